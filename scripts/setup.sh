@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything Velmora needs on a fresh Debian machine, then builds and
+# installs the extension module (with its test extras) from this checkout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The one list of system packages the build, the tests and the benchmarks use.
+DEBIAN_PACKAGES=(
+  build-essential pkg-config
+  zlib1g-dev libdeflate-dev libicu-dev libssl-dev
+  libharfbuzz-dev libfreetype-dev libcairo2-dev
+  libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev
+  libgtest-dev libbenchmark-dev
+  rapidjson-dev libxml2-dev
+  clang libclang-rt-14-dev
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+missing=()
+for p in "${DEBIAN_PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+python3 -m pip install --upgrade pip cmake ninja >/dev/null
+python3 -m pip install -v ".[test]"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ tests from the module's own build, the C++ tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and the Python
+# tests against the installed module.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS="${JOBS:-$(nproc)}"
+
+echo "== C++ tests (release build shared with the installed module)"
+if [ ! -f build/py/CTestTestfile.cmake ]; then
+  echo "build/py is missing: run scripts/setup.sh first" >&2
+  exit 1
+fi
+ctest --test-dir build/py --output-on-failure -j "$JOBS"
+
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF >/dev/null
+cmake --build build/asan -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$JOBS"
+
+echo "== Python tests"
+python3 -m pytest -q tests/python
