@@ -1,27 +1,40 @@
-# velmora_component(<name> SOURCES ... [DEPENDS ...] [PACKAGES ...])
-#   Declares the static library velmora_<name> built from SOURCES, with the
-#   folder src/ on its include path (headers are included as
-#   "<component>/<file>.hpp") and linked to the targets in DEPENDS.
+# velmora_component(<name> [DEPENDS ...])
+#   Declares the static library velmora_<name> from every .cpp file below
+#   src/<name>/ (except src/python, which builds the module itself). Headers are
+#   included as "<component>/<path>.hpp" from src/.
 function(velmora_component name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(velmora_${name} STATIC ${ARG_SOURCES})
-  target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPENDS})
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(sources)
+    add_library(velmora_${name} STATIC ${sources})
+    target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(velmora_${name} INTERFACE)
+    target_include_directories(velmora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+  velmora_component_tests(${name})
 endfunction()
 
-# velmora_test(<name> SOURCES ... DEPENDS ...)
-#   Declares a GoogleTest executable test_<name> registered with CTest. Tests
-#   find fixtures through the VELMORA_SOURCE_DIR definition (the checkout) and
-#   VELMORA_SHARED_DIR (the shared corpus beside it).
-function(velmora_test name)
+# velmora_component_tests(<name>)
+#   Every tests/cpp/<name>/*.cpp file becomes one GoogleTest executable
+#   test_<name>_<file>, linked to velmora_<name> and registered with CTest.
+#   Tests find the checkout through VELMORA_SOURCE_DIR and the shared corpus
+#   through VELMORA_SHARED_DIR.
+function(velmora_component_tests name)
   if(NOT VELMORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(test_${name} ${ARG_SOURCES})
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(test_${name} PRIVATE
-    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELMORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/cpp/${name}/*.cpp)
+  foreach(test_source ${tests})
+    get_filename_component(stem ${test_source} NAME_WE)
+    set(target test_${name}_${stem})
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE velmora_${name} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE
+      VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VELMORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endforeach()
 endfunction()

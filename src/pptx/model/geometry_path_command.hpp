@@ -1,0 +1,18 @@
+#pragma once
+// One drawing command of a geometry path. Preset outlines use unit-square
+// coordinates (x from 0 at the left to 1 at the right, y from 0 at the top to
+// 1 at the bottom); custom paths are divided by their own path size when read.
+#include <variant>
+
+namespace velmora::pptx::model {
+
+struct PathMove { double x = 0, y = 0; };
+struct PathLine { double x = 0, y = 0; };
+struct PathQuad { double cpx = 0, cpy = 0, x = 0, y = 0; };
+struct PathCubic { double cp1x = 0, cp1y = 0, cp2x = 0, cp2y = 0, x = 0, y = 0; };
+struct PathClose {};
+
+// Variant index = declaration order: move, line, quad, cubic, close.
+using GeometryPathCommand = std::variant<PathMove, PathLine, PathQuad, PathCubic, PathClose>;
+
+}  // namespace velmora::pptx::model
