@@ -16,4 +16,9 @@ bool theme_format_scheme_eq(const ThemeFormatScheme& a, const ThemeFormatScheme&
     return true;
 }
 
+bool theme_part_eq(const ThemePart& a, const ThemePart& b) {
+    return a.partPath == b.partPath && a.theme == b.theme && theme_format_scheme_eq(a.formatScheme, b.formatScheme) &&
+           a.backgroundPictures == b.backgroundPictures;
+}
+
 }  // namespace velmora::pptx::model

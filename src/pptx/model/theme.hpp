@@ -7,7 +7,8 @@
 
 #include "pptx/model/fill.hpp"
 #include "pptx/model/outline.hpp"
-#include "pptx/model/theme_string_map.hpp"
+#include "pptx/model/color_map.hpp"
+#include "pptx/model/picture_fill.hpp"
 
 namespace velmora::pptx::model {
 
@@ -23,7 +24,7 @@ struct ThemeFont {
     std::string latin;
     std::string ea;           // empty when the theme gives none
     std::string cs;           // empty when the theme gives none
-    OrderedStringMap fonts;   // script -> typeface, in the theme's order
+    ColorMap fonts;           // script -> typeface, in the theme's order (same ordered map)
     friend bool operator==(const ThemeFont&, const ThemeFont&) = default;
 };
 
@@ -37,7 +38,7 @@ struct Theme {
     std::string name;
     ThemeColorScheme colorScheme;
     ThemeFontScheme fontScheme;
-    OrderedStringMap colorMap;  // colour-slot overrides; empty from the theme reader
+    ColorMap colorMap;  // colour-slot overrides; empty from the theme reader
     friend bool operator==(const Theme&, const Theme&) = default;
 };
 
@@ -49,9 +50,20 @@ struct ThemeFormatScheme {
     bool empty() const { return fills.empty() && lines.empty() && backgroundFills.empty(); }
 };
 
+// One theme part of the package.
+struct ThemePart {
+    std::string partPath;
+    Theme theme;
+    ThemeFormatScheme formatScheme;
+    // Pictures of the background fill styles; an entry may be an empty slot.
+    std::vector<std::optional<PictureFill>> backgroundPictures;
+};
+
 bool theme_format_scheme_eq(const ThemeFormatScheme& a, const ThemeFormatScheme& b);
 inline bool operator==(const ThemeFormatScheme& a, const ThemeFormatScheme& b) {
     return theme_format_scheme_eq(a, b);
 }
+bool theme_part_eq(const ThemePart& a, const ThemePart& b);
+inline bool operator==(const ThemePart& a, const ThemePart& b) { return theme_part_eq(a, b); }
 
 }  // namespace velmora::pptx::model
