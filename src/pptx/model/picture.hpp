@@ -1,0 +1,41 @@
+#pragma once
+// A picture of a shape tree (the "picture" node kind), also the fallback
+// picture of an unknown graphic frame.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pptx/model/adjust_values.hpp"
+#include "pptx/model/effects.hpp"
+#include "pptx/model/fill.hpp"
+#include "pptx/model/outline.hpp"
+#include "pptx/model/picture_effects.hpp"
+#include "pptx/model/picture_fill.hpp"
+#include "pptx/model/shape_common.hpp"
+#include "pptx/model/style.hpp"
+
+namespace velmora::pptx::model {
+
+struct Picture {
+    ShapeCommon common;
+    std::optional<std::string> relationshipId;  // r:embed of the image
+    std::optional<std::string> mediaPartPath;   // resolved part path of the image
+    PictureCrop crop;                           // srcRect
+    std::vector<BlipEffect> effects;            // in the order they apply
+    std::string geometry = "rect";
+    AdjustValueMap adjustValues;
+    std::optional<ShapeFill> fill;
+    std::optional<ShapeOutline> outline;
+    std::optional<ShapeEffects> shapeEffects;
+    std::optional<ShapeStyle> style;
+
+    friend bool operator==(const Picture& a, const Picture& b) {
+        return a.common == b.common && a.relationshipId == b.relationshipId &&
+               a.mediaPartPath == b.mediaPartPath && a.crop == b.crop &&
+               blip_effect_list_eq(a.effects, b.effects) && a.geometry == b.geometry &&
+               a.adjustValues == b.adjustValues && a.fill == b.fill && a.outline == b.outline &&
+               a.shapeEffects == b.shapeEffects && a.style == b.style;
+    }
+};
+
+}  // namespace velmora::pptx::model

@@ -1,0 +1,40 @@
+#pragma once
+// An ordinary shape or connector of a shape tree (the "shape" node kind). This
+// is the model record, not the Python value class of the same name.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pptx/model/adjust_values.hpp"
+#include "pptx/model/custom_geometry.hpp"
+#include "pptx/model/effects.hpp"
+#include "pptx/model/fill.hpp"
+#include "pptx/model/outline.hpp"
+#include "pptx/model/picture_fill.hpp"
+#include "pptx/model/shape_common.hpp"
+#include "pptx/model/style.hpp"
+#include "pptx/model/text_body.hpp"
+
+namespace velmora::pptx::model {
+
+struct Shape {
+    ShapeCommon common;
+    // Preset geometry name as the source gives it; "custom" for a custom
+    // geometry; "rect" when the source names none.
+    std::string geometry = "rect";
+    // The source carries a preset geometry element (where adjust values are
+    // written back on saving).
+    bool hasPresetGeometry = true;
+    std::vector<CustomGeometryPath> paths;  // custom geometry only
+    std::optional<ShapeStyle> style;
+    AdjustValueMap adjustValues;
+    std::optional<ShapeFill> fill;
+    std::optional<PictureFill> pictureFill;
+    std::optional<ShapeOutline> outline;
+    std::optional<ShapeEffects> effects;
+    std::optional<TextBody> text;
+
+    bool operator==(const Shape&) const = default;
+};
+
+}  // namespace velmora::pptx::model

@@ -1,0 +1,59 @@
+#pragma once
+// Shape trees: an ordered list of nodes, each a shape, picture, graphic frame
+// or group; a group holds a list of child nodes.
+//
+// Trees can be deep when a producer nests groups without limit (the JSON
+// reader stops at its nesting limit; the package loader at its XML depth
+// limit). Destroying a group therefore unlinks its descendants iteratively,
+// so destruction never recurses. Copying and writing recurse once per level
+// of nesting, which those two limits bound.
+#include <variant>
+#include <vector>
+
+#include "pptx/model/graphic_frame.hpp"
+#include "pptx/model/picture.hpp"
+#include "pptx/model/shape.hpp"
+#include "pptx/model/shape_common.hpp"
+
+namespace velmora::pptx::model {
+
+struct ShapeNode;
+
+struct GroupShape {
+    ShapeCommon common;
+    std::vector<ShapeNode> children;  // in the order of the source group
+
+    GroupShape();
+    GroupShape(ShapeCommon common, std::vector<ShapeNode> children);
+    GroupShape(const GroupShape&);
+    GroupShape(GroupShape&&) noexcept;
+    GroupShape& operator=(const GroupShape&);
+    GroupShape& operator=(GroupShape&&) noexcept;
+    ~GroupShape();
+
+    friend bool operator==(const GroupShape& a, const GroupShape& b);
+};
+
+// Variant index = declaration order: shape, picture, graphicFrame, group (the
+// "kind" tag values).
+using ShapeNodeVariant = std::variant<Shape, Picture, GraphicFrame, GroupShape>;
+
+struct ShapeNode : ShapeNodeVariant {
+    using ShapeNodeVariant::ShapeNodeVariant;
+    using ShapeNodeVariant::operator=;
+
+    ShapeNodeVariant& as_variant() { return *this; }
+    const ShapeNodeVariant& as_variant() const { return *this; }
+
+    // The members every kind carries.
+    const ShapeCommon& common() const;
+    ShapeCommon& common();
+
+    friend bool operator==(const ShapeNode& a, const ShapeNode& b) {
+        return a.as_variant() == b.as_variant();
+    }
+};
+
+using ShapeList = std::vector<ShapeNode>;
+
+}  // namespace velmora::pptx::model

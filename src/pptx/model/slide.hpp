@@ -1,0 +1,66 @@
+#pragma once
+// Slides, slide layouts and slide masters: the parts that carry a shape tree.
+// Records refer to one another by part path only. `Slide` is the model record
+// of a slide part, not the Python value class of the same name.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pptx/model/color_map.hpp"
+#include "pptx/model/fill.hpp"
+#include "pptx/model/picture_fill.hpp"
+#include "pptx/model/shape_tree.hpp"
+#include "pptx/model/style.hpp"
+#include "pptx/model/text_paragraph.hpp"
+
+namespace velmora::pptx::model {
+
+struct Slide {
+    std::string partPath;
+    std::optional<std::string> name;
+    std::optional<std::string> layoutPartPath;
+    bool showMasterShapes = true;
+    std::optional<ShapeFill> background;
+    std::optional<PictureFill> backgroundPicture;
+    std::optional<StyleReference> backgroundReference;
+    std::vector<ShapeNode> shapes;  // drawing order
+    // The slide's own colour mapping; present (even empty) exactly when the
+    // part carries an override.
+    std::optional<ColorMap> colorMapOverride;
+    std::string notes;  // plain notes text; empty when there are none
+    std::optional<bool> hidden;
+
+    bool operator==(const Slide&) const = default;
+};
+
+struct SlideLayout {
+    std::string partPath;
+    std::optional<std::string> name;
+    std::optional<std::string> layoutType;  // verbatim layout type attribute
+    std::optional<std::string> masterPartPath;
+    bool showMasterShapes = true;
+    std::optional<ShapeFill> background;
+    std::optional<PictureFill> backgroundPicture;
+    std::optional<StyleReference> backgroundReference;
+    std::vector<ShapeNode> shapes;
+    std::optional<ColorMap> colorMapOverride;
+
+    bool operator==(const SlideLayout&) const = default;
+};
+
+struct SlideMaster {
+    std::string partPath;
+    std::optional<std::string> name;
+    std::optional<std::string> themePartPath;
+    std::vector<std::string> layoutPartPaths;
+    std::optional<ShapeFill> background;
+    std::optional<PictureFill> backgroundPicture;
+    std::optional<StyleReference> backgroundReference;
+    std::vector<ShapeNode> shapes;
+    TextStyleSet textStyles;
+    ColorMap colorMap;
+
+    bool operator==(const SlideMaster&) const = default;
+};
+
+}  // namespace velmora::pptx::model
