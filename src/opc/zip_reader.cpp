@@ -1,0 +1,331 @@
+#include "opc/zip_reader.hpp"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+namespace velmora::opc {
+namespace {
+
+constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
+constexpr std::uint32_t kEndOfCentralDirSig = 0x06054b50;
+constexpr std::uint32_t kZip64EndSig = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::size_t kEndOfCentralDirSize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t le64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+}
+
+std::unexpected<ZipError> fail(std::string message) { return std::unexpected(ZipError{std::move(message)}); }
+
+// Code page 437, bytes 0x80-0xFF; the lower half is ASCII.
+constexpr std::array<char16_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::uint8_t b : raw) {
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    char16_t c = kCp437High[b - 0x80];
+    if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool valid_utf8(std::span<const std::uint8_t> s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n) {
+    std::uint8_t b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t min;
+    std::uint32_t cp;
+    if ((b & 0xE0) == 0xC0) {
+      len = 2, min = 0x80, cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3, min = 0x800, cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4, min = 0x10000, cp = b & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Inflates raw deflate data without keeping it, counting output bytes up to
+// `limit` + 1. Returns the count (at most limit + 1) or an error.
+std::expected<std::uint64_t, ZipError> count_inflated(std::span<const std::uint8_t> in, std::uint64_t limit) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return fail("cannot start inflating");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
+  std::array<unsigned char, 65536> scratch;
+  std::uint64_t total = 0;
+  std::size_t fed = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && fed < in.size()) {
+      std::size_t chunk = std::min<std::size_t>(in.size() - fed, 1u << 30);
+      zs.next_in = const_cast<Bytef*>(in.data() + fed);
+      zs.avail_in = static_cast<uInt>(chunk);
+      fed += chunk;
+    }
+    zs.next_out = scratch.data();
+    zs.avail_out = static_cast<uInt>(scratch.size());
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    total += scratch.size() - zs.avail_out;
+    if (total > limit) return limit + 1;
+    if (rc == Z_STREAM_END) return total;
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && fed >= in.size()) return fail("truncated deflate data");
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return fail("corrupt deflate data");
+  }
+}
+
+}  // namespace
+
+std::expected<ZipArchive, ZipError> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+  const std::uint64_t size = bytes.size();
+  if (size < kEndOfCentralDirSize) return fail("file is too small to be a zip archive");
+  // The end record sits in the last 22 + 65,535 bytes (its comment may run to
+  // the end of the file); search backwards for its signature.
+  std::uint64_t lowest = size > kEndOfCentralDirSize + 0xFFFF ? size - kEndOfCentralDirSize - 0xFFFF : 0;
+  std::uint64_t eocd = size;
+  for (std::uint64_t pos = size - kEndOfCentralDirSize + 1; pos-- > lowest;) {
+    const std::uint8_t* p = bytes.data() + pos;
+    if (le32(p) == kEndOfCentralDirSig && pos + kEndOfCentralDirSize + le16(p + 20) <= size) {
+      eocd = pos;
+      break;
+    }
+  }
+  if (eocd == size) return fail("end of central directory not found");
+  const std::uint8_t* e = bytes.data() + eocd;
+  std::uint64_t disk = le16(e + 4), cd_disk = le16(e + 6);
+  std::uint64_t entries_on_disk = le16(e + 8), entries = le16(e + 10);
+  std::uint64_t cd_size = le32(e + 12), cd_offset = le32(e + 16);
+  std::uint64_t cd_limit = eocd;  // the central directory ends before the end records
+
+  if (eocd >= kZip64LocatorSize && le32(bytes.data() + eocd - kZip64LocatorSize) == kZip64LocatorSig) {
+    const std::uint8_t* loc = bytes.data() + eocd - kZip64LocatorSize;
+    std::uint64_t z64 = le64(loc + 8);
+    if (le32(loc + 16) > 1) return fail("multi-disk archives are not supported");
+    if (z64 > eocd - kZip64LocatorSize || eocd - kZip64LocatorSize - z64 < kZip64EndSize)
+      return fail("zip64 end of central directory lies outside the archive");
+    const std::uint8_t* z = bytes.data() + z64;
+    if (le32(z) != kZip64EndSig) return fail("zip64 end of central directory not found");
+    disk = le32(z + 16), cd_disk = le32(z + 20);
+    entries_on_disk = le64(z + 24), entries = le64(z + 32);
+    cd_size = le64(z + 40), cd_offset = le64(z + 48);
+    cd_limit = z64;
+  }
+  if (disk != 0 || cd_disk != 0 || entries_on_disk != entries) return fail("multi-disk archives are not supported");
+  if (cd_offset > cd_limit || cd_size > cd_limit - cd_offset) return fail("central directory lies outside the archive");
+
+  ZipArchive archive;
+  archive.bytes_ = bytes;
+  archive.entry_count_ = entries;
+  archive.cd_offset_ = cd_offset;
+  archive.cd_end_ = cd_offset + cd_size;
+  archive.next_offset_ = cd_offset;
+  return archive;
+}
+
+std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
+  if (index != next_index_ || index >= entry_count_) return fail("entry index out of order");
+  const std::uint64_t at = next_offset_;
+  if (at > cd_end_ || cd_end_ - at < kCentralHeaderSize) return fail("central directory is truncated");
+  const std::uint8_t* h = bytes_.data() + at;
+  if (le32(h) != kCentralHeaderSig) return fail("bad central directory header signature");
+  const std::uint16_t flags = le16(h + 8);
+  ZipEntry entry;
+  entry.method = le16(h + 10);
+  entry.crc32 = le32(h + 16);
+  entry.compressed_size = le32(h + 20);
+  entry.uncompressed_size = le32(h + 24);
+  const std::uint64_t name_len = le16(h + 28), extra_len = le16(h + 30), comment_len = le16(h + 32);
+  std::uint64_t disk_start = le16(h + 34);
+  std::uint64_t local_offset = le32(h + 42);
+  const std::uint64_t record = kCentralHeaderSize + name_len + extra_len + comment_len;
+  if (cd_end_ - at < record) return fail("central directory is truncated");
+  std::span<const std::uint8_t> raw_name(h + kCentralHeaderSize, name_len);
+  std::span<const std::uint8_t> extra(h + kCentralHeaderSize + name_len, extra_len);
+
+  // ZIP64 extended information: only the saturated fields are present, in
+  // this fixed order.
+  for (std::size_t pos = 0; pos + 4 <= extra.size();) {
+    std::uint16_t id = le16(extra.data() + pos), len = le16(extra.data() + pos + 2);
+    if (pos + 4 + len > extra.size()) break;
+    if (id == 0x0001) {
+      const std::uint8_t* f = extra.data() + pos + 4;
+      std::size_t left = len;
+      auto take = [&](std::uint64_t& field) -> bool {
+        if (left < 8) return false;
+        field = le64(f);
+        f += 8, left -= 8;
+        return true;
+      };
+      if (entry.uncompressed_size == 0xFFFFFFFF && !take(entry.uncompressed_size)) return fail("bad zip64 extra field");
+      if (entry.compressed_size == 0xFFFFFFFF && !take(entry.compressed_size)) return fail("bad zip64 extra field");
+      if (local_offset == 0xFFFFFFFF && !take(local_offset)) return fail("bad zip64 extra field");
+      if (disk_start == 0xFFFF) {
+        if (left < 4) return fail("bad zip64 extra field");
+        disk_start = le32(f);
+      }
+      break;
+    }
+    pos += 4 + len;
+  }
+
+  if (flags & 0x0001) return fail("encrypted entries are not supported");
+  if (flags & 0x0040) return fail("encrypted entries are not supported");
+  if (entry.method != 0 && entry.method != 8)
+    return fail("unsupported compression method " + std::to_string(entry.method));
+  if (disk_start != 0) return fail("multi-disk archives are not supported");
+
+  if (flags & 0x0800) {
+    if (!valid_utf8(raw_name)) return fail("entry name is not valid UTF-8");
+    entry.name.assign(reinterpret_cast<const char*>(raw_name.data()), raw_name.size());
+  } else {
+    entry.name = cp437_to_utf8(raw_name);
+  }
+
+  const std::uint64_t size = bytes_.size();
+  if (local_offset > size || size - local_offset < kLocalHeaderSize) return fail("local header lies outside the archive");
+  const std::uint8_t* l = bytes_.data() + local_offset;
+  if (le32(l) != kLocalHeaderSig) return fail("bad local header signature");
+  const std::uint64_t data_offset = local_offset + kLocalHeaderSize + le16(l + 26) + le16(l + 28);
+  if (data_offset > size || size - data_offset < entry.compressed_size) return fail("entry data lies outside the archive");
+  entry.data_offset = data_offset;
+
+  next_index_ = index + 1;
+  next_offset_ = at + record;
+  return entry;
+}
+
+std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& entry, std::uint64_t limit) const {
+  ZipEntryData out;
+  std::span<const std::uint8_t> in = bytes_.subspan(entry.data_offset, entry.compressed_size);
+  if (entry.method == 0) {
+    if (in.size() > limit) {
+      out.over_limit = true;
+      return out;
+    }
+    out.bytes.assign(in.begin(), in.end());
+  } else {
+    if (entry.uncompressed_size > limit) {
+      // The declared size alone is over the limit: inflate without keeping
+      // anything to learn whether the data really is.
+      auto counted = count_inflated(in, limit);
+      if (!counted) return std::unexpected(counted.error());
+      if (*counted > limit) {
+        out.over_limit = true;
+        return out;
+      }
+      return fail("inflated size does not match the declared size");
+    }
+    // Allocation is bounded by the limit, which is bounded by the cap.
+    out.bytes.resize(entry.uncompressed_size);
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+    if (!d) return fail("cannot start inflating");
+    std::size_t in_used = 0, out_used = 0;
+    libdeflate_result rc = libdeflate_deflate_decompress_ex(d.get(), in.data(), in.size(), out.bytes.data(),
+                                                           out.bytes.size(), &in_used, &out_used);
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
+      // More data than declared: find out whether it passes the limit.
+      auto counted = count_inflated(in, limit);
+      if (!counted) return std::unexpected(counted.error());
+      if (*counted > limit) {
+        out.bytes = {};
+        out.over_limit = true;
+        return out;
+      }
+      return fail("inflated size does not match the declared size");
+    }
+    if (rc != LIBDEFLATE_SUCCESS) return fail("corrupt deflate data");
+    if (out_used != out.bytes.size()) return fail("inflated size does not match the declared size");
+  }
+  if (out.bytes.size() != entry.uncompressed_size) return fail("inflated size does not match the declared size");
+  if (libdeflate_crc32(0, out.bytes.data(), out.bytes.size()) != entry.crc32) return fail("CRC-32 mismatch");
+  return out;
+}
+
+std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
+                                                                    EntryKeyFunction entry_key, const ZipCaps& caps) {
+  auto archive = ZipArchive::open(bytes);
+  if (!archive) return std::unexpected("bad zip: " + archive.error().message);
+  const std::uint64_t count = archive->entry_count();
+  if (count > caps.max_entries) return std::unexpected("zip entry count exceeds " + std::to_string(caps.max_entries));
+
+  std::vector<PackagePart> parts;
+  parts.reserve(static_cast<std::size_t>(count));
+  std::unordered_set<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(count));
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = archive->open_entry(i);
+    if (!entry) return std::unexpected("bad zip entry: " + entry.error().message);
+    const std::string& name = entry->name;
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
+    std::optional<std::string> key = entry_key(name);
+    if (!key) return std::unexpected("unsafe zip entry path: " + name);
+    if (!keys.insert(std::move(*key)).second) return std::unexpected("duplicate normalized zip entry path: " + name);
+    const std::uint64_t remaining = caps.max_inflated_bytes - total;
+    auto data = archive->read_entry(*entry, remaining);
+    if (!data) return std::unexpected("read failed for " + name + ": " + data.error().message);
+    if (data->over_limit)
+      return std::unexpected("inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes");
+    total += data->bytes.size();
+    parts.push_back(PackagePart{std::move(entry->name), std::move(data->bytes)});
+  }
+  return parts;
+}
+
+}  // namespace velmora::opc

@@ -1,0 +1,93 @@
+#pragma once
+// Reading ZIP archives held in memory.
+//
+// `ZipArchive` is the low-level reader: it locates the central directory
+// (classic or ZIP64), opens entries by central-directory index and inflates
+// them (stored and deflate only, CRC-32 checked) into a buffer that never
+// grows past a caller-given maximum. `read_zip_parts` is the package-level
+// read on top of it: entry-count and inflated-size caps, unsafe and
+// colliding names, directory entries skipped.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "opc/package_part.hpp"
+
+namespace velmora::opc {
+
+inline constexpr std::uint64_t kMaxZipEntries = 5000;
+inline constexpr std::uint64_t kMaxInflatedBytes = 536870912;  // 512 MiB
+
+// A failure of the archive reader; `message` is a lower-case description.
+struct ZipError {
+  std::string message;
+};
+
+// One central-directory entry, opened.
+struct ZipEntry {
+  std::string name;            // UTF-8 (CP437 names are converted)
+  std::uint16_t method = 0;    // 0 stored, 8 deflate
+  std::uint32_t crc32 = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;  // as declared; never trusted for allocation beyond the read limit
+  std::uint64_t data_offset = 0;        // offset of the compressed data in the archive
+};
+
+// Result of reading an entry under a byte limit.
+struct ZipEntryData {
+  std::vector<std::uint8_t> bytes;
+  // True when the entry holds more than the limit; `bytes` is then not the
+  // entry's content and must not be used.
+  bool over_limit = false;
+};
+
+class ZipArchive {
+ public:
+  // Locates and checks the end-of-central-directory records. The archive
+  // borrows `bytes`, which must outlive it.
+  static std::expected<ZipArchive, ZipError> open(std::span<const std::uint8_t> bytes);
+
+  std::uint64_t entry_count() const { return entry_count_; }
+
+  // Opens entries in central-directory order: `index` must be the index after
+  // the one opened last (starting at 0), which keeps opening linear.
+  std::expected<ZipEntry, ZipError> open_entry(std::uint64_t index);
+
+  // Inflates the entry, reading at most `limit` + 1 bytes of output: when the
+  // entry holds more than `limit` bytes the result has `over_limit` set and no
+  // more than `limit` + 1 bytes were ever produced. Otherwise the data is
+  // checked against the declared size and CRC-32.
+  std::expected<ZipEntryData, ZipError> read_entry(const ZipEntry& entry, std::uint64_t limit) const;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t entry_count_ = 0;
+  std::uint64_t cd_offset_ = 0;
+  std::uint64_t cd_end_ = 0;
+  std::uint64_t next_index_ = 0;
+  std::uint64_t next_offset_ = 0;
+};
+
+// Normalises an entry name into the key of the duplicate test; returns
+// nothing when the name is unsafe.
+using EntryKeyFunction = std::optional<std::string> (*)(std::string_view name);
+
+// Caps of `read_zip_parts`; the defaults are the package caps.
+struct ZipCaps {
+  std::uint64_t max_entries = kMaxZipEntries;
+  std::uint64_t max_inflated_bytes = kMaxInflatedBytes;
+};
+
+// Reads every file entry into memory, in central-directory order. `entry_key`
+// gives the safety test and duplicate key of each name. The error is the
+// display message of the failure ("zip entry count exceeds 5000", ...).
+std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
+                                                                    EntryKeyFunction entry_key,
+                                                                    const ZipCaps& caps = {});
+
+}  // namespace velmora::opc

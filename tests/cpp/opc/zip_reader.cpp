@@ -1,0 +1,195 @@
+#include "opc/zip_reader.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "zip_fixture.hpp"
+
+namespace {
+
+using velmora::opc::PackagePart;
+using velmora::opc::read_zip_parts;
+using velmora::opc::ZipCaps;
+using velmora::testing::ZipFixture;
+using velmora::testing::ZipFixtureEntry;
+
+// Names are taken as their own keys here; the package layer supplies the
+// real normalisation.
+std::optional<std::string> same_name(std::string_view name) { return std::string(name); }
+
+std::expected<std::vector<PackagePart>, std::string> read(const std::vector<std::uint8_t>& zip, ZipCaps caps = {}) {
+  return read_zip_parts(zip, same_name, caps);
+}
+
+std::string text(const PackagePart& p) { return std::string(p.data.begin(), p.data.end()); }
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(ZipReader, ReadsStoredDeflatedAndEmptyEntriesInDirectoryOrderSkippingDirectories) {
+  std::string big(100000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  for (bool zip64 : {false, true}) {
+    auto zip = ZipFixture()
+                   .add("ppt/", "")
+                   .add("ppt/a.xml", "<a/>")
+                   .add("ppt/big.xml", big, true)
+                   .add("ppt\\slides\\", "")
+                   .add("empty.bin", "")
+                   .reverse_directory()
+                   .zip64(zip64)
+                   .build();
+    auto parts = read(zip);
+    ASSERT_TRUE(parts) << parts.error();
+    ASSERT_EQ(parts->size(), 3u);
+    EXPECT_EQ((*parts)[0].name, "empty.bin");
+    EXPECT_TRUE((*parts)[0].data.empty());
+    EXPECT_EQ((*parts)[1].name, "ppt/big.xml");
+    EXPECT_EQ(text((*parts)[1]), big);
+    EXPECT_EQ((*parts)[2].name, "ppt/a.xml");
+    EXPECT_EQ(text((*parts)[2]), "<a/>");
+  }
+}
+
+TEST(ZipReader, NamesAreCodePage437UnlessFlaggedUtf8) {
+  ZipFixtureEntry cp437;
+  cp437.name = "m\x81sica\xE4.xml";  // u-umlaut and capital sigma in code page 437
+  ZipFixtureEntry utf8;
+  utf8.name = "caf\xC3\xA9.xml";
+  utf8.utf8_flag = true;
+  auto parts = read(ZipFixture().add(cp437).add(utf8).build());
+  ASSERT_TRUE(parts) << parts.error();
+  EXPECT_EQ((*parts)[0].name, "m\xC3\xBCsica\xCE\xA3.xml");
+  EXPECT_EQ((*parts)[1].name, "caf\xC3\xA9.xml");
+
+  ZipFixtureEntry bad;
+  bad.name = "bad\xFF.xml";
+  bad.utf8_flag = true;
+  auto failed = read(ZipFixture().add(bad).build());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "bad zip entry: entry name is not valid UTF-8");
+}
+
+TEST(ZipReader, EntryCountCapCountsDirectories) {
+  ZipFixture five_thousand;
+  five_thousand.add("dir/", "");
+  for (int i = 1; i < 5000; ++i) five_thousand.add(std::to_string(i) + ".bin", "");
+  auto ok = read(five_thousand.build());
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->size(), 4999u);
+
+  five_thousand.add("one-more", "");
+  auto failed = read(five_thousand.build());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "zip entry count exceeds 5000");
+}
+
+TEST(ZipReader, InflatedTotalMayEndExactlyAtTheCap) {
+  // Small caps show the boundary without large buffers; the next test runs
+  // the real cap.
+  ZipCaps caps{5000, 10};
+  auto exact = read(ZipFixture().add("a", "12345").add("b", "67890", true).build(), caps);
+  ASSERT_TRUE(exact) << exact.error();
+
+  for (bool deflate : {false, true}) {
+    auto over = read(ZipFixture().add("a", "12345").add("b", "678901", deflate).add("c", "").build(), caps);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "inflated size exceeds 10 bytes");
+  }
+  // An entry that declares less than it holds cannot carry the read past the cap.
+  ZipFixtureEntry liar;
+  liar.name = "b";
+  liar.data = bytes("6789012345");
+  liar.deflate = true;
+  liar.declared_size = 2;
+  auto lying = read(ZipFixture().add("a", "12345").add(liar).build(), caps);
+  ASSERT_FALSE(lying);
+  EXPECT_EQ(lying.error(), "inflated size exceeds 10 bytes");
+}
+
+TEST(ZipReader, RealCapRefusesOneByteMoreThan512MiBWithoutHoldingIt) {
+  // 536,870,913 zero bytes: 512 copies of one fully flushed deflate chunk of
+  // 1 MiB of zeros (each copy is self-contained and byte-aligned), then a
+  // final block with one more zero. The entry declares its true size, so the
+  // reader never allocates for it.
+  constexpr std::uint64_t kSize = 536870913;
+  auto deflate_zeros = [](std::size_t n, int flush) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> in(n, 0), out(n / 100 + 1024);
+    zs.next_in = in.data();
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, flush);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+  };
+  const std::vector<std::uint8_t> mebibyte = deflate_zeros(1 << 20, Z_FULL_FLUSH);
+  const std::vector<std::uint8_t> last = deflate_zeros(1, Z_FINISH);
+  std::vector<std::uint8_t> comp;
+  for (int i = 0; i < 512; ++i) comp.insert(comp.end(), mebibyte.begin(), mebibyte.end());
+  comp.insert(comp.end(), last.begin(), last.end());
+  ZipFixtureEntry bomb;
+  bomb.name = "ppt/slides/slide1.xml";
+  bomb.raw_compressed = comp;
+  bomb.declared_size = static_cast<std::int64_t>(kSize);
+  auto failed = read(ZipFixture().add(bomb).build());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "inflated size exceeds 536870912 bytes");
+}
+
+TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
+  auto with = [](auto change) {
+    ZipFixtureEntry e;
+    e.name = "a.xml";
+    e.data = bytes("<hello>world</hello>");
+    e.deflate = true;
+    change(e);
+    return ZipFixture().add(e).build();
+  };
+  struct Case {
+    std::vector<std::uint8_t> zip;
+    std::string message;
+  };
+  std::vector<std::uint8_t> truncated = with([](auto&) {});
+  truncated.erase(truncated.begin() + 10, truncated.begin() + 20);
+  std::vector<std::uint8_t> bad_deflate = with([](ZipFixtureEntry& e) { e.raw_compressed = bytes("\xFF\xFF\xFF\xFF"); });
+  const Case cases[] = {
+      {bytes("not a zip at all, just some text"), "bad zip: end of central directory not found"},
+      {{}, "bad zip: file is too small to be a zip archive"},
+      {with([](ZipFixtureEntry& e) { e.extra_flags = 1; }), "bad zip entry: encrypted entries are not supported"},
+      {with([](ZipFixtureEntry& e) { e.method_override = 12; }), "bad zip entry: unsupported compression method 12"},
+      {truncated, "bad zip: central directory lies outside the archive"},
+      {with([](ZipFixtureEntry& e) { e.crc_override = 1234; }), "read failed for a.xml: CRC-32 mismatch"},
+      {bad_deflate, "read failed for a.xml: corrupt deflate data"},
+      {with([](ZipFixtureEntry& e) { e.declared_size = 5; }),
+       "read failed for a.xml: inflated size does not match the declared size"},
+      {with([](ZipFixtureEntry& e) { e.declared_size = 50; }),
+       "read failed for a.xml: inflated size does not match the declared size"},
+      {with([](ZipFixtureEntry& e) { e.deflate = false, e.declared_size = 3; }),
+       "read failed for a.xml: inflated size does not match the declared size"},
+  };
+  for (const auto& c : cases) {
+    auto r = read(c.zip);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error(), c.message);
+  }
+}
+
+TEST(ZipReader, DuplicateKeysQuoteTheSecondName) {
+  auto upper = [](std::string_view name) -> std::optional<std::string> {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto r = read_zip_parts(ZipFixture().add("ppt/presentation.xml", "").add("PPT/Presentation.XML", "").build(), upper);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "duplicate normalized zip entry path: PPT/Presentation.XML");
+  auto unsafe = read_zip_parts(ZipFixture().add("x", "").build(),
+                               [](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+  ASSERT_FALSE(unsafe);
+  EXPECT_EQ(unsafe.error(), "unsafe zip entry path: x");
+}
+
+}  // namespace
