@@ -1,0 +1,25 @@
+#pragma once
+// Reading a package's ZIP archive into its parts, with the entry-name rules.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "opc/package_part.hpp"
+
+namespace velmora::pptx::package {
+
+// The safety test and duplicate key of an archive entry name: backslashes
+// become slashes, empty and "." segments are dropped, and the result is
+// lower-cased with the full Unicode mapping. Nothing for a name that is
+// absolute, has a drive prefix, climbs with "..", or names nothing.
+std::optional<std::string> normalize_zip_entry_path(std::string_view name);
+
+// Every file entry of the archive in central-directory order, or the
+// container failure message ("zip entry count exceeds 5000", ...).
+std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes);
+
+}  // namespace velmora::pptx::package

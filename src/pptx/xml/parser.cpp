@@ -1,0 +1,559 @@
+#include "pptx/xml/parser.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf8.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmora::pptx::xml {
+
+using package::PackageError;
+using package::ParseBudget;
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Offset of the first byte that does not start a valid UTF-8 sequence, or
+// npos when the whole text is valid.
+std::size_t invalid_utf8_at(std::string_view s) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    std::int32_t at = static_cast<std::int32_t>(i);
+    U8_NEXT(p, at, static_cast<std::int32_t>(n), c);
+    if (c < 0) return i;
+    i = static_cast<std::size_t>(at);
+  }
+  return std::string_view::npos;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string encoding_failure(std::string_view encoding) { return "cannot decode input using " + std::string(encoding); }
+
+// Transcodes `in` from the named encoding to UTF-8. On failure returns the
+// offset in `in` where decoding stopped.
+std::expected<std::string, std::size_t> transcode_to_utf8(std::string_view in, const char* encoding) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, void (*)(UConverter*)> source(ucnv_open(encoding, &status), ucnv_close);
+  if (U_FAILURE(status)) return std::unexpected(std::size_t{0});
+  std::unique_ptr<UConverter, void (*)(UConverter*)> target(ucnv_open("UTF-8", &status), ucnv_close);
+  if (U_FAILURE(status)) return std::unexpected(std::size_t{0});
+  ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::string out;
+  out.resize(in.size() * 2 + 16);
+  char* dst = out.data();
+  const char* src = in.data();
+  UChar pivot[1024];
+  UChar* pivot_source = pivot;
+  UChar* pivot_target = pivot;
+  for (;;) {
+    status = U_ZERO_ERROR;
+    ucnv_convertEx(target.get(), source.get(), &dst, out.data() + out.size(), &src, in.data() + in.size(), pivot,
+                   &pivot_source, &pivot_target, pivot + 1024, false, true, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      std::size_t used = static_cast<std::size_t>(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      continue;
+    }
+    if (U_FAILURE(status)) return std::unexpected(static_cast<std::size_t>(src - in.data()));
+    break;
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return out;
+}
+
+// The encoding named in a leading XML declaration, or empty.
+std::string_view declared_encoding(std::string_view s) {
+  if (s.substr(0, 5) != "<?xml") return {};
+  std::size_t end = s.find("?>");
+  if (end == std::string_view::npos) return {};
+  std::string_view decl = s.substr(0, end);
+  std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  at += 8;
+  while (at < decl.size() && is_ascii_space(decl[at])) ++at;
+  if (at >= decl.size() || decl[at] != '=') return {};
+  ++at;
+  while (at < decl.size() && is_ascii_space(decl[at])) ++at;
+  if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return {};
+  char quote = decl[at++];
+  std::size_t close = decl.find(quote, at);
+  if (close == std::string_view::npos) return {};
+  return decl.substr(at, close - at);
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Parses the number of a character reference ("#65", "#x41"); the error is
+// the description of what is wrong with it.
+std::expected<char32_t, std::string> parse_char_ref(std::string_view name) {
+  std::string_view digits = name.substr(1);
+  int base = 10;
+  if (!digits.empty() && digits[0] == 'x') {
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::unexpected("invalid character reference &" + std::string(name) + ";");
+  std::uint32_t value = 0;
+  for (char ch : digits) {
+    int d;
+    if (ch >= '0' && ch <= '9') {
+      d = ch - '0';
+    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
+      d = ch - 'a' + 10;
+    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
+      d = ch - 'A' + 10;
+    } else {
+      return std::unexpected("invalid character reference &" + std::string(name) + ";");
+    }
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    if (value > 0x10FFFF) return std::unexpected("character reference &" + std::string(name) + "; is out of range");
+  }
+  if (value == 0) return std::unexpected("character reference &" + std::string(name) + "; names U+0000");
+  if (value >= 0xD800 && value <= 0xDFFF)
+    return std::unexpected("character reference &" + std::string(name) + "; names a surrogate");
+  return static_cast<char32_t>(value);
+}
+
+// The character of a predefined entity, or 0.
+char predefined_entity(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return 0;
+}
+
+bool allowed_in_content(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         c >= 0x10000;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget)
+      : s_(input), base_(base_offset), part_(part), budget_(budget) {}
+
+  std::expected<XmlElement, PackageError> run();
+
+ private:
+  // ---- failures ----
+  std::unexpected<PackageError> malformed(std::string message, std::size_t at) const {
+    return std::unexpected(PackageError::malformed_xml(std::string(part_), std::move(message), base_ + at));
+  }
+  std::unexpected<PackageError> limit(std::string_view name) const {
+    return std::unexpected(package::resource_limit_error(part_, name));
+  }
+  std::unexpected<PackageError> unsafe(std::string_view reason) const {
+    return std::unexpected(PackageError::unsafe_xml(std::string(part_), reason));
+  }
+
+  bool count_event() { return package::count_item(budget_.xml_events, budget_.limits.max_xml_events); }
+  bool add_text_bytes(std::uint64_t n) {
+    return package::add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
+  }
+
+  std::expected<void, PackageError> add_text(std::string text, std::size_t end);
+  std::expected<void, PackageError> attach(XmlElement element);
+  // Each handles the markup at the given offset and returns the offset just
+  // past it.
+  std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
+  std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
+  std::expected<std::size_t, PackageError> reference(std::size_t amp);
+  std::expected<std::string, std::string> normalize_value(std::string_view raw);
+
+  std::string_view s_;
+  std::size_t base_;
+  std::string_view part_;
+  ParseBudget& budget_;
+  std::vector<XmlElement> stack_;
+  std::optional<XmlElement> root_;
+};
+
+std::expected<void, PackageError> Parser::attach(XmlElement element) {
+  if (!stack_.empty()) {
+    stack_.back().children.emplace_back(std::move(element));
+    return {};
+  }
+  if (root_) return std::unexpected(PackageError::malformed_xml(std::string(part_), "multiple root elements", 0));
+  root_.emplace(std::move(element));
+  return {};
+}
+
+std::expected<void, PackageError> Parser::add_text(std::string text, std::size_t end) {
+  if (!stack_.empty()) {
+    stack_.back().children.emplace_back(std::move(text));
+    return {};
+  }
+  if (!is_all_white_space(text)) return malformed("text outside root element", end);
+  return {};
+}
+
+std::expected<std::string, std::string> Parser::normalize_value(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    switch (c) {
+      case '\r':
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        out.push_back(' ');
+        break;
+      case '\t':
+      case '\n':
+        out.push_back(' ');
+        break;
+      case '<':
+        return std::unexpected(std::string("'<' is not allowed in an attribute value"));
+      case '&': {
+        std::size_t semi = raw.find(';', i + 1);
+        if (semi == std::string_view::npos || semi == i + 1)
+          return std::unexpected(std::string("unterminated reference in attribute value"));
+        std::string_view name = raw.substr(i + 1, semi - i - 1);
+        if (name[0] == '#') {
+          auto ch = parse_char_ref(name);
+          if (!ch) return std::unexpected(ch.error());
+          append_utf8(out, *ch);
+        } else if (char p = predefined_entity(name)) {
+          out.push_back(p);
+        } else {
+          return std::unexpected("unknown entity &" + std::string(name) + "; in attribute value");
+        }
+        i = semi;
+        break;
+      }
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
+  // The tag runs to the first '>' outside quoted values.
+  const std::size_t n = s_.size();
+  std::size_t i = lt + 1;
+  char quote = 0;
+  for (; i < n; ++i) {
+    char c = s_[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    }
+  }
+  if (i >= n) return malformed("unclosed start tag", n);
+  const std::size_t gt = i, end = gt + 1;
+  std::size_t content_end = gt;
+  const bool empty = content_end > lt + 1 && s_[content_end - 1] == '/';
+  if (empty) --content_end;
+  std::size_t name_end = lt + 1;
+  while (name_end < content_end && !is_ascii_space(s_[name_end]) && s_[name_end] != '/') ++name_end;
+  std::string_view name = s_.substr(lt + 1, name_end - lt - 1);
+  if (name.empty()) return malformed("empty element name", lt + 1);
+
+  if (!count_event()) return limit("xmlEvents");
+  if (stack_.size() >= budget_.limits.max_xml_depth) return limit("xmlDepth");
+  if (invalid_utf8_at(name) != std::string_view::npos) return malformed(encoding_failure("UTF-8: invalid byte sequence in a name"), end);
+
+  XmlElement element{std::string(name)};
+  std::uint64_t count = 0, attribute_bytes = 0;
+  std::size_t p = name_end;
+  for (;;) {
+    const std::size_t before = p;
+    while (p < content_end && is_ascii_space(s_[p])) ++p;
+    if (p >= content_end) break;
+    if (!package::count_item(count, budget_.limits.max_attributes_per_element)) return limit("attributesPerElement");
+    if (p == before) return malformed("attributes must be separated by white space", end);
+    std::size_t name_start = p;
+    while (p < content_end && s_[p] != '=' && !is_ascii_space(s_[p]) && s_[p] != '"' && s_[p] != '\'') ++p;
+    std::string_view attr_name = s_.substr(name_start, p - name_start);
+    if (attr_name.empty()) return malformed("malformed attribute", end);
+    while (p < content_end && is_ascii_space(s_[p])) ++p;
+    if (p >= content_end || s_[p] != '=')
+      return malformed("attribute " + std::string(attr_name) + " has no value", end);
+    ++p;
+    while (p < content_end && is_ascii_space(s_[p])) ++p;
+    if (p >= content_end || (s_[p] != '"' && s_[p] != '\''))
+      return malformed("attribute " + std::string(attr_name) + " has an unquoted value", end);
+    const char q = s_[p];
+    const std::size_t value_start = p + 1;
+    const std::size_t close = s_.find(q, value_start);
+    if (close == std::string_view::npos || close >= content_end)
+      return malformed("unterminated attribute value", end);
+    std::string_view raw = s_.substr(value_start, close - value_start);
+    p = close + 1;
+    if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
+      return malformed(encoding_failure("UTF-8: invalid byte sequence in an attribute"), end);
+    std::string value;
+    if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
+      value.assign(raw);
+    } else {
+      auto normalized = normalize_value(raw);
+      if (!normalized) return malformed(std::move(normalized.error()), end);
+      value = std::move(*normalized);
+    }
+    const std::uint64_t bytes = attr_name.size() + value.size();
+    if (!package::add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return limit("attributeBytes");
+    if (!add_text_bytes(bytes)) return limit("xmlTextBytes");
+    if (!element.attributes.insert(std::string(attr_name), std::move(value), false))
+      return malformed("duplicate attribute " + std::string(attr_name), end);
+  }
+  if (empty) {
+    auto r = attach(std::move(element));
+    if (!r) return std::unexpected(std::move(r.error()));
+  } else {
+    stack_.push_back(std::move(element));
+  }
+  return end;
+}
+
+std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
+  const std::size_t n = s_.size();
+  const std::size_t gt = s_.find('>', lt + 2);
+  if (gt == std::string_view::npos) return malformed("unclosed end tag", n);
+  std::string_view name = s_.substr(lt + 2, gt - lt - 2);
+  while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
+  if (!stack_.empty() && name != stack_.back().name)
+    return malformed("expected </" + stack_.back().name + ">, found </" + std::string(name) + ">", gt + 1);
+  if (!count_event()) return limit("xmlEvents");
+  if (stack_.empty()) return malformed("unexpected closing element", gt + 1);
+  XmlElement element = std::move(stack_.back());
+  stack_.pop_back();
+  auto r = attach(std::move(element));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return gt + 1;
+}
+
+std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
+  const std::size_t n = s_.size();
+  std::size_t i = amp + 1;
+  while (i < n && s_[i] != ';' && s_[i] != '<' && s_[i] != '&' && !is_ascii_space(s_[i])) ++i;
+  if (i >= n || s_[i] != ';' || i == amp + 1) return malformed("'&' does not begin a reference", amp);
+  const std::size_t end = i + 1;
+  std::string_view name = s_.substr(amp + 1, i - amp - 1);
+  if (!count_event()) return limit("xmlEvents");
+  if (invalid_utf8_at(name) != std::string_view::npos)
+    return malformed(encoding_failure("UTF-8: invalid byte sequence in a reference"), end);
+  std::string text;
+  if (name[0] == '#') {
+    auto ch = parse_char_ref(name);
+    if (!ch) return malformed(std::move(ch.error()), end);
+    if (!allowed_in_content(*ch)) return unsafe(package::kReasonEntity);
+    append_utf8(text, *ch);
+  } else if (char p = predefined_entity(name)) {
+    text.push_back(p);
+  } else {
+    return unsafe(package::kReasonEntity);
+  }
+  if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
+  auto r = add_text(std::move(text), end);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return end;
+}
+
+std::expected<XmlElement, PackageError> Parser::run() {
+  const std::size_t n = s_.size();
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos >= n) {
+      if (!count_event()) return limit("xmlEvents");
+      if (!stack_.empty()) return malformed("unclosed element", n);
+      if (!root_) return malformed("XML part must have exactly one root element", n);
+      return std::move(*root_);
+    }
+    const char c = s_[pos];
+    if (c == '&') {
+      auto r = reference(pos);
+      if (!r) return std::unexpected(std::move(r.error()));
+      pos = *r;
+      continue;
+    }
+    if (c != '<') {
+      // Text runs to the next markup or reference.
+      const char* base = s_.data();
+      const void* lt = std::memchr(base + pos, '<', n - pos);
+      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
+      if (const void* amp = std::memchr(base + pos, '&', end - pos))
+        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
+      std::string_view text = s_.substr(pos, end - pos);
+      if (!count_event()) return limit("xmlEvents");
+      if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
+        return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
+      if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
+      auto r = add_text(std::string(text), end);
+      if (!r) return std::unexpected(std::move(r.error()));
+      pos = end;
+      continue;
+    }
+    if (pos + 1 >= n) return malformed("unexpected end of input", n);
+    const char next = s_[pos + 1];
+    if (next == '/') {
+      auto r = end_tag(pos);
+      if (!r) return std::unexpected(std::move(r.error()));
+      pos = *r;
+    } else if (next == '?') {
+      std::size_t close = s_.find("?>", pos + 2);
+      if (close == std::string_view::npos) return malformed("unclosed processing instruction", n);
+      if (!count_event()) return limit("xmlEvents");
+      pos = close + 2;
+    } else if (next == '!') {
+      std::string_view rest = s_.substr(pos);
+      if (rest.substr(0, 4) == "<!--") {
+        std::size_t close = s_.find("-->", pos + 4);
+        if (close == std::string_view::npos) return malformed("unclosed comment", n);
+        if (!count_event()) return limit("xmlEvents");
+        pos = close + 3;
+      } else if (rest.substr(0, 9) == "<![CDATA[") {
+        std::size_t close = s_.find("]]>", pos + 9);
+        if (close == std::string_view::npos) return malformed("unclosed CDATA section", n);
+        std::string_view text = s_.substr(pos + 9, close - pos - 9);
+        if (!count_event()) return limit("xmlEvents");
+        if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
+          return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
+        if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
+        auto r = add_text(std::string(text), close + 3);
+        if (!r) return std::unexpected(std::move(r.error()));
+        pos = close + 3;
+      } else if (rest.size() >= 9 && ascii_iequals(rest.substr(0, 9), "<!DOCTYPE")) {
+        // Find the end of the declaration (its internal subset and quoted
+        // literals included) only to report it as one event.
+        std::size_t i = pos + 9;
+        int depth = 0;
+        char quote = 0;
+        for (; i < n; ++i) {
+          char ch = s_[i];
+          if (quote) {
+            if (ch == quote) quote = 0;
+          } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+          } else if (ch == '[') {
+            ++depth;
+          } else if (ch == ']') {
+            --depth;
+          } else if (ch == '>' && depth <= 0) {
+            break;
+          }
+        }
+        if (i >= n) return malformed("unclosed document type declaration", n);
+        if (!count_event()) return limit("xmlEvents");
+        return unsafe(package::kReasonDtd);
+      } else {
+        return malformed("unknown markup declaration", pos);
+      }
+    } else {
+      auto r = start_tag(pos);
+      if (!r) return std::unexpected(std::move(r.error()));
+      pos = *r;
+    }
+  }
+}
+
+}  // namespace
+
+bool is_all_white_space(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::int32_t n = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < n;) {
+    std::uint8_t b = p[i];
+    if (b < 0x80) {
+      if (!(b == ' ' || (b >= 0x09 && b <= 0x0D))) return false;
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) return false;
+  }
+  return true;
+}
+
+std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
+                                                        ParseBudget& budget) {
+  if (!package::add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
+    return std::unexpected(package::resource_limit_error(part, "xmlBytes"));
+
+  // A byte-order mark selects UTF-8 or UTF-16 and is never text; otherwise an
+  // encoding named by the declaration selects the decoder.
+  auto malformed_at = [&](std::string message, std::size_t at) {
+    return std::unexpected(PackageError::malformed_xml(std::string(part), std::move(message), at));
+  };
+  std::string transcoded;
+  std::string_view input = bytes;
+  std::size_t base = 0;
+  auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+  if (starts("\xEF\xBB\xBF")) {
+    input = bytes.substr(3), base = 3;
+  } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    const char* name = starts("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+    auto t = transcode_to_utf8(bytes.substr(2), name);
+    if (!t) return malformed_at(encoding_failure(name), 2 + t.error());
+    transcoded = std::move(*t);
+    input = transcoded, base = 0;
+  } else if (std::string_view enc = declared_encoding(bytes); !enc.empty()) {
+    const bool utf8_like = ascii_iequals(enc, "UTF-8") || ascii_iequals(enc, "UTF8") ||
+                           (enc.size() >= 6 && ascii_iequals(enc.substr(0, 6), "UTF-16"));
+    if (!utf8_like) {
+      std::string name(enc);
+      auto t = transcode_to_utf8(bytes, name.c_str());
+      if (!t) return malformed_at(encoding_failure(name), t.error());
+      transcoded = std::move(*t);
+      input = transcoded;
+    }
+  }
+  Parser parser(input, base, part, budget);
+  return parser.run();
+}
+
+}  // namespace velmora::pptx::xml

@@ -1,0 +1,269 @@
+#include "pptx/xml/tree.hpp"
+
+#include <algorithm>
+
+namespace velmora::pptx::xml {
+
+// ---- attributes ------------------------------------------------------------
+
+namespace {
+struct EntryLess {
+  bool operator()(const XmlAttributes::Entry& e, std::string_view name) const {
+    return std::string_view(e.first) < name;
+  }
+};
+}  // namespace
+
+const std::string* XmlAttributes::find(std::string_view name) const {
+  // Few attributes per element: a linear scan beats a binary search there.
+  if (entries_.size() <= 8) {
+    for (const auto& e : entries_)
+      if (e.first == name) return &e.second;
+    return nullptr;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, EntryLess{});
+  return it != entries_.end() && it->first == name ? &it->second : nullptr;
+}
+
+bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
+  // Attributes usually arrive sorted already: try the end first.
+  if (entries_.empty() || std::string_view(entries_.back().first) < std::string_view(name)) {
+    entries_.emplace_back(std::move(name), std::move(value));
+    return true;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), std::string_view(name), EntryLess{});
+  if (it != entries_.end() && it->first == name) {
+    if (!replace) return false;
+    it->second = std::move(value);
+    return true;
+  }
+  entries_.emplace(it, std::move(name), std::move(value));
+  return true;
+}
+
+// ---- element lifetime ------------------------------------------------------
+
+namespace {
+
+// Copies the children of `source` into `target` (whose children are empty),
+// level by level through a work list instead of recursion.
+void copy_children(const XmlElement& source, XmlElement& target) {
+  std::vector<std::pair<const XmlElement*, XmlElement*>> work{{&source, &target}};
+  while (!work.empty()) {
+    auto [from, to] = work.back();
+    work.pop_back();
+    to->children.reserve(from->children.size());
+    for (const XmlNode& child : from->children) {
+      if (const std::string* t = child.text()) {
+        to->children.emplace_back(*t);
+        continue;
+      }
+      const XmlElement& e = *child.element();
+      XmlElement shallow(e.name);
+      shallow.attributes = e.attributes;
+      to->children.emplace_back(std::move(shallow));
+      // The capacity was reserved above, so this pointer stays valid.
+      work.emplace_back(&e, to->children.back().element());
+    }
+  }
+}
+
+// Takes the subtree apart without recursion: each element's children are
+// moved onto a stack before the element itself is destroyed.
+void release_children(std::vector<XmlNode>& children) {
+  if (children.empty()) return;
+  std::vector<XmlNode> stack = std::move(children);
+  children.clear();
+  while (!stack.empty()) {
+    XmlNode node = std::move(stack.back());
+    stack.pop_back();
+    if (XmlElement* e = node.element(); e && !e->children.empty()) {
+      for (XmlNode& c : e->children) stack.push_back(std::move(c));
+      e->children.clear();
+    }
+  }
+}
+
+}  // namespace
+
+XmlElement::XmlElement(const XmlElement& other) : name(other.name), attributes(other.attributes) {
+  copy_children(other, *this);
+}
+
+XmlElement& XmlElement::operator=(const XmlElement& other) {
+  if (this != &other) {
+    XmlElement copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
+  if (this != &other) {
+    release_children(children);
+    name = std::move(other.name);
+    children = std::move(other.children);
+    attributes = std::move(other.attributes);
+  }
+  return *this;
+}
+
+XmlElement::~XmlElement() { release_children(children); }
+
+// ---- queries ---------------------------------------------------------------
+
+std::string_view local_name(std::string_view qualified) {
+  std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+namespace {
+
+// Depth-first walk over the nodes below `root` in document order; `visit` is
+// called for each node (elements before their children).
+template <class Visit>
+void walk_descendants(const XmlElement& root, Visit&& visit) {
+  struct Frame {
+    const std::vector<XmlNode>* nodes;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&root.children, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.nodes->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XmlNode& node = (*f.nodes)[f.next++];
+    if (!visit(node)) return;
+    if (const XmlElement* e = node.element(); e && !e->children.empty()) stack.push_back({&e->children, 0});
+  }
+}
+
+}  // namespace
+
+void append_element_text(const XmlElement& element, std::string& out) {
+  walk_descendants(element, [&](const XmlNode& n) {
+    if (const std::string* t = n.text()) out += *t;
+    return true;
+  });
+}
+
+std::string element_text_owned(const XmlElement& element) {
+  std::string out;
+  append_element_text(element, out);
+  return out;
+}
+
+const std::string* attribute(const XmlElement& element, std::string_view name) {
+  return element.attributes.find(name);
+}
+
+const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
+  for (const auto& [k, v] : element.attributes)
+    if (local_name(k) == local) return &v;
+  return nullptr;
+}
+
+const XmlElement* child_by_local_name_in(const std::vector<XmlNode>& nodes, std::string_view local) {
+  for (const XmlNode& n : nodes)
+    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) return e;
+  return nullptr;
+}
+
+const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
+  return child_by_local_name_in(element.children, local);
+}
+
+void collect_descendants_by_local_name(const XmlElement& element, std::string_view local,
+                                       std::vector<const XmlElement*>& out) {
+  walk_descendants(element, [&](const XmlNode& n) {
+    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) out.push_back(e);
+    return true;
+  });
+}
+
+std::vector<const XmlElement*> descendants_by_local_name_owned(const XmlElement& element, std::string_view local) {
+  std::vector<const XmlElement*> out;
+  collect_descendants_by_local_name(element, local, out);
+  return out;
+}
+
+bool has_descendant_with_local_name(const XmlElement& element, std::string_view local) {
+  bool found = false;
+  walk_descendants(element, [&](const XmlNode& n) {
+    const XmlElement* e = n.element();
+    found = e && local_name(e->name) == local;
+    return !found;
+  });
+  return found;
+}
+
+bool xml_nodes_eq(const std::vector<XmlNode>& a, const std::vector<XmlNode>& b) {
+  std::vector<std::pair<const std::vector<XmlNode>*, const std::vector<XmlNode>*>> work{{&a, &b}};
+  while (!work.empty()) {
+    auto [x, y] = work.back();
+    work.pop_back();
+    if (x->size() != y->size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i) {
+      const XmlNode& p = (*x)[i];
+      const XmlNode& q = (*y)[i];
+      if (p.is_text() != q.is_text()) return false;
+      if (p.is_text()) {
+        if (*p.text() != *q.text()) return false;
+        continue;
+      }
+      const XmlElement& e = *p.element();
+      const XmlElement& f = *q.element();
+      if (e.name != f.name || !(e.attributes == f.attributes)) return false;
+      work.emplace_back(&e.children, &f.children);
+    }
+  }
+  return true;
+}
+
+std::string collect_run_texts(const std::vector<XmlNode>& nodes) {
+  std::string out;
+  for (const XmlNode& n : nodes) {
+    const XmlElement* e = n.element();
+    if (!e) continue;
+    std::string_view local = local_name(e->name);
+    if (local == "r" || local == "fld") {
+      for (const XmlNode& c : e->children)
+        if (const XmlElement* t = c.element(); t && local_name(t->name) == "t") append_element_text(*t, out);
+    } else if (local == "br") {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+std::string collect_run_texts_in(const std::vector<XmlNode>& nodes, std::string_view local) {
+  std::string out;
+  for (const XmlNode& n : nodes)
+    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) append_element_text(*e, out);
+  return out;
+}
+
+// ---- builders --------------------------------------------------------------
+
+void set_attribute(XmlElement& element, std::string_view name, std::string_view value) {
+  element.attributes.insert(std::string(name), std::string(value));
+}
+void set_attribute_owned(XmlElement& element, std::string_view name, std::string value) {
+  element.attributes.insert(std::string(name), std::move(value));
+}
+XmlElement with_attribute(XmlElement element, std::string_view name, std::string_view value) {
+  set_attribute(element, name, value);
+  return element;
+}
+XmlElement with_attribute_owned(XmlElement element, std::string_view name, std::string value) {
+  set_attribute_owned(element, name, std::move(value));
+  return element;
+}
+XmlElement with_text(XmlElement element, std::string_view text) {
+  element.children.emplace_back(std::string(text));
+  return element;
+}
+
+}  // namespace velmora::pptx::xml

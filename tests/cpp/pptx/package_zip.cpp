@@ -1,0 +1,51 @@
+#include "pptx/package/zip_parts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../opc/zip_fixture.hpp"
+
+namespace {
+
+using velmora::pptx::package::normalize_zip_entry_path;
+using velmora::pptx::package::read_zip_parts;
+using velmora::testing::ZipFixture;
+
+TEST(PackageZip, NormalisedKeys) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"ppt/Slides/slide1.xml", "ppt/slides/slide1.xml"},
+      {"ppt\\slides\\.\\slide1.xml", "ppt/slides/slide1.xml"},
+      {"a//b/./c.xml", "a/b/c.xml"},
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // final sigma
+      {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                  // sigma not at the end
+      {"../evil.xml", std::nullopt},
+      {"/abs.xml", std::nullopt},
+      {"\\abs.xml", std::nullopt},
+      {"C:evil.xml", std::nullopt},
+      {"a/../../b.xml", std::nullopt},
+      {"a/../b.xml", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+      {"./", std::nullopt},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(normalize_zip_entry_path(name), key) << name;
+}
+
+TEST(PackageZip, UnsafeAndDuplicateNamesAreRefusedQuotingTheStoredName) {
+  auto unsafe = read_zip_parts(ZipFixture().add("ppt/a.xml", "").add("../evil.xml", "").build());
+  ASSERT_FALSE(unsafe);
+  EXPECT_EQ(unsafe.error(), "unsafe zip entry path: ../evil.xml");
+
+  auto dup = read_zip_parts(ZipFixture().add("ppt/presentation.xml", "").add("PPT/Presentation.XML", "").build());
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error(), "duplicate normalized zip entry path: PPT/Presentation.XML");
+
+  auto dup2 = read_zip_parts(ZipFixture().add("ppt/Slides/slide1.xml", "").add("ppt\\slides\\.\\slide1.xml", "").build());
+  ASSERT_FALSE(dup2);
+  EXPECT_EQ(dup2.error(), "duplicate normalized zip entry path: ppt\\slides\\.\\slide1.xml");
+
+  auto kept = read_zip_parts(ZipFixture().add("a//b/./c.xml", "x").build());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)[0].name, "a//b/./c.xml");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "pptx/xml/parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include "pptx/xml/writer.hpp"
+
+namespace {
+
+using velmora::pptx::package::PackageError;
+using velmora::pptx::package::PackageErrorKind;
+using velmora::pptx::package::ParseBudget;
+using velmora::pptx::package::ParseLimits;
+using velmora::pptx::xml::parse_xml_part;
+using velmora::pptx::xml::XmlElement;
+
+constexpr const char* kPart = "ppt/slides/slide1.xml";
+
+std::expected<XmlElement, PackageError> parse(std::string_view xml, const ParseLimits& limits = {}) {
+  ParseBudget budget(limits);
+  return parse_xml_part(xml, kPart, budget);
+}
+
+std::string error_of(std::string_view xml, const ParseLimits& limits = {}) {
+  auto r = parse(xml, limits);
+  return r ? std::string("<parsed>") : r.error().display();
+}
+
+std::vector<std::string> texts(const XmlElement& e) {
+  std::vector<std::string> out;
+  for (const auto& c : e.children) out.push_back(c.text() ? *c.text() : "<" + c.element()->name + ">");
+  return out;
+}
+
+TEST(XmlParser, PrologueCommentsAndWhiteSpaceAroundTheRootAreEventsButNotContent) {
+  ParseLimits limits;
+  ParseBudget budget(limits);
+  auto root = parse_xml_part("<?xml version=\"1.0\"?><!-- a -- b -->\n<p:root/>\n", kPart, budget);
+  ASSERT_TRUE(root) << root.error().display();
+  EXPECT_EQ(root->name, "p:root");
+  EXPECT_TRUE(root->children.empty());
+  // declaration, comment, line feed, root, line feed, end of input
+  EXPECT_EQ(budget.xml_events, 6u);
+  EXPECT_EQ(budget.xml_bytes, 47u);
+  EXPECT_EQ(budget.xml_text_bytes, 2u);
+
+  for (std::string_view ok : {"\xEF\xBB\xBF<a/>", "\n<a/>", "\xC2\xA0<a/>", "<a/>\xE3\x80\x80", "&#10;<a/>"})
+    EXPECT_TRUE(parse(ok)) << ok;
+}
+
+TEST(XmlParser, ContentIsKeptExactlyAsDelivered) {
+  auto root = parse("<a>A&amp;B<![CDATA[<&x>]]>line\r\nend&#x41;<b k='v'/>\n<c>&lt;</c></a>");
+  ASSERT_TRUE(root) << root.error().display();
+  EXPECT_EQ(texts(*root), (std::vector<std::string>{"A", "&", "B", "<&x>", "line\r\nend", "A", "<b>", "\n", "<c>"}));
+  EXPECT_EQ(velmora::pptx::xml::element_text_owned(*root), "A&B<&x>line\r\nendA\n<");
+}
+
+TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
+  auto root = parse("<a z=\"1\" b='x\r\ny\tz\nw' c=\"&#10;&amp;&quot;&#x263A;\" a=\"\"/>");
+  ASSERT_TRUE(root) << root.error().display();
+  std::vector<std::pair<std::string, std::string>> got(root->attributes.begin(), root->attributes.end());
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"a", ""}, {"b", "x y z w"}, {"c", "\n&\"\xE2\x98\xBA"}, {"z", "1"}}));
+}
+
+TEST(XmlParser, RefusesUnsafeConstructs) {
+  const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
+  const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"<!DOCTYPE a><a/>", dtd},
+      {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"xx\">]><a>&x;</a>", dtd},
+      {"<!doctype a><a/>", dtd},
+      {"<a>&nbsp;</a>", entity},
+      {"<a>&#1;</a>", entity},
+      {"<a>&#xFFFE;</a>", entity},
+      {"<a>&AMP;</a>", entity},
+  };
+  for (const auto& [xml, message] : cases) EXPECT_EQ(error_of(xml), message) << xml;
+}
+
+TEST(XmlParser, MalformedPartsReportByteAndMessage) {
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"<a/><b/>", "0: multiple root elements"},
+      {"", "0: XML part must have exactly one root element"},
+      {"<!-- only -->", "13: XML part must have exactly one root element"},
+      {"x<a/>", "1: text outside root element"},
+      {"<a/>y", "5: text outside root element"},
+      {"<a><b>", "6: unclosed element"},
+      {"</a>", "4: unexpected closing element"},
+      {"<a></b>", "7: expected </a>, found </b>"},
+      {"<a>&#0;</a>", "7: character reference &#0; names U+0000"},
+      {"<a>&#xD800;</a>", "11: character reference &#xD800; names a surrogate"},
+      {"<a>& b</a>", "3: '&' does not begin a reference"},
+      {"<a x=\"&nbsp;\"/>", "15: unknown entity &nbsp; in attribute value"},
+      {"<a x=\"1\" x=\"2\"/>", "16: duplicate attribute x"},
+      {"<a x=\"1\"y=\"2\"/>", "15: attributes must be separated by white space"},
+      {"<a x/>", "6: attribute x has no value"},
+      {"<a x=1/>", "8: attribute x has an unquoted value"},
+      {"<a x=\"<\"/>", "10: '<' is not allowed in an attribute value"},
+      {"<a>\xFF</a>", "3: cannot decode input using UTF-8: invalid byte sequence"},
+      {"<a", "2: unclosed start tag"},
+      {"<a><!-- x </a>", "14: unclosed comment"},
+      {"<a><!ELEMENT a></a>", "3: unknown markup declaration"},
+  };
+  for (const auto& [xml, message] : cases) EXPECT_EQ(error_of(xml), prefix + message) << xml;
+  // A character reference to U+0001 is allowed inside an attribute value.
+  EXPECT_TRUE(parse("<a x=\"&#1;\"/>"));
+}
+
+TEST(XmlParser, OtherEncodingsAreDecodedToUtf8) {
+  const std::string utf16le("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18);
+  auto le = parse(utf16le);
+  ASSERT_TRUE(le) << le.error().display();
+  EXPECT_EQ(*le->children[0].text(), "\xC3\xA9");
+  auto latin1 = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xE9\">\xE9</a>");
+  ASSERT_TRUE(latin1) << latin1.error().display();
+  EXPECT_EQ(*latin1->children[0].text(), "\xC3\xA9");
+  EXPECT_EQ(*latin1->attributes.find("t"), "\xC3\xA9");
+}
+
+ParseLimits with(auto change) {
+  ParseLimits l;
+  change(l);
+  return l;
+}
+
+TEST(XmlParser, LimitsNameTheCapAndThePart) {
+  const std::string tail = std::string(" exceeded in ") + kPart;
+  auto fails = [&](std::string_view xml, const ParseLimits& l, std::string_view cap) {
+    EXPECT_EQ(error_of(xml, l), "PPTX resource limit " + std::string(cap) + tail) << xml;
+  };
+  auto depth2 = with([](ParseLimits& l) { l.max_xml_depth = 2; });
+  EXPECT_TRUE(parse("<a><b/></a>", depth2));
+  fails("<a><b><c/></b></a>", depth2, "xmlDepth");
+
+  auto one_attr = with([](ParseLimits& l) { l.max_attributes_per_element = 1; });
+  EXPECT_TRUE(parse("<a x=\"1\"><b y=\"2\"/></a>", one_attr));
+  fails("<a x=\"1\" y=\"2\"/>", one_attr, "attributesPerElement");
+
+  // name and value bytes: "xy" + "1234" = 6
+  EXPECT_TRUE(parse("<a xy=\"1234\"/>", with([](ParseLimits& l) { l.max_attribute_bytes = 6; })));
+  fails("<a xy=\"1234\"/>", with([](ParseLimits& l) { l.max_attribute_bytes = 5; }), "attributeBytes");
+  // attributes count as text bytes too
+  fails("<a xy=\"1234\"/>", with([](ParseLimits& l) { l.max_xml_text_bytes = 5; }), "xmlTextBytes");
+  EXPECT_TRUE(parse("<a>abc&amp;</a>", with([](ParseLimits& l) { l.max_xml_text_bytes = 4; })));
+  fails("<a>abc&amp;</a>", with([](ParseLimits& l) { l.max_xml_text_bytes = 3; }), "xmlTextBytes");
+
+  // start, text, end, end of input
+  EXPECT_TRUE(parse("<a>t</a>", with([](ParseLimits& l) { l.max_xml_events = 4; })));
+  fails("<a>t</a>", with([](ParseLimits& l) { l.max_xml_events = 3; }), "xmlEvents");
+
+  EXPECT_TRUE(parse("<a/>", with([](ParseLimits& l) { l.max_xml_bytes = 4; })));
+  fails("<a/>", with([](ParseLimits& l) { l.max_xml_bytes = 3; }), "xmlBytes");
+}
+
+TEST(XmlParser, BudgetRunsAcrossParts) {
+  ParseLimits limits;
+  limits.max_xml_bytes = 10;
+  ParseBudget budget(limits);
+  ASSERT_TRUE(parse_xml_part("<abcdef/>", "one.xml", budget));
+  auto second = parse_xml_part("<a/>", "two.xml", budget);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().display(), "PPTX resource limit xmlBytes exceeded in two.xml");
+}
+
+TEST(XmlParser, VeryDeepTreesAreCopiedComparedWrittenAndFreedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string xml;
+  for (int i = 0; i < kDepth; ++i) xml += "<e>";
+  xml += "x";
+  for (int i = 0; i < kDepth; ++i) xml += "</e>";
+  auto limits = with([](ParseLimits& l) { l.max_xml_depth = kDepth; });
+  auto root = parse(xml, limits);
+  ASSERT_TRUE(root) << root.error().display();
+  XmlElement copy = *root;
+  std::vector<velmora::pptx::xml::XmlNode> a, b;
+  a.emplace_back(std::move(*root));
+  b.emplace_back(copy);
+  EXPECT_TRUE(velmora::pptx::xml::xml_nodes_eq(a, b));
+  EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(copy), xml);
+  EXPECT_EQ(velmora::pptx::xml::element_text_owned(copy), "x");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "pptx/xml/tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include "pptx/package/limits.hpp"
+#include "pptx/xml/parser.hpp"
+
+namespace {
+
+using namespace velmora::pptx::xml;
+using velmora::pptx::package::ParseBudget;
+using velmora::pptx::package::ParseLimits;
+
+XmlElement parse(std::string_view xml, ParseLimits limits = {}) {
+  ParseBudget budget(limits);
+  auto r = parse_xml_part(xml, "test.xml", budget);
+  EXPECT_TRUE(r) << r.error().display();
+  return r ? std::move(*r) : XmlElement{};
+}
+
+TEST(XmlTree, LocalNames) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"p:sp", "sp"}, {"sp", "sp"}, {"a:b:c", "c"}, {"a:", ""}};
+  for (auto [name, local] : cases) EXPECT_EQ(local_name(name), local) << name;
+}
+
+TEST(XmlTree, ChildAndAttributeLookups) {
+  XmlElement e = parse("<p:x id=\"plain\" r:id=\"rel\">text<a:t/><p:spTree/><p:SPTREE/></p:x>");
+  ASSERT_NE(child_by_local_name(e, "t"), nullptr);
+  EXPECT_EQ(child_by_local_name(e, "t")->name, "a:t");
+  EXPECT_EQ(child_by_local_name(e, "spTree")->name, "p:spTree");
+  EXPECT_EQ(child_by_local_name(e, "sptree"), nullptr);
+  EXPECT_EQ(*attribute(e, "r:id"), "rel");
+  EXPECT_EQ(attribute(e, "x:id"), nullptr);
+  EXPECT_EQ(*attribute_by_local_name(e, "id"), "plain");  // "id" sorts before "r:id"
+
+  XmlElement only_prefixed = parse("<x r:id=\"rel\"/>");
+  EXPECT_EQ(*attribute_by_local_name(only_prefixed, "id"), "rel");
+}
+
+TEST(XmlTree, DescendantsInDocumentOrderWithNestedMatches) {
+  XmlElement e = parse("<r><a:p n=\"1\"><b/><p n=\"2\"/></a:p>t<c><p n=\"3\"/></c></r>");
+  std::vector<std::string> order;
+  for (const XmlElement* p : descendants_by_local_name_owned(e, "p")) order.push_back(*attribute(*p, "n"));
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(has_descendant_with_local_name(e, "b"));
+  EXPECT_FALSE(has_descendant_with_local_name(e, "r"));
+}
+
+TEST(XmlTree, ParagraphText) {
+  XmlElement p = parse(
+      "<a:p><a:pPr/><a:r><a:rPr/><a:t>one</a:t></a:r><a:br/><a:fld id=\"f\"><a:t>2</a:t></a:fld>"
+      "<a:endParaRPr/></a:p>");
+  EXPECT_EQ(collect_run_texts(p.children), "one\n2");
+  EXPECT_EQ(collect_run_texts(parse("<a:p><a:pPr/></a:p>").children), "");
+  EXPECT_EQ(collect_run_texts_in(p.children, "r"), "one");
+  EXPECT_EQ(element_text_owned(parse("<a>x<b>y</b>z</a>")), "xyz");
+}
+
+TEST(XmlTree, EqualityIgnoresSourceAttributeOrderButNotWhiteSpaceText) {
+  auto nodes = [&](std::string_view xml) {
+    std::vector<XmlNode> v;
+    v.emplace_back(parse(xml));
+    return v;
+  };
+  EXPECT_TRUE(xml_nodes_eq(nodes("<a x=\"1\" y=\"2\"><b/></a>"), nodes("<a y=\"2\" x=\"1\"><b></b></a>")));
+  EXPECT_FALSE(xml_nodes_eq(nodes("<a><b/></a>"), nodes("<a> <b/></a>")));
+  EXPECT_FALSE(xml_nodes_eq(nodes("<a><b/></a>"), nodes("<a><b c=\"\"/></a>")));
+  std::vector<XmlNode> text, element;
+  text.emplace_back(std::string("b"));
+  element.emplace_back(XmlElement("b"));
+  EXPECT_FALSE(xml_nodes_eq(text, element));
+}
+
+TEST(XmlTree, BuildersReplaceAttributesAndAppendText) {
+  XmlElement e = with_text(with_attribute(with_attribute(XmlElement("a:t"), "b", "1"), "a", "2"), "hi");
+  set_attribute(e, "b", "3");
+  set_attribute_owned(e, "xmlns:a", "urn:x");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : e.attributes) keys.push_back(k + "=" + v);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a=2", "b=3", "xmlns:a=urn:x"}));
+  EXPECT_EQ(*e.children.back().text(), "hi");
+}
+
+TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
+  std::string xml;
+  for (int i = 0; i < 300; ++i) xml += "<e>";
+  for (int i = 0; i < 300; ++i) xml += "</e>";
+  ParseLimits deep;
+  deep.max_xml_depth = 1000;
+  XmlElement root = parse(xml, deep);
+  std::size_t remaining = 500000;
+  auto view = collect_element_tree_refs(root, 7, remaining, 0);
+  int levels = 0;
+  for (const auto* n = &view; !n->children.empty(); n = &n->children[0]) {
+    EXPECT_EQ(n->context, 7);
+    ++levels;
+  }
+  EXPECT_EQ(levels, 256);
+
+  XmlElement wide = parse("<r><a><x/><y/></a><b/><c/></r>");
+  std::size_t four = 4;  // a, x, y, b: the shared count runs out before c
+  auto cut = collect_element_tree_refs(wide, 0, four, 0);
+  ASSERT_EQ(cut.children.size(), 2u);
+  EXPECT_EQ(cut.children[0].children.size(), 2u);
+  EXPECT_EQ(cut.children[1].element->name, "b");
+  EXPECT_TRUE(cut.children[1].children.empty());
+}
+
+}  // namespace
