@@ -1,0 +1,135 @@
+#pragma once
+// The JSON value tree used for answers: null, boolean, unsigned and signed
+// 64-bit integers, doubles, strings, arrays (source order) and objects whose
+// keys are kept in ascending byte order (a key that is a prefix of another
+// first; upper case before lower case). Setting a key that is present replaces
+// its value. A non-finite double becomes null when it is stored.
+//
+// Printing (`write_json`) is compact: objects in key order, doubles with the
+// answer rule (shortest, ".0" on integral values).
+//
+// ValueBuilder is the writing sink (see json/writer.hpp) that builds a Value,
+// so a record description builds its value form with the same member walk as
+// its text form.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmora::json {
+
+struct ValueMember;
+
+class Value {
+public:
+    enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, number, string, array, object };
+    using Array = std::vector<Value>;
+    using Object = std::vector<ValueMember>;  // sorted by key bytes, unique keys
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : data_(b) {}
+    Value(std::uint64_t u) : data_(u) {}
+    Value(std::uint32_t u) : data_(static_cast<std::uint64_t>(u)) {}
+    Value(std::int64_t i) : data_(i) {}
+    Value(std::int32_t i) : data_(static_cast<std::int64_t>(i)) {}
+    Value(double d);
+    Value(std::string s) : data_(std::move(s)) {}
+    Value(std::string_view s) : data_(std::string(s)) {}
+    Value(const char* s) : data_(std::string(s)) {}
+    Value(Array a) : data_(std::move(a)) {}
+
+    static Value object() {
+        Value v;
+        v.data_ = Object{};
+        return v;
+    }
+    static Value array() {
+        Value v;
+        v.data_ = Array{};
+        return v;
+    }
+
+    Kind kind() const { return static_cast<Kind>(data_.index()); }
+    bool is_null() const { return kind() == Kind::null; }
+    bool is_object() const { return kind() == Kind::object; }
+    bool is_array() const { return kind() == Kind::array; }
+
+    bool as_bool() const { return std::get<bool>(data_); }
+    std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
+    std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
+    double as_double() const { return std::get<double>(data_); }
+    const std::string& as_string() const { return std::get<std::string>(data_); }
+    const Array& as_array() const { return std::get<Array>(data_); }
+    Array& as_array() { return std::get<Array>(data_); }
+    const Object& as_object() const { return std::get<Object>(data_); }
+    Object& as_object() { return std::get<Object>(data_); }
+
+    // Object access. `set` turns a null value into an empty object first.
+    Value& set(std::string_view key, Value value);
+    const Value* find(std::string_view key) const;
+    // Array access. `push_back` turns a null value into an empty array first.
+    Value& push_back(Value value);
+
+    // Compact text, objects in key order.
+    void write_json(std::string& out) const;
+    std::string to_json() const {
+        std::string s;
+        write_json(s);
+        return s;
+    }
+
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+};
+
+struct ValueMember {
+    std::string key;
+    Value value;
+    friend bool operator==(const ValueMember& a, const ValueMember& b) { return a.key == b.key && a.value == b.value; }
+};
+
+// The value-tree writing sink.
+class ValueBuilder {
+public:
+    ValueBuilder() = default;
+
+    void begin_object() { open(Value::object()); }
+    void end_object() { close(); }
+    void begin_array() { open(Value::array()); }
+    void end_array() { close(); }
+    void key(std::string_view k) { pending_key_.assign(k); }
+    void plain_key(std::string_view k) { pending_key_.assign(k); }
+    void null() { put(Value()); }
+    void boolean(bool b) { put(Value(b)); }
+    void unsigned_integer(std::uint64_t v) { put(Value(v)); }
+    void signed_integer(std::int64_t v) { put(Value(v)); }
+    void number(double v) { put(Value(v)); }
+    void string(std::string_view s) { put(Value(s)); }
+    // A number already formatted: read back as the double it denotes.
+    void raw_number(std::string_view text);
+    void raw_value(std::string_view text) { raw_number(text); }
+    bool ok() const { return true; }
+
+    // The finished value (the first top-level value written).
+    Value take() { return std::move(root_); }
+
+private:
+    struct Frame {
+        Value value;
+        std::string key;  // the key under which it goes into its parent
+    };
+    void open(Value v);
+    void close();
+    void put(Value v);
+
+    std::vector<Frame> stack_;
+    std::string pending_key_;
+    Value root_;
+};
+
+}  // namespace velmora::json
