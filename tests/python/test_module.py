@@ -1,8 +1,36 @@
 import _velmora_pptx
 
+CLASSES = [
+    "Presentation", "Deck", "Slide", "Shape", "Story", "Paragraph", "TextRun", "Rect", "Stroke", "Media",
+    "DisplayList", "Png", "SlideEdit", "ShapeEdit", "TransformEdit", "FillEdit", "StrokeEdit", "AdjustEdit",
+    "TextEdit", "Comment", "CommentEdit",
+]
 
-def test_version():
+
+def test_all_lists_the_exported_names_in_order():
+    assert _velmora_pptx.__all__ == [
+        "__version__",
+        *CLASSES,
+        "PptxError", "StaleProposalError", "ExportError",
+        "ParseError", "RangeError", "RenderError", "InvalidUpdateError", "CollaborativeStateError",
+        "NotCollaborativeError",
+        "MAX_COLLABORATION_BYTES",
+    ]
+    for name in _velmora_pptx.__all__:
+        assert hasattr(_velmora_pptx, name), name
+
+
+def test_constants():
     assert _velmora_pptx.__version__ == "0.2.0"
+    assert _velmora_pptx.MAX_COLLABORATION_BYTES == 67108864
+    assert type(_velmora_pptx.MAX_COLLABORATION_BYTES) is int
+    assert _velmora_pptx.__doc__ == ""
+
+
+def test_star_import_brings_exactly_the_exported_names():
+    namespace = {}
+    exec("from _velmora_pptx import *", namespace)
+    assert set(namespace) - {"__builtins__"} == set(_velmora_pptx.__all__)
 
 
 def test_built_for_the_stable_abi():

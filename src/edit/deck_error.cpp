@@ -1,0 +1,218 @@
+#include "edit/deck_error.hpp"
+
+#include <cstdio>
+
+namespace velmora::edit {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `pos`. Returns the code point and advances
+// `pos`; a malformed sequence yields -1 and advances by one byte.
+std::int32_t next_code_point(std::string_view text, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    std::size_t length = 0;
+    std::int32_t cp = 0;
+    std::int32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++pos;
+        return -1;
+    }
+    if (pos + length > text.size()) {
+        ++pos;
+        return -1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return -1;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return -1;
+    }
+    pos += length;
+    return cp;
+}
+
+// Characters written as-is in the quoted form. Control characters, line and
+// paragraph separators, invisible format characters (which would make two
+// different ids look the same) and noncharacters are escaped.
+bool is_printable(std::int32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    if (cp == 0x00AD || cp == 0x061C || cp == 0x180E || cp == 0xFEFF) return false;
+    if (cp >= 0x200B && cp <= 0x200F) return false;
+    if (cp >= 0x2028 && cp <= 0x202E) return false;
+    if (cp >= 0x2060 && cp <= 0x206F) return false;
+    if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;
+    if (cp >= 0xFFF9 && cp <= 0xFFFB) return false;
+    if ((cp & 0xFFFE) == 0xFFFE) return false;
+    return true;
+}
+
+void append_hex(std::string& out, std::uint32_t value, const char* format) {
+    char buffer[16];
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    out.append(buffer, static_cast<std::size_t>(n));
+}
+
+void append_utf8(std::string& out, std::int32_t cp) {
+    const auto c = [](std::int32_t v) { return static_cast<char>(v); };
+    if (cp < 0x80) {
+        out += c(cp);
+    } else if (cp < 0x800) {
+        out += c(0xC0 | (cp >> 6));
+        out += c(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += c(0xE0 | (cp >> 12));
+        out += c(0x80 | ((cp >> 6) & 0x3F));
+        out += c(0x80 | (cp & 0x3F));
+    } else {
+        out += c(0xF0 | (cp >> 18));
+        out += c(0x80 | ((cp >> 12) & 0x3F));
+        out += c(0x80 | ((cp >> 6) & 0x3F));
+        out += c(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+DeckError DeckError::invalid_client_id(std::uint64_t client_id) {
+    DeckError e;
+    e.kind = DeckErrorKind::InvalidClientId;
+    e.first = client_id;
+    return e;
+}
+
+DeckError DeckError::index_out_of_range(std::uint32_t index, std::uint32_t length) {
+    DeckError e;
+    e.kind = DeckErrorKind::IndexOutOfRange;
+    e.first = index;
+    e.second = length;
+    return e;
+}
+
+DeckError DeckError::crosses_paragraph(std::uint32_t start, std::uint32_t end) {
+    DeckError e;
+    e.kind = DeckErrorKind::CrossesParagraph;
+    e.first = start;
+    e.second = end;
+    return e;
+}
+
+DeckError DeckError::with_text(DeckErrorKind kind, std::string text) {
+    DeckError e;
+    e.kind = kind;
+    e.text = std::move(text);
+    return e;
+}
+
+std::string DeckError::display() const {
+    const auto prefixed = [this](std::string_view prefix) { return std::string(prefix) + text; };
+    const auto not_found = [this](std::string_view what) {
+        std::string out(what);
+        out += ' ';
+        append_quoted(out, text);
+        out += " was not found";
+        return out;
+    };
+    switch (kind) {
+        case DeckErrorKind::InvalidClientId: return "invalid client ID " + std::to_string(first);
+        case DeckErrorKind::Parse: return prefixed("could not parse PPTX: ");
+        case DeckErrorKind::InvalidDeckState: return prefixed("invalid deck state: ");
+        case DeckErrorKind::InvalidUpdate: return prefixed("invalid tarnel update: ");
+        case DeckErrorKind::InvalidStateVector: return prefixed("invalid tarnel state vector: ");
+        case DeckErrorKind::SlideNotFound: return not_found("slide");
+        case DeckErrorKind::ShapeNotFound: return not_found("shape");
+        case DeckErrorKind::StoryNotFound: return not_found("story");
+        case DeckErrorKind::CommentNotFound: return not_found("comment");
+        case DeckErrorKind::InvalidComment: return prefixed("invalid comment: ");
+        case DeckErrorKind::IndexOutOfRange:
+            return "index " + std::to_string(first) + " is outside length " + std::to_string(second);
+        case DeckErrorKind::CrossesParagraph:
+            return "text range " + std::to_string(first) + ".." + std::to_string(second) +
+                   " crosses a paragraph boundary";
+        case DeckErrorKind::InvalidGeometry: return prefixed("invalid shape geometry: ");
+        case DeckErrorKind::InvalidAdjustment: return prefixed("invalid shape adjustment: ");
+        case DeckErrorKind::InvalidText: return prefixed("invalid text: ");
+        case DeckErrorKind::ObserverFailed: return prefixed("update observer failed: ");
+        case DeckErrorKind::JsonBoundary: return prefixed("JSON boundary error: ");
+        case DeckErrorKind::Write: return prefixed("could not write PPTX: ");
+    }
+    return prefixed("invalid deck state: ");
+}
+
+std::string deck_error_display(const DeckError& error) { return error.display(); }
+
+std::expected<void, DeckError> check_xml_text(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const std::int32_t cp = next_code_point(text, pos);
+        if (cp < 0) {
+            std::string message = "byte 0x";
+            append_hex(message, static_cast<unsigned char>(text[start]), "%02X");
+            message += " is not UTF-8 and cannot be stored in a PPTX file";
+            return std::unexpected(DeckError::with_text(DeckErrorKind::InvalidText, std::move(message)));
+        }
+        const bool allowed = cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0xD7FF) ||
+                             (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
+        if (!allowed) {
+            std::string message = "character U+";
+            append_hex(message, static_cast<std::uint32_t>(cp), "%04X");
+            message += " cannot be stored in a PPTX file";
+            return std::unexpected(DeckError::with_text(DeckErrorKind::InvalidText, std::move(message)));
+        }
+    }
+    return {};
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const std::int32_t cp = next_code_point(text, pos);
+        switch (cp) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case 0: out += "\\0"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (cp < 0) {
+            // A byte that is not UTF-8 shows as the replacement character.
+            append_utf8(out, 0xFFFD);
+        } else if (!is_printable(cp)) {
+            out += "\\u{";
+            append_hex(out, static_cast<std::uint32_t>(cp), "%x");
+            out += '}';
+        } else {
+            out.append(text.substr(start, pos - start));
+        }
+    }
+    out += '"';
+}
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    append_quoted(out, text);
+    return out;
+}
+
+}  // namespace velmora::edit

@@ -1,0 +1,85 @@
+#pragma once
+// Engine failures as they reach the Python layer, and their mapping to the
+// exception class and message that Python sees. Pure C++: the module wraps
+// `map_engine_error` in `engine_error_to_pyerr`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "edit/deck_error.hpp"
+
+namespace velmora::python {
+
+// The failure of package reading, carried as its display text until the
+// package reader's own error type is wired in.
+struct PackageFailure {
+    std::string display;
+};
+
+// The failure of a proposal operation: a deck error, or one of the proposal's
+// own kinds.
+struct ProposalError {
+    enum class Kind : std::uint8_t { Deck, NotFound, Stale, Invalid };
+    Kind kind = Kind::Invalid;
+    edit::DeckError deck;              // Kind::Deck
+    std::string text;                  // NotFound: the proposal id; Invalid: the message
+    std::vector<std::string> targets;  // Stale: the stale target labels, in report order
+};
+
+// The failure of laying out a slide or registering a font.
+struct LayoutError {
+    enum class Kind : std::uint8_t { SlideOutsideDeck = 0, NoFont = 1, Font = 2, Limit = 3 };
+    Kind kind = Kind::NoFont;
+    std::uint64_t slide_index = 0;  // SlideOutsideDeck
+    std::string text;               // Font, Limit
+};
+
+// A structured export refusal that is raised rather than answered.
+struct ExportFailure {
+    enum class Code : std::uint8_t { InvalidOptions, LimitExceeded, InvalidContent };
+    std::optional<Code> code;
+    std::string message;
+};
+
+const char* export_failure_code_text(ExportFailure::Code code);
+
+struct MessageFailure {
+    std::string text;
+};
+
+// The failure a method body ends with.
+using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure,
+                                 MessageFailure>;
+
+// Every exception class a mapped error or a frame failure can become.
+enum class ExceptionClass : std::uint8_t {
+    PptxError,
+    StaleProposalError,
+    ExportError,
+    ParseError,
+    RangeError,
+    RenderError,
+    InvalidUpdateError,
+    CollaborativeStateError,
+    NotCollaborativeError,
+    KeyError,
+    ValueError,
+    IndexError,
+    TypeError,
+    OverflowError,
+    RuntimeError,
+};
+
+struct MappedError {
+    ExceptionClass exception = ExceptionClass::PptxError;
+    std::string message;
+    // StaleProposalError only: the value of its `targets` attribute.
+    std::vector<std::string> targets;
+};
+
+ExceptionClass deck_error_class(edit::DeckErrorKind kind);
+MappedError map_engine_error(EngineError error);
+
+}  // namespace velmora::python
