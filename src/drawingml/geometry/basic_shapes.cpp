@@ -1,7 +1,9 @@
 // Outlines made of straight lines and quarter-ellipse curves: rectangles,
 // polygons, stars, simple arrows and connectors.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "drawingml/geometry/preset_builders.hpp"
 
@@ -145,38 +147,29 @@ PathCommands build_round_rect(double ratio, double r) {
 
 PathCommands build_regular_polygon(PresetBox box, std::uint32_t n) {
   const double w = box.width, h = box.height;
-  PathPen p(box);
+  std::vector<Point> vertices(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double theta = degrees_to_radians(i * 360.0 / n - 90.0);
-    const double x = w / 2 + (w / 2) * std::cos(theta);
-    const double y = h / 2 + (h / 2) * std::sin(theta);
-    if (i == 0) {
-      p.move(x, y);
-    } else {
-      p.line(x, y);
-    }
+    vertices[i] = {w / 2 + (w / 2) * std::cos(theta), h / 2 + (h / 2) * std::sin(theta)};
   }
-  p.close();
+  PathPen p(box);
+  p.polygon(vertices).close();
   return std::move(p).take();
 }
 
 PathCommands build_star(PresetBox box, const StarParams& params, double a) {
   const double w = box.width, h = box.height;
   const double hf = params.horizontal_factor, vf = params.vertical_factor;
-  const std::uint32_t vertices = 2 * params.points;
-  PathPen p(box);
-  for (std::uint32_t j = 0; j < vertices; ++j) {
+  // Outer and inner vertices alternate, starting with the outer one at the top.
+  std::vector<Point> vertices(2 * params.points);
+  for (std::uint32_t j = 0; j < vertices.size(); ++j) {
     const double theta = degrees_to_radians(j * 180.0 / params.points - 90.0);
     const double rho = j % 2 == 0 ? 1.0 : 2 * a;
-    const double x = w / 2 + (w / 2) * hf * rho * std::cos(theta);
-    const double y = (h / 2) * vf + (h / 2) * vf * rho * std::sin(theta);
-    if (j == 0) {
-      p.move(x, y);
-    } else {
-      p.line(x, y);
-    }
+    vertices[j] = {w / 2 + (w / 2) * hf * rho * std::cos(theta),
+                   (h / 2) * vf + (h / 2) * vf * rho * std::sin(theta)};
   }
-  p.close();
+  PathPen p(box);
+  p.polygon(vertices).close();
   return std::move(p).take();
 }
 
@@ -271,26 +264,19 @@ PathCommands build_block_arrow(ArrowDirection direction, double adj1, double adj
   const double g = (1 - a1) / 2;
   const double a2 = clamp_adjust(adj2, 0, f);
   const double k = a2 / f;
-  const Point right[] = {{0, g},     {1 - k, g}, {1 - k, 0}, {1, 0.5},
-                         {1 - k, 1}, {1 - k, 1 - g}, {0, 1 - g}};
-  PathPen p(1, 1);
-  bool first = true;
-  for (const Point& q : right) {
-    Point t = q;
+  Point points[] = {{0, g},     {1 - k, g},     {1 - k, 0}, {1, 0.5},
+                    {1 - k, 1}, {1 - k, 1 - g}, {0, 1 - g}};
+  for (Point& q : points) {
     switch (direction) {
       case ArrowDirection::Right: break;
-      case ArrowDirection::Left: t = {1 - q.x, q.y}; break;
-      case ArrowDirection::Up: t = {q.y, 1 - q.x}; break;
-      case ArrowDirection::Down: t = {q.y, q.x}; break;
-    }
-    if (first) {
-      p.move(t.x, t.y);
-      first = false;
-    } else {
-      p.line(t.x, t.y);
+      case ArrowDirection::Left: q = {1 - q.x, q.y}; break;
+      case ArrowDirection::Up: q = {q.y, 1 - q.x}; break;
+      case ArrowDirection::Down: q = {q.y, q.x}; break;
     }
   }
-  p.close();
+  // Already in the unit square.
+  PathPen p(1, 1);
+  p.polygon(points).close();
   return std::move(p).take();
 }
 

@@ -53,6 +53,17 @@ PathPen& PathPen::lines(std::initializer_list<Point> points) {
   return *this;
 }
 
+PathPen& PathPen::polygon(std::span<const Point> points) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) {
+      move(points[i].x, points[i].y);
+    } else {
+      line(points[i].x, points[i].y);
+    }
+  }
+  return *this;
+}
+
 PathPen& PathPen::quad(double cx, double cy, double x, double y) {
   commands_.emplace_back(PathQuad{cx / width_, cy / height_, x / width_, y / height_});
   current_ = {x, y};
@@ -125,16 +136,9 @@ PathPen arc_to_cubics(PathPen pen, double wR, double hR, double stAng, double sw
 }
 
 PathCommands polygon_to_path(std::span<const Point> points) {
-  PathCommands out;
-  out.reserve(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i == 0) {
-      out.emplace_back(PathMove{points[i].x, points[i].y});
-    } else {
-      out.emplace_back(PathLine{points[i].x, points[i].y});
-    }
-  }
-  return out;
+  PathPen pen(1, 1);
+  pen.polygon(points);
+  return std::move(pen).take();
 }
 
 double angle_to_radians(double sixty_thousandths) { return sixty_thousandths * kPi / 10800000; }

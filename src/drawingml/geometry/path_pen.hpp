@@ -52,6 +52,8 @@ class PathPen {
   PathPen& line(double x, double y);
   // One line to each point, in order.
   PathPen& lines(std::initializer_list<Point> points);
+  // A move to the first point and a line to each later one; no close.
+  PathPen& polygon(std::span<const Point> points);
   PathPen& quad(double cx, double cy, double x, double y);
   PathPen& cubic(double c1x, double c1y, double c2x, double c2y, double x, double y);
   PathPen& close();
