@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "python/core/file_io.hpp"
+#include "python/presentation.hpp"
 #include "python/pyref.hpp"
 
 namespace velmora::python {
@@ -511,7 +512,9 @@ PyObject* build_class(std::size_t index) {
     slots[n++] = {Py_tp_dealloc, reinterpret_cast<void*>(d.dealloc)};
     if (d.docstring != nullptr) slots[n++] = {Py_tp_doc, const_cast<char*>(d.docstring)};
     if (d.getset != nullptr) slots[n++] = {Py_tp_getset, d.getset};
-    if (d.methods != nullptr) slots[n++] = {Py_tp_methods, d.methods};
+    PyMethodDef* methods = index == static_cast<std::size_t>(ClassId::Presentation) ? presentation_method_table()
+                                                                                     : d.methods;
+    if (methods != nullptr) slots[n++] = {Py_tp_methods, methods};
     if (d.length != nullptr) slots[n++] = {Py_mp_length, reinterpret_cast<void*>(d.length)};
     if (d.representation != nullptr) slots[n++] = {Py_tp_repr, reinterpret_cast<void*>(d.representation)};
     slots[n] = {0, nullptr};

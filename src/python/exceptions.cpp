@@ -146,7 +146,12 @@ void raise_mapped_error(MappedError mapped) {
 }
 
 PyObject* engine_error_to_pyerr(EngineError error) {
-    raise_mapped_error(map_engine_error(std::move(error)));
+    MappedError mapped = map_engine_error(std::move(error));
+    // Callable with or without the interpreter lock held: the exception is
+    // set on the calling thread's state either way.
+    const PyGILState_STATE lock = PyGILState_Ensure();
+    raise_mapped_error(std::move(mapped));
+    PyGILState_Release(lock);
     return nullptr;
 }
 

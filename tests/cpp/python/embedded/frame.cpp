@@ -7,6 +7,7 @@
 #include "python/classes.hpp"
 #include "python/frame.hpp"
 #include "python/module.hpp"
+#include "python/presentation.hpp"
 
 using namespace velmora::python;
 using velmora::python::testing::Snippets;
@@ -386,4 +387,53 @@ assert existing.Slide is fresh.Slide and existing.PptxError is fresh.PptxError
 assert type(error) is TypeError and str(error) == "'tuple' object is not an instance of 'list'"
 assert not hasattr(broken, "__version__")
 )PY");
+}
+
+namespace {
+
+PyObject* echo_arguments(PyObject*, PyObject* args, PyObject* kwargs) {
+    return Py_BuildValue("(OO)", args, kwargs != nullptr ? kwargs : Py_None);
+}
+
+PyObject* no_arguments(PyObject*, PyObject*) { return PyUnicode_FromString("snapshot"); }
+
+PyCFunction keyword_function(PyCFunctionWithKeywords f) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+}  // namespace
+
+TEST(EmbeddedFrame, MethodTableEntriesTakeTheirSignatureFromTheTable) {
+    const MethodBinding bindings[] = {
+        {"open", keyword_function(echo_arguments)},
+        {"snapshot", no_arguments},
+        {"add_comment", keyword_function(echo_arguments)},
+    };
+    static std::vector<PyMethodDef> table = build_method_table(bindings);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[0].ml_flags, METH_VARARGS | METH_KEYWORDS | METH_STATIC);
+    EXPECT_EQ(table[1].ml_flags, METH_NOARGS);
+    EXPECT_EQ(table[2].ml_flags, METH_VARARGS | METH_KEYWORDS);
+    EXPECT_EQ(table[3].ml_name, nullptr);
+
+    Snippets s;
+    s.bind("snapshot", PyCFunction_NewEx(&table[1], nullptr, nullptr));
+    s.bind("add_comment", PyCFunction_NewEx(&table[2], nullptr, nullptr));
+    s.run(R"PY(
+import inspect
+assert snapshot() == "snapshot"
+assert add_comment.__text_signature__ == '($self, slide, text, *, author, initials="", created, x=0, y=0)'
+assert add_comment.__doc__ is None
+assert list(inspect.signature(add_comment).parameters) == [
+    "self", "slide", "text", "author", "initials", "created", "x", "y"]
+try:
+    snapshot(1)
+except TypeError:
+    pass
+else:
+    raise AssertionError("snapshot took an argument")
+)PY");
+
+    const MethodBinding unknown[] = {{"not_a_method", no_arguments}};
+    EXPECT_THROW(build_method_table(unknown), std::logic_error);
 }
