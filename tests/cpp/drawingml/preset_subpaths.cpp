@@ -142,8 +142,10 @@ TEST(Braces, FullAdjustLeavesArcsWithoutHeight) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(path_shape(parts[0].commands), "MCLCCLCZ") << name;
     EXPECT_EQ(path_shape(parts[1].commands), "MCLCCLC") << name;
+    // adj2 at its top leaves no room for the arcs: every point lies on the
+    // top or bottom edge.
     for (const Point& p : end_points(parts[1].commands)) {
-      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << name;
+      EXPECT_TRUE(p.y == 0 || p.y == 1) << name << " " << p.y;
     }
   }
   // With the defaults the left brace's tip is at mid height on the left side.
