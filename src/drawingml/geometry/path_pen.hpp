@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pptx/model/geometry_path_command.hpp"

@@ -3,6 +3,7 @@
 // shorter side is 100000, the unit of DrawingML guide formulas, and read the
 // guides in the same unit (a fraction times 100000).
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drawingml/geometry/adjust_values.hpp"
