@@ -68,7 +68,7 @@ TEST(ArcToCubics, FullTurnSplitsAtQuarterTurns) {
     PathPen pen(2, 1);
     pen.move(0, 0.5);
     pen = arc_to_cubics(std::move(pen), 1, 0.5, c.start, 2 * kPi);
-    EXPECT_EQ(path_shape(pen.commands()), "M" + std::string(c.pieces, 'C')) << c.start;
+    EXPECT_EQ(path_shape(pen.commands()), std::string("M").append(c.pieces, 'C')) << c.start;
     EXPECT_NEAR(pen.current().x, 0, 1e-12);
     EXPECT_NEAR(pen.current().y, 0.5, 1e-12);
   }

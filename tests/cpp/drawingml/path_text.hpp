@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -18,21 +19,30 @@ inline std::string number(double v) {
   return std::string(buf, r.ptr);
 }
 
+// Concatenates texts by appending (no temporaries built from the left).
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
+// "x,y" with both numbers exact.
+inline std::string xy(double x, double y) { return cat(number(x), ",", number(y)); }
+
 inline std::string command_text(const GeometryPathCommand& c) {
   using namespace pptx::model;
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, PathMove>) {
-          return "M(" + number(v.x) + "," + number(v.y) + ")";
+          return cat("M(", xy(v.x, v.y), ")");
         } else if constexpr (std::is_same_v<T, PathLine>) {
-          return "L(" + number(v.x) + "," + number(v.y) + ")";
+          return cat("L(", xy(v.x, v.y), ")");
         } else if constexpr (std::is_same_v<T, PathQuad>) {
-          return "Q(" + number(v.cpx) + "," + number(v.cpy) + ";" + number(v.x) + "," +
-                 number(v.y) + ")";
+          return cat("Q(", xy(v.cpx, v.cpy), ";", xy(v.x, v.y), ")");
         } else if constexpr (std::is_same_v<T, PathCubic>) {
-          return "C(" + number(v.cp1x) + "," + number(v.cp1y) + ";" + number(v.cp2x) + "," +
-                 number(v.cp2y) + ";" + number(v.x) + "," + number(v.y) + ")";
+          return cat("C(", xy(v.cp1x, v.cp1y), ";", xy(v.cp2x, v.cp2y), ";", xy(v.x, v.y), ")");
         } else {
           return "Z";
         }

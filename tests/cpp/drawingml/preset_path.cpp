@@ -69,7 +69,7 @@ TEST(BuildPresetPath, BentConnectorsAreOpenElbowsFromTheAdjustedFirstLeg) {
   for (const Case c : {Case{"bentConnector2", 3}, Case{"bentConnector3", 3},
                        Case{"bentConnector4", 4}, Case{"bentConnector5", 5}}) {
     const PathCommands path = commands(c.name, {{"adj1", 0.3}}, 2);
-    EXPECT_EQ(path_shape(path), "M" + std::string(c.lines, 'L')) << c.name;
+    EXPECT_EQ(path_shape(path), std::string("M").append(c.lines, 'L')) << c.name;
     const auto& first = std::get<PathLine>(path[1]);
     EXPECT_EQ(first.x, 0.3 * 2 / 2) << c.name;
     EXPECT_EQ(first.y, 0) << c.name;
@@ -92,10 +92,9 @@ TEST(BuildPresetPath, EllipseIsFourQuarterCurvesFromTheRight) {
 TEST(BuildPresetPath, HexagonDefaultsItsVerticalFactor) {
   const PathCommands path = commands("hexagon");
   const double dy = 0.49999976687494574;
-  EXPECT_EQ(path_text(path), "M(0.25," + testing::number(0.5 - dy) + ") L(0.75," +
-                                 testing::number(0.5 - dy) + ") L(1,0.5) L(0.75," +
-                                 testing::number(0.5 + dy) + ") L(0.25," +
-                                 testing::number(0.5 + dy) + ") L(0,0.5) Z");
+  const std::string top = testing::number(0.5 - dy), bottom = testing::number(0.5 + dy);
+  EXPECT_EQ(path_text(path), testing::cat("M(0.25,", top, ") L(0.75,", top, ") L(1,0.5) L(0.75,",
+                                          bottom, ") L(0.25,", bottom, ") L(0,0.5) Z"));
 }
 
 TEST(BuildPresetPath, AdjustValuesAreDefaultedAndClamped) {
@@ -180,7 +179,7 @@ TEST(BuildPresetPath, RegularPolygonsStartAtTopCentre) {
   for (const Case c : {Case{"pentagon", 5}, Case{"heptagon", 7}, Case{"decagon", 10},
                        Case{"dodecagon", 12}, Case{"flowChartOffpageConnector", 5}}) {
     const PathCommands path = commands(c.name, {}, 1.25);
-    EXPECT_EQ(path_shape(path), "M" + std::string(c.vertices - 1, 'L') + "Z") << c.name;
+    EXPECT_EQ(path_shape(path), std::string("M").append(c.vertices - 1, 'L').append("Z")) << c.name;
     EXPECT_EQ(testing::command_text(path[0]), "M(0.5,0)") << c.name;
   }
 }
@@ -262,9 +261,9 @@ TEST(BuildPresetPath, WedgeCalloutsReachTheirTailTip) {
   // The tail lies below the box, so the bottom side carries it between
   // x = 5/12 and x = 2/12.
   const PathCommands round = commands("wedgeRoundRectCallout");
-  EXPECT_NE(path_text(round).find("L(" + testing::number(5.0 / 12) + ",1) L(" +
-                                  testing::number(tip_x) + "," + testing::number(tip_y) + ") L(" +
-                                  testing::number(2.0 / 12) + ",1)"),
+  EXPECT_NE(path_text(round).find(testing::cat("L(", testing::xy(5.0 / 12, 1), ") L(",
+                                               testing::xy(tip_x, tip_y), ") L(",
+                                               testing::xy(2.0 / 12, 1), ")")),
             std::string::npos)
       << path_text(round);
 }

@@ -227,7 +227,7 @@ TEST(CloudCallout, BodyAndBubblesMergeIntoOneFilledPathAndInnerArcsStayOpen) {
   EXPECT_EQ(count(parts[1].commands, 0), 11u);
   EXPECT_EQ(count(parts[1].commands, 4), 0u);
   EXPECT_EQ(command_text(parts[1].commands[0]),
-            "M(" + testing::number(4693.0 / 43200) + "," + testing::number(26177.0 / 43200) + ")");
+            testing::cat("M(", testing::xy(4693.0 / 43200, 26177.0 / 43200), ")"));
 }
 
 // The centre and radii of the k-th circle (k = 1..3) of the filled path: it
