@@ -1,5 +1,6 @@
 #include "python/classes.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <string>
@@ -79,13 +80,19 @@ PyObject* wrap(std::shared_ptr<const R> record) {
     return self;
 }
 
+// A dict from guide name to value, inserted in ascending name order.
 PyObject* adjustments_into_py_dict(const Adjustments& adjustments) {
+    std::vector<const std::pair<std::string, double>*> entries;
+    entries.reserve(adjustments.size());
+    for (const auto& entry : adjustments) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     PyRef dict(PyDict_New());
     if (!dict) return nullptr;
-    for (const auto& [name, value] : adjustments) {
-        PyRef number(PyFloat_FromDouble(value));
-        if (!number) return nullptr;
-        if (PyDict_SetItemString(dict.get(), name.c_str(), number.get()) < 0) return nullptr;
+    for (const auto* entry : entries) {
+        PyRef name(new_str(entry->first));
+        PyRef number(PyFloat_FromDouble(entry->second));
+        if (!name || !number) return nullptr;
+        if (PyDict_SetItem(dict.get(), name.get(), number.get()) < 0) return nullptr;
     }
     return dict.release();
 }

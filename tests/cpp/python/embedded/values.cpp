@@ -109,6 +109,21 @@ del a, b, d1, d2
     s.run("del deck\nimport gc\ngc.collect()\nassert run.text == 'A'");
 }
 
+TEST(ValueObjects, ReadableFromAnyThreadAndAdjustmentsInNameOrder) {
+    Snippets s;
+    ShapeRecord shape = text_box("s", "x");
+    shape.adjustments = {{"adj2", 2.0}, {"adj1", 1.0}};
+    s.bind("shape", create_shape_object(shape));
+    s.run(R"PY(
+import threading
+seen = []
+worker = threading.Thread(target=lambda: seen.append((shape.text, list(shape.adjustments), repr(shape))))
+worker.start()
+worker.join()
+assert seen == [("x", ["adj1", "adj2"], 'Shape(id="s", kind="shape", name="TextBox")')], seen
+)PY");
+}
+
 TEST(ValueObjects, AttributesAreReadOnlyAndInstancesHaveNoDict) {
     Snippets s;
     s.bind("shape", create_shape_object(text_box("s", "x")));
