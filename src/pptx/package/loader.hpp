@@ -1,0 +1,86 @@
+#pragma once
+// Loading a PPTX package: the ZIP container, the relationship parts, the
+// presentation part, slides with their notes, masters, layouts, themes, table
+// styles, comments, content types, diagram drawings and media.
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pptx/model/color_map.hpp"
+#include "pptx/model/package.hpp"
+#include "pptx/model/table_style.hpp"
+#include "pptx/package/error.hpp"
+#include "pptx/package/limits.hpp"
+#include "pptx/package/slide_content.hpp"
+#include "pptx/package/source.hpp"
+#include "pptx/xml/tree.hpp"
+
+namespace velmora::pptx::package {
+
+using content::PartMap;
+using content::RelationshipList;
+
+// The one entry of package reading. The first failure ends the load and no
+// partial package is returned.
+std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<const std::uint8_t> bytes,
+                                                                  const ParseLimits& limits);
+
+// ---- steps and helpers, exposed for the readers built on them ---------------
+
+PartMap build_part_map(const std::vector<opc::PackagePart>& parts);
+
+// Parses the part of that exact name; MissingPart when there is none.
+std::expected<xml::XmlElement, PackageError> parse_part_by_name(const PartMap& parts, std::string_view name,
+                                                                ParseBudget& budget);
+
+// The source part of a relationship part ("" for the package's own), or
+// nothing when `name` is not a relationship part.
+std::optional<std::string> relationship_source_path(std::string_view name);
+
+// Resolves a relationship target against its source part, purely textually.
+std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target);
+
+std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
+                                                                            ParseBudget& budget);
+
+// The resolved target of the relationship that the element names by "r:id"
+// (else its first attribute of local name "id"); nothing when external.
+std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
+                                                       const xml::XmlElement& element);
+
+struct ContentTypes {
+  std::map<std::string, std::string> defaults;   // lower-cased extension
+  std::map<std::string, std::string> overrides;  // part name without leading "/"
+};
+std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget);
+
+// Signed decimal in 1 ..= 10^15, else nothing.
+std::optional<std::int64_t> read_positive_emu(const xml::XmlElement* element, std::string_view attribute);
+
+// The candidates without repeats, then every other part under `prefix`
+// ending in ".xml", in part-list order.
+std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string> candidates,
+                                                        const std::vector<opc::PackagePart>& parts,
+                                                        std::string_view prefix);
+
+// The colour-slot overrides of a colour-map element that differ from the
+// identity mapping, in attribute-name order.
+model::ColorMap read_color_map(const xml::XmlElement& element);
+
+// Table styles of a table-style part's root.
+model::TableStyleList read_table_style_list(const xml::XmlElement& root);
+model::TableStyle read_table_style(const xml::XmlElement& style);
+std::optional<bool> parse_on_off(const std::string* value);
+
+// The built-in style with exactly that identifier (three are known).
+const model::TableStyle* builtin_table_style(std::string_view style_id);
+
+std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::PackagePart>& parts,
+                                                  const ContentTypes& content_types);
+
+}  // namespace velmora::pptx::package

@@ -1,0 +1,34 @@
+#pragma once
+// Read-only queries over a loaded package: the theme and colour map in force
+// for a slide, and part lookup by name. They never fail and change nothing.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "opc/package_part.hpp"
+#include "pptx/model/package.hpp"
+
+namespace velmora::pptx::package {
+
+// The theme of the slide's master (through the given or the slide's layout),
+// with its colour map replaced by the slide's effective colour map. Falls
+// back to the first layout, master and theme, and to "Office Theme" with the
+// default colours and fonts when the package has no theme.
+model::Theme resolve_slide_chain(const model::PptxPackage& package, std::optional<std::string_view> slide_path,
+                                 std::optional<std::string_view> layout_path);
+
+// The slide's override, else the layout's, else the master's map, else an
+// empty map. A present but empty override wins.
+model::ColorMap resolve_effective_color_map(const model::Slide* slide, const model::SlideLayout* layout,
+                                            const model::SlideMaster* master);
+
+// The theme used when a package has none.
+model::Theme default_package_theme();
+
+// The bytes of the first part with exactly that name.
+std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
+                                                                std::string_view name);
+
+}  // namespace velmora::pptx::package

@@ -1,0 +1,32 @@
+#pragma once
+// The source data that the loader keeps beside the package model: the
+// archive's parts and bytes, the shape facts of each slide and each slide's
+// notes slide. Not part of the package's JSON form.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "opc/package_part.hpp"
+#include "pptx/package/slide_content.hpp"
+
+namespace velmora::pptx::model {
+
+struct NotesSlideRef {
+  std::string partPath;
+  // Text-carrying shapes of the notes slide other than its standard
+  // placeholders (date, header, footer, body, slide image, slide number).
+  std::uint64_t otherTextShapes = 0;
+
+  bool operator==(const NotesSlideRef&) const = default;
+};
+
+struct PackageSource {
+  std::vector<opc::PackagePart> sourceParts;  // archive order
+  std::shared_ptr<const std::vector<std::uint8_t>> sourceBytes;
+  std::map<std::string, content::ShapeElementLists> slideShapeElements;  // by slide part path
+  std::map<std::string, NotesSlideRef> notesSlides;                       // by slide part path
+};
+
+}  // namespace velmora::pptx::model

@@ -1,0 +1,552 @@
+#include "pptx/package/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "package_fixture.hpp"
+#include "pptx/package/queries.hpp"
+#include "pptx/xml/parser.hpp"
+
+namespace {
+
+using namespace velmora::pptx;
+using package::load_pptx_package;
+using package::ParseLimits;
+using velmora::testing::DeckFixture;
+using velmora::testing::pml;
+using velmora::testing::Rel;
+using velmora::testing::rels_xml;
+using velmora::testing::kEmptyTree;
+
+std::expected<model::PptxPackage, package::PackageError> load(const DeckFixture& deck, const ParseLimits& limits = {}) {
+  return load_pptx_package(deck.build(), limits);
+}
+
+model::PptxPackage load_ok(const DeckFixture& deck) {
+  auto r = load(deck);
+  EXPECT_TRUE(r) << r.error().display();
+  return r ? std::move(*r) : model::PptxPackage{};
+}
+
+std::string error_of(const DeckFixture& deck, const ParseLimits& limits = {}) {
+  auto r = load(deck, limits);
+  return r ? std::string("<loaded>") : r.error().display();
+}
+
+std::string presentation_with(const std::string& body, const std::string& attrs = "") {
+  return pml("presentation", attrs, body);
+}
+
+TEST(PackageLoader, MinimalDeckLoadsEveryStructure) {
+  DeckFixture deck;
+  auto pkg = load_ok(deck);
+  EXPECT_EQ(pkg.presentation.partPath, "ppt/presentation.xml");
+  EXPECT_EQ(pkg.presentation.widthEmu, 9144000);
+  EXPECT_EQ(pkg.presentation.heightEmu, 6858000);
+  EXPECT_EQ(pkg.presentation.firstSlideNum, 1);
+  ASSERT_EQ(pkg.presentation.slides.size(), 1u);
+  EXPECT_EQ(pkg.presentation.slides[0].id, 256u);
+  EXPECT_EQ(pkg.presentation.slides[0].relationshipId, "rId2");
+  EXPECT_EQ(pkg.presentation.slides[0].partPath, "ppt/slides/slide1.xml");
+  EXPECT_EQ(pkg.presentation.masterPartPaths, std::vector<std::string>{"ppt/slideMasters/slideMaster1.xml"});
+  ASSERT_EQ(pkg.slides.size(), 1u);
+  EXPECT_EQ(pkg.slides[0].layoutPartPath, "ppt/slideLayouts/slideLayout1.xml");
+  EXPECT_EQ(pkg.slides[0].hidden, false);
+  EXPECT_TRUE(pkg.slides[0].showMasterShapes);
+  EXPECT_FALSE(pkg.slides[0].colorMapOverride);
+  ASSERT_EQ(pkg.masters.size(), 1u);
+  EXPECT_EQ(pkg.masters[0].themePartPath, "ppt/theme/theme1.xml");
+  EXPECT_EQ(pkg.masters[0].layoutPartPaths, std::vector<std::string>{"ppt/slideLayouts/slideLayout1.xml"});
+  EXPECT_TRUE(pkg.masters[0].colorMap.empty());  // identity mapping
+  ASSERT_EQ(pkg.layouts.size(), 1u);
+  EXPECT_EQ(pkg.layouts[0].layoutType, "title");
+  EXPECT_EQ(pkg.layouts[0].masterPartPath, "ppt/slideMasters/slideMaster1.xml");
+  ASSERT_EQ(pkg.themes.size(), 1u);
+  EXPECT_TRUE(pkg.tableStyles.empty());
+  EXPECT_TRUE(pkg.charts.empty());
+  EXPECT_EQ(pkg.shapeElements, model::ShapeElements::withoutConnectors);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : pkg.relationships) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "ppt/presentation.xml", "ppt/slideLayouts/slideLayout1.xml",
+                                            "ppt/slideMasters/slideMaster1.xml", "ppt/slides/slide1.xml"}));
+  ASSERT_TRUE(pkg.source);
+  EXPECT_EQ(pkg.source->sourceParts.size(), 11u);
+  EXPECT_EQ(*pkg.source->sourceBytes, deck.build());
+  EXPECT_TRUE(pkg.source->slideShapeElements.contains("ppt/slides/slide1.xml"));
+}
+
+TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
+  struct Case {
+    std::function<void(DeckFixture&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](DeckFixture& d) { d.remove("[Content_Types].xml"); }, "missing required PPTX part [Content_Types].xml"},
+      {[](DeckFixture& d) { d.remove("ppt/presentation.xml"); }, "missing required PPTX part ppt/presentation.xml"},
+      {[](DeckFixture& d) { d.remove("ppt/slides/slide1.xml"); }, "missing required PPTX part ppt/slides/slide1.xml"},
+      {[](DeckFixture& d) {
+         d.set("ppt/presentation.xml", presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId99\"/></p:sldIdLst>"));
+       },
+       "missing required PPTX part slide relationship rId99"},
+      {[](DeckFixture& d) {
+         d.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                             {"rId2", "slide", "http://x/s.xml", true}}));
+       },
+       "missing required PPTX part slide relationship rId2"},
+      {[](DeckFixture& d) { d.set("../evil.xml", "x"); }, "PPTX container error: unsafe zip entry path: ../evil.xml"},
+      {[](DeckFixture& d) { d.set("PPT/Presentation.XML", "<x/>"); },
+       "PPTX container error: duplicate normalized zip entry path: PPT/Presentation.XML"},
+      {[](DeckFixture& d) { d.at("ppt/slides/slide1.xml").insert(0, "<!DOCTYPE p:sld>"); },
+       "unsafe XML in ppt/slides/slide1.xml: DTD/entity declarations are forbidden"},
+      {[](DeckFixture& d) { d.at("ppt/slides/slide1.xml") += "<p:sld/>"; },
+       "malformed XML in ppt/slides/slide1.xml at byte 0: multiple root elements"},
+      {[](DeckFixture& d) {
+         d.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout9.xml"}, {"rId2", "theme", "../theme/theme1.xml"}}));
+       },
+       "missing required PPTX part ppt/slideLayouts/slideLayout9.xml"},
+      {[](DeckFixture& d) {
+         d.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "theme", "../theme/theme7.xml"}}));
+       },
+       "missing required PPTX part ppt/theme/theme7.xml"},
+      {[](DeckFixture& d) {
+         d.set("ppt/slides/_rels/slide1.xml.rels", rels_xml({{"rId1", "hyperlink", "http://example.com/"}}));
+       },
+       "invalid relationship target http://example.com/ from ppt/slides/slide1.xml"},
+      {[](DeckFixture& d) { d.set("_rels/.rels", rels_xml({{"rId1", "officeDocument", "../x.xml"}})); },
+       "invalid relationship target ../x.xml from "},
+      {[](DeckFixture& d) { d.set("ppt/unused/_rels/a.xml.rels", "<Relationships>"); },
+       "malformed XML in ppt/unused/_rels/a.xml.rels at byte 15: unclosed element"},
+      {[](DeckFixture& d) { d.set("ppt/tableStyles.xml", "<a:tblStyleLst><a:tblStyleLst/>"); },
+       "malformed XML in ppt/tableStyles.xml at byte 31: unclosed element"},
+  };
+  for (const auto& c : cases) {
+    DeckFixture deck;
+    c.change(deck);
+    EXPECT_EQ(error_of(deck), c.message);
+  }
+}
+
+TEST(PackageLoader, RelationshipSourcesAndTargets) {
+  const std::pair<std::string_view, std::optional<std::string>> sources[] = {
+      {"_rels/.rels", ""},
+      {"ppt/slides/_rels/slide1.xml.rels", "ppt/slides/slide1.xml"},
+      {"ppt/_rels/presentation.xml.rels", "ppt/presentation.xml"},
+      {"ppt/_rels/.rels", "ppt/"},
+      {"_rels/other.rels", std::nullopt},
+      {"ppt/_rels/notes.txt", std::nullopt},
+      {"other/.rels", std::nullopt},
+  };
+  for (const auto& [name, source] : sources) EXPECT_EQ(package::relationship_source_path(name), source) << name;
+
+  const std::string slide = "ppt/slides/slide1.xml";
+  const std::pair<std::string_view, std::string> targets[] = {
+      {"../slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout1.xml"},
+      {"/ppt/media/a.png", "ppt/media/a.png"},
+      {"..\\media\\a.png", "ppt/media/a.png"},
+      {"slide2.xml#page", "ppt/slides/slide2.xml"},
+      {"./a//b.xml", "ppt/slides/a/b.xml"},
+      {"#only", "ppt/slides"},
+      {"", "ppt/slides"},
+      {"Mailto:x@y", "ppt/slides/Mailto:x@y"},
+  };
+  for (const auto& [target, resolved] : targets) {
+    auto r = package::resolve_target_path(slide, target);
+    ASSERT_TRUE(r) << target;
+    EXPECT_EQ(*r, resolved);
+  }
+  const std::tuple<std::string_view, std::string_view, std::string> failures[] = {
+      {"", "../x.xml", "invalid relationship target ../x.xml from "},
+      {"", "", "invalid relationship target  from "},
+      {slide, "mailto:x@y", "invalid relationship target mailto:x@y from ppt/slides/slide1.xml"},
+      {slide, "data:abc", "invalid relationship target data:abc from ppt/slides/slide1.xml"},
+      {slide, "..\\..\\..\\x#f", "invalid relationship target ../../../x from ppt/slides/slide1.xml"},
+  };
+  for (const auto& [source, target, message] : failures) {
+    auto r = package::resolve_target_path(source, target);
+    ASSERT_FALSE(r) << target;
+    EXPECT_EQ(r.error().display(), message);
+  }
+}
+
+TEST(PackageLoader, PresentationPartIsFoundThroughThePackageRelationship) {
+  DeckFixture moved;
+  moved.set("ppt/main.xml", moved.at("ppt/presentation.xml")).remove("ppt/presentation.xml");
+  moved.set("ppt/_rels/main.xml.rels", moved.at("ppt/_rels/presentation.xml.rels")).remove("ppt/_rels/presentation.xml.rels");
+  moved.set("_rels/.rels", rels_xml({{"rId1", "officeDocument", "/ppt/main.xml"}}));
+  EXPECT_EQ(load_ok(moved).presentation.partPath, "ppt/main.xml");
+
+  DeckFixture external;
+  external.set("_rels/.rels", rels_xml({{"rId1", "officeDocument", "http://x/y.xml", true}}));
+  EXPECT_EQ(load_ok(external).presentation.partPath, "ppt/presentation.xml");
+
+  DeckFixture none;
+  none.remove("_rels/.rels");
+  EXPECT_EQ(load_ok(none).presentation.partPath, "ppt/presentation.xml");
+}
+
+TEST(PackageLoader, PresentationValues) {
+  struct Case {
+    std::string size, attrs;
+    std::int64_t cx, cy;
+    std::int32_t first;
+  };
+  const Case cases[] = {
+      {"", "", 12192000, 6858000, 1},
+      {"<p:sldSz cx=\"0\" cy=\"-5\"/>", " firstSlideNum=\"0\"", 12192000, 6858000, 0},
+      {"<p:sldSz cx=\"1e6\" cy=\"+500\"/>", " firstSlideNum=\"-3\"", 12192000, 500, -3},
+      {"<p:sldSz cx=\"1000000000000001\" cy=\"1000000000000000\"/>", " firstSlideNum=\"2147483648\"", 12192000,
+       1000000000000000, 1},
+      {"<p:sldSz cx=\"100\"/>", " firstSlideNum=\"abc\"", 100, 6858000, 1},
+  };
+  for (const auto& c : cases) {
+    DeckFixture deck;
+    deck.set("ppt/presentation.xml",
+             presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>" + c.size, c.attrs));
+    auto pkg = load_ok(deck);
+    EXPECT_EQ(pkg.presentation.widthEmu, c.cx) << c.size;
+    EXPECT_EQ(pkg.presentation.heightEmu, c.cy) << c.size;
+    EXPECT_EQ(pkg.presentation.firstSlideNum, c.first) << c.attrs;
+    EXPECT_TRUE(pkg.presentation.masterPartPaths.empty());
+    EXPECT_EQ(pkg.masters.size(), 1u);  // found by the folder scan
+  }
+
+  DeckFixture ids;
+  ids.set("ppt/presentation.xml",
+          presentation_with("<p:sldMasterIdLst><p:sldMasterId r:id=\"rId7\"/><p:sldMasterId r:id=\"rId1\"/>"
+                            "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"-1\" r:id=\"rId2\"/>"
+                            "<p:sldId id=\"4294967296\" r:id=\"rId2\"/><p:sldId id=\"+7\" r:id=\"rId2\"/></p:sldIdLst>"));
+  auto pkg = load_ok(ids);
+  ASSERT_EQ(pkg.presentation.slides.size(), 3u);
+  EXPECT_EQ(pkg.presentation.slides[0].id, 0u);
+  EXPECT_EQ(pkg.presentation.slides[1].id, 0u);
+  EXPECT_EQ(pkg.presentation.slides[2].id, 7u);
+  EXPECT_EQ(pkg.slides.size(), 3u);  // a slide named three times is read three times
+  EXPECT_EQ(pkg.presentation.masterPartPaths, std::vector<std::string>{"ppt/slideMasters/slideMaster1.xml"});
+}
+
+TEST(PackageLoader, SlideVisibilityMasterShapesAndColourMapOverride) {
+  const std::tuple<std::string, bool, bool> cases[] = {
+      {" show=\"0\" showMasterSp=\"off\"", true, false},
+      {" show=\"false\" showMasterSp=\"0\"", true, false},
+      {" show=\"1\" showMasterSp=\"no\"", false, true},
+      {" show=\"true\" showMasterSp=\"False\"", false, true},
+      {"", false, true},
+  };
+  for (const auto& [attrs, hidden, show_master] : cases) {
+    DeckFixture deck;
+    deck.set("ppt/slides/slide1.xml", pml("sld", attrs, kEmptyTree));
+    auto pkg = load_ok(deck);
+    EXPECT_EQ(pkg.slides[0].hidden, hidden) << attrs;
+    EXPECT_EQ(pkg.slides[0].showMasterShapes, show_master) << attrs;
+  }
+  DeckFixture deck;
+  deck.set("ppt/slides/slide1.xml",
+           pml("sld", "", kEmptyTree + "<p:clrMapOvr><a:overrideClrMapping bg1=\"dk1\" tx1=\"lt1\"/></p:clrMapOvr>"));
+  auto pkg = load_ok(deck);
+  ASSERT_TRUE(pkg.slides[0].colorMapOverride);
+  EXPECT_EQ(pkg.slides[0].colorMapOverride->entries,
+            (std::vector<std::pair<std::string, std::string>>{{"background1", "dk1"}, {"text1", "lt1"}}));
+}
+
+TEST(PackageLoader, NotesText) {
+  auto body = [](const std::string& type, const std::string& paragraphs) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"\"/><p:cNvSpPr/><p:nvPr>" +
+           (type.empty() ? std::string() : "<p:ph type=\"" + type + "\"/>") + "</p:nvPr></p:nvSpPr><p:txBody>" +
+           paragraphs + "</p:txBody></p:sp>";
+  };
+  DeckFixture deck;
+  deck.set("ppt/slides/_rels/slide1.xml.rels",
+           rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                     {"rId2", "notesSlide", "../notesSlides/notesSlide1.xml"}}));
+  deck.set("ppt/notesSlides/notesSlide1.xml",
+           pml("notes", "",
+               "<p:cSld><p:spTree>" + body("sldNum", "<a:p><a:r><a:t>3</a:t></a:r></a:p>") +
+                   body("body",
+                        "<a:bodyPr/><a:p><a:r><a:t>x</a:t></a:r><a:r><a:rPr/><a:t>y</a:t></a:r></a:p><a:p/>") +
+                   body("", "<a:p><a:r><a:t>draft</a:t></a:r></a:p>") + body("", "<a:p><a:r><a:t></a:t></a:r></a:p>") +
+                   "<p:grpSp>" + body("", "<a:p><a:r><a:t> </a:t></a:r></a:p>") + "</p:grpSp></p:spTree></p:cSld>"));
+  auto pkg = load_ok(deck);
+  EXPECT_EQ(pkg.slides[0].notes, "xy\n");
+  ASSERT_TRUE(pkg.source->notesSlides.contains("ppt/slides/slide1.xml"));
+  const auto& ref = pkg.source->notesSlides.at("ppt/slides/slide1.xml");
+  EXPECT_EQ(ref.partPath, "ppt/notesSlides/notesSlide1.xml");
+  EXPECT_EQ(ref.otherTextShapes, 2u);  // "draft" and the grouped white space
+
+  deck.remove("ppt/notesSlides/notesSlide1.xml");
+  auto without = load_ok(deck);
+  EXPECT_EQ(without.slides[0].notes, "");
+  EXPECT_FALSE(without.source->notesSlides.contains("ppt/slides/slide1.xml"));
+}
+
+TEST(PackageLoader, MastersAndLayoutsAreReadOnceInListThenArchiveOrder) {
+  DeckFixture deck;
+  deck.set("ppt/slideLayouts/slideLayout0.xml", pml("sldLayout", " matchingName=\"\" showMasterSp=\"false\"",
+                                                    kEmptyTree + "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"));
+  deck.set("ppt/slideLayouts/slideLayout2.xml",
+           pml("sldLayout", " matchingName=\"Two\"",
+               kEmptyTree + "<p:clrMapOvr><a:overrideClrMapping bg1=\"lt1\" accent1=\"accent1\"/></p:clrMapOvr>"));
+  deck.set("ppt/slideLayouts/_rels/slideLayout2.xml.rels", "<Relationships/>");
+  deck.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+           rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"},
+                     {"rId2", "theme", "http://x/theme.xml", true},
+                     {"rId3", "theme", "../theme/theme1.xml"},
+                     {"rId4", "slideLayout", "../slideLayouts/slideLayout2.xml"}}));
+  auto pkg = load_ok(deck);
+  ASSERT_EQ(pkg.masters.size(), 1u);
+  EXPECT_FALSE(pkg.masters[0].themePartPath);  // the first theme relationship is external
+  EXPECT_EQ(pkg.masters[0].layoutPartPaths.size(), 2u);
+  std::vector<std::string> order;
+  for (const auto& l : pkg.layouts) order.push_back(l.partPath);
+  // the master's layout first, then the rest in archive order (the fixture
+  // writes the parts it was given later at the end)
+  EXPECT_EQ(order, (std::vector<std::string>{"ppt/slideLayouts/slideLayout2.xml", "ppt/slideLayouts/slideLayout1.xml",
+                                             "ppt/slideLayouts/slideLayout0.xml"}));
+  EXPECT_EQ(pkg.layouts[0].name, "Two");
+  ASSERT_TRUE(pkg.layouts[0].colorMapOverride);
+  EXPECT_TRUE(pkg.layouts[0].colorMapOverride->empty());
+  EXPECT_FALSE(pkg.layouts[0].masterPartPath);
+  EXPECT_EQ(pkg.layouts[2].name, "");
+  EXPECT_FALSE(pkg.layouts[2].showMasterShapes);
+  EXPECT_FALSE(pkg.layouts[2].colorMapOverride);
+  EXPECT_FALSE(pkg.layouts[2].layoutType);
+  EXPECT_EQ(pkg.themes.size(), 1u);  // still read by the folder scan
+}
+
+TEST(PackageLoader, ColourMapsKeepOnlyUsableOverridesInAttributeOrder) {
+  auto map_of = [](const std::string& attrs) {
+    velmora::pptx::package::ParseLimits limits;
+    velmora::pptx::package::ParseBudget budget(limits);
+    auto e = xml::parse_xml_part("<p:clrMap " + attrs + "/>", "m.xml", budget);
+    return package::read_color_map(*e).entries;
+  };
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(map_of("bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\" accent1=\"accent1\" hlink=\"hlink\""),
+            (Entries{{"background1", "dk1"}, {"background2", "dk2"}, {"text1", "lt1"}, {"text2", "lt2"}}));
+  EXPECT_EQ(map_of("accent1=\"accent2\" accent2=\"tx1\" accent3=\"\" accent4=\"Accent1\" bg1=\"text1\""),
+            (Entries{{"accent1", "accent2"}, {"background1", "text1"}}));
+  // "background1" sorts before "bg1": the later attribute replaces the value in place
+  EXPECT_EQ(map_of("bg1=\"dk1\" background1=\"dk2\""), (Entries{{"background1", "dk1"}}));
+}
+
+TEST(PackageLoader, ThemesFillDefaultsAndAreFoundByFolderScan) {
+  DeckFixture deck;
+  deck.set("ppt/theme/theme2.xml",
+           "<a:theme xmlns:a=\"" + velmora::testing::kANs +
+               "\"><a:themeElements><a:clrScheme><a:dk1><a:sysClr val=\"activeBorder\"/></a:dk1>"
+               "<a:lt2><a:sysClr val=\"windowText\"/></a:lt2></a:clrScheme><a:fmtScheme><a:fillStyleLst><a:solidFill/>"
+               "<a:gradFill/><a:pattFill/></a:fillStyleLst><a:lnStyleLst><a:ln/><!-- c --><a:effectStyle/>"
+               "</a:lnStyleLst><a:bgFillStyleLst><a:solidFill/></a:bgFillStyleLst></a:fmtScheme></a:themeElements>"
+               "</a:theme>");
+  deck.set("ppt/theme/theme3.xml", "<t name=\"\"/>");
+  auto pkg = load_ok(deck);
+  ASSERT_EQ(pkg.themes.size(), 3u);
+  const auto& first = pkg.themes[0].theme;
+  EXPECT_EQ(first.name, "Test Theme");
+  EXPECT_EQ(first.colorScheme.dk1, "1F1F1F");
+  EXPECT_EQ(first.colorScheme.lt1, "FFFFFF");
+  EXPECT_EQ(first.colorScheme.accent1, "abc");
+  EXPECT_EQ(first.colorScheme.accent2, "ED7D31");
+  EXPECT_EQ(first.colorScheme.hlink, "0563C1");
+  EXPECT_EQ(first.colorScheme.folHlink, "954F72");
+  EXPECT_EQ(first.fontScheme.majorFont.latin, "Aptos Display");
+  EXPECT_EQ(first.fontScheme.majorFont.fonts.entries,
+            (std::vector<std::pair<std::string, std::string>>{{"Jpan", "C"}, {"Hang", "B"}}));
+  EXPECT_EQ(first.fontScheme.minorFont.latin, "Calibri");
+  EXPECT_TRUE(first.colorMap.empty());
+
+  const auto& second = pkg.themes[1];
+  EXPECT_EQ(second.partPath, "ppt/theme/theme2.xml");
+  EXPECT_EQ(second.theme.name, "Office Theme");
+  EXPECT_EQ(second.theme.colorScheme.dk1, "000000");
+  EXPECT_EQ(second.theme.colorScheme.lt2, "000000");
+  EXPECT_EQ(second.theme.fontScheme.majorFont.latin, "Calibri Light");
+  EXPECT_EQ(second.formatScheme.fills.size(), 3u);
+  EXPECT_FALSE(second.formatScheme.fills[2]);  // a pattern fill keeps an empty slot
+  EXPECT_EQ(second.formatScheme.lines.size(), 2u);
+  EXPECT_FALSE(second.formatScheme.lines[1]);
+  EXPECT_TRUE(second.formatScheme.lines[0]);
+  EXPECT_EQ(second.formatScheme.backgroundFills.size(), 1u);
+  EXPECT_TRUE(second.backgroundPictures.empty());
+  EXPECT_EQ(pkg.themes[2].theme.name, "");
+}
+
+TEST(PackageLoader, TableStylesFromTheNamedPartAndBuiltins) {
+  DeckFixture deck;
+  deck.set("ppt/_rels/presentation.xml.rels",
+           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                     {"rId2", "slide", "slides/slide1.xml"},
+                     {"rId3", "tableStyles", "styles/tables.xml"}}));
+  deck.set("ppt/styles/tables.xml",
+           "<a:tblStyleLst xmlns:a=\"" + velmora::testing::kANs +
+               "\" def=\"{X}\"><a:tblStyle><a:wholeTbl><a:tcTxStyle b=\"on\" i=\"0\"/><a:tcStyle><a:tcBdr>"
+               "<a:left><a:ln><a:noFill/></a:ln></a:left><a:top><a:ln w=\"1\"/></a:top><a:bottom><a:lnRef idx=\"1\"/>"
+               "</a:bottom></a:tcBdr></a:tcStyle></a:wholeTbl><a:band1V><a:tcStyle/></a:band1V>"
+               "<a:firstRow><a:tcTxStyle b=\"True\"/></a:firstRow></a:tblStyle>"
+               "<a:tblStyle styleId=\"{X}\" styleName=\"x\"/></a:tblStyleLst>");
+  auto pkg = load_ok(deck);
+  EXPECT_EQ(pkg.tableStyles.defaultStyleId, "{X}");
+  ASSERT_EQ(pkg.tableStyles.styles.size(), 2u);
+  const auto& s = pkg.tableStyles.styles[0];
+  EXPECT_EQ(s.styleId, "");
+  EXPECT_FALSE(s.styleName);
+  ASSERT_TRUE(s.wholeTable);
+  EXPECT_EQ(s.wholeTable->text.bold, true);
+  EXPECT_EQ(s.wholeTable->text.italic, false);
+  ASSERT_TRUE(s.wholeTable->cell.borders.left);
+  EXPECT_FALSE(s.wholeTable->cell.borders.left->is_line());
+  ASSERT_TRUE(s.wholeTable->cell.borders.top);
+  EXPECT_TRUE(s.wholeTable->cell.borders.top->is_line());
+  EXPECT_FALSE(s.wholeTable->cell.borders.bottom);
+  EXPECT_FALSE(s.wholeTable->cell.borders.right);
+  EXPECT_FALSE(s.band1Row);
+  ASSERT_TRUE(s.firstRow);
+  EXPECT_FALSE(s.firstRow->text.bold);
+  EXPECT_EQ(pkg.tableStyles.styles[1].styleName, "x");
+
+  const model::TableStyle* medium = package::builtin_table_style("{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}");
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(medium->styleName, "Medium Style 2 - Accent 1");
+  EXPECT_TRUE(medium->wholeTable && medium->band1Row && medium->band2Row && medium->firstRow && medium->lastRow &&
+              medium->firstColumn && medium->lastColumn);
+  EXPECT_EQ(medium->firstRow->text.bold, true);
+  EXPECT_FALSE(medium->band1Row->text.bold);
+  EXPECT_TRUE(medium->wholeTable->cell.borders.insideVertical->is_line());
+  EXPECT_TRUE(medium->lastRow->cell.borders.top && !medium->lastRow->cell.borders.bottom);
+  EXPECT_EQ(package::builtin_table_style("{5c22544a-7ee6-4342-b048-85bdc9fd1c3a}"), nullptr);
+  const model::TableStyle* none = package::builtin_table_style("{2D5ABB26-0587-4C30-8999-92F81FD0307C}");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->styleName, "No Style, No Grid");
+  EXPECT_FALSE(none->wholeTable->cell.borders.left->is_line());
+  EXPECT_FALSE(none->band1Row);
+  const model::TableStyle* grid = package::builtin_table_style("{5940675A-B579-460E-94D1-54222C63F5DA}");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->wholeTable->cell.borders.insideHorizontal->is_line());
+}
+
+TEST(PackageLoader, MediaContentTypes) {
+  DeckFixture deck;
+  deck.set("[Content_Types].xml",
+           "<Types><Default Extension=\"PNG\" ContentType=\"image/png\"/><Default Extension=\"gz\" "
+           "ContentType=\"application/gzip\"/><Default Extension=\"bin\" ContentType=\"application/x-bin\"/>"
+           "<Override PartName=\"/ppt/media/a.bin\" ContentType=\"first\"/><Override PartName=\"ppt/media/a.bin\" "
+           "ContentType=\"second\"/><Default Extension=\"xml\"/></Types>");
+  for (const char* name : {"ppt/media/image1.PNG", "ppt/media/a.bin", "ppt/media/archive.tar.gz", "ppt/media/noext",
+                           "ppt/media/x.tar", "ppt/Media/image2.png", "ppt/embeddings/oleObject1.bin"})
+    deck.set(name, "bytes");
+  auto pkg = load_ok(deck);
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& m : pkg.media) got.emplace_back(m.partPath, m.contentType);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"ppt/media/image1.PNG", "image/png"},
+                     {"ppt/media/a.bin", "second"},
+                     {"ppt/media/archive.tar.gz", "application/gzip"},
+                     {"ppt/media/noext", "application/octet-stream"},
+                     {"ppt/media/x.tar", "application/octet-stream"}}));
+  EXPECT_EQ(pkg.media[0].bytes, (std::vector<std::uint8_t>{'b', 'y', 't', 'e', 's'}));
+}
+
+TEST(PackageLoader, BudgetCapsRunAcrossTheWholePackage) {
+  DeckFixture deck;
+  // Relationship parts are read in archive order; the fixture's five hold
+  // 1, 3, 1, 2 and 1 entries, in name order: the seventh entry is the
+  // master's second.
+  ParseLimits rel_limits;
+  rel_limits.max_relationships = 6;
+  EXPECT_EQ(error_of(deck, rel_limits),
+            "PPTX resource limit relationships exceeded in ppt/slideMasters/_rels/slideMaster1.xml.rels");
+  rel_limits.max_relationships = 8;
+  EXPECT_EQ(error_of(deck, rel_limits), "<loaded>");
+
+  ParseLimits bytes;
+  bytes.max_xml_bytes = deck.xml_bytes();
+  EXPECT_EQ(error_of(deck, bytes), "<loaded>");
+  bytes.max_xml_bytes -= 1;
+  // [Content_Types].xml is read last
+  EXPECT_EQ(error_of(deck, bytes), "PPTX resource limit xmlBytes exceeded in [Content_Types].xml");
+}
+
+TEST(PackageLoader, ConnectorFlag) {
+  DeckFixture plain;
+  EXPECT_EQ(load_ok(plain).shapeElements, model::ShapeElements::withoutConnectors);
+  DeckFixture nested;
+  nested.set("ppt/slideLayouts/slideLayout1.xml",
+             pml("sldLayout", "",
+                 "<p:cSld><p:spTree><mc:AlternateContent xmlns:mc=\"m\"><mc:Fallback><p:grpSp><p:cxnSp/></p:grpSp>"
+                 "</mc:Fallback></mc:AlternateContent></p:spTree></p:cSld>"));
+  EXPECT_EQ(load_ok(nested).shapeElements, model::ShapeElements::withConnectors);
+}
+
+TEST(PackageQueries, SlideChainAndEffectiveColourMap) {
+  DeckFixture deck;
+  deck.set("ppt/slideLayouts/slideLayout1.xml",
+           pml("sldLayout", "", kEmptyTree + "<p:clrMapOvr><a:overrideClrMapping bg1=\"dk2\"/></p:clrMapOvr>"));
+  auto pkg = load_ok(deck);
+  model::Theme t = package::resolve_slide_chain(pkg, "ppt/slides/slide1.xml", std::nullopt);
+  EXPECT_EQ(t.name, "Test Theme");
+  EXPECT_EQ(t.colorMap.entries, (std::vector<std::pair<std::string, std::string>>{{"background1", "dk2"}}));
+
+  pkg.slides[0].colorMapOverride = model::ColorMap{};
+  EXPECT_TRUE(package::resolve_slide_chain(pkg, "ppt/slides/slide1.xml", std::nullopt).colorMap.empty());
+
+  // No such slide: the first layout, its master and that master's theme.
+  pkg.masters[0].colorMap.set("text1", "lt1");
+  pkg.layouts[0].colorMapOverride.reset();
+  model::Theme fallback = package::resolve_slide_chain(pkg, "ppt/slides/none.xml", std::nullopt);
+  EXPECT_EQ(fallback.colorMap.entries, (std::vector<std::pair<std::string, std::string>>{{"text1", "lt1"}}));
+
+  // A layout whose master path names no master resolves to the master listing it.
+  pkg.layouts[0].masterPartPath = "ppt/slideMasters/gone.xml";
+  model::SlideMaster other = pkg.masters[0];
+  other.partPath = "ppt/slideMasters/other.xml";
+  other.layoutPartPaths.clear();
+  other.themePartPath = "ppt/theme/none.xml";
+  pkg.masters.insert(pkg.masters.begin(), other);
+  pkg.masters[1].colorMap.set("text1", "dk2");
+  EXPECT_EQ(package::resolve_slide_chain(pkg, std::nullopt, "ppt/slideLayouts/slideLayout1.xml").colorMap.entries,
+            (std::vector<std::pair<std::string, std::string>>{{"text1", "dk2"}}));
+
+  pkg.themes.clear();
+  model::Theme office = package::resolve_slide_chain(pkg, std::nullopt, std::nullopt);
+  EXPECT_EQ(office.name, "Office Theme");
+  EXPECT_EQ(office.colorScheme.accent1, "4472C4");
+  EXPECT_EQ(office.fontScheme.minorFont.latin, "Calibri");
+
+  EXPECT_EQ(package::find_package_part(pkg.source->sourceParts, "ppt/presentation.xml")->size(),
+            deck.at("ppt/presentation.xml").size());
+  EXPECT_FALSE(package::find_package_part(pkg.source->sourceParts, "PPT/presentation.xml"));
+}
+
+TEST(PackageLoader, EverySampleDeckLoads) {
+  const std::filesystem::path dir = std::filesystem::path(VELMORA_SHARED_DIR) / "corpus" / "pptx";
+  int decks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pptx") continue;
+    ++decks;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto pkg = load_pptx_package(bytes, {});
+    ASSERT_TRUE(pkg) << entry.path().filename() << ": " << pkg.error().display();
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(pkg->slides.size(), pkg->presentation.slides.size()) << name;
+    EXPECT_FALSE(pkg->masters.empty()) << name;
+    EXPECT_FALSE(pkg->layouts.empty()) << name;
+    EXPECT_FALSE(pkg->themes.empty()) << name;
+    EXPECT_TRUE(pkg->relationships.contains("")) << name;
+    for (const auto& s : pkg->slides) {
+      ASSERT_TRUE(s.layoutPartPath) << name;
+      bool found = false;
+      for (const auto& l : pkg->layouts) found = found || l.partPath == *s.layoutPartPath;
+      EXPECT_TRUE(found) << name << " " << *s.layoutPartPath;
+    }
+    std::size_t media = 0;
+    for (const auto& p : pkg->source->sourceParts) media += p.name.starts_with("ppt/media/");
+    EXPECT_EQ(pkg->media.size(), media) << name;
+  }
+  EXPECT_GT(decks, 50);
+}
+
+}  // namespace
