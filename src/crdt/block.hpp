@@ -1,0 +1,294 @@
+#pragma once
+// Items, their contents, branches (shared types) and blocks of the store.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "crdt/any.hpp"
+#include "crdt/id_set.hpp"
+
+namespace velmora::crdt {
+
+class Document;
+struct Branch;
+struct Item;
+struct Event;
+class WriteTransaction;
+
+using SharedString = std::shared_ptr<const std::string>;
+
+inline SharedString make_shared_string(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+struct ItemId {
+  ClientId client = 0;
+  std::uint32_t clock = 0;
+  bool operator==(const ItemId&) const = default;
+};
+
+struct ItemIdHash {
+  std::size_t operator()(const ItemId& id) const {
+    return std::hash<std::uint64_t>()(id.client * 0x9E3779B97F4A7C15ULL ^ id.clock);
+  }
+};
+
+inline std::string format_client_id(ClientId c) { return std::to_string(c & kClientMask); }
+inline std::string format_item_id(const ItemId& id) {
+  std::string s(1, '<');
+  s += std::to_string(id.client & kClientMask);
+  s.push_back('#');
+  s += std::to_string(id.clock);
+  s.push_back('>');
+  return s;
+}
+
+enum class OffsetKind : std::uint8_t { Utf8 = 0, Utf16 = 1 };
+
+// In-memory content kinds, in the order of the countable table.
+enum class ContentKind : std::uint8_t {
+  ValueList,
+  Buffer,
+  Deleted,
+  SubDocument,
+  JsonStrings,
+  Embed,
+  Format,
+  String,
+  NestedType,
+};
+
+// The number written for a content kind in the update format.
+std::uint8_t wire_kind(ContentKind kind);
+
+enum class BranchKind : std::uint8_t {
+  Array = 0,
+  Map = 1,
+  Text = 2,
+  XmlElement = 3,
+  XmlFragment = 4,
+  XmlHook = 5,
+  XmlText = 6,
+  SubDocument = 9,
+  Undefined = 15,
+};
+
+struct Content {
+  ContentKind kind = ContentKind::Deleted;
+  std::vector<AnyValue> values;        // ValueList
+  std::vector<std::string> strings;    // JsonStrings (each a JSON text)
+  std::string text;                    // String (UTF-8) and Buffer (bytes)
+  std::uint32_t deleted = 0;           // Deleted
+  AnyValue value;                      // Embed and Format
+  SharedString key;                    // Format
+  std::unique_ptr<Branch> branch;      // NestedType
+  std::shared_ptr<Document> document;  // SubDocument
+
+  static Content value_list(std::vector<AnyValue> values) {
+    Content c;
+    c.kind = ContentKind::ValueList;
+    c.values = std::move(values);
+    return c;
+  }
+  static Content string(std::string text) {
+    Content c;
+    c.kind = ContentKind::String;
+    c.text = std::move(text);
+    return c;
+  }
+  static Content deleted_len(std::uint32_t n) {
+    Content c;
+    c.kind = ContentKind::Deleted;
+    c.deleted = n;
+    return c;
+  }
+  static Content embed(AnyValue v) {
+    Content c;
+    c.kind = ContentKind::Embed;
+    c.value = std::move(v);
+    return c;
+  }
+  static Content format(SharedString key, AnyValue v) {
+    Content c;
+    c.kind = ContentKind::Format;
+    c.key = std::move(key);
+    c.value = std::move(v);
+    return c;
+  }
+  static Content buffer(std::string bytes) {
+    Content c;
+    c.kind = ContentKind::Buffer;
+    c.text = std::move(bytes);
+    return c;
+  }
+  static Content json(std::vector<std::string> strings) {
+    Content c;
+    c.kind = ContentKind::JsonStrings;
+    c.strings = std::move(strings);
+    return c;
+  }
+  static Content nested(std::unique_ptr<Branch> branch);
+};
+
+// Length of a content in the given offset unit.
+std::uint32_t content_length(const Content& content, OffsetKind kind);
+
+struct ParentRef {
+  enum class Kind : std::uint8_t { None, Branch, RootName, Id };
+  Kind kind = Kind::None;
+  Branch* branch = nullptr;
+  SharedString name;
+  ItemId id;
+
+  static ParentRef of(Branch* b) {
+    ParentRef p;
+    p.kind = Kind::Branch;
+    p.branch = b;
+    return p;
+  }
+  static ParentRef root(SharedString name) {
+    ParentRef p;
+    p.kind = Kind::RootName;
+    p.name = std::move(name);
+    return p;
+  }
+  static ParentRef item(ItemId id) {
+    ParentRef p;
+    p.kind = Kind::Id;
+    p.id = id;
+    return p;
+  }
+};
+
+enum ItemFlags : std::uint16_t {
+  kKeep = 1,
+  kCountable = 2,
+  kDeleted = 4,
+  kLinked = 256,
+};
+
+struct Item {
+  ItemId id;
+  std::uint32_t len = 0;
+  Item* left = nullptr;
+  Item* right = nullptr;
+  std::optional<ItemId> origin;
+  std::optional<ItemId> right_origin;
+  Content content;
+  ParentRef parent;
+  SharedString key;
+  std::optional<ItemId> replacement;
+  std::uint16_t flags = 0;
+
+  bool deleted() const { return flags & kDeleted; }
+  bool countable() const { return flags & kCountable; }
+  bool keep() const { return flags & kKeep; }
+  bool live_countable() const { return (flags & (kDeleted | kCountable)) == kCountable; }
+  ItemId last_id() const { return {id.client, id.clock + len - 1}; }
+  std::uint32_t end() const { return id.clock + len; }
+};
+
+template <class Fn>
+struct ObserverList;
+
+struct BranchObservers;
+
+// A shared type: a sequence of items and a map of keyed chains.
+struct Branch {
+  BranchKind kind = BranchKind::Undefined;
+  std::string tag;  // XML element name
+  Item* start = nullptr;
+  std::unordered_map<std::string, Item*> map;
+  Item* item = nullptr;  // owning item; none for roots
+  SharedString name;     // root name
+  std::uint32_t block_len = 0;
+  std::uint32_t content_len = 0;
+  bool has_formatting = false;
+  // Set when an item still refers to this branch after its owner was
+  // collected; the store then keeps the branch object alive.
+  bool pinned = false;
+  std::unique_ptr<BranchObservers> observers;
+
+  // Position cache of text lookups: an item of the sequence and the number
+  // of content units (offset kind) of live countable items before it.
+  Item* cache_item = nullptr;
+  std::uint32_t cache_index = 0;
+
+  explicit Branch(BranchKind k) : kind(k) {}
+  ~Branch();
+  void invalidate_cache() { cache_item = nullptr; }
+};
+
+std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag = {});
+
+inline Content Content::nested(std::unique_ptr<Branch> branch) {
+  Content c;
+  c.kind = ContentKind::NestedType;
+  c.branch = std::move(branch);
+  return c;
+}
+
+// An entry of a client's block list or of an update's queue.
+// 16 bytes: block lists are moved around on every split and merge. Ranges
+// carry no item; the range kind sits in a tag word beside the clock.
+struct Block {
+  enum class Kind : std::uint8_t { Item, GC, Skip };
+  Item* item = nullptr;  // items only (owned by the holder of the block)
+  std::uint32_t r_clock = 0;  // ranges only
+  std::uint32_t r_len = 0;
+
+  static Block of(Item* it) {
+    Block b;
+    b.item = it;
+    return b;
+  }
+  static Block gc(std::uint32_t clock, std::uint32_t len) { return {nullptr, clock, len}; }
+  static Block skip(std::uint32_t clock, std::uint32_t len) {
+    Block b{kSkipTag, clock, len};
+    return b;
+  }
+
+  Kind kind() const { return item == kSkipTag ? Kind::Skip : item ? Kind::Item : Kind::GC; }
+  bool is_item() const { return item && item != kSkipTag; }
+  std::uint32_t clock() const { return is_item() ? item->id.clock : r_clock; }
+  std::uint32_t len() const { return is_item() ? item->len : r_len; }
+  std::uint32_t end() const { return clock() + len(); }
+  Item* as_item() const { return is_item() ? item : nullptr; }
+
+  static inline Item* const kSkipTag = reinterpret_cast<Item*>(alignof(Item));
+};
+
+using BlockList = std::vector<Block>;
+
+// A value read out of a document: a plain value, or a handle to a nested
+// shared type or document.
+struct SharedValue {
+  enum class Kind : std::uint8_t { Any, Text, Array, Map, XmlElement, XmlFragment, XmlText, Branch, Document };
+  Kind kind = Kind::Any;
+  AnyValue value;
+  Branch* branch = nullptr;
+  std::shared_ptr<Document> document;
+
+  static SharedValue of(AnyValue v) {
+    SharedValue s;
+    s.value = std::move(v);
+    return s;
+  }
+  bool is_any() const { return kind == Kind::Any; }
+};
+
+// The value of an item's content (none for deleted and format content).
+std::optional<SharedValue> item_content_value(const Content& content);
+// One element of a content at an index (none past the end or for deleted
+// and format content).
+std::optional<SharedValue> read_content_at(const Content& content, std::uint32_t index);
+
+// Index of the block of a list containing the clock, or -1.
+std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock);
+
+}  // namespace velmora::crdt

@@ -1,0 +1,134 @@
+#pragma once
+// Byte-level primitives of the collaboration formats: a reader over input
+// bytes, a growable writer, unsigned var-ints, length-prefixed buffers, the
+// read errors with their fixed texts, and UTF-8 / UTF-16 helpers.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velmora::crdt {
+
+struct ReadError {
+  enum class Kind : std::uint8_t {
+    InvalidVarInt,
+    EndOfBuffer,
+    UnexpectedValue,
+    NotEnoughMemory,
+    InvalidJSON,
+    TypeMismatch,
+    Custom,
+  };
+  Kind kind = Kind::UnexpectedValue;
+  std::uint64_t needed = 0;        // EndOfBuffer: bytes the failing read needed
+  bool capacity_overflow = false;  // NotEnoughMemory: the size overflowed
+  std::string text;                // InvalidJSON description, TypeMismatch name, Custom text
+  std::uint64_t line = 0;          // InvalidJSON position (0: none)
+  std::uint64_t column = 0;
+
+  static ReadError invalid_var_int() { return {Kind::InvalidVarInt}; }
+  static ReadError end_of_buffer(std::uint64_t n) {
+    ReadError e{Kind::EndOfBuffer};
+    e.needed = n;
+    return e;
+  }
+  static ReadError unexpected_value() { return {Kind::UnexpectedValue}; }
+  static ReadError not_enough_memory(bool overflow) {
+    ReadError e{Kind::NotEnoughMemory};
+    e.capacity_overflow = overflow;
+    return e;
+  }
+  static ReadError invalid_json(std::string description, std::uint64_t line, std::uint64_t column) {
+    ReadError e{Kind::InvalidJSON};
+    e.text = std::move(description);
+    e.line = line;
+    e.column = column;
+    return e;
+  }
+};
+
+// The display text of a read error.
+std::string format_read_error(const ReadError& error);
+// The debug name of a read error's variant ("InvalidVarInt", ...).
+std::string_view read_error_name(const ReadError& error);
+
+template <class T>
+using ReadResult = std::expected<T, ReadError>;
+
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  explicit ByteReader(std::string_view bytes)
+      : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
+  explicit ByteReader(const std::vector<std::uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+
+  std::size_t position() const { return pos_; }
+  std::size_t remaining() const { return size_ - pos_; }
+  bool at_end() const { return pos_ == size_; }
+
+  ReadResult<std::uint8_t> read_u8();
+  ReadResult<std::uint32_t> read_var_u32();
+  ReadResult<std::uint64_t> read_var_u64();
+  // n raw bytes, as a view into the input.
+  ReadResult<std::string_view> read_exact(std::size_t n);
+  // A u32 var-int byte count, then a view of that many bytes.
+  ReadResult<std::string_view> read_buf();
+  // read_buf, validated as UTF-8 (UnexpectedValue otherwise).
+  ReadResult<std::string_view> read_string();
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+class ByteWriter {
+ public:
+  ByteWriter() = default;
+  explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
+
+  void write_u8(std::uint8_t b) { bytes_.push_back(b); }
+  void write_var(std::uint64_t value) {
+    while (value >= 128) {
+      bytes_.push_back(static_cast<std::uint8_t>((value & 127) | 128));
+      value >>= 7;
+    }
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+  }
+  void write_raw(std::string_view bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  void write_raw(const std::uint8_t* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+  // Byte count as a var-int, then the bytes.
+  void write_buf(std::string_view bytes) {
+    write_var(bytes.size());
+    write_raw(bytes);
+  }
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or
+// code points above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// Number of UTF-16 code units of a UTF-8 text.
+std::uint32_t utf16_length(std::string_view text);
+
+// Byte position at which a UTF-8 text splits when cut at `offset` UTF-16
+// units (or at `offset` bytes when `utf16` is false). A character that
+// straddles the offset stays wholly on the left; an offset past the end
+// splits at the end.
+std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bool utf16);
+
+// The number of UTF-16 units of the characters whose UTF-8 bytes lie wholly
+// before the byte position.
+std::uint32_t byte_to_utf16_offset(std::string_view text, std::uint32_t byte_offset);
+
+}  // namespace velmora::crdt

@@ -1,0 +1,407 @@
+#include "crdt/commit.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "crdt/item.hpp"
+#include "crdt/update.hpp"
+
+namespace velmora::crdt {
+
+std::vector<BlockSlice> collect_slices(BlockStore& store, const DeleteSet& set) {
+  std::vector<BlockSlice> out;
+  for (const auto& [client, ranges] : set.clients()) {
+    BlockList* list = store.list(client);
+    if (!list) continue;
+    std::uint32_t next = list->back().end();
+    for (const auto& r : ranges.ranges()) {
+      if (r.start >= next) continue;
+      auto i = find_block_index(*list, r.start);
+      if (i < 0) continue;
+      for (std::size_t k = static_cast<std::size_t>(i); k < list->size(); ++k) {
+        const Block& b = (*list)[k];
+        if (b.clock() >= r.end) break;
+        BlockSlice s;
+        s.kind = b.kind();
+        s.client = client;
+        if (b.is_item()) {
+          Item* it = b.item;
+          s.item = it;
+          s.first = r.start > it->id.clock ? r.start - it->id.clock : 0;
+          s.last = it->end() > r.end ? it->len - 1 - (it->end() - r.end) : it->len - 1;
+        } else {
+          s.clock = std::max(b.clock(), r.start);
+          s.len = std::min(b.end(), r.end) - s.clock;
+        }
+        out.push_back(s);
+        if (b.end() >= r.end) break;
+      }
+    }
+  }
+  return out;
+}
+
+DeleteSet delete_set_from_store(const BlockStore& store) {
+  DeleteSet ds;
+  for (const auto& [client, list] : store.clients) {
+    IdRanges ranges;
+    for (const auto& b : list) {
+      if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC) ranges.insert(b.clock(), b.end());
+    }
+    if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
+  }
+  return ds;
+}
+
+namespace {
+
+// Emits one document event: the registry leaves the store while its
+// callbacks run, so they see a store without one.
+template <class Pick, class... Args>
+void emit_document_event(BlockStore& store, Pick pick, Args&&... args) {
+  std::unique_ptr<DocumentEvents> reg = std::move(store.events);
+  if (!reg) return;
+  pick(*reg).emit(args...);
+  store.events = std::move(reg);
+}
+
+std::size_t path_length(const Event& e) {
+  std::size_t n = 0;
+  Branch* child = e.target;
+  while (child && child != e.current_target && child->item) {
+    ++n;
+    Item* owner = child->item;
+    child = owner->parent.kind == ParentRef::Kind::Branch ? owner->parent.branch : nullptr;
+  }
+  return n;
+}
+
+void observer_events(WriteTransaction& txn) {
+  std::vector<std::unique_ptr<Event>> events;
+  std::unordered_map<Branch*, std::vector<std::size_t>> deep;
+  std::vector<Branch*> deep_order;
+  for (auto& [branch, keys] : txn.changed_types) {
+    if (branch->has_formatting && !txn.local) txn.needs_formatting_cleanup = true;
+    switch (branch->kind) {
+      case BranchKind::Text:
+      case BranchKind::Array:
+      case BranchKind::Map:
+      case BranchKind::XmlElement:
+      case BranchKind::XmlFragment:
+      case BranchKind::XmlText: break;
+      default: continue;
+    }
+    // Events are only built for branches someone observes (the branch, or
+    // an ancestor deeply); the ancestor chain is recorded either way.
+    bool deep_listener = false;
+    for (Branch* b = branch; b;) {
+      if (b->observers && b->observers->deep.has_subscribers()) {
+        deep_listener = true;
+        break;
+      }
+      Item* owner = b->item;
+      b = owner && owner->parent.kind == ParentRef::Kind::Branch ? owner->parent.branch : nullptr;
+    }
+    std::size_t k = events.size();
+    if (branch->observers || deep_listener) {
+      auto ev = std::make_unique<Event>();
+      ev->target = branch;
+      ev->current_target = branch;
+      ev->keys = keys;
+      if (branch->observers) branch->observers->type.emit(txn, *ev);
+      events.push_back(std::move(ev));
+    }
+    // Walk to the root, recording the chain and the deep observers on it.
+    Branch* cur = branch;
+    while (cur) {
+      txn.changed_parent_types.push_back(cur);
+      if (cur->observers && cur->observers->deep.has_subscribers()) {
+        auto [it, inserted] = deep.try_emplace(cur);
+        if (inserted) deep_order.push_back(cur);
+        it->second.push_back(k);
+      }
+      Item* owner = cur->item;
+      if (!owner || owner->parent.kind != ParentRef::Kind::Branch) break;
+      cur = owner->parent.branch;
+    }
+  }
+  for (Branch* b : deep_order) {
+    std::vector<const Event*> list;
+    for (std::size_t k : deep[b]) {
+      events[k]->current_target = b;
+      list.push_back(events[k].get());
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Event* x, const Event* y) { return path_length(*x) < path_length(*y); });
+    b->observers->deep.emit(txn, list);
+  }
+}
+
+// ---- formatting cleanup -----------------------------------------------------------
+
+using Attrs = std::unordered_map<std::string, AnyValue>;
+const AnyValue kNull;
+
+const AnyValue& get_or_null(const Attrs& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? kNull : it->second;
+}
+
+bool is_live_format(const Item* i) { return !i->deleted() && i->content.kind == ContentKind::Format; }
+
+void cleanup_delete(WriteTransaction& txn, Item* item) {
+  if (delete_item(txn, item)) txn.cleanup_set.add(item->id.client, item->id.clock, item->len);
+}
+
+void update_attrs(Attrs& attrs, const Item* format) {
+  if (format->content.value.is_null()) attrs.erase(*format->content.key);
+  else attrs[*format->content.key] = format->content.value;
+}
+
+void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const Attrs& start_attrs, Attrs& current_attrs) {
+  Item* scan_end = nullptr;
+  std::unordered_map<std::string, Item*> end_formats;
+  for (Item* i = gap_start; i; i = i->right) {
+    if (i->live_countable()) {
+      scan_end = i;
+      break;
+    }
+    if (is_live_format(i)) end_formats[*i->content.key] = i;
+  }
+  bool reached = false;
+  for (Item* i = gap_start; i && i != scan_end; i = i->right) {
+    if (i == current) reached = true;
+    if (!is_live_format(i)) continue;
+    const std::string& k = *i->content.key;
+    const AnyValue& v = i->content.value;
+    const AnyValue& s = get_or_null(start_attrs, k);
+    auto ef = end_formats.find(k);
+    bool stays = ef != end_formats.end() && ef->second == i && !any_value_eq(s, v);
+    if (!stays) {
+      AnyValue value = v;  // copy: the deletion keeps the content, but be safe
+      cleanup_delete(txn, i);
+      if (!reached && any_value_eq(get_or_null(current_attrs, k), value) && !any_value_eq(s, value)) {
+        if (s.is_null()) current_attrs.erase(k);
+        else current_attrs[k] = s;
+      }
+    } else if (!reached) {
+      update_attrs(current_attrs, i);
+    }
+  }
+}
+
+void cleanup_formatting(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  std::unordered_set<Branch*> full;
+  std::vector<Branch*> full_order;
+  auto add_full = [&](Branch* b) {
+    if (full.insert(b).second) full_order.push_back(b);
+  };
+  for (const auto& s : collect_slices(store, txn.insert_set)) {
+    if (s.kind != Block::Kind::Item) continue;
+    Item* it = s.item;
+    if (is_live_format(it) && it->parent.kind == ParentRef::Kind::Branch) add_full(it->parent.branch);
+  }
+  std::vector<Item*> gaps;
+  for (const auto& s : collect_slices(store, txn.delete_set)) {
+    if (s.kind != Block::Kind::Item) continue;
+    Item* it = s.item;
+    if (it->parent.kind != ParentRef::Kind::Branch) continue;
+    Branch* b = it->parent.branch;
+    if (!b->has_formatting || full.count(b)) continue;
+    if (it->content.kind == ContentKind::Format) {
+      add_full(b);
+      continue;
+    }
+    gaps.push_back(it);
+  }
+  for (Item* item : gaps) {
+    Item* end = item;
+    while (end->right && (end->right->deleted() || !end->right->countable())) end = end->right;
+    std::unordered_set<std::string> seen;
+    for (Item* i = end; i && !i->live_countable(); i = i->left) {
+      if (!is_live_format(i)) continue;
+      if (!seen.insert(*i->content.key).second) cleanup_delete(txn, i);
+    }
+  }
+  for (Branch* b : full_order) {
+    Attrs start_attrs, current_attrs;
+    Item* gap_start = b->start;
+    for (Item* i = b->start; i; i = i->right) {
+      if (i->deleted()) continue;
+      if (i->content.kind == ContentKind::Format) {
+        update_attrs(current_attrs, i);
+        continue;
+      }
+      cleanup_gap(txn, gap_start, i, start_attrs, current_attrs);
+      start_attrs = current_attrs;
+      gap_start = i;
+    }
+  }
+}
+
+// ---- garbage collection and merging ---------------------------------------------------
+
+void collect_garbage(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  GcCollector collector;
+  for (const auto& [client, ranges] : txn.delete_set.clients()) {
+    BlockList* list = store.list(client);
+    if (!list) continue;
+    const auto& rs = ranges.ranges();
+    for (auto r = rs.rbegin(); r != rs.rend(); ++r) {
+      auto i = find_block_index(*list, r->start);
+      if (i < 0) continue;
+      std::uint64_t running = r->start;
+      for (std::size_t k = static_cast<std::size_t>(i); k < list->size(); ++k) {
+        Block& b = (*list)[k];
+        running += b.len();
+        if (running > r->end) break;
+        if (b.is_item()) gc_item(store, b.item, collector, false);
+      }
+    }
+  }
+  for (auto& [client, clocks] : collector) {
+    BlockList* list = store.list(client);
+    if (!list) continue;
+    for (std::uint32_t clock : clocks) {
+      auto i = find_block_index(*list, clock);
+      if (i < 0) continue;
+      Block& b = (*list)[static_cast<std::size_t>(i)];
+      if (!b.is_item() || !b.item->deleted() || b.item->keep()) continue;
+      Item* it = b.item;
+      // Unlink it, so that items kept for undo never point at it.
+      if (it->left) it->left->right = it->right;
+      if (it->right) it->right->left = it->left;
+      b = Block::gc(it->id.clock, it->len);
+      store.release_item(it);
+    }
+  }
+}
+
+bool mergeable_in_delete_pass(const Block& l, const Block& r) {
+  return !(l.kind() == Block::Kind::Skip || r.kind() == Block::Kind::Skip);
+}
+
+void merge_delete_set(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  for (const auto& [client, ranges] : txn.delete_set.clients()) {
+    BlockList* list = store.list(client);
+    if (!list) continue;
+    const auto& rs = ranges.ranges();
+    for (auto r = rs.rbegin(); r != rs.rend(); ++r) {
+      if (list->size() <= 1) continue;
+      auto last = find_block_index(*list, r->end - 1);
+      std::size_t s = std::min(list->size() - 1, static_cast<std::size_t>(1 + (last < 0 ? 0 : last)));
+      std::vector<std::size_t> merged;
+      for (std::size_t i = s; i >= 1 && (*list)[i].clock() >= r->start; --i) {
+        Block& left = (*list)[i - 1];
+        Block& right = (*list)[i];
+        if (mergeable_in_delete_pass(left, right) && merge_blocks_into_left(store, left, right)) merged.push_back(i);
+      }
+      // Indices are descending: remove the merged blocks in runs.
+      std::size_t k = 0;
+      while (k < merged.size()) {
+        std::size_t hi = merged[k];
+        std::size_t lo = hi;
+        while (k + 1 < merged.size() && merged[k + 1] == lo - 1) {
+          ++k;
+          lo = merged[k];
+        }
+        ++k;
+        for (std::size_t j = lo; j <= hi; ++j)
+          if ((*list)[j].is_item()) delete (*list)[j].item;
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo), list->begin() + static_cast<std::ptrdiff_t>(hi + 1));
+      }
+    }
+  }
+}
+
+void merge_insert_set(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  for (const auto& [client, ranges] : txn.insert_set.clients()) {
+    if (ranges.empty()) continue;
+    BlockList* list = store.list(client);
+    if (!list) continue;
+    auto f = find_block_index(*list, ranges.ranges().front().start);
+    std::ptrdiff_t first = std::max<std::ptrdiff_t>(1, f < 0 ? 1 : f);
+    std::ptrdiff_t i = static_cast<std::ptrdiff_t>(list->size()) - 1;
+    while (i >= first) {
+      std::size_t n = store.squash_left(*list, static_cast<std::size_t>(i));
+      i -= static_cast<std::ptrdiff_t>(n) + 1;
+    }
+  }
+}
+
+void merge_split_points(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  if (store.clients.empty()) return;
+  for (const ItemId& id : txn.merge_blocks) {
+    BlockList* list = store.list(id.client);
+    if (!list) continue;
+    auto i = find_block_index(*list, id.clock);
+    if (i < 0) continue;
+    std::size_t idx = static_cast<std::size_t>(i);
+    if (idx + 1 < list->size()) store.squash_left(*list, idx + 1);
+    else if (idx > 0) store.squash_left(*list, idx);
+  }
+}
+
+void adopt_subdocuments(WriteTransaction& txn) {
+  std::unique_ptr<SubdocChanges> changes = std::move(txn.subdoc_changes);
+  BlockStore& store = txn.store();
+  auto parent_options = txn.document().options();
+  for (auto& doc : changes->added) {
+    auto nested = doc->transact_mut();
+    if (!nested) continue;
+    nested->store().client_id = store.client_id;
+    auto opts = std::make_shared<DocumentOptions>(*doc->options());
+    opts->client_id = store.client_id;
+    if (!opts->collection_id) opts->collection_id = parent_options->collection_id;
+    doc->replace_options(std::move(opts));
+    store.subdocs[doc.get()] = doc;
+    nested->end();
+  }
+  for (auto& doc : changes->removed) store.subdocs.erase(doc.get());
+  if (store.events && store.events->subdocs.has_subscribers()) {
+    SubdocsEvent ev{changes->added, changes->removed, changes->loaded};
+    emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.subdocs; }, txn, ev);
+  }
+  for (auto& doc : changes->removed) {
+    // The destroyed document loses its observers after its destroy event.
+    auto nested = doc->transact_mut();
+    if (!nested) continue;
+    std::unique_ptr<DocumentEvents> reg = std::move(nested->store().events);
+    if (reg) reg->destroy.emit(*nested, *doc);
+    nested->end();
+  }
+}
+
+}  // namespace
+
+void commit_transaction(WriteTransaction& txn) {
+  if (txn.committed) return;
+  txn.committed = true;
+  BlockStore& store = txn.store();
+  emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.commit_start; }, txn);
+  if (!txn.changed_types.empty()) observer_events(txn);
+  if (txn.needs_formatting_cleanup && store.cleanup_formatting) cleanup_formatting(txn);
+  emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.after_transaction; }, txn);
+  if (!store.skip_gc) collect_garbage(txn);
+  merge_delete_set(txn);
+  merge_insert_set(txn);
+  merge_split_points(txn);
+  if (store.events && store.events->transaction_cleanup.has_subscribers()) {
+    CleanupEvent ev{txn.before_state(), txn.after_state(), txn.delete_set};
+    emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.transaction_cleanup; }, txn, ev);
+  }
+  if (store.events && store.events->update_v1.has_subscribers() && txn.changed_something()) {
+    std::vector<std::uint8_t> update = encode_transaction_update_v1(txn);
+    emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.update_v1; }, txn, update);
+  }
+  if (txn.subdoc_changes) adopt_subdocuments(txn);
+}
+
+void WriteTransaction::commit() { commit_transaction(*this); }
+
+}  // namespace velmora::crdt

@@ -1,0 +1,309 @@
+#pragma once
+// Documents, the block store, the store lock and transactions.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "crdt/block.hpp"
+#include "crdt/error.hpp"
+#include "crdt/observer.hpp"
+
+namespace velmora::crdt {
+
+inline constexpr ClientId kMaxClientId = kClientMask;  // 2^53 - 1
+
+// Next clock expected from each client.
+struct StateVector {
+  std::unordered_map<ClientId, std::uint32_t> clocks;
+
+  std::uint32_t get(ClientId c) const {
+    auto it = clocks.find(c);
+    return it == clocks.end() ? 0 : it->second;
+  }
+  void set_min(ClientId c, std::uint32_t clock) {
+    auto [it, inserted] = clocks.try_emplace(c, clock);
+    if (!inserted && clock < it->second) it->second = clock;
+  }
+  void set_max(ClientId c, std::uint32_t clock) {
+    auto [it, inserted] = clocks.try_emplace(c, clock);
+    if (!inserted && clock > it->second) it->second = clock;
+  }
+  bool operator==(const StateVector& o) const { return clocks == o.clocks; }
+};
+
+struct DocumentOptions {
+  ClientId client_id = 1;
+  std::string guid;
+  std::optional<std::string> collection_id;
+  OffsetKind offset_kind = OffsetKind::Utf16;
+  bool skip_gc = false;
+  bool auto_load = false;
+  bool should_load = true;
+  bool cleanup_formatting = true;
+
+  // The options of the documents this system creates: a fresh GUID, UTF-16
+  // offsets, garbage collection and formatting cleanup on.
+  static DocumentOptions with_client(ClientId client);
+};
+
+// The options as a value (used for nested documents inside updates).
+AnyValue options_to_any(const DocumentOptions& options);
+// The options of a nested document received in an update.
+DocumentOptions options_from_any(std::string guid, const AnyValue& value);
+
+// 36-character version-4 UUID text from two random words.
+std::string new_guid_v4_text(std::uint64_t a, std::uint64_t b);
+// The calling thread's pseudo-random generator (seeded once per thread).
+std::uint64_t thread_random_u64();
+
+// An update decoded from bytes, held until it is applied or released.
+struct Update {
+  std::map<ClientId, std::deque<Block>> blocks;
+  DeleteSet delete_set;
+
+  Update() = default;
+  Update(Update&&) noexcept = default;
+  Update& operator=(Update&& o) noexcept;
+  Update(const Update&) = delete;
+  Update& operator=(const Update&) = delete;
+  ~Update();
+  bool has_blocks() const;
+};
+
+struct PendingUpdate {
+  Update update;
+  StateVector missing;
+};
+
+struct SubdocChanges {
+  std::vector<std::shared_ptr<Document>> added, removed, loaded;
+};
+
+struct BlockStore {
+  ClientId client_id = 1;
+  OffsetKind offset_kind = OffsetKind::Utf16;
+  bool skip_gc = false;
+  bool cleanup_formatting = true;
+
+  std::unordered_map<std::string, std::unique_ptr<Branch>> roots;
+  std::unordered_map<ClientId, BlockList> clients;
+  DeleteSet holes;
+  std::optional<PendingUpdate> pending_update;
+  std::optional<DeleteSet> pending_delete_set;
+  std::unordered_map<const Document*, std::shared_ptr<Document>> subdocs;
+  std::unique_ptr<DocumentEvents> events;
+  Item* parent_item = nullptr;
+  // Branches that outlived their owning item because an item kept by the
+  // undo manager still refers to them.
+  std::vector<std::unique_ptr<Branch>> pinned_branches;
+
+  BlockStore() = default;
+  BlockStore(const BlockStore&) = delete;
+  BlockStore& operator=(const BlockStore&) = delete;
+  ~BlockStore();
+
+  std::uint32_t next_clock(ClientId client) const {
+    auto it = clients.find(client);
+    if (it == clients.end() || it->second.empty()) return 0;
+    return it->second.back().end();
+  }
+  StateVector state_vector() const;
+  BlockList* list(ClientId client) {
+    auto it = clients.find(client);
+    return it == clients.end() || it->second.empty() ? nullptr : &it->second;
+  }
+  bool is_missing(ClientId client, std::uint32_t clock) const;
+  // The block containing an id, or none.
+  Block* find_block(ClientId client, std::uint32_t clock);
+  Item* find_item(const ItemId& id) {
+    Block* b = find_block(id.client, id.clock);
+    return b && b->is_item() ? b->item : nullptr;
+  }
+  void push_block(ClientId client, Block block);
+  // Splits a store item at an offset (UTF-16 units), putting the right part
+  // after it; none when the split is refused.
+  Item* split_item(Item* item, std::uint32_t offset);
+  // Splits so that exactly [first, last] of the item is one item; returns it.
+  Item* split_at(Item* item, std::uint32_t first, std::uint32_t last);
+  // Merges the block at the index into its left neighbours; returns how many
+  // entries were removed.
+  std::size_t squash_left(BlockList& list, std::size_t index);
+  Branch* get_or_create_root(const std::string& name, BranchKind kind);
+  Branch* get_root(const std::string& name) const;
+  // Releases an item that leaves the store for good.
+  void release_item(Item* item);
+  // Releases a content, keeping pinned branches alive.
+  void release_content(Content& content);
+};
+
+class ReadTransaction;
+class WriteTransaction;
+
+struct DocInner;
+
+// A replica of a collaborative document (a shared handle).
+class Document {
+ public:
+  explicit Document(const DocumentOptions& options);
+  Document(const Document&) = default;
+  Document& operator=(const Document&) = default;
+
+  std::shared_ptr<const DocumentOptions> options() const;
+  ClientId client_id() const { return options()->client_id; }
+  std::string guid() const { return options()->guid; }
+
+  // Write transaction; fails (instead of waiting for itself) when this
+  // thread already holds a transaction on the document.
+  Result<WriteTransaction> transact_mut(std::optional<std::string> origin = std::nullopt);
+  Result<WriteTransaction> transact_mut_with_client_origin(std::uint64_t number);
+  Result<ReadTransaction> transact() const;
+
+  // Document events. Each needs the try-write hold and fails with "Failed to
+  // acquire read-write transaction. Drop other transactions and retry." while
+  // any transaction is open.
+  Result<ObserverSubscription> observe_after_transaction(std::function<void(WriteTransaction&)> cb);
+  Result<void> observe_after_transaction_keyed(std::string key, std::function<void(WriteTransaction&)> cb);
+  Result<void> observe_destroy_keyed(std::string key, std::function<void(WriteTransaction&, const Document&)> cb);
+  Result<void> unobserve_keyed(const std::string& key);
+  Result<void> with_events(const std::function<void(DocumentEvents&)>& fn);
+
+  bool same_as(const Document& o) const { return inner_ == o.inner_; }
+  const void* identity() const { return inner_.get(); }
+
+  // Store access for the engine's own modules.
+  DocInner& inner() const { return *inner_; }
+  void replace_options(std::shared_ptr<const DocumentOptions> options);
+
+ private:
+  friend class WriteTransaction;
+  friend class ReadTransaction;
+  std::shared_ptr<DocInner> inner_;
+};
+
+// Writer-preferring read-write lock; one write hold or many read holds.
+class StoreLock {
+ public:
+  void lock_read();
+  void unlock_read();
+  void lock_write();
+  bool try_lock_write();
+  void unlock_write();
+
+ private:
+  std::mutex writers_;
+  std::mutex m_;
+  std::condition_variable no_readers_;
+  std::condition_variable no_writer_;
+  unsigned readers_ = 0;
+  bool writer_ = false;  // a writer holds or waits
+};
+
+struct DocInner {
+  mutable std::mutex options_mutex;
+  std::shared_ptr<const DocumentOptions> options;
+  StoreLock lock;
+  BlockStore store;
+};
+
+class ReadTransaction {
+ public:
+  ReadTransaction(ReadTransaction&& o) noexcept : doc_(std::move(o.doc_)), active_(o.active_) { o.active_ = false; }
+  ReadTransaction& operator=(ReadTransaction&&) = delete;
+  ~ReadTransaction();
+  const BlockStore& store() const { return doc_->store; }
+  BlockStore& store_mut() const { return doc_->store; }
+
+ private:
+  friend class Document;
+  explicit ReadTransaction(std::shared_ptr<DocInner> doc) : doc_(std::move(doc)), active_(true) {}
+  std::shared_ptr<DocInner> doc_;
+  bool active_;
+};
+
+// Changed keys of a branch: map keys, and the sequence flag for the absent key.
+struct ChangedKeys {
+  bool sequence = false;
+  std::unordered_set<std::string> keys;
+};
+
+class WriteTransaction {
+ public:
+  WriteTransaction(WriteTransaction&& o) noexcept;
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  ~WriteTransaction();
+
+  BlockStore& store() const { return inner_->store; }
+  const Document& document() const { return doc_; }
+  const std::optional<std::string>& origin() const { return origin_; }
+
+  // Runs the commit once (a second call does nothing).
+  void commit();
+  // Commits and releases the lock.
+  void end();
+
+  const StateVector& before_state();
+  const StateVector& after_state();
+  bool changed_something();
+
+  Branch* get_or_insert_root(const std::string& name, BranchKind kind) {
+    return store().get_or_create_root(name, kind);
+  }
+
+  DeleteSet delete_set;
+  DeleteSet insert_set;
+  DeleteSet cleanup_set;
+  std::vector<ItemId> merge_blocks;
+  std::unordered_map<Branch*, ChangedKeys> changed_types;
+  std::vector<Branch*> changed_parent_types;
+  std::unique_ptr<SubdocChanges> subdoc_changes;
+  bool local = true;
+  bool committed = false;
+  bool needs_formatting_cleanup = false;
+
+ private:
+  friend class Document;
+  WriteTransaction(Document doc, std::optional<std::string> origin);
+  Document doc_;
+  DocInner* inner_;
+  std::optional<std::string> origin_;
+  std::optional<StateVector> before_;
+  std::optional<StateVector> after_;
+  bool active_ = true;
+};
+
+// The 8 big-endian bytes of a number, as an origin or observer key.
+std::string origin_from_number(std::uint64_t number);
+
+// Events of changed shared types and document-level events.
+struct Event {
+  Branch* target = nullptr;
+  Branch* current_target = nullptr;
+  ChangedKeys keys;
+  // Steps from the current target down to the target: a key or an index.
+  struct Step {
+    std::optional<std::string> key;
+    std::uint32_t index = 0;
+  };
+  std::vector<Step> path() const;
+};
+
+struct CleanupEvent {
+  StateVector before_state;
+  StateVector after_state;
+  DeleteSet delete_set;
+};
+
+struct SubdocsEvent {
+  std::vector<std::shared_ptr<Document>> added, removed, loaded;
+};
+
+}  // namespace velmora::crdt

@@ -1,0 +1,457 @@
+#include "crdt/item.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace velmora::crdt {
+
+std::uint8_t wire_kind(ContentKind kind) {
+  switch (kind) {
+    case ContentKind::ValueList: return 8;
+    case ContentKind::Buffer: return 3;
+    case ContentKind::Deleted: return 1;
+    case ContentKind::SubDocument: return 9;
+    case ContentKind::JsonStrings: return 2;
+    case ContentKind::Embed: return 5;
+    case ContentKind::Format: return 6;
+    case ContentKind::String: return 4;
+    case ContentKind::NestedType: return 7;
+  }
+  return 0;
+}
+
+std::uint32_t content_length(const Content& c, OffsetKind kind) {
+  switch (c.kind) {
+    case ContentKind::ValueList: return static_cast<std::uint32_t>(c.values.size());
+    case ContentKind::JsonStrings: return static_cast<std::uint32_t>(c.strings.size());
+    case ContentKind::Deleted: return c.deleted;
+    case ContentKind::String:
+      return kind == OffsetKind::Utf16 ? utf16_length(c.text) : static_cast<std::uint32_t>(c.text.size());
+    default: return 1;
+  }
+}
+
+SharedValue branch_value(Branch* branch) {
+  SharedValue v;
+  v.branch = branch;
+  switch (branch->kind) {
+    case BranchKind::Array: v.kind = SharedValue::Kind::Array; break;
+    case BranchKind::Map: v.kind = SharedValue::Kind::Map; break;
+    case BranchKind::Text: v.kind = SharedValue::Kind::Text; break;
+    case BranchKind::XmlElement: v.kind = SharedValue::Kind::XmlElement; break;
+    case BranchKind::XmlFragment: v.kind = SharedValue::Kind::XmlFragment; break;
+    case BranchKind::XmlText: v.kind = SharedValue::Kind::XmlText; break;
+    default: v.kind = SharedValue::Kind::Branch; break;
+  }
+  return v;
+}
+
+std::optional<SharedValue> item_content_value(const Content& c) {
+  switch (c.kind) {
+    case ContentKind::ValueList:
+      if (c.values.empty()) return std::nullopt;
+      return SharedValue::of(c.values.back());
+    case ContentKind::Buffer: return SharedValue::of(AnyValue::buffer(c.text));
+    case ContentKind::Deleted:
+    case ContentKind::Format: return std::nullopt;
+    case ContentKind::SubDocument: {
+      SharedValue v;
+      v.kind = SharedValue::Kind::Document;
+      v.document = c.document;
+      return v;
+    }
+    case ContentKind::JsonStrings:
+      if (c.strings.empty()) return std::nullopt;
+      return SharedValue::of(AnyValue::string(c.strings.back()));
+    case ContentKind::Embed: return SharedValue::of(c.value);
+    case ContentKind::String: return SharedValue::of(AnyValue::string(c.text));
+    case ContentKind::NestedType: return branch_value(c.branch.get());
+  }
+  return std::nullopt;
+}
+
+std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index) {
+  switch (c.kind) {
+    case ContentKind::ValueList:
+      if (index >= c.values.size()) return std::nullopt;
+      return SharedValue::of(c.values[index]);
+    case ContentKind::JsonStrings:
+      if (index >= c.strings.size()) return std::nullopt;
+      return SharedValue::of(AnyValue::string(c.strings[index]));
+    case ContentKind::String: {
+      // The character (code point) at the index.
+      std::size_t i = 0;
+      std::uint32_t n = 0;
+      while (i < c.text.size()) {
+        unsigned char ch = static_cast<unsigned char>(c.text[i]);
+        std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+        if (n == index) return SharedValue::of(AnyValue::string(c.text.substr(i, len)));
+        i += len;
+        ++n;
+      }
+      return std::nullopt;
+    }
+    case ContentKind::Deleted:
+    case ContentKind::Format: return std::nullopt;
+    default: return item_content_value(c);
+  }
+}
+
+Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
+               ParentRef parent, SharedString key, Content content) {
+  std::uint32_t len = content_length(content, OffsetKind::Utf16);
+  if (len == 0) return nullptr;
+  Item* item = new Item();
+  item->id = id;
+  item->len = len;
+  item->left = left;
+  item->right = right;
+  item->origin = origin;
+  item->right_origin = right_origin;
+  item->parent = std::move(parent);
+  item->key = std::move(key);
+  bool countable = content.kind != ContentKind::Deleted && content.kind != ContentKind::Format;
+  item->flags = countable ? kCountable : 0;
+  item->content = std::move(content);
+  if (item->content.kind == ContentKind::NestedType) {
+    Branch* b = item->content.branch.get();
+    b->item = item;
+    if (!b->name && item->parent.kind == ParentRef::Kind::RootName) b->name = item->parent.name;
+  }
+  return item;
+}
+
+void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedString& key) {
+  if (branch->item) {
+    Item* owner = branch->item;
+    if (owner->deleted()) return;
+    const auto& before = txn.before_state();
+    auto it = before.clocks.find(owner->id.client);
+    if (it == before.clocks.end() || owner->id.clock >= it->second) return;
+  }
+  auto& keys = txn.changed_types[branch];
+  if (key) keys.keys.insert(*key);
+  else keys.sequence = true;
+}
+
+static bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { return a == b; }
+
+Item* integrate_item(WriteTransaction& txn, Item* item) {
+  BlockStore& store = txn.store();
+  // 1. Key inheritance.
+  if (item->left && item->left->key) item->key = item->left->key;
+  else if (item->right && item->right->key) item->key = item->right->key;
+
+  // 2. Parent resolution.
+  Branch* parent = nullptr;
+  switch (item->parent.kind) {
+    case ParentRef::Kind::Branch: parent = item->parent.branch; break;
+    case ParentRef::Kind::RootName:
+      parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
+      break;
+    case ParentRef::Kind::Id: {
+      Item* p = store.find_item(item->parent.id);
+      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch.get();
+      break;
+    }
+    case ParentRef::Kind::None: break;
+  }
+  if (!parent) {
+    txn.delete_set.add(item->id.client, item->id.clock, item->len);
+    txn.insert_set.add(item->id.client, item->id.clock, item->len);
+    store.push_block(item->id.client, Block::gc(item->id.clock, item->len));
+    store.release_item(item);
+    return nullptr;
+  }
+  item->parent = ParentRef::of(parent);
+
+  // 3. Conflict test.
+  Item* left = item->left;
+  Item* right = item->right;
+  bool conflict = (!left && (!right || right->left)) || (left && left->right != right);
+  if (conflict) {
+    // 4. Ordering among concurrent inserts.
+    Item* o;
+    if (left) {
+      o = left->right;
+    } else if (item->key) {
+      auto it = parent->map.find(*item->key);
+      o = it == parent->map.end() ? nullptr : it->second;
+      while (o && o->left) o = o->left;
+    } else {
+      o = parent->start;
+    }
+    std::unordered_set<Item*> passed, conflicting;
+    while (o && o != right) {
+      passed.insert(o);
+      conflicting.insert(o);
+      if (same_id(o->origin, item->origin)) {
+        if (o->id.client < item->id.client) {
+          left = o;
+          conflicting.clear();
+        } else if (same_id(o->right_origin, item->right_origin)) {
+          break;
+        }
+      } else {
+        if (!o->origin) break;
+        Item* oi = store.find_item(*o->origin);
+        if (!oi) break;
+        if (passed.count(oi)) {
+          if (!conflicting.count(oi)) {
+            left = o;
+            conflicting.clear();
+          }
+        } else {
+          break;
+        }
+      }
+      o = o->right;
+    }
+    item->left = left;
+  }
+
+  // 5. Linking.
+  if (item->left) {
+    item->right = item->left->right;
+    item->left->right = item;
+  } else if (item->key) {
+    auto it = parent->map.find(*item->key);
+    Item* first = it == parent->map.end() ? nullptr : it->second;
+    while (first && first->left) first = first->left;
+    item->right = first;
+  } else {
+    item->right = parent->start;
+    parent->start = item;
+  }
+  if (item->right) {
+    item->right->left = item;
+  } else if (item->key) {
+    parent->map[*item->key] = item;
+    if (item->left) delete_item(txn, item->left);
+  }
+
+  // 6. Lengths.
+  if (!item->key && item->live_countable()) {
+    parent->block_len += item->len;
+    parent->content_len += item_length(item, store.offset_kind);
+    parent->invalidate_cache();
+  }
+
+  // 7. Store.
+  txn.insert_set.add(item->id.client, item->id.clock, item->len);
+  store.push_block(item->id.client, Block::of(item));
+
+  // 8. Content.
+  switch (item->content.kind) {
+    case ContentKind::Format: parent->has_formatting = true; break;
+    case ContentKind::SubDocument:
+      if (item->content.document) {
+        auto& ch = txn.subdoc_changes;
+        if (!ch) ch = std::make_unique<SubdocChanges>();
+        ch->added.push_back(item->content.document);
+        if (item->content.document->options()->should_load) ch->loaded.push_back(item->content.document);
+      }
+      break;
+    case ContentKind::Deleted:
+      txn.delete_set.add(item->id.client, item->id.clock, item->content.deleted);
+      item->flags |= kDeleted;
+      break;
+    default: break;
+  }
+
+  // 9.
+  record_changed_type(txn, parent, item->key);
+
+  // 10. Content of a deleted type, and map values that did not win.
+  if ((parent->item && parent->item->deleted()) || (item->key && item->right)) delete_item(txn, item);
+  return item;
+}
+
+bool delete_item(WriteTransaction& txn, Item* item) {
+  if (item->deleted()) return false;
+  BlockStore& store = txn.store();
+  Branch* parent = item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
+  if (item->countable() && !item->key && parent) {
+    parent->block_len -= item->len;
+    parent->content_len -= item_length(item, store.offset_kind);
+    // Lengths before later items changed; the owner of the cache entry
+    // keeps its own index, everything else is re-derived.
+    if (parent->cache_item != item) parent->invalidate_cache();
+  }
+  item->flags |= kDeleted;
+  txn.delete_set.add(item->id.client, item->id.clock, item->len);
+  if (parent) record_changed_type(txn, parent, item->key);
+
+  std::vector<Item*> children;
+  switch (item->content.kind) {
+    case ContentKind::SubDocument: {
+      auto& ch = txn.subdoc_changes;
+      if (!ch) ch = std::make_unique<SubdocChanges>();
+      auto& added = ch->added;
+      auto it = std::find(added.begin(), added.end(), item->content.document);
+      if (it != added.end()) added.erase(it);
+      else ch->removed.push_back(item->content.document);
+      break;
+    }
+    case ContentKind::NestedType: {
+      Branch* b = item->content.branch.get();
+      txn.changed_types.erase(b);
+      for (Item* i = b->start; i; i = i->right)
+        if (!i->deleted()) children.push_back(i);
+      for (auto& [k, v] : b->map) children.push_back(v);
+      break;
+    }
+    default: break;
+  }
+  for (Item* child : children)
+    if (!delete_item(txn, child)) txn.merge_blocks.push_back(child->id);
+  return true;
+}
+
+Item* split_item_content(Item* item, std::uint32_t offset) {
+  if (offset == 0 || offset >= item->len) return nullptr;
+  Content right;
+  Content& c = item->content;
+  right.kind = c.kind;
+  switch (c.kind) {
+    case ContentKind::ValueList:
+      right.values.assign(c.values.begin() + offset, c.values.end());
+      c.values.resize(offset);
+      break;
+    case ContentKind::JsonStrings:
+      right.strings.assign(c.strings.begin() + offset, c.strings.end());
+      c.strings.resize(offset);
+      break;
+    case ContentKind::Deleted:
+      right.deleted = c.deleted - offset;
+      c.deleted = offset;
+      break;
+    case ContentKind::String: {
+      std::size_t pos = utf16_to_byte_offset(c.text, offset, true);
+      // A cut between the two units of a surrogate pair is refused.
+      if (utf16_length(std::string_view(c.text).substr(0, pos)) != offset) return nullptr;
+      right.text = c.text.substr(pos);
+      c.text.resize(pos);
+      break;
+    }
+    default: return nullptr;
+  }
+  Item* r = new Item();
+  r->id = {item->id.client, item->id.clock + offset};
+  r->len = item->len - offset;
+  r->left = item;
+  r->right = item->right;
+  r->origin = ItemId{item->id.client, item->id.clock + offset - 1};
+  r->right_origin = item->right_origin;
+  r->parent = item->parent;
+  r->key = item->key;
+  r->flags = item->flags;
+  if (item->replacement) r->replacement = ItemId{item->replacement->client, item->replacement->clock + offset};
+  r->content = std::move(right);
+  item->len = offset;
+  if (r->right) {
+    r->right->left = r;
+  } else if (item->key && item->parent.kind == ParentRef::Kind::Branch) {
+    item->parent.branch->map[*item->key] = r;
+  }
+  item->right = r;
+  return r;
+}
+
+bool try_merge_content(Content& a, Content& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case ContentKind::ValueList:
+      a.values.insert(a.values.end(), b.values.begin(), b.values.end());
+      return true;
+    case ContentKind::Deleted:
+      a.deleted += b.deleted;
+      return true;
+    case ContentKind::JsonStrings:
+      a.strings.insert(a.strings.end(), b.strings.begin(), b.strings.end());
+      return true;
+    case ContentKind::String:
+      a.text += b.text;
+      return true;
+    default: return false;
+  }
+}
+
+bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
+  if (left.kind() != right.kind()) return false;
+  if (!left.is_item()) {
+    left.r_len += right.r_len;
+    return true;
+  }
+  Item* a = left.item;
+  Item* b = right.item;
+  if (a->id.client != b->id.client || a->id.clock + a->len != b->id.clock) return false;
+  if (!b->origin || !(*b->origin == a->last_id())) return false;
+  if (!same_id(a->right_origin, b->right_origin)) return false;
+  if (a->right != b) return false;
+  if (a->deleted() != b->deleted()) return false;
+  if (a->replacement || b->replacement) return false;
+  if ((a->flags & kLinked) || (b->flags & kLinked)) return false;
+  if (a->content.kind != b->content.kind) return false;
+  switch (a->content.kind) {
+    case ContentKind::ValueList:
+    case ContentKind::Deleted:
+    case ContentKind::JsonStrings:
+    case ContentKind::String: break;
+    default: return false;
+  }
+  Branch* parent = a->parent.kind == ParentRef::Kind::Branch ? a->parent.branch : nullptr;
+  if (parent && parent->cache_item == b) {
+    if (a->live_countable()) parent->cache_index -= item_length(a, store.offset_kind);
+    parent->cache_item = a;
+  }
+  try_merge_content(a->content, b->content);
+  a->len += b->len;
+  if (b->right) b->right->left = a;
+  if (b->keep()) a->flags |= kKeep;
+  a->right = b->right;
+  if (b->key && b->parent.kind == ParentRef::Kind::Branch) {
+    auto& m = b->parent.branch->map;
+    auto it = m.find(*b->key);
+    if (it != m.end() && it->second == b) it->second = a;
+  }
+  return true;
+}
+
+void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside) {
+  if (!item->deleted() || item->keep()) return;
+  if (item->content.kind == ContentKind::NestedType && item->content.branch) {
+    Branch* b = item->content.branch.get();
+    b->invalidate_cache();
+    Item* i = b->start;
+    b->start = nullptr;
+    while (i) {
+      Item* next = i->right;
+      if (i->deleted() && !i->keep()) gc_item(store, i, collector, true);
+      else b->pinned = true;
+      i = next;
+    }
+    auto entries = std::move(b->map);
+    b->map.clear();
+    for (auto& [k, v] : entries) {
+      Item* e = v;
+      while (e) {
+        Item* prev = e->left;
+        if (e->deleted() && !e->keep()) gc_item(store, e, collector, true);
+        else b->pinned = true;
+        e = prev;
+      }
+    }
+  }
+  if (inside) {
+    collector[item->id.client].push_back(item->id.clock);
+  } else {
+    store.release_content(item->content);
+    item->content = Content::deleted_len(item->len);
+    item->flags &= static_cast<std::uint16_t>(~kCountable);
+  }
+}
+
+}  // namespace velmora::crdt

@@ -1,0 +1,51 @@
+#pragma once
+// Item operations: creation, integration among concurrent inserts, deletion,
+// splitting, merging and garbage collection.
+
+#include <unordered_map>
+#include <vector>
+
+#include "crdt/doc.hpp"
+
+namespace velmora::crdt {
+
+// A new unlinked item, or null when the content is empty.
+Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
+               ParentRef parent, SharedString key, Content content);
+
+// Links the item (owned from here on) into its parent and the store. Null
+// when its parent cannot be resolved: it is then stored as a GC range.
+Item* integrate_item(WriteTransaction& txn, Item* item);
+
+// True when the item was live and is now deleted.
+bool delete_item(WriteTransaction& txn, Item* item);
+
+// An item's content length in the offset unit; a string's UTF-16 length is
+// its item length, so only UTF-8 documents measure the text.
+inline std::uint32_t item_length(const Item* item, OffsetKind kind) {
+  if (kind == OffsetKind::Utf16 || item->content.kind != ContentKind::String) {
+    return item->content.kind == ContentKind::Deleted ? item->content.deleted : item->len;
+  }
+  return static_cast<std::uint32_t>(item->content.text.size());
+}
+
+// Splits the item at an offset in UTF-16 units; returns the unlinked-in-store
+// right part, or null for offset 0 or an offset inside a character.
+Item* split_item_content(Item* item, std::uint32_t offset);
+
+// Whether two contents can be joined; joins b into a when they can.
+bool try_merge_content(Content& a, Content& b);
+
+// Merges the right block into the left one (neighbours in one list); the
+// caller removes and releases the right block.
+bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right);
+
+using GcCollector = std::unordered_map<ClientId, std::vector<std::uint32_t>>;
+void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside);
+
+void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedString& key);
+
+// The handle kind a nested branch is read as.
+SharedValue branch_value(Branch* branch);
+
+}  // namespace velmora::crdt

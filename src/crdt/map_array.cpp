@@ -1,0 +1,341 @@
+
+#include "crdt/types.hpp"
+
+namespace velmora::crdt {
+
+static ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }
+
+static std::optional<ItemId> last_id_of(Item* item) {
+  if (!item) return std::nullopt;
+  return item->last_id();
+}
+static std::optional<ItemId> id_of(Item* item) {
+  if (!item) return std::nullopt;
+  return item->id;
+}
+
+SharedMap get_or_insert_map(WriteTransaction& txn, const std::string& name) {
+  return SharedMap(txn.get_or_insert_root(name, BranchKind::Map));
+}
+SharedArray get_or_insert_array(WriteTransaction& txn, const std::string& name) {
+  return SharedArray(txn.get_or_insert_root(name, BranchKind::Array));
+}
+SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name) {
+  return SharedText(txn.get_or_insert_root(name, BranchKind::Text));
+}
+
+// ---- prelims --------------------------------------------------------------------
+
+Content prelim_content(PrelimValue& prelim, bool& has_remainder) {
+  has_remainder = prelim.kind != PrelimValue::Kind::Value;
+  switch (prelim.kind) {
+    case PrelimValue::Kind::Value: return Content::value_list({prelim.value});
+    case PrelimValue::Kind::Text: return Content::nested(new_branch(BranchKind::Text));
+    case PrelimValue::Kind::Array: return Content::nested(new_branch(BranchKind::Array));
+    case PrelimValue::Kind::Map: return Content::nested(new_branch(BranchKind::Map));
+  }
+  return {};
+}
+
+Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue remainder) {
+  switch (remainder.kind) {
+    case PrelimValue::Kind::Value: return {};
+    case PrelimValue::Kind::Array: return array_insert_prelim(txn, branch, std::move(remainder.array));
+    case PrelimValue::Kind::Map: return branch_fill_map(txn, branch, std::move(remainder.map));
+    case PrelimValue::Kind::Text: {
+      TextPosition pos;
+      pos.parent = branch;
+      pos.right = branch->start;
+      for (auto& op : remainder.text) {
+        switch (op.kind) {
+          case TextDeltaOp::Kind::Insert: {
+            if (!op.insert) break;
+            auto r = text_insert_at_position(txn, pos, *op.insert, op.attributes.value_or(AttributeMap{}));
+            if (!r) return r;
+            break;
+          }
+          case TextDeltaOp::Kind::Delete: {
+            auto r = text_remove_at_position(txn, pos, op.length);
+            if (!r) return r;
+            break;
+          }
+          case TextDeltaOp::Kind::Retain: {
+            auto r = text_format_at_position(txn, pos, op.length, op.attributes.value_or(AttributeMap{}));
+            if (!r) return r;
+            break;
+          }
+        }
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std::pair<std::string, PrelimValue>> entries) {
+  for (auto& [key, value] : entries) {
+    auto it = map->map.find(key);
+    Item* left = it == map->map.end() ? nullptr : it->second;
+    bool rem = false;
+    Content content = prelim_content(value, rem);
+    Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
+                          make_shared_string(key), std::move(content));
+    if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
+    item = integrate_item(txn, item);
+    if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
+    if (rem) {
+      if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+      auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
+      if (!r) return r;
+    }
+    if (!item_content_value(item->content)) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  }
+  return {};
+}
+
+// ---- maps -------------------------------------------------------------------------
+
+Result<Item*> SharedMap::insert_content(WriteTransaction& txn, const std::string& key, Content content) {
+  auto it = branch_->map.find(key);
+  Item* left = it == branch_->map.end() ? nullptr : it->second;
+  Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(branch_),
+                        make_shared_string(key), std::move(content));
+  if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
+  item = integrate_item(txn, item);
+  if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
+  return item;
+}
+
+Result<Item*> SharedMap::insert(WriteTransaction& txn, const std::string& key, AnyValue value) {
+  return insert_content(txn, key, Content::value_list({std::move(value)}));
+}
+
+Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
+  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Map)));
+  if (!item) return std::unexpected(item.error());
+  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  Branch* b = (*item)->content.branch.get();
+  auto r = branch_fill_map(txn, b, std::move(prelim.map));
+  if (!r) return std::unexpected(r.error());
+  return SharedMap(b);
+}
+
+Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
+  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Array)));
+  if (!item) return std::unexpected(item.error());
+  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  Branch* b = (*item)->content.branch.get();
+  auto r = array_insert_prelim(txn, b, std::move(prelim.array));
+  if (!r) return std::unexpected(r.error());
+  return SharedArray(b);
+}
+
+Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::string& key,
+                                              std::optional<std::string> text) {
+  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Text)));
+  if (!item) return std::unexpected(item.error());
+  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  SharedText t((*item)->content.branch.get());
+  if (text && !text->empty()) {
+    auto r = t.insert(txn, 0, *text);
+    if (!r) return std::unexpected(r.error());
+  }
+  return t;
+}
+
+bool SharedMap::contains_key(const std::string& key) const {
+  if (branch_->map.empty()) return false;
+  auto it = branch_->map.find(key);
+  return it != branch_->map.end() && !it->second->deleted();
+}
+
+std::optional<SharedValue> SharedMap::get(const std::string& key) const {
+  auto it = branch_->map.find(key);
+  if (it == branch_->map.end() || it->second->deleted()) return std::nullopt;
+  return item_content_value(it->second->content);
+}
+
+std::optional<SharedValue> SharedMap::remove(WriteTransaction& txn, const std::string& key) {
+  auto it = branch_->map.find(key);
+  if (it == branch_->map.end()) return std::nullopt;
+  Item* item = it->second;
+  std::optional<SharedValue> previous;
+  if (!item->deleted()) previous = item_content_value(item->content);
+  delete_item(txn, item);
+  return previous;
+}
+
+std::vector<std::pair<std::string, SharedValue>> SharedMap::entries() const {
+  std::vector<std::pair<std::string, SharedValue>> out;
+  for (const auto& [k, item] : branch_->map) {
+    if (item->deleted()) continue;
+    if (auto v = item_content_value(item->content)) out.emplace_back(k, std::move(*v));
+  }
+  return out;
+}
+
+std::size_t SharedMap::size() const {
+  std::size_t n = 0;
+  for (const auto& [k, item] : branch_->map)
+    if (!item->deleted()) ++n;
+  return n;
+}
+
+// ---- arrays -------------------------------------------------------------------------
+
+namespace {
+
+struct ArrayCursor {
+  Branch* branch;
+  Item* current = nullptr;
+  std::uint32_t offset = 0;
+  std::uint32_t index = 0;
+  bool end = false;
+};
+
+Result<ArrayCursor> move_cursor(const BlockStore& store, Branch* branch, std::uint32_t index) {
+  ArrayCursor c{branch, branch->start};
+  c.end = branch->start == nullptr;
+  if (!branch->start && index == 0) return c;
+  if (index > branch->content_len || !branch->start)
+    return fail(ErrorKind::Argument, "Index " + std::to_string(index) + " is outside of the range of an array");
+  std::uint32_t remaining = index;
+  Item* cur = branch->start;
+  while (true) {
+    if (cur->live_countable()) {
+      if (remaining == 0) break;
+      std::uint32_t l = item_length(cur, store.offset_kind);
+      if (remaining < l) {
+        c.offset = remaining;
+        remaining = 0;
+        break;
+      }
+      remaining -= l;
+    }
+    if (!cur->right) {
+      c.end = true;
+      break;
+    }
+    cur = cur->right;
+  }
+  c.current = cur;
+  c.index = index - remaining;
+  return c;
+}
+
+Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue value) {
+  BlockStore& store = txn.store();
+  if (c.offset != 0 && c.current) {
+    c.current = store.split_at(c.current, c.offset, c.current->len - 1);
+    c.offset = 0;
+  }
+  Item* right = c.end ? nullptr : c.current;
+  Item* left = c.end ? c.current : (c.current ? c.current->left : nullptr);
+  bool rem = false;
+  Content content = prelim_content(value, rem);
+  Item* item = new_item(next_id(store), left, last_id_of(left), right, id_of(right), ParentRef::of(c.branch), nullptr,
+                        std::move(content));
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  item = integrate_item(txn, item);
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  if (rem) {
+    if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+    auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
+    if (!r) return r;
+  }
+  if (right) {
+    c.current = right;
+  } else {
+    c.end = true;
+    c.current = item;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> array_insert_prelim(WriteTransaction& txn, Branch* array, std::vector<PrelimValue> values) {
+  for (auto& v : values) {
+    auto c = move_cursor(txn.store(), array, array->block_len);
+    if (!c) return std::unexpected(c.error());
+    auto r = insert_at_cursor(txn, *c, std::move(v));
+    if (!r) return r;
+  }
+  return {};
+}
+
+Result<void> SharedArray::insert(WriteTransaction& txn, std::uint32_t index, PrelimValue value) {
+  auto c = move_cursor(txn.store(), branch_, index);
+  if (!c) return std::unexpected(c.error());
+  return insert_at_cursor(txn, *c, std::move(value));
+}
+
+Result<void> SharedArray::push_back(WriteTransaction& txn, PrelimValue value) {
+  return insert(txn, branch_->block_len, std::move(value));
+}
+
+Result<void> SharedArray::insert_str(WriteTransaction& txn, std::uint32_t index, std::string_view text) {
+  return insert(txn, index, PrelimValue::of(AnyValue::string(std::string(text))));
+}
+
+Result<void> SharedArray::push_back_str(WriteTransaction& txn, std::string_view text) {
+  return insert(txn, branch_->block_len, PrelimValue::of(AnyValue::string(std::string(text))));
+}
+
+Result<void> SharedArray::remove_at(WriteTransaction& txn, std::uint32_t index) {
+  BlockStore& store = txn.store();
+  auto c = move_cursor(store, branch_, index);
+  if (!c) return std::unexpected(c.error());
+  if (c->index + 1 > branch_->content_len) return fail(ErrorKind::Argument, "Length exceeded");
+  Item* cur = c->current;
+  std::uint32_t offset = c->offset;
+  while (cur) {
+    if (cur->live_countable()) {
+      if (offset != 0) {
+        cur = store.split_at(cur, offset, cur->len - 1);
+        offset = 0;
+      }
+      if (cur->len > 1) store.split_item(cur, 1);
+      delete_item(txn, cur);
+      return {};
+    }
+    cur = cur->right;
+  }
+  return fail(ErrorKind::Internal, "Block iter couldn't move forward");
+}
+
+std::vector<SharedValue> SharedArray::to_vector() const {
+  std::vector<SharedValue> out;
+  for (Item* i = branch_->start; i; i = i->right) {
+    if (!i->live_countable()) continue;
+    for (std::uint32_t k = 0; k < i->len; ++k)
+      if (auto v = read_content_at(i->content, k)) out.push_back(std::move(*v));
+  }
+  return out;
+}
+
+// ---- branches -----------------------------------------------------------------------
+
+bool branch_eq(const Branch& a, const Branch& b) {
+  auto id_eq = [](const Item* x, const Item* y) {
+    if (!x || !y) return x == y;
+    return x->id == y->id;
+  };
+  if (!id_eq(a.item, b.item) || !id_eq(a.start, b.start)) return false;
+  if (a.map.size() != b.map.size()) return false;
+  for (const auto& [k, v] : a.map) {
+    auto it = b.map.find(k);
+    if (it == b.map.end() || !(it->second->id == v->id)) return false;
+  }
+  if (a.block_len != b.block_len || a.kind != b.kind) return false;
+  if (a.kind == BranchKind::XmlElement && a.tag != b.tag) return false;
+  return true;
+}
+
+std::string format_branch_id(const Branch& b) {
+  if (b.item) return format_item_id(b.item->id);
+  if (b.name) return "'" + *b.name + "'";
+  return "internal error: entered unreachable code: Could not get ID for branch";
+}
+
+}  // namespace velmora::crdt

@@ -1,0 +1,458 @@
+
+#include "crdt/types.hpp"
+
+namespace velmora::crdt {
+
+namespace {
+
+ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }
+
+std::optional<ItemId> last_id_of(Item* item) {
+  if (!item) return std::nullopt;
+  return item->last_id();
+}
+std::optional<ItemId> id_of(Item* item) {
+  if (!item) return std::nullopt;
+  return item->id;
+}
+
+const AnyValue kNull;
+
+const AnyValue& attr_or_null(const std::optional<AttributeMap>& m, const std::string& key) {
+  if (!m) return kNull;
+  auto it = m->find(key);
+  return it == m->end() ? kNull : it->second;
+}
+
+void apply_format(std::optional<AttributeMap>& attrs, const Item* item) {
+  if (!attrs) attrs.emplace();
+  if (item->content.value.is_null()) attrs->erase(*item->content.key);
+  else (*attrs)[*item->content.key] = item->content.value;
+}
+
+// Splits a string (or other) item so that `units` content units (offset
+// kind) stay on the left; a cut inside a surrogate pair moves after it.
+Item* split_units(BlockStore& store, Item* item, std::uint32_t units) {
+  std::uint32_t offset = units;
+  if (item->content.kind == ContentKind::String && store.offset_kind == OffsetKind::Utf8)
+    offset = byte_to_utf16_offset(item->content.text, units);
+  if (offset == 0) return nullptr;
+  Item* right = store.split_item(item, offset);
+  if (!right && item->content.kind == ContentKind::String && offset + 1 < item->len)
+    right = store.split_item(item, offset + 1);
+  return right;
+}
+
+bool is_format(const Item* i) { return i->content.kind == ContentKind::Format; }
+
+}  // namespace
+
+bool TextPosition::forward(const BlockStore& store) {
+  if (!right) return false;
+  if (!right->deleted()) {
+    if (is_format(right)) apply_format(attributes, right);
+    else if (right->countable()) index += item_length(right, store.offset_kind);
+  }
+  left = right;
+  right = right->right;
+  return true;
+}
+
+void negate_missing_attributes(const std::optional<AttributeMap>& current, AttributeMap& attrs) {
+  if (!current) return;
+  for (const auto& [k, v] : *current)
+    if (!attrs.count(k)) attrs.emplace(k, AnyValue::null());
+}
+
+TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t index) {
+  BlockStore& store = txn.store();
+  Branch* b = branch_;
+  TextPosition pos;
+  pos.parent = b;
+  if (index > b->content_len) index = b->content_len;
+  if (index == 0) {
+    pos.right = b->start;
+    return pos;
+  }
+  if (!b->has_formatting) {
+    // Without format items no attributes are in force: locate the unit
+    // index - 1 from the cached position, walking whichever way it lies.
+    std::uint32_t k = index - 1;
+    Item* cur;
+    std::uint32_t idx;
+    if (b->cache_item) {
+      cur = b->cache_item;
+      idx = b->cache_index;
+    } else {
+      cur = b->start;
+      idx = 0;
+    }
+    Item* found = nullptr;
+    std::uint32_t found_start = 0;
+    if (k >= idx) {
+      for (; cur; cur = cur->right) {
+        if (!cur->live_countable()) continue;
+        std::uint32_t l = item_length(cur, store.offset_kind);
+        if (k < idx + l) {
+          found = cur;
+          found_start = idx;
+          break;
+        }
+        idx += l;
+      }
+    } else {
+      for (cur = cur->left; cur; cur = cur->left) {
+        if (!cur->live_countable()) continue;
+        idx -= item_length(cur, store.offset_kind);
+        if (k >= idx) {
+          found = cur;
+          found_start = idx;
+          break;
+        }
+      }
+    }
+    if (found) {
+      std::uint32_t l = item_length(found, store.offset_kind);
+      if (index - found_start < l) split_units(store, found, index - found_start);
+      b->cache_item = found;
+      b->cache_index = found_start;
+      pos.left = found;
+      pos.right = found->right;
+      pos.index = found_start + item_length(found, store.offset_kind);
+      return pos;
+    }
+    b->invalidate_cache();
+  }
+  // One walk from the start, collecting the format items in force.
+  std::unordered_map<std::string, const Item*> formats;
+  pos.right = b->start;
+  std::uint32_t remaining = index;
+  while (pos.right && remaining > 0) {
+    Item* r = pos.right;
+    if (!r->deleted()) {
+      if (is_format(r)) {
+        if (r->content.value.is_null()) formats.erase(*r->content.key);
+        else formats[*r->content.key] = r;
+      } else {
+        std::uint32_t l = item_length(r, store.offset_kind);
+        if (remaining >= l) {
+          remaining -= l;
+        } else {
+          split_units(store, r, remaining);
+          remaining = 0;
+        }
+      }
+    }
+    pos.left = r;
+    pos.right = r->right;
+  }
+  pos.index = index - remaining;
+  if (!formats.empty()) {
+    pos.attributes.emplace();
+    for (const auto& [k, item] : formats) pos.attributes->emplace(k, item->content.value);
+  }
+  return pos;
+}
+
+// Inserts a format item at the position and steps over it.
+static Result<void> insert_format(WriteTransaction& txn, TextPosition& pos, const std::string& key, AnyValue value) {
+  BlockStore& store = txn.store();
+  Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
+                        ParentRef::of(pos.parent), nullptr, Content::format(make_shared_string(key), std::move(value)));
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  item = integrate_item(txn, item);
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  pos.right = item;
+  pos.forward(store);
+  return {};
+}
+
+static void skip_redundant_formats(const BlockStore& store, TextPosition& pos, const AttributeMap& attrs) {
+  while (pos.right) {
+    Item* r = pos.right;
+    if (r->deleted()) {
+      pos.forward(store);
+      continue;
+    }
+    if (!attrs.empty() && is_format(r)) {
+      auto it = attrs.find(*r->content.key);
+      if (it != attrs.end() && any_value_eq(it->second, r->content.value)) {
+        pos.forward(store);
+        continue;
+      }
+    }
+    break;
+  }
+}
+
+static Result<AttributeMap> apply_attributes_at(WriteTransaction& txn, TextPosition& pos, const AttributeMap& attrs) {
+  AttributeMap previous;
+  for (const auto& [key, value] : attrs) {
+    const AnyValue& current = attr_or_null(pos.attributes, key);
+    if (any_value_eq(value, current)) continue;
+    previous[key] = current;
+    auto r = insert_format(txn, pos, key, value);
+    if (!r) return std::unexpected(r.error());
+  }
+  return previous;
+}
+
+static Result<void> restore_previous_attributes(WriteTransaction& txn, TextPosition& pos, AttributeMap previous) {
+  const BlockStore& store = txn.store();
+  while (pos.right && !previous.empty()) {
+    Item* r = pos.right;
+    if (r->deleted()) {
+      pos.forward(store);
+      continue;
+    }
+    if (is_format(r)) {
+      auto it = previous.find(*r->content.key);
+      if (it != previous.end() && any_value_eq(it->second, r->content.value)) {
+        previous.erase(it);
+        pos.forward(store);
+        continue;
+      }
+    }
+    break;
+  }
+  for (auto& [key, value] : previous) {
+    auto r = insert_format(txn, pos, key, value);
+    if (!r) return r;
+  }
+  return {};
+}
+
+Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, PrelimValue value,
+                                     AttributeMap attributes) {
+  BlockStore& store = txn.store();
+  negate_missing_attributes(pos.attributes, attributes);
+  skip_redundant_formats(store, pos, attributes);
+  auto previous = apply_attributes_at(txn, pos, attributes);
+  if (!previous) return std::unexpected(previous.error());
+  bool rem = false;
+  Content content;
+  if (value.kind == PrelimValue::Kind::Value) {
+    if (value.value.kind() == AnyValue::Kind::String) content = Content::string(value.value.as_string());
+    else content = Content::embed(value.value);
+  } else {
+    content = prelim_content(value, rem);
+  }
+  std::uint32_t index = pos.index;
+  Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
+                        ParentRef::of(pos.parent), nullptr, std::move(content));
+  if (item) {
+    item = integrate_item(txn, item);
+    if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+    if (rem) {
+      auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
+      if (!r) return r;
+    }
+    pos.right = item;
+    pos.forward(store);
+    pos.parent->cache_item = item;
+    pos.parent->cache_index = index;
+  }
+  return restore_previous_attributes(txn, pos, std::move(*previous));
+}
+
+Result<void> SharedText::insert(WriteTransaction& txn, std::uint32_t index, std::string_view text) {
+  if (text.empty()) return {};
+  BlockStore& store = txn.store();
+  TextPosition pos = find_position(txn, index);
+  while (pos.right && pos.right->deleted()) pos.forward(store);
+  std::uint32_t at = pos.index;
+  Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
+                        ParentRef::of(branch_), nullptr, Content::string(std::string(text)));
+  if (!item) return {};
+  item = integrate_item(txn, item);
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  branch_->cache_item = item;
+  branch_->cache_index = at;
+  return {};
+}
+
+Result<void> SharedText::insert_with_attributes(WriteTransaction& txn, std::uint32_t index, std::string_view text,
+                                                AttributeMap attributes) {
+  if (text.empty()) return {};
+  TextPosition pos = find_position(txn, index);
+  return text_insert_at_position(txn, pos, PrelimValue::of(AnyValue::string(std::string(text))), std::move(attributes));
+}
+
+Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index,
+                                                           PrelimValue map_prelim, AttributeMap attributes) {
+  BlockStore& store = txn.store();
+  TextPosition pos = find_position(txn, index);
+  negate_missing_attributes(pos.attributes, attributes);
+  skip_redundant_formats(store, pos, attributes);
+  auto previous = apply_attributes_at(txn, pos, attributes);
+  if (!previous) return std::unexpected(previous.error());
+  std::uint32_t at = pos.index;
+  Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
+                        ParentRef::of(branch_), nullptr, Content::nested(new_branch(BranchKind::Map)));
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  item = integrate_item(txn, item);
+  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+  if (item->content.kind != ContentKind::NestedType)
+    return fail(ErrorKind::Internal, "Defect: unexpected returned integrated type");
+  Branch* map = item->content.branch.get();
+  auto filled = branch_fill_map(txn, map, std::move(map_prelim.map));
+  if (!filled) return std::unexpected(filled.error());
+  pos.right = item;
+  pos.forward(store);
+  branch_->cache_item = item;
+  branch_->cache_index = at;
+  auto r = restore_previous_attributes(txn, pos, std::move(*previous));
+  if (!r) return std::unexpected(r.error());
+  return SharedMap(map);
+}
+
+Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length,
+                                     AttributeMap attributes) {
+  BlockStore& store = txn.store();
+  skip_redundant_formats(store, pos, attributes);
+  auto prev = apply_attributes_at(txn, pos, attributes);
+  if (!prev) return std::unexpected(prev.error());
+  AttributeMap& previous = *prev;
+  while (pos.right) {
+    Item* r = pos.right;
+    if (length == 0 && (previous.empty() || !(r->deleted() || is_format(r)))) break;
+    if (r->deleted()) {
+      pos.forward(store);
+      continue;
+    }
+    if (is_format(r)) {
+      auto it = attributes.find(*r->content.key);
+      if (it != attributes.end()) {
+        if (any_value_eq(it->second, r->content.value)) previous.erase(*r->content.key);
+        else previous[*r->content.key] = r->content.value;
+        delete_item(txn, r);
+      }
+      pos.forward(store);
+      continue;
+    }
+    std::uint32_t l = item_length(r, store.offset_kind);
+    if (!r->countable()) {
+      pos.forward(store);
+      continue;
+    }
+    if (l <= length) {
+      length -= l;
+      pos.forward(store);
+      continue;
+    }
+    split_units(store, r, length);
+    length = 0;
+    pos.forward(store);
+    break;
+  }
+  return restore_previous_attributes(txn, pos, std::move(previous));
+}
+
+Result<void> SharedText::format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length,
+                                AttributeMap attributes) {
+  TextPosition pos = find_position(txn, index);
+  return text_format_at_position(txn, pos, length, std::move(attributes));
+}
+
+Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length) {
+  BlockStore& store = txn.store();
+  std::optional<AttributeMap> start_attrs = pos.attributes;
+  Item* start_item = pos.right;
+  std::uint32_t requested = length;
+  std::uint32_t start_index = pos.index;
+  while (pos.right && length > 0) {
+    Item* r = pos.right;
+    if (!r->deleted()) {
+      auto k = r->content.kind;
+      if (k == ContentKind::String || k == ContentKind::Embed || k == ContentKind::NestedType) {
+        std::uint32_t l = item_length(r, store.offset_kind);
+        if (l > length) {
+          split_units(store, r, length);
+          l = item_length(r, store.offset_kind);
+        }
+        length -= std::min(l, length);
+        delete_item(txn, r);
+      }
+    }
+    pos.forward(store);
+  }
+  if (length > 0)
+    return fail(ErrorKind::Argument,
+                "Couldn't remove " + std::to_string(requested) + " elements from an array. Only " +
+                    std::to_string(requested - length) + " of them were successfully removed.");
+  Branch* b = pos.parent;
+  if (pos.right) {
+    b->cache_item = pos.right;
+    b->cache_index = start_index;
+  } else if (pos.left) {
+    b->cache_item = pos.left;
+    b->cache_index = start_index;
+  }
+  if (start_attrs && start_item) {
+    Item* stop = pos.right;
+    while (stop && stop->content.kind != ContentKind::String && stop->content.kind != ContentKind::Embed) {
+      if (!stop->deleted() && is_format(stop)) apply_format(pos.attributes, stop);
+      stop = stop->right;
+    }
+    for (Item* i = start_item; i && i != stop; i = i->right) {
+      if (i->deleted() || !is_format(i)) continue;
+      const std::string& key = *i->content.key;
+      const AnyValue& v = i->content.value;
+      if (!any_value_eq(v, attr_or_null(pos.attributes, key)) || any_value_eq(v, attr_or_null(start_attrs, key)))
+        delete_item(txn, i);
+    }
+  }
+  return {};
+}
+
+Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length) {
+  if (length == 0) return {};
+  TextPosition pos = find_position(txn, index);
+  return text_remove_at_position(txn, pos, length);
+}
+
+std::vector<TextDeltaChunk> SharedText::to_delta() const {
+  std::vector<TextDeltaChunk> out;
+  AttributeMap current;
+  std::string pending;
+  auto attrs = [&]() -> std::optional<AttributeMap> {
+    if (current.empty()) return std::nullopt;
+    return current;
+  };
+  auto flush = [&] {
+    if (pending.empty()) return;
+    out.push_back({SharedValue::of(AnyValue::string(std::move(pending))), attrs()});
+    pending.clear();
+  };
+  for (Item* i = branch_->start; i; i = i->right) {
+    if (i->deleted()) continue;
+    switch (i->content.kind) {
+      case ContentKind::String: pending += i->content.text; break;
+      case ContentKind::Format:
+        flush();
+        if (i->content.value.is_null()) current.erase(*i->content.key);
+        else current[*i->content.key] = i->content.value;
+        break;
+      case ContentKind::Embed:
+        flush();
+        out.push_back({SharedValue::of(i->content.value), attrs()});
+        break;
+      case ContentKind::NestedType:
+        flush();
+        out.push_back({branch_value(i->content.branch.get()), attrs()});
+        break;
+      default: break;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::string SharedText::to_string() const {
+  std::string s;
+  for (Item* i = branch_->start; i; i = i->right)
+    if (!i->deleted() && i->content.kind == ContentKind::String) s += i->content.text;
+  return s;
+}
+
+}  // namespace velmora::crdt

@@ -1,0 +1,179 @@
+#pragma once
+// Shared maps, arrays and texts: handles on branches and their operations.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "crdt/doc.hpp"
+#include "crdt/item.hpp"
+
+namespace velmora::crdt {
+
+using AttributeMap = std::unordered_map<std::string, AnyValue>;
+
+struct PrelimValue;
+
+struct TextDeltaOp {
+  enum class Kind : std::uint8_t { Insert, Delete, Retain };
+  Kind kind = Kind::Insert;
+  std::shared_ptr<PrelimValue> insert;
+  std::uint32_t length = 0;
+  std::optional<AttributeMap> attributes;
+};
+
+// Content to be inserted, before it is part of the document.
+struct PrelimValue {
+  enum class Kind : std::uint8_t { Value, Text, Array, Map };
+  Kind kind = Kind::Value;
+  AnyValue value;
+  std::vector<TextDeltaOp> text;
+  std::vector<PrelimValue> array;
+  std::vector<std::pair<std::string, PrelimValue>> map;
+
+  static PrelimValue of(AnyValue v) {
+    PrelimValue p;
+    p.value = std::move(v);
+    return p;
+  }
+  static PrelimValue new_map(std::vector<std::pair<std::string, PrelimValue>> entries = {}) {
+    PrelimValue p;
+    p.kind = Kind::Map;
+    p.map = std::move(entries);
+    return p;
+  }
+  static PrelimValue new_array(std::vector<PrelimValue> items = {}) {
+    PrelimValue p;
+    p.kind = Kind::Array;
+    p.array = std::move(items);
+    return p;
+  }
+  static PrelimValue new_text(std::vector<TextDeltaOp> ops = {}) {
+    PrelimValue p;
+    p.kind = Kind::Text;
+    p.text = std::move(ops);
+    return p;
+  }
+};
+
+class SharedText;
+class SharedArray;
+
+class SharedMap {
+ public:
+  SharedMap() = default;
+  explicit SharedMap(Branch* b) : branch_(b) {}
+  Branch* branch() const { return branch_; }
+
+  Result<Item*> insert(WriteTransaction& txn, const std::string& key, AnyValue value);
+  Result<Item*> insert_str(WriteTransaction& txn, const std::string& key, std::string_view text) {
+    return insert(txn, key, AnyValue::string(std::string(text)));
+  }
+  Result<Item*> insert_bool(WriteTransaction& txn, const std::string& key, bool v) {
+    return insert(txn, key, AnyValue::boolean(v));
+  }
+  Result<Item*> insert_number(WriteTransaction& txn, const std::string& key, double v) {
+    return insert(txn, key, AnyValue::number(v));
+  }
+  Result<SharedMap> insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim = PrelimValue::new_map());
+  Result<SharedArray> insert_new_array(WriteTransaction& txn, const std::string& key,
+                                       PrelimValue prelim = PrelimValue::new_array());
+  Result<SharedText> insert_new_text(WriteTransaction& txn, const std::string& key,
+                                     std::optional<std::string> text = std::nullopt);
+
+  bool contains_key(const std::string& key) const;
+  std::optional<SharedValue> get(const std::string& key) const;
+  std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
+  // Live entries, in table order.
+  std::vector<std::pair<std::string, SharedValue>> entries() const;
+  std::size_t size() const;
+
+ private:
+  Result<Item*> insert_content(WriteTransaction& txn, const std::string& key, Content content);
+  Branch* branch_ = nullptr;
+};
+
+class SharedArray {
+ public:
+  SharedArray() = default;
+  explicit SharedArray(Branch* b) : branch_(b) {}
+  Branch* branch() const { return branch_; }
+
+  std::uint32_t len() const { return branch_->content_len; }
+  Result<void> insert_str(WriteTransaction& txn, std::uint32_t index, std::string_view text);
+  Result<void> push_back_str(WriteTransaction& txn, std::string_view text);
+  Result<void> insert(WriteTransaction& txn, std::uint32_t index, PrelimValue value);
+  Result<void> push_back(WriteTransaction& txn, PrelimValue value);
+  Result<void> remove_at(WriteTransaction& txn, std::uint32_t index);
+  // Every element, in order.
+  std::vector<SharedValue> to_vector() const;
+
+ private:
+  Branch* branch_ = nullptr;
+};
+
+// Appends each value at the end of the array.
+Result<void> array_insert_prelim(WriteTransaction& txn, Branch* array, std::vector<PrelimValue> values);
+Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std::pair<std::string, PrelimValue>> entries);
+// Content of a new item for a prelim; nested kinds keep the prelim to fill.
+Content prelim_content(PrelimValue& prelim, bool& has_remainder);
+Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue remainder);
+
+struct TextPosition {
+  Branch* parent = nullptr;
+  Item* left = nullptr;
+  Item* right = nullptr;
+  std::optional<AttributeMap> attributes;
+  std::uint32_t index = 0;  // content units before `right`
+
+  bool forward(const BlockStore& store);
+};
+
+struct TextDeltaChunk {
+  SharedValue insert;
+  std::optional<AttributeMap> attributes;
+};
+
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(Branch* b) : branch_(b) {}
+  Branch* branch() const { return branch_; }
+
+  std::uint32_t len() const { return branch_->content_len; }
+  TextPosition find_position(WriteTransaction& txn, std::uint32_t index);
+  Result<void> insert(WriteTransaction& txn, std::uint32_t index, std::string_view text);
+  Result<void> insert_with_attributes(WriteTransaction& txn, std::uint32_t index, std::string_view text,
+                                      AttributeMap attributes);
+  Result<SharedMap> insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index, PrelimValue map_prelim,
+                                                 AttributeMap attributes);
+  Result<void> format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length, AttributeMap attributes);
+  Result<void> remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length);
+  std::vector<TextDeltaChunk> to_delta() const;
+  // The text of the string items (embeds left out).
+  std::string to_string() const;
+
+ private:
+  Branch* branch_ = nullptr;
+};
+
+Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, PrelimValue value,
+                                     AttributeMap attributes);
+Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length,
+                                     AttributeMap attributes);
+Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length);
+
+// Every attribute in force that `attrs` lacks is added to it with null.
+void negate_missing_attributes(const std::optional<AttributeMap>& current, AttributeMap& attrs);
+
+// Roots.
+SharedMap get_or_insert_map(WriteTransaction& txn, const std::string& name);
+SharedArray get_or_insert_array(WriteTransaction& txn, const std::string& name);
+SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name);
+
+bool branch_eq(const Branch& a, const Branch& b);
+std::string format_branch_id(const Branch& b);
+
+}  // namespace velmora::crdt

@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "crdt/item.hpp"
+#include "crdt/update.hpp"
+
+namespace velmora::crdt {
+
+[[noreturn]] static void defect(const char* what) {
+  std::fprintf(stderr, "velmora crdt internal defect: %s\n", what);
+  std::abort();
+}
+
+void write_item_id(ByteWriter& w, const ItemId& id) {
+  w.write_var(id.client & kClientMask);
+  w.write_var(id.clock);
+}
+
+ReadResult<ItemId> read_item_id(ByteReader& r) {
+  auto client = r.read_var_u64();
+  if (!client) return std::unexpected(client.error());
+  auto clock = r.read_var_u32();
+  if (!clock) return std::unexpected(clock.error());
+  return ItemId{*client & kClientMask, *clock};
+}
+
+void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
+  std::optional<ItemId> origin = o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : item.origin;
+  std::uint8_t info = wire_kind(item.content.kind);
+  if (origin) info |= 0x80;
+  if (item.right_origin) info |= 0x40;
+  if (item.key) info |= 0x20;
+  w.write_u8(info);
+  if (origin) write_item_id(w, *origin);
+  if (item.right_origin) write_item_id(w, *item.right_origin);
+  if (!origin && !item.right_origin) {
+    const ParentRef& p = item.parent;
+    switch (p.kind) {
+      case ParentRef::Kind::Branch:
+        if (p.branch->item) {
+          w.write_var(0);
+          write_item_id(w, p.branch->item->id);
+        } else if (p.branch->name) {
+          w.write_var(1);
+          w.write_buf(*p.branch->name);
+        } else {
+          defect("Could not get parent branch info for item");
+        }
+        break;
+      case ParentRef::Kind::RootName:
+        w.write_var(1);
+        w.write_buf(*p.name);
+        break;
+      case ParentRef::Kind::Id:
+        w.write_var(0);
+        write_item_id(w, p.id);
+        break;
+      case ParentRef::Kind::None: defect("Couldn't get item's parent");
+    }
+    if (item.key) w.write_buf(*item.key);
+  }
+  const Content& c = item.content;
+  switch (c.kind) {
+    case ContentKind::Deleted: w.write_var(item.len - o); break;
+    case ContentKind::JsonStrings:
+      w.write_var(c.strings.size() - o);
+      for (std::size_t i = o; i < c.strings.size(); ++i) w.write_buf(c.strings[i]);
+      break;
+    case ContentKind::ValueList:
+      w.write_var(c.values.size() - o);
+      for (std::size_t i = o; i < c.values.size(); ++i) encode_any(c.values[i], w);
+      break;
+    case ContentKind::String:
+      w.write_buf(std::string_view(c.text).substr(utf16_to_byte_offset(c.text, o, true)));
+      break;
+    case ContentKind::Buffer: w.write_buf(c.text); break;
+    case ContentKind::Embed: write_json_value(w, c.value); break;
+    case ContentKind::Format:
+      w.write_buf(*c.key);
+      write_json_value(w, c.value);
+      break;
+    case ContentKind::NestedType:
+      w.write_u8(static_cast<std::uint8_t>(c.branch->kind));
+      if (c.branch->kind == BranchKind::XmlElement) w.write_buf(c.branch->tag);
+      break;
+    case ContentKind::SubDocument: {
+      auto opts = c.document->options();
+      w.write_buf(opts->guid);
+      encode_any(options_to_any(*opts), w);
+      break;
+    }
+  }
+}
+
+static void encode_block_from(const Block& b, std::uint32_t offset, ByteWriter& w) {
+  if (b.is_item()) {
+    encode_item_v1(*b.item, offset, w);
+  } else {
+    w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
+    w.write_var(b.len() - offset);
+  }
+}
+
+void encode_store_blocks_v1(const BlockStore& store, const StateVector& sv, ByteWriter& w) {
+  std::vector<std::pair<ClientId, std::uint32_t>> pairs;
+  for (const auto& [client, list] : store.clients) {
+    if (list.empty()) continue;
+    std::uint32_t have = list.back().end();
+    std::uint32_t theirs = sv.get(client);
+    if (theirs < have) pairs.emplace_back(client, theirs);
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  w.write_var(pairs.size());
+  for (const auto& [client, clock] : pairs) {
+    const BlockList& list = store.clients.at(client);
+    std::uint32_t start = std::max(clock, list.front().clock());
+    auto i = find_block_index(list, start);
+    if (i < 0) defect("start clock not found in the client's blocks");
+    w.write_var(list.size() - static_cast<std::size_t>(i));
+    w.write_var(client & kClientMask);
+    w.write_var(start);
+    const Block& first = list[static_cast<std::size_t>(i)];
+    encode_block_from(first, start - first.clock(), w);
+    for (std::size_t k = static_cast<std::size_t>(i) + 1; k < list.size(); ++k) encode_block_from(list[k], 0, w);
+  }
+}
+
+void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w) {
+  std::size_t n = 0;
+  for (const auto& [c, r] : ds.clients())
+    if (!r.empty()) ++n;
+  w.write_var(n);
+  for (const auto& [client, ranges] : ds.clients()) {
+    if (ranges.empty()) continue;
+    w.write_var(client & kClientMask);
+    w.write_var(ranges.ranges().size());
+    for (const auto& r : ranges.ranges()) {
+      w.write_var(r.start);
+      w.write_var(r.end - r.start);
+    }
+  }
+}
+
+std::vector<std::uint8_t> encode_diff_v1(const BlockStore& store, const StateVector& sv) {
+  ByteWriter w(1024);
+  encode_store_blocks_v1(store, sv, w);
+  encode_delete_set_v1(delete_set_from_store(store), w);
+  return w.take();
+}
+
+std::vector<std::uint8_t> encode_transaction_update_v1(WriteTransaction& txn) {
+  ByteWriter w(1024);
+  encode_store_blocks_v1(txn.store(), txn.before_state(), w);
+  encode_delete_set_v1(txn.delete_set, w);
+  return w.take();
+}
+
+std::vector<std::uint8_t> encode_state_vector(const StateVector& sv) {
+  ByteWriter w;
+  w.write_var(sv.clocks.size());
+  for (const auto& [client, clock] : sv.clocks) {
+    w.write_var(client & kClientMask);
+    w.write_var(clock);
+  }
+  return w.take();
+}
+
+ReadResult<StateVector> decode_state_vector(ByteReader& r) {
+  auto n = r.read_var_u32();
+  if (!n) return std::unexpected(n.error());
+  StateVector sv;
+  sv.clocks.reserve(std::min<std::size_t>(*n, r.remaining() / 2));
+  for (std::uint32_t i = 0; i < *n; ++i) {
+    auto client = r.read_var_u64();
+    if (!client) return std::unexpected(client.error());
+    auto clock = r.read_var_u32();
+    if (!clock) return std::unexpected(clock.error());
+    sv.clocks[*client & kClientMask] = *clock;
+  }
+  return sv;
+}
+
+Result<StateVector> decode_state_vector(const std::vector<std::uint8_t>& bytes) {
+  ByteReader r(bytes);
+  auto sv = decode_state_vector(r);
+  if (!sv) return fail(ErrorKind::Decode, format_read_error(sv.error()));
+  return std::move(*sv);
+}
+
+}  // namespace velmora::crdt

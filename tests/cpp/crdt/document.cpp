@@ -1,0 +1,143 @@
+// Documents, the block store, id sets, transactions and the store lock.
+#include <gtest/gtest.h>
+
+#include "crdt/crdt.hpp"
+
+using namespace velmora::crdt;
+
+TEST(Guid, Layout) {
+  EXPECT_EQ(new_guid_v4_text(0, 0), "00000000-0000-4000-8000-000000000000");
+  EXPECT_EQ(new_guid_v4_text(~0ULL, ~0ULL), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+  auto g = DocumentOptions::with_client(1).guid;
+  EXPECT_EQ(g.size(), 36u);
+  EXPECT_EQ(g[14], '4');
+}
+
+TEST(Options, FromNestedDocumentValue) {
+  auto o = options_from_any("g", AnyValue::map({{"encoding", AnyValue::number(1)}, {"shouldLoad", AnyValue::boolean(true)}}));
+  EXPECT_EQ(o.offset_kind, OffsetKind::Utf16);
+  EXPECT_FALSE(o.should_load);
+  EXPECT_EQ(options_from_any("g", AnyValue::map({})).offset_kind, OffsetKind::Utf8);
+  auto u = options_from_any("g", AnyValue::map({{"encoding", AnyValue::bigint(1)}, {"gc", AnyValue::boolean(false)},
+                                                {"autoLoad", AnyValue::boolean(true)}}));
+  EXPECT_EQ(u.offset_kind, OffsetKind::Utf8);
+  EXPECT_TRUE(u.skip_gc);
+  EXPECT_TRUE(u.should_load);
+  // The value form and back.
+  DocumentOptions d = DocumentOptions::with_client(3);
+  d.collection_id = "c";
+  auto back = options_from_any(d.guid, options_to_any(d));
+  EXPECT_EQ(back.collection_id, std::optional<std::string>("c"));
+  EXPECT_EQ(back.offset_kind, OffsetKind::Utf16);
+}
+
+TEST(BlockIndex, GuessThenBisect) {
+  BlockList list{Block::gc(0, 5), Block::gc(5, 2), Block::gc(7, 13)};
+  EXPECT_EQ(find_block_index(list, 19), 2);
+  EXPECT_EQ(find_block_index(list, 7), 2);
+  EXPECT_EQ(find_block_index(list, 0), 0);
+  EXPECT_EQ(find_block_index(list, 6), 1);
+  EXPECT_EQ(find_block_index(list, 20), -1);
+  BlockList single{Block::gc(0, 1)};
+  EXPECT_EQ(find_block_index(single, 3), -1);
+  EXPECT_EQ(find_block_index(single, 0), 0);
+}
+
+TEST(IdSets, InsertMergesTouchingAndCoveredRanges) {
+  auto ranges = [](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> adds) {
+    IdRanges r;
+    for (auto [s, e] : adds) r.insert(s, e);
+    std::vector<IdRange> out = r.ranges();
+    return out;
+  };
+  using V = std::vector<IdRange>;
+  EXPECT_EQ(ranges({{5, 8}, {8, 10}}), (V{{5, 10}}));
+  EXPECT_EQ(ranges({{10, 12}, {2, 4}, {4, 10}}), (V{{2, 12}}));
+  EXPECT_EQ(ranges({{0, 2}, {4, 6}, {8, 10}, {1, 9}}), (V{{0, 10}}));
+  EXPECT_EQ(ranges({{0, 10}, {3, 5}, {7, 7}}), (V{{0, 10}}));
+  EXPECT_EQ(ranges({{20, 30}, {0, 2}, {10, 12}}), (V{{0, 2}, {10, 12}, {20, 30}}));
+
+  DeleteSet ds;
+  ds.add(1, 0, 10);
+  EXPECT_TRUE(ds.contains(1, 0));
+  EXPECT_FALSE(ds.contains(1, 10));
+  ds.remove_range(1, 3, 2);
+  EXPECT_EQ(ds.find(1)->ranges(), (V{{0, 3}, {5, 10}}));
+  ds.remove_range(1, 0, 10);
+  EXPECT_TRUE(ds.empty());
+
+  DeleteSet a, b;
+  a.add(1, 0, 2);
+  b.add(1, 2, 2);
+  b.add(2, 0, 1);
+  a.merge(b);
+  EXPECT_EQ(a.find(1)->ranges(), (V{{0, 4}}));
+  EXPECT_EQ(a.find(2)->ranges(), (V{{0, 1}}));
+}
+
+TEST(StateVectors, Equality) {
+  StateVector a, b;
+  a.clocks = {{1, 0}};
+  EXPECT_FALSE(a == b);
+  a.clocks = {{1, 3}, {2, 4}};
+  b.clocks = {{2, 4}, {1, 3}};
+  EXPECT_TRUE(a == b);
+}
+
+TEST(Roots, KindsAndLookups) {
+  Document doc(DocumentOptions::with_client(1));
+  auto txn = doc.transact_mut();
+  ASSERT_TRUE(txn);
+  EXPECT_EQ(txn->store().get_root("m"), nullptr);
+  auto m1 = get_or_insert_map(*txn, "m");
+  auto m2 = get_or_insert_map(*txn, "m");
+  EXPECT_EQ(m1.branch(), m2.branch());
+  auto a = get_or_insert_array(*txn, "a");
+  EXPECT_EQ(get_or_insert_map(*txn, "a").branch()->kind, BranchKind::Array);
+  EXPECT_EQ(a.branch()->kind, BranchKind::Array);
+  txn->store().get_or_create_root("u", BranchKind::Undefined);
+  EXPECT_EQ(get_or_insert_map(*txn, "u").branch()->kind, BranchKind::Map);
+  EXPECT_EQ(format_branch_id(*m1.branch()), "'m'");
+}
+
+TEST(Locking, NestedRequestsAreErrorsNotDeadlocks) {
+  Document doc(DocumentOptions::with_client(1));
+  {
+    auto w = doc.transact_mut();
+    ASSERT_TRUE(w);
+    auto w2 = doc.transact_mut();
+    ASSERT_FALSE(w2);
+    EXPECT_EQ(w2.error().kind, ErrorKind::Lock);
+    EXPECT_FALSE(doc.transact());
+  }
+  {
+    auto r = doc.transact();
+    ASSERT_TRUE(r);
+    auto r2 = doc.transact();  // a second read on the same thread is granted
+    EXPECT_TRUE(r2);
+    EXPECT_FALSE(doc.transact_mut());
+  }
+  // Everything was released: a write works again.
+  EXPECT_TRUE(doc.transact_mut());
+  // Another document is independent.
+  Document other(DocumentOptions::with_client(2));
+  auto w = doc.transact_mut();
+  EXPECT_TRUE(other.transact_mut());
+}
+
+TEST(Transactions, OriginsAndEmptyCommit) {
+  Document doc(DocumentOptions::with_client(1));
+  int commits = 0;
+  ASSERT_TRUE(doc.observe_after_transaction_keyed("k", [&](WriteTransaction&) { ++commits; }));
+  {
+    auto local = doc.transact_mut_with_client_origin(0x0102030405060708ULL);
+    EXPECT_EQ(*local->origin(), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+    EXPECT_NE(*local->origin(), std::string("pptx:remote"));
+    local->commit();
+    local->commit();
+    EXPECT_EQ(commits, 1);
+  }
+  EXPECT_EQ(commits, 1);
+  { auto t = doc.transact_mut(std::string("pptx:remote")); }
+  EXPECT_EQ(commits, 2);
+}

@@ -1,0 +1,295 @@
+// Shared maps, arrays and texts, and the placement of concurrent inserts.
+#include <gtest/gtest.h>
+
+#include "crdt/crdt.hpp"
+#include "remote.hpp"
+
+using namespace velmora::crdt;
+using velmora::crdt::testing::integrate_remote;
+
+namespace {
+
+std::string str(const std::optional<SharedValue>& v) { return v ? v->value.as_string() : "<none>"; }
+
+std::vector<std::string> strings(const SharedArray& a) {
+  std::vector<std::string> out;
+  for (const auto& v : a.to_vector()) out.push_back(v.value.as_string());
+  return out;
+}
+
+// The items of a sequence, as texts (deleted ones in brackets).
+std::string layout(const Branch* b) {
+  std::string s;
+  for (Item* i = b->start; i; i = i->right) {
+    if (!s.empty()) s += "|";
+    std::string t;
+    if (i->content.kind == ContentKind::String) t = i->content.text;
+    else if (i->content.kind == ContentKind::Format) t = *i->content.key + "=" + any_to_json(i->content.value);
+    else t = "#";
+    s += i->deleted() ? "[" + t + "]" : t;
+  }
+  return s;
+}
+
+Document new_doc(ClientId client) { return Document(DocumentOptions::with_client(client)); }
+
+}  // namespace
+
+TEST(Maps, InsertReplaceRemove) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto m = get_or_insert_map(*txn, "m");
+  ASSERT_TRUE(m.insert_str(*txn, "k", "a"));
+  Item* first = m.branch()->map.at("k");
+  ASSERT_TRUE(m.insert_str(*txn, "k", "b"));
+  EXPECT_EQ(str(m.get("k")), "b");
+  EXPECT_TRUE(first->deleted());
+  EXPECT_TRUE(m.contains_key("k"));
+  EXPECT_EQ(m.remove(*txn, "none"), std::nullopt);
+  EXPECT_EQ(str(m.remove(*txn, "k")), "b");
+  EXPECT_FALSE(m.contains_key("k"));
+  EXPECT_EQ(m.remove(*txn, "k"), std::nullopt);
+
+  auto nested = m.insert_new_map(*txn, "rec");
+  ASSERT_TRUE(nested);
+  ASSERT_TRUE(nested->insert_number(*txn, "x", 2));
+  EXPECT_EQ(nested->get("x")->value.as_number(), 2);
+  auto list = m.insert_new_array(*txn, "shapes");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(m.get("shapes")->kind, SharedValue::Kind::Array);
+  auto text = m.insert_new_text(*txn, "t", std::string("hello"));
+  EXPECT_EQ(text->to_string(), "hello");
+}
+
+TEST(Maps, LastWriterWinsByClientId) {
+  // Clients 5 and 20 replace the same value concurrently; the larger id wins
+  // whichever arrives first.
+  for (bool twenty_first : {false, true}) {
+    auto doc = new_doc(10);
+    auto txn = doc.transact_mut();
+    auto m = get_or_insert_map(*txn, "m");
+    m.insert_str(*txn, "k", "base");
+    ItemId base{10, 0};
+    auto key = make_shared_string("k");
+    auto put = [&](ClientId c, const char* v) {
+      integrate_remote(*txn, {c, 0}, base, std::nullopt, m.branch(),
+                       Content::value_list({AnyValue::string(v)}), key);
+    };
+    if (twenty_first) {
+      put(20, "twenty");
+      put(5, "five");
+    } else {
+      put(5, "five");
+      put(20, "twenty");
+    }
+    EXPECT_EQ(str(m.get("k")), "twenty");
+    EXPECT_EQ(m.size(), 1u);
+  }
+}
+
+TEST(Sequences, ConcurrentInsertsOrderBySmallerClientLeft) {
+  // O is at the end; B (client 5) types y then z after O, A (client 20) types
+  // x after O at the same time. Every arrival order gives O, y, z, x.
+  for (int order = 0; order < 3; ++order) {
+    auto doc = new_doc(1);
+    auto txn = doc.transact_mut();
+    auto t = get_or_insert_text(*txn, "t");
+    t.insert(*txn, 0, "O");
+    ItemId o{1, 0};
+    auto x = [&] { integrate_remote(*txn, {20, 0}, o, std::nullopt, t.branch(), Content::string("x")); };
+    auto y = [&] { integrate_remote(*txn, {5, 0}, o, std::nullopt, t.branch(), Content::string("y")); };
+    auto z = [&] { integrate_remote(*txn, {5, 1}, ItemId{5, 0}, std::nullopt, t.branch(), Content::string("z")); };
+    if (order == 0) x(), y(), z();
+    if (order == 1) y(), z(), x();
+    if (order == 2) y(), x(), z();
+    EXPECT_EQ(t.to_string(), "Oyzx") << order;
+  }
+}
+
+TEST(Arrays, InsertPushRemoveAndIterate) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto a = get_or_insert_array(*txn, "a");
+  ASSERT_TRUE(a.insert_str(*txn, 0, "s2"));
+  ASSERT_TRUE(a.push_back_str(*txn, "s3"));
+  ASSERT_TRUE(a.insert_str(*txn, 0, "s1"));
+  EXPECT_EQ(strings(a), (std::vector<std::string>{"s1", "s2", "s3"}));
+  EXPECT_EQ(layout(a.branch()), "#|#|#");
+  ASSERT_TRUE(a.remove_at(*txn, 0));
+  ASSERT_TRUE(a.push_back_str(*txn, "s4"));
+  txn->end();
+
+  // After the commit the appended values are one item; an insert inside
+  // splits it.
+  auto t2 = doc.transact_mut();
+  EXPECT_EQ(layout(a.branch()), "[#]|#|#");  // s2 and s3 merged; s4 follows s1's clock
+  ASSERT_TRUE(a.insert_str(*t2, 1, "mid"));
+  EXPECT_EQ(strings(a), (std::vector<std::string>{"s2", "mid", "s3", "s4"}));
+  EXPECT_EQ(layout(a.branch()), "[#]|#|#|#|#");
+  ASSERT_TRUE(a.remove_at(*t2, 3));
+  ASSERT_TRUE(a.remove_at(*t2, 0));
+  EXPECT_EQ(strings(a), (std::vector<std::string>{"mid", "s3"}));
+  auto err = a.remove_at(*t2, 2);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(err.error().message, "Length exceeded");
+  auto out = a.insert_str(*t2, 5, "x");
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, "Index 5 is outside of the range of an array");
+  EXPECT_EQ(a.len(), 2u);
+}
+
+TEST(Text, PositionsSplitOnUtf16Offsets) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "a\xC3\xA9\xF0\x9F\x98\x80" "b");  // a é U+1F600 b
+  EXPECT_EQ(t.len(), 5u);
+  auto pos = t.find_position(*txn, 2);
+  ASSERT_NE(pos.left, nullptr);
+  EXPECT_EQ(pos.left->content.text, "a\xC3\xA9");
+  EXPECT_EQ(pos.left->len, 2u);
+  EXPECT_EQ(pos.right->content.text, "\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(pos.right->len, 3u);
+  // Finding the same index again splits nothing.
+  auto again = t.find_position(*txn, 2);
+  EXPECT_EQ(again.left, pos.left);
+  EXPECT_EQ(txn->store().clients.at(1).size(), 2u);
+  // Index 0 and past the end.
+  EXPECT_EQ(t.find_position(*txn, 0).left, nullptr);
+  EXPECT_EQ(t.find_position(*txn, 99).index, 5u);
+  t.insert(*txn, 3, "|");  // inside the pair's units: lands after the emoji
+  EXPECT_EQ(t.to_string(), "a\xC3\xA9\xF0\x9F\x98\x80|b");
+  t.remove_range(*txn, 1, 1);
+  EXPECT_EQ(t.to_string(), "a\xF0\x9F\x98\x80|b");
+}
+
+TEST(Text, InsertWithAttributes) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  ASSERT_TRUE(t.insert_with_attributes(*txn, 0, "ab", {{"bold", AnyValue::boolean(true)}}));
+  EXPECT_EQ(layout(t.branch()), "bold=true|ab|bold=null");
+  // Inserting with the attributes already in force adds no mark.
+  ASSERT_TRUE(t.insert_with_attributes(*txn, 1, "c", {{"bold", AnyValue::boolean(true)}}));
+  EXPECT_EQ(layout(t.branch()), "bold=true|a|c|b|bold=null");
+  // An empty map where bold is in force is surrounded by null and true.
+  ASSERT_TRUE(t.insert_with_attributes(*txn, 1, "d", {}));
+  EXPECT_EQ(layout(t.branch()), "bold=true|a|bold=null|d|bold=true|c|b|bold=null");
+  auto delta = t.to_delta();
+  ASSERT_EQ(delta.size(), 3u);
+  EXPECT_EQ(delta[0].insert.value.as_string(), "a");
+  EXPECT_TRUE(delta[0].attributes->at("bold").as_bool());
+  EXPECT_FALSE(delta[1].attributes);
+  EXPECT_EQ(delta[2].insert.value.as_string(), "cb");
+}
+
+TEST(Text, FormatRangesReuseMarks) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "abcdef");
+  ASSERT_TRUE(t.format(*txn, 1, 3, {{"bold", AnyValue::boolean(true)}}));
+  ASSERT_TRUE(t.format(*txn, 2, 4, {{"bold", AnyValue::boolean(true)}}));
+  std::string live;
+  for (Item* i = t.branch()->start; i; i = i->right) {
+    if (i->deleted()) continue;
+    if (!live.empty()) live += "|";
+    live += i->content.kind == ContentKind::String ? i->content.text : *i->content.key + "=" + any_to_json(i->content.value);
+  }
+  EXPECT_EQ(live, "a|bold=true|b|cd|ef|bold=null");
+  // Formatting with the value in force adds nothing.
+  std::size_t before = txn->store().clients.at(1).size();
+  ASSERT_TRUE(t.format(*txn, 2, 2, {{"bold", AnyValue::boolean(true)}}));
+  std::size_t marks = 0;
+  for (Item* i = t.branch()->start; i; i = i->right)
+    if (!i->deleted() && i->content.kind == ContentKind::Format) ++marks;
+  EXPECT_EQ(marks, 2u);
+  EXPECT_GE(txn->store().clients.at(1).size(), before);
+}
+
+TEST(Text, RemoveCleansMarksAroundTheGap) {
+  // A bold run removed where italic is in force: both bold marks go.
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert_with_attributes(*txn, 0, "xx", {{"italic", AnyValue::boolean(true)}});
+  t.insert_with_attributes(*txn, 1, "BB", {{"italic", AnyValue::boolean(true)}, {"bold", AnyValue::boolean(true)}});
+  ASSERT_EQ(t.to_string(), "xBBx");
+  ASSERT_TRUE(t.remove_range(*txn, 1, 2));
+  std::size_t bold_marks = 0;
+  for (Item* i = t.branch()->start; i; i = i->right)
+    if (!i->deleted() && i->content.kind == ContentKind::Format && *i->content.key == "bold") ++bold_marks;
+  EXPECT_EQ(bold_marks, 0u);
+  EXPECT_EQ(t.to_string(), "xx");
+
+  // Without any attribute in force at the removal point the marks stay.
+  auto doc2 = new_doc(1);
+  auto txn2 = doc2.transact_mut();
+  auto t2 = get_or_insert_text(*txn2, "t");
+  t2.insert(*txn2, 0, "xx");
+  t2.insert_with_attributes(*txn2, 1, "BB", {{"bold", AnyValue::boolean(true)}});
+  ASSERT_TRUE(t2.remove_range(*txn2, 1, 2));
+  EXPECT_EQ(layout(t2.branch()), "x|bold=true|[BB]|bold=null|x");
+
+  auto over = t2.remove_range(*txn2, 1, 5);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "Couldn't remove 5 elements from an array. Only 1 of them were successfully removed.");
+}
+
+TEST(Text, EmbedsAreChunksOfTheirOwn) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "ab");
+  auto mark = t.insert_embed_with_attributes(*txn, 2, PrelimValue::new_map(), {});
+  ASSERT_TRUE(mark);
+  ASSERT_TRUE(mark->insert_str(*txn, "id", "para:1:0"));
+  auto delta = t.to_delta();
+  ASSERT_EQ(delta.size(), 2u);
+  EXPECT_EQ(delta[0].insert.value.as_string(), "ab");
+  EXPECT_EQ(delta[1].insert.kind, SharedValue::Kind::Map);
+  EXPECT_EQ(t.len(), 3u);
+  // Two runs separated by a mark that changes nothing give two chunks.
+  auto doc2 = new_doc(1);
+  auto txn2 = doc2.transact_mut();
+  auto t2 = get_or_insert_text(*txn2, "t");
+  t2.insert_with_attributes(*txn2, 0, "a", {{"b", AnyValue::boolean(true)}});
+  integrate_remote(*txn2, {9, 0}, ItemId{1, 1}, ItemId{1, 2}, t2.branch(),
+                   Content::format(make_shared_string("b"), AnyValue::boolean(true)));
+  integrate_remote(*txn2, {9, 1}, ItemId{9, 0}, ItemId{1, 2}, t2.branch(), Content::string("c"));
+  auto d2 = t2.to_delta();
+  ASSERT_EQ(d2.size(), 2u);
+  EXPECT_TRUE(any_value_eq(AnyValue::map(AnyValue::Map(d2[0].attributes->begin(), d2[0].attributes->end())),
+                           AnyValue::map(AnyValue::Map(d2[1].attributes->begin(), d2[1].attributes->end()))));
+}
+
+TEST(Text, CachedPositionsMatchAFreshWalk) {
+  // A long edit sequence through the cached lookup reads back like a plain
+  // string edited the same way.
+  auto doc = new_doc(1);
+  std::string model;
+  std::uint64_t seed = 42;
+  auto rnd = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    auto txn = doc.transact_mut();
+    auto t = get_or_insert_text(*txn, "t");
+    for (int k = 0; k < 20; ++k) {
+      if (model.empty() || rnd(3) != 0) {
+        auto at = static_cast<std::uint32_t>(rnd(model.size() + 1));
+        std::string s(1 + rnd(3), static_cast<char>('a' + rnd(26)));
+        ASSERT_TRUE(t.insert(*txn, at, s));
+        model.insert(at, s);
+      } else {
+        auto at = static_cast<std::uint32_t>(rnd(model.size()));
+        auto n = static_cast<std::uint32_t>(1 + rnd(std::min<std::size_t>(4, model.size() - at)));
+        ASSERT_TRUE(t.remove_range(*txn, at, n));
+        model.erase(at, n);
+      }
+      ASSERT_EQ(t.to_string(), model);
+      ASSERT_EQ(t.len(), model.size());
+    }
+  }
+}
