@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct ColorMap {
@@ -35,3 +36,9 @@ struct ColorMap {
 };
 
 }  // namespace velmora::pptx::model
+
+// JSON form: an object of the entries in map order; on reading a repeated key
+// keeps its first position and takes the later value.
+template <>
+struct velmora::json::codec<velmora::pptx::model::ColorMap>
+    : velmora::json::entries_map_codec<velmora::pptx::model::ColorMap, &velmora::pptx::model::ColorMap::entries> {};
