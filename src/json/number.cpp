@@ -374,6 +374,31 @@ void append_escaped_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+char* write_escaped(char* dst, std::string_view text) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t j = next_escape(s, i, n);
+        std::memcpy(dst, s + i, j - i);
+        dst += j - i;
+        if (j == n) return dst;
+        unsigned char c = static_cast<unsigned char>(s[j]);
+        char kind = escape_table.v[c];
+        *dst++ = '\\';
+        if (kind == 'u') {
+            *dst++ = 'u';
+            *dst++ = '0';
+            *dst++ = '0';
+            *dst++ = hex_lower[c >> 4];
+            *dst++ = hex_lower[c & 15];
+        } else {
+            *dst++ = kind;
+        }
+        i = j + 1;
+    }
+}
+
 std::size_t escaped_string_length(std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();

@@ -97,6 +97,9 @@ std::size_t i64_length(std::int64_t value);
 //   everything else (the solidus, U+007F, all non-ASCII UTF-8 bytes) unchanged.
 // Runs of bytes that need no escape are copied in one piece.
 void append_escaped_string(std::string& out, std::string_view text);
+// Writes the escaped form of `text` (no quotes) at `dst`, which must have room
+// for 6 * text.size() bytes; returns the end of what was written.
+char* write_escaped(char* dst, std::string_view text);
 // Byte length of the quoted, escaped form (quotes included).
 std::size_t escaped_string_length(std::string_view text);
 

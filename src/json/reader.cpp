@@ -455,15 +455,25 @@ bool Reader::read_number(Number& out) {
     bool is_float = false;
     int leading_fraction_zeros = 0;
     bool fraction_nonzero_seen = false;
+    // All significant digits while they stay exact, for the fast conversion.
+    std::uint64_t significand = mantissa;
+    bool exact = !overflow && mantissa < (std::uint64_t{1} << 53);
+    long scale = 0;
     if (p_ < end_ && *p_ == '.') {
         is_float = true;
         ++p_;
         if (p_ >= end_) return fail_eof("EOF while parsing a value");
         if (*p_ < '0' || *p_ > '9') return fail_syntax("invalid number");
         while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+            unsigned dgt = static_cast<unsigned>(*p_ - '0');
             if (!fraction_nonzero_seen) {
-                if (*p_ == '0') ++leading_fraction_zeros;
+                if (dgt == 0) ++leading_fraction_zeros;
                 else fraction_nonzero_seen = true;
+            }
+            if (exact) {
+                significand = significand * 10 + dgt;
+                --scale;
+                if (significand >= (std::uint64_t{1} << 53)) exact = false;
             }
             ++p_;
         }
@@ -497,8 +507,19 @@ bool Reader::read_number(Number& out) {
             return true;
         }
     }
-    // A double: correctly rounded from the token.
+    // A double: correctly rounded from the token. When the digits form an
+    // integer below 2^53 and the power of ten is exact too, one IEEE
+    // multiplication or division rounds correctly by itself.
     out.kind = Number::Kind::number;
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const long e10 = scale + exponent;
+    if (exact && e10 >= -22 && e10 <= 22) {
+        double v = static_cast<double>(significand);
+        v = e10 < 0 ? v / powers_of_ten[-e10] : v * powers_of_ten[e10];
+        out.d = negative ? -v : v;
+        return true;
+    }
     double d = 0;
     auto res = std::from_chars(start, p_, d);
     if (res.ec == std::errc::result_out_of_range) {

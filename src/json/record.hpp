@@ -263,6 +263,14 @@ constexpr Flatten<R, M> flatten(M R::*ptr) {
 
 // --- Helpers ----------------------------------------------------------------------------
 
+// Key comparison for short record keys, without a library call.
+inline bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 inline bool content_fail(Error& err, std::string message) {
     err.kind = ErrorKind::data;
     err.message = std::move(message);
@@ -537,6 +545,8 @@ struct list_codec {
             int st = r.next_element(first);
             if (st < 0) return false;
             if (st == 0) return true;
+            // Short lists are the common case: one allocation for the first four.
+            if (out.capacity() == 0) out.reserve(4);
             out.emplace_back();
             if (!C::read(r, out.back())) {
                 r.fix_position();
@@ -928,7 +938,7 @@ struct record_codec {
         for (std::size_t n = 0; n < count; ++n) {
             std::size_t i = hint + n;
             if (i >= count) i -= count;
-            if (!is_flat[i] && keys[i].size() == key.size() && keys[i] == key) return static_cast<int>(i);
+            if (!is_flat[i] && same_key(keys[i], key)) return static_cast<int>(i);
         }
         return -1;
     }

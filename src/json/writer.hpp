@@ -24,6 +24,7 @@
 //   w.unsigned_integer(1); w.unsigned_integer(2); w.end_array(); w.end_object();
 //   // out == R"({"x":0.5,"ids":[1,2]})"
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -37,78 +38,83 @@ namespace velmora::json {
 
 class TextWriter {
 public:
+    // Appends to `out`; `out` holds exactly the text written so far at every
+    // moment (each piece is written in place with one capacity check).
     explicit TextWriter(std::string& out) : out_(&out) {}
 
     std::string& buffer() { return *out_; }
 
-    void begin_object() {
-        separate();
-        out_->push_back('{');
-        need_comma_ = false;
-    }
-    void end_object() {
-        out_->push_back('}');
-        need_comma_ = true;
-    }
-    void begin_array() {
-        separate();
-        out_->push_back('[');
-        need_comma_ = false;
-    }
-    void end_array() {
-        out_->push_back(']');
-        need_comma_ = true;
-    }
+    void begin_object() { put_open('{'); }
+    void end_object() { put_close('}'); }
+    void begin_array() { put_open('['); }
+    void end_array() { put_close(']'); }
     // Writes the key (escaped) and ':'.
     void key(std::string_view k) {
-        separate();
-        append_escaped_string(*out_, k);
-        out_->push_back(':');
+        put_string(k);
+        put_close(':');
+        need_comma_ = false;
+    }
+    // A key known to need no escaping (record keys): writes "key":.
+    void plain_key(std::string_view k) {
+        const bool comma = need_comma_;
+        emit(k.size() + 4, [&](char* p) {
+            if (comma) *p++ = ',';
+            *p++ = '"';
+            std::memcpy(p, k.data(), k.size());
+            p += k.size();
+            *p++ = '"';
+            *p++ = ':';
+            return p;
+        });
         need_comma_ = false;
     }
     void null() { raw_value("null"); }
     void boolean(bool b) { raw_value(b ? std::string_view("true") : std::string_view("false")); }
     void unsigned_integer(std::uint64_t v) {
-        separate();
-        append_u64(*out_, v);
+        const bool comma = need_comma_;
+        emit(24, [&](char* p) {
+            if (comma) *p++ = ',';
+            return p + format_u64(v, p);
+        });
         need_comma_ = true;
     }
     void signed_integer(std::int64_t v) {
-        separate();
-        append_i64(*out_, v);
+        const bool comma = need_comma_;
+        emit(24, [&](char* p) {
+            if (comma) *p++ = ',';
+            return p + format_i64(v, p);
+        });
         need_comma_ = true;
     }
     // Package double rule (json/number.hpp): 12700.0, 1e+16, null when not finite.
     void number(double v) {
-        separate();
-        append_model_double(*out_, v);
+        const bool comma = need_comma_;
+        emit(max_number_chars + 1, [&](char* p) {
+            if (comma) *p++ = ',';
+            return p + format_model_double(v, p);
+        });
         need_comma_ = true;
     }
     void string(std::string_view s) {
-        separate();
-        append_escaped_string(*out_, s);
+        put_string(s);
         need_comma_ = true;
     }
     // A value already in its final JSON form (a number under another rule).
     void raw_number(std::string_view text) { raw_value(text); }
     void raw_value(std::string_view text) {
-        separate();
-        out_->append(text);
+        const bool comma = need_comma_;
+        emit(text.size() + 1, [&](char* p) {
+            if (comma) *p++ = ',';
+            std::memcpy(p, text.data(), text.size());
+            return p + text.size();
+        });
         need_comma_ = true;
-    }
-    // A key known to need no escaping (record keys): writes "key":.
-    void plain_key(std::string_view k) {
-        separate();
-        out_->push_back('"');
-        out_->append(k);
-        out_->append("\":", 2);
-        need_comma_ = false;
     }
     // A value appended by `append(std::string&)` in its final form (e.g. a
     // Base64 string written straight into the buffer).
     template <class F>
     void value_with(F&& append) {
-        separate();
+        if (need_comma_) out_->push_back(',');
         append(*out_);
         need_comma_ = true;
     }
@@ -116,9 +122,35 @@ public:
     bool ok() const { return true; }
 
 private:
-    void separate() {
-        if (need_comma_) out_->push_back(',');
+    // Appends at most `max` bytes written by `write(char* at) -> char* end`.
+    template <class F>
+    void emit(std::size_t max, F&& write) {
+        const std::size_t old = out_->size();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+        out_->resize_and_overwrite(old + max, [&](char* data, std::size_t) {
+            return static_cast<std::size_t>(write(data + old) - data);
+        });
+#else
+        out_->resize(old + max);
+        out_->resize(static_cast<std::size_t>(write(out_->data() + old) - out_->data()));
+#endif
     }
+    void put_open(char c) {
+        const bool comma = need_comma_;
+        emit(2, [&](char* p) {
+            if (comma) *p++ = ',';
+            *p++ = c;
+            return p;
+        });
+        need_comma_ = false;
+    }
+    void put_close(char c) {
+        out_->push_back(c);
+        need_comma_ = true;
+    }
+    // Separator (when due) and the quoted, escaped string.
+    void put_string(std::string_view s);
+
     std::string* out_;
     bool need_comma_ = false;
 };
