@@ -942,6 +942,25 @@ struct record_codec {
         }
         return -1;
     }
+    // Whether `key` names a member of this record or of a record flattened
+    // into it. A key that none knows is ignored, so its value is skipped
+    // without being buffered (and without counting against the nesting limit).
+    static bool knows_key(std::string_view key) {
+        if (find(key, 0) >= 0) return true;
+        if constexpr (flattened) {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return (flattened_knows<I>(key) || ...);
+            }(std::make_index_sequence<count>{});
+        } else {
+            return false;
+        }
+    }
+    template <std::size_t I>
+    static bool flattened_knows(std::string_view key) {
+        using D = std::remove_cvref_t<decltype(detail::member_at<T, I>())>;
+        if constexpr (D::is_flatten) return codec<typename D::value_type>::knows_key(key);
+        else return false;
+    }
 
     // ---- writing ----
     template <class Sink>
@@ -1035,6 +1054,10 @@ struct record_codec {
             int idx = find(key, hint);
             if (idx < 0) {
                 if constexpr (flattened) {
+                    if (!knows_key(key)) {
+                        if (!r.skip_value()) return false;
+                        continue;
+                    }
                     ContentMember m;
                     m.key.assign(key);
                     if (!r.read_content(m.value)) return false;
@@ -1252,6 +1275,14 @@ struct tagged_codec {
         return -1;
     }
 
+    // Whether any alternative reads a member named `key`; the others are
+    // ignored by every alternative and need not be buffered.
+    static bool any_knows(std::string_view key) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return (codec<std::variant_alternative_t<I, Variant>>::knows_key(key) || ...);
+        }(std::make_index_sequence<count>{});
+    }
+
     // ---- from text: the members are buffered until the tag is known ----
     static bool read(Reader& r, T& v) {
         int c = r.peek();
@@ -1272,6 +1303,10 @@ struct tagged_codec {
                     if (!r.read_string_view(name)) return false;
                     idx = find(name);
                     if (idx < 0) return r.fail_here(unknown(name));
+                    continue;
+                }
+                if (!any_knows(key)) {
+                    if (!r.skip_value()) return false;
                     continue;
                 }
                 ContentMember m;

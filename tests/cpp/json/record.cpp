@@ -489,6 +489,20 @@ TEST(RecordRead, UnknownMembersWithAnyValueAreIgnored) {
     EXPECT_EQ(r->resolvedTarget, "p");
 }
 
+TEST(RecordRead, UnknownMembersOfBufferedRecordsAreSkippedNotBuffered) {
+    // Inside a tagged node (buffered until its tag is known) and among the
+    // flattened members, a member that no variant knows is skipped, so its
+    // nesting does not count against the limit; known members are buffered.
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto n = json::parse_json<ex::Node>(R"({"id":1,"extra":)" + deep + R"(,"name":"A","geometry":"rect","kind":"shape"})");
+    ASSERT_TRUE(n) << n.error().display();
+    EXPECT_TRUE(*n == shape_node(1, "A", "rect"));
+    auto p = json::parse_json<ex::Picture>(R"({"name":"p","effects":[{"unknown":)" + deep + R"(,"type":"grayscale"}]})");
+    ASSERT_TRUE(p) << p.error().display();
+    EXPECT_EQ(err<ex::Node>(R"({"kind":"shape","id":1,"name":)" + std::string(200, '[') + "]"),
+              "recursion limit exceeded at line 1 column 157");
+}
+
 TEST(RecordRead, MessagesOfAFailedRead) {
     struct Case {
         const char* text;
