@@ -65,6 +65,16 @@ PyObject* convert_entry(PyObject*, PyObject* args) {
     if (k == "u64") return outcome(value, convert_u64);
     if (k == "f64") return outcome(value, convert_f64);
     if (k == "path") return outcome(value, convert_path);
+    if (k == "optional str") {
+        // None counts as omitted: an engaged result holding nothing.
+        auto converted = convert_optional(value, "arg", convert_str);
+        if (!converted) return Py_BuildValue("(ON)", Py_None, take_exception());
+        if (!*converted) return Py_BuildValue("(sO)", "omitted", Py_None);
+        return Py_BuildValue("(NO)",
+                             PyBytes_FromStringAndSize((*converted)->data(),
+                                                       static_cast<Py_ssize_t>((*converted)->size())),
+                             Py_None);
+    }
     PyErr_SetString(PyExc_ValueError, kind);
     return nullptr;
 }
@@ -218,6 +228,10 @@ ok("path", pathlib.Path("/tmp/y"), b"/tmp/y")
 ok("path", "caf\u00e9", os.fsencode("caf\u00e9"))
 bad("path", b"/tmp/x", TypeError, "'bytes' object is not an instance of 'str'")
 bad("path", 3, TypeError)
+
+ok("optional str", None, "omitted")
+ok("optional str", "x", b"x")
+bad("optional str", 5, TypeError, "'int' object is not an instance of 'str'")
 )PY");
 }
 
