@@ -49,6 +49,10 @@
 //   json::write_json(out, link);          // {"id":"r1","mode":"internal","target":null}
 //   auto back = json::parse_json<Link>(out);   // Result<Link>: the record or a json::Error
 //
+// A record's messages name it "struct {name}" ("struct Link", "struct Link with
+// 6 elements"); traits may instead give the whole text as
+// `static constexpr std::string_view expecting = "struct variant Spacing::Points";`.
+//
 // Traits must be specialised right after the type they describe, before any
 // JSON operation on it is named.
 //
@@ -829,7 +833,7 @@ struct codec<E> {
             if (st == 0) return r.fail_here(invalid_type_message(found_map, "string or map"));
             int i = find(name);
             if (i < 0) return r.fail_here(unknown(name));
-            if (r.peek() != 'n') return r.fail_invalid_type("unit variant");
+            if (r.peek() != 'n') return r.fail_invalid_type("unit");
             if (!r.parse_null()) return false;
             c = r.peek();
             if (c == '}') {
@@ -856,8 +860,11 @@ struct codec<E> {
             if (members.size() != 1) return content_fail(err, invalid_value_message(found_map, "map with a single key"));
             int i = find(members[0].key);
             if (i < 0) return content_fail(err, unknown(members[0].key));
-            if (!members[0].value.is_null())
-                return content_fail(err, invalid_type_message(members[0].value.describe(), "unit variant"));
+            // The unit value: null, or (as buffered content may hold it) an empty object.
+            const Content& unit = members[0].value;
+            const bool empty_object = unit.kind() == Content::Kind::object && unit.as_object().empty();
+            if (!unit.is_null() && !empty_object)
+                return content_fail(err, invalid_type_message(unit.describe(), "unit"));
             out = static_cast<E>(i);
             return true;
         }
@@ -930,7 +937,19 @@ struct record_codec {
     using Seen = std::bitset<count ? count : 1>;
     using MemberRefs = std::vector<const ContentMember*>;
 
-    static std::string expecting() { return "struct " + std::string(traits::name); }
+    // "struct Name", or the record's own `expecting` text when its traits give
+    // one (e.g. "struct variant LineSpacing::Percent").
+    static std::string expecting() {
+        if constexpr (requires { traits::expecting; }) return std::string(traits::expecting);
+        else return "struct " + std::string(traits::name);
+    }
+    static std::string expecting_with_elements() {
+        std::string s = expecting();
+        s += " with ";
+        append_u64(s, count);
+        s += count == 1 ? " element" : " elements";
+        return s;
+    }
 
     // Index of the member named `key`, or -1. Keys usually arrive in
     // declaration order, so the search starts after the previous match.
@@ -1106,7 +1125,7 @@ struct record_codec {
         }
         if (ended) {
             if (missing[I] == MissingRule::defaulted) return true;
-            return r.fail_here(invalid_length_message(I, struct_with_elements(traits::name, count)));
+            return r.fail_here(invalid_length_message(I, expecting_with_elements()));
         }
         if (!read_text_at<I>(r, v)) {
             r.fix_position();
@@ -1165,7 +1184,7 @@ struct record_codec {
     static bool read_sequence_at(const Content::Array& items, T& v, Error& err) {
         if (I >= items.size()) {
             if (missing[I] == MissingRule::defaulted) return true;
-            return content_fail(err, invalid_length_message(I, struct_with_elements(traits::name, count)));
+            return content_fail(err, invalid_length_message(I, expecting_with_elements()));
         }
         return read_content_at<I>(items[I], v, err);
     }

@@ -223,6 +223,7 @@ struct json::record_traits<ex::Grayscale> {
 template <>
 struct json::record_traits<ex::Alpha> {
     static constexpr std::string_view name = "Alpha";
+    static constexpr std::string_view expecting = "struct variant BlipEffect::Alpha";
     static constexpr auto members = std::tuple{json::member("amount", &ex::Alpha::amount)};
 };
 template <>
@@ -533,6 +534,13 @@ TEST(RecordRead, PayloadlessEnumerationForms) {
     EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":null,"internal":null},null])"),
               "invalid value: map, expected map with a single key");
     EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",3,null])"), "invalid type: integer `3`, expected string or map");
+    EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":{}},null])"), "ok");
+    EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":1},null])"),
+              "invalid type: integer `1`, expected unit");
+    EXPECT_EQ(err<ex::Relationship>(R"(["r","t","x",{"external":1},null])"),
+              "invalid type: integer `1`, expected unit at line 1 column 26");
+    EXPECT_EQ(err<ex::Relationship>(R"(["r","t","x",{"external":null,"internal":null},null])"),
+              "expected value at line 1 column 30");
 }
 
 TEST(RecordRead, ArrayFormDefaultsAndLengths) {
@@ -658,7 +666,7 @@ TEST(RecordRead, TaggedTagAnywhereAndMessages) {
          "unknown variant `glow`, expected one of `biLevel`, `grayscale`, `alpha`, `duotone` at line 1 column 37"},
         {R"({"name":"p","effects":[{"type":"alpha"}]})", "missing field `amount` at line 1 column 39"},
         {R"({"name":"p","effects":[["alpha",0.5,1]]})", "invalid length 2, expected 1 element in sequence at line 1 column 38"},
-        {R"({"name":"p","effects":[["alpha"]]})", "invalid length 0, expected struct Alpha with 1 element at line 1 column 32"},
+        {R"({"name":"p","effects":[["alpha"]]})", "invalid length 0, expected struct variant BlipEffect::Alpha with 1 element at line 1 column 32"},
     };
     for (const auto& c : effects) EXPECT_EQ(err<ex::Picture>(c.text), c.display) << c.text;
     auto arr = json::parse_json<ex::Picture>(R"({"name":"p","effects":[["alpha",0.5],["grayscale"],{"type":"duotone"}]})");
