@@ -286,28 +286,55 @@ inline void append_utf8(std::string& out, unsigned cp) {
     }
 }
 
-// First byte at or after p that is '"', '\\', a control byte or non-ASCII.
-inline const char* scan_plain(const char* p, const char* end) {
+// First byte at or after p that is '"', '\\' or a control byte. Sets
+// `non_ascii` when a byte of 0x80 or above was passed over, so the run can be
+// checked as UTF-8 in one pass afterwards.
+inline const char* scan_plain(const char* p, const char* end, bool& non_ascii) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i control_max = _mm_set1_epi8(0x1f);
+    __m128i high = _mm_setzero_si128();
     while (p + 16 <= end) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compare: bytes >= 0x80 are negative, so below 0x20 too.
         __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
-        hit = _mm_or_si128(hit, _mm_cmplt_epi8(x, space));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max));
         int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        if (mask != 0) {
+            const char* q = p + __builtin_ctz(static_cast<unsigned>(mask));
+            if (_mm_movemask_epi8(high) != 0) non_ascii = true;
+            for (const char* t = p; t < q; ++t)
+                if (static_cast<unsigned char>(*t) >= 0x80) non_ascii = true;
+            return q;
+        }
+        high = _mm_or_si128(high, x);
         p += 16;
     }
+    if (_mm_movemask_epi8(high) != 0) non_ascii = true;
 #endif
     while (p < end) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+        if (c == '"' || c == '\\' || c < 0x20) return p;
+        if (c >= 0x80) non_ascii = true;
         ++p;
     }
     return p;
+}
+
+// First byte of [p, end) that does not start a valid UTF-8 sequence, or end.
+inline const char* invalid_utf8(const char* p, const char* end) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    while (u < e) {
+        if (*u < 0x80) {
+            ++u;
+            continue;
+        }
+        int n = utf8_sequence(u, e);
+        if (n == 0) return reinterpret_cast<const char*>(u);
+        u += n;
+    }
+    return end;
 }
 
 inline int hex_value(char c) {
@@ -385,7 +412,17 @@ bool Reader::scan_string(std::string_view& out, bool keep) {
     const char* start = p_;
     bool decoded = false;
     for (;;) {
-        const char* q = scan_plain(p_, end_);
+        bool non_ascii = false;
+        const char* q = scan_plain(p_, end_, non_ascii);
+        if (non_ascii) {
+            // Escapes always decode to whole characters, so each raw run
+            // between them must be valid UTF-8 on its own.
+            const char* bad = invalid_utf8(p_, q);
+            if (bad != q) {
+                p_ = bad;
+                return fail_syntax("invalid unicode code point");
+            }
+        }
         if (decoded && keep) scratch_.append(p_, static_cast<std::size_t>(q - p_));
         p_ = q;
         if (p_ >= end_) return fail_eof("EOF while parsing a string");
@@ -409,11 +446,7 @@ bool Reader::scan_string(std::string_view& out, bool keep) {
             }
             continue;
         }
-        if (c < 0x20) return fail_syntax("control character (\\u0000-\\u001F) found while parsing a string");
-        int n = utf8_sequence(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
-        if (n == 0) return fail_syntax("invalid unicode code point");
-        if (decoded && keep) scratch_.append(p_, static_cast<std::size_t>(n));
-        p_ += n;
+        return fail_syntax("control character (\\u0000-\\u001F) found while parsing a string");
     }
 }
 
