@@ -7,7 +7,7 @@
 
 namespace velmora::crdt {
 
-// One piece of a store block covered by an id set.
+// The stretch of one store block that an id set covers.
 struct BlockSlice {
   Block::Kind kind = Block::Kind::Item;
   Item* item = nullptr;

@@ -269,7 +269,8 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   return item;
 }
 
-bool delete_item(WriteTransaction& txn, Item* item) {
+// Deletes one item and collects the live content of a nested type it holds.
+static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& children) {
   if (item->deleted()) return false;
   BlockStore& store = txn.store();
   Branch* parent = item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
@@ -284,7 +285,6 @@ bool delete_item(WriteTransaction& txn, Item* item) {
   txn.delete_set.add(item->id.client, item->id.clock, item->len);
   if (parent) record_changed_type(txn, parent, item->key);
 
-  std::vector<Item*> children;
   switch (item->content.kind) {
     case ContentKind::SubDocument: {
       auto& ch = txn.subdoc_changes;
@@ -298,15 +298,29 @@ bool delete_item(WriteTransaction& txn, Item* item) {
     case ContentKind::NestedType: {
       Branch* b = item->content.branch.get();
       txn.changed_types.erase(b);
+      std::size_t mark = children.size();
       for (Item* i = b->start; i; i = i->right)
         if (!i->deleted()) children.push_back(i);
       for (auto& [k, v] : b->map) children.push_back(v);
+      // Popped from the back: reverse so they go in sequence order.
+      std::reverse(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
       break;
     }
     default: break;
   }
-  for (Item* child : children)
-    if (!delete_item(txn, child)) txn.merge_blocks.push_back(child->id);
+  return true;
+}
+
+bool delete_item(WriteTransaction& txn, Item* item) {
+  // Nested content is deleted from a work list, not by recursion: a peer can
+  // nest types as deep as its update is long.
+  std::vector<Item*> children;
+  if (!delete_one(txn, item, children)) return false;
+  while (!children.empty()) {
+    Item* child = children.back();
+    children.pop_back();
+    if (!delete_one(txn, child, children)) txn.merge_blocks.push_back(child->id);
+  }
   return true;
 }
 
@@ -422,28 +436,34 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
 
 void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside) {
   if (!item->deleted() || item->keep()) return;
-  if (item->content.kind == ContentKind::NestedType && item->content.branch) {
-    Branch* b = item->content.branch.get();
+  // Items inside a collected nested type are gathered from a work list.
+  std::vector<Item*> inner;
+  auto detach = [&](Item* owner) {
+    if (owner->content.kind != ContentKind::NestedType || !owner->content.branch) return;
+    Branch* b = owner->content.branch.get();
     b->invalidate_cache();
+    auto visit = [&](Item* i) {
+      if (i->deleted() && !i->keep()) inner.push_back(i);
+      else b->pinned = true;
+    };
     Item* i = b->start;
     b->start = nullptr;
     while (i) {
       Item* next = i->right;
-      if (i->deleted() && !i->keep()) gc_item(store, i, collector, true);
-      else b->pinned = true;
+      visit(i);
       i = next;
     }
     auto entries = std::move(b->map);
     b->map.clear();
-    for (auto& [k, v] : entries) {
-      Item* e = v;
-      while (e) {
-        Item* prev = e->left;
-        if (e->deleted() && !e->keep()) gc_item(store, e, collector, true);
-        else b->pinned = true;
-        e = prev;
-      }
-    }
+    for (auto& [k, v] : entries)
+      for (Item* e = v; e; e = e->left) visit(e);
+  };
+  detach(item);
+  while (!inner.empty()) {
+    Item* i = inner.back();
+    inner.pop_back();
+    detach(i);
+    collector[i->id.client].push_back(i->id.clock);
   }
   if (inside) {
     collector[item->id.client].push_back(item->id.clock);

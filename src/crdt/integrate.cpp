@@ -1,0 +1,479 @@
+#include "crdt/integrate.hpp"
+
+#include <algorithm>
+
+#include "crdt/item.hpp"
+
+namespace velmora::crdt {
+
+namespace {
+
+// The block of a contiguous queue containing a clock, or -1.
+std::ptrdiff_t find_in_queue(const std::deque<Block>& q, std::uint32_t clock) {
+  if (q.empty() || clock < q.front().clock() || clock >= q.back().end()) return -1;
+  std::size_t lo = 0, hi = q.size();
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (q[mid].end() <= clock) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < q.size() && q[lo].clock() <= clock && clock < q[lo].end()) return static_cast<std::ptrdiff_t>(lo);
+  return -1;
+}
+
+const Item* find_update_item(const Update& u, const ItemId& id) {
+  auto it = u.blocks.find(id.client);
+  if (it == u.blocks.end()) return nullptr;
+  auto i = find_in_queue(it->second, id.clock);
+  if (i < 0) return nullptr;
+  const Block& b = it->second[static_cast<std::size_t>(i)];
+  return b.is_item() ? b.item : nullptr;
+}
+
+// Whether a string item can be cut `offset` units from its start.
+bool cut_ok(const Item* item, std::uint32_t offset) {
+  if (offset == 0 || offset >= item->len || item->content.kind != ContentKind::String) return true;
+  const std::string& t = item->content.text;
+  std::size_t pos = utf16_to_byte_offset(t, offset, true);
+  return utf16_length(std::string_view(t).substr(0, pos)) == offset;
+}
+
+bool valid_parent_content(ContentKind k) { return k == ContentKind::NestedType || k == ContentKind::Deleted; }
+
+std::string invalid_parent_message(const ItemId& id, ContentKind kind) {
+  return "block parent " + format_item_id(id) + " must be deleted or shared ref type. Type: " +
+         std::to_string(wire_kind(kind));
+}
+
+// Refuses, before anything changes, an update whose items name a parent that
+// is not a shared type, or whose origins would cut a character in two.
+Result<void> precheck(BlockStore& store, const Update& u) {
+  const Update* pending = store.pending_update ? &store.pending_update->update : nullptr;
+  auto lookup = [&](const ItemId& id) -> const Item* {
+    if (Block* b = store.find_block(id.client, id.clock)) {
+      if (b->kind() != Block::Kind::Skip) return b->as_item();
+    }
+    if (const Item* i = find_update_item(u, id)) return i;
+    if (pending) return find_update_item(*pending, id);
+    return nullptr;
+  };
+  for (const auto& [client, queue] : u.blocks) {
+    for (const Block& b : queue) {
+      if (!b.is_item()) continue;
+      const Item* item = b.item;
+      if (item->parent.kind == ParentRef::Kind::Id) {
+        const Item* p = lookup(item->parent.id);
+        if (p && !valid_parent_content(p->content.kind))
+          return fail(ErrorKind::InvalidUpdate, invalid_parent_message(item->parent.id, p->content.kind));
+      }
+      if (item->origin) {
+        const Item* o = lookup(*item->origin);
+        if (o && !cut_ok(o, item->origin->clock + 1 - o->id.clock))
+          return fail(ErrorKind::InvalidUpdate, "block " + format_item_id(item->id) + " is anchored inside a character");
+      }
+      if (item->right_origin) {
+        const Item* o = lookup(*item->right_origin);
+        if (o && !cut_ok(o, item->right_origin->clock - o->id.clock))
+          return fail(ErrorKind::InvalidUpdate, "block " + format_item_id(item->id) + " is anchored inside a character");
+      }
+    }
+  }
+  return {};
+}
+
+// Splits a queue so that a block starts at the clock; returns its index, or
+// -1 when the clock lies outside the queue or inside a character.
+std::ptrdiff_t split_queue_at(std::deque<Block>& q, std::uint32_t clock) {
+  auto i = find_in_queue(q, clock);
+  if (i < 0) return -1;
+  Block& b = q[static_cast<std::size_t>(i)];
+  if (b.clock() == clock) return i;
+  std::uint32_t offset = clock - b.clock();
+  Block right;
+  if (b.is_item()) {
+    Item* r = split_item_content(b.item, offset);
+    if (!r) return -1;
+    b.item->right = nullptr;
+    r->left = nullptr;
+    right = Block::of(r);
+  } else {
+    right = b.kind() == Block::Kind::GC ? Block::gc(clock, b.r_len - offset) : Block::skip(clock, b.r_len - offset);
+    b.r_len = offset;
+  }
+  q.insert(q.begin() + i + 1, right);
+  return i + 1;
+}
+
+void release_blocks(std::deque<Block>& q, std::size_t from, std::size_t to) {
+  for (std::size_t k = from; k < to; ++k)
+    if (q[k].is_item()) delete q[k].item;
+}
+
+// Turns what the store already holds into skip ranges. With `strict`, a cut
+// that would split a character refuses the update; otherwise (pending data
+// being retried) the affected client's blocks are dropped.
+Result<void> pass_over_held(BlockStore& store, Update& u, bool strict) {
+  for (auto& [client, queue] : u.blocks) {
+    BlockList* list = store.list(client);
+    if (!list || queue.empty()) continue;
+    DeleteSet held;
+    held.add(client, 0, list->back().end());
+    if (const IdRanges* holes = store.holes.find(client))
+      for (const auto& h : holes->ranges()) held.remove_range(client, h.start, h.end - h.start);
+    const IdRanges* ranges = held.find(client);
+    if (!ranges) continue;
+    for (const auto& r : ranges->ranges()) {
+      std::uint32_t f = queue.front().clock();
+      std::uint32_t b = queue.back().end();
+      if (r.start >= b || r.end <= f) continue;
+      std::ptrdiff_t i0 = r.start <= f ? 0 : split_queue_at(queue, r.start);
+      std::ptrdiff_t i1 = r.end >= b ? static_cast<std::ptrdiff_t>(queue.size()) : split_queue_at(queue, r.end);
+      if (i0 < 0 || i1 < 0) {
+        if (strict) return fail(ErrorKind::InvalidUpdate, "update of client " + format_client_id(client) +
+                                                              " cuts a character in two");
+        release_blocks(queue, 0, queue.size());
+        queue.clear();
+        break;
+      }
+      if (i1 > i0) {
+        release_blocks(queue, static_cast<std::size_t>(i0), static_cast<std::size_t>(i1));
+        queue[static_cast<std::size_t>(i0)] = Block::skip(r.start, r.end - r.start);
+        queue.erase(queue.begin() + i0 + 1, queue.begin() + i1);
+      }
+    }
+  }
+  return {};
+}
+
+// Splits a store item so that a part ends right after `clock`; returns the
+// part that ends there (or the whole item when the cut would split a
+// character).
+Item* item_ending_at(BlockStore& store, Item* item, std::uint32_t clock) {
+  if (clock + 1 < item->end()) store.split_item(item, clock + 1 - item->id.clock);
+  return item;
+}
+
+Item* item_starting_at(BlockStore& store, Item* item, std::uint32_t clock) {
+  if (clock > item->id.clock) {
+    if (Item* r = store.split_item(item, clock - item->id.clock)) return r;
+  }
+  return item;
+}
+
+struct Placed {
+  std::optional<PendingUpdate> pending;
+  std::optional<Update> unapplied;
+};
+
+class BlockIntegrator {
+ public:
+  BlockIntegrator(WriteTransaction& txn, Update& u) : txn_(txn), store_(txn.store()), u_(u) {}
+
+  Placed run() {
+    Placed result;
+    if (u_.has_blocks()) {
+      for (const auto& [c, q] : u_.blocks) ids_.push_back(c);  // ascending (ordered map)
+      while (true) {
+        std::optional<std::pair<ClientId, Block>> next = next_block();
+        if (!next) break;
+        handle(next->first, next->second);
+      }
+      if (!remaining_.empty()) {
+        PendingUpdate p;
+        for (auto& [c, q] : remaining_)
+          if (!q.empty()) p.update.blocks[c] = std::move(q);
+        p.missing = std::move(missing_);
+        if (p.update.has_blocks()) result.pending = std::move(p);
+      }
+    }
+    if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
+      Update d;
+      d.delete_set = std::move(*rest);
+      result.unapplied = std::move(d);
+    }
+    return result;
+  }
+
+ private:
+  std::optional<std::pair<ClientId, Block>> next_block() {
+    if (!stack_.empty()) {
+      auto top = stack_.back();
+      stack_.pop_back();
+      return top;
+    }
+    while (true) {
+      if (has_current_ && !current_.empty()) {
+        Block b = current_.front();
+        current_.pop_front();
+        return std::make_pair(current_client_, b);
+      }
+      if (ids_.empty()) return std::nullopt;
+      ClientId id = ids_.back();
+      ids_.pop_back();
+      auto it = u_.blocks.find(id);
+      if (it == u_.blocks.end()) {
+        has_current_ = false;
+        continue;
+      }
+      current_ = std::move(it->second);
+      u_.blocks.erase(it);
+      current_client_ = id;
+      has_current_ = true;
+    }
+  }
+
+  std::uint32_t& local_clock(ClientId c) {
+    auto [it, inserted] = local_.try_emplace(c, 0);
+    if (inserted) it->second = store_.next_clock(c);
+    return it->second;
+  }
+
+  // The client of the first dependency the store lacks, if any.
+  std::optional<ClientId> missing_dependency(const Item* item) {
+    if (item->origin && store_.is_missing(item->origin->client, item->origin->clock)) return item->origin->client;
+    if (item->right_origin && store_.is_missing(item->right_origin->client, item->right_origin->clock))
+      return item->right_origin->client;
+    if (item->parent.kind == ParentRef::Kind::Id) {
+      const ItemId& p = item->parent.id;
+      if (store_.is_missing(p.client, p.clock)) return p.client;
+      // A parent that is no shared type (only possible for blocks that were
+      // waiting before) keeps waiting instead of failing the update.
+      Item* pi = store_.find_item(p);
+      if (pi && !valid_parent_content(pi->content.kind)) return p.client;
+    }
+    return std::nullopt;
+  }
+
+  void handle(ClientId client, Block block) {
+    if (block.kind() == Block::Kind::Skip) return;
+    // A block that starts beyond what the store holds of its client waits
+    // for the clocks before it, like any other missing dependency. Placing
+    // it would leave a hole that the store's state vector cannot show, so
+    // no peer would ever send the missing clocks.
+    std::optional<ClientId> missing;
+    if (block.clock() > local_clock(client)) missing = client;
+    else if (block.is_item()) missing = missing_dependency(block.item);
+    {
+      if (auto d = missing) {
+        stack_.emplace_back(client, block);
+        ClientId dc = *d;
+        bool on_stack = false;
+        for (const auto& [c, b] : stack_)
+          if (c == dc) on_stack = true;
+        auto it = u_.blocks.find(dc);
+        if (it != u_.blocks.end() && !it->second.empty() && !on_stack) {
+          Block first = it->second.front();
+          it->second.pop_front();
+          stack_.emplace_back(dc, first);
+          return;
+        }
+        missing_.set_min(dc, store_.next_clock(dc));
+        for (auto& [c, b] : stack_) {
+          std::deque<Block> q;
+          if (has_current_ && c == current_client_) {
+            q = std::move(current_);
+            current_.clear();
+          } else if (auto qi = u_.blocks.find(c); qi != u_.blocks.end()) {
+            q = std::move(qi->second);
+            u_.blocks.erase(qi);
+          }
+          q.push_front(b);
+          remaining_[c] = std::move(q);
+        }
+        stack_.clear();
+        return;
+      }
+    }
+    place(client, block);
+  }
+
+  void place(ClientId client, Block block) {
+    std::uint32_t& local = local_clock(client);
+    if (block.is_item()) repair(block.item);
+    if (block.clock() > local) {
+      std::uint32_t gap = block.clock() - local;
+      store_.holes.add(client, local, gap);
+      store_.push_block(client, Block::skip(local, gap));
+    }
+    std::uint32_t end = block.end();  // the item may be released below
+    if (block.is_item()) {
+      integrate_item(txn_, block.item);
+    } else {
+      txn_.delete_set.add(client, block.clock(), block.len());
+      txn_.insert_set.add(client, block.clock(), block.len());
+      store_.push_block(client, block);
+    }
+    local = std::max(local, end);
+  }
+
+  void repair(Item* item) {
+    Item* left = nullptr;
+    Item* right = nullptr;
+    if (item->origin) {
+      if (Item* o = store_.find_item(*item->origin)) left = item_ending_at(store_, o, item->origin->clock);
+    }
+    if (item->right_origin) {
+      if (Item* o = store_.find_item(*item->right_origin)) right = item_starting_at(store_, o, item->right_origin->clock);
+    }
+    item->left = left;
+    item->right = right;
+    ParentRef& p = item->parent;
+    switch (p.kind) {
+      case ParentRef::Kind::Branch: break;
+      case ParentRef::Kind::RootName:
+        p = ParentRef::of(store_.get_or_create_root(*p.name, BranchKind::Undefined));
+        break;
+      case ParentRef::Kind::Id: {
+        Item* pi = store_.find_item(p.id);
+        if (pi && pi->content.kind == ContentKind::NestedType) p = ParentRef::of(pi->content.branch.get());
+        else p = ParentRef{};
+        break;
+      }
+      case ParentRef::Kind::None:
+        if (left && left->parent.kind != ParentRef::Kind::None) {
+          p = left->parent;
+          item->key = left->key;
+        } else if (right && right->parent.kind != ParentRef::Kind::None) {
+          p = right->parent;
+          item->key = right->key;
+        }
+        break;
+    }
+  }
+
+  WriteTransaction& txn_;
+  BlockStore& store_;
+  Update& u_;
+  std::vector<ClientId> ids_;
+  ClientId current_client_ = 0;
+  std::deque<Block> current_;
+  bool has_current_ = false;
+  std::vector<std::pair<ClientId, Block>> stack_;
+  std::unordered_map<ClientId, std::uint32_t> local_;
+  StateVector missing_;
+  std::map<ClientId, std::deque<Block>> remaining_;
+};
+
+}  // namespace
+
+std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet& set) {
+  BlockStore& store = txn.store();
+  DeleteSet result;
+  for (const auto& [client, ranges] : set.clients()) {
+    BlockList* list = store.list(client);
+    if (!list) {
+      for (const auto& r : ranges.ranges()) result.insert_range(client, r.start, r.end);
+      continue;
+    }
+    std::uint32_t n = list->back().end();
+    for (const auto& r : ranges.ranges()) {
+      std::uint32_t s = r.start, e = r.end;
+      if (s >= n) {
+        result.insert_range(client, s, e);
+        continue;
+      }
+      if (e > n) {
+        result.insert_range(client, n, e);
+        e = n;
+      }
+      auto idx = find_block_index(*list, s);
+      if (idx < 0) continue;
+      std::size_t k = static_cast<std::size_t>(idx);
+      Block& first = (*list)[k];
+      if (first.is_item() && !first.item->deleted() && first.item->id.clock < s) {
+        Item* item = first.item;
+        // A cut inside a character moves before it: the whole character goes.
+        Item* right = store.split_item(item, s - item->id.clock);
+        if (!right && s - item->id.clock > 1) right = store.split_item(item, s - 1 - item->id.clock);
+        if (right) {
+          txn.merge_blocks.push_back(right->id);
+          ++k;
+        }
+      }
+      while (k < list->size() && (*list)[k].clock() < e) {
+        Block& b = (*list)[k];
+        if (b.kind() == Block::Kind::Skip) {
+          std::uint32_t from = std::max(s, b.clock()), to = std::min(e, b.end());
+          result.insert_range(client, from, to);
+        } else if (b.is_item() && !b.item->deleted()) {
+          Item* item = b.item;
+          if (item->end() > e) {
+            Item* right = store.split_item(item, e - item->id.clock);
+            if (!right && item->end() > e + 1) right = store.split_item(item, e + 1 - item->id.clock);
+            if (right) txn.merge_blocks.push_back(right->id);
+          }
+          delete_item(txn, item);
+        }
+        ++k;
+      }
+    }
+  }
+  if (result.empty()) return std::nullopt;
+  return result;
+}
+
+Result<void> integrate_update(WriteTransaction& txn, Update update) {
+  BlockStore& store = txn.store();
+  if (auto ok = precheck(store, update); !ok) return ok;
+  if (auto ok = pass_over_held(store, update, true); !ok) return ok;
+
+  // Retries run from a work list instead of recursing: each entry is one
+  // update to apply, in the order the nested calls would apply them.
+  std::deque<Update> work;
+  work.push_back(std::move(update));
+  bool first = true;
+  while (!work.empty()) {
+    Update u = std::move(work.front());
+    work.pop_front();
+    txn.local = false;
+    if (!first) pass_over_held(store, u, false);
+    first = false;
+
+    Placed placed = BlockIntegrator(txn, u).run();
+
+    bool retry = false;
+    std::optional<PendingUpdate> old = std::move(store.pending_update);
+    store.pending_update.reset();
+    if (old) {
+      for (const auto& [c, k] : old->missing.clocks)
+        if (k < store.next_clock(c)) retry = true;
+      if (placed.pending) {
+        for (const auto& [c, k] : placed.pending->missing.clocks) old->missing.set_min(c, k);
+        std::vector<Update> parts;
+        parts.push_back(std::move(old->update));
+        parts.push_back(std::move(placed.pending->update));
+        old->update = merge_updates(std::move(parts));
+      }
+      store.pending_update = std::move(old);
+    } else if (placed.pending) {
+      store.pending_update = std::move(placed.pending);
+    }
+
+    std::optional<DeleteSet> old_ds = std::move(store.pending_delete_set);
+    store.pending_delete_set.reset();
+    std::optional<DeleteSet> unapplied;
+    if (placed.unapplied) unapplied = std::move(placed.unapplied->delete_set);
+    if (old_ds) {
+      if (auto rest = apply_delete_set(txn, *old_ds)) {
+        if (unapplied) unapplied->merge(*rest);
+        else unapplied = std::move(rest);
+      }
+    }
+    if (unapplied && !unapplied->empty()) store.pending_delete_set = std::move(unapplied);
+
+    if (retry && store.pending_update) {
+      PendingUpdate p = std::move(*store.pending_update);
+      store.pending_update.reset();
+      Update ds_update;
+      if (store.pending_delete_set) {
+        ds_update.delete_set = std::move(*store.pending_delete_set);
+        store.pending_delete_set.reset();
+      }
+      work.push_front(std::move(ds_update));
+      work.push_front(std::move(p.update));
+    }
+  }
+  return {};
+}
+
+}  // namespace velmora::crdt

@@ -1,0 +1,18 @@
+#pragma once
+// Applying a peer's update to a document.
+
+#include "crdt/update.hpp"
+
+namespace velmora::crdt {
+
+// Applies the update inside the write transaction. Blocks whose dependencies
+// are missing, and deletions of content not there yet, wait in the store and
+// are retried when later updates make progress. An update that cannot be
+// applied is refused before anything changes; the store (pending data
+// included) is then exactly as it was.
+Result<void> integrate_update(WriteTransaction& txn, Update update);
+
+// Deletes what the store holds of the set; returns the ranges not applied.
+std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet& set);
+
+}  // namespace velmora::crdt
