@@ -1,7 +1,12 @@
 #pragma once
 // Picture effects: the ordered effect list of a picture's image, applied to
 // its pixels in list order by the renderer.
+#include <array>
+#include <cstddef>
+#include <expected>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,5 +37,98 @@ using BlipEffect = std::variant<BlipBiLevel, BlipGrayscale, BlipAlpha, BlipLumin
 bool blip_effect_eq(const BlipEffect& a, const BlipEffect& b);
 // Element by element; lists of different lengths are unequal.
 bool blip_effect_list_eq(const std::vector<BlipEffect>& a, const std::vector<BlipEffect>& b);
+
+}  // namespace velmora::pptx::model
+
+// The variants' member lists. Their names read "struct variant BlipEffect::X"
+// in messages.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipBiLevel> {
+    using E = velmora::pptx::model::BlipBiLevel;
+    static constexpr std::string_view name = "variant BlipEffect::BiLevel";
+    static constexpr auto members = std::tuple{json::member("threshold", &E::threshold)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipGrayscale> {
+    static constexpr std::string_view name = "variant BlipEffect::Grayscale";
+    static constexpr auto members = std::tuple{};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipAlpha> {
+    using E = velmora::pptx::model::BlipAlpha;
+    static constexpr std::string_view name = "variant BlipEffect::Alpha";
+    static constexpr auto members = std::tuple{json::member("amount", &E::amount)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipLuminance> {
+    using E = velmora::pptx::model::BlipLuminance;
+    static constexpr std::string_view name = "variant BlipEffect::Luminance";
+    static constexpr auto members = std::tuple{
+        json::member("brightness", &E::brightness),
+        json::member("contrast", &E::contrast),
+    };
+};
+// Absent colours are written as null, never left out.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipDuotone> {
+    using E = velmora::pptx::model::BlipDuotone;
+    static constexpr std::string_view name = "variant BlipEffect::Duotone";
+    static constexpr auto members = std::tuple{
+        json::member("shadow", &E::shadow),
+        json::member("highlight", &E::highlight),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BlipColorChange> {
+    using E = velmora::pptx::model::BlipColorChange;
+    static constexpr std::string_view name = "variant BlipEffect::ColorChange";
+    static constexpr auto members = std::tuple{
+        json::member("from", &E::from),
+        json::member("to", &E::to),
+        json::member("useAlpha", &E::useAlpha).omit_if_equal<true>().defaulted(),
+    };
+};
+
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::BlipEffect> {
+    static constexpr std::string_view name = "BlipEffect";
+    static constexpr std::string_view tag = "type";
+    static constexpr std::array<std::string_view, 6> variants{"biLevel",   "grayscale", "alpha",
+                                                              "luminance", "duotone",   "colorChange"};
+};
+
+namespace velmora::pptx::model {
+
+// One effect's object: "type" first, then the variant's members.
+template <class Sink>
+void write_blip_effect_json(Sink& sink, const BlipEffect& effect) {
+    json::write_value(sink, effect);
+}
+template <class Sink>
+void write_blip_effect_snapshot_json(Sink& sink, const BlipEffect& effect) {
+    json::write_value(sink, effect);
+}
+// A whole list as one compact array (the deck's "blipEffectsJson"; [] when empty).
+std::string write_blip_effects_json(const std::vector<BlipEffect>& effects);
+
+// Value tree: object[key] = array of effect objects (keys in byte order).
+void json_value_entry_blip_effects(json::Value& object, std::string_view key, const std::vector<BlipEffect>& effects);
+
+std::expected<void, json::Error> measure_blip_effect_json(const BlipEffect& effect, json::Budget& budget);
+// "[", the effects separated by ",", "]".
+std::expected<void, json::Error> measure_blip_effects_json(const std::vector<BlipEffect>& effects,
+                                                           json::Budget& budget);
+
+// The variant index of a tag name (exact, case-sensitive), or
+// "unknown variant `{}`, expected one of `biLevel`, ..." (bytes that are not
+// UTF-8 shown as U+FFFD).
+json::Result<std::size_t> match_blip_effect_variant(std::string_view name);
+
+// A deck's "blipEffectsJson" text: a JSON array of effects, then only white
+// space. The tag must be a name here (no variant index).
+json::Result<std::vector<BlipEffect>> parse_blip_effects_json(std::string_view text);
+// One effect from buffered content (inside the package's shape nodes): the tag
+// may also be the variant index.
+json::Result<BlipEffect> read_blip_effect_variant(const json::Content& value);
 
 }  // namespace velmora::pptx::model

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "pptx/model/color.hpp"
@@ -15,30 +16,56 @@ namespace velmora::pptx::model {
 
 // One border of a table-style part: "none" removes a border an earlier part
 // set; "line" draws the edge with an outline. (Absent is the holder's empty
-// optional.) The outline lives behind a pointer so that the many "none" and
-// absent borders of a style cost no outline storage; copies are deep.
-class TableCellBorder {
-public:
-    TableCellBorder() = default;  // "none"
-    explicit TableCellBorder(ShapeOutline line) : line_(std::make_unique<ShapeOutline>(std::move(line))) {}
-    static TableCellBorder none() { return TableCellBorder(); }
+// optional.) The outline of a line lives behind a pointer so that the many
+// "none" and absent borders of a style cost no outline storage; copies are deep.
+struct TableCellBorderNone {};
 
-    TableCellBorder(const TableCellBorder& other)
-        : line_(other.line_ ? std::make_unique<ShapeOutline>(*other.line_) : nullptr) {}
-    TableCellBorder& operator=(const TableCellBorder& other) {
-        if (this != &other) line_ = other.line_ ? std::make_unique<ShapeOutline>(*other.line_) : nullptr;
+class TableCellBorderLine {
+public:
+    TableCellBorderLine() : outline_(std::make_unique<ShapeOutline>()) {}
+    explicit TableCellBorderLine(ShapeOutline outline) : outline_(std::make_unique<ShapeOutline>(std::move(outline))) {}
+    TableCellBorderLine(const TableCellBorderLine& other) : outline_(copy_of(other)) {}
+    TableCellBorderLine& operator=(const TableCellBorderLine& other) {
+        if (this != &other) outline_ = copy_of(other);
         return *this;
     }
-    TableCellBorder(TableCellBorder&&) noexcept = default;
-    TableCellBorder& operator=(TableCellBorder&&) noexcept = default;
+    // A moved-from line may only be destroyed, copied or assigned to.
+    TableCellBorderLine(TableCellBorderLine&&) noexcept = default;
+    TableCellBorderLine& operator=(TableCellBorderLine&&) noexcept = default;
 
-    bool is_line() const { return line_ != nullptr; }
-    // The outline of a "line" border; null for "none".
-    const ShapeOutline* line() const { return line_.get(); }
-    ShapeOutline* line() { return line_.get(); }
+    const ShapeOutline& outline() const { return *outline_; }
+    ShapeOutline& outline() { return *outline_; }
 
 private:
-    std::unique_ptr<ShapeOutline> line_;
+    static std::unique_ptr<ShapeOutline> copy_of(const TableCellBorderLine& other) {
+        return std::make_unique<ShapeOutline>(other.outline_ ? *other.outline_ : ShapeOutline{});
+    }
+    std::unique_ptr<ShapeOutline> outline_;
+};
+
+class TableCellBorder {
+public:
+    using Kind = std::variant<TableCellBorderNone, TableCellBorderLine>;
+
+    TableCellBorder() = default;  // "none"
+    explicit TableCellBorder(ShapeOutline line) : kind_(TableCellBorderLine(std::move(line))) {}
+    static TableCellBorder none() { return TableCellBorder(); }
+
+    bool is_line() const { return kind_.index() == 1; }
+    // The outline of a "line" border; null for "none".
+    const ShapeOutline* line() const {
+        const auto* l = std::get_if<TableCellBorderLine>(&kind_);
+        return l ? &l->outline() : nullptr;
+    }
+    ShapeOutline* line() {
+        auto* l = std::get_if<TableCellBorderLine>(&kind_);
+        return l ? &l->outline() : nullptr;
+    }
+    const Kind& kind() const { return kind_; }
+    Kind& kind() { return kind_; }
+
+private:
+    Kind kind_;
 };
 
 struct TableCellBorders {
@@ -96,5 +123,153 @@ inline bool operator==(const TableCellBorder& a, const TableCellBorder& b) { ret
 inline bool operator==(const TableStylePart& a, const TableStylePart& b) { return table_style_part_eq(a, b); }
 inline bool operator==(const TableStyle& a, const TableStyle& b) { return table_style_eq(a, b); }
 inline bool operator==(const TableStyleList& a, const TableStyleList& b) { return table_style_list_eq(a, b); }
+
+}  // namespace velmora::pptx::model
+
+// ---- JSON descriptions ----
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableCellBorderNone> {
+    static constexpr std::string_view name = "TableCellBorderNone";
+    static constexpr auto members = std::tuple{};
+};
+
+// A "line" border carries the outline's members inline beside its tag, in the
+// outline's own order and omission rules; its array form is the outline's
+// array form after the tag.
+template <>
+struct velmora::json::codec<velmora::pptx::model::TableCellBorderLine> {
+    using Line = velmora::pptx::model::TableCellBorderLine;
+    using Outline = record_codec<velmora::pptx::model::ShapeOutline>;
+    static bool knows_key(std::string_view key) { return Outline::knows_key(key); }
+    template <class Sink>
+    static void write_members(Sink& sink, const Line& line) {
+        Outline::write_members(sink, line.outline());
+    }
+    static bool read_members(const std::vector<const ContentMember*>& members, Line& line, Error& err) {
+        return Outline::read_members(members, line.outline(), err);
+    }
+    static bool read_sequence(const Content::Array& items, Line& line, Error& err) {
+        return Outline::read_sequence(items, line.outline(), err);
+    }
+};
+
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::TableCellBorder> {
+    static constexpr std::string_view name = "TableCellBorder";
+    static constexpr std::string_view tag = "type";
+    static constexpr std::array<std::string_view, 2> variants{"none", "line"};
+    static auto& as_variant(velmora::pptx::model::TableCellBorder& b) { return b.kind(); }
+    static const auto& as_variant(const velmora::pptx::model::TableCellBorder& b) { return b.kind(); }
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableCellBorders> {
+    using B = velmora::pptx::model::TableCellBorders;
+    static constexpr std::string_view name = "TableCellBorders";
+    static constexpr auto members = std::tuple{
+        json::member("left", &B::left).omit_absent().defaulted(),
+        json::member("right", &B::right).omit_absent().defaulted(),
+        json::member("top", &B::top).omit_absent().defaulted(),
+        json::member("bottom", &B::bottom).omit_absent().defaulted(),
+        json::member("insideHorizontal", &B::insideHorizontal).omit_absent().defaulted(),
+        json::member("insideVertical", &B::insideVertical).omit_absent().defaulted(),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableTextStyle> {
+    using T = velmora::pptx::model::TableTextStyle;
+    static constexpr std::string_view name = "TableTextStyle";
+    static constexpr auto members = std::tuple{
+        json::member("bold", &T::bold).omit_absent().defaulted(),
+        json::member("italic", &T::italic).omit_absent().defaulted(),
+        json::member("color", &T::color).omit_absent().defaulted(),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableCellStyle> {
+    using C = velmora::pptx::model::TableCellStyle;
+    static constexpr std::string_view name = "TableCellStyle";
+    static constexpr auto members = std::tuple{
+        json::member("fill", &C::fill).omit_absent().defaulted(),
+        json::member("borders", &C::borders).defaulted(),
+    };
+};
+
+// Always {"text":..,"cell":..}, even when nothing inside is set.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableStylePart> {
+    using P = velmora::pptx::model::TableStylePart;
+    static constexpr std::string_view name = "TableStylePart";
+    static constexpr auto members = std::tuple{
+        json::member("text", &P::text).defaulted(),
+        json::member("cell", &P::cell).defaulted(),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableStyle> {
+    using S = velmora::pptx::model::TableStyle;
+    static constexpr std::string_view name = "TableStyle";
+    static constexpr auto members = std::tuple{
+        json::member("styleId", &S::styleId),
+        json::member("styleName", &S::styleName).omit_absent().defaulted(),
+        json::member("wholeTable", &S::wholeTable).omit_absent().defaulted(),
+        json::member("band1Row", &S::band1Row).omit_absent().defaulted(),
+        json::member("band2Row", &S::band2Row).omit_absent().defaulted(),
+        json::member("firstRow", &S::firstRow).omit_absent().defaulted(),
+        json::member("lastRow", &S::lastRow).omit_absent().defaulted(),
+        json::member("firstColumn", &S::firstColumn).omit_absent().defaulted(),
+        json::member("lastColumn", &S::lastColumn).omit_absent().defaulted(),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TableStyleList> {
+    using L = velmora::pptx::model::TableStyleList;
+    static constexpr std::string_view name = "TableStyleList";
+    static constexpr auto members = std::tuple{
+        json::member("defaultStyleId", &L::defaultStyleId).omit_absent().defaulted(),
+        json::member("styles", &L::styles).omit_empty().defaulted(),
+    };
+};
+
+namespace velmora::pptx::model {
+
+// One style object (the package writes "styles" as an array of these).
+template <class Sink>
+void write_table_style_json(Sink& sink, const TableStyle& style) {
+    json::write_value(sink, style);
+}
+void write_table_style_json(const TableStyle& style, std::string& out);
+// The list object: "defaultStyleId" when present, "styles" when not empty.
+// The package writes it only when the list is not empty().
+template <class Sink>
+void write_table_style_list_json(Sink& sink, const TableStyleList& list) {
+    json::write_value(sink, list);
+}
+// `key`: one part's object (callers write present parts only).
+template <class Sink>
+void write_table_style_part_json(Sink& sink, std::string_view key, const TableStylePart& part) {
+    sink.key(key);
+    json::write_value(sink, part);
+}
+// `key`: one border's object (callers write present borders only).
+template <class Sink>
+void write_table_cell_border_json(Sink& sink, std::string_view key, const TableCellBorder& border) {
+    sink.key(key);
+    json::write_value(sink, border);
+}
+
+// Package JSON text at the reader's position.
+bool read_table_style_list_json(json::Reader& reader, TableStyleList& out);
+bool read_table_styles_json(json::Reader& reader, std::vector<TableStyle>& out);
+bool read_table_style_part_json(json::Reader& reader, std::optional<TableStylePart>& out);  // null: absent
+bool read_table_text_style_json(json::Reader& reader, TableTextStyle& out);
+bool read_table_cell_style_json(json::Reader& reader, TableCellStyle& out);
+bool read_table_cell_borders_json(json::Reader& reader, TableCellBorders& out);
+bool read_table_cell_border_json(json::Reader& reader, std::optional<TableCellBorder>& out);  // null: absent
 
 }  // namespace velmora::pptx::model
