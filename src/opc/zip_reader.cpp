@@ -271,8 +271,11 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
       }
       return fail("inflated size does not match the declared size");
     }
-    // Allocation is bounded by the limit, which is bounded by the cap.
-    out.bytes.resize(entry.uncompressed_size);
+    // The buffer is never sized beyond what the compressed data can inflate
+    // to: deflate expands at most 1032 to 1, so an entry that declares more
+    // than that cannot make the reader allocate for its claim.
+    const std::uint64_t most = in.size() > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : in.size() * 1032 + 4096;
+    out.bytes.resize(std::min(entry.uncompressed_size, most));
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
     if (!d) return fail("cannot start inflating");
     std::size_t in_used = 0, out_used = 0;
@@ -290,7 +293,7 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
       return fail("inflated size does not match the declared size");
     }
     if (rc != LIBDEFLATE_SUCCESS) return fail("corrupt deflate data");
-    if (out_used != out.bytes.size()) return fail("inflated size does not match the declared size");
+    if (out_used != entry.uncompressed_size) return fail("inflated size does not match the declared size");
   }
   if (out.bytes.size() != entry.uncompressed_size) return fail("inflated size does not match the declared size");
   if (libdeflate_crc32(0, out.bytes.data(), out.bytes.size()) != entry.crc32) return fail("CRC-32 mismatch");

@@ -202,6 +202,10 @@ class Parser {
     return package::add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
   }
 
+  // The offset just past the start tag at `lt` (its first '>' outside quoted
+  // values), or nothing when the tag is not closed.
+  std::optional<std::size_t> tag_end(std::size_t lt) const;
+
   std::expected<void, PackageError> add_text(std::string text, std::size_t end);
   std::expected<void, PackageError> attach(XmlElement element);
   // Each handles the markup at the given offset and returns the offset just
@@ -211,17 +215,41 @@ class Parser {
   std::expected<std::size_t, PackageError> reference(std::size_t amp);
   std::expected<std::string, std::string> normalize_value(std::string_view raw);
 
+  // An element whose end tag is still to come; its children collect in
+  // `pending_` from `first_child` on and move into it when it closes.
+  struct Open {
+    XmlElement element;
+    std::size_t first_child;
+  };
+
   std::string_view s_;
   std::size_t base_;
   std::string_view part_;
   ParseBudget& budget_;
-  std::vector<XmlElement> stack_;
+  std::vector<Open> stack_;
+  std::vector<XmlNode> pending_;
+  std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
 };
 
+std::optional<std::size_t> Parser::tag_end(std::size_t lt) const {
+  char quote = 0;
+  for (std::size_t i = lt + 1; i < s_.size(); ++i) {
+    const char c = s_[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<void, PackageError> Parser::attach(XmlElement element) {
   if (!stack_.empty()) {
-    stack_.back().children.emplace_back(std::move(element));
+    pending_.emplace_back(std::move(element));
     return {};
   }
   if (root_) return std::unexpected(PackageError::malformed_xml(std::string(part_), "multiple root elements", 0));
@@ -231,7 +259,7 @@ std::expected<void, PackageError> Parser::attach(XmlElement element) {
 
 std::expected<void, PackageError> Parser::add_text(std::string text, std::size_t end) {
   if (!stack_.empty()) {
-    stack_.back().children.emplace_back(std::move(text));
+    pending_.emplace_back(std::move(text));
     return {};
   }
   if (!is_all_white_space(text)) return malformed("text outside root element", end);
@@ -278,83 +306,98 @@ std::expected<std::string, std::string> Parser::normalize_value(std::string_view
   return out;
 }
 
+bool ends_attribute_name(char c) {
+  return c == '=' || c == '>' || c == '/' || c == '"' || c == '\'' || is_ascii_space(c);
+}
+
 std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
-  // The tag runs to the first '>' outside quoted values.
+  // One pass over the tag. Every failure first makes sure the tag is closed
+  // at all, since an unclosed tag is the error the reader meets first.
   const std::size_t n = s_.size();
-  std::size_t i = lt + 1;
-  char quote = 0;
-  for (; i < n; ++i) {
-    char c = s_[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      break;
-    }
+  auto fail = [&](std::string message) -> std::unexpected<PackageError> {
+    auto end = tag_end(lt);
+    if (!end) return malformed("unclosed start tag", n);
+    return malformed(std::move(message), *end);
+  };
+  auto fail_limit = [&](std::string_view name) -> std::unexpected<PackageError> {
+    if (!tag_end(lt)) return malformed("unclosed start tag", n);
+    return limit(name);
+  };
+
+  std::size_t p = lt + 1;
+  while (p < n && !ends_attribute_name(s_[p])) ++p;
+  std::string_view name = s_.substr(lt + 1, p - lt - 1);
+  if (name.empty()) {
+    if (!tag_end(lt)) return malformed("unclosed start tag", n);
+    return malformed("empty element name", lt + 1);
   }
-  if (i >= n) return malformed("unclosed start tag", n);
-  const std::size_t gt = i, end = gt + 1;
-  std::size_t content_end = gt;
-  const bool empty = content_end > lt + 1 && s_[content_end - 1] == '/';
-  if (empty) --content_end;
-  std::size_t name_end = lt + 1;
-  while (name_end < content_end && !is_ascii_space(s_[name_end]) && s_[name_end] != '/') ++name_end;
-  std::string_view name = s_.substr(lt + 1, name_end - lt - 1);
-  if (name.empty()) return malformed("empty element name", lt + 1);
+  if (!count_event()) return fail_limit("xmlEvents");
+  if (stack_.size() >= budget_.limits.max_xml_depth) return fail_limit("xmlDepth");
+  if (invalid_utf8_at(name) != std::string_view::npos)
+    return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
-  if (!count_event()) return limit("xmlEvents");
-  if (stack_.size() >= budget_.limits.max_xml_depth) return limit("xmlDepth");
-  if (invalid_utf8_at(name) != std::string_view::npos) return malformed(encoding_failure("UTF-8: invalid byte sequence in a name"), end);
-
-  XmlElement element{std::string(name)};
+  attributes_.clear();
   std::uint64_t count = 0, attribute_bytes = 0;
-  std::size_t p = name_end;
+  bool empty = false;
+  std::size_t end = 0;
   for (;;) {
     const std::size_t before = p;
-    while (p < content_end && is_ascii_space(s_[p])) ++p;
-    if (p >= content_end) break;
-    if (!package::count_item(count, budget_.limits.max_attributes_per_element)) return limit("attributesPerElement");
-    if (p == before) return malformed("attributes must be separated by white space", end);
-    std::size_t name_start = p;
-    while (p < content_end && s_[p] != '=' && !is_ascii_space(s_[p]) && s_[p] != '"' && s_[p] != '\'') ++p;
+    while (p < n && is_ascii_space(s_[p])) ++p;
+    if (p >= n) return malformed("unclosed start tag", n);
+    if (s_[p] == '>') {
+      end = p + 1;
+      break;
+    }
+    if (s_[p] == '/') {
+      if (p + 1 < n && s_[p + 1] == '>') {
+        empty = true;
+        end = p + 2;
+        break;
+      }
+      return fail("malformed attribute");
+    }
+    if (!package::count_item(count, budget_.limits.max_attributes_per_element))
+      return fail_limit("attributesPerElement");
+    if (p == before) return fail("attributes must be separated by white space");
+    const std::size_t name_start = p;
+    while (p < n && !ends_attribute_name(s_[p])) ++p;
     std::string_view attr_name = s_.substr(name_start, p - name_start);
-    if (attr_name.empty()) return malformed("malformed attribute", end);
-    while (p < content_end && is_ascii_space(s_[p])) ++p;
-    if (p >= content_end || s_[p] != '=')
-      return malformed("attribute " + std::string(attr_name) + " has no value", end);
+    if (attr_name.empty()) return fail("malformed attribute");
+    while (p < n && is_ascii_space(s_[p])) ++p;
+    if (p >= n || s_[p] != '=') return fail("attribute " + std::string(attr_name) + " has no value");
     ++p;
-    while (p < content_end && is_ascii_space(s_[p])) ++p;
-    if (p >= content_end || (s_[p] != '"' && s_[p] != '\''))
-      return malformed("attribute " + std::string(attr_name) + " has an unquoted value", end);
-    const char q = s_[p];
+    while (p < n && is_ascii_space(s_[p])) ++p;
+    if (p >= n || (s_[p] != '"' && s_[p] != '\'')) return fail("attribute " + std::string(attr_name) + " has an unquoted value");
+    const char* close = static_cast<const char*>(std::memchr(s_.data() + p + 1, s_[p], n - p - 1));
+    if (!close) return malformed("unclosed start tag", n);
     const std::size_t value_start = p + 1;
-    const std::size_t close = s_.find(q, value_start);
-    if (close == std::string_view::npos || close >= content_end)
-      return malformed("unterminated attribute value", end);
-    std::string_view raw = s_.substr(value_start, close - value_start);
-    p = close + 1;
+    const std::size_t value_end = static_cast<std::size_t>(close - s_.data());
+    std::string_view raw = s_.substr(value_start, value_end - value_start);
+    p = value_end + 1;
     if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
-      return malformed(encoding_failure("UTF-8: invalid byte sequence in an attribute"), end);
+      return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
     if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
       value.assign(raw);
     } else {
       auto normalized = normalize_value(raw);
-      if (!normalized) return malformed(std::move(normalized.error()), end);
+      if (!normalized) return fail(std::move(normalized.error()));
       value = std::move(*normalized);
     }
     const std::uint64_t bytes = attr_name.size() + value.size();
-    if (!package::add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return limit("attributeBytes");
-    if (!add_text_bytes(bytes)) return limit("xmlTextBytes");
-    if (!element.attributes.insert(std::string(attr_name), std::move(value), false))
-      return malformed("duplicate attribute " + std::string(attr_name), end);
+    if (!package::add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
+    if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
+    if (!XmlAttributes::insert_into(attributes_, attr_name, std::move(value)))
+      return fail("duplicate attribute " + std::string(attr_name));
   }
+
+  XmlElement element{std::string(name)};
+  if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
   if (empty) {
     auto r = attach(std::move(element));
     if (!r) return std::unexpected(std::move(r.error()));
   } else {
-    stack_.push_back(std::move(element));
+    stack_.push_back(Open{std::move(element), pending_.size()});
   }
   return end;
 }
@@ -365,13 +408,17 @@ std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
   if (gt == std::string_view::npos) return malformed("unclosed end tag", n);
   std::string_view name = s_.substr(lt + 2, gt - lt - 2);
   while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
-  if (!stack_.empty() && name != stack_.back().name)
-    return malformed("expected </" + stack_.back().name + ">, found </" + std::string(name) + ">", gt + 1);
+  if (!stack_.empty() && name != stack_.back().element.name)
+    return malformed("expected </" + stack_.back().element.name + ">, found </" + std::string(name) + ">", gt + 1);
   if (!count_event()) return limit("xmlEvents");
   if (stack_.empty()) return malformed("unexpected closing element", gt + 1);
-  XmlElement element = std::move(stack_.back());
+  Open open = std::move(stack_.back());
   stack_.pop_back();
-  auto r = attach(std::move(element));
+  const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(open.first_child);
+  open.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
+  for (auto it = first; it != pending_.end(); ++it) open.element.children.push_back(std::move(*it));
+  pending_.erase(first, pending_.end());
+  auto r = attach(std::move(open.element));
   if (!r) return std::unexpected(std::move(r.error()));
   return gt + 1;
 }

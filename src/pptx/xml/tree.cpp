@@ -41,6 +41,24 @@ bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
   return true;
 }
 
+void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
+  entries_.clear();
+  entries_.reserve(sorted.size());
+  for (Entry& e : sorted) entries_.push_back(std::move(e));
+  sorted.clear();
+}
+
+bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value) {
+  if (entries.empty() || std::string_view(entries.back().first) < name) {
+    entries.emplace_back(std::string(name), std::move(value));
+    return true;
+  }
+  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
+  if (it != entries.end() && it->first == name) return false;
+  entries.emplace(it, std::string(name), std::move(value));
+  return true;
+}
+
 // ---- element lifetime ------------------------------------------------------
 
 namespace {
@@ -68,19 +86,29 @@ void copy_children(const XmlElement& source, XmlElement& target) {
   }
 }
 
-// Takes the subtree apart without recursion: each element's children are
-// moved onto a stack before the element itself is destroyed.
+// Takes the subtree apart without recursion: the child lists of nested
+// elements are moved out, whole, onto a stack before their owners are
+// destroyed, so every destructor that runs meets an element without
+// grandchildren.
 void release_children(std::vector<XmlNode>& children) {
-  if (children.empty()) return;
-  std::vector<XmlNode> stack = std::move(children);
+  bool nested = false;
+  for (const XmlNode& c : children)
+    if (const XmlElement* e = c.element(); e && !e->children.empty()) {
+      nested = true;
+      break;
+    }
+  if (!nested) return;
+  std::vector<std::vector<XmlNode>> stack;
+  stack.push_back(std::move(children));
   children.clear();
   while (!stack.empty()) {
-    XmlNode node = std::move(stack.back());
+    std::vector<XmlNode> level = std::move(stack.back());
     stack.pop_back();
-    if (XmlElement* e = node.element(); e && !e->children.empty()) {
-      for (XmlNode& c : e->children) stack.push_back(std::move(c));
-      e->children.clear();
-    }
+    for (XmlNode& c : level)
+      if (XmlElement* e = c.element(); e && !e->children.empty()) {
+        stack.push_back(std::move(e->children));
+        e->children.clear();
+      }
   }
 }
 

@@ -26,6 +26,11 @@ class XmlAttributes {
   // present and `replace` is false.
   bool insert(std::string name, std::string value, bool replace = true);
 
+  // Takes over `sorted` (ascending, unique names), leaving it empty.
+  void assign_sorted(std::vector<Entry>& sorted);
+  // Inserts into a sorted entry list; false when the name is present.
+  static bool insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value);
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   auto begin() const { return entries_.begin(); }

@@ -167,6 +167,9 @@ TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
        "read failed for a.xml: inflated size does not match the declared size"},
       {with([](ZipFixtureEntry& e) { e.declared_size = 50; }),
        "read failed for a.xml: inflated size does not match the declared size"},
+      // a claim far beyond what the data can inflate to is not allocated for
+      {with([](ZipFixtureEntry& e) { e.declared_size = 500000000; }),
+       "read failed for a.xml: inflated size does not match the declared size"},
       {with([](ZipFixtureEntry& e) { e.deflate = false, e.declared_size = 3; }),
        "read failed for a.xml: inflated size does not match the declared size"},
   };
