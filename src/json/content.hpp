@@ -48,6 +48,9 @@ public:
     const Object& as_object() const { return std::get<Object>(data_); }
     Object& as_object() { return std::get<Object>(data_); }
 
+    // The first member named `key` of an object, or null (also for non-objects).
+    const Content* find(std::string_view key) const;
+
     // The description of this value in "invalid type" messages:
     // integer `1`, floating point `1.5`, boolean `true`, string "x", null,
     // sequence, map.
@@ -68,5 +71,12 @@ struct ContentMember {
 };
 
 inline bool operator==(const Content& a, const Content& b) { return a.data_ == b.data_; }
+
+inline const Content* Content::find(std::string_view key) const {
+    if (kind() != Kind::object) return nullptr;
+    for (const ContentMember& m : as_object())
+        if (m.key == key) return &m.value;
+    return nullptr;
+}
 
 }  // namespace velmora::json

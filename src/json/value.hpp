@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -31,10 +32,14 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : data_(b) {}
-    Value(std::uint64_t u) : data_(u) {}
-    Value(std::uint32_t u) : data_(static_cast<std::uint64_t>(u)) {}
-    Value(std::int64_t i) : data_(i) {}
-    Value(std::int32_t i) : data_(static_cast<std::int64_t>(i)) {}
+    // Any integer: unsigned types are held as unsigned 64-bit, signed ones as
+    // signed 64-bit integers.
+    template <class I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+    Value(I i) {
+        if constexpr (std::is_unsigned_v<I>) data_ = static_cast<std::uint64_t>(i);
+        else data_ = static_cast<std::int64_t>(i);
+    }
     Value(double d);
     Value(std::string s) : data_(std::move(s)) {}
     Value(std::string_view s) : data_(std::string(s)) {}
