@@ -374,29 +374,60 @@ void append_escaped_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+namespace {
+
+inline char* put_escape(char* dst, unsigned char c) {
+    char kind = escape_table.v[c];
+    *dst++ = '\\';
+    if (kind == 'u') {
+        *dst++ = 'u';
+        *dst++ = '0';
+        *dst++ = '0';
+        *dst++ = hex_lower[c >> 4];
+        *dst++ = hex_lower[c & 15];
+    } else {
+        *dst++ = kind;
+    }
+    return dst;
+}
+
+}  // namespace
+
 char* write_escaped(char* dst, std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
-    for (;;) {
-        std::size_t j = next_escape(s, i, n);
-        std::memcpy(dst, s + i, j - i);
-        dst += j - i;
-        if (j == n) return dst;
-        unsigned char c = static_cast<unsigned char>(s[j]);
-        char kind = escape_table.v[c];
-        *dst++ = '\\';
-        if (kind == 'u') {
-            *dst++ = 'u';
-            *dst++ = '0';
-            *dst++ = '0';
-            *dst++ = hex_lower[c >> 4];
-            *dst++ = hex_lower[c & 15];
-        } else {
-            *dst++ = kind;
+#if defined(__SSE2__)
+    // Scan and copy in one pass: each 16-byte block is stored whole (the room
+    // of 6 bytes per input byte always covers it) and the output advances only
+    // past the bytes before the first one that needs an escape.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control_max = _mm_set1_epi8(0x1f);
+    while (i + 16 <= n) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max));
+        int mask = _mm_movemask_epi8(hit);
+        if (mask == 0) {
+            dst += 16;
+            i += 16;
+            continue;
         }
-        i = j + 1;
+        auto k = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        dst += k;
+        i += k;
+        dst = put_escape(dst, static_cast<unsigned char>(s[i]));
+        ++i;
     }
+#endif
+    for (; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (escape_table.v[c] == 0) *dst++ = static_cast<char>(c);
+        else dst = put_escape(dst, c);
+    }
+    return dst;
 }
 
 std::size_t escaped_string_length(std::string_view text) {

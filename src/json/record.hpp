@@ -99,7 +99,11 @@
 //   template <class Sink> static void write(Sink&, const T&);
 //   static bool read(Reader&, T&);                       // from text
 //   static bool read(const Content&, T&, Error&);        // from buffered content
-// and optionally `static bool empty(const T&)`. Specialise json::codec<T> for
+// and optionally `static bool empty(const T&)`. A text reader consumes exactly
+// one value and reports failure through the Reader (r.fail_here(...),
+// r.fail_invalid_type(...)); a content reader fills the Error's message only
+// (no position: the enclosing text container adds it). Values are read into a
+// default-constructed target. Specialise json::codec<T> for
 // a type whose form is not one of the above (e.g. a wrapper around an
 // insertion-ordered entries vector: json::entries_map_codec), or pass one to
 // .with_codec<C>(). Untagged alternatives: json::read_untagged.

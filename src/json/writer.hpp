@@ -55,7 +55,7 @@ public:
         need_comma_ = false;
     }
     // A key known to need no escaping (record keys): writes "key":.
-    void plain_key(std::string_view k) {
+    [[gnu::always_inline]] void plain_key(std::string_view k) {
         const bool comma = need_comma_;
         emit(k.size() + 4, [&](char* p) {
             if (comma) *p++ = ',';
@@ -70,7 +70,7 @@ public:
     }
     void null() { raw_value("null"); }
     void boolean(bool b) { raw_value(b ? std::string_view("true") : std::string_view("false")); }
-    void unsigned_integer(std::uint64_t v) {
+    [[gnu::always_inline]] void unsigned_integer(std::uint64_t v) {
         const bool comma = need_comma_;
         emit(24, [&](char* p) {
             if (comma) *p++ = ',';
@@ -78,7 +78,7 @@ public:
         });
         need_comma_ = true;
     }
-    void signed_integer(std::int64_t v) {
+    [[gnu::always_inline]] void signed_integer(std::int64_t v) {
         const bool comma = need_comma_;
         emit(24, [&](char* p) {
             if (comma) *p++ = ',';
@@ -87,7 +87,7 @@ public:
         need_comma_ = true;
     }
     // Package double rule (json/number.hpp): 12700.0, 1e+16, null when not finite.
-    void number(double v) {
+    [[gnu::always_inline]] void number(double v) {
         const bool comma = need_comma_;
         emit(max_number_chars + 1, [&](char* p) {
             if (comma) *p++ = ',';
@@ -101,7 +101,7 @@ public:
     }
     // A value already in its final JSON form (a number under another rule).
     void raw_number(std::string_view text) { raw_value(text); }
-    void raw_value(std::string_view text) {
+    [[gnu::always_inline]] void raw_value(std::string_view text) {
         const bool comma = need_comma_;
         emit(text.size() + 1, [&](char* p) {
             if (comma) *p++ = ',';
@@ -124,7 +124,7 @@ public:
 private:
     // Appends at most `max` bytes written by `write(char* at) -> char* end`.
     template <class F>
-    void emit(std::size_t max, F&& write) {
+    [[gnu::always_inline]] void emit(std::size_t max, F&& write) {
         const std::size_t old = out_->size();
 #if defined(__cpp_lib_string_resize_and_overwrite)
         out_->resize_and_overwrite(old + max, [&](char* data, std::size_t) {
@@ -135,7 +135,7 @@ private:
         out_->resize(static_cast<std::size_t>(write(out_->data() + old) - out_->data()));
 #endif
     }
-    void put_open(char c) {
+    [[gnu::always_inline]] void put_open(char c) {
         const bool comma = need_comma_;
         emit(2, [&](char* p) {
             if (comma) *p++ = ',';
@@ -144,7 +144,7 @@ private:
         });
         need_comma_ = false;
     }
-    void put_close(char c) {
+    [[gnu::always_inline]] void put_close(char c) {
         out_->push_back(c);
         need_comma_ = true;
     }

@@ -166,3 +166,21 @@ TEST(EscapedString, EscapeTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(escaped(c.in), c.out);
 }
+
+TEST(EscapedString, BlockCopyAgreesWithRunCopy) {
+    std::mt19937 rng(3);
+    const char alphabet[] = {'a', '"', '\\', '\n', '\x01', '\x1f', '\x7f', '\xc3', '\xa9', '/', ' '};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(static_cast<std::size_t>(rng() % 70), 'x');
+        for (char& c : text) c = alphabet[rng() % sizeof alphabet];
+        std::string expected;
+        append_escaped_string(expected, text);
+        std::string written(6 * text.size() + 2, '\0');
+        written[0] = '"';
+        char* end = write_escaped(written.data() + 1, text);
+        *end++ = '"';
+        written.resize(static_cast<std::size_t>(end - written.data()));
+        ASSERT_EQ(written, expected);
+        ASSERT_EQ(expected.size(), escaped_string_length(text));
+    }
+}
