@@ -553,8 +553,9 @@ struct list_codec {
             int st = r.next_element(first);
             if (st < 0) return false;
             if (st == 0) return true;
-            // Short lists are the common case: one allocation for the first four.
-            if (out.capacity() == 0) out.reserve(4);
+            // Short lists are the common case: one first allocation of at least
+            // four elements or 64 bytes.
+            if (out.capacity() == 0) out.reserve(sizeof(T) >= 16 ? 4 : 64 / sizeof(T));
             out.emplace_back();
             if (!C::read(r, out.back())) {
                 r.fix_position();
