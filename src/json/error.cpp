@@ -38,6 +38,33 @@ std::string invalid_length_message(std::uint64_t length, std::string_view expect
     return s;
 }
 
+namespace {
+
+// `a` / `a` or `b` / one of `a`, `b`, `c`
+void append_name_list(std::string& s, std::span<const std::string_view> names) {
+    if (names.size() == 1) {
+        s += '`';
+        s += names[0];
+        s += '`';
+    } else if (names.size() == 2) {
+        s += '`';
+        s += names[0];
+        s += "` or `";
+        s += names[1];
+        s += '`';
+    } else {
+        s += "one of ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) s += ", ";
+            s += '`';
+            s += names[i];
+            s += '`';
+        }
+    }
+}
+
+}  // namespace
+
 std::string unknown_variant_message(std::string_view name, std::span<const std::string_view> variants) {
     std::string s = "unknown variant `";
     s += name;
@@ -46,25 +73,19 @@ std::string unknown_variant_message(std::string_view name, std::span<const std::
         s += "no variants";
         return s;
     }
-    if (variants.size() == 1) {
-        s += '`';
-        s += variants[0];
-        s += '`';
-    } else if (variants.size() == 2) {
-        s += '`';
-        s += variants[0];
-        s += "` or `";
-        s += variants[1];
-        s += '`';
-    } else {
-        s += "one of ";
-        for (std::size_t i = 0; i < variants.size(); ++i) {
-            if (i) s += ", ";
-            s += '`';
-            s += variants[i];
-            s += '`';
-        }
+    append_name_list(s, variants);
+    return s;
+}
+
+std::string unknown_field_message(std::string_view key, std::span<const std::string_view> fields) {
+    std::string s = "unknown field `";
+    s += key;
+    if (fields.empty()) {
+        s += "`, there are no fields";
+        return s;
     }
+    s += "`, expected ";
+    append_name_list(s, fields);
     return s;
 }
 

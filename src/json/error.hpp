@@ -41,6 +41,9 @@ std::string duplicate_field_message(std::string_view key);  // duplicate field `
 std::string invalid_length_message(std::uint64_t length, std::string_view expected);
 // unknown variant `{}`, expected {}  (one of `a`, `b`, `c` / `a` or `b` / `a`)
 std::string unknown_variant_message(std::string_view name, std::span<const std::string_view> variants);
+// unknown field `{}`, expected {} (the record's keys listed as for variants),
+// or "unknown field `{}`, there are no fields" for a record without members.
+std::string unknown_field_message(std::string_view key, std::span<const std::string_view> fields);
 // invalid type: {}, expected {}
 std::string invalid_type_message(std::string_view found, std::string_view expected);
 // invalid value: {}, expected {}

@@ -53,6 +53,10 @@
 // 6 elements"); traits may instead give the whole text as
 // `static constexpr std::string_view expecting = "struct variant Spacing::Points";`.
 //
+// Records skip members they do not know; traits that say
+// `static constexpr bool deny_unknown = true;` refuse them instead with
+// "unknown field `{}`, expected {}" listing the record's keys (request records).
+//
 // Traits must be specialised right after the type they describe, before any
 // JSON operation on it is named.
 //
@@ -939,7 +943,16 @@ struct record_codec {
     static constexpr auto keys = detail::key_table<T>();
     static constexpr auto is_flat = detail::flatten_table<T>();
     static constexpr auto missing = detail::missing_table<T>();
+    static constexpr bool deny_unknown = [] {
+        if constexpr (requires { traits::deny_unknown; }) return static_cast<bool>(traits::deny_unknown);
+        else return false;
+    }();
+    static_assert(!(deny_unknown && flattened), "a record with flattened members cannot refuse unknown members");
     using Seen = std::bitset<count ? count : 1>;
+
+    static std::string unknown_field(std::string_view key) {
+        return unknown_field_message(key, std::span<const std::string_view>(keys.data(), count));
+    }
     using MemberRefs = std::vector<const ContentMember*>;
 
     // "struct Name", or the record's own `expecting` text when its traits give
@@ -1077,6 +1090,7 @@ struct record_codec {
             if (st == 0) break;
             int idx = find(key, hint);
             if (idx < 0) {
+                if constexpr (deny_unknown) return r.fail_here(unknown_field(key));
                 if constexpr (flattened) {
                     if (!knows_key(key)) {
                         if (!r.skip_value()) return false;
@@ -1159,6 +1173,7 @@ struct record_codec {
         for (const ContentMember* m : members) {
             int idx = find(m->key, hint);
             if (idx < 0) {
+                if constexpr (deny_unknown) return content_fail(err, unknown_field(m->key));
                 if constexpr (flattened) rest.push_back(m);
                 continue;
             }
@@ -1303,7 +1318,10 @@ struct tagged_codec {
     // ignored by every alternative and need not be buffered.
     static bool any_knows(std::string_view key) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return (codec<std::variant_alternative_t<I, Variant>>::knows_key(key) || ...);
+            // An alternative that refuses unknown members must see them all.
+            return ((codec<std::variant_alternative_t<I, Variant>>::deny_unknown ||
+                     codec<std::variant_alternative_t<I, Variant>>::knows_key(key)) ||
+                    ...);
         }(std::make_index_sequence<count>{});
     }
 

@@ -127,6 +127,21 @@ struct Node {
 };
 inline bool Group::operator==(const Group& o) const { return common == o.common && children == o.children; }
 
+// A request record: unknown members are refused.
+struct Target {
+    std::string slideId;
+    std::optional<std::string> shapeId;
+    bool operator==(const Target&) const = default;
+};
+struct Empty {
+    bool operator==(const Empty&) const = default;
+};
+struct SetText {
+    std::string text;
+    bool operator==(const SetText&) const = default;
+};
+using Step = std::variant<Empty, SetText>;
+
 struct Tree {
     std::vector<Tree> kids;
     bool operator==(const Tree&) const = default;
@@ -280,6 +295,33 @@ struct json::tagged_traits<ex::Node> {
     static constexpr std::array<std::string_view, 2> variants{"shape", "group"};
     static auto& as_variant(ex::Node& n) { return n.v; }
     static const auto& as_variant(const ex::Node& n) { return n.v; }
+};
+template <>
+struct json::record_traits<ex::Target> {
+    static constexpr std::string_view name = "Target";
+    static constexpr bool deny_unknown = true;
+    static constexpr auto members = std::tuple{
+        json::member("slideId", &ex::Target::slideId),
+        json::member("shapeId", &ex::Target::shapeId),
+    };
+};
+template <>
+struct json::record_traits<ex::Empty> {
+    static constexpr std::string_view name = "Empty";
+    static constexpr bool deny_unknown = true;
+    static constexpr auto members = std::tuple{};
+};
+template <>
+struct json::record_traits<ex::SetText> {
+    static constexpr std::string_view name = "SetText";
+    static constexpr bool deny_unknown = true;
+    static constexpr auto members = std::tuple{json::member("text", &ex::SetText::text)};
+};
+template <>
+struct json::tagged_traits<ex::Step> {
+    static constexpr std::string_view name = "Step";
+    static constexpr std::string_view tag = "op";
+    static constexpr std::array<std::string_view, 2> variants{"noop", "setText"};
 };
 template <>
 struct json::record_traits<ex::Tree> {
@@ -760,4 +802,16 @@ TEST(RecordRead, ReadsFromBorrowedContentRepeatedly) {
 TEST(RecordRead, TextWithWhitespaceAfterwards) {
     EXPECT_EQ(err<ex::One>("{\"only\":1} \n"), "ok");
     EXPECT_EQ(err<ex::One>("{\"only\":1} x"), "trailing characters at line 1 column 12");
+}
+
+TEST(RecordRead, RequestRecordsRefuseUnknownMembers) {
+    EXPECT_EQ(err<ex::Target>(R"({"slideId":"s","shapeId":null})"), "ok");
+    EXPECT_EQ(err<ex::Target>(R"({"slideId":"s","slide":1})"),
+              "unknown field `slide`, expected `slideId` or `shapeId` at line 1 column 23");
+    EXPECT_EQ(content_err<ex::Target>(R"({"slideId":"s","slide":1})"),
+              "unknown field `slide`, expected `slideId` or `shapeId`");
+    // Inside a tagged step the tag is not an unknown member, every other key is.
+    EXPECT_EQ(err<ex::Step>(R"({"text":"x","op":"setText"})"), "ok");
+    EXPECT_EQ(err<ex::Step>(R"({"op":"setText","text":"x","shapeId":"y"})"), "unknown field `shapeId`, expected `text`");
+    EXPECT_EQ(err<ex::Step>(R"({"op":"noop","deep":[[[]]]})"), "unknown field `deep`, there are no fields");
 }
