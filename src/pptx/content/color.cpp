@@ -1,0 +1,115 @@
+// Colour elements into symbolic colour values: scheme names stay names, tint
+// and shade become two hex digits, the other transforms fractions.
+#include <cmath>
+#include <utility>
+
+#include "pptx/content/readers.hpp"
+
+namespace velmora::pptx::content {
+
+namespace {
+
+using Entry = std::pair<std::string_view, std::string_view>;
+
+constexpr Entry kPresetColors[] = {
+    {"black", "000000"}, {"white", "FFFFFF"}, {"red", "FF0000"},  {"green", "008000"},
+    {"blue", "0000FF"},  {"yellow", "FFFF00"}, {"cyan", "00FFFF"}, {"magenta", "FF00FF"},
+};
+
+constexpr Entry kSystemColors[] = {
+    {"window", "FFFFFF"},       {"windowText", "000000"},   {"menu", "FFFFFF"},
+    {"menuText", "000000"},     {"btnFace", "FFFFFF"},      {"btnText", "000000"},
+    {"btnHighlight", "FFFFFF"}, {"highlight", "0078D7"},    {"highlightText", "FFFFFF"},
+    {"captionText", "000000"},  {"grayText", "808080"},
+};
+
+constexpr Entry kSchemeAliases[] = {
+    {"tx1", "text1"}, {"tx2", "text2"}, {"bg1", "background1"}, {"bg2", "background2"},
+};
+
+template <std::size_t N>
+std::optional<std::string> look_up(const Entry (&table)[N], std::string_view key) {
+  for (const Entry& e : table)
+    if (e.first == key) return std::string(e.second);
+  return std::nullopt;
+}
+
+// A tint or shade percentage (0..100000) as two upper-case hex digits of the
+// 0..255 scale, rounded half away from zero.
+std::optional<std::string> read_tint_hex(const xml::XmlElement* element) {
+  const std::string* val = attr(element, "val");
+  if (!val) return std::nullopt;
+  auto v = parse_finite(*val);
+  if (!v || *v < 0 || *v > 100000) return std::nullopt;
+  const long n = std::lround(*v / 100000.0 * 255.0);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(2, '0');
+  out[0] = kHex[(n >> 4) & 0xF];
+  out[1] = kHex[n & 0xF];
+  return out;
+}
+
+std::optional<double> transform_of(const xml::XmlElement& element, std::string_view local) {
+  const xml::XmlElement* c = xml::child_by_local_name(element, local);
+  return c ? read_transform_fraction(*c) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
+  const std::string_view local = xml::local_name(element.name);
+  model::ColorValue color;
+  const std::string* val = xml::attribute(element, "val");
+  if (local == "srgbClr") {
+    if (val) color.rgb = *val;
+  } else if (local == "schemeClr") {
+    if (val) {
+      auto alias = look_up(kSchemeAliases, *val);
+      color.themeColor = alias ? std::move(*alias) : *val;
+    }
+  } else if (local == "prstClr") {
+    if (val) color.rgb = look_up(kPresetColors, *val);
+  } else if (local == "sysClr") {
+    if (const std::string* last = xml::attribute(element, "lastClr")) {
+      color.rgb = *last;
+    } else if (val) {
+      color.rgb = look_up(kSystemColors, *val);
+    }
+  } else {
+    return std::nullopt;
+  }
+  color.themeTint = read_tint_hex(xml::child_by_local_name(element, "tint"));
+  color.themeShade = read_tint_hex(xml::child_by_local_name(element, "shade"));
+  color.luminanceModulation = transform_of(element, "lumMod");
+  color.luminanceOffset = transform_of(element, "lumOff");
+  color.saturationModulation = transform_of(element, "satMod");
+  color.alpha = transform_of(element, "alpha");
+  return color;
+}
+
+std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element) {
+  for (const xml::XmlNode& node : element.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    if (auto color = read_color(*e)) return color;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> read_transform_fraction(const xml::XmlElement& element) {
+  const std::string* val = xml::attribute(element, "val");
+  if (!val) return std::nullopt;
+  std::string_view text = trim_white_space(*val);
+  std::optional<double> v;
+  if (!text.empty() && text.back() == '%') {
+    text.remove_suffix(1);
+    v = parse_number(text);
+    if (v) *v *= 1000.0;
+  } else {
+    v = parse_number(text);
+  }
+  if (!v || !std::isfinite(*v) || *v < 0 || *v > 1000000) return std::nullopt;
+  return *v / 100000.0;
+}
+
+}  // namespace velmora::pptx::content

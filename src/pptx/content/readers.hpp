@@ -1,0 +1,159 @@
+#pragma once
+// The DrawingML readers of slide content, beside the entry points that the
+// package loader calls (package/slide_content.hpp). Every reader is a pure
+// function of the element tree it is given; the shape and text readers also
+// count shapes, paragraphs and runs against the package's parse budget, which
+// is their only way to fail.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pptx/model/color.hpp"
+#include "pptx/model/custom_geometry.hpp"
+#include "pptx/model/effects.hpp"
+#include "pptx/model/fill.hpp"
+#include "pptx/model/graphic_frame.hpp"
+#include "pptx/model/outline.hpp"
+#include "pptx/model/picture.hpp"
+#include "pptx/model/picture_effects.hpp"
+#include "pptx/model/picture_fill.hpp"
+#include "pptx/model/shape.hpp"
+#include "pptx/model/shape_common.hpp"
+#include "pptx/model/shape_tree.hpp"
+#include "pptx/model/style.hpp"
+#include "pptx/model/text_body.hpp"
+#include "pptx/model/text_paragraph_properties.hpp"
+#include "pptx/model/text_run.hpp"
+#include "pptx/package/error.hpp"
+#include "pptx/package/limits.hpp"
+#include "pptx/package/slide_content.hpp"
+#include "pptx/xml/tree.hpp"
+
+namespace velmora::pptx::content {
+
+template <class T>
+using Read = std::expected<T, package::PackageError>;
+
+// ---- attribute values ----------------------------------------------------
+
+// Largest magnitude accepted for a coordinate or extent in EMU.
+inline constexpr std::int64_t kMaxEmuMagnitude = 1'000'000'000'000'000;
+
+// Decimal integers: optional sign, ASCII digits only, no white space, and the
+// value must fit the target type.
+std::optional<std::int64_t> parse_i64(std::string_view text);
+std::optional<std::int32_t> parse_i32(std::string_view text);
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+// A signed 64-bit value whose magnitude is at most 10^15 (EMU).
+std::optional<std::int64_t> parse_emu(std::string_view text);
+// A decimal floating-point number; inf, infinity and nan (any case, optional
+// sign) parse too, so callers that need a finite value check for it.
+std::optional<double> parse_number(std::string_view text);
+std::optional<double> parse_finite(std::string_view text);
+// Leading and trailing ASCII white space removed.
+std::string_view trim_white_space(std::string_view text);
+
+// The boolean rule: true exactly for "1", "on" and "true".
+bool is_true_text(std::string_view text);
+
+// Attribute helpers over an element that may be absent.
+const std::string* attr(const xml::XmlElement* element, std::string_view name);
+std::optional<std::string> attr_copy(const xml::XmlElement* element, std::string_view name);
+std::optional<std::int64_t> attr_emu(const xml::XmlElement* element, std::string_view name);
+std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element, std::string_view name);
+std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name);
+bool attr_true(const xml::XmlElement* element, std::string_view name);
+// A boolean attribute that stays absent when it is missing.
+std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name);
+
+// The first child element with that local name, of an element that may be
+// absent.
+const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local);
+
+// The resolved target of the first relationship whose id equals `id`.
+std::optional<std::string> resolved_target_of(const RelationshipList& relationships, std::string_view id);
+
+// ---- colours ---------------------------------------------------------------
+
+std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element);
+std::optional<double> read_transform_fraction(const xml::XmlElement& element);
+
+// ---- fills and outlines ------------------------------------------------------
+
+bool is_fill_element(std::string_view qualified_name);
+model::ShapeFill read_gradient_fill(const std::vector<xml::XmlNode>& children);
+std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs);
+std::optional<model::ColorValue> first_gradient_stop_color(const std::vector<xml::XmlNode>& children);
+std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const RelationshipList& relationships);
+std::optional<std::int32_t> read_crop_edge(const xml::XmlElement& element, std::string_view name);
+model::PictureCrop read_crop(const xml::XmlElement* element);
+model::LineEnd read_line_end(const xml::XmlElement& element);
+std::optional<model::GradientFill> read_line_gradient(const std::vector<xml::XmlNode>& children);
+// The first present `read_fill` among the element's children.
+std::optional<model::ShapeFill> first_child_fill(const xml::XmlElement* element);
+// `read_blip_fill` of the first fill element among the element's children.
+std::optional<model::PictureFill> first_child_picture_fill(const xml::XmlElement* element,
+                                                           const RelationshipList& relationships);
+
+// ---- effects and style references ---------------------------------------------
+
+std::optional<model::ShapeEffects> read_shape_effects(const std::vector<xml::XmlNode>& children);
+double read_scale_attribute(const xml::XmlElement& element, std::string_view name);
+std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& element);
+model::StyleReference read_style_reference(const xml::XmlElement& element);
+std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* style, const xml::XmlElement* sp_pr);
+
+// ---- paragraph and run properties ------------------------------------------------
+
+model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element);
+model::RunProperties read_run_properties(const xml::XmlElement* element);
+std::optional<model::LineSpacing> read_spacing(const std::vector<xml::XmlNode>& children);
+std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
+
+// ---- text bodies -----------------------------------------------------------------
+
+Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
+                                     package::ParseBudget& budget);
+
+// ---- geometry -----------------------------------------------------------------
+
+struct ShapeSize {
+  double width = 0;
+  double height = 0;
+};
+
+// Custom paths share this many commands per shape.
+inline constexpr std::size_t kPathCommandBudget = 2048;
+
+std::string read_geometry(const xml::XmlElement* sp_pr);
+model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::optional<ShapeSize> size);
+std::vector<model::CustomGeometryPath> read_custom_geometry_paths(const xml::XmlElement& cust_geom,
+                                                                  std::optional<ShapeSize> default_size);
+
+// ---- shape trees and graphic frames ------------------------------------------------
+
+model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm);
+Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
+                              std::string_view part_path, package::ParseBudget& budget);
+Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
+                                  std::string_view part_path, package::ParseBudget& budget);
+Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,
+                                             std::string_view part_path, package::ParseBudget& budget);
+void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optional<model::ShapeFill>& group_fill);
+std::vector<std::string> collect_relationship_ids(const xml::XmlElement& rel_ids);
+std::optional<std::string> find_diagram_drawing_path(const RelationshipList& relationships, std::string_view id);
+
+// ---- comments ------------------------------------------------------------------------
+
+model::Comment read_modern_comment(const xml::XmlElement& element, std::string_view slide_part_path,
+                                   std::optional<std::string> parent_id);
+std::int64_t read_position_coordinate(const xml::XmlElement* element, std::string_view name);
+// Legacy positions (1/576 inch) in EMU: times 1587.5, halves away from zero,
+// clamped to the 64-bit range.
+std::int64_t legacy_position_to_emu(std::int64_t value);
+
+}  // namespace velmora::pptx::content

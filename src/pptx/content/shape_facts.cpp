@@ -1,0 +1,266 @@
+// Facts about the source elements of a slide's shape tree: where each shape
+// element sits, its identity, media, the relationships it uses, and the
+// elements (in the tree and in its text) that the shape model leaves out.
+// The walk keeps an explicit stack, never fails and counts nothing.
+#include <unordered_set>
+
+#include "pptx/content/readers.hpp"
+#include "pptx/xml/writer.hpp"
+
+namespace velmora::pptx::content {
+
+namespace {
+
+using Path = std::vector<std::uint32_t>;
+using IdSet = std::unordered_set<std::string_view>;
+
+Path append_path_index(Path path, std::size_t index) {
+  path.push_back(static_cast<std::uint32_t>(index));
+  return path;
+}
+
+// Position of `target` among the element children of `parent`.
+std::optional<std::size_t> element_position(const xml::XmlElement& parent, const xml::XmlElement* target) {
+  std::size_t i = 0;
+  for (const xml::XmlNode& node : parent.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    if (e == target) return i;
+    ++i;
+  }
+  return std::nullopt;
+}
+
+// The first element child of `parent` whose local name is one of `names`.
+const xml::XmlElement* first_child_named(const xml::XmlElement& parent, std::initializer_list<std::string_view> names) {
+  for (const xml::XmlNode& node : parent.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    for (std::string_view n : names)
+      if (xml::local_name(e->name) == n) return e;
+  }
+  return nullptr;
+}
+
+// An alternate-content element is named after the first element child of its
+// first branch that has one; otherwise after itself.
+std::string reported_name(const xml::XmlElement& element) {
+  if (xml::local_name(element.name) != "AlternateContent") return element.name;
+  for (const xml::XmlNode& node : element.children) {
+    const xml::XmlElement* branch = node.element();
+    if (!branch) continue;
+    for (const xml::XmlNode& inner : branch->children)
+      if (const xml::XmlElement* e = inner.element()) return e->name;
+  }
+  return element.name;
+}
+
+// Every element of the subtree, the root first, in document order.
+template <class Visit>
+void for_each_element(const xml::XmlElement& root, Visit&& visit) {
+  std::vector<std::pair<const xml::XmlElement*, std::size_t>> stack{{&root, 0}};
+  if (visit(root)) return;
+  while (!stack.empty()) {
+    auto& [e, i] = stack.back();
+    if (i == e->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const xml::XmlElement* c = e->children[i++].element();
+    if (!c) continue;
+    if (visit(*c)) return;
+    stack.emplace_back(c, 0);
+  }
+}
+
+std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, const xml::XmlElement& element) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  for_each_element(element, [&](const xml::XmlElement& e) {
+    for (const auto& [name, value] : e.attributes) {
+      if (name.find(':') == std::string::npos || name.starts_with("xmlns")) continue;
+      if (ids.contains(value) && seen.insert(value).second) out.push_back(value);
+    }
+    return false;
+  });
+  return out;
+}
+
+UnrepresentedElement collect_unrepresented_element(const xml::XmlElement& element, const IdSet& ids, Path path,
+                                                   std::size_t preceding) {
+  UnrepresentedElement out;
+  out.path = std::move(path);
+  out.element = reported_name(element);
+  for_each_element(element, [&](const xml::XmlElement& e) {
+    if (&e == &element || xml::local_name(e.name) != "cNvPr") return false;
+    out.name = attr_copy(&e, "name");
+    out.description = attr_copy(&e, "descr");
+    out.hidden = attr_true(&e, "hidden");
+    return true;
+  });
+  out.relationshipIds = collect_referenced_relationship_ids(ids, element);
+  out.precedingShapes = static_cast<std::uint32_t>(preceding);
+  return out;
+}
+
+struct Story {
+  std::optional<std::uint32_t> row;
+  std::optional<std::uint32_t> column;
+};
+
+void collect_inline_element_facts(const std::vector<xml::XmlNode>& children, const Path& story_path, Story story,
+                                  std::vector<UnsupportedInlineElement>& out) {
+  std::size_t position = 0;
+  std::uint32_t paragraph = 0;
+  for (const xml::XmlNode& node : children) {
+    const xml::XmlElement* p = node.element();
+    if (!p) continue;
+    const std::size_t p_position = position++;
+    if (xml::local_name(p->name) != "p") continue;
+    std::uint32_t runs = 0;
+    std::size_t inner = 0;
+    for (const xml::XmlNode& child_node : p->children) {
+      const xml::XmlElement* e = child_node.element();
+      if (!e) continue;
+      const std::size_t e_position = inner++;
+      const std::string_view local = xml::local_name(e->name);
+      if (local == "r" || local == "br" || local == "fld") {
+        ++runs;
+      } else if (local != "pPr" && local != "endParaRPr") {
+        UnsupportedInlineElement fact;
+        fact.path = append_path_index(append_path_index(story_path, p_position), e_position);
+        fact.element = reported_name(*e);
+        fact.row = story.row;
+        fact.column = story.column;
+        fact.paragraph = paragraph;
+        fact.runsBefore = runs;
+        out.push_back(std::move(fact));
+      }
+    }
+    ++paragraph;
+  }
+}
+
+std::optional<MediaKind> media_kind_of(const xml::XmlElement* identity) {
+  const xml::XmlElement* nv_pr = child(identity, "nvPr");
+  if (!nv_pr) return std::nullopt;
+  std::optional<MediaKind> kind;
+  for (const xml::XmlNode& node : nv_pr->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (local == "quickTimeFile" || local == "videoFile") return MediaKind::video;
+    if (local == "wavAudioFile" || local == "audioCd" || local == "audioFile") {
+      kind = MediaKind::audio;
+    } else if (local == "extLst" && !kind && xml::has_descendant_with_local_name(*e, "media")) {
+      kind = MediaKind::video;
+    }
+  }
+  return kind;
+}
+
+// Text stories of a table's cells.
+void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path, std::vector<UnsupportedInlineElement>& out) {
+  const xml::XmlElement* graphic = xml::child_by_local_name(frame, "graphic");
+  const xml::XmlElement* graphic_data = child(graphic, "graphicData");
+  const xml::XmlElement* tbl = child(graphic_data, "tbl");
+  if (!tbl) return;
+  const Path tbl_path = append_path_index(
+      append_path_index(append_path_index(frame_path, *element_position(frame, graphic)),
+                        *element_position(*graphic, graphic_data)),
+      *element_position(*graphic_data, tbl));
+  std::size_t tr_position = 0;
+  std::uint32_t row = 0;
+  for (const xml::XmlNode& node : tbl->children) {
+    const xml::XmlElement* tr = node.element();
+    if (!tr) continue;
+    const std::size_t tr_at = tr_position++;
+    if (xml::local_name(tr->name) != "tr") continue;
+    std::size_t tc_position = 0;
+    std::uint32_t column = 0;
+    for (const xml::XmlNode& cell_node : tr->children) {
+      const xml::XmlElement* tc = cell_node.element();
+      if (!tc) continue;
+      const std::size_t tc_at = tc_position++;
+      if (xml::local_name(tc->name) != "tc") continue;
+      if (const xml::XmlElement* tx_body = xml::child_by_local_name(*tc, "txBody")) {
+        const Path story_path =
+            append_path_index(append_path_index(append_path_index(tbl_path, tr_at), tc_at), *element_position(*tc, tx_body));
+        collect_inline_element_facts(tx_body->children, story_path, Story{row, column}, out);
+      }
+      ++column;
+    }
+    ++row;
+  }
+}
+
+// One open container of the walk and the lists its facts go to.
+struct Frame {
+  const xml::XmlElement* container = nullptr;
+  Path prefix;
+  std::size_t next = 0;      // index into container->children
+  std::size_t position = 0;  // element position of the next element child
+  std::vector<ShapeSourceFact>* facts = nullptr;
+  std::vector<UnrepresentedElement>* others = nullptr;
+};
+
+}  // namespace
+
+ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool /*unused*/,
+                                      const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree) {
+  IdSet ids;
+  for (const model::Relationship& r : relationships) ids.insert(r.id);
+  ShapeElementLists lists;
+  std::vector<Frame> stack;
+  stack.push_back(Frame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.container->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const xml::XmlElement* e = top.container->children[top.next++].element();
+    if (!e) continue;
+    Path path = append_path_index(top.prefix, top.position++);
+    const std::string_view local = xml::local_name(e->name);
+    if (local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp") {
+      ShapeSourceFact fact;
+      fact.path = path;
+      fact.element = e->name;
+      const xml::XmlElement* identity =
+          first_child_named(*e, {"nvSpPr", "nvPicPr", "nvCxnSpPr", "nvGrpSpPr", "nvGraphicFramePr"});
+      if (const xml::XmlElement* c_nv_pr = child(identity, "cNvPr")) {
+        fact.id = attr_u32(c_nv_pr, "id").value_or(0);
+        fact.title = attr_copy(c_nv_pr, "title");
+        fact.description = attr_copy(c_nv_pr, "descr");
+      }
+      fact.mediaKind = media_kind_of(identity);
+      if (local == "graphicFrame") fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
+      if (local != "grpSp") fact.relationshipIds = collect_referenced_relationship_ids(ids, *e);
+      if (local == "sp" || local == "cxnSp") {
+        if (const xml::XmlElement* tx_body = xml::child_by_local_name(*e, "txBody"))
+          collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)), Story{},
+                                       fact.inlineElements);
+      } else if (local == "graphicFrame") {
+        collect_table_facts(*e, path, fact.inlineElements);
+      }
+      top.facts->push_back(std::move(fact));
+      if (local == "grpSp") {
+        ShapeSourceFact& group = top.facts->back();
+        stack.push_back(Frame{e, std::move(path), 0, 0, &group.children, &group.childElements});
+      }
+    } else if (local == "AlternateContent") {
+      if (auto index = xml::select_alternate_content(*e)) {
+        const xml::XmlElement* branch = e->children[*index].element();
+        stack.push_back(Frame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
+      } else {
+        top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
+      }
+    } else if (local != "extLst" && local != "grpSpPr" && local != "nvGrpSpPr") {
+      top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
+    }
+  }
+  return lists;
+}
+
+}  // namespace velmora::pptx::content

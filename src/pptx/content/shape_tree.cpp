@@ -1,0 +1,278 @@
+// Slide, layout and master content: name, background and the shape tree with
+// its shapes, pictures, graphic frames, groups and alternate content.
+//
+// The tree is walked with an explicit stack of open groups and chosen
+// alternate-content branches, so nesting depth costs heap memory only.
+#include <cmath>
+
+#include "pptx/content/readers.hpp"
+#include "pptx/xml/writer.hpp"
+
+namespace velmora::pptx::content {
+
+namespace {
+
+std::optional<ShapeSize> extent_size(const xml::XmlElement* xfrm) {
+  const xml::XmlElement* ext = child(xfrm, "ext");
+  auto cx = attr_emu(ext, "cx");
+  auto cy = attr_emu(ext, "cy");
+  if (!cx || !cy || *cx < 1 || *cy < 1) return std::nullopt;
+  return ShapeSize{static_cast<double>(*cx), static_cast<double>(*cy)};
+}
+
+struct Decoration {
+  std::optional<model::ShapeFill> fill;
+  std::optional<model::PictureFill> pictureFill;
+  std::optional<model::ShapeOutline> outline;
+  std::optional<model::ShapeEffects> effects;
+};
+
+Decoration read_decoration(const xml::XmlElement* sp_pr, const RelationshipList& relationships) {
+  Decoration d;
+  if (!sp_pr) return d;
+  d.fill = first_child_fill(sp_pr);
+  d.pictureFill = first_child_picture_fill(sp_pr, relationships);
+  if (const xml::XmlElement* ln = xml::child_by_local_name(*sp_pr, "ln"); ln && !xml::child_by_local_name(*ln, "noFill"))
+    d.outline = read_outline(*ln);
+  d.effects = read_shape_effects(sp_pr->children);
+  return d;
+}
+
+bool is_group_fill(const std::optional<model::ShapeFill>& fill) { return fill && fill->type == "group"; }
+
+// One open container of the walk: the tree itself, a group, or a chosen
+// alternate-content branch whose shapes go to the enclosing list.
+struct Frame {
+  enum class Kind { tree, group, branch };
+  Kind kind = Kind::tree;
+  const xml::XmlElement* container = nullptr;
+  std::size_t next = 0;
+  std::vector<model::ShapeNode> shapes;
+  std::optional<model::ShapeFill> group_fill;
+  // Whether `shapes` (at any depth) still holds a group fill to resolve.
+  bool pending_group_fill = false;
+};
+
+}  // namespace
+
+model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm) {
+  model::ShapeCommon common;
+  if (const xml::XmlElement* c_nv_pr = child(nv, "cNvPr")) {
+    common.id = attr_u32(c_nv_pr, "id").value_or(0);
+    common.name = attr_copy(c_nv_pr, "name").value_or("");
+    common.description = attr_copy(c_nv_pr, "descr");
+    common.hidden = attr_true(c_nv_pr, "hidden");
+  }
+  if (const xml::XmlElement* ph = child(child(nv, "nvPr"), "ph")) {
+    model::Placeholder placeholder;
+    placeholder.placeholderType = attr_copy(ph, "type");
+    placeholder.index = attr_u32(ph, "idx");
+    placeholder.orientation = attr_copy(ph, "orient");
+    placeholder.size = attr_copy(ph, "sz");
+    common.placeholder = std::move(placeholder);
+  }
+  if (!xfrm) return common;
+  model::ShapeTransform& t = common.transform;
+  const xml::XmlElement* off = child(xfrm, "off");
+  const xml::XmlElement* ext = child(xfrm, "ext");
+  t.x = attr_emu(off, "x").value_or(0);
+  t.y = attr_emu(off, "y").value_or(0);
+  t.width = attr_emu(ext, "cx").value_or(0);
+  t.height = attr_emu(ext, "cy").value_or(0);
+  if (auto rot = attr_finite(xfrm, "rot")) {
+    const double deg = *rot / 60000.0;
+    t.rotationDeg = std::isfinite(deg) ? deg : 0.0;
+  }
+  t.flipH = attr_true(xfrm, "flipH");
+  t.flipV = attr_true(xfrm, "flipV");
+  const xml::XmlElement* ch_off = child(xfrm, "chOff");
+  const xml::XmlElement* ch_ext = child(xfrm, "chExt");
+  t.childX = attr_emu(ch_off, "x");
+  t.childY = attr_emu(ch_off, "y");
+  t.childWidth = attr_emu(ch_ext, "cx");
+  t.childHeight = attr_emu(ch_ext, "cy");
+  return common;
+}
+
+Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
+                              std::string_view part_path, package::ParseBudget& budget) {
+  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+  model::Shape shape;
+  const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
+  const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
+  const std::optional<ShapeSize> size = extent_size(xfrm);
+  if (!child(sp_pr, "prstGeom")) {
+    if (const xml::XmlElement* cust = child(sp_pr, "custGeom")) shape.paths = read_custom_geometry_paths(*cust, size);
+  }
+  const xml::XmlElement* nv = xml::child_by_local_name(element, "nvSpPr");
+  if (!nv) nv = xml::child_by_local_name(element, "nvCxnSpPr");
+  shape.common = read_nonvisual_and_transform(nv, xfrm);
+  shape.geometry = read_geometry(sp_pr);
+  shape.hasPresetGeometry = child(sp_pr, "prstGeom") != nullptr;
+  shape.adjustValues = read_adjust_values(sp_pr, size);
+  Decoration d = read_decoration(sp_pr, relationships);
+  shape.fill = std::move(d.fill);
+  shape.pictureFill = std::move(d.pictureFill);
+  shape.outline = std::move(d.outline);
+  shape.effects = std::move(d.effects);
+  shape.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
+  if (const xml::XmlElement* tx_body = xml::child_by_local_name(element, "txBody")) {
+    auto body = read_text_body(tx_body->children, part_path, budget);
+    if (!body) return std::unexpected(std::move(body.error()));
+    shape.text = std::move(*body);
+  }
+  return shape;
+}
+
+Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
+                                  std::string_view part_path, package::ParseBudget& budget) {
+  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+  model::Picture picture;
+  const xml::XmlElement* blip_fill = xml::child_by_local_name(element, "blipFill");
+  const xml::XmlElement* blip = child(blip_fill, "blip");
+  if (blip) picture.relationshipId = read_blip_embed(*blip, relationships);
+  if (picture.relationshipId) picture.mediaPartPath = resolved_target_of(relationships, *picture.relationshipId);
+  const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
+  const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
+  picture.common = read_nonvisual_and_transform(xml::child_by_local_name(element, "nvPicPr"), xfrm);
+  picture.crop = read_crop(child(blip_fill, "srcRect"));
+  if (blip) {
+    for (const xml::XmlNode& node : blip->children) {
+      const xml::XmlElement* e = node.element();
+      if (!e) continue;
+      if (auto effect = read_blip_effects(*e)) picture.effects.push_back(std::move(*effect));
+    }
+  }
+  picture.geometry = read_geometry(sp_pr);
+  picture.adjustValues = read_adjust_values(sp_pr, extent_size(xfrm));
+  Decoration d = read_decoration(sp_pr, relationships);
+  picture.fill = std::move(d.fill);
+  picture.outline = std::move(d.outline);
+  picture.shapeEffects = std::move(d.effects);
+  picture.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
+  return picture;
+}
+
+void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optional<model::ShapeFill>& group_fill) {
+  std::vector<std::vector<model::ShapeNode>*> lists{&shapes};
+  while (!lists.empty()) {
+    std::vector<model::ShapeNode>* list = lists.back();
+    lists.pop_back();
+    for (model::ShapeNode& node : *list) {
+      std::optional<model::ShapeFill>* fill = nullptr;
+      if (auto* s = std::get_if<model::Shape>(&node)) fill = &s->fill;
+      if (auto* p = std::get_if<model::Picture>(&node)) fill = &p->fill;
+      if (auto* g = std::get_if<model::GroupShape>(&node)) lists.push_back(&g->children);
+      if (fill && is_group_fill(*fill)) *fill = group_fill;
+    }
+  }
+}
+
+namespace {
+
+bool has_group_fill(const model::ShapeNode& node) {
+  if (auto* s = std::get_if<model::Shape>(&node)) return is_group_fill(s->fill);
+  if (auto* p = std::get_if<model::Picture>(&node)) return is_group_fill(p->fill);
+  return false;
+}
+
+// Reads the shapes below `container`: groups and chosen branches open new
+// frames instead of recursing.
+Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
+                                                    const RelationshipList& relationships,
+                                                    std::string_view part_path, package::ParseBudget& budget) {
+  std::vector<Frame> stack;
+  stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, false});
+  for (;;) {
+    Frame& top = stack.back();
+    if (top.next == top.container->children.size()) {
+      if (stack.size() == 1) return std::move(top.shapes);
+      Frame done = std::move(top);
+      stack.pop_back();
+      Frame& parent = stack.back();
+      if (done.kind == Frame::Kind::branch) {
+        for (model::ShapeNode& node : done.shapes) parent.shapes.push_back(std::move(node));
+        parent.pending_group_fill = parent.pending_group_fill || done.pending_group_fill;
+        continue;
+      }
+      bool pending = done.pending_group_fill;
+      if (pending && done.group_fill && done.group_fill->type != "group") {
+        resolve_group_fills(done.shapes, done.group_fill);
+        pending = false;
+      }
+      const xml::XmlElement* grp_sp_pr = xml::child_by_local_name(*done.container, "grpSpPr");
+      model::ShapeCommon common = read_nonvisual_and_transform(xml::child_by_local_name(*done.container, "nvGrpSpPr"),
+                                                               child(grp_sp_pr, "xfrm"));
+      parent.shapes.push_back(model::GroupShape(std::move(common), std::move(done.shapes)));
+      parent.pending_group_fill = parent.pending_group_fill || pending;
+      continue;
+    }
+    const xml::XmlElement* e = top.container->children[top.next++].element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (local == "sp" || local == "cxnSp") {
+      auto shape = read_shape(*e, relationships, part_path, budget);
+      if (!shape) return std::unexpected(std::move(shape.error()));
+      top.shapes.push_back(std::move(*shape));
+    } else if (local == "pic") {
+      auto picture = read_picture(*e, relationships, part_path, budget);
+      if (!picture) return std::unexpected(std::move(picture.error()));
+      top.shapes.push_back(std::move(*picture));
+    } else if (local == "graphicFrame") {
+      auto frame = read_graphic_frame(*e, relationships, part_path, budget);
+      if (!frame) return std::unexpected(std::move(frame.error()));
+      top.shapes.push_back(std::move(*frame));
+    } else if (local == "grpSp") {
+      if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+      auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
+      stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), false});
+      continue;
+    } else if (local == "AlternateContent") {
+      if (auto index = xml::select_alternate_content(*e)) {
+        stack.push_back(Frame{Frame::Kind::branch, e->children[*index].element(), 0, {}, std::nullopt, false});
+      }
+      continue;
+    } else {
+      continue;
+    }
+    if (has_group_fill(top.shapes.back())) top.pending_group_fill = true;
+  }
+}
+
+}  // namespace
+
+Read<std::vector<model::ShapeNode>> read_shape_tree(const xml::XmlElement& sp_tree,
+                                                    const RelationshipList& relationships, std::string_view part_path,
+                                                    package::ParseBudget& budget) {
+  return walk_shape_tree(sp_tree, relationships, part_path, budget);
+}
+
+Read<ShapeTreePart> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
+                                         const RelationshipList& relationships, std::string_view part_path,
+                                         package::ParseBudget& budget) {
+  ShapeTreePart out;
+  const xml::XmlElement* c_sld = xml::child_by_local_name_in(root_children, "cSld");
+  if (!c_sld) return out;
+  out.name = attr_copy(c_sld, "name");
+  if (const xml::XmlElement* bg = xml::child_by_local_name(*c_sld, "bg")) {
+    const xml::XmlElement* bg_pr = xml::child_by_local_name(*bg, "bgPr");
+    const xml::XmlElement* bg_ref = xml::child_by_local_name(*bg, "bgRef");
+    if (bg_pr) {
+      out.background = first_child_fill(bg_pr);
+      if (is_group_fill(out.background)) out.background.reset();
+    } else if (bg_ref) {
+      out.background = model::ShapeFill{"theme", first_child_color(*bg_ref), std::nullopt};
+    }
+    out.backgroundPicture = first_child_picture_fill(bg_pr, relationships);
+    if (bg_ref) out.backgroundReference = read_style_reference(*bg_ref);
+  }
+  if (const xml::XmlElement* sp_tree = xml::child_by_local_name(*c_sld, "spTree")) {
+    auto shapes = walk_shape_tree(*sp_tree, relationships, part_path, budget);
+    if (!shapes) return std::unexpected(std::move(shapes.error()));
+    out.shapes = std::move(*shapes);
+  }
+  resolve_group_fills(out.shapes, std::nullopt);
+  return out;
+}
+
+}  // namespace velmora::pptx::content

@@ -1,0 +1,133 @@
+// Text bodies: body properties, list styles, and paragraphs with their runs,
+// line breaks and fields, counted against the paragraph and run limits.
+#include <cmath>
+
+#include "pptx/content/readers.hpp"
+
+namespace velmora::pptx::content {
+
+namespace {
+
+constexpr std::size_t kListLevels = 9;
+
+std::optional<double> autofit_fraction(const xml::XmlElement& element, std::string_view name) {
+  auto v = attr_finite(&element, name);
+  if (!v || *v < 0 || *v > 100000) return std::nullopt;
+  return *v / 100000.0;
+}
+
+std::optional<model::TextOverflow> read_overflow(const xml::XmlElement* body_pr, std::string_view name) {
+  const std::string* v = attr(body_pr, name);
+  if (!v) return std::nullopt;
+  if (*v == "overflow") return model::TextOverflow::overflow;
+  if (*v == "clip") return model::TextOverflow::clip;
+  if (*v == "ellipsis") return model::TextOverflow::ellipsis;
+  return std::nullopt;
+}
+
+void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body) {
+  body.anchor = attr_copy(&body_pr, "anchor");
+  body.vertical = attr_copy(&body_pr, "vert");
+  body.compatLineSpacing = attr_opt_bool(&body_pr, "compatLnSpc");
+  body.spaceFirstLastPara = attr_opt_bool(&body_pr, "spcFirstLastPara");
+  if (xml::child_by_local_name(body_pr, "noAutofit")) {
+    body.autofit = model::TextAutofitNone{};
+  } else if (xml::child_by_local_name(body_pr, "spAutoFit")) {
+    body.autofit = model::TextAutofitShape{};
+  } else if (const xml::XmlElement* norm = xml::child_by_local_name(body_pr, "normAutofit")) {
+    body.autofit = model::TextAutofitNormal{autofit_fraction(*norm, "fontScale"),
+                                            autofit_fraction(*norm, "lnSpcReduction")};
+  }
+  if (const std::string* wrap = attr(&body_pr, "wrap")) body.wrap = *wrap != "none";
+  body.verticalOverflow = read_overflow(&body_pr, "vertOverflow");
+  body.horizontalOverflow = read_overflow(&body_pr, "horzOverflow");
+  body.insetLeft = attr_emu(&body_pr, "lIns");
+  body.insetTop = attr_emu(&body_pr, "tIns");
+  body.insetRight = attr_emu(&body_pr, "rIns");
+  body.insetBottom = attr_emu(&body_pr, "bIns");
+}
+
+// A run of "r", "fld" or "br", counted first.
+Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view local, std::string_view part_path,
+                              package::ParseBudget& budget) {
+  if (auto counted = package::count_run(budget, part_path); !counted) return std::unexpected(counted.error());
+  model::TextRun run;
+  run.properties = read_run_properties(xml::child_by_local_name(element, "rPr"));
+  if (local == "br") {
+    run.text.push_back('\n');
+    run.lineBreak = true;
+    return run;
+  }
+  if (const xml::XmlElement* t = xml::child_by_local_name(element, "t")) xml::append_element_text(*t, run.text);
+  if (local == "fld") {
+    run.fieldId = attr_copy(&element, "id");
+    run.fieldType = attr_copy(&element, "type");
+  }
+  return run;
+}
+
+Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path,
+                                          package::ParseBudget& budget) {
+  if (auto counted = package::count_paragraph(budget, part_path); !counted) return std::unexpected(counted.error());
+  model::TextParagraph paragraph;
+  for (const xml::XmlNode& node : p.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (local != "r" && local != "fld" && local != "br") continue;
+    auto run = read_run(*e, local, part_path, budget);
+    if (!run) return std::unexpected(std::move(run.error()));
+    paragraph.runs.push_back(std::move(*run));
+  }
+  paragraph.properties = read_paragraph_properties_opt(xml::child_by_local_name(p, "pPr"));
+  if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr")) paragraph.endProperties = read_run_properties(end);
+  return paragraph;
+}
+
+// The level number N of a "lvlNpPr" name (1..9), digits with an optional '+'.
+std::optional<std::size_t> list_level_of(std::string_view local) {
+  if (!local.starts_with("lvl") || !local.ends_with("pPr") || local.size() <= 6) return std::nullopt;
+  auto n = parse_u32(local.substr(3, local.size() - 6));
+  if (!n || *n < 1 || *n > kListLevels) return std::nullopt;
+  return *n;
+}
+
+}  // namespace
+
+Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
+                                     package::ParseBudget& budget) {
+  model::TextBody body;
+  for (const xml::XmlNode& node : children) {
+    const xml::XmlElement* e = node.element();
+    if (!e || xml::local_name(e->name) != "p") continue;
+    auto paragraph = read_paragraph(*e, part_path, budget);
+    if (!paragraph) return std::unexpected(std::move(paragraph.error()));
+    body.paragraphs.push_back(std::move(*paragraph));
+  }
+  if (const xml::XmlElement* body_pr = xml::child_by_local_name_in(children, "bodyPr"))
+    read_body_properties(*body_pr, body);
+  if (const xml::XmlElement* lst = xml::child_by_local_name_in(children, "lstStyle")) {
+    body.listStyle = read_list_style_levels(lst);
+    if (const xml::XmlElement* def = xml::child_by_local_name(*lst, "defPPr"))
+      body.defaultListStyle = read_paragraph_properties(*def);
+  }
+  return body;
+}
+
+std::vector<model::ParagraphProperties> read_list_style_levels(const xml::XmlElement* element) {
+  if (!element) return {};
+  std::vector<model::ParagraphProperties> levels(kListLevels);
+  bool any = false;
+  for (const xml::XmlNode& node : element->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    if (auto n = list_level_of(xml::local_name(e->name))) {
+      levels[*n - 1] = read_paragraph_properties(*e);
+      any = true;
+    }
+  }
+  if (!any) return {};
+  return levels;
+}
+
+}  // namespace velmora::pptx::content
