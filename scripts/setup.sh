@@ -26,5 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
-python3 -m pip install --upgrade pip cmake ninja >/dev/null
-python3 -m pip install -v ".[test]"
+# The module is built without build isolation so that the persistent build
+# directory (shared with the C++ tests) keeps referring to tools that stay.
+python3 -m pip install --upgrade pip "scikit-build-core>=0.10" cmake ninja >/dev/null
+python3 -m pip install --no-build-isolation ".[test]"
