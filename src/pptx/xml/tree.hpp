@@ -48,10 +48,11 @@ struct XmlElement {
   std::vector<XmlNode> children;
   XmlAttributes attributes;
 
-  XmlElement() = default;
-  explicit XmlElement(std::string element_name) : name(std::move(element_name)) {}
+  // Defined below, once XmlNode is complete.
+  XmlElement();
+  explicit XmlElement(std::string element_name);
   XmlElement(const XmlElement& other);
-  XmlElement(XmlElement&&) noexcept = default;
+  XmlElement(XmlElement&&) noexcept;
   XmlElement& operator=(const XmlElement& other);
   XmlElement& operator=(XmlElement&& other) noexcept;
   ~XmlElement();
@@ -69,6 +70,10 @@ struct XmlNode {
   XmlElement* element() { return std::get_if<XmlElement>(&value); }
   const std::string* text() const { return std::get_if<std::string>(&value); }
 };
+
+inline XmlElement::XmlElement() = default;
+inline XmlElement::XmlElement(std::string element_name) : name(std::move(element_name)) {}
+inline XmlElement::XmlElement(XmlElement&&) noexcept = default;
 
 // ---- queries -------------------------------------------------------------
 
