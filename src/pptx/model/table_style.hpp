@@ -140,17 +140,20 @@ struct velmora::json::record_traits<velmora::pptx::model::TableCellBorderNone> {
 template <>
 struct velmora::json::codec<velmora::pptx::model::TableCellBorderLine> {
     using Line = velmora::pptx::model::TableCellBorderLine;
-    using Outline = record_codec<velmora::pptx::model::ShapeOutline>;
+    using Outline = codec<velmora::pptx::model::ShapeOutline>;
+    static constexpr bool deny_unknown = false;
     static bool knows_key(std::string_view key) { return Outline::knows_key(key); }
     template <class Sink>
     static void write_members(Sink& sink, const Line& line) {
         Outline::write_members(sink, line.outline());
     }
-    static bool read_members(const std::vector<const ContentMember*>& members, Line& line, Error& err) {
+    template <class Members>
+    static bool read_members(const Members& members, Line& line, Error& err) {
         return Outline::read_members(members, line.outline(), err);
     }
-    static bool read_sequence(const Content::Array& items, Line& line, Error& err) {
-        return Outline::read_sequence(items, line.outline(), err);
+    template <class Items>
+    static bool read_sequence(Items&& items, Line& line, Error& err) {
+        return Outline::read_sequence(std::forward<Items>(items), line.outline(), err);
     }
 };
 

@@ -2,6 +2,7 @@
 // Themes: the named colour scheme, the major and minor fonts and the style
 // matrix (fill, line and background fill lists) of a theme part.
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,110 @@ inline bool operator==(const ThemeFormatScheme& a, const ThemeFormatScheme& b) {
 }
 bool theme_part_eq(const ThemePart& a, const ThemePart& b);
 inline bool operator==(const ThemePart& a, const ThemePart& b) { return theme_part_eq(a, b); }
+
+}  // namespace velmora::pptx::model
+
+// ---- JSON descriptions (package JSON only). No member may be null; members
+// with a default may be left out. ----
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ThemeColorScheme> {
+    using S = velmora::pptx::model::ThemeColorScheme;
+    static constexpr std::string_view name = "ThemeColorScheme";
+    static constexpr auto members = std::tuple{
+        json::member("dk1", &S::dk1),         json::member("lt1", &S::lt1),
+        json::member("dk2", &S::dk2),         json::member("lt2", &S::lt2),
+        json::member("accent1", &S::accent1), json::member("accent2", &S::accent2),
+        json::member("accent3", &S::accent3), json::member("accent4", &S::accent4),
+        json::member("accent5", &S::accent5), json::member("accent6", &S::accent6),
+        json::member("hlink", &S::hlink),     json::member("folHlink", &S::folHlink),
+    };
+};
+
+// Every member is always written: empty typefaces as "", an empty script map as {}.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ThemeFont> {
+    using F = velmora::pptx::model::ThemeFont;
+    static constexpr std::string_view name = "ThemeFont";
+    static constexpr auto members = std::tuple{
+        json::member("latin", &F::latin),
+        json::member("ea", &F::ea),
+        json::member("cs", &F::cs),
+        json::member("fonts", &F::fonts),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ThemeFontScheme> {
+    using F = velmora::pptx::model::ThemeFontScheme;
+    static constexpr std::string_view name = "ThemeFontScheme";
+    static constexpr auto members = std::tuple{
+        json::member("majorFont", &F::majorFont),
+        json::member("minorFont", &F::minorFont),
+    };
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Theme> {
+    using T = velmora::pptx::model::Theme;
+    static constexpr std::string_view name = "Theme";
+    static constexpr auto members = std::tuple{
+        json::member("name", &T::name),
+        json::member("colorScheme", &T::colorScheme),
+        json::member("fontScheme", &T::fontScheme),
+        json::member("colorMap", &T::colorMap).omit_empty().defaulted(),
+    };
+};
+
+// Each list only when not empty; absent entries are null and keep their place.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ThemeFormatScheme> {
+    using F = velmora::pptx::model::ThemeFormatScheme;
+    static constexpr std::string_view name = "ThemeFormatScheme";
+    static constexpr auto members = std::tuple{
+        json::member("fills", &F::fills).omit_empty().defaulted(),
+        json::member("lines", &F::lines).omit_empty().defaulted(),
+        json::member("backgroundFills", &F::backgroundFills).omit_empty().defaulted(),
+    };
+};
+
+// "formatScheme" only when one of its lists is not empty (never {}),
+// "backgroundPictures" only when not empty.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ThemePart> {
+    using P = velmora::pptx::model::ThemePart;
+    static constexpr std::string_view name = "ThemePart";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &P::partPath),
+        json::member("theme", &P::theme),
+        json::member("formatScheme", &P::formatScheme).omit_empty().defaulted(),
+        json::member("backgroundPictures", &P::backgroundPictures).omit_empty().defaulted(),
+    };
+};
+
+namespace velmora::pptx::model {
+
+// One theme part's compact object. The package writes "themes" as an array of
+// these, in the order of its theme list.
+template <class Sink>
+void write_theme_part_json(Sink& sink, const ThemePart& part) {
+    json::write_value(sink, part);
+}
+void write_theme_part_json(const ThemePart& part, std::string& out);
+// `key` ("majorFont", "minorFont"): one theme font inside the font scheme object.
+template <class Sink>
+void write_theme_font_json(Sink& sink, std::string_view key, const ThemeFont& font) {
+    sink.key(key);
+    json::write_value(sink, font);
+}
+
+// The package's "themes" value: an array of theme parts (no null elements).
+bool read_theme_part_json(json::Reader& reader, std::vector<ThemePart>& out);
+bool read_theme_json(json::Reader& reader, Theme& out);
+bool read_theme_color_scheme_json(json::Reader& reader, ThemeColorScheme& out);
+bool read_theme_font_scheme_json(json::Reader& reader, ThemeFontScheme& out);
+bool read_theme_font_json(json::Reader& reader, ThemeFont& out);
+bool read_theme_format_scheme_json(json::Reader& reader, ThemeFormatScheme& out);
+bool read_json_opt_picture_fill_list(json::Reader& reader, std::vector<std::optional<PictureFill>>& out);
 
 }  // namespace velmora::pptx::model
