@@ -121,8 +121,7 @@ std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs)
   if (!pos || *pos < 0 || *pos > 100000) return std::nullopt;
   auto color = first_child_color(gs);
   if (!color) return std::nullopt;
-  // Negative zero is the start of the gradient.
-  return model::GradientStop{*pos == 0 ? 0.0 : *pos, std::move(*color)};
+  return model::GradientStop{*pos, std::move(*color)};
 }
 
 std::optional<model::ColorValue> first_gradient_stop_color(const std::vector<xml::XmlNode>& children) {

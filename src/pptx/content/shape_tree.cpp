@@ -4,6 +4,7 @@
 // The tree is walked with an explicit stack of open groups and chosen
 // alternate-content branches, so nesting depth costs heap memory only.
 #include <cmath>
+#include <type_traits>
 
 #include "pptx/content/readers.hpp"
 #include "pptx/xml/writer.hpp"
@@ -49,9 +50,23 @@ struct Frame {
   std::size_t next = 0;
   std::vector<model::ShapeNode> shapes;
   std::optional<model::ShapeFill> group_fill;
-  // Whether `shapes` (at any depth) still holds a group fill to resolve.
-  bool pending_group_fill = false;
+  // Group fills still to resolve: positions in `shapes` of its own members,
+  // and the fills of members of closed groups below it. A closed group's
+  // member list never grows again and moves with its buffer, so those
+  // pointers stay valid; each fill is resolved once, by the nearest
+  // enclosing group that has a fill of its own.
+  std::vector<std::size_t> pending_members;
+  std::vector<std::optional<model::ShapeFill>*> pending_below;
 };
+
+static_assert(std::is_nothrow_move_constructible_v<model::ShapeNode>,
+              "member lists must move their buffers when the list around them grows");
+
+std::optional<model::ShapeFill>* fill_of(model::ShapeNode& node) {
+  if (auto* s = std::get_if<model::Shape>(&node)) return &s->fill;
+  if (auto* p = std::get_if<model::Picture>(&node)) return &p->fill;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -170,19 +185,13 @@ void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optio
 
 namespace {
 
-bool has_group_fill(const model::ShapeNode& node) {
-  if (auto* s = std::get_if<model::Shape>(&node)) return is_group_fill(s->fill);
-  if (auto* p = std::get_if<model::Picture>(&node)) return is_group_fill(p->fill);
-  return false;
-}
-
 // Reads the shapes below `container`: groups and chosen branches open new
 // frames instead of recursing.
 Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
                                                     const RelationshipList& relationships,
                                                     std::string_view part_path, package::ParseBudget& budget) {
   std::vector<Frame> stack;
-  stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, false});
+  stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
   for (;;) {
     Frame& top = stack.back();
     if (top.next == top.container->children.size()) {
@@ -191,20 +200,22 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       stack.pop_back();
       Frame& parent = stack.back();
       if (done.kind == Frame::Kind::branch) {
+        const std::size_t base = parent.shapes.size();
         for (model::ShapeNode& node : done.shapes) parent.shapes.push_back(std::move(node));
-        parent.pending_group_fill = parent.pending_group_fill || done.pending_group_fill;
+        for (std::size_t i : done.pending_members) parent.pending_members.push_back(base + i);
+        parent.pending_below.insert(parent.pending_below.end(), done.pending_below.begin(), done.pending_below.end());
         continue;
       }
-      bool pending = done.pending_group_fill;
-      if (pending && done.group_fill && done.group_fill->type != "group") {
-        resolve_group_fills(done.shapes, done.group_fill);
-        pending = false;
+      for (std::size_t i : done.pending_members) done.pending_below.push_back(fill_of(done.shapes[i]));
+      if (done.group_fill && done.group_fill->type != "group") {
+        for (std::optional<model::ShapeFill>* fill : done.pending_below) *fill = done.group_fill;
+        done.pending_below.clear();
       }
       const xml::XmlElement* grp_sp_pr = xml::child_by_local_name(*done.container, "grpSpPr");
       model::ShapeCommon common = read_nonvisual_and_transform(xml::child_by_local_name(*done.container, "nvGrpSpPr"),
                                                                child(grp_sp_pr, "xfrm"));
       parent.shapes.push_back(model::GroupShape(std::move(common), std::move(done.shapes)));
-      parent.pending_group_fill = parent.pending_group_fill || pending;
+      parent.pending_below.insert(parent.pending_below.end(), done.pending_below.begin(), done.pending_below.end());
       continue;
     }
     const xml::XmlElement* e = top.container->children[top.next++].element();
@@ -222,20 +233,21 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       auto frame = read_graphic_frame(*e, relationships, part_path, budget);
       if (!frame) return std::unexpected(std::move(frame.error()));
       top.shapes.push_back(std::move(*frame));
+      continue;
     } else if (local == "grpSp") {
       if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
-      stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), false});
+      stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
       continue;
     } else if (local == "AlternateContent") {
       if (auto index = xml::select_alternate_content(*e)) {
-        stack.push_back(Frame{Frame::Kind::branch, e->children[*index].element(), 0, {}, std::nullopt, false});
+        stack.push_back(Frame{Frame::Kind::branch, e->children[*index].element(), 0, {}, std::nullopt, {}, {}});
       }
       continue;
     } else {
       continue;
     }
-    if (has_group_fill(top.shapes.back())) top.pending_group_fill = true;
+    if (is_group_fill(*fill_of(top.shapes.back()))) top.pending_members.push_back(top.shapes.size() - 1);
   }
 }
 

@@ -187,6 +187,22 @@ TEST(ContentShapeTree, GroupFills) {
   EXPECT_FALSE(shape_at(unfilled.children, 0).fill);
   EXPECT_FALSE(shape_at(part->shapes, 2).fill);
   EXPECT_EQ(r.budget.shapes, 7u);
+
+  // Members that reach a group through a chosen branch, and members of an
+  // unfilled group inside it, take the group's fill too.
+  auto branch = r.tree(group(solid, sp("1") + "<mc:AlternateContent><mc:Fallback>" + sp("2", "<a:grpFill/>") +
+                                        group("", sp("3", "<a:grpFill/>") + sp("4")) +
+                                        "</mc:Fallback></mc:AlternateContent>" + sp("5", "<a:grpFill/>")));
+  const auto& members = std::get<model::GroupShape>(branch->at(0)).children;
+  ASSERT_EQ(members.size(), 4u);
+  EXPECT_FALSE(shape_at(members, 0).fill);
+  EXPECT_EQ(shape_at(members, 1).fill->color->rgb, "ABCDEF");
+  EXPECT_EQ(shape_at(std::get<model::GroupShape>(members[2]).children, 0).fill->color->rgb, "ABCDEF");
+  EXPECT_FALSE(shape_at(std::get<model::GroupShape>(members[2]).children, 1).fill);
+  EXPECT_EQ(shape_at(members, 3).fill->color->rgb, "ABCDEF");
+  // The walk of one shape tree leaves unresolved group fills in place.
+  auto top = r.tree(sp("1", "<a:grpFill/>"));
+  EXPECT_EQ(shape_at(*top, 0).fill->type, "group");
 }
 
 TEST(ContentShapeTree, NameAndBackgrounds) {
