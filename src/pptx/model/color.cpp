@@ -35,6 +35,10 @@ void json_value_entry_opt_color(json::Value& object, std::string_view key, const
 
 json::Value color_value_to_json_value(const ColorValue& color) { return json::to_json_value(color); }
 
+void paragraph_color_to_json_value(json::Value& object, std::string_view key, const ColorValue& color) {
+    object.set(key, json::to_json_value(color));
+}
+
 std::expected<void, json::Error> measure_color_value_json(const ColorValue& color, json::Budget& budget) {
     return json::measure_json(budget, color);
 }

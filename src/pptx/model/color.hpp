@@ -79,9 +79,24 @@ void write_json_entry_color(Sink& sink, std::string_view key, const ColorValue& 
     json::write_value(sink, color);
 }
 
+// The compact snapshot text is byte for byte the package text.
+template <class Sink>
+void snapshot_json_entry_opt_color(Sink& sink, std::string_view key, const std::optional<ColorValue>& color) {
+    write_json_entry_opt_color(sink, key, color);
+}
+template <class Sink>
+void write_paragraph_color_json(Sink& sink, std::string_view key, const ColorValue& color) {
+    write_json_entry_color(sink, key, color);
+}
+template <class Sink>
+void write_color_value_snapshot_json(Sink& sink, const ColorValue& color) {
+    json::write_value(sink, color);
+}
+
 // Value-tree entries: object[key] = colour (null when absent).
 void json_value_entry_opt_color(json::Value& object, std::string_view key, const std::optional<ColorValue>& color);
 json::Value color_value_to_json_value(const ColorValue& color);
+void paragraph_color_to_json_value(json::Value& object, std::string_view key, const ColorValue& color);
 
 // ---- Byte-budget measurers ----
 std::expected<void, json::Error> measure_color_value_json(const ColorValue& color, json::Budget& budget);

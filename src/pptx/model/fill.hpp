@@ -106,6 +106,20 @@ void write_optional_fill_list_json(Sink& sink, std::string_view key, const std::
     json::write_value(sink, fills);
 }
 
+// Snapshot entries (byte for byte the package text).
+template <class Sink>
+void write_fill_snapshot_json(Sink& sink, std::string_view key, const std::optional<ShapeFill>& fill) {
+    write_json_entry_opt_fill(sink, key, fill);
+}
+template <class Sink>
+void write_gradient_snapshot_json(Sink& sink, const std::optional<GradientFill>& gradient) {
+    write_json_entry_gradient(sink, gradient);
+}
+template <class Sink>
+void write_gradient_stop_snapshot_json(Sink& sink, const GradientStop& stop) {
+    json::write_value(sink, stop);
+}
+
 void json_value_entry_opt_fill(json::Value& object, std::string_view key, const std::optional<ShapeFill>& fill);
 json::Value gradient_fill_to_json_value(const GradientFill& gradient);
 

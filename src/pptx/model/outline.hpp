@@ -89,6 +89,16 @@ void write_json_entry_line_end(Sink& sink, std::string_view key, const std::opti
     json::write_value(sink, end);
 }
 
+// Snapshot entries (byte for byte the package text).
+template <class Sink>
+void write_outline_snapshot_json(Sink& sink, std::string_view key, const std::optional<ShapeOutline>& outline) {
+    write_json_entry_opt_outline(sink, key, outline);
+}
+template <class Sink>
+void write_line_end_snapshot_json(Sink& sink, std::string_view key, const std::optional<LineEnd>& end) {
+    write_json_entry_line_end(sink, key, end);
+}
+
 // Value tree: object[key] = outline (null when absent), keys in byte order.
 void json_value_entry_opt_outline(json::Value& object, std::string_view key, const std::optional<ShapeOutline>& outline);
 void json_value_entry_line_end(json::Value& object, std::string_view key, const std::optional<LineEnd>& end);

@@ -75,6 +75,12 @@ void write_json_entry_opt_shape_style(Sink& sink, const std::optional<ShapeStyle
     json::write_value(sink, style);
 }
 
+template <class Sink>
+void write_style_reference_snapshot_json(Sink& sink, std::string_view key,
+                                         const std::optional<StyleReference>& reference) {
+    write_json_entry_opt_style_ref(sink, key, reference);
+}
+
 void json_value_entry_style_reference(json::Value& object, std::string_view key,
                                       const std::optional<StyleReference>& reference);
 void json_value_entry_opt_shape_style(json::Value& object, const std::optional<ShapeStyle>& style);

@@ -445,3 +445,17 @@ TEST(ShapeOutlineEquality, ComparesEveryMember) {
     EXPECT_TRUE(shape_outline_eq(*parse_shape_outline_json("{}"), ShapeOutline{}));
     EXPECT_FALSE(opt_shape_outline_eq(ShapeOutline{}, std::nullopt));
 }
+
+TEST(SnapshotEntries, WriteNullForAbsentRecordsAndThePackageTextOtherwise) {
+    std::string out;
+    json::TextWriter w(out);
+    w.begin_object();
+    write_fill_snapshot_json(w, "fill", std::nullopt);
+    write_outline_snapshot_json(w, "outline", ShapeOutline{2.0, {}, {}, {}, {}, {}, {}, {}});
+    write_line_end_snapshot_json(w, "headEnd", LineEnd{"oval", {}, {}});
+    write_gradient_snapshot_json(w, GradientFill{"linear", {}, {}});
+    snapshot_json_entry_opt_color(w, "color", ColorValue{});
+    w.end_object();
+    EXPECT_EQ(out, R"({"fill":null,"outline":{"width":2.0},"headEnd":{"type":"oval","width":null,"length":null},)"
+                   R"("gradient":{"type":"linear","stops":[]},"color":{}})");
+}
