@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct ChartSpace {
@@ -24,3 +25,32 @@ struct ChartPart {
 };
 
 }  // namespace velmora::pptx::model
+
+// The chart object is kept as the JSON text it was read from and written back
+// unchanged. It is read from the package text only.
+template <>
+struct velmora::json::codec<velmora::pptx::model::ChartSpace> {
+    static constexpr std::string_view expecting = "struct ChartSpace";
+    template <class Sink>
+    static void write(Sink& s, const velmora::pptx::model::ChartSpace& v) {
+        s.raw_value(v.json);
+    }
+    static bool read(Reader& r, velmora::pptx::model::ChartSpace& out) {
+        if (r.peek() != '{') return r.fail_invalid_type(expecting);
+        const std::size_t start = r.offset();
+        if (!r.skip_value()) return false;
+        out.json.assign(r.text().substr(start, r.offset() - start));
+        return true;
+    }
+};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ChartPart> {
+    using R = velmora::pptx::model::ChartPart;
+    static constexpr std::string_view name = "ChartPart";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("themePartPath", &R::themePartPath),
+        json::member("chart", &R::chart),
+    };
+};

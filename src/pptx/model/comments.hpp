@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 enum class CommentFlavor { legacy, modern };
@@ -37,3 +39,45 @@ struct Comment {
 };
 
 }  // namespace velmora::pptx::model
+
+template <>
+struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::CommentFlavor> {
+    static constexpr std::array<std::string_view, 2> names{"legacy", "modern"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::CommentFlavor>
+    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::CommentFlavor> {};
+
+// CommentAuthor: id, name and initials always; the four optional members only
+// when present (present, as null or a value, in the array form).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::CommentAuthor> {
+    using R = velmora::pptx::model::CommentAuthor;
+    static constexpr std::string_view name = "CommentAuthor";
+    static constexpr auto members = std::tuple{
+        json::member("id", &R::id),
+        json::member("name", &R::name),
+        json::member("initials", &R::initials).defaulted(),
+        json::member("lastIndex", &R::lastIndex).omit_absent(),
+        json::member("colorIndex", &R::colorIndex).omit_absent(),
+        json::member("userId", &R::userId).omit_absent(),
+        json::member("providerId", &R::providerId).omit_absent(),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Comment> {
+    using R = velmora::pptx::model::Comment;
+    static constexpr std::string_view name = "Comment";
+    static constexpr auto members = std::tuple{
+        json::member("id", &R::id),
+        json::member("authorId", &R::authorId),
+        json::member("slidePartPath", &R::slidePartPath),
+        json::member("text", &R::text),
+        json::member("created", &R::created).omit_absent(),
+        json::member("xEmu", &R::xEmu),
+        json::member("yEmu", &R::yEmu),
+        json::member("parentId", &R::parentId).omit_absent(),
+        json::member("status", &R::status).omit_absent(),
+        json::member("flavor", &R::flavor),
+    };
+};

@@ -5,6 +5,7 @@
 
 #include "pptx/model/geometry_path_command.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct CustomGeometryPath {
@@ -16,3 +17,15 @@ struct CustomGeometryPath {
 };
 
 }  // namespace velmora::pptx::model
+
+// CustomGeometryPath: the commands always; each flag only when true.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::CustomGeometryPath> {
+    using R = velmora::pptx::model::CustomGeometryPath;
+    static constexpr std::string_view name = "CustomGeometryPath";
+    static constexpr auto members = std::tuple{
+        json::member("commands", &R::commands),
+        json::member("noFill", &R::noFill).omit_if_equal<false>().defaulted(),
+        json::member("noStroke", &R::noStroke).omit_if_equal<false>().defaulted(),
+    };
+};

@@ -4,6 +4,7 @@
 // 1 at the bottom); custom paths are divided by their own path size when read.
 #include <variant>
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct PathMove {
@@ -30,3 +31,43 @@ struct PathClose {
 using GeometryPathCommand = std::variant<PathMove, PathLine, PathQuad, PathCubic, PathClose>;
 
 }  // namespace velmora::pptx::model
+
+// A command is tagged on "type"; each variant's members are required.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::PathMove> {
+    using R = velmora::pptx::model::PathMove;
+    static constexpr std::string_view name = "variant GeometryPathCommand::Move";
+    static constexpr auto members = std::tuple{json::member("x", &R::x), json::member("y", &R::y)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::PathLine> {
+    using R = velmora::pptx::model::PathLine;
+    static constexpr std::string_view name = "variant GeometryPathCommand::Line";
+    static constexpr auto members = std::tuple{json::member("x", &R::x), json::member("y", &R::y)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::PathQuad> {
+    using R = velmora::pptx::model::PathQuad;
+    static constexpr std::string_view name = "variant GeometryPathCommand::Quad";
+    static constexpr auto members = std::tuple{json::member("cpx", &R::cpx), json::member("cpy", &R::cpy),
+                                               json::member("x", &R::x), json::member("y", &R::y)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::PathCubic> {
+    using R = velmora::pptx::model::PathCubic;
+    static constexpr std::string_view name = "variant GeometryPathCommand::Cubic";
+    static constexpr auto members = std::tuple{json::member("cp1x", &R::cp1x), json::member("cp1y", &R::cp1y),
+                                               json::member("cp2x", &R::cp2x), json::member("cp2y", &R::cp2y),
+                                               json::member("x", &R::x),       json::member("y", &R::y)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::PathClose> {
+    static constexpr std::string_view name = "variant GeometryPathCommand::Close";
+    static constexpr auto members = std::tuple{};
+};
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::GeometryPathCommand> {
+    static constexpr std::string_view name = "GeometryPathCommand";
+    static constexpr std::string_view tag = "type";
+    static constexpr std::array<std::string_view, 5> variants{"move", "line", "quad", "cubic", "close"};
+};

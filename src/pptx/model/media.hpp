@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct MediaPart {
@@ -15,3 +16,16 @@ struct MediaPart {
 };
 
 }  // namespace velmora::pptx::model
+
+// The bytes are written as one Base64 string and read from Base64 or from an
+// array of integers 0..255.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::MediaPart> {
+    using R = velmora::pptx::model::MediaPart;
+    static constexpr std::string_view name = "MediaPart";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("contentType", &R::contentType),
+        json::member("bytes", &R::bytes),
+    };
+};

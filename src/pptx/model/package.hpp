@@ -15,6 +15,8 @@
 #include "pptx/model/table_style.hpp"
 #include "pptx/model/theme.hpp"
 
+#include "json/record.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 // The drawing part of a diagram, with its shape tree.
@@ -59,3 +61,21 @@ struct PptxPackage {
 };
 
 }  // namespace velmora::pptx::model
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::DiagramDrawing> {
+    using R = velmora::pptx::model::DiagramDrawing;
+    static constexpr std::string_view name = "DiagramDrawing";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("shapes", &R::shapes),
+    };
+};
+
+template <>
+struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::ShapeElements> {
+    static constexpr std::array<std::string_view, 2> names{"withConnectors", "withoutConnectors"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::ShapeElements>
+    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::ShapeElements> {};

@@ -14,6 +14,7 @@
 #include "pptx/model/shape_common.hpp"
 #include "pptx/model/style.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct Picture {
@@ -39,3 +40,27 @@ struct Picture {
 };
 
 }  // namespace velmora::pptx::model
+
+// Picture: after the common members, relationshipId and mediaPartPath always
+// (null when absent), crop always, effects only when not empty, geometry only
+// when not "rect", adjustValues only when not empty, fill and outline always,
+// shapeEffects and style only when present. Read from an object only.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Picture> {
+    using R = velmora::pptx::model::Picture;
+    static bool is_rect(const std::string& geometry) { return geometry == "rect"; }
+    static constexpr std::string_view name = "Picture";
+    static constexpr auto members = std::tuple{
+        json::flatten(&R::common),
+        json::member("relationshipId", &R::relationshipId),
+        json::member("mediaPartPath", &R::mediaPartPath),
+        json::member("crop", &R::crop),
+        json::member("effects", &R::effects).omit_empty().defaulted(),
+        json::member("geometry", &R::geometry).omit_when(&is_rect).defaulted(),
+        json::member("adjustValues", &R::adjustValues).omit_empty().defaulted(),
+        json::member("fill", &R::fill),
+        json::member("outline", &R::outline),
+        json::member("shapeEffects", &R::shapeEffects).omit_absent(),
+        json::member("style", &R::style).omit_absent(),
+    };
+};

@@ -8,6 +8,7 @@
 
 #include "pptx/model/text_paragraph_properties.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 // One entry of the presentation's slide list, in deck order.
@@ -33,3 +34,29 @@ struct Presentation {
 };
 
 }  // namespace velmora::pptx::model
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::SlideReference> {
+    using R = velmora::pptx::model::SlideReference;
+    static constexpr std::string_view name = "SlideReference";
+    static constexpr auto members = std::tuple{
+        json::member("id", &R::id),
+        json::member("relationshipId", &R::relationshipId),
+        json::member("partPath", &R::partPath),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Presentation> {
+    using R = velmora::pptx::model::Presentation;
+    static constexpr std::string_view name = "Presentation";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("widthEmu", &R::widthEmu),
+        json::member("heightEmu", &R::heightEmu),
+        json::member("firstSlideNum", &R::firstSlideNum).omit_if_equal<1>().defaulted(),
+        json::member("slides", &R::slides),
+        json::member("masterPartPaths", &R::masterPartPaths),
+        json::member("defaultTextStyle", &R::defaultTextStyle).omit_empty().defaulted(),
+        json::member("defaultTextParagraph", &R::defaultTextParagraph).omit_absent().defaulted(),
+    };
+};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 enum class TargetMode { internal, external };
@@ -26,3 +28,24 @@ struct Relationship {
 using RelationshipMap = std::map<std::string, std::vector<Relationship>, std::less<>>;
 
 }  // namespace velmora::pptx::model
+
+template <>
+struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TargetMode> {
+    static constexpr std::array<std::string_view, 2> names{"internal", "external"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::TargetMode>
+    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TargetMode> {};
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Relationship> {
+    using R = velmora::pptx::model::Relationship;
+    static constexpr std::string_view name = "Relationship";
+    static constexpr auto members = std::tuple{
+        json::member("id", &R::id),
+        json::member("relationshipType", &R::relationshipType),
+        json::member("target", &R::target),
+        json::member("targetMode", &R::targetMode),
+        json::member("resolvedTarget", &R::resolvedTarget),
+    };
+};

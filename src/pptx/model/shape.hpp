@@ -15,6 +15,7 @@
 #include "pptx/model/style.hpp"
 #include "pptx/model/text_body.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct Shape {
@@ -38,3 +39,27 @@ struct Shape {
 };
 
 }  // namespace velmora::pptx::model
+
+// Shape: "kind" and the common members come first (written by the node);
+// then geometry always, hasPresetGeometry only when false, paths only when
+// not empty, style only when present, adjustValues always ({} when empty),
+// fill and outline and text always (null when absent), pictureFill and
+// effects only when present. Read from an object only.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Shape> {
+    using R = velmora::pptx::model::Shape;
+    static constexpr std::string_view name = "Shape";
+    static constexpr auto members = std::tuple{
+        json::flatten(&R::common),
+        json::member("geometry", &R::geometry),
+        json::member("hasPresetGeometry", &R::hasPresetGeometry).omit_if_equal<true>().defaulted(),
+        json::member("paths", &R::paths).omit_empty().defaulted(),
+        json::member("style", &R::style).omit_absent(),
+        json::member("adjustValues", &R::adjustValues).defaulted(),
+        json::member("fill", &R::fill),
+        json::member("pictureFill", &R::pictureFill).omit_absent(),
+        json::member("outline", &R::outline),
+        json::member("effects", &R::effects).omit_absent(),
+        json::member("text", &R::text),
+    };
+};

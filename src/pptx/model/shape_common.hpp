@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 // Where a node stands and how it is turned. Offsets and sizes are EMU in the
@@ -51,3 +52,52 @@ struct ShapeCommon {
 };
 
 }  // namespace velmora::pptx::model
+
+// ShapeTransform: eleven members, the four child members written as null when
+// absent (and present, as null, in the array form).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ShapeTransform> {
+    using R = velmora::pptx::model::ShapeTransform;
+    static constexpr std::string_view name = "ShapeTransform";
+    static constexpr auto members = std::tuple{
+        json::member("x", &R::x),
+        json::member("y", &R::y),
+        json::member("width", &R::width),
+        json::member("height", &R::height),
+        json::member("rotationDeg", &R::rotationDeg),
+        json::member("flipH", &R::flipH),
+        json::member("flipV", &R::flipV),
+        json::member("childX", &R::childX),
+        json::member("childY", &R::childY),
+        json::member("childWidth", &R::childWidth),
+        json::member("childHeight", &R::childHeight),
+    };
+};
+
+// Placeholder: four optional members, always written (null when absent).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Placeholder> {
+    using R = velmora::pptx::model::Placeholder;
+    static constexpr std::string_view name = "Placeholder";
+    static constexpr auto members = std::tuple{
+        json::member("placeholderType", &R::placeholderType),
+        json::member("index", &R::index),
+        json::member("orientation", &R::orientation),
+        json::member("size", &R::size),
+    };
+};
+
+// ShapeCommon has no object of its own: node records flatten it into theirs.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ShapeCommon> {
+    using R = velmora::pptx::model::ShapeCommon;
+    static constexpr std::string_view name = "ShapeCommon";
+    static constexpr auto members = std::tuple{
+        json::member("id", &R::id),
+        json::member("name", &R::name),
+        json::member("description", &R::description),
+        json::member("hidden", &R::hidden),
+        json::member("placeholder", &R::placeholder),
+        json::member("transform", &R::transform),
+    };
+};

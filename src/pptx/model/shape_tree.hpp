@@ -15,6 +15,7 @@
 #include "pptx/model/shape.hpp"
 #include "pptx/model/shape_common.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct ShapeNode;
@@ -57,3 +58,27 @@ struct ShapeNode : ShapeNodeVariant {
 using ShapeList = std::vector<ShapeNode>;
 
 }  // namespace velmora::pptx::model
+
+// A node is tagged on "kind", written first; the common members follow, then
+// the kind's own members. A group writes "children" always ([] when empty).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::GroupShape> {
+    using R = velmora::pptx::model::GroupShape;
+    static constexpr std::string_view name = "GroupShape";
+    static constexpr auto members = std::tuple{
+        json::flatten(&R::common),
+        json::member("children", &R::children),
+    };
+};
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::ShapeNode> {
+    static constexpr std::string_view name = "ShapeNode";
+    static constexpr std::string_view tag = "kind";
+    static constexpr std::array<std::string_view, 4> variants{"shape", "picture", "graphicFrame", "group"};
+    static velmora::pptx::model::ShapeNodeVariant& as_variant(velmora::pptx::model::ShapeNode& n) {
+        return n.as_variant();
+    }
+    static const velmora::pptx::model::ShapeNodeVariant& as_variant(const velmora::pptx::model::ShapeNode& n) {
+        return n.as_variant();
+    }
+};

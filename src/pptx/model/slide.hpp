@@ -13,6 +13,7 @@
 #include "pptx/model/style.hpp"
 #include "pptx/model/text_paragraph.hpp"
 
+#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct Slide {
@@ -64,3 +65,56 @@ struct SlideMaster {
 };
 
 }  // namespace velmora::pptx::model
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::Slide> {
+    using R = velmora::pptx::model::Slide;
+    static constexpr std::string_view name = "Slide";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("name", &R::name),
+        json::member("layoutPartPath", &R::layoutPartPath),
+        json::member("showMasterShapes", &R::showMasterShapes),
+        json::member("background", &R::background),
+        json::member("backgroundPicture", &R::backgroundPicture).omit_absent().defaulted(),
+        json::member("backgroundReference", &R::backgroundReference).omit_absent().defaulted(),
+        json::member("shapes", &R::shapes),
+        json::member("colorMapOverride", &R::colorMapOverride).omit_absent().defaulted(),
+        json::member("notes", &R::notes).omit_empty().defaulted(),
+        json::member("hidden", &R::hidden).omit_absent().defaulted(),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::SlideLayout> {
+    using R = velmora::pptx::model::SlideLayout;
+    static constexpr std::string_view name = "SlideLayout";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("name", &R::name),
+        json::member("layoutType", &R::layoutType),
+        json::member("masterPartPath", &R::masterPartPath),
+        json::member("showMasterShapes", &R::showMasterShapes),
+        json::member("background", &R::background),
+        json::member("backgroundPicture", &R::backgroundPicture).omit_absent().defaulted(),
+        json::member("backgroundReference", &R::backgroundReference).omit_absent().defaulted(),
+        json::member("shapes", &R::shapes),
+        json::member("colorMapOverride", &R::colorMapOverride).omit_absent().defaulted(),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::SlideMaster> {
+    using R = velmora::pptx::model::SlideMaster;
+    static constexpr std::string_view name = "SlideMaster";
+    static constexpr auto members = std::tuple{
+        json::member("partPath", &R::partPath),
+        json::member("name", &R::name),
+        json::member("themePartPath", &R::themePartPath),
+        json::member("layoutPartPaths", &R::layoutPartPaths),
+        json::member("background", &R::background),
+        json::member("backgroundPicture", &R::backgroundPicture).omit_absent().defaulted(),
+        json::member("backgroundReference", &R::backgroundReference).omit_absent().defaulted(),
+        json::member("shapes", &R::shapes),
+        json::member("textStyles", &R::textStyles),
+        json::member("colorMap", &R::colorMap).omit_empty().defaulted(),
+    };
+};
