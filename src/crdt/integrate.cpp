@@ -318,6 +318,30 @@ class BlockIntegrator {
     item->left = left;
     item->right = right;
     ParentRef& p = item->parent;
+    // An item anchored to collected content lies inside a collected type: it
+    // is garbage itself. Resolving its parent from the other neighbour
+    // would make the result depend on whether the anchor was collected yet.
+    auto collected = [&](const std::optional<ItemId>& id) {
+      if (!id) return false;
+      Block* b = store_.find_block(id->client, id->clock);
+      return b && b->kind() == Block::Kind::GC;
+    };
+    if (collected(item->origin) || collected(item->right_origin)) {
+      p = ParentRef{};
+      return;
+    }
+    // Neighbours in different sequences or key chains cannot both be next
+    // to the item: no writer makes such an item, and placing it would link
+    // it into one sequence under the other's key. It is stored as garbage.
+    if (left && right) {
+      bool same_parent = left->parent.kind == ParentRef::Kind::Branch && right->parent.kind == ParentRef::Kind::Branch &&
+                         left->parent.branch == right->parent.branch;
+      bool same_key = (!left->key && !right->key) || (left->key && right->key && *left->key == *right->key);
+      if (!same_parent || !same_key) {
+        p = ParentRef{};
+        return;
+      }
+    }
     switch (p.kind) {
       case ParentRef::Kind::Branch: break;
       case ParentRef::Kind::RootName:

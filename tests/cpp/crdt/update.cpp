@@ -416,3 +416,19 @@ TEST(Integration, InvalidParentChangesNothing) {
   auto rt = d2.transact();
   EXPECT_EQ(rt->store().clients.at(10)[0].kind(), Block::Kind::GC);
 }
+
+TEST(Integration, ItemsAnchoredAcrossSequencesAreGarbage) {
+  // Origin in a text, right origin a map entry: no writer makes this; it
+  // must neither land in the text nor replace the map value.
+  auto doc = new_doc(1);
+  {
+    auto txn = doc.transact_mut();
+    get_or_insert_map(*txn, "m").insert_str(*txn, "k", "v");  // clock 0
+    get_or_insert_text(*txn, "t").insert(*txn, 0, "ab");      // clocks 1, 2
+  }
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 09 00 c4 01 01 01 00 01 78 00")));
+  EXPECT_EQ(text_of(doc), "ab");
+  auto txn = doc.transact_mut();
+  EXPECT_EQ(get_or_insert_map(*txn, "m").get("k")->value.as_string(), "v");
+  EXPECT_EQ(txn->store().clients.at(9)[0].kind(), Block::Kind::GC);
+}
