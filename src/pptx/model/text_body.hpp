@@ -1,6 +1,8 @@
 #pragma once
 // The text content of a shape or a table cell with its body-level settings.
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <optional>
 #include <string>
 #include <variant>
@@ -8,6 +10,7 @@
 
 #include "pptx/model/text_paragraph.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -51,5 +54,113 @@ struct TextBody {
 
 inline bool text_autofit_eq(const TextAutofit& a, const TextAutofit& b) { return a == b; }
 inline bool text_body_eq(const TextBody& a, const TextBody& b) { return a == b; }
+
+}  // namespace velmora::pptx::model
+
+template <>
+struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TextOverflow> {
+    static constexpr std::array<std::string_view, 3> names{"overflow", "clip", "ellipsis"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::TextOverflow>
+    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TextOverflow> {};
+
+// TextAutofit: internally tagged on "type"; normal writes both fractions
+// (null when absent) and needs both in the array form.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextAutofitNone> {
+    static constexpr std::string_view name = "TextAutofit::None";
+    static constexpr std::string_view expecting = "struct variant TextAutofit::None";
+    static constexpr auto members = std::tuple<>{};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextAutofitShape> {
+    static constexpr std::string_view name = "TextAutofit::Shape";
+    static constexpr std::string_view expecting = "struct variant TextAutofit::Shape";
+    static constexpr auto members = std::tuple<>{};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextAutofitNormal> {
+    using R = velmora::pptx::model::TextAutofitNormal;
+    static constexpr std::string_view name = "TextAutofit::Normal";
+    static constexpr std::string_view expecting = "struct variant TextAutofit::Normal";
+    static constexpr auto members = std::tuple{
+        json::member("fontScale", &R::fontScale),
+        json::member("lineSpaceReduction", &R::lineSpaceReduction),
+    };
+};
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::TextAutofit> {
+    static constexpr std::string_view name = "TextAutofit";
+    static constexpr std::string_view tag = "type";
+    static constexpr std::array<std::string_view, 3> variants{"none", "shape", "normal"};
+};
+
+// TextBody: anchor, vertical, autofit and the four insets always written
+// (null when absent); the two flags, wrap, the overflows and the default list
+// style only when present; listStyle only when not empty (empty when
+// missing); paragraphs always, and required.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextBody> {
+    using R = velmora::pptx::model::TextBody;
+    static constexpr std::string_view name = "TextBody";
+    static constexpr auto members = std::tuple{
+        json::member("anchor", &R::anchor),
+        json::member("vertical", &R::vertical),
+        json::member("compatLineSpacing", &R::compatLineSpacing).omit_absent().defaulted(),
+        json::member("spaceFirstLastPara", &R::spaceFirstLastPara).omit_absent().defaulted(),
+        json::member("autofit", &R::autofit),
+        json::member("wrap", &R::wrap).omit_absent().defaulted(),
+        json::member("verticalOverflow", &R::verticalOverflow).omit_absent().defaulted(),
+        json::member("horizontalOverflow", &R::horizontalOverflow).omit_absent().defaulted(),
+        json::member("insetLeft", &R::insetLeft),
+        json::member("insetTop", &R::insetTop),
+        json::member("insetRight", &R::insetRight),
+        json::member("insetBottom", &R::insetBottom),
+        json::member("listStyle", &R::listStyle).omit_empty().defaulted(),
+        json::member("defaultListStyle", &R::defaultListStyle).omit_absent().defaulted(),
+        json::member("paragraphs", &R::paragraphs),
+    };
+};
+
+namespace velmora::pptx::model {
+
+// ---- Writers ----
+// Package JSON text (the stored package and the deck's per-shape JSON).
+void write_text_body_json(const TextBody& body, std::string& out);
+// Compact snapshot text: the same bytes.
+void write_text_body_snapshot_json(const TextBody& body, std::string& out);
+// A text-only table row: "[" bodies separated by "," "]".
+void write_shape_text_snapshot_json(std::span<const TextBody> bodies, std::string& out);
+// Value tree (keys in byte order).
+json::Value text_body_to_json_value(const TextBody& body);
+// Charges the package text's length; "over budget" at the first piece that
+// does not fit.
+std::expected<void, json::Error> measure_text_body_json(const TextBody& body, json::Budget& budget);
+
+// ---- Readers ----
+// Shape text: a parsed value read as owned.
+json::Result<TextBody> read_text_body_content(const json::Content& value);
+// Table cells and text-only rows: a parsed value read as borrowed.
+json::Result<TextBody> read_text_body_content_ref(const json::Content& value);
+
+// Description codecs for records that hold a TextBody, selecting the way its
+// parsed value is read: codec<TextBody> itself follows the enclosing scope
+// (owned by default); a table cell's member takes
+// .with_codec<text_body_borrowed_codec>().
+template <ContentReading Way>
+struct text_body_codec_as {
+    template <class Sink>
+    static void write(Sink& s, const TextBody& body) {
+        json::write_value(s, body);
+    }
+    static bool read(json::Reader& r, TextBody& out) { return json::read_value(r, out); }
+    static bool read(const json::Content& c, TextBody& out, json::Error& err) {
+        ContentReadingScope scope(Way);
+        return json::read_value(c, out, err);
+    }
+};
+using text_body_owned_codec = text_body_codec_as<ContentReading::owned>;
+using text_body_borrowed_codec = text_body_codec_as<ContentReading::borrowed>;
 
 }  // namespace velmora::pptx::model

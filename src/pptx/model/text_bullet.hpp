@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "pptx/model/color.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -66,5 +67,90 @@ struct BulletSizePoints {
     bool operator==(const BulletSizePoints&) const = default;
 };
 using BulletSize = std::variant<BulletSizeFollowText, BulletSizePercent, BulletSizePoints>;
+
+}  // namespace velmora::pptx::model
+
+// Bullet: internally tagged on "type", the variant's members after the tag;
+// `restart` is written only when true and is false when missing.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BulletCharacter> {
+    using R = velmora::pptx::model::BulletCharacter;
+    static constexpr std::string_view name = "Bullet::Character";
+    static constexpr std::string_view expecting = "struct variant Bullet::Character";
+    static constexpr auto members = std::tuple{json::member("value", &R::value)};
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BulletAutoNumber> {
+    using R = velmora::pptx::model::BulletAutoNumber;
+    static constexpr std::string_view name = "Bullet::AutoNumber";
+    static constexpr std::string_view expecting = "struct variant Bullet::AutoNumber";
+    static constexpr auto members = std::tuple{
+        json::member("scheme", &R::scheme),
+        json::member("startAt", &R::startAt),
+        json::member("restart", &R::restart).omit_if_equal<false>().defaulted(),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::BulletNone> {
+    static constexpr std::string_view name = "Bullet::None";
+    static constexpr std::string_view expecting = "struct variant Bullet::None";
+    static constexpr auto members = std::tuple<>{};
+};
+template <>
+struct velmora::json::tagged_traits<velmora::pptx::model::Bullet> {
+    static constexpr std::string_view name = "Bullet";
+    static constexpr std::string_view tag = "type";
+    static constexpr std::array<std::string_view, 3> variants{"character", "autoNumber", "none"};
+};
+
+// Bullet font, colour and size: adjacently tagged, {"type":..,"value":..},
+// "followText" written with `type` alone.
+template <>
+struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletFont> {
+    static constexpr std::string_view name = "BulletFont";
+    static constexpr std::array<std::string_view, 2> variants{"followText", "typeface"};
+    static constexpr std::array<std::string_view, 2> variant_names{"FollowText", "Typeface"};
+};
+template <>
+struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletColor> {
+    static constexpr std::string_view name = "BulletColor";
+    static constexpr std::array<std::string_view, 2> variants{"followText", "color"};
+    static constexpr std::array<std::string_view, 2> variant_names{"FollowText", "Color"};
+};
+template <>
+struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletSize> {
+    static constexpr std::string_view name = "BulletSize";
+    static constexpr std::array<std::string_view, 3> variants{"followText", "percent", "points"};
+    static constexpr std::array<std::string_view, 3> variant_names{"FollowText", "Percent", "Points"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::BulletFont>
+    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletFont> {};
+template <>
+struct velmora::json::codec<velmora::pptx::model::BulletColor>
+    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletColor> {};
+template <>
+struct velmora::json::codec<velmora::pptx::model::BulletSize>
+    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletSize> {};
+
+namespace velmora::pptx::model {
+
+// Appends the compact JSON of a bullet: the text the deck stores as a story
+// paragraph's "bulletJson".
+void write_bullet_json(const Bullet& bullet, std::string& out);
+
+// Reads a whole "bulletJson" text as one Bullet: one object or array with only
+// space, tab, line feed or carriage return around it; tags by name only.
+//
+// On failure the json::Error holds the reader's message and, for failures
+// found in the text itself (malformed text, a value of the wrong kind, the tag,
+// text after the value), the position (line from 1, column); failures of the
+// variant's members (missing, repeated or ill-typed member, wrong array
+// length) have line 0. Error::display() gives "{message} at line {} column {}"
+// or the bare message: the text that the save path wraps as
+// "JSON boundary error: {}" and that a check of incoming deck state can wrap
+// as "invalid deck state: {}". The function never throws and keeps nothing of
+// a failed read.
+json::Result<Bullet> parse_bullet_json(std::string_view text);
 
 }  // namespace velmora::pptx::model

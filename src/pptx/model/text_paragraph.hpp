@@ -1,12 +1,14 @@
 #pragma once
 // Paragraphs of a text body and the text style set of a slide master.
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "pptx/model/text_paragraph_properties.hpp"
 #include "pptx/model/text_run.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -33,5 +35,48 @@ inline bool text_paragraph_slice_eq(std::span<const TextParagraph> a, std::span<
     }
     return true;
 }
+
+}  // namespace velmora::pptx::model
+
+// TextParagraph: all three members always written (endProperties null when
+// absent); in the array form all three must be there.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextParagraph> {
+    using R = velmora::pptx::model::TextParagraph;
+    static constexpr std::string_view name = "TextParagraph";
+    static constexpr auto members = std::tuple{
+        json::member("properties", &R::properties),
+        json::member("runs", &R::runs),
+        json::member("endProperties", &R::endProperties),
+    };
+};
+
+// TextStyleSet: three level lists, all required, always written ([] when empty).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextStyleSet> {
+    using R = velmora::pptx::model::TextStyleSet;
+    static constexpr std::string_view name = "TextStyleSet";
+    static constexpr auto members = std::tuple{
+        json::member("title", &R::title),
+        json::member("body", &R::body),
+        json::member("other", &R::other),
+    };
+};
+
+namespace velmora::pptx::model {
+
+void write_text_paragraph_json(const TextParagraph& paragraph, std::string& out);
+void write_text_paragraph_snapshot_json(const TextParagraph& paragraph, std::string& out);
+std::expected<void, json::Error> measure_text_paragraph_json(const TextParagraph& paragraph, json::Budget& budget);
+// Sets object["paragraphs"] to the paragraphs as an array of value objects.
+void json_value_entry_paragraphs(json::Value& object, const std::vector<TextParagraph>& paragraphs);
+
+// The `paragraphs` list of a text body from a parsed value: owned (shape
+// text) and borrowed (table cells).
+json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(const json::Content& value);
+json::Result<std::vector<TextParagraph>> read_text_paragraphs_content_ref(const json::Content& value);
+
+// A master's text style set from JSON text at the reader's position.
+bool read_text_style_set_json(json::Reader& reader, TextStyleSet& out);
 
 }  // namespace velmora::pptx::model

@@ -1,6 +1,7 @@
 #pragma once
 // Formatting of one paragraph, or of one level of a list style.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "pptx/model/text_bullet.hpp"
 #include "pptx/model/text_line_spacing.hpp"
 #include "pptx/model/text_run.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -40,5 +42,77 @@ using ParagraphPropertiesList = std::vector<ParagraphProperties>;
 inline bool paragraph_properties_eq(const ParagraphProperties& a, const ParagraphProperties& b) {
     return a == b;
 }
+
+}  // namespace velmora::pptx::model
+
+// alignment, marginLeft, indent, bullet and defaultRun are always written
+// (null when absent); level always; the other ten only when present, and
+// they may be left off the end of the array form.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ParagraphProperties> {
+    using R = velmora::pptx::model::ParagraphProperties;
+    static constexpr std::string_view name = "ParagraphProperties";
+    static constexpr auto members = std::tuple{
+        json::member("alignment", &R::alignment),
+        json::member("level", &R::level),
+        json::member("marginLeft", &R::marginLeft),
+        json::member("marginRight", &R::marginRight).omit_absent().defaulted(),
+        json::member("indent", &R::indent),
+        json::member("bullet", &R::bullet),
+        json::member("lineSpacing", &R::lineSpacing).omit_absent().defaulted(),
+        json::member("spaceBefore", &R::spaceBefore).omit_absent().defaulted(),
+        json::member("spaceAfter", &R::spaceAfter).omit_absent().defaulted(),
+        json::member("bulletFont", &R::bulletFont).omit_absent().defaulted(),
+        json::member("bulletColor", &R::bulletColor).omit_absent().defaulted(),
+        json::member("bulletSize", &R::bulletSize).omit_absent().defaulted(),
+        json::member("defaultTabSize", &R::defaultTabSize).omit_absent().defaulted(),
+        json::member("tabStops", &R::tabStops).omit_absent().defaulted(),
+        json::member("rtl", &R::rtl).omit_absent().defaulted(),
+        json::member("defaultRun", &R::defaultRun),
+    };
+};
+
+namespace velmora::pptx::model {
+
+// ---- Writers (package text = snapshot text; value tree; measurer) ----
+void write_paragraph_properties_json(const ParagraphProperties& properties, std::string& out);
+void write_paragraph_properties_snapshot_json(const ParagraphProperties& properties, std::string& out);
+json::Value paragraph_properties_to_json_value(const ParagraphProperties& properties);
+std::expected<void, json::Error> measure_paragraph_properties_json(const ParagraphProperties& properties,
+                                                                   json::Budget& budget);
+
+// Member `key` holding a level list ([] when empty), on any writing sink.
+template <class Sink>
+void write_json_entry_paragraph_list(Sink& sink, std::string_view key, const ParagraphPropertiesList& list) {
+    sink.key(key);
+    json::write_value(sink, list);
+}
+// Member `key` holding one record, or null when absent.
+template <class Sink>
+void write_json_entry_opt_paragraph(Sink& sink, std::string_view key,
+                                    const std::optional<ParagraphProperties>& properties) {
+    sink.key(key);
+    json::write_value(sink, properties);
+}
+
+// ---- Readers ----
+// JSON text at the reader's position (presentation default text style, master
+// text styles); on failure the reader holds the positioned error.
+bool read_paragraph_properties_json(json::Reader& reader, ParagraphProperties& out);
+bool read_paragraph_properties_list_json(json::Reader& reader, ParagraphPropertiesList& out);
+// null gives absent.
+bool read_optional_paragraph_properties_json(json::Reader& reader, std::optional<ParagraphProperties>& out);
+inline bool read_default_text_style_json(json::Reader& reader, std::optional<ParagraphProperties>& out) {
+    return read_optional_paragraph_properties_json(reader, out);
+}
+
+// Parsed values: owned (shape text) and borrowed (table cells).
+json::Result<ParagraphProperties> read_paragraph_properties_buffered(const json::Content& value);
+json::Result<ParagraphProperties> read_paragraph_properties_buffered_ref(const json::Content& value);
+json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(const json::Content& value);
+json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content_ref(const json::Content& value);
+json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(const json::Content& value);
+json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content_ref(
+    const json::Content& value);
 
 }  // namespace velmora::pptx::model

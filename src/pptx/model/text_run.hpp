@@ -5,6 +5,7 @@
 
 #include "pptx/model/color.hpp"
 #include "pptx/model/effects.hpp"
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -45,3 +46,50 @@ struct TextRun {
 inline bool run_properties_eq(const RunProperties& a, const RunProperties& b) { return a == b; }
 
 }  // namespace velmora::pptx::model
+
+// TextCaps: "none", "small", "all" (or {"small":null}).
+template <>
+struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TextCaps> {
+    static constexpr std::array<std::string_view, 3> names{"none", "small", "all"};
+};
+template <>
+struct velmora::json::codec<velmora::pptx::model::TextCaps>
+    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TextCaps> {};
+
+// RunProperties: eight members always written (null when absent); spacingPt,
+// baselinePct, caps and effects only when present (and defaulted at the end
+// of the array form).
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::RunProperties> {
+    using R = velmora::pptx::model::RunProperties;
+    static constexpr std::string_view name = "RunProperties";
+    static constexpr auto members = std::tuple{
+        json::member("fontSizePt", &R::fontSizePt),
+        json::member("spacingPt", &R::spacingPt).omit_absent().defaulted(),
+        json::member("baselinePct", &R::baselinePct).omit_absent().defaulted(),
+        json::member("bold", &R::bold),
+        json::member("italic", &R::italic),
+        json::member("underline", &R::underline),
+        json::member("caps", &R::caps).omit_absent().defaulted(),
+        json::member("fontFamily", &R::fontFamily),
+        json::member("color", &R::color),
+        json::member("language", &R::language),
+        json::member("hyperlinkRelationshipId", &R::hyperlinkRelationshipId),
+        json::member("effects", &R::effects).omit_absent().defaulted(),
+    };
+};
+
+// TextRun: all five members always written; fieldId and fieldType may be
+// missing in the object form.
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::TextRun> {
+    using R = velmora::pptx::model::TextRun;
+    static constexpr std::string_view name = "TextRun";
+    static constexpr auto members = std::tuple{
+        json::member("text", &R::text),
+        json::member("properties", &R::properties),
+        json::member("fieldId", &R::fieldId),
+        json::member("fieldType", &R::fieldType),
+        json::member("lineBreak", &R::lineBreak),
+    };
+};

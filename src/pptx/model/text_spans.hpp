@@ -2,9 +2,12 @@
 // Paragraph and field spans of a story's projected text, as read answers list
 // them. Offsets count UTF-16 code units of the projected text.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -24,5 +27,52 @@ struct ParagraphSpan {
     bool editable = false;
     bool operator==(const ParagraphSpan&) const = default;
 };
+
+}  // namespace velmora::pptx::model
+
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::FieldSpan> {
+    using R = velmora::pptx::model::FieldSpan;
+    static constexpr std::string_view name = "FieldSpan";
+    static constexpr auto members = std::tuple{
+        json::member("start", &R::start),
+        json::member("end", &R::end),
+        json::member("fieldType", &R::fieldType).omit_absent().defaulted(),
+    };
+};
+template <>
+struct velmora::json::record_traits<velmora::pptx::model::ParagraphSpan> {
+    using R = velmora::pptx::model::ParagraphSpan;
+    static constexpr std::string_view name = "ParagraphSpan";
+    static constexpr auto members = std::tuple{
+        json::member("paragraphId", &R::paragraphId),
+        json::member("start", &R::start),
+        json::member("end", &R::end),
+        json::member("lineBreaks", &R::lineBreaks),
+        json::member("fields", &R::fields),
+        json::member("editable", &R::editable),
+    };
+};
+
+namespace velmora::pptx::model {
+
+// Byte-budget measurers of the spans of a read answer: each charges exactly
+// the compact text of the record, piece by piece, through reserve_json_bytes.
+std::expected<void, json::Error> measure_paragraph_span_json(const ParagraphSpan& span, json::Budget& budget);
+std::expected<void, json::Error> measure_field_span_json(const FieldSpan& span, json::Budget& budget);
+// Within an object being measured: the members `fields` and `runs`. The runs
+// of a paragraph snapshot are measured one by one through `measure_run`
+// (called as measure_run(measurer, run)).
+inline void measure_fields_entry(json::Measurer& measurer, const std::vector<FieldSpan>& fields) {
+    measurer.plain_key("fields");
+    json::write_value(measurer, fields);
+}
+template <class Run, class MeasureRun>
+void measure_runs_entry(json::Measurer& measurer, const std::vector<Run>& runs, MeasureRun&& measure_run) {
+    measurer.plain_key("runs");
+    measurer.begin_array();
+    for (const Run& run : runs) measure_run(measurer, run);
+    measurer.end_array();
+}
 
 }  // namespace velmora::pptx::model
