@@ -7,7 +7,8 @@
 //            measure_json                byte-budget measurer (reserve_json_bytes)
 //   reading  parse_json                  whole text -> record (streaming, no tree)
 //            read_value(Reader&, T&)     one value at the reader's position
-//            from_content                buffered content (owned or borrowed)
+//            from_content                buffered content: borrowed (const&, left
+//                                        intact) or owned (&&, strings moved out)
 //
 // ---------------------------------------------------------------------------
 // Usage guide
@@ -103,7 +104,9 @@
 //   template <class Sink> static void write(Sink&, const T&);
 //   static bool read(Reader&, T&);                       // from text
 //   static bool read(const Content&, T&, Error&);        // from buffered content
-// and optionally `static bool empty(const T&)`. A text reader consumes exactly
+// and optionally `static bool read(Content&, T&, Error&)` that may move out of
+// owned content (the text reader's buffered tagged members are owned) and
+// `static bool empty(const T&)`. A text reader consumes exactly
 // one value and reports failure through the Reader (r.fail_here(...),
 // r.fail_invalid_type(...)); a content reader fills the Error's message only
 // (no position: the enclosing text container adds it). Values are read into a
@@ -119,6 +122,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -480,6 +484,14 @@ struct codec<std::string> {
         }
         return content_fail(err, invalid_type_message(c.describe(), expecting));
     }
+    // Owned content: the text is moved out.
+    static bool read(Content& c, std::string& out, Error& err) {
+        if (c.kind() == Content::Kind::string) {
+            out = std::move(c.as_string());
+            return true;
+        }
+        return content_fail(err, invalid_type_message(c.describe(), expecting));
+    }
     static bool empty(const std::string& v) { return v.empty(); }
 };
 
@@ -500,7 +512,9 @@ struct codec<std::optional<T>> {
         out.emplace();
         return codec<T>::read(r, *out);
     }
-    static bool read(const Content& c, std::optional<T>& out, Error& err) {
+    template <class C>
+        requires std::is_same_v<std::remove_const_t<C>, Content>
+    static bool read(C& c, std::optional<T>& out, Error& err) {
         if (c.is_null()) {
             out.reset();
             return true;
@@ -526,7 +540,9 @@ struct optional_codec {
         out.emplace();
         return C::read(r, *out);
     }
-    static bool read(const Content& c, std::optional<T>& out, Error& err) {
+    template <class K>
+        requires std::is_same_v<std::remove_const_t<K>, Content>
+    static bool read(K& c, std::optional<T>& out, Error& err) {
         if (c.is_null()) {
             out.reset();
             return true;
@@ -567,12 +583,14 @@ struct list_codec {
             }
         }
     }
-    static bool read(const Content& c, std::vector<T>& out, Error& err) {
+    template <class K>
+        requires std::is_same_v<std::remove_const_t<K>, Content>
+    static bool read(K& c, std::vector<T>& out, Error& err) {
         if (c.kind() != Content::Kind::array) return content_fail(err, invalid_type_message(c.describe(), expecting));
-        const auto& items = c.as_array();
+        auto& items = c.as_array();
         out.clear();
         out.reserve(reserve_count<T>(items.size()));
-        for (const Content& e : items) {
+        for (auto& e : items) {
             out.emplace_back();
             if (!C::read(e, out.back(), err)) return false;
         }
@@ -684,10 +702,12 @@ struct key_map_codec {
             out.insert_or_assign(std::move(k), std::move(v));
         }
     }
-    static bool read(const Content& c, Map& out, Error& err) {
+    template <class K>
+        requires std::is_same_v<std::remove_const_t<K>, Content>
+    static bool read(K& c, Map& out, Error& err) {
         if (c.kind() != Content::Kind::object) return content_fail(err, invalid_type_message(c.describe(), expecting));
         out.clear();
-        for (const ContentMember& m : c.as_object()) {
+        for (auto& m : c.as_object()) {
             V v{};
             if (!C::read(m.value, v, err)) return false;
             out.insert_or_assign(m.key, std::move(v));
@@ -770,11 +790,13 @@ struct ordered_map_codec {
             ins.put(std::move(k), std::move(v));
         }
     }
-    static bool read(const Content& c, Entries& out, Error& err) {
+    template <class K>
+        requires std::is_same_v<std::remove_const_t<K>, Content>
+    static bool read(K& c, Entries& out, Error& err) {
         if (c.kind() != Content::Kind::object) return content_fail(err, invalid_type_message(c.describe(), expecting));
         out.clear();
         Inserter ins{out, {}};
-        for (const ContentMember& m : c.as_object()) {
+        for (auto& m : c.as_object()) {
             V v{};
             if (!C::read(m.value, v, err)) return false;
             ins.put(m.key, std::move(v));
@@ -798,7 +820,11 @@ struct entries_map_codec {
         Inner::write(s, v.*Entries);
     }
     static bool read(Reader& r, Owner& out) { return Inner::read(r, out.*Entries); }
-    static bool read(const Content& c, Owner& out, Error& err) { return Inner::read(c, out.*Entries, err); }
+    template <class K>
+        requires std::is_same_v<std::remove_const_t<K>, Content>
+    static bool read(K& c, Owner& out, Error& err) {
+        return Inner::read(c, out.*Entries, err);
+    }
     static bool empty(const Owner& v) { return (v.*Entries).empty(); }
 };
 
@@ -953,7 +979,6 @@ struct record_codec {
     static std::string unknown_field(std::string_view key) {
         return unknown_field_message(key, std::span<const std::string_view>(keys.data(), count));
     }
-    using MemberRefs = std::vector<const ContentMember*>;
 
     // "struct Name", or the record's own `expecting` text when its traits give
     // one (e.g. "struct variant LineSpacing::Percent").
@@ -1029,8 +1054,10 @@ struct record_codec {
         if constexpr (D::is_flatten) return true;
         else return D::codec_type::read(r, v.*(detail::member_at<T, I>().ptr));
     }
-    template <std::size_t I>
-    static bool read_content_at(const Content& c, T& v, Error& err) {
+    // C is `const Content` (borrowed: left intact) or `Content` (owned: its
+    // strings and lists may be moved out).
+    template <std::size_t I, class C>
+    static bool read_content_at(C& c, T& v, Error& err) {
         using D = std::remove_cvref_t<decltype(detail::member_at<T, I>())>;
         if constexpr (D::is_flatten) return true;
         else return D::codec_type::read(c, v.*(detail::member_at<T, I>().ptr), err);
@@ -1042,10 +1069,11 @@ struct record_codec {
             return ok;
         }(std::make_index_sequence<count>{});
     }
-    static bool read_content_member(std::size_t idx, const Content& c, T& v, Error& err) {
+    template <class C>
+    static bool read_content_member(std::size_t idx, C& c, T& v, Error& err) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             bool ok = true;
-            (void)((idx == I ? (ok = read_content_at<I>(c, v, err), true) : false) || ...);
+            (void)((idx == I ? (ok = read_content_at<I, C>(c, v, err), true) : false) || ...);
             return ok;
         }(std::make_index_sequence<count>{});
     }
@@ -1056,15 +1084,16 @@ struct record_codec {
         return -1;
     }
     // Reads the flattened members from the members set aside.
-    static bool read_flattened(const MemberRefs& rest, T& v, Error& err) {
+    template <class P>
+    static bool read_flattened(const std::vector<P>& rest, T& v, Error& err) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             bool ok = true;
-            (void)((ok = read_flattened_at<I>(rest, v, err)) && ...);
+            (void)((ok = read_flattened_at<I, P>(rest, v, err)) && ...);
             return ok;
         }(std::make_index_sequence<count>{});
     }
-    template <std::size_t I>
-    static bool read_flattened_at(const MemberRefs& rest, T& v, Error& err) {
+    template <std::size_t I, class P>
+    static bool read_flattened_at(const std::vector<P>& rest, T& v, Error& err) {
         using D = std::remove_cvref_t<decltype(detail::member_at<T, I>())>;
         if constexpr (!D::is_flatten) return true;
         else return codec<typename D::value_type>::read_members(rest, v.*(detail::member_at<T, I>().ptr), err);
@@ -1116,9 +1145,9 @@ struct record_codec {
         }
         if (int m = first_missing(seen); m >= 0) return r.fail_here(missing_field_message(keys[static_cast<std::size_t>(m)]));
         if constexpr (flattened) {
-            MemberRefs rest;
+            std::vector<ContentMember*> rest;
             rest.reserve(set_aside.size());
-            for (const auto& m : set_aside) rest.push_back(&m);
+            for (auto& m : set_aside) rest.push_back(&m);
             Error err;
             if (!read_flattened(rest, v, err)) return r.fail_with(std::move(err));
         }
@@ -1154,23 +1183,31 @@ struct record_codec {
     }
 
     // ---- reading from buffered content ----
-    static bool read(const Content& c, T& v, Error& err) {
+    // Borrowed: the content stays intact (untagged alternatives retry it).
+    static bool read(const Content& c, T& v, Error& err) { return read_buffered(c, v, err); }
+    // Owned: strings and lists are moved out of the content.
+    static bool read(Content& c, T& v, Error& err) { return read_buffered(c, v, err); }
+    template <class C>
+    static bool read_buffered(C& c, T& v, Error& err) {
+        using Ptr = std::conditional_t<std::is_const_v<C>, const ContentMember*, ContentMember*>;
         if (c.kind() == Content::Kind::object) {
-            MemberRefs refs;
+            std::vector<Ptr> refs;
             refs.reserve(c.as_object().size());
-            for (const auto& m : c.as_object()) refs.push_back(&m);
+            for (auto& m : c.as_object()) refs.push_back(&m);
             return read_members(refs, v, err);
         }
-        if (c.kind() == Content::Kind::array && !flattened) return read_sequence(c.as_array(), v, err);
+        if (c.kind() == Content::Kind::array && !flattened) return read_sequence(std::span(c.as_array()), v, err);
         return content_fail(err, invalid_type_message(c.describe(), expecting()));
     }
     // Object form from a list of members (an object's members, or what a
     // tagged enumeration or an outer record left over).
-    static bool read_members(const MemberRefs& members, T& v, Error& err) {
+    // P is `const ContentMember*` (borrowed) or `ContentMember*` (owned).
+    template <class P>
+    static bool read_members(const std::vector<P>& members, T& v, Error& err) {
         Seen seen;
-        [[maybe_unused]] MemberRefs rest;
+        [[maybe_unused]] std::vector<P> rest;
         std::size_t hint = 0;
-        for (const ContentMember* m : members) {
+        for (P m : members) {
             int idx = find(m->key, hint);
             if (idx < 0) {
                 if constexpr (deny_unknown) return content_fail(err, unknown_field(m->key));
@@ -1191,22 +1228,24 @@ struct record_codec {
         return true;
     }
     // Array form from buffered elements.
-    static bool read_sequence(const Content::Array& items, T& v, Error& err) {
+    // E is `const Content` (borrowed) or `Content` (owned).
+    template <class E>
+    static bool read_sequence(std::span<E> items, T& v, Error& err) {
         if (flattened) return content_fail(err, invalid_type_message(found_sequence, expecting()));
         bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return (read_sequence_at<I>(items, v, err) && ...);
+            return (read_sequence_at<I, E>(items, v, err) && ...);
         }(std::make_index_sequence<count>{});
         if (!ok) return false;
         if (items.size() > count) return content_fail(err, invalid_length_message(items.size(), elements_in_sequence(count)));
         return true;
     }
-    template <std::size_t I>
-    static bool read_sequence_at(const Content::Array& items, T& v, Error& err) {
+    template <std::size_t I, class E>
+    static bool read_sequence_at(std::span<E> items, T& v, Error& err) {
         if (I >= items.size()) {
             if (missing[I] == MissingRule::defaulted) return true;
             return content_fail(err, invalid_length_message(I, expecting_with_elements()));
         }
-        return read_content_at<I>(items[I], v, err);
+        return read_content_at<I>(items[I], v, err);  // const or owned element
     }
 };
 
@@ -1241,7 +1280,6 @@ struct tagged_codec {
     using Variant = std::remove_cvref_t<decltype(detail::variant_of(std::declval<T&>()))>;
     static constexpr std::size_t count = std::variant_size_v<Variant>;
     static_assert(traits::variants.size() == count, "one variant name per alternative");
-    using MemberRefs = std::vector<const ContentMember*>;
 
     static std::string expecting() { return "internally tagged enum " + std::string(traits::name); }
     static int find(std::string_view name) {
@@ -1264,30 +1302,34 @@ struct tagged_codec {
     }
 
     // Reads alternative `idx` from buffered members (object form) or elements.
-    static bool read_variant_members(std::size_t idx, const MemberRefs& rest, T& v, Error& err) {
+    // P: `const ContentMember*` (borrowed) or `ContentMember*` (owned).
+    template <class P>
+    static bool read_variant_members(std::size_t idx, const std::vector<P>& rest, T& v, Error& err) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             bool ok = true;
-            (void)((idx == I ? (ok = read_alt_members<I>(rest, v, err), true) : false) || ...);
+            (void)((idx == I ? (ok = read_alt_members<I, P>(rest, v, err), true) : false) || ...);
             return ok;
         }(std::make_index_sequence<count>{});
     }
-    template <std::size_t I>
-    static bool read_alt_members(const MemberRefs& rest, T& v, Error& err) {
+    template <std::size_t I, class P>
+    static bool read_alt_members(const std::vector<P>& rest, T& v, Error& err) {
         using Alt = std::variant_alternative_t<I, Variant>;
         Alt alt{};
         if (!codec<Alt>::read_members(rest, alt, err)) return false;
         detail::variant_of(v).template emplace<I>(std::move(alt));
         return true;
     }
-    static bool read_variant_sequence(std::size_t idx, const Content::Array& rest, T& v, Error& err) {
+    // E: `const Content` (borrowed) or `Content` (owned).
+    template <class E>
+    static bool read_variant_sequence(std::size_t idx, std::span<E> rest, T& v, Error& err) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             bool ok = true;
-            (void)((idx == I ? (ok = read_alt_sequence<I>(rest, v, err), true) : false) || ...);
+            (void)((idx == I ? (ok = read_alt_sequence<I, E>(rest, v, err), true) : false) || ...);
             return ok;
         }(std::make_index_sequence<count>{});
     }
-    template <std::size_t I>
-    static bool read_alt_sequence(const Content::Array& rest, T& v, Error& err) {
+    template <std::size_t I, class E>
+    static bool read_alt_sequence(std::span<E> rest, T& v, Error& err) {
         using Alt = std::variant_alternative_t<I, Variant>;
         Alt alt{};
         if (!codec<Alt>::read_sequence(rest, alt, err)) return false;
@@ -1357,9 +1399,9 @@ struct tagged_codec {
                 members.push_back(std::move(m));
             }
             if (idx < 0) return r.fail_here(missing_field_message(traits::tag));
-            MemberRefs refs;
+            std::vector<ContentMember*> refs;
             refs.reserve(members.size());
-            for (const auto& m : members) refs.push_back(&m);
+            for (auto& m : members) refs.push_back(&m);
             Error err;
             if (!read_variant_members(static_cast<std::size_t>(idx), refs, v, err)) return r.fail_unpositioned(std::move(err));
             return true;
@@ -1384,20 +1426,25 @@ struct tagged_codec {
                 if (!r.read_content(rest.back())) return false;
             }
             Error err;
-            if (!read_variant_sequence(static_cast<std::size_t>(idx), rest, v, err)) return r.fail_unpositioned(std::move(err));
+            if (!read_variant_sequence(static_cast<std::size_t>(idx), std::span<Content>(rest), v, err))
+                return r.fail_unpositioned(std::move(err));
             return true;
         }
         return r.fail_invalid_type(expecting());
     }
 
     // ---- from buffered content ----
-    static bool read(const Content& c, T& v, Error& err) {
+    static bool read(const Content& c, T& v, Error& err) { return read_buffered(c, v, err); }
+    static bool read(Content& c, T& v, Error& err) { return read_buffered(c, v, err); }
+    template <class C>
+    static bool read_buffered(C& c, T& v, Error& err) {
+        using Ptr = std::conditional_t<std::is_const_v<C>, const ContentMember*, ContentMember*>;
         if (c.kind() == Content::Kind::object) {
-            const auto& members = c.as_object();
+            auto& members = c.as_object();
             const Content* tag = nullptr;
-            MemberRefs rest;
+            std::vector<Ptr> rest;
             rest.reserve(members.size());
-            for (const auto& m : members) {
+            for (auto& m : members) {
                 if (m.key == traits::tag) {
                     if (tag) return content_fail(err, duplicate_field_message(traits::tag));
                     tag = &m.value;
@@ -1411,12 +1458,11 @@ struct tagged_codec {
             return read_variant_members(static_cast<std::size_t>(idx), rest, v, err);
         }
         if (c.kind() == Content::Kind::array) {
-            const auto& items = c.as_array();
+            auto& items = c.as_array();
             if (items.empty()) return content_fail(err, missing_field_message(traits::tag));
             int idx = tag_from_content(items[0], err);
             if (idx < 0) return false;
-            Content::Array rest(items.begin() + 1, items.end());
-            return read_variant_sequence(static_cast<std::size_t>(idx), rest, v, err);
+            return read_variant_sequence(static_cast<std::size_t>(idx), std::span(items).subspan(1), v, err);
         }
         return content_fail(err, invalid_type_message(c.describe(), expecting()));
     }
@@ -1515,9 +1561,17 @@ Result<T> parse_json(std::string_view text) {
     if (!codec<T>::read(r, v) || !r.finish()) return std::unexpected(r.take_error());
     return v;
 }
-// Reads buffered content (owned or borrowed); errors carry no position.
+// Reads borrowed buffered content, which stays intact; errors carry no position.
 template <class T>
 Result<T> from_content(const Content& c) {
+    T v{};
+    Error err;
+    if (!codec<T>::read(c, v, err)) return std::unexpected(std::move(err));
+    return v;
+}
+// Reads owned buffered content, moving its strings and lists into the record.
+template <class T>
+Result<T> from_content(Content&& c) {
     T v{};
     Error err;
     if (!codec<T>::read(c, v, err)) return std::unexpected(std::move(err));

@@ -797,6 +797,10 @@ TEST(RecordRead, ReadsFromBorrowedContentRepeatedly) {
         ASSERT_TRUE(n);
         EXPECT_TRUE(*n == shape_node(3, "S", "rect"));
     }
+    // Owned content reads the same record (its strings are moved out).
+    auto owned = json::from_content<ex::Node>(std::move(*c));
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(*owned == shape_node(3, "S", "rect"));
 }
 
 TEST(RecordRead, TextWithWhitespaceAfterwards) {
