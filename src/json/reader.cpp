@@ -301,11 +301,12 @@ inline const char* scan_plain(const char* p, const char* end, bool& non_ascii) {
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max));
         int mask = _mm_movemask_epi8(hit);
         if (mask != 0) {
-            const char* q = p + __builtin_ctz(static_cast<unsigned>(mask));
-            if (_mm_movemask_epi8(high) != 0) non_ascii = true;
-            for (const char* t = p; t < q; ++t)
-                if (static_cast<unsigned char>(*t) >= 0x80) non_ascii = true;
-            return q;
+            const int k = __builtin_ctz(static_cast<unsigned>(mask));
+            // High bits of the bytes before the stop, and of earlier blocks.
+            const unsigned before = (1u << k) - 1;
+            if ((static_cast<unsigned>(_mm_movemask_epi8(x)) & before) != 0 || _mm_movemask_epi8(high) != 0)
+                non_ascii = true;
+            return p + k;
         }
         high = _mm_or_si128(high, x);
         p += 16;

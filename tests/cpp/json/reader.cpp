@@ -59,6 +59,14 @@ TEST(Reader, SyntaxMessagesAndPositions) {
     for (const auto& c : cases) EXPECT_EQ(failure(c.text), c.display) << c.text;
 }
 
+TEST(Reader, Utf8IsCheckedInLongStrings) {
+    const std::string run(20, 'a');
+    EXPECT_EQ(failure("\"" + run + "\xff\""), "invalid unicode code point at line 1 column 22");
+    EXPECT_EQ(failure("\"\xc3\xa9" + run + "\xc3\""), "invalid unicode code point at line 1 column 24");
+    EXPECT_EQ(failure("\"\xed\xa0\x80" + run + "\""), "invalid unicode code point at line 1 column 2");
+    EXPECT_EQ(failure("\"" + run + "\xf0\x9f\x98\x80\\n\xe2\x82\xac" + run + "\""), "ok");
+}
+
 TEST(Reader, AcceptsOnlyJsonWhitespaceAfterTheValue) {
     EXPECT_EQ(failure("[1] \n\t\r"), "ok");
     EXPECT_EQ(failure("[1]\f"), "trailing characters at line 1 column 4");
