@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "json/content.hpp"
 #include "json/number.hpp"
+#include "json/reader.hpp"
 
 namespace velmora::json {
 
@@ -122,6 +124,34 @@ void ValueBuilder::raw_number(std::string_view text) {
     double d = 0;
     std::from_chars(text.data(), text.data() + text.size(), d);
     put(Value(d));
+}
+
+void ValueBuilder::raw_value(std::string_view text) {
+    auto content = parse_content(text);
+    put(content ? value_from_content(*content) : Value());
+}
+
+Value value_from_content(const Content& c) {
+    switch (c.kind()) {
+        case Content::Kind::null: return Value();
+        case Content::Kind::boolean: return Value(c.as_bool());
+        case Content::Kind::unsigned_integer: return Value(c.as_unsigned());
+        case Content::Kind::signed_integer: return Value(c.as_signed());
+        case Content::Kind::number: return Value(c.as_double());
+        case Content::Kind::string: return Value(c.as_string());
+        case Content::Kind::array: {
+            Value v = Value::array();
+            v.as_array().reserve(c.as_array().size());
+            for (const Content& e : c.as_array()) v.push_back(value_from_content(e));
+            return v;
+        }
+        case Content::Kind::object: {
+            Value v = Value::object();
+            for (const ContentMember& m : c.as_object()) v.set(m.key, value_from_content(m.value));
+            return v;
+        }
+    }
+    return Value();
 }
 
 }  // namespace velmora::json

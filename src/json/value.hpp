@@ -98,6 +98,11 @@ struct ValueMember {
     friend bool operator==(const ValueMember& a, const ValueMember& b) { return a.key == b.key && a.value == b.value; }
 };
 
+class Content;
+// The value of buffered content: objects sorted by key, a repeated key keeping
+// the later value.
+Value value_from_content(const Content& content);
+
 // The value-tree writing sink.
 class ValueBuilder {
 public:
@@ -117,7 +122,9 @@ public:
     void string(std::string_view s) { put(Value(s)); }
     // A number already formatted: read back as the double it denotes.
     void raw_number(std::string_view text);
-    void raw_value(std::string_view text) { raw_number(text); }
+    // JSON text already in its final form (e.g. a stored JSON member): read
+    // back into a value (null if the text is not JSON).
+    void raw_value(std::string_view text);
     bool ok() const { return true; }
 
     // The finished value (the first top-level value written).

@@ -136,3 +136,14 @@ TEST(Error, FiniteDoubleGuard) {
     EXPECT_EQ(r.error().message, "rotation must be a finite number");
     EXPECT_FALSE(finite_double(std::nan(""), "x"));
 }
+
+TEST(ValueBuilder, RawJsonTextBecomesAValue) {
+    ValueBuilder b;
+    b.begin_object();
+    b.key("stored");
+    b.raw_value(R"({"b":[1,-2,0.5],"a":"x","b":null})");
+    b.key("n");
+    b.raw_number("1e+13");
+    b.end_object();
+    EXPECT_EQ(b.take().to_json(), R"({"n":10000000000000.0,"stored":{"a":"x","b":null}})");
+}
