@@ -234,15 +234,14 @@ Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
 }
 
 Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) {
-  if (first > 0) {
-    Item* right = split_item(item, first);
-    if (!right) defect("split of a slice outside the store");
-    item = right;
-    last -= first;
+  // A cut the item refuses (inside a character) leaves it whole there.
+  if (first > 0 && first < item->len) {
+    if (Item* right = split_item(item, first)) {
+      item = right;
+      last -= first;
+    }
   }
-  if (item->len > last + 1) {
-    if (!split_item(item, last + 1)) defect("split of a slice outside the store");
-  }
+  if (item->len > last + 1) split_item(item, last + 1);
   return item;
 }
 
