@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -275,6 +276,45 @@ void BM_RapidJsonDomParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 
+// Reading alone: the previous result is destroyed, and the allocator has
+// settled its freed blocks, with the timer stopped (the records own their
+// strings and lists, so freeing a large document is a cost of its own).
+void settle_allocator() {
+    // A large request makes the allocator merge the small blocks just freed.
+    auto* block = new char[1 << 20];
+    benchmark::DoNotOptimize(block);
+    delete[] block;
+}
+
+void BM_RecordReadOnly(benchmark::State& state) {
+    const std::string& text = document_text();
+    for (auto _ : state) {
+        auto r = json::parse_json<doc::Document>(text);
+        if (!r) state.SkipWithError(r.error().display().c_str());
+        benchmark::DoNotOptimize(r->items.data());
+        state.PauseTiming();
+        { auto done = std::move(r); }
+        settle_allocator();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+
+void BM_RapidJsonDomParseOnly(benchmark::State& state) {
+    const std::string& text = document_text();
+    for (auto _ : state) {
+        auto d = std::make_unique<rapidjson::Document>();
+        d->Parse(text.data(), text.size());
+        if (d->HasParseError()) state.SkipWithError("parse error");
+        benchmark::DoNotOptimize(d.get());
+        state.PauseTiming();
+        d.reset();
+        settle_allocator();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+
 void BM_RecordMeasure(benchmark::State& state) {
     const auto& d = document();
     for (auto _ : state) {
@@ -291,6 +331,8 @@ BENCHMARK(BM_RecordWriteReused)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RapidJsonWriterReused)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RecordRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RecordReadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RapidJsonDomParseOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RecordMeasure)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Console output plus the ours/RapidJSON ratios.
@@ -314,7 +356,9 @@ public:
         ratio("write: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter");
         ratio("write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused",
               "BM_RapidJsonWriterReused");
-        ratio("read: record reader / RapidJSON DOM parse", "BM_RecordRead", "BM_RapidJsonDomParse");
+        ratio("read (previous result freed in the loop): record reader / RapidJSON DOM parse", "BM_RecordRead",
+              "BM_RapidJsonDomParse");
+        ratio("read alone: record reader / RapidJSON DOM parse", "BM_RecordReadOnly", "BM_RapidJsonDomParseOnly");
     }
 
 private:

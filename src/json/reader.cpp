@@ -124,7 +124,7 @@ bool Reader::fail_invalid_type(std::string_view expected) {
 
 // --- containers -----------------------------------------------------------------
 
-int Reader::next_key(bool& first, std::string_view& key) {
+int Reader::next_key(bool& first, std::string_view& key, std::string_view expected) {
     int c = peek();
     if (c == '}') {
         ++p_;
@@ -157,11 +157,24 @@ int Reader::next_key(bool& first, std::string_view& key) {
         else fail_syntax("key must be a string");
         return -1;
     }
-    if (!read_string_view(key)) return -1;
+    // The key the caller expects next, written plainly, is taken without
+    // scanning: its bytes are the key (it holds no quote, backslash or
+    // control character).
+    int found = 1;
+    const std::size_t n = expected.size();
+    bool same = n != 0 && static_cast<std::size_t>(end_ - p_) > n + 1 && p_[n + 1] == '"';
+    for (std::size_t i = 0; same && i < n; ++i) same = p_[i + 1] == expected[i];
+    if (same) {
+        key = std::string_view(p_ + 1, n);
+        p_ += n + 2;
+        found = 2;
+    } else if (!read_string_view(key)) {
+        return -1;
+    }
     c = peek();
     if (c == ':') {
         ++p_;
-        return 1;
+        return found;
     }
     if (c == -1) fail_eof("EOF while parsing an object");
     else fail_syntax("expected `:`");

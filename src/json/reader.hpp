@@ -116,8 +116,10 @@ public:
     }
     // Next member of an object: 1 with the key read and ':' consumed, 0 when
     // the closing '}' was consumed (level left), -1 on failure. `first` starts
-    // true. The key view stays valid until the next string is read.
-    int next_key(bool& first, std::string_view& key);
+    // true. The key view stays valid until the next string is read. When the
+    // key equals `expected` (a key the caller expects next, holding no quote,
+    // backslash or control character) it is matched in place and 2 is returned.
+    int next_key(bool& first, std::string_view& key, std::string_view expected = {});
     // Next element of an array: 1 when an element follows, 0 when ']' was
     // consumed (level left), -1 on failure.
     int next_element(bool& first);

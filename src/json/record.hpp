@@ -1114,10 +1114,13 @@ struct record_codec {
         std::string_view key;
         std::size_t hint = 0;
         for (;;) {
-            int st = r.next_key(first, key);
+            // Keys usually come in declaration order: the next one is matched
+            // in place.
+            const bool expect = hint < count && !is_flat[hint];
+            int st = r.next_key(first, key, expect ? keys[hint] : std::string_view());
             if (st < 0) return false;
             if (st == 0) break;
-            int idx = find(key, hint);
+            int idx = st == 2 ? static_cast<int>(hint) : find(key, hint);
             if (idx < 0) {
                 if constexpr (deny_unknown) return r.fail_here(unknown_field(key));
                 if constexpr (flattened) {
