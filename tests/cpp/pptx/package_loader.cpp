@@ -469,6 +469,62 @@ TEST(PackageLoader, BudgetCapsRunAcrossTheWholePackage) {
   EXPECT_EQ(error_of(deck, bytes), "PPTX resource limit xmlBytes exceeded in [Content_Types].xml");
 }
 
+TEST(PackageLoader, ContentCountsRunAcrossSlides) {
+  auto text_shape = [](int id, int runs) {
+    std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) +
+                    "\" name=\"t\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p>";
+    for (int i = 0; i < runs; ++i) s += "<a:r><a:t>x</a:t></a:r>";
+    return s + "</a:p></p:txBody></p:sp>";
+  };
+  auto slide = [](const std::string& shapes) { return pml("sld", "", "<p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld>"); };
+  DeckFixture deck;
+  deck.set("ppt/presentation.xml",
+           presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
+  deck.set("ppt/_rels/presentation.xml.rels",
+           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                     {"rId2", "slide", "slides/slide1.xml"},
+                     {"rId4", "slide", "slides/slide2.xml"}}));
+  deck.set("ppt/slides/slide1.xml", slide(text_shape(2, 3)));
+  deck.set("ppt/slides/slide2.xml", slide(text_shape(2, 3)));
+
+  ParseLimits shapes;
+  shapes.max_shapes = 0;
+  EXPECT_EQ(error_of(deck, shapes), "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml");
+  ParseLimits runs;
+  runs.max_runs = 5;
+  EXPECT_EQ(error_of(deck, runs), "PPTX resource limit runs exceeded in ppt/slides/slide2.xml");
+  runs.max_runs = 6;
+  EXPECT_EQ(error_of(deck, runs), "<loaded>");
+}
+
+TEST(PackageLoader, RelationshipEntriesAndLookups) {
+  DeckFixture deck;
+  deck.set("ppt/slides/_rels/slide1.xml.rels",
+           "<x:Relationships xmlns:x=\"" + velmora::testing::kRelsNs +
+               "\">text<x:Relationship Id=\"rId1\" Type=\"t/slideLayout\" Target=\"../slideLayouts/slideLayout1.xml\"/>"
+               "<Other Id=\"rId2\"/><x:Relationship Id=\"rId3\" Type=\"t\" Target=\"x://y\" TargetMode=\"External\"/>"
+               "<x:Relationship Id=\"rId4\" Type=\"t\" Target=\"a.xml\" TargetMode=\"external\"/>"
+               "</x:Relationships>");
+  auto pkg = load_ok(deck);
+  const auto& rels = pkg.relationships.at("ppt/slides/slide1.xml");
+  ASSERT_EQ(rels.size(), 3u);
+  EXPECT_EQ(rels[0].resolvedTarget, "ppt/slideLayouts/slideLayout1.xml");
+  EXPECT_EQ(rels[1].targetMode, model::TargetMode::external);
+  EXPECT_EQ(rels[1].target, "x://y");
+  EXPECT_FALSE(rels[1].resolvedTarget);
+  EXPECT_EQ(rels[2].targetMode, model::TargetMode::internal);  // only "External" exactly is external
+  EXPECT_EQ(rels[2].resolvedTarget, "ppt/slides/a.xml");
+  EXPECT_EQ(pkg.slides[0].layoutPartPath, "ppt/slideLayouts/slideLayout1.xml");
+
+  velmora::pptx::package::ParseLimits limits;
+  velmora::pptx::package::ParseBudget budget(limits);
+  auto both = xml::parse_xml_part("<p:x id=\"rId1\" r:id=\"rId3\"/>", "e.xml", budget);
+  auto plain = xml::parse_xml_part("<p:x id=\"rId1\"/>", "e.xml", budget);
+  EXPECT_EQ(package::resolve_relationship_target(rels, *both), std::nullopt);  // r:id names the external one
+  EXPECT_EQ(package::resolve_relationship_target(rels, *plain), "ppt/slideLayouts/slideLayout1.xml");
+  EXPECT_EQ(package::resolve_relationship_target({}, *plain), std::nullopt);
+}
+
 TEST(PackageLoader, ConnectorFlag) {
   DeckFixture plain;
   EXPECT_EQ(load_ok(plain).shapeElements, model::ShapeElements::withoutConnectors);
