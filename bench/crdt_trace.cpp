@@ -1,7 +1,9 @@
 // Replays real editing traces through the shared text type, one transaction
 // per patch, beside a plain gap-buffer replay of the same trace (the floor).
-// Reports wall time and peak heap of each replay; the text replay also
-// reports its ratio to the gap buffer of the same trace.
+// Reports wall time and peak heap of each replay (the largest over the
+// iterations: the first one also pays for the item pool, which later ones
+// reuse); the text replay also reports its ratio to the gap buffer of the
+// same trace.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <zlib.h>
@@ -179,7 +181,7 @@ void BM_GapBuffer(benchmark::State& state, const std::string& name) {
       if (!p.ins16.empty()) gb.insert(p.pos, p.ins16);
     }
     total += seconds_since(t0);
-    peak = g_heap_peak - base;
+    peak = std::max(peak, g_heap_peak - base);
     if (gb.text() != to_utf16(trace.end_content)) state.SkipWithError("gap buffer replay differs from endContent");
   }
   g_gap_seconds[name] = total / static_cast<double>(state.iterations());
@@ -206,7 +208,7 @@ void BM_SharedText(benchmark::State& state, const std::string& name) {
         if (!p.ins.empty() && !text.insert(*txn, p.pos, p.ins)) ok = false;
       }
       total += seconds_since(t0);
-      peak = g_heap_peak - base;
+      peak = std::max(peak, g_heap_peak - base);
       auto r = doc.transact();
       const Branch* b = r->store().get_root("t");
       if (!ok || SharedText(const_cast<Branch*>(b)).to_string() != trace.end_content)

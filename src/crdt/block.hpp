@@ -185,6 +185,11 @@ struct Item {
   std::optional<ItemId> replacement;
   std::uint16_t flags = 0;
 
+  // Items come from a per-thread pool: documents create and release them
+  // by the hundred thousand, all of one size.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+
   bool deleted() const { return flags & kDeleted; }
   bool countable() const { return flags & kCountable; }
   bool keep() const { return flags & kKeep; }

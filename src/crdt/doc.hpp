@@ -230,9 +230,16 @@ class ReadTransaction {
 };
 
 // Changed keys of a branch: map keys, and the sequence flag for the absent key.
+struct SharedStringHash {
+  std::size_t operator()(const SharedString& s) const { return std::hash<std::string>()(*s); }
+};
+struct SharedStringEq {
+  bool operator()(const SharedString& a, const SharedString& b) const { return *a == *b; }
+};
 struct ChangedKeys {
   bool sequence = false;
-  std::unordered_set<std::string> keys;
+  // The items' own shared keys: recording a key copies no text.
+  std::unordered_set<SharedString, SharedStringHash, SharedStringEq> keys;
 };
 
 class WriteTransaction {

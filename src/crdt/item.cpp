@@ -7,6 +7,64 @@
 
 namespace velmora::crdt {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ITEM_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ITEM_POOL 0
+#endif
+#endif
+#ifndef VELMORA_ITEM_POOL
+#define VELMORA_ITEM_POOL 1
+#endif
+
+#if VELMORA_ITEM_POOL
+namespace {
+// Free item slots of this thread, and the chunks they were cut from (kept
+// reachable for the life of the thread).
+struct ItemPool {
+  union Slot {
+    Slot* next;
+    alignas(Item) unsigned char bytes[sizeof(Item)];
+  };
+  Slot* free = nullptr;
+  std::vector<std::unique_ptr<Slot[]>> chunks;
+
+  void* take() {
+    if (!free) {
+      constexpr std::size_t n = 256;
+      chunks.push_back(std::make_unique<Slot[]>(n));
+      Slot* c = chunks.back().get();
+      for (std::size_t i = 0; i < n; ++i) {
+        c[i].next = free;
+        free = &c[i];
+      }
+    }
+    Slot* s = free;
+    free = s->next;
+    return s;
+  }
+  void give(void* p) {
+    Slot* s = static_cast<Slot*>(p);
+    s->next = free;
+    free = s;
+  }
+};
+thread_local ItemPool t_item_pool;
+}  // namespace
+
+void* Item::operator new(std::size_t size) {
+  if (size != sizeof(Item)) return ::operator new(size);
+  return t_item_pool.take();
+}
+void Item::operator delete(void* p) noexcept {
+  if (p) t_item_pool.give(p);
+}
+#else
+void* Item::operator new(std::size_t size) { return ::operator new(size); }
+void Item::operator delete(void* p) noexcept { ::operator delete(p); }
+#endif
+
 std::uint8_t wire_kind(ContentKind kind) {
   switch (kind) {
     case ContentKind::ValueList: return 8;
@@ -132,7 +190,7 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
     if (it == before.clocks.end() || owner->id.clock >= it->second) return;
   }
   auto& keys = txn.changed_types[branch];
-  if (key) keys.keys.insert(*key);
+  if (key) keys.keys.insert(key);
   else keys.sequence = true;
 }
 

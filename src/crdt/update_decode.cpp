@@ -103,6 +103,7 @@ ReadResult<Update> decode(ByteReader& r) {
   // Where each client's blocks so far end: a client listed again must go on
   // exactly there (no gap, no overlap).
   std::unordered_map<ClientId, std::uint32_t> section_end;
+  SharedString last_root;
   for (std::uint32_t s = 0; s < *n; ++s) {
     auto m = r.read_var_u32();
     if (!m) return std::unexpected(m.error());
@@ -146,9 +147,11 @@ ReadResult<Update> decode(ByteReader& r) {
         auto pinfo = r.read_var_u32();
         if (!pinfo) return std::unexpected(pinfo.error());
         if (*pinfo == 1) {
-          auto name = read_shared_string(r);
+          auto name = r.read_string();
           if (!name) return std::unexpected(name.error());
-          parent = ParentRef::root(std::move(*name));
+          // Consecutive items mostly name the same root: share one string.
+          if (!last_root || *last_root != *name) last_root = make_shared_string(std::string(*name));
+          parent = ParentRef::root(last_root);
         } else {
           auto id = read_item_id(r);
           if (!id) return std::unexpected(id.error());
