@@ -1507,6 +1507,19 @@ auto untagged_alternative(Convert convert) {
     };
 }
 
+// Reads one value from text into buffered content and then through codec C's
+// content reader: the text reader of an untagged value type. A failure of the
+// content reader has no position of its own (the enclosing container gives it
+// one). E.g. `static bool read(Reader& r, Row& out) { return read_via_content<RowCodec>(r, out); }`.
+template <class C, class T>
+bool read_via_content(Reader& r, T& out) {
+    Content c;
+    if (!r.read_content(c)) return false;
+    Error err;
+    if (!C::read(static_cast<const Content&>(c), out, err)) return r.fail_unpositioned(std::move(err));
+    return true;
+}
+
 // --- Entry points --------------------------------------------------------------------------------
 
 // Any value through its codec, for writers and readers composed by hand.

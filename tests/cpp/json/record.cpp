@@ -352,13 +352,7 @@ struct RowCodec {
             json::untagged_alternative<std::vector<std::string>, Row>(
                 [](std::vector<std::string> cells) { return Row{0, std::move(cells)}; }));
     }
-    static bool read(json::Reader& r, Row& out) {
-        Content c;
-        if (!r.read_content(c)) return false;
-        json::Error err;
-        if (!read(c, out, err)) return r.fail_unpositioned(std::move(err));
-        return true;
-    }
+    static bool read(json::Reader& r, Row& out) { return json::read_via_content<RowCodec>(r, out); }
 };
 struct Table {
     std::vector<Row> rows;
