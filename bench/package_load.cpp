@@ -2,11 +2,18 @@
 // synthetic deck, and the XML parse into the element tree beside libxml2
 // parsing the same parts into its tree (the yardstick), in one run.
 //
-// Counters: MB/s of XML parsed (bytes_per_second) and the process's peak
-// resident memory (peak_rss_mb) after the benchmark.
+// Counters: MB/s of XML parsed (bytes_per_second), the peak heap in use
+// during one iteration above what was in use before it (peak_heap_mb, both
+// engines' allocations counted), and the process's peak resident memory so
+// far (peak_rss_mb).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +33,52 @@ typedef struct _xmlDoc xmlDoc;
 xmlDoc* xmlReadMemory(const char* buffer, int size, const char* url, const char* encoding, int options);
 void xmlFreeDoc(xmlDoc* doc);
 void xmlInitParser(void);
+int xmlMemSetup(void (*free_fn)(void*), void* (*malloc_fn)(std::size_t), void* (*realloc_fn)(void*, std::size_t),
+                char* (*strdup_fn)(const char*));
 }
+
+// ---- heap accounting ------------------------------------------------------------
+
+namespace {
+std::size_t g_heap_now = 0;
+std::size_t g_heap_peak = 0;
+
+void* counted_malloc(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (p) {
+    g_heap_now += malloc_usable_size(p);
+    if (g_heap_now > g_heap_peak) g_heap_peak = g_heap_now;
+  }
+  return p;
+}
+void counted_free(void* p) {
+  if (!p) return;
+  g_heap_now -= malloc_usable_size(p);
+  std::free(p);
+}
+void* counted_realloc(void* p, std::size_t n) {
+  const std::size_t old = p ? malloc_usable_size(p) : 0;
+  void* q = std::realloc(p, n);
+  if (q) {
+    g_heap_now = g_heap_now - old + malloc_usable_size(q);
+    if (g_heap_now > g_heap_peak) g_heap_peak = g_heap_now;
+  }
+  return q;
+}
+char* counted_strdup(const char* s) {
+  const std::size_t n = std::strlen(s) + 1;
+  auto* p = static_cast<char*>(counted_malloc(n));
+  if (p) std::memcpy(p, s, n);
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = counted_malloc(n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -208,8 +260,16 @@ std::int64_t total_bytes(const std::vector<PackagePart>& parts) {
   return n;
 }
 
-void report(benchmark::State& state, std::int64_t bytes) {
+// Peak heap above the level at construction, over the object's life.
+struct HeapWatch {
+  std::size_t base = g_heap_now;
+  HeapWatch() { g_heap_peak = g_heap_now; }
+  double peak_mb() const { return static_cast<double>(g_heap_peak - base) / (1024.0 * 1024.0); }
+};
+
+void report(benchmark::State& state, std::int64_t bytes, double peak_heap_mb) {
   state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_heap_mb"] = peak_heap_mb;
   state.counters["peak_rss_mb"] = peak_rss_mb();
 }
 
@@ -218,25 +278,31 @@ void report(benchmark::State& state, std::int64_t bytes) {
 void BM_LoadSampleDecks(benchmark::State& state) {
   const auto& decks = sample_decks();
   const velmora::pptx::package::ParseLimits limits;
+  double peak = 0;
   for (auto _ : state)
     for (const auto& d : decks) {
+      HeapWatch watch;
       auto pkg = velmora::pptx::package::load_pptx_package(d, limits);
       if (!pkg) state.SkipWithError(pkg.error().display().c_str());
       benchmark::DoNotOptimize(pkg);
+      peak = std::max(peak, watch.peak_mb());
     }
-  report(state, total_bytes(sample_xml()));
+  report(state, total_bytes(sample_xml()), peak);
 }
 BENCHMARK(BM_LoadSampleDecks)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSyntheticDeck(benchmark::State& state) {
   const auto& deck = synthetic_deck();
   const velmora::pptx::package::ParseLimits limits;
+  double peak = 0;
   for (auto _ : state) {
+    HeapWatch watch;
     auto pkg = velmora::pptx::package::load_pptx_package(deck, limits);
     if (!pkg) state.SkipWithError(pkg.error().display().c_str());
     benchmark::DoNotOptimize(pkg);
+    peak = std::max(peak, watch.peak_mb());
   }
-  report(state, total_bytes(synthetic_xml()));
+  report(state, total_bytes(synthetic_xml()), peak);
   state.counters["slides"] = 400;
   state.counters["shapes"] = 10000;
 }
@@ -246,27 +312,32 @@ BENCHMARK(BM_LoadSyntheticDeck)->Unit(benchmark::kMillisecond);
 
 void parse_ours(benchmark::State& state, const std::vector<PackagePart>& parts) {
   const velmora::pptx::package::ParseLimits limits;
+  double peak = 0;
   for (auto _ : state) {
     velmora::pptx::package::ParseBudget budget(limits);
     for (const auto& p : parts) {
+      HeapWatch watch;
       auto tree = velmora::pptx::xml::parse_xml_part(p.data, p.name, budget);
       if (!tree) state.SkipWithError(tree.error().display().c_str());
       benchmark::DoNotOptimize(tree);
+      peak = std::max(peak, watch.peak_mb());
     }
   }
-  report(state, total_bytes(parts));
+  report(state, total_bytes(parts), peak);
 }
 
 void parse_libxml2(benchmark::State& state, const std::vector<PackagePart>& parts) {
-  xmlInitParser();
+  double peak = 0;
   for (auto _ : state)
     for (const auto& p : parts) {
+      HeapWatch watch;
       xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(p.data.data()), static_cast<int>(p.data.size()),
                                   p.name.c_str(), nullptr, 0);
       if (!doc) state.SkipWithError(("libxml2 failed on " + p.name).c_str());
+      peak = std::max(peak, watch.peak_mb());
       xmlFreeDoc(doc);
     }
-  report(state, total_bytes(parts));
+  report(state, total_bytes(parts), peak);
 }
 
 void BM_ParseTree_Samples_Velmora(benchmark::State& s) { parse_ours(s, sample_xml()); }
@@ -280,4 +351,13 @@ BENCHMARK(BM_ParseTree_Synthetic_Libxml2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // libxml2's allocations go through the same accounting.
+  xmlMemSetup(counted_free, counted_malloc, counted_realloc, counted_strdup);
+  xmlInitParser();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
