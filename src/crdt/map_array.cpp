@@ -314,6 +314,42 @@ std::vector<SharedValue> SharedArray::to_vector() const {
   return out;
 }
 
+bool find_item_at(BlockStore& store, ClientId client, std::uint32_t clock) {
+  Item* item = nullptr;
+  // Re-created items chain forward to newer ones; the bound only guards
+  // against a corrupted chain.
+  for (int hops = 0; hops < 1000000; ++hops) {
+    if (clock >= store.next_clock(client)) return false;
+    Block* b = store.find_block(client, clock);
+    if (!b || !b->is_item()) return false;
+    item = b->item;
+    if (!item->replacement) break;
+    client = item->replacement->client;
+    clock = item->replacement->clock;
+    item = nullptr;
+  }
+  if (!item || item->parent.kind != ParentRef::Kind::Branch) return false;
+  Branch* branch = item->parent.branch;
+  OffsetKind kind = store.offset_kind;
+  std::uint32_t index = 0;
+  if (!(branch->item && branch->item->deleted())) {
+    if (item->live_countable()) index = clock - item->id.clock;
+    for (Item* l = item->left; l; l = l->left)
+      if (l->live_countable()) index += item_length(l, kind);
+  }
+  if (!branch->start || index > branch->content_len) return false;
+  std::uint32_t remaining = index;
+  Item* cur = branch->start;
+  for (; cur; cur = cur->right) {
+    if (!cur->live_countable()) continue;
+    std::uint32_t l = item_length(cur, kind);
+    if (remaining < l) break;
+    remaining -= l;
+  }
+  if (!cur || index == branch->content_len) return false;
+  return cur->id.client == client && cur->id.clock + remaining == clock;
+}
+
 // ---- branches -----------------------------------------------------------------------
 
 bool branch_eq(const Branch& a, const Branch& b) {

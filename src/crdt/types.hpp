@@ -173,6 +173,10 @@ SharedMap get_or_insert_map(WriteTransaction& txn, const std::string& name);
 SharedArray get_or_insert_array(WriteTransaction& txn, const std::string& name);
 SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name);
 
+// True when the element (client, clock), followed through the items that
+// undo and redo re-created, is a live countable element of a live sequence.
+bool find_item_at(BlockStore& store, ClientId client, std::uint32_t clock);
+
 bool branch_eq(const Branch& a, const Branch& b);
 std::string format_branch_id(const Branch& b);
 

@@ -7,6 +7,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "crdt/undo.hpp"
 
 using namespace velmora::crdt;
 
@@ -82,8 +83,10 @@ std::string label(char prefix, std::uint32_t n) {
   return s;
 }
 
+const std::string kLocal = origin_from_number(7);
+
 void random_edit(Document& doc, Rng& rng) {
-  auto txn = doc.transact_mut();
+  auto txn = doc.transact_mut(kLocal);
   auto m = get_or_insert_map(*txn, "m");
   auto a = get_or_insert_array(*txn, "a");
   auto t = get_or_insert_text(*txn, "t");
@@ -132,11 +135,30 @@ TEST(Convergence, RandomEditsAndDeliveries) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
     for (ClientId c = 1; c <= 3; ++c) docs.emplace_back(DocumentOptions::with_client(c * 1000 + seed));
+    std::vector<std::unique_ptr<UndoManager>> managers;
+    std::uint64_t clock = 1;
+    for (auto& d : docs) {
+      std::vector<Branch*> scope;
+      {
+        auto txn = d.transact_mut();
+        scope = {get_or_insert_map(*txn, "m").branch(), get_or_insert_array(*txn, "a").branch(),
+                 get_or_insert_text(*txn, "t").branch()};
+      }
+      UndoOptions o;
+      o.tracked_origins = {kLocal};
+      o.clock = [&clock] { return clock; };
+      managers.push_back(std::move(*UndoManager::create(d, scope, std::move(o))));
+    }
     std::vector<Bytes> pool;
     for (int step = 0; step < 40; ++step) {
       std::size_t who = rng.below(docs.size());
       StateVector before = vector_of(docs[who]);
-      random_edit(docs[who], rng);
+      clock += 1 + rng.below(1000);
+      switch (rng.below(6)) {
+        case 0: ASSERT_TRUE(managers[who]->undo()); break;
+        case 1: ASSERT_TRUE(managers[who]->redo()); break;
+        default: random_edit(docs[who], rng);
+      }
       {
         auto r = docs[who].transact();
         pool.push_back(encode_diff_v1(r->store(), before));
@@ -175,6 +197,7 @@ TEST(Convergence, RandomEditsAndDeliveries) {
           }
           apply_bytes(docs[j], u);
         }
+    managers.clear();
     for (std::size_t i = 1; i < docs.size(); ++i) {
       ASSERT_EQ(content(docs[i]), content(docs[0])) << "seed " << seed;
       ASSERT_TRUE(vector_of(docs[i]) == vector_of(docs[0])) << "seed " << seed;

@@ -293,3 +293,36 @@ TEST(Text, CachedPositionsMatchAFreshWalk) {
     }
   }
 }
+
+TEST(Items, ValuesLengthsAndLiveElements) {
+  // Empty contents make no item.
+  EXPECT_EQ(new_item({1, 0}, nullptr, std::nullopt, nullptr, std::nullopt, {}, nullptr, Content::string("")), nullptr);
+  EXPECT_EQ(new_item({1, 0}, nullptr, std::nullopt, nullptr, std::nullopt, {}, nullptr, Content::value_list({})), nullptr);
+  EXPECT_EQ(item_content_value(Content::json({"1", "{\"a\":2}"}))->value.as_string(), "{\"a\":2}");
+  EXPECT_FALSE(item_content_value(Content::value_list({})));
+  EXPECT_FALSE(item_content_value(Content::format(make_shared_string("b"), AnyValue::boolean(true))));
+  EXPECT_EQ(format_item_id({7, 12}), "<7#12>");
+
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "abc");
+  EXPECT_TRUE(find_item_at(txn->store(), 1, 1));
+  t.remove_range(*txn, 1, 1);
+  EXPECT_FALSE(find_item_at(txn->store(), 1, 1));
+  EXPECT_TRUE(find_item_at(txn->store(), 1, 2));
+  EXPECT_FALSE(find_item_at(txn->store(), 1, 3));
+  EXPECT_FALSE(find_item_at(txn->store(), 2, 0));
+
+  // Deleting a nested map deletes every entry inside it.
+  auto m = get_or_insert_map(*txn, "m");
+  auto rec = m.insert_new_map(*txn, "rec");
+  rec->insert_str(*txn, "a", "1");
+  auto inner = rec->insert_new_array(*txn, "list");
+  inner->push_back_str(*txn, "x");
+  Item* x = inner->branch()->start;
+  m.remove(*txn, "rec");
+  EXPECT_TRUE(x->deleted());
+  EXPECT_TRUE(rec->branch()->map.at("a")->deleted());
+  EXPECT_EQ(inner->len(), 0u);
+}
