@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -20,21 +21,31 @@ namespace velmora::crdt {
 
 #if VELMORA_ITEM_POOL
 namespace {
-// Free item slots of this thread, and the chunks they were cut from (kept
-// reachable for the life of the thread).
+union Slot {
+  Slot* next;
+  alignas(Item) unsigned char bytes[sizeof(Item)];
+};
+
+// Every chunk ever cut stays owned here for the life of the process: an item
+// may be released on another thread than the one that made it (a document
+// handed between threads under its lock), and must never point into memory
+// that a finished thread gave back.
+Slot* new_chunk(std::size_t n) {
+  static std::mutex m;
+  static std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::lock_guard lk(m);
+  chunks.push_back(std::make_unique<Slot[]>(n));
+  return chunks.back().get();
+}
+
+// Free item slots of this thread.
 struct ItemPool {
-  union Slot {
-    Slot* next;
-    alignas(Item) unsigned char bytes[sizeof(Item)];
-  };
   Slot* free = nullptr;
-  std::vector<std::unique_ptr<Slot[]>> chunks;
 
   void* take() {
     if (!free) {
       constexpr std::size_t n = 256;
-      chunks.push_back(std::make_unique<Slot[]>(n));
-      Slot* c = chunks.back().get();
+      Slot* c = new_chunk(n);
       for (std::size_t i = 0; i < n; ++i) {
         c[i].next = free;
         free = &c[i];
