@@ -169,7 +169,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 void BM_GapBuffer(benchmark::State& state, const std::string& name) {
   const Trace& trace = load(name);
-  double total = 0;
+  double total = 0, best = 1e9;
   std::size_t peak = 0;
   for (auto _ : state) {
     std::size_t base = g_heap_now;
@@ -180,19 +180,22 @@ void BM_GapBuffer(benchmark::State& state, const std::string& name) {
       if (p.del) gb.remove(p.pos, p.del);
       if (!p.ins16.empty()) gb.insert(p.pos, p.ins16);
     }
-    total += seconds_since(t0);
+    double took = seconds_since(t0);
+    total += took;
+    best = std::min(best, took);
     peak = std::max(peak, g_heap_peak - base);
     if (gb.text() != to_utf16(trace.end_content)) state.SkipWithError("gap buffer replay differs from endContent");
   }
-  g_gap_seconds[name] = total / static_cast<double>(state.iterations());
+  g_gap_seconds[name] = best;
   state.counters["ms"] = 1e3 * total / static_cast<double>(state.iterations());
+  state.counters["ms_min"] = 1e3 * best;
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
   state.counters["patches"] = static_cast<double>(trace.patches.size());
 }
 
 void BM_SharedText(benchmark::State& state, const std::string& name) {
   const Trace& trace = load(name);
-  double total = 0;
+  double total = 0, best = 1e9;
   std::size_t peak = 0;
   for (auto _ : state) {
     std::size_t base = g_heap_now;
@@ -207,7 +210,9 @@ void BM_SharedText(benchmark::State& state, const std::string& name) {
         if (p.del && !text.remove_range(*txn, p.pos, p.del)) ok = false;
         if (!p.ins.empty() && !text.insert(*txn, p.pos, p.ins)) ok = false;
       }
-      total += seconds_since(t0);
+      double took = seconds_since(t0);
+      total += took;
+      best = std::min(best, took);
       peak = std::max(peak, g_heap_peak - base);
       auto r = doc.transact();
       const Branch* b = r->store().get_root("t");
@@ -218,16 +223,18 @@ void BM_SharedText(benchmark::State& state, const std::string& name) {
   }
   double mean = total / static_cast<double>(state.iterations());
   state.counters["ms"] = 1e3 * mean;
+  state.counters["ms_min"] = 1e3 * best;
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  // Fastest against fastest: the least disturbed runs of both.
   auto gap = g_gap_seconds.find(name);
-  if (gap != g_gap_seconds.end() && gap->second > 0) state.counters["x_gap_buffer"] = mean / gap->second;
+  if (gap != g_gap_seconds.end() && gap->second > 0) state.counters["x_gap_buffer"] = best / gap->second;
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_GapBuffer, automerge_paper, std::string("automerge-paper"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_SharedText, automerge_paper, std::string("automerge-paper"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SharedText, automerge_paper, std::string("automerge-paper"))->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_GapBuffer, seph_blog1, std::string("seph-blog1"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_SharedText, seph_blog1, std::string("seph-blog1"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SharedText, seph_blog1, std::string("seph-blog1"))->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();
