@@ -525,6 +525,46 @@ TEST(PackageLoader, RelationshipEntriesAndLookups) {
   EXPECT_EQ(package::resolve_relationship_target({}, *plain), std::nullopt);
 }
 
+TEST(PackageLoader, DiagramDrawingsAreReadOncePerPartAndFailuresLeaveThemOut) {
+  const std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"d\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"><dgm:relIds "
+      "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rId2\"/></a:graphicData>"
+      "</a:graphic></p:graphicFrame>";
+  const std::string slide = pml("sld", "", "<p:cSld><p:spTree><p:grpSp>" + frame + "</p:grpSp></p:spTree></p:cSld>");
+  const std::string drawing =
+      "<dsp:drawing xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" xmlns:a=\"" +
+      velmora::testing::kANs +
+      "\"><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>"
+      "<dsp:sp><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr/></dsp:sp>"
+      "</dsp:spTree></dsp:drawing>";
+  const std::string slide_rels = rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                           {"rId2", "diagramData", "../diagrams/data1.xml"},
+                                           {"rId3", "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing",
+                                            "../diagrams/drawing1.xml"}});
+  DeckFixture deck;
+  deck.set("ppt/presentation.xml",
+           presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
+  deck.set("ppt/_rels/presentation.xml.rels",
+           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                     {"rId2", "slide", "slides/slide1.xml"},
+                     {"rId4", "slide", "slides/slide2.xml"}}));
+  for (const char* n : {"1", "2"}) {
+    deck.set(std::string("ppt/slides/slide") + n + ".xml", slide);
+    deck.set(std::string("ppt/slides/_rels/slide") + n + ".xml.rels", slide_rels);
+  }
+  deck.set("ppt/diagrams/data1.xml", "<dgm:dataModel/>");
+  deck.set("ppt/diagrams/drawing1.xml", drawing);
+  auto pkg = load_ok(deck);
+  ASSERT_EQ(pkg.diagramDrawings.size(), 1u);
+  EXPECT_EQ(pkg.diagramDrawings[0].partPath, "ppt/diagrams/drawing1.xml");
+  EXPECT_EQ(pkg.diagramDrawings[0].shapes.size(), 1u);
+
+  deck.set("ppt/diagrams/drawing1.xml", "<dsp:drawing><dsp:spTree>");
+  EXPECT_TRUE(load_ok(deck).diagramDrawings.empty());
+}
+
 TEST(PackageLoader, ConnectorFlag) {
   DeckFixture plain;
   EXPECT_EQ(load_ok(plain).shapeElements, model::ShapeElements::withoutConnectors);
