@@ -26,16 +26,16 @@ union Slot {
   alignas(Item) unsigned char bytes[sizeof(Item)];
 };
 
-// Every chunk ever cut stays owned here for the life of the process: an item
+// Every chunk ever cut stays reachable here and is never given back: an item
 // may be released on another thread than the one that made it (a document
-// handed between threads under its lock), and must never point into memory
-// that a finished thread gave back.
+// handed between threads under its lock), or by a static destructor after
+// any registry of ours would have been destroyed.
 Slot* new_chunk(std::size_t n) {
-  static std::mutex m;
-  static std::vector<std::unique_ptr<Slot[]>> chunks;
-  std::lock_guard lk(m);
-  chunks.push_back(std::make_unique<Slot[]>(n));
-  return chunks.back().get();
+  static std::mutex* m = new std::mutex;
+  static std::vector<Slot*>* chunks = new std::vector<Slot*>;
+  std::lock_guard lk(*m);
+  chunks->push_back(new Slot[n]);
+  return chunks->back();
 }
 
 // Free item slots of this thread.
