@@ -19,13 +19,11 @@ std::expected<void, json::Error> measure_text_body_json(const TextBody& body, js
     return json::measure_json(budget, body);
 }
 
-json::Result<TextBody> read_text_body_content(const json::Content& value) {
-    ContentReadingScope scope(ContentReading::owned);
-    return json::from_content<TextBody>(value);
+json::Result<TextBody> read_text_body_content(json::Content&& value) {
+    return json::from_content<TextBody>(std::move(value));
 }
 
 json::Result<TextBody> read_text_body_content_ref(const json::Content& value) {
-    ContentReadingScope scope(ContentReading::borrowed);
     return json::from_content<TextBody>(value);
 }
 

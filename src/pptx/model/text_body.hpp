@@ -139,28 +139,9 @@ json::Value text_body_to_json_value(const TextBody& body);
 std::expected<void, json::Error> measure_text_body_json(const TextBody& body, json::Budget& budget);
 
 // ---- Readers ----
-// Shape text: a parsed value read as owned.
-json::Result<TextBody> read_text_body_content(const json::Content& value);
-// Table cells and text-only rows: a parsed value read as borrowed.
+// Shape text: a parsed value that the reader takes over (owned).
+json::Result<TextBody> read_text_body_content(json::Content&& value);
+// Table cells and text-only rows: a parsed value read in place (borrowed).
 json::Result<TextBody> read_text_body_content_ref(const json::Content& value);
-
-// Description codecs for records that hold a TextBody, selecting the way its
-// parsed value is read: codec<TextBody> itself follows the enclosing scope
-// (owned by default); a table cell's member takes
-// .with_codec<text_body_borrowed_codec>().
-template <ContentReading Way>
-struct text_body_codec_as {
-    template <class Sink>
-    static void write(Sink& s, const TextBody& body) {
-        json::write_value(s, body);
-    }
-    static bool read(json::Reader& r, TextBody& out) { return json::read_value(r, out); }
-    static bool read(const json::Content& c, TextBody& out, json::Error& err) {
-        ContentReadingScope scope(Way);
-        return json::read_value(c, out, err);
-    }
-};
-using text_body_owned_codec = text_body_codec_as<ContentReading::owned>;
-using text_body_borrowed_codec = text_body_codec_as<ContentReading::borrowed>;
 
 }  // namespace velmora::pptx::model

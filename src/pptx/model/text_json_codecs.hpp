@@ -18,8 +18,9 @@
 // borrowed (the value stays with an untagged alternative that may try another
 // form, as for table cells). The two accept the same forms except that an
 // owned value also takes an empty object where a unit value (null) is
-// expected. ContentReadingScope selects the way for the readers it encloses;
-// without one, parsed values are read as owned.
+// expected. The JSON engine reads owned content through a mutable reference
+// and borrowed content through a const one, and these codecs follow that;
+// a ContentReadingScope overrides it for the reads it encloses.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,31 +38,38 @@ namespace velmora::pptx::model {
 enum class ContentReading : std::uint8_t { owned, borrowed };
 
 namespace detail {
-inline thread_local ContentReading content_reading = ContentReading::owned;
+// -1: follow the engine (mutable content is owned, const content borrowed);
+// otherwise the ContentReading chosen by the innermost scope.
+inline thread_local int content_reading_override = -1;
 }  // namespace detail
 
-inline ContentReading current_content_reading() { return detail::content_reading; }
+// Whether a parsed value reached through a mutable (true) or const (false)
+// reference is read as owned.
+inline bool owned_reading(bool mutable_content) {
+    const int way = detail::content_reading_override;
+    if (way < 0) return mutable_content;
+    return way == static_cast<int>(ContentReading::owned);
+}
 
-// Selects how parsed values are read until the scope ends (nests; restores the
-// previous way on exit).
+// Reads parsed values in the given way until the scope ends (nests; restores
+// the previous choice on exit).
 class ContentReadingScope {
 public:
-    explicit ContentReadingScope(ContentReading way) : previous_(detail::content_reading) {
-        detail::content_reading = way;
+    explicit ContentReadingScope(ContentReading way) : previous_(detail::content_reading_override) {
+        detail::content_reading_override = static_cast<int>(way);
     }
-    ~ContentReadingScope() { detail::content_reading = previous_; }
+    ~ContentReadingScope() { detail::content_reading_override = previous_; }
     ContentReadingScope(const ContentReadingScope&) = delete;
     ContentReadingScope& operator=(const ContentReadingScope&) = delete;
 
 private:
-    ContentReading previous_;
+    int previous_;
 };
 
 // A unit value inside a parsed value: null, or (owned values only) {}.
-inline bool is_unit_content(const json::Content& c) {
+inline bool is_unit_content(const json::Content& c, bool owned) {
     if (c.is_null()) return true;
-    return current_content_reading() == ContentReading::owned && c.kind() == json::Content::Kind::object &&
-           c.as_object().empty();
+    return owned && c.kind() == json::Content::Kind::object && c.as_object().empty();
 }
 
 // Names of a payload-less enumeration, in declaration order (the enumerators
@@ -128,6 +136,12 @@ struct unit_enum_codec {
     // From a parsed value: a string, or an object with exactly one member whose
     // value is a unit value.
     static bool read(const json::Content& c, E& out, json::Error& err) {
+        return read_content(c, out, err, owned_reading(false));
+    }
+    static bool read(json::Content& c, E& out, json::Error& err) {
+        return read_content(c, out, err, owned_reading(true));
+    }
+    static bool read_content(const json::Content& c, E& out, json::Error& err, bool owned) {
         using Kind = json::Content::Kind;
         if (c.kind() == Kind::string) {
             int i = find(c.as_string());
@@ -141,7 +155,7 @@ struct unit_enum_codec {
                 return json::content_fail(err, json::invalid_value_message(json::found_map, "map with a single key"));
             int i = find(members[0].key);
             if (i < 0) return json::content_fail(err, unknown(members[0].key));
-            if (!is_unit_content(members[0].value))
+            if (!is_unit_content(members[0].value, owned))
                 return json::content_fail(err, json::invalid_type_message(members[0].value.describe(), "unit"));
             out = static_cast<E>(i);
             return true;
@@ -370,7 +384,7 @@ struct adjacent_tagged_codec {
     // ---- from a parsed value ----
     // The value of `type`: a tag string, or an object with one member named
     // by the tag whose value is a unit value.
-    static int tag_object_form(const json::Content& c, json::Error& err) {
+    static int tag_object_form(const json::Content& c, json::Error& err, bool owned) {
         using Kind = json::Content::Kind;
         if (c.kind() == Kind::string) {
             int idx = find(c.as_string());
@@ -388,7 +402,7 @@ struct adjacent_tagged_codec {
                 json::content_fail(err, unknown(members[0].key));
                 return -1;
             }
-            if (!is_unit_content(members[0].value)) {
+            if (!is_unit_content(members[0].value, owned)) {
                 json::content_fail(err, json::invalid_type_message(members[0].value.describe(), "unit"));
                 return -1;
             }
@@ -417,6 +431,12 @@ struct adjacent_tagged_codec {
     }
 
     static bool read(const json::Content& c, T& out, json::Error& err) {
+        return read_content(c, out, err, owned_reading(false));
+    }
+    static bool read(json::Content& c, T& out, json::Error& err) {
+        return read_content(c, out, err, owned_reading(true));
+    }
+    static bool read_content(const json::Content& c, T& out, json::Error& err, bool owned) {
         using Kind = json::Content::Kind;
         if (c.kind() == Kind::object) {
             int idx = -1;
@@ -425,7 +445,7 @@ struct adjacent_tagged_codec {
             for (const json::ContentMember& m : c.as_object()) {
                 if (m.key == tag_key) {
                     if (idx >= 0) return json::content_fail(err, json::duplicate_field_message(tag_key));
-                    idx = tag_object_form(m.value, err);
+                    idx = tag_object_form(m.value, err, owned);
                     if (idx < 0) return false;
                     if (early) {
                         if (!payload_content(static_cast<std::size_t>(idx), *early, out, err)) return false;

@@ -16,13 +16,11 @@ void json_value_entry_paragraphs(json::Value& object, const std::vector<TextPara
     object.set("paragraphs", json::to_json_value(paragraphs));
 }
 
-json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(const json::Content& value) {
-    ContentReadingScope scope(ContentReading::owned);
-    return json::from_content<std::vector<TextParagraph>>(value);
+json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(json::Content&& value) {
+    return json::from_content<std::vector<TextParagraph>>(std::move(value));
 }
 
 json::Result<std::vector<TextParagraph>> read_text_paragraphs_content_ref(const json::Content& value) {
-    ContentReadingScope scope(ContentReading::borrowed);
     return json::from_content<std::vector<TextParagraph>>(value);
 }
 

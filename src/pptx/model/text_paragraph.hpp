@@ -73,7 +73,7 @@ void json_value_entry_paragraphs(json::Value& object, const std::vector<TextPara
 
 // The `paragraphs` list of a text body from a parsed value: owned (shape
 // text) and borrowed (table cells).
-json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(const json::Content& value);
+json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(json::Content&& value);
 json::Result<std::vector<TextParagraph>> read_text_paragraphs_content_ref(const json::Content& value);
 
 // A master's text style set from JSON text at the reader's position.

@@ -2,16 +2,6 @@
 
 namespace velmora::pptx::model {
 
-namespace {
-
-template <class T>
-json::Result<T> read_as(const json::Content& value, ContentReading way) {
-    ContentReadingScope scope(way);
-    return json::from_content<T>(value);
-}
-
-}  // namespace
-
 void write_paragraph_properties_json(const ParagraphProperties& properties, std::string& out) {
     json::write_json(out, properties);
 }
@@ -41,29 +31,29 @@ bool read_optional_paragraph_properties_json(json::Reader& reader, std::optional
     return json::read_value(reader, out);
 }
 
-json::Result<ParagraphProperties> read_paragraph_properties_buffered(const json::Content& value) {
-    return read_as<ParagraphProperties>(value, ContentReading::owned);
+json::Result<ParagraphProperties> read_paragraph_properties_buffered(json::Content&& value) {
+    return json::from_content<ParagraphProperties>(std::move(value));
 }
 
 json::Result<ParagraphProperties> read_paragraph_properties_buffered_ref(const json::Content& value) {
-    return read_as<ParagraphProperties>(value, ContentReading::borrowed);
+    return json::from_content<ParagraphProperties>(value);
 }
 
-json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(const json::Content& value) {
-    return read_as<ParagraphPropertiesList>(value, ContentReading::owned);
+json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(json::Content&& value) {
+    return json::from_content<ParagraphPropertiesList>(std::move(value));
 }
 
 json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content_ref(const json::Content& value) {
-    return read_as<ParagraphPropertiesList>(value, ContentReading::borrowed);
+    return json::from_content<ParagraphPropertiesList>(value);
 }
 
-json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(const json::Content& value) {
-    return read_as<std::optional<ParagraphProperties>>(value, ContentReading::owned);
+json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(json::Content&& value) {
+    return json::from_content<std::optional<ParagraphProperties>>(std::move(value));
 }
 
 json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content_ref(
     const json::Content& value) {
-    return read_as<std::optional<ParagraphProperties>>(value, ContentReading::borrowed);
+    return json::from_content<std::optional<ParagraphProperties>>(value);
 }
 
 }  // namespace velmora::pptx::model

@@ -106,12 +106,13 @@ inline bool read_default_text_style_json(json::Reader& reader, std::optional<Par
     return read_optional_paragraph_properties_json(reader, out);
 }
 
-// Parsed values: owned (shape text) and borrowed (table cells).
-json::Result<ParagraphProperties> read_paragraph_properties_buffered(const json::Content& value);
+// Parsed values: taken over (owned, shape text) or read in place (borrowed,
+// table cells).
+json::Result<ParagraphProperties> read_paragraph_properties_buffered(json::Content&& value);
 json::Result<ParagraphProperties> read_paragraph_properties_buffered_ref(const json::Content& value);
-json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(const json::Content& value);
+json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(json::Content&& value);
 json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content_ref(const json::Content& value);
-json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(const json::Content& value);
+json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(json::Content&& value);
 json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content_ref(
     const json::Content& value);
 

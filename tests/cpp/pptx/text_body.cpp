@@ -50,7 +50,7 @@ TextBody full_body() {
 json::Result<TextBody> read_body(Flavour f, std::string_view text) {
     auto parsed = json::parse_content(text);
     if (!parsed) return std::unexpected(parsed.error());
-    return f == Flavour::borrowed ? read_text_body_content_ref(*parsed) : read_text_body_content(*parsed);
+    return f == Flavour::borrowed ? read_text_body_content_ref(*parsed) : read_text_body_content(std::move(*parsed));
 }
 
 constexpr Flavour content_flavours[] = {Flavour::owned, Flavour::borrowed};
@@ -261,17 +261,23 @@ TEST(TextBodyJson, ArrayForm) {
     }
 }
 
-TEST(TextBodyJson, HoldersChooseHowTheirParsedTextIsRead) {
-    // A table cell reads its body as borrowed; shape text as owned.
+TEST(TextBodyJson, ScopeOverridesHowAParsedValueIsRead) {
     auto parsed = json::parse_content(R"({"paragraphs":[],"horizontalOverflow":{"clip":{}}})");
     ASSERT_TRUE(parsed.has_value());
-    TextBody out;
-    json::Error err;
-    EXPECT_TRUE(text_body_owned_codec::read(*parsed, out, err));
-    EXPECT_FALSE(text_body_borrowed_codec::read(*parsed, out, err));
-    EXPECT_EQ(err.message, "invalid type: map, expected unit");
-    // The scope ends with the read: the default is owned again.
-    EXPECT_TRUE(json::from_content<TextBody>(*parsed).has_value());
+    const json::Content& borrowed = *parsed;
+    EXPECT_FALSE(json::from_content<TextBody>(borrowed).has_value());
+    {
+        ContentReadingScope scope(ContentReading::owned);
+        EXPECT_TRUE(json::from_content<TextBody>(borrowed).has_value());
+        ContentReadingScope inner(ContentReading::borrowed);
+        TextBody out;
+        json::Error err;
+        EXPECT_FALSE(json::read_value(*parsed, out, err));
+        EXPECT_EQ(err.message, "invalid type: map, expected unit");
+    }
+    // Each scope restores the way before it.
+    EXPECT_FALSE(json::from_content<TextBody>(borrowed).has_value());
+    EXPECT_TRUE(read_text_body_content(json::Content(*parsed)).has_value());
 }
 
 TEST(TextBodyEquality, MemberWise) {

@@ -83,12 +83,12 @@ TEST(TextParagraphJson, ReadingRules) {
     for (const auto& c : cases) {
         auto parsed = json::parse_content(c.input);
         ASSERT_TRUE(parsed.has_value()) << c.input;
-        EXPECT_EQ(failure_of(read_text_paragraphs_content(*parsed)), c.message) << c.input;
+        EXPECT_EQ(failure_of(read_text_paragraphs_content(json::Content(*parsed))), c.message) << c.input;
         EXPECT_EQ(failure_of(read_text_paragraphs_content_ref(*parsed)), c.message) << c.input;
     }
     // Missing and null end properties read alike and are written back as null.
     auto parsed = json::parse_content(R"([{"properties":{"level":0},"runs":[]},[{"level":0},[],null]])");
-    auto r = read_text_paragraphs_content(*parsed);
+    auto r = read_text_paragraphs_content(std::move(*parsed));
     ASSERT_TRUE(r.has_value());
     ASSERT_EQ(r->size(), 2u);
     EXPECT_TRUE((*r)[0] == TextParagraph{});

@@ -175,8 +175,7 @@ TEST(ParagraphPropertiesJson, TextReaderPositionAndTagRules) {
     const char* indexed = R"({"level":0,"lineSpacing":{"type":1,"value":12}})";
     auto owned = json::parse_content(indexed);
     ASSERT_TRUE(owned.has_value());
-    for (auto read : {read_paragraph_properties_buffered, read_paragraph_properties_buffered_ref}) {
-        auto r = read(*owned);
+    for (auto r : {read_paragraph_properties_buffered_ref(*owned), read_paragraph_properties_buffered(std::move(*owned))}) {
         ASSERT_TRUE(r.has_value()) << r.error().display();
         EXPECT_TRUE(r->lineSpacing == LineSpacing{LineSpacingPoints{12}});
     }

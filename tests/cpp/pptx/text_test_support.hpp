@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
@@ -15,11 +16,11 @@
 namespace text_test {
 
 namespace json = velmora::json;
-using velmora::pptx::model::ContentReading;
-using velmora::pptx::model::ContentReadingScope;
 
 // The three ways a record is read: straight from text, from a parsed value
 // taken over (shape text), from a parsed value read in place (table cells).
+// The JSON engine reads a taken-over value through a mutable reference and a
+// value read in place through a const one.
 enum class Flavour { text, owned, borrowed };
 inline constexpr Flavour all_flavours[] = {Flavour::text, Flavour::owned, Flavour::borrowed};
 
@@ -37,8 +38,8 @@ json::Result<T> read_as(Flavour f, std::string_view text) {
     if (f == Flavour::text) return json::parse_json<T>(text);
     auto content = json::parse_content(text);
     if (!content) return std::unexpected(content.error());
-    ContentReadingScope scope(f == Flavour::owned ? ContentReading::owned : ContentReading::borrowed);
-    return json::from_content<T>(*content);
+    if (f == Flavour::owned) return json::from_content<T>(std::move(*content));
+    return json::from_content<T>(std::as_const(*content));
 }
 
 // The failure message without its position, or "" on success.
