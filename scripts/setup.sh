@@ -12,7 +12,7 @@ DEBIAN_PACKAGES=(
   libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev
   libgtest-dev libbenchmark-dev
   rapidjson-dev libxml2-dev
-  clang libclang-rt-14-dev
+  clang-19 libclang-rt-19-dev
 )
 
 SUDO=""
