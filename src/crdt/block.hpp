@@ -89,49 +89,15 @@ struct Content {
   std::unique_ptr<Branch> branch;      // NestedType
   std::shared_ptr<Document> document;  // SubDocument
 
-  static Content value_list(std::vector<AnyValue> values) {
-    Content c;
-    c.kind = ContentKind::ValueList;
-    c.values = std::move(values);
-    return c;
-  }
-  static Content string(std::string text) {
-    Content c;
-    c.kind = ContentKind::String;
-    c.text = std::move(text);
-    return c;
-  }
-  static Content deleted_len(std::uint32_t n) {
-    Content c;
-    c.kind = ContentKind::Deleted;
-    c.deleted = n;
-    return c;
-  }
-  static Content embed(AnyValue v) {
-    Content c;
-    c.kind = ContentKind::Embed;
-    c.value = std::move(v);
-    return c;
-  }
-  static Content format(SharedString key, AnyValue v) {
-    Content c;
-    c.kind = ContentKind::Format;
-    c.key = std::move(key);
-    c.value = std::move(v);
-    return c;
-  }
-  static Content buffer(std::string bytes) {
-    Content c;
-    c.kind = ContentKind::Buffer;
-    c.text = std::move(bytes);
-    return c;
-  }
-  static Content json(std::vector<std::string> strings) {
-    Content c;
-    c.kind = ContentKind::JsonStrings;
-    c.strings = std::move(strings);
-    return c;
-  }
+  // The factories are defined below Branch: a Content owns its branch, so
+  // building one needs Branch complete.
+  static Content value_list(std::vector<AnyValue> values);
+  static Content string(std::string text);
+  static Content deleted_len(std::uint32_t n);
+  static Content embed(AnyValue v);
+  static Content format(SharedString key, AnyValue v);
+  static Content buffer(std::string bytes);
+  static Content json(std::vector<std::string> strings);
   static Content nested(std::unique_ptr<Branch> branch);
 };
 
@@ -224,12 +190,63 @@ struct Branch {
   Item* cache_item = nullptr;
   std::uint32_t cache_index = 0;
 
-  explicit Branch(BranchKind k) : kind(k) {}
+  // Both defined where BranchObservers is complete.
+  explicit Branch(BranchKind k);
   ~Branch();
   void invalidate_cache() { cache_item = nullptr; }
 };
 
 std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag = {});
+
+inline Content Content::value_list(std::vector<AnyValue> values) {
+  Content c;
+  c.kind = ContentKind::ValueList;
+  c.values = std::move(values);
+  return c;
+}
+
+inline Content Content::string(std::string text) {
+  Content c;
+  c.kind = ContentKind::String;
+  c.text = std::move(text);
+  return c;
+}
+
+inline Content Content::deleted_len(std::uint32_t n) {
+  Content c;
+  c.kind = ContentKind::Deleted;
+  c.deleted = n;
+  return c;
+}
+
+inline Content Content::embed(AnyValue v) {
+  Content c;
+  c.kind = ContentKind::Embed;
+  c.value = std::move(v);
+  return c;
+}
+
+inline Content Content::format(SharedString key, AnyValue v) {
+  Content c;
+  c.kind = ContentKind::Format;
+  c.key = std::move(key);
+  c.value = std::move(v);
+  return c;
+}
+
+inline Content Content::buffer(std::string bytes) {
+  Content c;
+  c.kind = ContentKind::Buffer;
+  c.text = std::move(bytes);
+  return c;
+}
+
+inline Content Content::json(std::vector<std::string> strings) {
+  Content c;
+  c.kind = ContentKind::JsonStrings;
+  c.strings = std::move(strings);
+  return c;
+}
 
 inline Content Content::nested(std::unique_ptr<Branch> branch) {
   Content c;

@@ -130,6 +130,7 @@ bool Update::has_blocks() const {
 
 // ---- branches -------------------------------------------------------------------
 
+Branch::Branch(BranchKind k) : kind(k) {}
 Branch::~Branch() = default;
 
 std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag) {

@@ -16,7 +16,7 @@ std::optional<ItemId> id_of(Item* item) {
   return item->id;
 }
 
-const AnyValue kNull;
+const AnyValue kNull{};
 
 const AnyValue& attr_or_null(const std::optional<AttributeMap>& m, const std::string& key) {
   if (!m) return kNull;

@@ -26,13 +26,15 @@ public:
     using Object = std::vector<ContentMember>;  // text order, repeated keys kept
 
     Content() = default;
-    explicit Content(bool b) : data_(b) {}
-    explicit Content(std::uint64_t u) : data_(u) {}
-    explicit Content(std::int64_t i) : data_(i) {}
-    explicit Content(double d) : data_(d) {}
-    explicit Content(std::string s) : data_(std::move(s)) {}
-    explicit Content(Array a) : data_(std::move(a)) {}
-    explicit Content(Object o) : data_(std::move(o)) {}
+    // Defined below ContentMember: building the variant needs every
+    // alternative's element type complete.
+    explicit Content(bool b);
+    explicit Content(std::uint64_t u);
+    explicit Content(std::int64_t i);
+    explicit Content(double d);
+    explicit Content(std::string s);
+    explicit Content(Array a);
+    explicit Content(Object o);
 
     Kind kind() const { return static_cast<Kind>(data_.index()); }
     bool is_null() const { return kind() == Kind::null; }
@@ -69,6 +71,14 @@ struct ContentMember {
         return a.key == b.key && a.value == b.value;
     }
 };
+
+inline Content::Content(bool b) : data_(b) {}
+inline Content::Content(std::uint64_t u) : data_(u) {}
+inline Content::Content(std::int64_t i) : data_(i) {}
+inline Content::Content(double d) : data_(d) {}
+inline Content::Content(std::string s) : data_(std::move(s)) {}
+inline Content::Content(Array a) : data_(std::move(a)) {}
+inline Content::Content(Object o) : data_(std::move(o)) {}
 
 inline bool operator==(const Content& a, const Content& b) { return a.data_ == b.data_; }
 

@@ -29,33 +29,24 @@ public:
     using Array = std::vector<Value>;
     using Object = std::vector<ValueMember>;  // sorted by key bytes, unique keys
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : data_(b) {}
+    // The constructors are defined below ValueMember: building the variant
+    // needs every alternative's element type complete.
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
     // Any integer: unsigned types are held as unsigned 64-bit, signed ones as
     // signed 64-bit integers.
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    Value(I i) {
-        if constexpr (std::is_unsigned_v<I>) data_ = static_cast<std::uint64_t>(i);
-        else data_ = static_cast<std::int64_t>(i);
-    }
+    Value(I i);
     Value(double d);
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(std::string_view s) : data_(std::string(s)) {}
-    Value(const char* s) : data_(std::string(s)) {}
-    Value(Array a) : data_(std::move(a)) {}
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a);
 
-    static Value object() {
-        Value v;
-        v.data_ = Object{};
-        return v;
-    }
-    static Value array() {
-        Value v;
-        v.data_ = Array{};
-        return v;
-    }
+    static Value object();
+    static Value array();
 
     Kind kind() const { return static_cast<Kind>(data_.index()); }
     bool is_null() const { return kind() == Kind::null; }
@@ -97,6 +88,31 @@ struct ValueMember {
     Value value;
     friend bool operator==(const ValueMember& a, const ValueMember& b) { return a.key == b.key && a.value == b.value; }
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(b) {}
+template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+Value::Value(I i) {
+    if constexpr (std::is_unsigned_v<I>) data_ = static_cast<std::uint64_t>(i);
+    else data_ = static_cast<std::int64_t>(i);
+}
+inline Value::Value(std::string s) : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) : data_(std::move(a)) {}
+
+inline Value Value::object() {
+    Value v;
+    v.data_ = Object{};
+    return v;
+}
+inline Value Value::array() {
+    Value v;
+    v.data_ = Array{};
+    return v;
+}
 
 class Content;
 // The value of buffered content: objects sorted by key, a repeated key keeping
