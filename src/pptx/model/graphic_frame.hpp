@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/picture.hpp"
 #include "pptx/model/table.hpp"
 
@@ -28,7 +29,7 @@ struct GraphicDiagram {
 
 struct GraphicUnknown {
     std::optional<std::string> uri;       // URI of the graphic data
-    std::optional<Picture> picture;       // fallback picture of an embedded object
+    Boxed<Picture> picture;  // fallback picture of an embedded object
 
     bool operator==(const GraphicUnknown&) const = default;
 };

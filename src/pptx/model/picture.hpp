@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pptx/model/adjust_values.hpp"
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/effects.hpp"
 #include "pptx/model/fill.hpp"
 #include "pptx/model/outline.hpp"
@@ -26,9 +27,9 @@ struct Picture {
     std::string geometry = "rect";
     AdjustValueMap adjustValues;
     std::optional<ShapeFill> fill;
-    std::optional<ShapeOutline> outline;
-    std::optional<ShapeEffects> shapeEffects;
-    std::optional<ShapeStyle> style;
+    Boxed<ShapeOutline> outline;
+    Boxed<ShapeEffects> shapeEffects;
+    Boxed<ShapeStyle> style;
 
     friend bool operator==(const Picture& a, const Picture& b) {
         return a.common == b.common && a.relationshipId == b.relationshipId &&

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pptx/model/adjust_values.hpp"
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/custom_geometry.hpp"
 #include "pptx/model/effects.hpp"
 #include "pptx/model/fill.hpp"
@@ -18,6 +19,7 @@
 #include "json/record.hpp"
 namespace velmora::pptx::model {
 
+// The large optional members are boxed so that shapes without them stay small.
 struct Shape {
     ShapeCommon common;
     // Preset geometry name as the source gives it; "custom" for a custom
@@ -27,13 +29,13 @@ struct Shape {
     // written back on saving).
     bool hasPresetGeometry = true;
     std::vector<CustomGeometryPath> paths;  // custom geometry only
-    std::optional<ShapeStyle> style;
+    Boxed<ShapeStyle> style;
     AdjustValueMap adjustValues;
     std::optional<ShapeFill> fill;
     std::optional<PictureFill> pictureFill;
-    std::optional<ShapeOutline> outline;
-    std::optional<ShapeEffects> effects;
-    std::optional<TextBody> text;
+    Boxed<ShapeOutline> outline;
+    Boxed<ShapeEffects> effects;
+    Boxed<TextBody> text;
 
     bool operator==(const Shape&) const = default;
 };

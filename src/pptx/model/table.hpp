@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/fill.hpp"
 #include "pptx/model/outline.hpp"
 #include "pptx/model/text_body.hpp"
@@ -31,10 +32,10 @@ struct TableProperties {
 // The four borders of one table cell. (The table-style part has a six-member
 // borders record of its own, TableCellBorders; this one belongs to a cell.)
 struct CellBorders {
-    std::optional<ShapeOutline> left;
-    std::optional<ShapeOutline> top;
-    std::optional<ShapeOutline> right;
-    std::optional<ShapeOutline> bottom;
+    Boxed<ShapeOutline> left;
+    Boxed<ShapeOutline> top;
+    Boxed<ShapeOutline> right;
+    Boxed<ShapeOutline> bottom;
 
     bool any() const { return left || top || right || bottom; }
     bool operator==(const CellBorders&) const = default;
@@ -45,7 +46,7 @@ struct TableCell {
     std::uint32_t gridSpan = 1;
     std::uint32_t rowSpan = 1;
     bool merged = false;  // continuation of another cell's span
-    std::optional<ShapeFill> fill;
+    Boxed<ShapeFill> fill;
     CellBorders borders;
 
     bool operator==(const TableCell&) const = default;
