@@ -55,20 +55,20 @@ bool read_opt_color_value_json(json::Reader& reader, std::optional<ColorValue>& 
     return json::read_value(reader, out);
 }
 
-json::Result<ColorValue> read_color_value_content(const json::Content& value) {
-    return json::from_content<ColorValue>(value);
+json::Result<ColorValue> read_color_value_content(json::Content&& value) {
+    return json::from_content<ColorValue>(std::move(value));
 }
 
 json::Result<ColorValue> read_color_value_content_ref(const json::Content& value) {
     return json::from_content<ColorValue>(value);
 }
 
-json::Result<std::optional<ColorValue>> read_opt_color_value_from_content(const json::Content& value) {
-    return json::from_content<std::optional<ColorValue>>(value);
+json::Result<std::optional<ColorValue>> read_opt_color_value_from_content(json::Content&& value) {
+    return json::from_content<std::optional<ColorValue>>(std::move(value));
 }
 
-json::Result<std::string> read_string_from_content(const json::Content& value) {
-    return json::from_content<std::string>(value);
+json::Result<std::string> read_string_from_content(json::Content&& value) {
+    return json::from_content<std::string>(std::move(value));
 }
 
 json::Result<std::string> read_string_from_content_ref(const json::Content& value) {

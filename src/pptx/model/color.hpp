@@ -119,12 +119,12 @@ inline bool read_opt_color_value_deck_json(json::Reader& reader, std::optional<C
 
 // Buffered content (a value parsed before its record was known). The owning
 // and borrowing readers behave alike; errors carry no position.
-json::Result<ColorValue> read_color_value_content(const json::Content& value);
+json::Result<ColorValue> read_color_value_content(json::Content&& value);
 json::Result<ColorValue> read_color_value_content_ref(const json::Content& value);
-json::Result<std::optional<ColorValue>> read_opt_color_value_from_content(const json::Content& value);
+json::Result<std::optional<ColorValue>> read_opt_color_value_from_content(json::Content&& value);
 
 // Texts from buffered content: "invalid type: {}, expected a string" otherwise.
-json::Result<std::string> read_string_from_content(const json::Content& value);
+json::Result<std::string> read_string_from_content(json::Content&& value);
 json::Result<std::string> read_string_from_content_ref(const json::Content& value);
 json::Result<std::optional<std::string>> read_opt_string_from_content_ref(const json::Content& value);
 

@@ -41,12 +41,12 @@ bool read_outer_shadow_json(json::Reader& reader, std::optional<OuterShadow>& ou
     return json::read_value(reader, out);
 }
 
-json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(const json::Content& value) {
-    return json::from_content<std::optional<ShapeEffects>>(value);
+json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(json::Content&& value) {
+    return json::from_content<std::optional<ShapeEffects>>(std::move(value));
 }
 
-json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(const json::Content& value) {
-    return json::from_content<std::optional<OuterShadow>>(value);
+json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(json::Content&& value) {
+    return json::from_content<std::optional<OuterShadow>>(std::move(value));
 }
 
 }  // namespace velmora::pptx::model

@@ -88,7 +88,7 @@ std::expected<void, json::Error> measure_json_entry_opt_shape_effects(json::Meas
 bool read_opt_shape_effects_json(json::Reader& reader, std::optional<ShapeEffects>& out);
 bool read_outer_shadow_json(json::Reader& reader, std::optional<OuterShadow>& out);
 // Buffered content; null gives absent.
-json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(const json::Content& value);
-json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(const json::Content& value);
+json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(json::Content&& value);
+json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(json::Content&& value);
 
 }  // namespace velmora::pptx::model

@@ -76,26 +76,26 @@ bool read_json_opt_fill_list(json::Reader& reader, std::vector<std::optional<Sha
 
 json::Result<ShapeFill> parse_shape_fill_json(std::string_view text) { return json::parse_json<ShapeFill>(text); }
 
-json::Result<std::optional<ShapeFill>> read_opt_shape_fill_from_content(const json::Content& value) {
-    return json::from_content<std::optional<ShapeFill>>(value);
+json::Result<std::optional<ShapeFill>> read_opt_shape_fill_from_content(json::Content&& value) {
+    return json::from_content<std::optional<ShapeFill>>(std::move(value));
 }
-json::Result<ShapeFill> read_shape_fill_content(const json::Content& value) {
-    return json::from_content<ShapeFill>(value);
+json::Result<ShapeFill> read_shape_fill_content(json::Content&& value) {
+    return json::from_content<ShapeFill>(std::move(value));
 }
 json::Result<ShapeFill> read_shape_fill_content_ref(const json::Content& value) {
     return json::from_content<ShapeFill>(value);
 }
-json::Result<std::optional<GradientFill>> read_opt_gradient_fill_content(const json::Content& value) {
-    return json::from_content<std::optional<GradientFill>>(value);
+json::Result<std::optional<GradientFill>> read_opt_gradient_fill_content(json::Content&& value) {
+    return json::from_content<std::optional<GradientFill>>(std::move(value));
 }
-json::Result<GradientFill> read_gradient_fill_content(const json::Content& value) {
-    return json::from_content<GradientFill>(value);
+json::Result<GradientFill> read_gradient_fill_content(json::Content&& value) {
+    return json::from_content<GradientFill>(std::move(value));
 }
 json::Result<GradientFill> read_gradient_fill_content_ref(const json::Content& value) {
     return json::from_content<GradientFill>(value);
 }
-json::Result<std::vector<GradientStop>> read_gradient_stop_list_content(const json::Content& value) {
-    return json::from_content<std::vector<GradientStop>>(value);
+json::Result<std::vector<GradientStop>> read_gradient_stop_list_content(json::Content&& value) {
+    return json::from_content<std::vector<GradientStop>>(std::move(value));
 }
 json::Result<std::vector<GradientStop>> read_gradient_stop_list_content_ref(const json::Content& value) {
     return json::from_content<std::vector<GradientStop>>(value);

@@ -149,13 +149,13 @@ bool read_json_opt_fill_list(json::Reader& reader, std::vector<std::optional<Sha
 json::Result<ShapeFill> parse_shape_fill_json(std::string_view text);
 
 // ---- Readers of buffered content (owning and borrowing alike) ----
-json::Result<std::optional<ShapeFill>> read_opt_shape_fill_from_content(const json::Content& value);
-json::Result<ShapeFill> read_shape_fill_content(const json::Content& value);
+json::Result<std::optional<ShapeFill>> read_opt_shape_fill_from_content(json::Content&& value);
+json::Result<ShapeFill> read_shape_fill_content(json::Content&& value);
 json::Result<ShapeFill> read_shape_fill_content_ref(const json::Content& value);
-json::Result<std::optional<GradientFill>> read_opt_gradient_fill_content(const json::Content& value);
-json::Result<GradientFill> read_gradient_fill_content(const json::Content& value);
+json::Result<std::optional<GradientFill>> read_opt_gradient_fill_content(json::Content&& value);
+json::Result<GradientFill> read_gradient_fill_content(json::Content&& value);
 json::Result<GradientFill> read_gradient_fill_content_ref(const json::Content& value);
-json::Result<std::vector<GradientStop>> read_gradient_stop_list_content(const json::Content& value);
+json::Result<std::vector<GradientStop>> read_gradient_stop_list_content(json::Content&& value);
 json::Result<std::vector<GradientStop>> read_gradient_stop_list_content_ref(const json::Content& value);
 
 }  // namespace velmora::pptx::model

@@ -64,18 +64,20 @@ json::Result<ShapeOutline> parse_shape_outline_json(std::string_view text) {
     return json::parse_json<ShapeOutline>(text);
 }
 
-json::Result<ShapeOutline> read_shape_outline_content(const json::Content& value) {
-    return json::from_content<ShapeOutline>(value);
+json::Result<ShapeOutline> read_shape_outline_content(json::Content&& value) {
+    return json::from_content<ShapeOutline>(std::move(value));
 }
-json::Result<std::optional<ShapeOutline>> read_opt_shape_outline_from_content(const json::Content& value) {
-    return json::from_content<std::optional<ShapeOutline>>(value);
+json::Result<std::optional<ShapeOutline>> read_opt_shape_outline_from_content(json::Content&& value) {
+    return json::from_content<std::optional<ShapeOutline>>(std::move(value));
 }
 json::Result<ShapeOutline> read_shape_outline_content_ref(const json::Content& value) {
     return json::from_content<ShapeOutline>(value);
 }
-json::Result<LineEnd> read_line_end_content(const json::Content& value) { return json::from_content<LineEnd>(value); }
-json::Result<std::optional<LineEnd>> read_opt_line_end_from_content(const json::Content& value) {
-    return json::from_content<std::optional<LineEnd>>(value);
+json::Result<LineEnd> read_line_end_content(json::Content&& value) {
+    return json::from_content<LineEnd>(std::move(value));
+}
+json::Result<std::optional<LineEnd>> read_opt_line_end_from_content(json::Content&& value) {
+    return json::from_content<std::optional<LineEnd>>(std::move(value));
 }
 json::Result<LineEnd> read_line_end_content_ref(const json::Content& value) {
     return json::from_content<LineEnd>(value);

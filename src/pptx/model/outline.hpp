@@ -124,11 +124,11 @@ inline bool read_json_text_opt_line_end(json::Reader& reader, std::optional<Line
 json::Result<ShapeOutline> parse_shape_outline_json(std::string_view text);
 
 // ---- Readers of buffered content (owning and borrowing alike) ----
-json::Result<ShapeOutline> read_shape_outline_content(const json::Content& value);
-json::Result<std::optional<ShapeOutline>> read_opt_shape_outline_from_content(const json::Content& value);
+json::Result<ShapeOutline> read_shape_outline_content(json::Content&& value);
+json::Result<std::optional<ShapeOutline>> read_opt_shape_outline_from_content(json::Content&& value);
 json::Result<ShapeOutline> read_shape_outline_content_ref(const json::Content& value);
-json::Result<LineEnd> read_line_end_content(const json::Content& value);
-json::Result<std::optional<LineEnd>> read_opt_line_end_from_content(const json::Content& value);
+json::Result<LineEnd> read_line_end_content(json::Content&& value);
+json::Result<std::optional<LineEnd>> read_opt_line_end_from_content(json::Content&& value);
 json::Result<LineEnd> read_line_end_content_ref(const json::Content& value);
 
 }  // namespace velmora::pptx::model

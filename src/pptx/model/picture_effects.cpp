@@ -97,8 +97,8 @@ json::Result<std::vector<BlipEffect>> parse_blip_effects_json(std::string_view t
     return json::parse_json<std::vector<BlipEffect>>(text);
 }
 
-json::Result<BlipEffect> read_blip_effect_variant(const json::Content& value) {
-    return json::from_content<BlipEffect>(value);
+json::Result<BlipEffect> read_blip_effect_variant(json::Content&& value) {
+    return json::from_content<BlipEffect>(std::move(value));
 }
 
 }  // namespace velmora::pptx::model

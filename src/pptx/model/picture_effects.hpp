@@ -129,6 +129,6 @@ json::Result<std::size_t> match_blip_effect_variant(std::string_view name);
 json::Result<std::vector<BlipEffect>> parse_blip_effects_json(std::string_view text);
 // One effect from buffered content (inside the package's shape nodes): the tag
 // may also be the variant index.
-json::Result<BlipEffect> read_blip_effect_variant(const json::Content& value);
+json::Result<BlipEffect> read_blip_effect_variant(json::Content&& value);
 
 }  // namespace velmora::pptx::model

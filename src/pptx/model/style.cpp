@@ -43,16 +43,16 @@ bool read_style_reference_json(json::Reader& reader, std::optional<StyleReferenc
     return json::read_value(reader, out);
 }
 
-json::Result<std::optional<ShapeStyle>> read_opt_shape_style_from_content(const json::Content& value) {
-    return json::from_content<std::optional<ShapeStyle>>(value);
+json::Result<std::optional<ShapeStyle>> read_opt_shape_style_from_content(json::Content&& value) {
+    return json::from_content<std::optional<ShapeStyle>>(std::move(value));
 }
 
-json::Result<ShapeStyle> read_shape_style_content(const json::Content& value) {
-    return json::from_content<ShapeStyle>(value);
+json::Result<ShapeStyle> read_shape_style_content(json::Content&& value) {
+    return json::from_content<ShapeStyle>(std::move(value));
 }
 
-json::Result<std::optional<StyleReference>> read_style_reference_content(const json::Content& value) {
-    return json::from_content<std::optional<StyleReference>>(value);
+json::Result<std::optional<StyleReference>> read_style_reference_content(json::Content&& value) {
+    return json::from_content<std::optional<StyleReference>>(std::move(value));
 }
 
 }  // namespace velmora::pptx::model

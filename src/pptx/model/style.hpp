@@ -94,8 +94,8 @@ std::expected<void, json::Error> measure_json_entry_opt_shape_style(json::Measur
 bool read_style_reference_json(json::Reader& reader, std::optional<StyleReference>& out);
 
 // Buffered content.
-json::Result<std::optional<ShapeStyle>> read_opt_shape_style_from_content(const json::Content& value);
-json::Result<ShapeStyle> read_shape_style_content(const json::Content& value);
-json::Result<std::optional<StyleReference>> read_style_reference_content(const json::Content& value);
+json::Result<std::optional<ShapeStyle>> read_opt_shape_style_from_content(json::Content&& value);
+json::Result<ShapeStyle> read_shape_style_content(json::Content&& value);
+json::Result<std::optional<StyleReference>> read_style_reference_content(json::Content&& value);
 
 }  // namespace velmora::pptx::model

@@ -208,7 +208,7 @@ TEST(ShapeStyleJson, ReadsStylesFromBufferedContent) {
         SCOPED_TRACE(c.input);
         auto content = json::parse_content(c.input);
         ASSERT_TRUE(content);
-        auto r = read_shape_style_content(*content);
+        auto r = read_shape_style_content(std::move(*content));
         EXPECT_EQ(r ? json::to_json(*r) : "error: " + r.error().message, c.result);
     }
     auto none = read_opt_shape_style_from_content(json::Content());
@@ -284,7 +284,7 @@ TEST(BlipEffectJson, WritesTypeFirstThenTheVariantMembers) {
     EXPECT_TRUE(blip_effect_list_eq(*back, effects));
     auto content = json::parse_content(text);
     for (std::size_t i = 0; i < effects.size(); ++i) {
-        auto one = read_blip_effect_variant(content->as_array()[i]);
+        auto one = read_blip_effect_variant(json::Content(content->as_array()[i]));
         ASSERT_TRUE(one);
         EXPECT_TRUE(blip_effect_eq(*one, effects[i]));
     }
@@ -341,7 +341,7 @@ TEST(BlipEffectJson, ReadsObjectAndArrayFormsWithTheirMessages) {
         EXPECT_EQ(got, c.from_text);
         auto content = json::parse_content(c.input);
         ASSERT_TRUE(content);
-        auto one = read_blip_effect_variant(content->as_array()[0]);
+        auto one = read_blip_effect_variant(std::move(content->as_array()[0]));
         std::string got_content = one ? json::to_json(*one) : one.error().message;
         std::string expected = c.from_content ? c.from_content : c.from_text;
         if (!c.from_content && list) expected = json::to_json((*list)[0]);

@@ -68,6 +68,9 @@ void expect_all_flavours(const T& record, std::string_view text) {
     auto from_content = json::from_content<T>(*content);
     ASSERT_TRUE(from_content.has_value()) << from_content.error().display();
     EXPECT_TRUE(*from_content == record);
+    auto from_owned = json::from_content<T>(json::Content(*content));
+    ASSERT_TRUE(from_owned.has_value()) << from_owned.error().display();
+    EXPECT_TRUE(*from_owned == record);
 }
 
 // Reads `input` from text; the written form of the record read, or the
@@ -78,13 +81,17 @@ std::string text_read(std::string_view input) {
     return r ? json::to_json(*r) : "error: " + r.error().message;
 }
 
-// The same from buffered content.
+// The same from buffered content, borrowed and taken over (both must agree).
 template <class T>
 std::string content_read(std::string_view input) {
     auto c = json::parse_content(input);
     if (!c) return "syntax: " + c.error().message;
     auto r = json::from_content<T>(*c);
-    return r ? json::to_json(*r) : "error: " + r.error().message;
+    std::string borrowed = r ? json::to_json(*r) : "error: " + r.error().message;
+    auto o = json::from_content<T>(std::move(*c));
+    std::string owned = o ? json::to_json(*o) : "error: " + o.error().message;
+    EXPECT_EQ(borrowed, owned) << input;
+    return borrowed;
 }
 
 // A read case: the input, what the text reader gives, and what the buffered

@@ -192,3 +192,47 @@ TEST(ThemePartJson, ThemesListReader) {
     EXPECT_FALSE(read_theme_part_json(with_null, themes));
     EXPECT_EQ(with_null.error().message, "invalid type: null, expected struct ThemePart");
 }
+
+// Themes and table styles inside the whole stored package text.
+#include "pptx/model/package_json.hpp"
+
+TEST(ThemePartJson, ThemesAndTableStylesRoundTripThroughThePackageText) {
+    PptxPackage package;
+    package.presentation.partPath = "ppt/presentation.xml";
+    ThemePart theme = minimal_part();
+    theme.formatScheme.lines = {std::nullopt, ShapeOutline{}};
+    package.themes = {theme};
+    TableStyle style;
+    style.styleId = "{A}";
+    style.wholeTable = TableStylePart{};
+    style.wholeTable->cell.borders.top = TableCellBorder(ShapeOutline{});
+    package.tableStyles.styles = {style};
+
+    std::string text;
+    write_package_json(package, text);
+    EXPECT_NE(text.find(R"("themes":[)" + minimal_text().substr(0, minimal_text().size() - 1) +
+                        R"(,"formatScheme":{"lines":[null,{}]}}])"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"("tableStyles":{"styles":[{"styleId":"{A}","wholeTable":{"text":{},"cell":{"borders":)"
+                        R"({"top":{"type":"line"}}}}}]})"),
+              std::string::npos)
+        << text;
+    auto back = parse_package_json(text);
+    ASSERT_TRUE(back) << back.error().display();
+    ASSERT_EQ(back->themes.size(), 1u);
+    EXPECT_TRUE(theme_part_eq(back->themes[0], theme));
+    EXPECT_TRUE(table_style_list_eq(back->tableStyles, package.tableStyles));
+    std::string again;
+    write_package_json(*back, again);
+    EXPECT_EQ(again, text);
+
+    PptxPackage plain;
+    plain.presentation.partPath = "ppt/presentation.xml";
+    std::string plain_text;
+    write_package_json(plain, plain_text);
+    EXPECT_EQ(plain_text.find("tableStyles"), std::string::npos);
+    auto plain_back = parse_package_json(plain_text);
+    ASSERT_TRUE(plain_back) << plain_back.error().display();
+    EXPECT_TRUE(plain_back->tableStyles.empty());
+}

@@ -92,7 +92,7 @@ TEST(ColorValueJson, TextErrorsCarryThePosition) {
     EXPECT_TRUE(dup.error().display().starts_with("duplicate field `rgb` at line 3 column "));
     // A content failure has no position of its own.
     auto c = json::parse_content(R"(["FF0000"])");
-    auto bare = read_color_value_content(*c);
+    auto bare = read_color_value_content(std::move(*c));
     ASSERT_FALSE(bare);
     EXPECT_EQ(bare.error().display(), "invalid length 1, expected struct ColorValue with 9 elements");
 }
