@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "pptx/model/package_json.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 
@@ -146,6 +147,17 @@ TEST(ContentCorpus, EveryDeckLoadsWithItsSlideContent) {
     auto pkg = package::load_pptx_package(read_file(entry.path()), {});
     ASSERT_TRUE(pkg) << name << ": " << pkg.error().display();
     seen[name] = count_package(*pkg);
+    // The package as stored JSON reads back to the same package, with the
+    // same counts, and writes the same text again.
+    std::string text;
+    model::write_package_json(*pkg, text);
+    auto back = model::parse_package_json(text);
+    ASSERT_TRUE(back) << name << ": " << back.error().display();
+    EXPECT_TRUE(*back == *pkg) << name;
+    EXPECT_EQ(count_package(*back), seen[name]) << name;
+    std::string again;
+    model::write_package_json(*back, again);
+    EXPECT_TRUE(text == again) << name;
     // Every chart, diagram and picture reference of a slide resolves to a part
     // of the package in these well-formed decks.
     for (const auto& slide : pkg->slides) {
