@@ -95,8 +95,8 @@ PyObject* exception_class(ExceptionClass which) {
         base = exception_class(ExceptionClass::PptxError);
         if (base == nullptr) return nullptr;
     }
-    const ExceptionSpec& spec = module_exceptions[index];
-    PyObject* cls = PyErr_NewExceptionWithDoc(spec.qualified_name, spec.docstring, base, nullptr);
+    const ExceptionSpec& entry = module_exceptions[index];
+    PyObject* cls = PyErr_NewExceptionWithDoc(entry.qualified_name, entry.docstring, base, nullptr);
     if (cls == nullptr) {
         raise_creation_failure();
         return nullptr;
