@@ -54,6 +54,9 @@ std::string Content::describe() const {
 bool Reader::fail_at(ErrorKind kind, std::string message, const char* at) {
     if (failed_) return false;
     failed_ = true;
+    // A speculative failure is thrown away by the rewind: no position (which
+    // costs a scan from the start of the text) is worked out for it.
+    if (speculating_) return false;
     error_.kind = kind;
     error_.message = std::move(message);
     position_of(text(), static_cast<std::size_t>(at - begin_), error_.line, error_.column);
@@ -570,6 +573,12 @@ bool Reader::skip_number() {
 
 // --- whole values ---------------------------------------------------------------
 
+// Whether one more container opened while skipping stays within the nesting
+// limit, counting the levels open around the skipped value.
+bool Reader::room_to_skip_into(const std::string& stack) const {
+    return static_cast<std::size_t>(depth_) + stack.size() < static_cast<std::size_t>(max_nesting_depth);
+}
+
 bool Reader::skip_value() {
     // One byte per open container: 'o' object, 'a' array. Iterative, so any
     // nesting depth costs heap, not stack.
@@ -581,6 +590,7 @@ bool Reader::skip_value() {
         bool done_value = false;
         switch (c) {
             case '{': {
+                if (speculating_ && !room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
                 ++p_;
                 c = peek();
                 if (c == '}') {
@@ -603,6 +613,7 @@ bool Reader::skip_value() {
                 continue;
             }
             case '[': {
+                if (speculating_ && !room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
                 ++p_;
                 c = peek();
                 if (c == ']') {

@@ -89,11 +89,36 @@ public:
     // the whole text leaves it bare.
     bool fail_unpositioned(Error error);
     void fix_position() {
-        if (failed_ && error_.line == 0) position_of(text(), offset(), error_.line, error_.column);
+        if (failed_ && !speculating_ && error_.line == 0) position_of(text(), offset(), error_.line, error_.column);
     }
     // Describes the value under the cursor (consuming a scalar) and fails with
     // "invalid type: {found}, expected {expected}".
     bool fail_invalid_type(std::string_view expected);
+
+    // --- speculative reading ------------------------------------------------------
+    // Where the exact reading buffers a value before reading it (the members of
+    // a tagged enumeration, untagged alternatives), a fast path may read it
+    // straight from the text instead. The fast path runs speculatively (see
+    // read_speculatively): a failure inside it only marks the reader failed,
+    // without a message or position; the outermost speculation then rewinds
+    // to where it began and the exact reading runs from there, so every
+    // message and position is the exact reading's. A fast path may refuse
+    // more than the exact reading (it is then merely slower) but never accept
+    // a value the exact reading refuses, nor read one differently.
+    struct Mark {
+        const char* at;
+        int depth;
+    };
+    Mark mark() const { return {p_, depth_}; }
+    // Back to a mark, the failure (if any) forgotten.
+    void rewind(Mark m) {
+        p_ = m.at;
+        depth_ = m.depth;
+        failed_ = false;
+        error_ = Error{};
+    }
+    bool speculating() const { return speculating_; }
+    void set_speculating(bool on) { speculating_ = on; }
 
     // --- nesting ---------------------------------------------------------------
     bool enter() {
@@ -151,16 +176,34 @@ private:
     bool decode_escape(std::string& out);
     bool read_hex4(unsigned& out);
     bool skip_number();
+    bool room_to_skip_into(const std::string& stack) const;
 
     const char* begin_;
     const char* p_;
     const char* end_;
     int depth_ = 0;
     bool failed_ = false;
+    bool speculating_ = false;
     Error error_;
     std::string scratch_;
 };
 
+
+// Reads with `fast` speculatively and, when it fails, rewinds and reads with
+// `exact` (both: bool(), reading one value from `r`). Inside an enclosing
+// speculation a failure of `fast` is final: the outermost one starts over, so
+// each value is read at most twice whatever the nesting.
+template <class Fast, class Exact>
+bool read_speculatively(Reader& r, Fast&& fast, Exact&& exact) {
+    if (r.speculating()) return fast();
+    const Reader::Mark start = r.mark();
+    r.set_speculating(true);
+    const bool ok = fast();
+    r.set_speculating(false);
+    if (ok) return true;
+    r.rewind(start);
+    return exact();
+}
 
 // Reads a whole text into buffered content; only whitespace may follow.
 Result<Content> parse_content(std::string_view text);

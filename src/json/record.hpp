@@ -962,6 +962,27 @@ constexpr auto missing_table() {
 
 template <class T>
     requires described_record<T>
+struct record_codec;
+
+namespace detail {
+// The codec of a record's flattened member (when there is exactly one), else
+// a stand-in with nothing flattened.
+struct NoFlat {
+    static constexpr bool flattened = false;
+    using Seen = std::bitset<1>;
+};
+template <class T, bool One, std::size_t I>
+struct FlatCodec {
+    using type = NoFlat;
+};
+template <class T, std::size_t I>
+struct FlatCodec<T, true, I> {
+    using type = record_codec<typename std::remove_cvref_t<decltype(member_at<T, I>())>::value_type>;
+};
+}  // namespace detail
+
+template <class T>
+    requires described_record<T>
 struct record_codec {
     using traits = record_traits<T>;
     static constexpr std::size_t count = detail::member_count<T>;
@@ -975,6 +996,23 @@ struct record_codec {
     }();
     static_assert(!(deny_unknown && flattened), "a record with flattened members cannot refuse unknown members");
     using Seen = std::bitset<count ? count : 1>;
+
+    // A record with one flattened member whose own record has none: while
+    // speculating, that member's keys are read in place (see read_object_members).
+    static constexpr std::size_t flat_count = [] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < count; ++i) n += is_flat[i] ? 1 : 0;
+        return n;
+    }();
+    static constexpr std::size_t flat_index = [] {
+        for (std::size_t i = 0; i < count; ++i)
+            if (is_flat[i]) return i;
+        return std::size_t{0};
+    }();
+    using Flat = typename detail::FlatCodec<T, flat_count == 1, flat_index>::type;
+    static constexpr bool direct_flatten = flat_count == 1 && !Flat::flattened;
+    using FlatSeen = typename Flat::Seen;
+    static auto& flat_member(T& v) { return v.*(detail::member_at<T, flat_index>().ptr); }
 
     static std::string unknown_field(std::string_view key) {
         return unknown_field_message(key, std::span<const std::string_view>(keys.data(), count));
@@ -1108,9 +1146,17 @@ struct record_codec {
     }
     static bool read_object(Reader& r, T& v) {
         if (!r.begin_object()) return false;
+        return read_object_members(r, v, true, {});
+    }
+    // The members of an object whose '{' has been consumed (`first`: no member
+    // read yet), up to and including its '}'. `taken` is a key the caller has
+    // already read from this object (a tagged enumeration's tag): meeting it
+    // again fails as a duplicate.
+    static bool read_object_members(Reader& r, T& v, bool first, std::string_view taken) {
         Seen seen;
         [[maybe_unused]] Content::Object set_aside;
-        bool first = true;
+        [[maybe_unused]] FlatSeen flat_seen;
+        [[maybe_unused]] std::size_t flat_hint = 0;
         std::string_view key;
         std::size_t hint = 0;
         for (;;) {
@@ -1120,9 +1166,27 @@ struct record_codec {
             int st = r.next_key(first, key, expect ? keys[hint] : std::string_view());
             if (st < 0) return false;
             if (st == 0) break;
+            if (!taken.empty() && key == taken) return r.fail_here(duplicate_field_message(taken));
             int idx = st == 2 ? static_cast<int>(hint) : find(key, hint);
             if (idx < 0) {
                 if constexpr (deny_unknown) return r.fail_here(unknown_field(key));
+                if constexpr (direct_flatten) {
+                    // Speculating: the flattened record's members are read in
+                    // place rather than set aside.
+                    if (r.speculating()) {
+                        int fi = Flat::find(key, flat_hint);
+                        if (fi < 0) {
+                            if (!r.skip_value()) return false;
+                            continue;
+                        }
+                        auto j = static_cast<std::size_t>(fi);
+                        if (flat_seen[j]) return r.fail_here(duplicate_field_message(Flat::keys[j]));
+                        flat_seen[j] = true;
+                        flat_hint = j + 1;
+                        if (!Flat::read_text_member(j, r, flat_member(v))) return false;
+                        continue;
+                    }
+                }
                 if constexpr (flattened) {
                     if (!knows_key(key)) {
                         if (!r.skip_value()) return false;
@@ -1147,6 +1211,13 @@ struct record_codec {
             }
         }
         if (int m = first_missing(seen); m >= 0) return r.fail_here(missing_field_message(keys[static_cast<std::size_t>(m)]));
+        if constexpr (direct_flatten) {
+            if (r.speculating()) {
+                if (int m = Flat::first_missing(flat_seen); m >= 0)
+                    return r.fail_here(missing_field_message(Flat::keys[static_cast<std::size_t>(m)]));
+                return true;
+            }
+        }
         if constexpr (flattened) {
             std::vector<ContentMember*> rest;
             rest.reserve(set_aside.size());
@@ -1370,8 +1441,38 @@ struct tagged_codec {
         }(std::make_index_sequence<count>{});
     }
 
-    // ---- from text: the members are buffered until the tag is known ----
+    // ---- from text ----
+    // The exact reading buffers the members until the tag is known (it may
+    // stand anywhere). The text this engine writes has the tag first, so the
+    // variant is read straight from the text when it does; anything unusual
+    // falls back to the exact reading.
     static bool read(Reader& r, T& v) {
+        if (r.peek() == '{')
+            return read_speculatively(r, [&] { return read_tag_first(r, v); }, [&] { return read_exact(r, v); });
+        return read_exact(r, v);
+    }
+    static bool read_tag_first(Reader& r, T& v) {
+        if (!r.begin_object()) return false;
+        bool first = true;
+        std::string_view key;
+        if (r.next_key(first, key, traits::tag) <= 0 || key != traits::tag) return false;
+        std::string_view name;
+        if (r.peek() != '"' || !r.read_string_view(name)) return false;
+        const int idx = find(name);
+        if (idx < 0) return false;
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            bool ok = true;
+            (void)((idx == static_cast<int>(I) ? (ok = read_alt_text<I>(r, v), true) : false) || ...);
+            return ok;
+        }(std::make_index_sequence<count>{});
+    }
+    template <std::size_t I>
+    static bool read_alt_text(Reader& r, T& v) {
+        auto& alt = detail::variant_of(v).template emplace<I>();
+        return codec<std::variant_alternative_t<I, Variant>>::read_object_members(r, alt, false, traits::tag);
+    }
+    // The exact reading, from '{' or '['.
+    static bool read_exact(Reader& r, T& v) {
         int c = r.peek();
         if (c == '{') {
             if (!r.begin_object()) return false;

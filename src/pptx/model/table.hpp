@@ -197,8 +197,34 @@ struct table_rows_codec {
         }
         return true;
     }
+    // The exact reading buffers the whole list and tries each element's
+    // alternatives on the buffered value; the fast path reads each row
+    // straight from the text, as a full row or else as a text-only row (no
+    // value reads as both: a full row's array form starts with its height).
     static bool read(json::Reader& r, std::vector<TableRow>& out) {
         if (r.peek() != '[') return r.fail_invalid_type(expecting);
+        return json::read_speculatively(r, [&] { return read_direct(r, out); }, [&] { return read_exact(r, out); });
+    }
+    static bool read_direct(json::Reader& r, std::vector<TableRow>& out) {
+        out.clear();
+        if (!r.begin_array()) return false;
+        bool first = true;
+        for (;;) {
+            const int st = r.next_element(first);
+            if (st < 0) return false;
+            if (st == 0) return true;
+            const json::Reader::Mark element = r.mark();
+            TableRow& row = out.emplace_back();
+            if (json::read_value(r, row)) continue;
+            r.rewind(element);
+            std::vector<TextBody> bodies;
+            if (!json::read_value(r, bodies)) return false;
+            row = TableRow{};
+            row.cells.reserve(bodies.size());
+            for (TextBody& body : bodies) row.cells.emplace_back().text = std::move(body);
+        }
+    }
+    static bool read_exact(json::Reader& r, std::vector<TableRow>& out) {
         json::Content c;
         if (!r.read_content(c)) return false;
         json::Error err;

@@ -155,6 +155,9 @@ struct velmora::json::codec<velmora::pptx::model::TableCellBorderLine> {
     static bool read_sequence(Items&& items, Line& line, Error& err) {
         return Outline::read_sequence(std::forward<Items>(items), line.outline(), err);
     }
+    static bool read_object_members(Reader& r, Line& line, bool first, std::string_view taken) {
+        return Outline::read_object_members(r, line.outline(), first, taken);
+    }
 };
 
 template <>
