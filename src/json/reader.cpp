@@ -166,8 +166,8 @@ int Reader::next_key(bool& first, std::string_view& key, std::string_view expect
     // control character).
     int found = 1;
     const std::size_t n = expected.size();
-    bool same = n != 0 && static_cast<std::size_t>(end_ - p_) > n + 1 && p_[n + 1] == '"';
-    for (std::size_t i = 0; same && i < n; ++i) same = p_[i + 1] == expected[i];
+    const bool same = n != 0 && static_cast<std::size_t>(end_ - p_) > n + 1 && p_[n + 1] == '"' &&
+                      std::memcmp(p_ + 1, expected.data(), n) == 0;
     if (same) {
         key = std::string_view(p_ + 1, n);
         p_ += n + 2;
