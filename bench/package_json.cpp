@@ -1,16 +1,21 @@
 // Writing, reading and measuring the stored package JSON of a large synthetic
-// package, beside RapidJSON's Writer and DOM parse of the same text.
+// package, beside RapidJSON's Writer and DOM parse of the same text. The
+// ratios (ours / RapidJSON, by bytes per second of the fastest repetition:
+// above 1 means faster) are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pptx/model/package.hpp"
 #include "pptx/model/package_json.hpp"
@@ -197,6 +202,20 @@ void BM_RecordWrite(benchmark::State& state) {
     set_bytes(state);
 }
 
+// The same with one output buffer kept across runs (its capacity reused), which
+// takes allocation, growth and page faults out of both sides.
+void BM_RecordWriteReused(benchmark::State& state) {
+    const auto& p = package();
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        model::write_package_json(p, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != package_text()) state.SkipWithError("text differs from the first write");
+    set_bytes(state);
+}
+
 void BM_RecordMeasure(benchmark::State& state) {
     const auto& p = package();
     for (auto _ : state) {
@@ -232,6 +251,19 @@ void BM_RapidJsonWriter(benchmark::State& state) {
     set_bytes(state);
 }
 
+void BM_RapidJsonWriterReused(benchmark::State& state) {
+    rapidjson::Document document;
+    document.Parse(package_text().c_str(), package_text().size());
+    rapidjson::StringBuffer buffer;
+    for (auto _ : state) {
+        buffer.Clear();
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    set_bytes(state);
+}
+
 void BM_RapidJsonDomParse(benchmark::State& state) {
     const auto& text = package_text();
     for (auto _ : state) {
@@ -247,8 +279,55 @@ void BM_RapidJsonDomParse(benchmark::State& state) {
 
 BENCHMARK(BM_RecordWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordWriteReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonWriterReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordMeasure)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Console output plus the ours/RapidJSON ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // Fastest repetition: the machine may be shared, and the fastest run is
+        // the one least disturbed.
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end()) continue;
+            double& best = rates_[run.run_name.function_name];
+            best = std::max(best, static_cast<double>(it->second));
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("package text: %zu bytes\n", package_text().size());
+        ratio("write, fresh buffer: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter");
+        ratio("write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused",
+              "BM_RapidJsonWriterReused");
+        ratio("read: record reader / RapidJSON DOM parse", "BM_RecordRead", "BM_RapidJsonDomParse");
+    }
+
+private:
+    void ratio(const char* label, const std::string& ours, const std::string& theirs) {
+        auto a = rates_.find(ours);
+        auto b = rates_.find(theirs);
+        if (a == rates_.end() || b == rates_.end() || b->second == 0) return;
+        std::printf("%s: %.1f MB/s vs %.1f MB/s, ratio %.2f\n", label, a->second / 1e6, b->second / 1e6,
+                    a->second / b->second);
+    }
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,10 @@
 
 #include "json/number.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace velmora::json {
 
 namespace {
@@ -46,34 +50,83 @@ std::string symbol_message(const char* what, unsigned char byte, std::size_t off
     return s;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Twelve input bytes to sixteen symbols per step (SSSE3: one byte shuffle
+// spreads each 3-byte group over a 32-bit lane, shifts and masks cut the four
+// 6-bit indices, a second shuffle looks up each index's offset to its symbol).
+// Runs while at least 16 input bytes remain, since it loads 16.
+__attribute__((target("ssse3"))) std::size_t encode_blocks_ssse3(char* out, const std::uint8_t* in, std::size_t n) {
+    // Group (a, b, c) becomes the lane b, a, c, b (little-endian word w).
+    const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    // Offset of each index class: 0 for 26..51 ('a' - 26), 1..10 for 52..61
+    // ('0' - 52), 11 for 62 ('+'), 12 for 63 ('/'), 13 for 0..25 ('A').
+    const __m128i offsets = _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
+    std::size_t i = 0;
+    char* p = out;
+    for (; i + 16 <= n; i += 12, p += 16) {
+        __m128i w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), spread);
+        // byte 0: a >> 2; byte 1: (a & 3) << 4 | b >> 4; byte 2: (b & 15) << 2 | c >> 6; byte 3: c & 63.
+        __m128i idx = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 10), _mm_set1_epi32(0x0000003F)),
+                         _mm_and_si128(_mm_slli_epi32(w, 4), _mm_set1_epi32(0x00003F00))),
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 6), _mm_set1_epi32(0x003F0000)),
+                         _mm_and_si128(_mm_slli_epi32(w, 8), _mm_set1_epi32(0x3F000000))));
+        __m128i cls = _mm_subs_epu8(idx, _mm_set1_epi8(51));
+        cls = _mm_or_si128(cls, _mm_and_si128(_mm_cmplt_epi8(idx, _mm_set1_epi8(26)), _mm_set1_epi8(13)));
+        __m128i symbols = _mm_add_epi8(idx, _mm_shuffle_epi8(offsets, cls));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), symbols);
+    }
+    return i;
+}
+
+bool has_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+#endif
+
 }  // namespace
 
-void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
+char* write_base64(char* p, std::span<const std::uint8_t> bytes) {
     const std::size_t n = bytes.size();
-    const std::size_t start = out.size();
-    out.resize(start + base64_encoded_length(n));
-    char* p = out.data() + start;
+    const std::uint8_t* in = bytes.data();
     std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 16 && has_ssse3()) {
+        i = encode_blocks_ssse3(p, in, n);
+        p += i / 3 * 4;
+    }
+#endif
     for (; i + 3 <= n; i += 3) {
-        std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
         *p++ = alphabet[v >> 18];
         *p++ = alphabet[(v >> 12) & 63];
         *p++ = alphabet[(v >> 6) & 63];
         *p++ = alphabet[v & 63];
     }
     if (n - i == 1) {
-        std::uint32_t v = std::uint32_t{bytes[i]} << 16;
+        std::uint32_t v = std::uint32_t{in[i]} << 16;
         *p++ = alphabet[v >> 18];
         *p++ = alphabet[(v >> 12) & 63];
         *p++ = '=';
         *p++ = '=';
     } else if (n - i == 2) {
-        std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+        std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8);
         *p++ = alphabet[v >> 18];
         *p++ = alphabet[(v >> 12) & 63];
         *p++ = alphabet[(v >> 6) & 63];
         *p++ = '=';
     }
+    return p;
+}
+
+void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
+    const std::size_t start = out.size();
+    const std::size_t size = start + base64_encoded_length(bytes.size());
+    out.resize_and_overwrite(size, [&](char* data, std::size_t) {
+        write_base64(data + start, bytes);
+        return size;
+    });
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {

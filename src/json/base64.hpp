@@ -22,6 +22,9 @@ namespace velmora::json {
 // Encoded length: 4 * ceil(n / 3).
 constexpr std::size_t base64_encoded_length(std::size_t n) { return (n + 2) / 3 * 4; }
 
+// Writes the encoded form of `bytes` at `out`, which must have room for
+// base64_encoded_length(bytes.size()) bytes; returns the end.
+char* write_base64(char* out, std::span<const std::uint8_t> bytes);
 void append_base64(std::string& out, std::span<const std::uint8_t> bytes);
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 

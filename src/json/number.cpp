@@ -399,36 +399,60 @@ char* write_escaped(char* dst, std::string_view text) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Scan and copy in one pass: each 16-byte block is stored whole (the room
-    // of 6 bytes per input byte always covers it) and the output advances only
-    // past the bytes before the first one that needs an escape.
+    // of 6 bytes per input byte plus 16 always covers it) and the output
+    // advances only past the bytes before the first one that needs an escape.
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control_max = _mm_set1_epi8(0x1f);
+    auto hits = [&](__m128i x) {
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
     while (i + 16 <= n) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max));
-        int mask = _mm_movemask_epi8(hit);
+        unsigned mask = hits(x);
         if (mask == 0) {
             dst += 16;
             i += 16;
             continue;
         }
-        auto k = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        auto k = static_cast<std::size_t>(__builtin_ctz(mask));
         dst += k;
         i += k;
-        dst = put_escape(dst, static_cast<unsigned char>(s[i]));
+        dst = write_escape(dst, static_cast<unsigned char>(s[i]));
+        ++i;
+    }
+    // The tail (fewer than 16 bytes) as one block from a padded copy; only its
+    // first `rest` bytes count. The block is stored whole, which the room of 6
+    // bytes per input byte covers from three bytes on.
+    while (n - i >= 3) {
+        const std::size_t rest = n - i;
+        alignas(16) char block[16] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+        std::memcpy(block, s + i, rest);
+        __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+        unsigned mask = hits(x) & ((1u << rest) - 1);
+        if (mask == 0) return dst + rest;
+        auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+        dst += k;
+        i += k;
+        dst = write_escape(dst, static_cast<unsigned char>(s[i]));
         ++i;
     }
 #endif
     for (; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (escape_table.v[c] == 0) *dst++ = static_cast<char>(c);
-        else dst = put_escape(dst, c);
+        else dst = write_escape(dst, c);
     }
     return dst;
 }
+
+std::size_t find_escape(std::string_view text, std::size_t from) { return next_escape(text.data(), from, text.size()); }
+
+char* write_escape(char* dst, unsigned char c) { return put_escape(dst, c); }
 
 std::size_t escaped_string_length(std::string_view text) {
     const char* s = text.data();

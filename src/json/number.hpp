@@ -98,8 +98,14 @@ std::size_t i64_length(std::int64_t value);
 // Runs of bytes that need no escape are copied in one piece.
 void append_escaped_string(std::string& out, std::string_view text);
 // Writes the escaped form of `text` (no quotes) at `dst`, which must have room
-// for 6 * text.size() bytes; returns the end of what was written.
+// for 6 * text.size() bytes; returns the end of what was written. Bytes of that
+// room past the end may be overwritten.
 char* write_escaped(char* dst, std::string_view text);
+// Index of the first byte at or after `from` that needs an escape, or
+// text.size() when none does.
+std::size_t find_escape(std::string_view text, std::size_t from);
+// Writes the escape of one byte that needs one (2 or 6 bytes); returns the end.
+char* write_escape(char* dst, unsigned char c);
 // Byte length of the quoted, escaped form (quotes included).
 std::size_t escaped_string_length(std::string_view text);
 

@@ -1,31 +1,340 @@
 #include "json/writer.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace velmora::json {
 
-void TextWriter::put_string(std::string_view s) {
-    // Strings are escaped straight into the buffer; long ones in chunks so the
-    // worst-case room (6 bytes per input byte) stays small.
-    constexpr std::size_t chunk = 4096;
-    const std::size_t first = std::min(s.size(), chunk);
-    const bool comma = need_comma_;
-    emit(first * 6 + 3, [&](char* p) {
-        if (comma) *p++ = ',';
-        *p++ = '"';
-        p = write_escaped(p, s.substr(0, first));
-        if (first == s.size()) *p++ = '"';
-        return p;
-    });
-    if (first == s.size()) return;
-    for (std::size_t i = first; i < s.size(); i += chunk) {
-        const std::size_t n = std::min(chunk, s.size() - i);
-        emit(n * 6 + 1, [&](char* p) {
-            p = write_escaped(p, s.substr(i, n));
-            if (i + n == s.size()) *p++ = '"';
-            return p;
-        });
+// --- Spill area ---------------------------------------------------------------
+//
+// A large text (the stored package JSON runs to hundreds of megabytes) would
+// make a doubling std::string copy and fault in every byte once per doubling.
+// Past `spill_threshold` the writer therefore goes on in a private anonymous
+// mapping of its own, which grows with mremap (the kernel moves the page
+// table entries: nothing is copied and no page is faulted twice). When the
+// top-level value is complete, the spilled text is moved into `out` once:
+//
+//   - `out` is resized to its final length (one allocation; the few megabytes
+//     written before the spill are copied by the string itself);
+//   - the bytes of the first and last partial page are copied;
+//   - the whole pages in between are moved into the string's block with
+//     mremap(MREMAP_FIXED), which replaces those pages of the block by the
+//     spilled ones (again without copying), when all of the following hold:
+//       * the spilled text starts at the same offset within its page as its
+//         destination in the block (the spill area is laid out for the offset
+//         at which the allocator placed the last large block: 16 with glibc;
+//         anything else just falls back to copying),
+//       * every mapping that covers the destination pages is a plain private
+//         anonymous read-write mapping (checked in /proc/self/maps), so the
+//         replaced pages belonged to nothing but that block and nothing else
+//         (a file, shared memory, huge pages, the brk heap) can see the
+//         change,
+//       * the kernel accepts the move;
+//     otherwise they are copied. The text is the same either way; only the
+//     cost differs, and nothing blocks beyond the ordinary memory calls.
+//
+// Elsewhere than Linux the writer keeps growing the string by doubling.
+
+#if defined(__linux__)
+namespace {
+
+constexpr std::size_t spill_threshold = std::size_t{4} << 20;  // bytes of text
+constexpr std::size_t spill_first_size = std::size_t{32} << 20;
+constexpr std::size_t move_minimum = std::size_t{1} << 20;  // smaller texts are copied
+constexpr std::size_t large_block = std::size_t{32} << 20;
+
+std::size_t page_size() {
+    static const std::size_t size = [] {
+        long n = ::sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+    }();
+    return size;
+}
+
+// Offset within its page at which the allocator placed the last large block
+// that spilled text was moved into (glibc: 16, the chunk header).
+std::atomic<std::size_t> block_page_offset{16};
+
+std::size_t round_up(std::size_t n, std::size_t page) { return (n + page - 1) / page * page; }
+
+// Every byte of [lo, hi) lies in plain private anonymous read-write mappings.
+bool private_anonymous(std::uintptr_t lo, std::uintptr_t hi) {
+    int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    char chunk[16384];
+    for (;;) {
+        ssize_t r = ::read(fd, chunk, sizeof chunk);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(r));
     }
+    ::close(fd);
+    std::uintptr_t covered = lo;
+    std::size_t at = 0;
+    while (at < text.size() && covered < hi) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        std::string_view line(text.data() + at, eol - at);
+        at = eol + 1;
+        // "start-end perms offset dev inode   path"
+        auto hex = [&](std::size_t& i, std::uintptr_t& v) {
+            v = 0;
+            std::size_t start = i;
+            for (; i < line.size(); ++i) {
+                char c = line[i];
+                unsigned d;
+                if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+                else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+                else break;
+                v = v * 16 + d;
+            }
+            return i > start;
+        };
+        std::size_t i = 0;
+        std::uintptr_t start = 0, end = 0, offset = 0;
+        if (!hex(i, start) || i >= line.size() || line[i] != '-') return false;
+        ++i;
+        if (!hex(i, end) || i + 6 > line.size() || line[i] != ' ') return false;
+        if (end <= covered) continue;
+        if (start > covered) return false;  // a hole
+        std::string_view perms = line.substr(i + 1, 4);
+        i += 6;
+        if (!hex(i, offset)) return false;
+        // dev, inode, then the optional path
+        std::size_t fields = 0;
+        std::string_view inode;
+        while (fields < 2) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            std::size_t f = i;
+            while (i < line.size() && line[i] != ' ') ++i;
+            if (f == i) return false;
+            if (fields == 1) inode = line.substr(f, i - f);
+            ++fields;
+        }
+        while (i < line.size() && line[i] == ' ') ++i;
+        std::string_view path = line.substr(i);
+        const bool anonymous_name = path.empty() || (path.starts_with("[anon:") && path.ends_with("]"));
+        if (perms != "rw-p" || offset != 0 || inode != "0" || !anonymous_name) return false;
+        covered = end;
+    }
+    return covered >= hi;
+}
+
+// Copies n bytes from `from` to `to`, moving whole pages when that is safe.
+void transfer(char* to, char* from, std::size_t n) {
+    const std::size_t page = page_size();
+    const auto dst = reinterpret_cast<std::uintptr_t>(to);
+    const auto src = reinterpret_cast<std::uintptr_t>(from);
+    if (n >= move_minimum && dst % page == src % page) {
+        const std::size_t head = (page - dst % page) % page;
+        const std::size_t whole = (n - head) / page * page;
+        if (whole > 0 && private_anonymous(dst + head, dst + head + whole)) {
+            void* moved = ::mremap(from + head, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, to + head);
+            if (moved != MAP_FAILED) {
+                std::memcpy(to, from, head);
+                std::memcpy(to + head + whole, from + head + whole, n - head - whole);
+                return;
+            }
+        }
+    }
+    std::memcpy(to, from, n);
+}
+
+}  // namespace
+
+struct TextWriter::Spill {
+    char* map = nullptr;  // the mapping
+    std::size_t map_size = 0;
+    std::size_t start = 0;  // offset of the first spilled byte
+    std::string scratch;  // value_with's target while spilling
+
+    ~Spill() {
+        if (map) ::munmap(map, map_size);
+    }
+};
+#else
+struct TextWriter::Spill {
+    std::string scratch;
+};
+#endif
+
+TextWriter::~TextWriter() {
+    if (open_room_ || spill_) {
+        try {
+            settle();
+        } catch (const std::bad_alloc&) {
+            // Out of memory while moving spilled text into `out`: `out` keeps
+            // the text it held before the spill.
+        }
+    }
+    delete spill_;
+}
+
+char* TextWriter::room(std::size_t n) {
+    std::string& out = *out_;
+#if defined(__linux__)
+    if (spill_) {
+        Spill& sp = *spill_;
+        const auto used = static_cast<std::size_t>(cur_ - sp.map);
+        if (used + n > sp.map_size) {
+            const std::size_t size = round_up(std::max(used + n, 2 * sp.map_size), page_size());
+            void* map = ::mremap(sp.map, sp.map_size, size, MREMAP_MAYMOVE);
+            if (map == MAP_FAILED) throw std::bad_alloc();
+            sp.map = static_cast<char*>(map);
+            sp.map_size = size;
+        }
+        cur_ = sp.map + used;
+        end_ = sp.map + sp.map_size;
+        return cur_;
+    }
+#endif
+    const std::size_t used = open_room_ ? static_cast<std::size_t>(cur_ - out.data()) : out.size();
+    if (used + n > out.capacity()) {
+        if (open_room_) out.resize(used);
+        open_room_ = false;
+#if defined(__linux__)
+        if (used + n > spill_threshold) {
+            // The text so far stays in `out`; the spilled text starts at the
+            // page offset its destination is expected to have.
+            const std::size_t page = page_size();
+            const std::size_t start = (block_page_offset.load(std::memory_order_relaxed) + used) % page;
+            const std::size_t size = round_up(std::max(start + n, spill_first_size), page);
+            void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (map != MAP_FAILED) {
+                spill_ = new Spill;
+                spill_->map = static_cast<char*>(map);
+                spill_->map_size = size;
+                spill_->start = start;
+                cur_ = spill_->map + start;
+                end_ = spill_->map + size;
+                return cur_;
+            }
+        }
+#endif
+        out.reserve(std::max(used + n, 2 * out.capacity()));
+    }
+    // Hand out the whole capacity as room; settle() cuts it back.
+    const std::size_t capacity = out.capacity();
+    out.resize_and_overwrite(capacity, [capacity](char*, std::size_t) { return capacity; });
+    open_room_ = true;
+    cur_ = out.data() + used;
+    end_ = out.data() + out.size();
+    return cur_;
+}
+
+void TextWriter::settle() {
+    std::string& out = *out_;
+#if defined(__linux__)
+    if (spill_) {
+        Spill& sp = *spill_;
+        char* from = sp.map + sp.start;
+        const auto n = static_cast<std::size_t>(cur_ - from);
+        const std::size_t prefix = out.size();
+        // (The size handed to the callback is not used: libstdc++ 12 passes
+        // the grown capacity there.)
+        out.resize_and_overwrite(prefix + n, [&](char* data, std::size_t) {
+            transfer(data + prefix, from, n);
+            return prefix + n;
+        });
+        // Blocks this large are mapped on their own by the allocator (glibc:
+        // beyond its largest mapping threshold); their offset is the one to
+        // expect next time.
+        if (out.size() >= large_block) {
+            block_page_offset.store(reinterpret_cast<std::uintptr_t>(out.data()) % page_size(),
+                                    std::memory_order_relaxed);
+        }
+        delete spill_;
+        spill_ = nullptr;
+        cur_ = end_ = out.data() + out.size();
+        return;
+    }
+#endif
+    if (open_room_) {
+        out.resize(static_cast<std::size_t>(cur_ - out.data()));
+        open_room_ = false;
+    }
+    cur_ = end_ = out.data() + out.size();
+}
+
+std::string& TextWriter::append_target() {
+    if (spill_) {
+        spill_->scratch.clear();
+        return spill_->scratch;
+    }
+    settle();
+    return *out_;
+}
+
+void TextWriter::take_appended(std::string& target, std::size_t from) {
+    if (&target == out_) {
+        // Appended to `out` directly: it is settled.
+        cur_ = end_ = out_->data() + out_->size();
+        return;
+    }
+    const std::string_view text(target.data() + from, target.size() - from);
+    ++depth_;  // one value: settled once, below
+    piece(text.size(), [&](char* p) {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    });
+    if (--depth_ == 0) settle();
+}
+
+void TextWriter::put_string(std::string_view s, char suffix) {
+    const bool comma = need_comma_;
+    const std::size_t n = s.size();
+    const std::size_t tail = suffix ? 2 : 1;
+    if (n <= short_string) {
+        // Escaped straight into room for the worst case.
+        piece(n * 6 + 2 + tail, [&](char* p) {
+            *p = ',';
+            p += comma;
+            *p++ = '"';
+            p = write_escaped(p, s);
+            p[0] = '"';
+            p[1] = suffix;
+            return p + tail;
+        });
+        return;
+    }
+    // Long strings: each run of bytes that need no escape in one piece, then
+    // the escape of the byte that ends it. The pieces make one value.
+    ++depth_;
+    piece(2, [&](char* p) {
+        *p = ',';
+        p += comma;
+        *p = '"';
+        return p + 1;
+    });
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = find_escape(s, i);
+        if (j > i) {
+            piece(j - i, [&](char* p) {
+                std::memcpy(p, s.data() + i, j - i);
+                return p + (j - i);
+            });
+        }
+        if (j == n) break;
+        piece(6, [&](char* p) { return write_escape(p, static_cast<unsigned char>(s[j])); });
+        i = j + 1;
+    }
+    piece(2, [&](char* p) {
+        p[0] = '"';
+        p[1] = suffix;
+        return p + tail;
+    });
+    if (--depth_ == 0) settle();
 }
 
 }  // namespace velmora::json

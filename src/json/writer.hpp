@@ -32,127 +32,261 @@
 #include "json/error.hpp"
 #include "json/number.hpp"
 
+// The pieces' writers are inlined into the piece (one room check, then plain
+// stores).
+#if defined(__GNUC__)
+#define VELMORA_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define VELMORA_INLINE_LAMBDA
+#endif
+
 namespace velmora::json {
 
 // --- Text -------------------------------------------------------------------
 
+// Appends compact JSON text to `out` (after whatever `out` already holds).
+//
+// The writer keeps a write cursor and an end pointer into the buffer and makes
+// one room check per piece; the buffer's size is fixed up afterwards. `out`
+// holds exactly the text written so far (and nothing beyond it):
+//   - after each complete top-level value (the outermost object or array is
+//     closed, or a top-level scalar is written),
+//   - after buffer() and around value_with(),
+//   - once the writer is destroyed, also when it was left in the middle of a
+//     value (then `out` ends with the text written up to that point).
+// In between, `out` may hold more bytes than were written; read it only at
+// those points.
+//
+// Growth: while the text is small the buffer itself grows by doubling. Past a
+// few megabytes (on Linux) the text goes on in a spill area of the writer's own
+// that grows in place without copying, and is moved into `out` once, when the
+// top-level value is complete (see writer.cpp).
 class TextWriter {
 public:
-    // Appends to `out`; `out` holds exactly the text written so far at every
-    // moment (each piece is written in place with one capacity check).
-    explicit TextWriter(std::string& out) : out_(&out) {}
+    explicit TextWriter(std::string& out) noexcept : out_(&out) {}
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
 
-    std::string& buffer() { return *out_; }
+    // The buffer, holding exactly the text written so far.
+    std::string& buffer() {
+        settle();
+        return *out_;
+    }
 
-    void begin_object() { put_open('{'); }
-    void end_object() { put_close('}'); }
-    void begin_array() { put_open('['); }
-    void end_array() { put_close(']'); }
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
     // Writes the key (escaped) and ':'.
     void key(std::string_view k) {
-        put_string(k);
-        put_close(':');
+        put_string(k, ':');
         need_comma_ = false;
     }
     // A key known to need no escaping (record keys): writes "key":.
     [[gnu::always_inline]] void plain_key(std::string_view k) {
         const bool comma = need_comma_;
-        emit(k.size() + 4, [&](char* p) {
-            if (comma) *p++ = ',';
+        piece(k.size() + 4, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
             *p++ = '"';
-            std::memcpy(p, k.data(), k.size());
-            p += k.size();
-            *p++ = '"';
-            *p++ = ':';
-            return p;
+            p = copy_small(p, k.data(), k.size());
+            p[0] = '"';
+            p[1] = ':';
+            return p + 2;
         });
         need_comma_ = false;
     }
-    void null() { raw_value("null"); }
-    void boolean(bool b) { raw_value(b ? std::string_view("true") : std::string_view("false")); }
+    [[gnu::always_inline]] void null() { literal("null"); }
+    [[gnu::always_inline]] void boolean(bool b) {
+        if (b) literal("true");
+        else literal("false");
+    }
     [[gnu::always_inline]] void unsigned_integer(std::uint64_t v) {
         const bool comma = need_comma_;
-        emit(24, [&](char* p) {
-            if (comma) *p++ = ',';
+        piece(24, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
             return p + format_u64(v, p);
         });
-        need_comma_ = true;
+        value_done();
     }
     [[gnu::always_inline]] void signed_integer(std::int64_t v) {
         const bool comma = need_comma_;
-        emit(24, [&](char* p) {
-            if (comma) *p++ = ',';
+        piece(24, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
             return p + format_i64(v, p);
         });
-        need_comma_ = true;
+        value_done();
     }
     // Package double rule (json/number.hpp): 12700.0, 1e+16, null when not finite.
     [[gnu::always_inline]] void number(double v) {
         const bool comma = need_comma_;
-        emit(max_number_chars + 1, [&](char* p) {
-            if (comma) *p++ = ',';
+        piece(max_number_chars + 1, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
             return p + format_model_double(v, p);
         });
-        need_comma_ = true;
+        value_done();
     }
-    void string(std::string_view s) {
-        put_string(s);
-        need_comma_ = true;
+    // The quoted, escaped string. A string with nothing to escape is copied in
+    // one piece; escaping works on the runs between bytes that need it.
+    [[gnu::always_inline]] void string(std::string_view s) {
+        if (s.size() <= short_string) {
+            // Escaped straight into room for the worst case.
+            const bool comma = need_comma_;
+            piece(s.size() * 6 + 3, [&](char* p) VELMORA_INLINE_LAMBDA {
+                *p = ',';
+                p += comma;
+                *p++ = '"';
+                p = write_escaped(p, s);
+                *p = '"';
+                return p + 1;
+            });
+        } else {
+            put_string(s, '\0');
+        }
+        value_done();
     }
     // A value already in its final JSON form (a number under another rule).
     void raw_number(std::string_view text) { raw_value(text); }
     [[gnu::always_inline]] void raw_value(std::string_view text) {
         const bool comma = need_comma_;
-        emit(text.size() + 1, [&](char* p) {
-            if (comma) *p++ = ',';
+        piece(text.size() + 1, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
             std::memcpy(p, text.data(), text.size());
             return p + text.size();
         });
-        need_comma_ = true;
+        value_done();
     }
-    // A value appended by `append(std::string&)` in its final form (e.g. a
-    // Base64 string written straight into the buffer).
+    // A value of at most `max` bytes in its final form, written in place by
+    // `write(char* at) -> char* end` (e.g. a Base64 string, quotes included).
+    template <class F>
+    void value_in_place(std::size_t max, F&& write) {
+        const bool comma = need_comma_;
+        piece(max + 1, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
+            return write(p);
+        });
+        value_done();
+    }
+    // A value appended by `append(std::string&)` in its final form. The string
+    // handed over holds the text written so far, or nothing while the text is
+    // in the spill area; either way only the appended bytes count.
     template <class F>
     void value_with(F&& append) {
-        if (need_comma_) out_->push_back(',');
-        append(*out_);
-        need_comma_ = true;
+        if (need_comma_) piece(1, [](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            return p + 1;
+        });
+        std::string& target = append_target();
+        const std::size_t from = target.size();
+        append(target);
+        take_appended(target, from);
+        value_done();
     }
     // Writing never fails.
     bool ok() const { return true; }
 
 private:
-    // Appends at most `max` bytes written by `write(char* at) -> char* end`.
-    template <class F>
-    [[gnu::always_inline]] void emit(std::size_t max, F&& write) {
-        const std::size_t old = out_->size();
-#if defined(__cpp_lib_string_resize_and_overwrite)
-        out_->resize_and_overwrite(old + max, [&](char* data, std::size_t) {
-            return static_cast<std::size_t>(write(data + old) - data);
-        });
-#else
-        out_->resize(old + max);
-        out_->resize(static_cast<std::size_t>(write(out_->data() + old) - out_->data()));
-#endif
+    struct Spill;
+    static constexpr std::size_t short_string = 256;
+
+    // Copies n bytes (small n: record keys) without a library call.
+    [[gnu::always_inline]] static char* copy_small(char* d, const char* s, std::size_t n) {
+        if (n <= 16) {
+            if (n >= 8) {
+                std::memcpy(d, s, 8);
+                std::memcpy(d + n - 8, s + n - 8, 8);
+            } else if (n >= 4) {
+                std::memcpy(d, s, 4);
+                std::memcpy(d + n - 4, s + n - 4, 4);
+            } else if (n != 0) {
+                d[0] = s[0];
+                d[n / 2] = s[n / 2];
+                d[n - 1] = s[n - 1];
+            }
+        } else if (n <= 32) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + n - 16, s + n - 16, 16);
+        } else {
+            std::memcpy(d, s, n);
+        }
+        return d + n;
     }
-    [[gnu::always_inline]] void put_open(char c) {
+
+    // Writes one piece of at most `max` bytes by `write(char* at) -> char* end`,
+    // with one room check. At the top level there is never room (end_ ==
+    // cur_), so every top-level piece takes the slow path, which settles the
+    // buffer once the value is complete.
+    template <class F>
+    [[gnu::always_inline]] void piece(std::size_t max, F&& write) {
+        char* p = cur_;
+        if (static_cast<std::size_t>(end_ - p) < max) [[unlikely]] {
+            piece_slow(max, write);
+            return;
+        }
+        cur_ = write(p);
+    }
+    template <class F>
+    [[gnu::noinline]] void piece_slow(std::size_t max, F& write) {
+        cur_ = write(room(max));
+        if (depth_ == 0) settle();
+    }
+    template <std::size_t N>
+    [[gnu::always_inline]] void literal(const char (&text)[N]) {
         const bool comma = need_comma_;
-        emit(2, [&](char* p) {
-            if (comma) *p++ = ',';
-            *p++ = c;
-            return p;
+        piece(N, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
+            std::memcpy(p, text, N - 1);
+            return p + (N - 1);
+        });
+        value_done();
+    }
+    [[gnu::always_inline]] void value_done() { need_comma_ = true; }
+    [[gnu::always_inline]] void open(char c) {
+        const bool comma = need_comma_;
+        ++depth_;
+        piece(2, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = ',';
+            p += comma;
+            *p = c;
+            return p + 1;
         });
         need_comma_ = false;
     }
-    [[gnu::always_inline]] void put_close(char c) {
-        out_->push_back(c);
+    [[gnu::always_inline]] void close(char c) {
+        --depth_;
+        piece(1, [&](char* p) VELMORA_INLINE_LAMBDA {
+            *p = c;
+            return p + 1;
+        });
         need_comma_ = true;
+        if (depth_ == 0) [[unlikely]] settle();
     }
-    // Separator (when due) and the quoted, escaped string.
-    void put_string(std::string_view s);
+    // Separator (when due), the quoted, escaped string and `suffix` (':' after
+    // a key; '\0' for none).
+    void put_string(std::string_view s, char suffix);
+
+    // Returns the cursor with at least n bytes of room after it.
+    char* room(std::size_t n);
+    // Fixes the buffer's size to the text written so far (moving the spill
+    // area into it) and leaves no room, so the next piece takes the slow path.
+    void settle();
+    std::string& append_target();
+    void take_appended(std::string& target, std::size_t from);
 
     std::string* out_;
+    char* cur_ = nullptr;   // write position
+    char* end_ = nullptr;   // end of the room
+    Spill* spill_ = nullptr;  // the spill area, while the text is in it
+    bool open_room_ = false;  // out_'s size runs to its capacity (room handed out)
     bool need_comma_ = false;
+    std::uint32_t depth_ = 0;  // open objects and arrays
 };
 
 // --- Byte budget ------------------------------------------------------------

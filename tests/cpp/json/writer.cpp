@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "json/value.hpp"
 
@@ -35,13 +38,121 @@ void sample(Sink& s) {
     s.end_object();
 }
 
-}  // namespace
 
 TEST(TextWriter, CompactWithCommasPlacedBySink) {
     std::string out;
     TextWriter w(out);
     sample(w);
     EXPECT_EQ(out, "{\"name\":\"a\\nb\\u0001\xc3\xa9\",\"flipV\":false,\"flipH\":true,\"list\":[12,-3,12700.0,null,{}],\"Z\":null}");
+}
+
+// A long run of records, written through the sink, and the same text built by
+// plain appends. Every seventh name needs escapes; every eleventh record holds
+// a value appended in its final form.
+template <class Sink>
+void records(Sink& w, std::size_t count, bool close) {
+    w.begin_array();
+    for (std::size_t i = 0; i < count; ++i) {
+        w.begin_object();
+        w.plain_key("id");
+        w.unsigned_integer(i);
+        w.key("na\"me");
+        w.string(i % 7 == 0 ? "tab\there \"q\"" : "shape name");
+        w.plain_key("x");
+        w.number(0.5 * static_cast<double>(i));
+        w.plain_key("flags");
+        w.begin_array();
+        w.boolean(i % 2 == 0);
+        w.null();
+        w.signed_integer(-static_cast<std::int64_t>(i));
+        if (i % 11 == 0) {
+            w.value_with([](std::string& out) { out += "\"QUJD\""; });
+            w.value_in_place(8, [](char* p) {
+                std::memcpy(p, "\"REVG\"", 6);
+                return p + 6;
+            });
+        }
+        w.end_array();
+        w.end_object();
+    }
+    if (close) w.end_array();
+}
+
+std::string expected_records(std::size_t count, bool close) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += "{\"id\":" + std::to_string(i) + ",\"na\\\"me\":";
+        out += i % 7 == 0 ? "\"tab\\there \\\"q\\\"\"" : "\"shape name\"";
+        out += ",\"x\":";
+        append_model_double(out, 0.5 * static_cast<double>(i));
+        out += ",\"flags\":[";
+        out += i % 2 == 0 ? "true" : "false";
+        out += ",null,";
+        out += i == 0 ? "0" : "-" + std::to_string(i);
+        if (i % 11 == 0) out += ",\"QUJD\",\"REVG\"";
+        out += "]}";
+    }
+    if (close) out += ']';
+    return out;
+}
+
+}  // namespace
+
+// Small texts grow the buffer itself; texts of several megabytes go through the
+// writer's spill area and are moved into the buffer at the end. Either way the
+// buffer ends up with the bytes written, after what it held before.
+TEST(TextWriter, TextAcrossManyGrowthsAppendsTheExactBytes) {
+    struct Case {
+        std::size_t records;
+        std::string before;
+    } cases[] = {{0, ""}, {3, ""}, {2000, "prefix:"}, {80000, ""}, {80000, std::string(5000, 'p')}};
+    for (const auto& c : cases) {
+        const std::string expected = c.before + expected_records(c.records, true);
+        std::string out = c.before;
+        {
+            TextWriter w(out);
+            records(w, c.records, true);
+            // The top-level value is complete: the buffer holds it already.
+            EXPECT_EQ(out.size(), expected.size()) << c.records;
+        }
+        EXPECT_TRUE(out == expected) << c.records;
+    }
+}
+
+// A writer left in the middle of a value leaves exactly the text written up to
+// that point; buffer() shows the same at any moment, and writing goes on after it.
+TEST(TextWriter, WriterDestroyedMidwayLeavesTheTextWrittenSoFar) {
+    for (std::size_t count : {std::size_t{5}, std::size_t{80000}}) {
+        const std::string expected = "ab" + expected_records(count, false) + ",{\"open\":";
+        std::string out = "ab";
+        {
+            TextWriter w(out);
+            records(w, count, false);
+            w.begin_object();
+            w.plain_key("open");
+            EXPECT_TRUE(w.buffer() == expected) << count;
+            w.string(std::string(300, 'z') + "\n");
+        }
+        EXPECT_TRUE(out == expected + "\"" + std::string(300, 'z') + "\\n\"") << count;
+    }
+}
+
+TEST(TextWriter, TopLevelScalarsAndLongStrings) {
+    // A long string is written in runs between its escapes; the result is the
+    // escape table's text.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += i % 97 == 0 ? std::string("\"\\\x01\x1f\n") : std::string("r\xc3\xa9/");
+    std::string expected;
+    append_escaped_string(expected, text);
+    std::string out;
+    TextWriter w(out);
+    w.string(text);
+    EXPECT_TRUE(out == expected);
+    w.number(0.5);
+    EXPECT_TRUE(out == expected + ",0.5");
+    w.key(text);
+    EXPECT_TRUE(out == expected + ",0.5," + expected + ":");
 }
 
 TEST(ValueBuilder, KeysInByteOrderAndSameLength) {
