@@ -668,14 +668,14 @@ struct codec<std::vector<T>> : list_codec<T> {};
 
 // --- Maps ----------------------------------------------------------------------------------
 
-// Key-ordered map: written in ascending byte order of the keys (std::map's
-// order); a repeated key keeps the later value.
-template <class Map, class C = codec<typename Map::mapped_type>>
-struct key_map_codec {
-    using V = typename Map::mapped_type;
+// Both kinds of map are JSON objects written in the container's own order and
+// read member by member; `Insert` (built over the container for each read)
+// says where a (key, value) pair goes and what a repeated key does.
+template <class Container, class V, class C, class Insert>
+struct object_map_codec {
     static constexpr std::string_view expecting = "a map";
     template <class Sink>
-    static void write(Sink& s, const Map& m) {
+    static void write(Sink& s, const Container& m) {
         s.begin_object();
         for (const auto& [k, v] : m) {
             s.key(k);
@@ -683,10 +683,11 @@ struct key_map_codec {
         }
         s.end_object();
     }
-    static bool read(Reader& r, Map& out) {
+    static bool read(Reader& r, Container& out) {
         if (r.peek() != '{') return r.fail_invalid_type(expecting);
         if (!r.begin_object()) return false;
         out.clear();
+        Insert insert{out};
         bool first = true;
         std::string_view key;
         for (;;) {
@@ -699,111 +700,83 @@ struct key_map_codec {
                 r.fix_position();
                 return false;
             }
-            out.insert_or_assign(std::move(k), std::move(v));
+            insert(std::move(k), std::move(v));
         }
     }
     template <class K>
         requires std::is_same_v<std::remove_const_t<K>, Content>
-    static bool read(K& c, Map& out, Error& err) {
+    static bool read(K& c, Container& out, Error& err) {
         if (c.kind() != Content::Kind::object) return content_fail(err, invalid_type_message(c.describe(), expecting));
         out.clear();
+        Insert insert{out};
         for (auto& m : c.as_object()) {
             V v{};
             if (!C::read(m.value, v, err)) return false;
-            out.insert_or_assign(m.key, std::move(v));
+            insert(m.key, std::move(v));
         }
         return true;
     }
-    static bool empty(const Map& m) { return m.empty(); }
+    static bool empty(const Container& m) { return m.empty(); }
 };
+
+// Key-ordered map: written in ascending byte order of the keys (std::map's
+// order); a repeated key keeps the later value.
+template <class Map>
+struct KeyOrderedInsert {
+    Map& out;
+    void operator()(std::string key, typename Map::mapped_type value) {
+        out.insert_or_assign(std::move(key), std::move(value));
+    }
+};
+template <class Map, class C = codec<typename Map::mapped_type>>
+struct key_map_codec : object_map_codec<Map, typename Map::mapped_type, C, KeyOrderedInsert<Map>> {};
 
 template <class V, class Cmp, class Alloc>
 struct codec<std::map<std::string, V, Cmp, Alloc>> : key_map_codec<std::map<std::string, V, Cmp, Alloc>> {};
 
 // Insertion-ordered map over a vector of (key, value) pairs: written in the
 // vector's order; on reading entries keep the order of the text, and a
-// repeated key keeps its first position and takes the later value.
-template <class V, class C = codec<V>>
-struct ordered_map_codec {
+// repeated key keeps its first position and takes the later value. A key
+// index is kept once the map grows, so hostile input stays linear.
+template <class V>
+struct InsertionOrderedInsert {
     using Entries = std::vector<std::pair<std::string, V>>;
-    static constexpr std::string_view expecting = "a map";
-    template <class Sink>
-    static void write(Sink& s, const Entries& m) {
-        s.begin_object();
-        for (const auto& [k, v] : m) {
-            s.key(k);
-            C::write(s, v);
-        }
-        s.end_object();
-    }
-    // Keeps a key index once the map grows, so hostile input stays linear.
-    struct Inserter {
-        Entries& out;
-        std::unordered_map<std::string_view, std::size_t> index;
-        void put(std::string key, V value) {
-            if (out.size() < 16) {
-                for (auto& e : out) {
-                    if (e.first == key) {
-                        e.second = std::move(value);
-                        return;
-                    }
+    Entries& out;
+    std::unordered_map<std::string_view, std::size_t> index{};
+    void operator()(std::string key, V value) {
+        if (out.size() < 16) {
+            for (auto& e : out) {
+                if (e.first == key) {
+                    e.second = std::move(value);
+                    return;
                 }
-                out.emplace_back(std::move(key), std::move(value));
-                return;
             }
-            if (index.empty()) {
-                // Keys live in the vector; rebuild views when it reallocates.
-                for (std::size_t i = 0; i < out.size(); ++i) index.emplace(out[i].first, i);
-            }
-            auto it = index.find(key);
-            if (it != index.end()) {
-                out[it->second].second = std::move(value);
-                return;
-            }
-            const auto* before = out.data();
             out.emplace_back(std::move(key), std::move(value));
-            if (out.data() != before) {
-                index.clear();
-                for (std::size_t i = 0; i < out.size(); ++i) index.emplace(out[i].first, i);
-            } else {
-                index.emplace(out.back().first, out.size() - 1);
-            }
+            return;
         }
-    };
-    static bool read(Reader& r, Entries& out) {
-        if (r.peek() != '{') return r.fail_invalid_type(expecting);
-        if (!r.begin_object()) return false;
-        out.clear();
-        Inserter ins{out, {}};
-        bool first = true;
-        std::string_view key;
-        for (;;) {
-            int st = r.next_key(first, key);
-            if (st < 0) return false;
-            if (st == 0) return true;
-            std::string k(key);
-            V v{};
-            if (!C::read(r, v)) {
-                r.fix_position();
-                return false;
-            }
-            ins.put(std::move(k), std::move(v));
+        if (index.empty()) {
+            // Keys live in the vector; rebuild views when it reallocates.
+            for (std::size_t i = 0; i < out.size(); ++i) index.emplace(out[i].first, i);
+        }
+        auto it = index.find(key);
+        if (it != index.end()) {
+            out[it->second].second = std::move(value);
+            return;
+        }
+        const auto* before = out.data();
+        out.emplace_back(std::move(key), std::move(value));
+        if (out.data() != before) {
+            index.clear();
+            for (std::size_t i = 0; i < out.size(); ++i) index.emplace(out[i].first, i);
+        } else {
+            index.emplace(out.back().first, out.size() - 1);
         }
     }
-    template <class K>
-        requires std::is_same_v<std::remove_const_t<K>, Content>
-    static bool read(K& c, Entries& out, Error& err) {
-        if (c.kind() != Content::Kind::object) return content_fail(err, invalid_type_message(c.describe(), expecting));
-        out.clear();
-        Inserter ins{out, {}};
-        for (auto& m : c.as_object()) {
-            V v{};
-            if (!C::read(m.value, v, err)) return false;
-            ins.put(m.key, std::move(v));
-        }
-        return true;
-    }
-    static bool empty(const Entries& m) { return m.empty(); }
+};
+template <class V, class C = codec<V>>
+struct ordered_map_codec
+    : object_map_codec<std::vector<std::pair<std::string, V>>, V, C, InsertionOrderedInsert<V>> {
+    using Entries = std::vector<std::pair<std::string, V>>;
 };
 
 template <class V>
@@ -830,82 +803,52 @@ struct entries_map_codec {
 
 // --- Enumerations without payload -----------------------------------------------------------
 
-template <class E>
-    requires described_enum<E>
-struct codec<E> {
-    using traits = enum_traits<E>;
-    static constexpr std::size_t count = traits::variants.size();
+// A payload-less variant is written as its name and read from its name, or
+// from an object whose only member is named by the variant and holds a unit
+// value: null, or (in owned buffered content only) an empty object. From
+// text, an object that is empty, holds more than one member or whose member
+// is not followed by its closing brace is a syntax failure ("expected value").
+// Both readers set `index` to the variant's position in `names`.
+bool read_unit_variant(Reader& r, std::span<const std::string_view> names, int& index);
+bool read_unit_variant(const Content& c, std::span<const std::string_view> names, int& index, Error& err, bool owned);
 
-    static std::string expecting() { return "enum " + std::string(traits::name); }
-    static int find(std::string_view name) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (traits::variants[i] == name) return static_cast<int>(i);
-        return -1;
-    }
-    static std::string unknown(std::string_view name) {
-        return unknown_variant_message(name, std::span<const std::string_view>(traits::variants.data(), count));
-    }
+// How buffered content is read: owned when reached through a mutable
+// reference (the reader took the value over), borrowed through a const one.
+struct ownership_follows_constness {
+    static bool owned(bool mutable_content) { return mutable_content; }
+};
+
+// The codec of a payload-less enumeration E whose enumerators 0, 1, ... are
+// named by `Names` (a std::array of names); `Ownership` may override how
+// buffered content is read.
+template <class E, const auto& Names, class Ownership = ownership_follows_constness>
+struct unit_variant_codec {
+    static constexpr std::size_t count = std::size(Names);
+    static std::span<const std::string_view> names() { return {Names.data(), count}; }
+
     template <class Sink>
     static void write(Sink& s, E v) {
-        s.string(traits::variants[static_cast<std::size_t>(v)]);
+        s.string(Names[static_cast<std::size_t>(v)]);
     }
     static bool read(Reader& r, E& out) {
-        int c = r.peek();
-        std::string_view name;
-        if (c == '"') {
-            if (!r.read_string_view(name)) return false;
-            int i = find(name);
-            if (i < 0) return r.fail_here(unknown(name));
-            out = static_cast<E>(i);
-            return true;
-        }
-        if (c == '{') {
-            // {"name":null}
-            if (!r.begin_object()) return false;
-            bool first = true;
-            int st = r.next_key(first, name);
-            if (st < 0) return false;
-            if (st == 0) return r.fail_here(invalid_type_message(found_map, "string or map"));
-            int i = find(name);
-            if (i < 0) return r.fail_here(unknown(name));
-            if (r.peek() != 'n') return r.fail_invalid_type("unit");
-            if (!r.parse_null()) return false;
-            c = r.peek();
-            if (c == '}') {
-                r.advance();
-                r.leave();
-                out = static_cast<E>(i);
-                return true;
-            }
-            if (c == -1) return r.fail_eof("EOF while parsing an object");
-            return r.fail_syntax("expected value");
-        }
-        if (c == -1) return r.fail_eof("EOF while parsing a value");
-        return r.fail_syntax("expected value");
+        int i = -1;
+        if (!read_unit_variant(r, names(), i)) return false;
+        out = static_cast<E>(i);
+        return true;
     }
-    static bool read(const Content& c, E& out, Error& err) {
-        if (c.kind() == Content::Kind::string) {
-            int i = find(c.as_string());
-            if (i < 0) return content_fail(err, unknown(c.as_string()));
-            out = static_cast<E>(i);
-            return true;
-        }
-        if (c.kind() == Content::Kind::object) {
-            const auto& members = c.as_object();
-            if (members.size() != 1) return content_fail(err, invalid_value_message(found_map, "map with a single key"));
-            int i = find(members[0].key);
-            if (i < 0) return content_fail(err, unknown(members[0].key));
-            // The unit value: null, or (as buffered content may hold it) an empty object.
-            const Content& unit = members[0].value;
-            const bool empty_object = unit.kind() == Content::Kind::object && unit.as_object().empty();
-            if (!unit.is_null() && !empty_object)
-                return content_fail(err, invalid_type_message(unit.describe(), "unit"));
-            out = static_cast<E>(i);
-            return true;
-        }
-        return content_fail(err, invalid_type_message(c.describe(), "string or map"));
+    static bool read(const Content& c, E& out, Error& err) { return read_content(c, out, err, Ownership::owned(false)); }
+    static bool read(Content& c, E& out, Error& err) { return read_content(c, out, err, Ownership::owned(true)); }
+    static bool read_content(const Content& c, E& out, Error& err, bool owned) {
+        int i = -1;
+        if (!read_unit_variant(c, names(), i, err, owned)) return false;
+        out = static_cast<E>(i);
+        return true;
     }
 };
+
+template <class E>
+    requires described_enum<E>
+struct codec<E> : unit_variant_codec<E, enum_traits<E>::variants> {};
 
 // --- Records ---------------------------------------------------------------------------------
 

@@ -3,9 +3,11 @@
 // (json/record.hpp) does not cover, written as description codecs so that the
 // records holding them keep one declaration for every JSON flavour:
 //
-//   unit_enum_codec<E>        a payload-less enumeration: the name as a string,
-//                             or an object {"name":null}. Owned parsed values
-//                             also accept {"name":{}}.
+//   unit_enum_codec<E>        a payload-less enumeration (the engine's codec:
+//                             the name as a string, or an object
+//                             {"name":null}; owned parsed values also accept
+//                             {"name":{}}), reading parsed values as owned or
+//                             borrowed as a ContentReadingScope may override.
 //   adjacent_tagged_codec<T>  a std::variant written {"type":"tag","value":..}
 //                             (an alternative with a `value` member carries a
 //                             payload; an empty alternative is a unit variant
@@ -66,11 +68,11 @@ private:
     int previous_;
 };
 
-// A unit value inside a parsed value: null, or (owned values only) {}.
-inline bool is_unit_content(const json::Content& c, bool owned) {
-    if (c.is_null()) return true;
-    return owned && c.kind() == json::Content::Kind::object && c.as_object().empty();
-}
+// Reads parsed values as owned or borrowed the way the engine does, unless a
+// ContentReadingScope says otherwise.
+struct ownership_by_scope {
+    static bool owned(bool mutable_content) { return owned_reading(mutable_content); }
+};
 
 // Names of a payload-less enumeration, in declaration order (the enumerators
 // are 0, 1, ...).
@@ -78,91 +80,7 @@ template <class E>
 struct unit_enum_names;
 
 template <class E>
-struct unit_enum_codec {
-    static constexpr auto& names = unit_enum_names<E>::names;
-    static constexpr std::size_t count = std::size(unit_enum_names<E>::names);
-
-    static int find(std::string_view name) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (names[i] == name) return static_cast<int>(i);
-        return -1;
-    }
-    static std::string unknown(std::string_view name) {
-        return json::unknown_variant_message(name, std::span<const std::string_view>(names.data(), count));
-    }
-
-    template <class Sink>
-    static void write(Sink& s, E v) {
-        s.string(names[static_cast<std::size_t>(v)]);
-    }
-
-    // From text: a string, or an object holding one member whose value is
-    // null. Anything else is a syntax failure ("expected value").
-    static bool read(json::Reader& r, E& out) {
-        int c = r.peek();
-        if (c == '"') {
-            std::string_view name;
-            if (!r.read_string_view(name)) return false;
-            int i = find(name);
-            if (i < 0) return r.fail_here(unknown(name));
-            out = static_cast<E>(i);
-            return true;
-        }
-        if (c == '{') {
-            if (!r.begin_object()) return false;
-            c = r.peek();
-            if (c == '}') return r.fail_syntax("expected value");
-            bool first = true;
-            std::string_view name;
-            if (r.next_key(first, name) < 0) return false;
-            int i = find(name);
-            if (i < 0) return r.fail_here(unknown(name));
-            if (r.peek() != 'n') return r.fail_invalid_type("unit");
-            if (!r.parse_null()) return false;
-            c = r.peek();
-            if (c == '}') {
-                r.advance();
-                r.leave();
-                out = static_cast<E>(i);
-                return true;
-            }
-            if (c == -1) return r.fail_eof("EOF while parsing an object");
-            return r.fail_syntax("expected value");
-        }
-        if (c == -1) return r.fail_eof("EOF while parsing a value");
-        return r.fail_syntax("expected value");
-    }
-
-    // From a parsed value: a string, or an object with exactly one member whose
-    // value is a unit value.
-    static bool read(const json::Content& c, E& out, json::Error& err) {
-        return read_content(c, out, err, owned_reading(false));
-    }
-    static bool read(json::Content& c, E& out, json::Error& err) {
-        return read_content(c, out, err, owned_reading(true));
-    }
-    static bool read_content(const json::Content& c, E& out, json::Error& err, bool owned) {
-        using Kind = json::Content::Kind;
-        if (c.kind() == Kind::string) {
-            int i = find(c.as_string());
-            if (i < 0) return json::content_fail(err, unknown(c.as_string()));
-            out = static_cast<E>(i);
-            return true;
-        }
-        if (c.kind() == Kind::object) {
-            const auto& members = c.as_object();
-            if (members.size() != 1)
-                return json::content_fail(err, json::invalid_value_message(json::found_map, "map with a single key"));
-            int i = find(members[0].key);
-            if (i < 0) return json::content_fail(err, unknown(members[0].key));
-            if (!is_unit_content(members[0].value, owned))
-                return json::content_fail(err, json::invalid_type_message(members[0].value.describe(), "unit"));
-            out = static_cast<E>(i);
-            return true;
-        }
-        return json::content_fail(err, json::invalid_type_message(c.describe(), "string or map"));
-    }
-};
+struct unit_enum_codec : json::unit_variant_codec<E, unit_enum_names<E>::names, ownership_by_scope> {};
 
 // Names of an adjacently tagged union: `name` for messages, `variants` (the
 // tags, in alternative order) and `unit_variant_names` (the message names of
@@ -281,37 +199,9 @@ struct adjacent_tagged_codec {
         return r.fail_invalid_type(expecting());
     }
 
-    // The value of `type`: a tag string, or an object {"tag":null}; anything
-    // else is a syntax failure ("expected value").
+    // The value of `type`: a tag string, or an object {"tag":null}.
     static bool read_tag_text(json::Reader& r, int& idx) {
-        int c = r.peek();
-        std::string_view name;
-        if (c == '"') {
-            if (!r.read_string_view(name)) return false;
-            idx = find(name);
-            if (idx < 0) return r.fail_here(unknown(name));
-            return true;
-        }
-        if (c == '{') {
-            if (!r.begin_object()) return false;
-            if (r.peek() == '}') return r.fail_syntax("expected value");
-            bool first = true;
-            if (r.next_key(first, name) < 0) return false;
-            idx = find(name);
-            if (idx < 0) return r.fail_here(unknown(name));
-            if (r.peek() != 'n') return r.fail_invalid_type("unit");
-            if (!r.parse_null()) return false;
-            c = r.peek();
-            if (c == '}') {
-                r.advance();
-                r.leave();
-                return true;
-            }
-            if (c == -1) return r.fail_eof("EOF while parsing an object");
-            return r.fail_syntax("expected value");
-        }
-        if (c == -1) return r.fail_eof("EOF while parsing a value");
-        return r.fail_syntax("expected value");
+        return json::read_unit_variant(r, std::span<const std::string_view>(traits::variants.data(), count), idx);
     }
 
     static bool read_object(json::Reader& r, T& out) {
@@ -385,31 +275,10 @@ struct adjacent_tagged_codec {
     // The value of `type`: a tag string, or an object with one member named
     // by the tag whose value is a unit value.
     static int tag_object_form(const json::Content& c, json::Error& err, bool owned) {
-        using Kind = json::Content::Kind;
-        if (c.kind() == Kind::string) {
-            int idx = find(c.as_string());
-            if (idx < 0) json::content_fail(err, unknown(c.as_string()));
-            return idx;
-        }
-        if (c.kind() == Kind::object) {
-            const auto& members = c.as_object();
-            if (members.size() != 1) {
-                json::content_fail(err, json::invalid_value_message(json::found_map, "map with a single key"));
-                return -1;
-            }
-            int idx = find(members[0].key);
-            if (idx < 0) {
-                json::content_fail(err, unknown(members[0].key));
-                return -1;
-            }
-            if (!is_unit_content(members[0].value, owned)) {
-                json::content_fail(err, json::invalid_type_message(members[0].value.describe(), "unit"));
-                return -1;
-            }
-            return idx;
-        }
-        json::content_fail(err, json::invalid_type_message(c.describe(), "string or map"));
-        return -1;
+        int idx = -1;
+        if (!json::read_unit_variant(c, std::span<const std::string_view>(traits::variants.data(), count), idx, err, owned))
+            return -1;
+        return idx;
     }
     // The first element of the array form: a tag string or a variant index.
     static int tag_array_form(const json::Content& c, json::Error& err) {

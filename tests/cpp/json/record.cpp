@@ -570,7 +570,13 @@ TEST(RecordRead, PayloadlessEnumerationForms) {
     EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":null,"internal":null},null])"),
               "invalid value: map, expected map with a single key");
     EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",3,null])"), "invalid type: integer `3`, expected string or map");
-    EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":{}},null])"), "ok");
+    // An empty object stands for the unit value only in owned content.
+    EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":{}},null])"),
+              "invalid type: map, expected unit");
+    auto owned = json::from_content<ex::Relationship>(*json::parse_content(R"(["r","t","x",{"external":{}},null])"));
+    ASSERT_TRUE(owned) << owned.error().display();
+    EXPECT_EQ(owned->targetMode, ex::TargetMode::external);
+    EXPECT_EQ(err<ex::Relationship>(R"(["r","t","x",{},null])"), "expected value at line 1 column 15");
     EXPECT_EQ(content_err<ex::Relationship>(R"(["r","t","x",{"external":1},null])"),
               "invalid type: integer `1`, expected unit");
     EXPECT_EQ(err<ex::Relationship>(R"(["r","t","x",{"external":1},null])"),
