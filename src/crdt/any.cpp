@@ -1,10 +1,9 @@
 #include "crdt/any.hpp"
-#include "json/utf8.hpp"
+#include "json/reader.hpp"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace velmora::crdt {
 
@@ -240,329 +239,118 @@ void encode_any(const AnyValue& value, ByteWriter& w) {
 ReadResult<AnyValue> decode_any(ByteReader& reader) { return decode_any_at(reader, 0); }
 
 // ---- JSON reading -----------------------------------------------------------
+//
+// The text is read with the JSON engine's strict reader, which owns the
+// syntax, its messages and positions, and the nesting limit (127 open arrays
+// and objects, so the recursion below is bounded). What is decided here is
+// only how tokens become values.
 
 namespace {
 
-class JsonParser {
- public:
-  JsonParser(std::string_view text, unsigned max_depth) : s_(text), depth_left_(max_depth) {}
+constexpr std::uint64_t kMaxSafeMagnitude = 9007199254740991ULL;  // 2^53 - 1
+constexpr std::uint64_t kMaxI64 = 9223372036854775807ULL;
 
-  std::expected<AnyValue, JsonFault> parse_document() {
-    auto v = parse_value();
-    if (!v) return v;
-    skip_ws();
-    if (pos_ < s_.size()) return fault_at("trailing characters", pos_);
-    return v;
-  }
-
- private:
-  std::unexpected<JsonFault> fault_at(std::string description, std::size_t at) const {
-    std::uint64_t line = 1, column = 0;
-    std::size_t end = std::min(at, s_.size());
-    for (std::size_t i = 0; i < end; ++i) {
-      if (s_[i] == '\n') {
-        ++line;
-        column = 0;
+// Integers of magnitude up to 2^53 - 1 are numbers; beyond that they keep
+// their exact value as a bigint from -2^63 to 2^63 - 1, and from 2^63 to
+// 2^64 - 1 they are refused, the fault placed at the token's first byte.
+// Integers beyond 64 bits, -0 and every token with a fraction or an exponent
+// are doubles (the reader refuses a magnitude beyond a double and turns one
+// too small into zero).
+bool read_number_value(json::Reader& r, AnyValue& out) {
+  const std::size_t start = r.offset();
+  json::Number n;
+  if (!r.read_number(n)) return false;
+  switch (n.kind) {
+    case json::Number::Kind::unsigned_integer:
+      if (n.u <= kMaxSafeMagnitude) {
+        out = AnyValue::number(static_cast<double>(n.u));
+      } else if (n.u <= kMaxI64) {
+        out = AnyValue::bigint(static_cast<std::int64_t>(n.u));
       } else {
-        ++column;
+        json::Error e{json::ErrorKind::data, "Value " + std::to_string(n.u) + " out of range for i64"};
+        json::position_of(r.text(), start + 1, e.line, e.column);
+        return r.fail_with(std::move(e));
       }
-    }
-    if (at < s_.size()) ++column;  // the offending byte itself
-    return std::unexpected(JsonFault{std::move(description), line, column});
+      return true;
+    case json::Number::Kind::signed_integer:
+      if (n.i >= -static_cast<std::int64_t>(kMaxSafeMagnitude)) out = AnyValue::number(static_cast<double>(n.i));
+      else out = AnyValue::bigint(n.i);
+      return true;
+    case json::Number::Kind::number:
+      out = AnyValue::number(n.d);
+      return true;
   }
-  std::unexpected<JsonFault> fault(std::string description) const { return fault_at(std::move(description), pos_); }
+  return true;
+}
 
-  void skip_ws() {
-    while (pos_ < s_.size()) {
-      char c = s_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-      ++pos_;
+bool read_any(json::Reader& r, AnyValue& out) {
+  const int c = r.peek();
+  if (c == '[') {
+    if (!r.begin_array()) return false;
+    AnyValue::Array items;
+    bool first = true;
+    for (int more; (more = r.next_element(first)) != 0;) {
+      if (more < 0) return false;
+      if (!read_any(r, items.emplace_back())) return false;
     }
-  }
-
-  std::expected<AnyValue, JsonFault> parse_value() {
-    skip_ws();
-    if (pos_ >= s_.size()) return fault("EOF while parsing a value");
-    char c = s_[pos_];
-    switch (c) {
-      case 'n':
-        return literal("null", AnyValue::null());
-      case 't':
-        return literal("true", AnyValue::boolean(true));
-      case 'f':
-        return literal("false", AnyValue::boolean(false));
-      case '"': {
-        ++pos_;
-        auto str = parse_string();
-        if (!str) return std::unexpected(str.error());
-        return AnyValue::string(std::move(*str));
-      }
-      case '[':
-        return parse_array();
-      case '{':
-        return parse_object();
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
-        return fault("expected value");
-    }
-  }
-
-  std::expected<AnyValue, JsonFault> literal(std::string_view word, AnyValue value) {
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      if (pos_ + i >= s_.size()) return fault_at("EOF while parsing a value", s_.size());
-      if (s_[pos_ + i] != word[i]) return fault_at("expected ident", pos_ + i);
-    }
-    pos_ += word.size();
-    return value;
-  }
-
-  bool enter() {
-    if (depth_left_ <= 1) return false;
-    --depth_left_;
+    out = AnyValue::array(std::move(items));
     return true;
   }
-
-  std::expected<AnyValue, JsonFault> parse_array() {
-    if (!enter()) return fault("recursion limit exceeded");
-    ++pos_;
-    AnyValue::Array items;
-    skip_ws();
-    if (pos_ < s_.size() && s_[pos_] == ']') {
-      ++pos_;
-      ++depth_left_;
-      return AnyValue::array(std::move(items));
-    }
-    while (true) {
-      auto v = parse_value();
-      if (!v) return v;
-      items.push_back(std::move(*v));
-      skip_ws();
-      if (pos_ >= s_.size()) return fault("EOF while parsing a list");
-      if (s_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (s_[pos_] == ']') {
-        ++pos_;
-        break;
-      }
-      return fault("expected `,` or `]`");
-    }
-    ++depth_left_;
-    return AnyValue::array(std::move(items));
-  }
-
-  std::expected<AnyValue, JsonFault> parse_object() {
-    if (!enter()) return fault("recursion limit exceeded");
-    ++pos_;
+  if (c == '{') {
+    if (!r.begin_object()) return false;
     AnyValue::Map entries;
-    skip_ws();
-    if (pos_ < s_.size() && s_[pos_] == '}') {
-      ++pos_;
-      ++depth_left_;
-      return AnyValue::map(std::move(entries));
+    bool first = true;
+    std::string_view key_view;
+    for (int more; (more = r.next_key(first, key_view)) != 0;) {
+      if (more < 0) return false;
+      // The view dies with the next string read: keep the key first.
+      std::string key(key_view);
+      AnyValue value;
+      if (!read_any(r, value)) return false;
+      entries.insert_or_assign(std::move(key), std::move(value));  // a later duplicate wins
     }
-    while (true) {
-      skip_ws();
-      if (pos_ >= s_.size()) return fault("EOF while parsing an object");
-      if (s_[pos_] != '"') return fault("key must be a string");
-      ++pos_;
-      auto key = parse_string();
-      if (!key) return std::unexpected(key.error());
-      skip_ws();
-      if (pos_ >= s_.size()) return fault("EOF while parsing an object");
-      if (s_[pos_] != ':') return fault("expected `:`");
-      ++pos_;
-      auto v = parse_value();
-      if (!v) return v;
-      entries.insert_or_assign(std::move(*key), std::move(*v));
-      skip_ws();
-      if (pos_ >= s_.size()) return fault("EOF while parsing an object");
-      if (s_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (s_[pos_] == '}') {
-        ++pos_;
-        break;
-      }
-      return fault("expected `,` or `}`");
-    }
-    ++depth_left_;
-    return AnyValue::map(std::move(entries));
+    out = AnyValue::map(std::move(entries));
+    return true;
   }
-
-  std::expected<unsigned, JsonFault> hex4() {
-    if (pos_ + 4 > s_.size()) return fault_at("EOF while parsing a string", s_.size());
-    unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = s_[pos_ + i];
-      unsigned d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return fault_at("invalid escape", pos_ + i);
-      v = v * 16 + d;
-    }
-    pos_ += 4;
-    return v;
+  if (c == '"') {
+    std::string text;
+    if (!r.read_string(text)) return false;
+    out = AnyValue::string(std::move(text));
+    return true;
   }
-
-
-  // After the opening quote.
-  std::expected<std::string, JsonFault> parse_string() {
-    std::string out;
-    std::size_t run = pos_;
-    while (true) {
-      if (pos_ >= s_.size()) return fault("EOF while parsing a string");
-      unsigned char c = static_cast<unsigned char>(s_[pos_]);
-      if (c == '"') {
-        out.append(s_.substr(run, pos_ - run));
-        ++pos_;
-        break;
-      }
-      if (c < 0x20) return fault("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c != '\\') {
-        ++pos_;
-        continue;
-      }
-      out.append(s_.substr(run, pos_ - run));
-      ++pos_;
-      if (pos_ >= s_.size()) return fault("EOF while parsing a string");
-      char e = s_[pos_++];
-      switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          auto u = hex4();
-          if (!u) return std::unexpected(u.error());
-          std::uint32_t cp = *u;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return fault("lone leading surrogate in hex escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (pos_ + 2 > s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u')
-              return fault("unexpected end of hex escape");
-            pos_ += 2;
-            auto low = hex4();
-            if (!low) return std::unexpected(low.error());
-            if (*low < 0xDC00 || *low > 0xDFFF) return fault("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
-          }
-          json::append_utf8(out, cp);
-          break;
-        }
-        default:
-          return fault_at("invalid escape", pos_ - 1);
-      }
-      run = pos_;
-    }
-    if (!is_valid_utf8(out)) return fault("invalid unicode code point");
-    return out;
+  if (c == 't' || c == 'f') {
+    bool b = false;
+    if (!r.parse_bool(b)) return false;
+    out = AnyValue::boolean(b);
+    return true;
   }
-
-  std::expected<AnyValue, JsonFault> parse_number() {
-    std::size_t start = pos_;
-    bool negative = false;
-    if (s_[pos_] == '-') {
-      negative = true;
-      ++pos_;
-    }
-    std::size_t int_start = pos_;
-    if (pos_ >= s_.size()) return fault("EOF while parsing a value");
-    if (s_[pos_] == '0') {
-      ++pos_;
-      if (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') return fault("invalid number");
-    } else if (s_[pos_] >= '1' && s_[pos_] <= '9') {
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    } else {
-      return fault("invalid number");
-    }
-    std::size_t int_end = pos_;
-    bool is_float = false;
-    if (pos_ < s_.size() && s_[pos_] == '.') {
-      is_float = true;
-      ++pos_;
-      if (pos_ >= s_.size()) return fault("EOF while parsing a value");
-      if (!(s_[pos_] >= '0' && s_[pos_] <= '9')) return fault("invalid number");
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      is_float = true;
-      ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (pos_ >= s_.size()) return fault("EOF while parsing a value");
-      if (!(s_[pos_] >= '0' && s_[pos_] <= '9')) return fault("invalid number");
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    }
-    std::string_view token = s_.substr(start, pos_ - start);
-    if (!is_float) {
-      std::uint64_t m = 0;
-      bool overflow = false;
-      for (std::size_t i = int_start; i < int_end; ++i) {
-        unsigned d = static_cast<unsigned>(s_[i] - '0');
-        if (m > (UINT64_MAX - d) / 10) {
-          overflow = true;
-          break;
-        }
-        m = m * 10 + d;
-      }
-      constexpr std::uint64_t kSafe = 9007199254740991ULL;
-      constexpr std::uint64_t kI64Max = 9223372036854775807ULL;
-      if (!overflow) {
-        if (!negative) {
-          if (m <= kSafe) return AnyValue::number(static_cast<double>(m));
-          if (m <= kI64Max) return AnyValue::bigint(static_cast<std::int64_t>(m));
-          return fault_at("Value " + std::to_string(m) + " out of range for i64", start);
-        }
-        if (m == 0) return AnyValue::number(-0.0);
-        if (m <= kSafe) return AnyValue::number(-static_cast<double>(m));
-        if (m <= kI64Max + 1) return AnyValue::bigint(static_cast<std::int64_t>(0 - m));
-      }
-      // Too large for 64 bits (or below -2^63): a double.
-    }
-    double d = 0;
-    auto res = std::from_chars(token.data(), token.data() + token.size(), d);
-    if (res.ec == std::errc::result_out_of_range) {
-      // Distinguish overflow (an error) from underflow (zero).
-      std::size_t e = token.find_first_of("eE");
-      bool tiny = false;
-      if (e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-') tiny = true;
-      if (!tiny) {
-        // A long mantissa with a small exponent cannot overflow; only a
-        // large decimal exponent can. Fall back on strtod's verdict.
-        std::string copy(token);
-        double v = std::strtod(copy.c_str(), nullptr);
-        if (std::isinf(v)) return fault_at("number out of range", start);
-        return AnyValue::number(v);
-      }
-      return AnyValue::number(negative ? -0.0 : 0.0);
-    }
-    if (res.ec != std::errc()) return fault_at("invalid number", start);
-    if (std::isinf(d)) return fault_at("number out of range", start);
-    return AnyValue::number(d);
+  if (c == 'n') {
+    if (!r.parse_null()) return false;
+    out = AnyValue::null();
+    return true;
   }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
-  unsigned depth_left_;
-};
+  if (c == '-' || (c >= '0' && c <= '9')) return read_number_value(r, out);
+  if (c == -1) return r.fail_eof("EOF while parsing a value");
+  return r.fail_syntax("expected value");
+}
 
 }  // namespace
 
-std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text, unsigned max_depth) {
-  return JsonParser(text, max_depth).parse_document();
+std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text) {
+  json::Reader r(text);
+  AnyValue value;
+  if (!read_any(r, value) || !r.finish()) {
+    json::Error e = r.take_error();
+    return std::unexpected(JsonFault{std::move(e.message), e.line, e.column});
+  }
+  return value;
 }
 
 ReadResult<AnyValue> read_json_value(ByteReader& reader) {
   auto text = reader.read_buf();
   if (!text) return std::unexpected(text.error());
-  auto v = parse_any_json(*text, 128);
-  if (!v) return std::unexpected(ReadError::invalid_json(v.error().description, v.error().line, v.error().column));
+  auto v = parse_any_json(*text);
+  if (!v) return std::unexpected(ReadError::invalid_json(std::move(v.error().description), v.error().line, v.error().column));
   return std::move(*v);
 }
 

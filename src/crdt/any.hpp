@@ -110,9 +110,11 @@ struct JsonFault {
   std::uint64_t column = 0;
 };
 
-// Parses exactly one JSON value with at most max_depth - 1 nested levels;
-// only JSON whitespace may follow it.
-std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text, unsigned max_depth = 128);
+// Parses exactly one strict JSON value; only JSON whitespace may follow it.
+// At most 127 arrays and objects may be open at once (the 128th level fails
+// with "recursion limit exceeded"). Syntax faults carry the JSON reader's
+// messages and positions.
+std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text);
 
 // A length-prefixed JSON text (the form used inside updates).
 ReadResult<AnyValue> read_json_value(ByteReader& reader);

@@ -180,6 +180,85 @@ TEST(ValueJson, ReadingNumbersAndStructure) {
     EXPECT_FALSE(parse_any_json(bad)) << bad;
 }
 
+TEST(ValueJson, IntegerBoundaries) {
+  // How a token maps onto the value kinds at each edge of the integer ranges.
+  struct Case {
+    const char* text;
+    AnyValue expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"9007199254740991", AnyValue::number(9007199254740991.0)},
+           {"9007199254740992", AnyValue::bigint(9007199254740992LL)},
+           {"9223372036854775807", AnyValue::bigint(INT64_MAX)},
+           {"-9007199254740991", AnyValue::number(-9007199254740991.0)},
+           {"-9007199254740992", AnyValue::bigint(-9007199254740992LL)},
+           {"-9223372036854775808", AnyValue::bigint(INT64_MIN)},
+           {"-9223372036854775809", AnyValue::number(-9223372036854775808.0)},
+           {"123456789012345678901234567890", AnyValue::number(1.2345678901234568e29)},
+           {"9007199254740993.0", AnyValue::number(9007199254740992.0)},
+           {"1e2", AnyValue::number(100)},
+           {"0.1", AnyValue::number(0.1)},
+           {"1.7976931348623157e308", AnyValue::number(1.7976931348623157e308)},
+           {"-1e-400", AnyValue::number(-0.0)},
+       }) {
+    auto v = parse_any_json(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(v->kind(), c.expected.kind()) << c.text;
+    EXPECT_TRUE(any_value_eq(*v, c.expected)) << c.text << " read as " << any_to_json(*v);
+  }
+  EXPECT_TRUE(std::signbit(parse_any_json("-1e-400")->as_number()));
+}
+
+TEST(ValueJson, FaultMessagesAndPositions) {
+  // line:column is where reading stopped (the offending byte counted); the
+  // i64 range fault stands at the number's first byte.
+  struct Case {
+    const char* text;
+    const char* description;
+    std::uint64_t line, column;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"", "EOF while parsing a value", 1, 0},
+           {"\n\n", "EOF while parsing a value", 3, 0},
+           {"[", "EOF while parsing a list", 1, 1},
+           {"[1", "EOF while parsing a list", 1, 2},
+           {"[1,", "EOF while parsing a value", 1, 3},
+           {"[1,]", "trailing comma", 1, 4},
+           {"[1 2", "expected `,` or `]`", 1, 4},
+           {"]", "expected value", 1, 1},
+           {"{\"a\":[}", "expected value", 1, 7},
+           {"{", "EOF while parsing an object", 1, 1},
+           {"{1", "key must be a string", 1, 2},
+           {"{\"a\" 1}", "expected `:`", 1, 6},
+           {"{\"a\":1", "EOF while parsing an object", 1, 6},
+           {"{\"a\":1,}", "trailing comma", 1, 8},
+           {"{\"a\":1 \"b\"}", "expected `,` or `}`", 1, 8},
+           {"[1]\n x", "trailing characters", 2, 2},
+           {"tru", "EOF while parsing a value", 1, 3},
+           {"nulx", "expected ident", 1, 4},
+           {"-a", "invalid number", 1, 2},
+           {"01", "invalid number", 1, 2},
+           {"1.", "EOF while parsing a value", 1, 2},
+           {"[\n 1e400]", "number out of range", 2, 6},
+           {"[ 18446744073709551615]", "Value 18446744073709551615 out of range for i64", 1, 3},
+           {"\n 9223372036854775808", "Value 9223372036854775808 out of range for i64", 2, 2},
+           {"\"abc", "EOF while parsing a string", 1, 4},
+           {"\"a\\x\"", "invalid escape", 1, 4},
+           {"\"a\\uZZZZ\"", "invalid escape", 1, 5},
+           {"\"\\udc00\"", "invalid unicode code point", 1, 7},
+           {"\"\\ud800x\"", "unexpected end of hex escape", 1, 8},
+           {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape", 1, 13},
+           {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string", 1, 3},
+           {"[\"\xff\"]", "invalid unicode code point", 1, 3},
+       }) {
+    auto v = parse_any_json(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_EQ(v.error().description, c.description) << c.text;
+    EXPECT_EQ(v.error().line, c.line) << c.text;
+    EXPECT_EQ(v.error().column, c.column) << c.text;
+  }
+}
+
 TEST(ValueJson, LengthPrefixedTextAndDepth) {
   std::vector<std::uint8_t> ok{0x04, '[', '1', ']', ' '};
   ByteReader r(ok);
@@ -193,10 +272,10 @@ TEST(ValueJson, LengthPrefixedTextAndDepth) {
   EXPECT_EQ(format_read_error(t.error()), "JSON parsing error: trailing characters at line 1 column 5");
 
   auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  EXPECT_TRUE(parse_any_json(nested(127), 128));
-  auto deep = parse_any_json(nested(128), 128);
+  EXPECT_TRUE(parse_any_json(nested(127)));
+  auto deep = parse_any_json(nested(128));
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().description, "recursion limit exceeded");
   // A very deep text fails on its depth, not on the stack.
-  EXPECT_FALSE(parse_any_json(nested(1000000), 128));
+  EXPECT_FALSE(parse_any_json(nested(1000000)));
 }
