@@ -393,6 +393,28 @@ inline char* put_escape(char* dst, unsigned char c) {
 
 }  // namespace
 
+#if defined(__SSE2__)
+// Whether the 16 bytes from `p` lie in one 4096-byte page, so a load of all 16
+// cannot fault even where the text ends before them (the bytes past its end
+// are masked off). Builds with address checking copy the tail instead, since
+// they would report the over-read.
+inline bool tail_load_in_page(const char* p) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)p;
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    (void)p;
+    return false;
+#else
+    return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
+#endif
+#else
+    return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
+#endif
+}
+#endif
+
 char* write_escaped(char* dst, std::string_view text) {
     const char* s = text.data();
     const std::size_t n = text.size();
@@ -429,9 +451,14 @@ char* write_escaped(char* dst, std::string_view text) {
     // bytes per input byte covers from three bytes on.
     while (n - i >= 3) {
         const std::size_t rest = n - i;
-        alignas(16) char block[16] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
-        std::memcpy(block, s + i, rest);
-        __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        __m128i x;
+        if (tail_load_in_page(s + i)) {
+            x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        } else {
+            alignas(16) char block[16] = {};
+            std::memcpy(block, s + i, rest);
+            x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
         unsigned mask = hits(x) & ((1u << rest) - 1);
         if (mask == 0) return dst + rest;

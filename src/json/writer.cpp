@@ -152,14 +152,39 @@ void transfer(char* to, char* from, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+#if defined(MADV_POPULATE_WRITE)
+std::atomic<bool> populate_works{true};
+#endif
+
+}  // namespace
+
 struct TextWriter::Spill {
     char* map = nullptr;  // the mapping
     std::size_t map_size = 0;
     std::size_t start = 0;  // offset of the first spilled byte
+    std::size_t populated = 0;  // the room handed out so far (see prefault)
     std::string scratch;  // value_with's target while spilling
 
     ~Spill() {
         if (map) ::munmap(map, map_size);
+    }
+
+    // Hands out the room a window at a time and faults each window in with
+    // one call (MADV_POPULATE_WRITE, Linux 5.14 and later) rather than one
+    // page fault per page. Where the call is refused the pages are faulted in
+    // as they are written, as usual.
+    void prefault(std::size_t needed) {
+        constexpr std::size_t window = std::size_t{2} << 20;
+        const std::size_t to = std::min(map_size, round_up(needed, page_size()) + window);
+#if defined(MADV_POPULATE_WRITE)
+        if (populate_works.load(std::memory_order_relaxed) &&
+            ::madvise(map + populated, to - populated, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+            populate_works.store(false, std::memory_order_relaxed);
+        }
+#endif
+        populated = to;
     }
 };
 #else
@@ -193,8 +218,9 @@ char* TextWriter::room(std::size_t n) {
             sp.map = static_cast<char*>(map);
             sp.map_size = size;
         }
+        if (sp.populated < used + n) sp.prefault(used + n);
         cur_ = sp.map + used;
-        end_ = sp.map + sp.map_size;
+        end_ = sp.map + sp.populated;
         return cur_;
     }
 #endif
@@ -215,8 +241,9 @@ char* TextWriter::room(std::size_t n) {
                 spill_->map = static_cast<char*>(map);
                 spill_->map_size = size;
                 spill_->start = start;
+                spill_->prefault(start + n);
                 cur_ = spill_->map + start;
-                end_ = spill_->map + size;
+                end_ = spill_->map + spill_->populated;
                 return cur_;
             }
         }
