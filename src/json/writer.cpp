@@ -38,6 +38,8 @@ namespace velmora::json {
 //         replaced pages belonged to nothing but that block and nothing else
 //         (a file, shared memory, huge pages, the brk heap) can see the
 //         change,
+//       * the text is large (8 MiB) and the process has fewer than 8192
+//         mappings (see max_mappings),
 //       * the kernel accepts the move;
 //     otherwise they are copied. The text is the same either way; only the
 //     cost differs, and nothing blocks beyond the ordinary memory calls.
@@ -49,7 +51,16 @@ namespace {
 
 constexpr std::size_t spill_threshold = std::size_t{4} << 20;  // bytes of text
 constexpr std::size_t spill_first_size = std::size_t{32} << 20;
-constexpr std::size_t move_minimum = std::size_t{1} << 20;  // smaller texts are copied
+// Smaller texts are copied: below this, reading the memory map costs about as
+// much as the copy saves.
+constexpr std::size_t move_minimum = std::size_t{8} << 20;
+// Moving pages into a block splits the mapping around them, and where the
+// allocator keeps that memory after the block is freed (its heaps and arenas,
+// unlike glibc's separately mapped large blocks, which are unmapped whole) the
+// split stays. Past this many mappings in the process the text is copied, so
+// the count stays far below the kernel's limit (vm.max_map_count, 65530 by
+// default) whatever the allocator.
+constexpr std::size_t max_mappings = 8192;
 constexpr std::size_t large_block = std::size_t{32} << 20;
 
 std::size_t page_size() {
@@ -66,8 +77,9 @@ std::atomic<std::size_t> block_page_offset{16};
 
 std::size_t round_up(std::size_t n, std::size_t page) { return (n + page - 1) / page * page; }
 
-// Every byte of [lo, hi) lies in plain private anonymous read-write mappings.
-bool private_anonymous(std::uintptr_t lo, std::uintptr_t hi) {
+// Every byte of [lo, hi) lies in plain private anonymous read-write mappings
+// (not the brk heap), and the process has fewer than max_mappings mappings.
+bool may_move_pages_into(std::uintptr_t lo, std::uintptr_t hi) {
     int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string text;
@@ -79,6 +91,7 @@ bool private_anonymous(std::uintptr_t lo, std::uintptr_t hi) {
         text.append(chunk, static_cast<std::size_t>(r));
     }
     ::close(fd);
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= max_mappings) return false;
     std::uintptr_t covered = lo;
     std::size_t at = 0;
     while (at < text.size() && covered < hi) {
@@ -138,7 +151,7 @@ void transfer(char* to, char* from, std::size_t n) {
     if (n >= move_minimum && dst % page == src % page) {
         const std::size_t head = (page - dst % page) % page;
         const std::size_t whole = (n - head) / page * page;
-        if (whole > 0 && private_anonymous(dst + head, dst + head + whole)) {
+        if (whole > 0 && may_move_pages_into(dst + head, dst + head + whole)) {
             void* moved = ::mremap(from + head, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, to + head);
             if (moved != MAP_FAILED) {
                 std::memcpy(to, from, head);

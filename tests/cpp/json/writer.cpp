@@ -120,6 +120,31 @@ TEST(TextWriter, TextAcrossManyGrowthsAppendsTheExactBytes) {
     }
 }
 
+// Long strings: each is escaped in runs; past 8 MiB of spilled text the pages
+// themselves may be moved into the buffer rather than copied.
+TEST(TextWriter, ManyLongStringsAppendTheExactBytes) {
+    std::string block(65536, 'w');
+    block[100] = '"';
+    block[65535] = '\n';
+    std::string escaped;
+    append_escaped_string(escaped, block);
+    for (std::size_t count : {std::size_t{3}, std::size_t{200}}) {
+        std::string out = "head ";
+        {
+            TextWriter w(out);
+            w.begin_array();
+            for (std::size_t i = 0; i < count; ++i) w.string(block);
+            w.end_array();
+        }
+        ASSERT_EQ(out.size(), 5 + 2 + count * escaped.size() + (count - 1)) << count;
+        EXPECT_EQ(out.compare(0, 6, "head ["), 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out.compare(6 + i * (escaped.size() + 1), escaped.size(), escaped), 0) << i;
+        }
+        EXPECT_EQ(out.back(), ']');
+    }
+}
+
 // A writer left in the middle of a value leaves exactly the text written up to
 // that point; buffer() shows the same at any moment, and writing goes on after it.
 TEST(TextWriter, WriterDestroyedMidwayLeavesTheTextWrittenSoFar) {
