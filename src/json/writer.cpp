@@ -225,9 +225,14 @@ char* TextWriter::room(std::size_t n) {
         Spill& sp = *spill_;
         const auto used = static_cast<std::size_t>(cur_ - sp.map);
         if (used + n > sp.map_size) {
-            const std::size_t size = round_up(std::max(used + n, 2 * sp.map_size), page_size());
+            std::size_t size = round_up(std::max(used + n, 2 * sp.map_size), page_size());
             void* map = ::mremap(sp.map, sp.map_size, size, MREMAP_MAYMOVE);
-            if (map == MAP_FAILED) throw std::bad_alloc();
+            if (map == MAP_FAILED) {
+                // Short of address space or commit: grow by what is needed.
+                size = round_up(used + n, page_size());
+                map = ::mremap(sp.map, sp.map_size, size, MREMAP_MAYMOVE);
+                if (map == MAP_FAILED) throw std::bad_alloc();
+            }
             sp.map = static_cast<char*>(map);
             sp.map_size = size;
         }

@@ -51,7 +51,7 @@ namespace velmora::json {
 // holds exactly the text written so far (and nothing beyond it):
 //   - after each complete top-level value (the outermost object or array is
 //     closed, or a top-level scalar is written),
-//   - after buffer() and around value_with(),
+//   - after buffer(), and when value_with() hands `out` itself to its callback,
 //   - once the writer is destroyed, also when it was left in the middle of a
 //     value (then `out` ends with the text written up to that point).
 // In between, `out` may hold more bytes than were written; read it only at
