@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 
 #if defined(__linux__)
@@ -82,15 +83,24 @@ std::size_t round_up(std::size_t n, std::size_t page) { return (n + page - 1) / 
 bool may_move_pages_into(std::uintptr_t lo, std::uintptr_t hi) {
     int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // Runs inside the string's resize callback, which must not throw: no map
+    // text (out of memory) means no move.
     std::string text;
     char chunk[16384];
-    for (;;) {
-        ssize_t r = ::read(fd, chunk, sizeof chunk);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(r));
+    bool complete = true;
+    try {
+        for (;;) {
+            ssize_t r = ::read(fd, chunk, sizeof chunk);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) complete = false;
+            if (r <= 0) break;
+            text.append(chunk, static_cast<std::size_t>(r));
+        }
+    } catch (const std::bad_alloc&) {
+        complete = false;
     }
     ::close(fd);
+    if (!complete) return false;
     if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= max_mappings) return false;
     std::uintptr_t covered = lo;
     std::size_t at = 0;
@@ -253,9 +263,10 @@ char* TextWriter::room(std::size_t n) {
             const std::size_t page = page_size();
             const std::size_t start = (block_page_offset.load(std::memory_order_relaxed) + used) % page;
             const std::size_t size = round_up(std::max(start + n, spill_first_size), page);
+            auto spill = std::make_unique<Spill>();
             void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (map != MAP_FAILED) {
-                spill_ = new Spill;
+                spill_ = spill.release();
                 spill_->map = static_cast<char*>(map);
                 spill_->map_size = size;
                 spill_->start = start;
