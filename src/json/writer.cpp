@@ -45,6 +45,10 @@ namespace velmora::json {
 //     otherwise they are copied. The text is the same either way; only the
 //     cost differs, and nothing blocks beyond the ordinary memory calls.
 //
+// The spill area's room is faulted in a window at a time (Spill::prefault),
+// and an area whose text was copied out is kept for the next large text
+// (SpareArea).
+//
 // Elsewhere than Linux the writer keeps growing the string by doubling.
 
 #if defined(__linux__)
@@ -154,7 +158,8 @@ bool may_move_pages_into(std::uintptr_t lo, std::uintptr_t hi) {
 }
 
 // Copies n bytes from `from` to `to`, moving whole pages when that is safe.
-void transfer(char* to, char* from, std::size_t n) {
+// Returns whether pages were moved (leaving a hole where they were).
+bool transfer(char* to, char* from, std::size_t n) {
     const std::size_t page = page_size();
     const auto dst = reinterpret_cast<std::uintptr_t>(to);
     const auto src = reinterpret_cast<std::uintptr_t>(from);
@@ -166,11 +171,58 @@ void transfer(char* to, char* from, std::size_t n) {
             if (moved != MAP_FAILED) {
                 std::memcpy(to, from, head);
                 std::memcpy(to + head + whole, from + head + whole, n - head - whole);
-                return;
+                return true;
             }
         }
     }
     std::memcpy(to, from, n);
+    return false;
+}
+
+// One spill area kept for the next large text when its text was copied out
+// (so it has no hole): texts of a few to a few tens of megabytes written one
+// after another then reuse its pages instead of faulting in new ones. Its
+// pages are handed back lazily (MADV_FREE: the kernel takes them when it needs
+// memory; a page written again is kept).
+struct SpareArea {
+    char* map;
+    std::size_t size;
+};
+std::atomic<SpareArea*> spare_area{nullptr};
+constexpr std::size_t spare_limit = std::size_t{64} << 20;
+
+void release_area(char* map, std::size_t size) { ::munmap(map, size); }
+
+// A kept area of at least `size` bytes, or none.
+SpareArea* take_spare_area(std::size_t size) {
+    SpareArea* area = spare_area.exchange(nullptr, std::memory_order_acq_rel);
+    if (area && area->size < size) {
+        release_area(area->map, area->size);
+        delete area;
+        area = nullptr;
+    }
+    return area;
+}
+
+// Keeps the area for the next spill (when it is small enough), else unmaps it.
+void keep_spare_area(char* map, std::size_t size, std::size_t used) {
+    if (size <= spare_limit) {
+        const std::size_t touched = std::min(size, round_up(used, page_size()));
+        bool kept = false;
+#if defined(MADV_FREE)
+        kept = ::madvise(map, touched, MADV_FREE) == 0;
+#endif
+        if (kept) {
+            if (auto* area = new (std::nothrow) SpareArea{map, size}) {
+                if (SpareArea* old = spare_area.exchange(area, std::memory_order_acq_rel)) {
+                    release_area(old->map, old->size);
+                    delete old;
+                }
+                return;
+            }
+        }
+    }
+    release_area(map, size);
 }
 
 }  // namespace
@@ -188,6 +240,7 @@ struct TextWriter::Spill {
     std::size_t map_size = 0;
     std::size_t start = 0;  // offset of the first spilled byte
     std::size_t populated = 0;  // the room handed out so far (see prefault)
+    bool reused = false;  // a kept area: its pages are mostly there already
     std::string scratch;  // value_with's target while spilling
 
     ~Spill() {
@@ -202,7 +255,7 @@ struct TextWriter::Spill {
         constexpr std::size_t window = std::size_t{2} << 20;
         const std::size_t to = std::min(map_size, round_up(needed, page_size()) + window);
 #if defined(MADV_POPULATE_WRITE)
-        if (populate_works.load(std::memory_order_relaxed) &&
+        if (!reused && populate_works.load(std::memory_order_relaxed) &&
             ::madvise(map + populated, to - populated, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
             populate_works.store(false, std::memory_order_relaxed);
         }
@@ -262,9 +315,17 @@ char* TextWriter::room(std::size_t n) {
             // page offset its destination is expected to have.
             const std::size_t page = page_size();
             const std::size_t start = (block_page_offset.load(std::memory_order_relaxed) + used) % page;
-            const std::size_t size = round_up(std::max(start + n, spill_first_size), page);
+            std::size_t size = round_up(std::max(start + n, spill_first_size), page);
             auto spill = std::make_unique<Spill>();
-            void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* map = MAP_FAILED;
+            if (SpareArea* area = take_spare_area(size)) {
+                map = area->map;
+                size = area->size;
+                spill->reused = true;
+                delete area;
+            } else {
+                map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            }
             if (map != MAP_FAILED) {
                 spill_ = spill.release();
                 spill_->map = static_cast<char*>(map);
@@ -298,10 +359,15 @@ void TextWriter::settle() {
         const std::size_t prefix = out.size();
         // (The size handed to the callback is not used: libstdc++ 12 passes
         // the grown capacity there.)
+        bool moved = false;
         out.resize_and_overwrite(prefix + n, [&](char* data, std::size_t) {
-            transfer(data + prefix, from, n);
+            moved = transfer(data + prefix, from, n);
             return prefix + n;
         });
+        if (!moved) {
+            keep_spare_area(sp.map, sp.map_size, sp.start + n);
+            sp.map = nullptr;
+        }
         // Blocks this large are mapped on their own by the allocator (glibc:
         // beyond its largest mapping threshold); their offset is the one to
         // expect next time.
