@@ -91,7 +91,7 @@ const Trace& load(const std::string& name) {
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
   std::string text = gunzip(std::string(VELMORA_SHARED_DIR) + "/data/editing-traces/" + name + ".json.gz");
-  auto doc = parse_any_json(text, 16);
+  auto doc = parse_any_json(text);
   if (!doc) throw std::runtime_error("bad trace JSON: " + doc.error().description);
   Trace t;
   const auto& m = doc->as_map();

@@ -40,7 +40,7 @@ struct Subject {
 
 Document replay_trace(const std::string& name) {
   std::string text = gunzip(std::string(VELMORA_SHARED_DIR) + "/data/editing-traces/" + name + ".json.gz");
-  auto json = parse_any_json(text, 16);
+  auto json = parse_any_json(text);
   if (!json) throw std::runtime_error("bad trace");
   Document doc(DocumentOptions::with_client(1));
   for (const auto& txn : json->as_map().at("txns").as_array()) {

@@ -610,11 +610,12 @@ struct bytes_codec {
     static void write(Sink& s, const std::vector<std::uint8_t>& v) {
         if constexpr (requires { s.charge_value(std::uint64_t{}); }) {
             s.charge_value(base64_encoded_length(v.size()) + 2);
-        } else if constexpr (requires { s.value_with([](std::string&) {}); }) {
-            s.value_with([&](std::string& out) {
-                out.push_back('"');
-                append_base64(out, v);
-                out.push_back('"');
+        } else if constexpr (requires { s.value_in_place(std::size_t{}, [](char* p) { return p; }); }) {
+            s.value_in_place(base64_encoded_length(v.size()) + 2, [&](char* p) {
+                *p++ = '"';
+                p = write_base64(p, v);
+                *p = '"';
+                return p + 1;
             });
         } else {
             s.string(base64_encode(v));

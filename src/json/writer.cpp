@@ -241,7 +241,6 @@ struct TextWriter::Spill {
     std::size_t start = 0;  // offset of the first spilled byte
     std::size_t populated = 0;  // the room handed out so far (see prefault)
     bool reused = false;  // a kept area: its pages are mostly there already
-    std::string scratch;  // value_with's target while spilling
 
     ~Spill() {
         if (map) ::munmap(map, map_size);
@@ -264,9 +263,7 @@ struct TextWriter::Spill {
     }
 };
 #else
-struct TextWriter::Spill {
-    std::string scratch;
-};
+struct TextWriter::Spill {};
 #endif
 
 TextWriter::~TextWriter() {
@@ -386,30 +383,6 @@ void TextWriter::settle() {
         open_room_ = false;
     }
     cur_ = end_ = out.data() + out.size();
-}
-
-std::string& TextWriter::append_target() {
-    if (spill_) {
-        spill_->scratch.clear();
-        return spill_->scratch;
-    }
-    settle();
-    return *out_;
-}
-
-void TextWriter::take_appended(std::string& target, std::size_t from) {
-    if (&target == out_) {
-        // Appended to `out` directly: it is settled.
-        cur_ = end_ = out_->data() + out_->size();
-        return;
-    }
-    const std::string_view text(target.data() + from, target.size() - from);
-    ++depth_;  // one value: settled once, below
-    piece(text.size(), [&](char* p) {
-        std::memcpy(p, text.data(), text.size());
-        return p + text.size();
-    });
-    if (--depth_ == 0) settle();
 }
 
 void TextWriter::put_string(std::string_view s, char suffix) {

@@ -51,7 +51,7 @@ namespace velmora::json {
 // holds exactly the text written so far (and nothing beyond it):
 //   - after each complete top-level value (the outermost object or array is
 //     closed, or a top-level scalar is written),
-//   - after buffer(), and when value_with() hands `out` itself to its callback,
+//   - after buffer(),
 //   - once the writer is destroyed, also when it was left in the middle of a
 //     value (then `out` ends with the text written up to that point).
 // In between, `out` may hold more bytes than were written; read it only at
@@ -173,21 +173,6 @@ public:
         });
         value_done();
     }
-    // A value appended by `append(std::string&)` in its final form. The string
-    // handed over holds the text written so far, or nothing while the text is
-    // in the spill area; either way only the appended bytes count.
-    template <class F>
-    void value_with(F&& append) {
-        if (need_comma_) piece(1, [](char* p) VELMORA_INLINE_LAMBDA {
-            *p = ',';
-            return p + 1;
-        });
-        std::string& target = append_target();
-        const std::size_t from = target.size();
-        append(target);
-        take_appended(target, from);
-        value_done();
-    }
     // Writing never fails.
     bool ok() const { return true; }
 
@@ -277,8 +262,6 @@ private:
     // Fixes the buffer's size to the text written so far (moving the spill
     // area into it) and leaves no room, so the next piece takes the slow path.
     void settle();
-    std::string& append_target();
-    void take_appended(std::string& target, std::size_t from);
 
     std::string* out_;
     char* cur_ = nullptr;   // write position

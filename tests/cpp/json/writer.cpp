@@ -66,7 +66,6 @@ void records(Sink& w, std::size_t count, bool close) {
         w.null();
         w.signed_integer(-static_cast<std::int64_t>(i));
         if (i % 11 == 0) {
-            w.value_with([](std::string& out) { out += "\"QUJD\""; });
             w.value_in_place(8, [](char* p) {
                 std::memcpy(p, "\"REVG\"", 6);
                 return p + 6;
@@ -90,7 +89,7 @@ std::string expected_records(std::size_t count, bool close) {
         out += i % 2 == 0 ? "true" : "false";
         out += ",null,";
         out += i == 0 ? "0" : "-" + std::to_string(i);
-        if (i % 11 == 0) out += ",\"QUJD\",\"REVG\"";
+        if (i % 11 == 0) out += ",\"REVG\"";
         out += "]}";
     }
     if (close) out += ']';
