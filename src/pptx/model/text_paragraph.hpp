@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
 #include "pptx/model/text_run.hpp"
 #include "pptx/model/text_json_codecs.hpp"
@@ -15,7 +16,7 @@ namespace velmora::pptx::model {
 struct TextParagraph {
     ParagraphProperties properties;           // the empty record when the source has none
     std::vector<TextRun> runs;                // reading order
-    std::optional<RunProperties> endProperties;  // settings of the end-of-paragraph mark
+    Boxed<RunProperties> endProperties;  // settings of the end-of-paragraph mark (out of line)
     bool operator==(const TextParagraph&) const = default;
 };
 

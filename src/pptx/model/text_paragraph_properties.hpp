@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/text_bullet.hpp"
 #include "pptx/model/text_line_spacing.hpp"
 #include "pptx/model/text_run.hpp"
@@ -32,7 +33,7 @@ struct ParagraphProperties {
     std::optional<std::int64_t> defaultTabSize; // EMU
     std::optional<std::vector<std::int64_t>> tabStops;  // EMU, kept in the order held
     std::optional<bool> rtl;
-    std::optional<RunProperties> defaultRun;
+    Boxed<RunProperties> defaultRun;  // kept out of line: most paragraphs have none
     bool operator==(const ParagraphProperties&) const = default;
 };
 

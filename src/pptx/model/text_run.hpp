@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/color.hpp"
 #include "pptx/model/effects.hpp"
 #include "pptx/model/text_json_codecs.hpp"
@@ -28,7 +29,7 @@ struct RunProperties {
     std::optional<ColorValue> color;
     std::optional<std::string> language;
     std::optional<std::string> hyperlinkRelationshipId;
-    std::optional<ShapeEffects> effects;
+    Boxed<ShapeEffects> effects;  // rare on runs: kept out of line
     bool operator==(const RunProperties&) const = default;
 };
 
