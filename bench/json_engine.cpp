@@ -4,6 +4,8 @@
 // (ours / RapidJSON, by bytes per second: above 1 means faster).
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -335,49 +337,14 @@ BENCHMARK(BM_RecordReadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RapidJsonDomParseOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RecordMeasure)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Console output plus the ours/RapidJSON ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // Best of the repetitions: the machine may be shared, and the fastest
-        // run is the one least disturbed.
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end()) continue;
-            double& best = rates_[run.run_name.function_name];
-            best = std::max(best, static_cast<double>(it->second));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("document: %zu bytes\n", document_text().size());
-        ratio("write: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter");
-        ratio("write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused",
-              "BM_RapidJsonWriterReused");
-        ratio("read (previous result freed in the loop): record reader / RapidJSON DOM parse", "BM_RecordRead",
-              "BM_RapidJsonDomParse");
-        ratio("read alone: record reader / RapidJSON DOM parse", "BM_RecordReadOnly", "BM_RapidJsonDomParseOnly");
-    }
-
-private:
-    void ratio(const char* label, const std::string& ours, const std::string& theirs) {
-        auto a = rates_.find(ours);
-        auto b = rates_.find(theirs);
-        if (a == rates_.end() || b == rates_.end() || b->second == 0) return;
-        std::printf("%s: %.1f MB/s vs %.1f MB/s, ratio %.2f\n", label, a->second / 1e6, b->second / 1e6,
-                    a->second / b->second);
-    }
-    std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return velmora_bench::run_with_ratios(
+        argc, argv, [] { std::printf("document: %zu bytes\n", document_text().size()); },
+        {{"write: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter"},
+         {"write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused", "BM_RapidJsonWriterReused"},
+         {"read (previous result freed in the loop): record reader / RapidJSON DOM parse", "BM_RecordRead",
+          "BM_RapidJsonDomParse"},
+         {"read alone: record reader / RapidJSON DOM parse", "BM_RecordReadOnly", "BM_RapidJsonDomParseOnly"}});
 }

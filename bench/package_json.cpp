@@ -4,6 +4,8 @@
 // above 1 means faster) are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -285,49 +287,10 @@ BENCHMARK(BM_RecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordMeasure)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// Console output plus the ours/RapidJSON ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // Fastest repetition: the machine may be shared, and the fastest run is
-        // the one least disturbed.
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end()) continue;
-            double& best = rates_[run.run_name.function_name];
-            best = std::max(best, static_cast<double>(it->second));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("package text: %zu bytes\n", package_text().size());
-        ratio("write, fresh buffer: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter");
-        ratio("write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused",
-              "BM_RapidJsonWriterReused");
-        ratio("read: record reader / RapidJSON DOM parse", "BM_RecordRead", "BM_RapidJsonDomParse");
-    }
-
-private:
-    void ratio(const char* label, const std::string& ours, const std::string& theirs) {
-        auto a = rates_.find(ours);
-        auto b = rates_.find(theirs);
-        if (a == rates_.end() || b == rates_.end() || b->second == 0) return;
-        std::printf("%s: %.1f MB/s vs %.1f MB/s, ratio %.2f\n", label, a->second / 1e6, b->second / 1e6,
-                    a->second / b->second);
-    }
-    std::map<std::string, double> rates_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return velmora_bench::run_with_ratios(
+        argc, argv, [] { std::printf("package text: %zu bytes\n", package_text().size()); },
+        {{"write, fresh buffer: record writer / RapidJSON Writer", "BM_RecordWrite", "BM_RapidJsonWriter"},
+         {"write, buffer reused: record writer / RapidJSON Writer", "BM_RecordWriteReused", "BM_RapidJsonWriterReused"},
+         {"read: record reader / RapidJSON DOM parse", "BM_RecordRead", "BM_RapidJsonDomParse"}});
 }
