@@ -6,7 +6,6 @@
 // same trace.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "crdt/crdt.hpp"
+#include "editing_trace.hpp"
 
 // ---- heap accounting --------------------------------------------------------
 
@@ -52,17 +52,6 @@ struct Trace {
   std::string end_content;
 };
 
-std::string gunzip(const std::string& path) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open " + path);
-  std::string out;
-  char buf[1 << 16];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  gzclose(f);
-  return out;
-}
-
 std::u16string to_utf16(const std::string& s) {
   std::u16string out;
   for (std::size_t i = 0; i < s.size();) {
@@ -90,7 +79,7 @@ const Trace& load(const std::string& name) {
   static std::unordered_map<std::string, Trace> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  std::string text = gunzip(std::string(VELMORA_SHARED_DIR) + "/data/editing-traces/" + name + ".json.gz");
+  std::string text = velmora_bench::read_editing_trace(name);
   auto doc = parse_any_json(text);
   if (!doc) throw std::runtime_error("bad trace JSON: " + doc.error().description);
   Trace t;

@@ -4,7 +4,6 @@
 // editing traces (replayed one transaction per patch) and a map of 100,000
 // entries. Beside each, the floor: a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -14,23 +13,13 @@
 #include <vector>
 
 #include "crdt/crdt.hpp"
+#include "editing_trace.hpp"
 #include "crdt/integrate.hpp"
 
 namespace {
 
 using namespace velmora::crdt;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string gunzip(const std::string& path) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open " + path);
-  std::string out;
-  char buf[1 << 16];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  gzclose(f);
-  return out;
-}
 
 struct Subject {
   std::unique_ptr<Document> doc;
@@ -39,7 +28,7 @@ struct Subject {
 };
 
 Document replay_trace(const std::string& name) {
-  std::string text = gunzip(std::string(VELMORA_SHARED_DIR) + "/data/editing-traces/" + name + ".json.gz");
+  std::string text = velmora_bench::read_editing_trace(name);
   auto json = parse_any_json(text);
   if (!json) throw std::runtime_error("bad trace");
   Document doc(DocumentOptions::with_client(1));
