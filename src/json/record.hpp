@@ -1395,6 +1395,8 @@ struct tagged_codec {
             return read_speculatively(r, [&] { return read_tag_first(r, v); }, [&] { return read_exact(r, v); });
         return read_exact(r, v);
     }
+    // Runs only speculatively: returning false abandons the speculation, and
+    // the exact reading finds the message.
     static bool read_tag_first(Reader& r, T& v) {
         if (!r.begin_object()) return false;
         bool first = true;
