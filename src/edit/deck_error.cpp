@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "json/quote.hpp"
+
 namespace velmora::edit {
 
 namespace {
@@ -48,44 +50,10 @@ std::int32_t next_code_point(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
-// Characters written as-is in the quoted form. Control characters, line and
-// paragraph separators, invisible format characters (which would make two
-// different ids look the same) and noncharacters are escaped.
-bool is_printable(std::int32_t cp) {
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
-    if (cp == 0x00AD || cp == 0x061C || cp == 0x180E || cp == 0xFEFF) return false;
-    if (cp >= 0x200B && cp <= 0x200F) return false;
-    if (cp >= 0x2028 && cp <= 0x202E) return false;
-    if (cp >= 0x2060 && cp <= 0x206F) return false;
-    if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;
-    if (cp >= 0xFFF9 && cp <= 0xFFFB) return false;
-    if ((cp & 0xFFFE) == 0xFFFE) return false;
-    return true;
-}
-
 void append_hex(std::string& out, std::uint32_t value, const char* format) {
     char buffer[16];
     const int n = std::snprintf(buffer, sizeof buffer, format, value);
     out.append(buffer, static_cast<std::size_t>(n));
-}
-
-void append_utf8(std::string& out, std::int32_t cp) {
-    const auto c = [](std::int32_t v) { return static_cast<char>(v); };
-    if (cp < 0x80) {
-        out += c(cp);
-    } else if (cp < 0x800) {
-        out += c(0xC0 | (cp >> 6));
-        out += c(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += c(0xE0 | (cp >> 12));
-        out += c(0x80 | ((cp >> 6) & 0x3F));
-        out += c(0x80 | (cp & 0x3F));
-    } else {
-        out += c(0xF0 | (cp >> 18));
-        out += c(0x80 | ((cp >> 12) & 0x3F));
-        out += c(0x80 | ((cp >> 6) & 0x3F));
-        out += c(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -125,7 +93,7 @@ std::string DeckError::display() const {
     const auto not_found = [this](std::string_view what) {
         std::string out(what);
         out += ' ';
-        append_quoted(out, text);
+        json::append_quoted(out, text);
         out += " was not found";
         return out;
     };
@@ -178,41 +146,6 @@ std::expected<void, DeckError> check_xml_text(std::string_view text) {
         }
     }
     return {};
-}
-
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const std::int32_t cp = next_code_point(text, pos);
-        switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case 0: out += "\\0"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
-        }
-        if (cp < 0) {
-            // A byte that is not UTF-8 shows as the replacement character.
-            append_utf8(out, 0xFFFD);
-        } else if (!is_printable(cp)) {
-            out += "\\u{";
-            append_hex(out, static_cast<std::uint32_t>(cp), "%x");
-            out += '}';
-        } else {
-            out.append(text.substr(start, pos - start));
-        }
-    }
-    out += '"';
-}
-
-std::string quoted(std::string_view text) {
-    std::string out;
-    append_quoted(out, text);
-    return out;
 }
 
 }  // namespace velmora::edit

@@ -61,11 +61,4 @@ std::string deck_error_display(const DeckError& error);
 // by their byte value.
 std::expected<void, DeckError> check_xml_text(std::string_view text);
 
-// The quoted form of a text in messages and reprs: between double quotes, a
-// double quote and a backslash escaped with a backslash, NUL, LF, CR and tab
-// as \0 \n \r \t, other unprintable characters as \u{hex}, everything else
-// unchanged.
-void append_quoted(std::string& out, std::string_view text);
-std::string quoted(std::string_view text);
-
 }  // namespace velmora::edit

@@ -1,5 +1,7 @@
 #include "python/core/engine_error.hpp"
 
+#include "json/quote.hpp"
+
 namespace velmora::python {
 
 const char* export_failure_code_text(ExportFailure::Code code) {
@@ -51,7 +53,7 @@ MappedError map_proposal(ProposalError&& error) {
             std::string message = "stale proposal targets: [";
             for (std::size_t i = 0; i < error.targets.size(); ++i) {
                 if (i > 0) message += ", ";
-                edit::append_quoted(message, error.targets[i]);
+                json::append_quoted(message, error.targets[i]);
             }
             message += ']';
             return {ExceptionClass::StaleProposalError, std::move(message), std::move(error.targets)};

@@ -4,14 +4,14 @@
 #include <charconv>
 #include <cmath>
 
-#include "edit/deck_error.hpp"
 #include "json/number.hpp"
+#include "json/quote.hpp"
 
 namespace velmora::python {
 
 namespace {
 
-using edit::append_quoted;
+using json::append_quoted;
 
 void append_joined_nonempty(std::string& out, bool& first, const std::string& text) {
     if (text.empty()) return;
