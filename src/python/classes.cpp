@@ -1,6 +1,7 @@
 #include "python/classes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <string>
@@ -58,14 +59,8 @@ template <> struct RecordClass<AdjustEditRecord> { static constexpr ClassId id =
 template <> struct RecordClass<TextEditRecord> { static constexpr ClassId id = ClassId::TextEdit; };
 template <> struct RecordClass<CommentEditRecord> { static constexpr ClassId id = ClassId::CommentEdit; };
 
-template <class T, class = void> struct IsRecord : std::false_type {};
-template <class T> struct IsRecord<T, std::void_t<decltype(RecordClass<T>::id)>> : std::true_type {};
-
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <class T> struct IsRecordVector : std::false_type {};
-template <class T> struct IsRecordVector<std::vector<T>> : IsRecord<T> {};
+template <class T> struct IsRecordVector<std::vector<T>> : std::bool_constant<Record<T>> {};
 
 // Moves a shared record into a new instance of its class.
 template <class R>
@@ -106,7 +101,7 @@ PyObject* bytes_into_py(const ByteString& bytes) {
 // owner's lifetime.
 template <class Owner, class T>
 PyObject* field_into_py(const std::shared_ptr<const Owner>& owner, const T& field) {
-    if constexpr (IsRecord<T>::value) {
+    if constexpr (Record<T>) {
         return wrap(std::shared_ptr<const T>(owner, &field));
     } else if constexpr (IsRecordVector<T>::value) {
         PyRef list(PyList_New(static_cast<Py_ssize_t>(field.size())));
@@ -139,15 +134,32 @@ PyObject* field_into_py(const std::shared_ptr<const Owner>& owner, const T& fiel
     }
 }
 
-template <class R, auto Member>
+template <class R, std::size_t I>
 PyObject* get_field(PyObject* self, void*) {
-    return guarded_call([&] { return field_into_py(owner_of<R>(self), record_of<R>(self).*Member); });
+    return guarded_call([&] {
+        return field_into_py(owner_of<R>(self), std::get<I>(RecordTraits<R>::fields).of(record_of<R>(self)));
+    });
 }
 
-template <class R, std::string (*Text)(const R&)>
-PyObject* get_text(PyObject* self, void*) {
-    return guarded_call([&] { return new_str(Text(record_of<R>(self))); });
+// The class's attributes, in the order of its fields, and the closing entry.
+template <class R>
+constexpr auto make_getset() {
+    constexpr auto& fields = RecordTraits<R>::fields;
+    constexpr std::size_t count = std::apply([](const auto&... f) { return (std::size_t{f.attribute} + ...); }, fields);
+    std::array<PyGetSetDef, count + 1> table{};
+    std::size_t at = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        const auto add = [&](const auto& field, getter get) {
+            if (field.attribute) table[at++] = {field.name, get, nullptr, field.doc, nullptr};
+        };
+        (add(std::get<I>(fields), get_field<R, I>), ...);
+    }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>>{});
+    return table;
 }
+
+// The interpreter keeps a pointer to the table for the life of the type.
+template <class R>
+constinit auto getset_table = make_getset<R>();
 
 template <class R>
 PyObject* repr_slot(PyObject* self) {
@@ -279,145 +291,6 @@ PyMethodDef display_list_methods[] = {
 };
 
 // ---------------------------------------------------------------------------
-// Property tables.
-
-#define VELMORA_FIELD(R, member) {#member, get_field<R, &R::member>, nullptr, nullptr, nullptr}
-#define VELMORA_FIELD_AS(R, name, member) {name, get_field<R, &R::member>, nullptr, nullptr, nullptr}
-#define VELMORA_TEXT(R, function) {"text", get_text<R, function>, nullptr, nullptr, nullptr}
-#define VELMORA_END {nullptr, nullptr, nullptr, nullptr, nullptr}
-
-PyGetSetDef deck_getset[] = {
-    VELMORA_FIELD(DeckRecord, width_emu),
-    VELMORA_FIELD(DeckRecord, height_emu),
-    VELMORA_FIELD(DeckRecord, slides),
-    VELMORA_END,
-};
-PyGetSetDef slide_getset[] = {
-    VELMORA_FIELD(SlideRecord, id),         VELMORA_FIELD(SlideRecord, index),
-    VELMORA_FIELD(SlideRecord, name),       VELMORA_FIELD(SlideRecord, layout),
-    VELMORA_FIELD(SlideRecord, part_path),  VELMORA_FIELD(SlideRecord, shapes),
-    VELMORA_TEXT(SlideRecord, slide_text),  VELMORA_END,
-};
-PyGetSetDef shape_getset[] = {
-    VELMORA_FIELD(ShapeRecord, id),
-    VELMORA_FIELD(ShapeRecord, name),
-    VELMORA_FIELD(ShapeRecord, kind),
-    VELMORA_FIELD(ShapeRecord, x),
-    VELMORA_FIELD(ShapeRecord, y),
-    VELMORA_FIELD(ShapeRecord, width),
-    VELMORA_FIELD(ShapeRecord, height),
-    VELMORA_FIELD(ShapeRecord, rotation),
-    VELMORA_FIELD(ShapeRecord, flip_h),
-    VELMORA_FIELD(ShapeRecord, flip_v),
-    VELMORA_FIELD(ShapeRecord, geometry),
-    VELMORA_FIELD(ShapeRecord, adjustments),
-    VELMORA_FIELD(ShapeRecord, fill_color),
-    VELMORA_FIELD(ShapeRecord, outline_color),
-    VELMORA_FIELD(ShapeRecord, placeholder),
-    VELMORA_FIELD(ShapeRecord, media_path),
-    VELMORA_FIELD(ShapeRecord, stories),
-    VELMORA_FIELD(ShapeRecord, children),
-    VELMORA_TEXT(ShapeRecord, shape_text),
-    VELMORA_END,
-};
-PyGetSetDef story_getset[] = {
-    VELMORA_FIELD(StoryRecord, id),         VELMORA_FIELD(StoryRecord, length),
-    VELMORA_FIELD(StoryRecord, paragraphs), VELMORA_TEXT(StoryRecord, story_text),
-    VELMORA_END,
-};
-PyGetSetDef paragraph_getset[] = {
-    VELMORA_FIELD(ParagraphRecord, id),   VELMORA_FIELD(ParagraphRecord, alignment),
-    VELMORA_FIELD(ParagraphRecord, level), VELMORA_FIELD(ParagraphRecord, runs),
-    VELMORA_TEXT(ParagraphRecord, paragraph_text), VELMORA_END,
-};
-PyGetSetDef text_run_getset[] = {
-    VELMORA_FIELD(TextRunRecord, text),        VELMORA_FIELD(TextRunRecord, bold),
-    VELMORA_FIELD(TextRunRecord, italic),      VELMORA_FIELD(TextRunRecord, font_size),
-    VELMORA_FIELD(TextRunRecord, color),       VELMORA_FIELD(TextRunRecord, font_family),
-    VELMORA_FIELD(TextRunRecord, underline),   VELMORA_END,
-};
-PyGetSetDef rect_getset[] = {
-    VELMORA_FIELD(RectRecord, x),     VELMORA_FIELD(RectRecord, y), VELMORA_FIELD(RectRecord, width),
-    VELMORA_FIELD(RectRecord, height), VELMORA_END,
-};
-PyGetSetDef stroke_getset[] = {
-    VELMORA_FIELD(StrokeRecord, color),
-    VELMORA_FIELD(StrokeRecord, width_pt),
-    VELMORA_END,
-};
-PyGetSetDef media_getset[] = {
-    VELMORA_FIELD(MediaRecord, path),
-    VELMORA_FIELD(MediaRecord, content_type),
-    VELMORA_FIELD(MediaRecord, bytes),
-    VELMORA_END,
-};
-PyGetSetDef display_list_getset[] = {
-    VELMORA_FIELD(DisplayListRecord, width),
-    VELMORA_FIELD(DisplayListRecord, height),
-    VELMORA_FIELD(DisplayListRecord, contract_version),
-    VELMORA_FIELD(DisplayListRecord, json),
-    VELMORA_END,
-};
-PyGetSetDef png_getset[] = {
-    VELMORA_FIELD(PngRecord, width),
-    VELMORA_FIELD(PngRecord, height),
-    {"skipped_images", get_field<PngRecord, &PngRecord::skipped_images>, nullptr,
-     "Pictures the backend could not draw: bytes missing from the package,\nundecodable, or past its budget.", nullptr},
-    VELMORA_FIELD(PngRecord, bytes),
-    VELMORA_END,
-};
-PyGetSetDef comment_getset[] = {
-    VELMORA_FIELD(CommentRecord, id),      VELMORA_FIELD(CommentRecord, slide_id),
-    VELMORA_FIELD(CommentRecord, author),  VELMORA_FIELD(CommentRecord, initials),
-    VELMORA_FIELD(CommentRecord, text),    VELMORA_FIELD(CommentRecord, created),
-    VELMORA_FIELD(CommentRecord, x),       VELMORA_FIELD(CommentRecord, y),
-    VELMORA_FIELD(CommentRecord, parent_id), VELMORA_FIELD(CommentRecord, resolved),
-    VELMORA_END,
-};
-PyGetSetDef slide_edit_getset[] = {
-    VELMORA_FIELD(SlideEditRecord, slide_id),
-    VELMORA_FIELD(SlideEditRecord, from_index),
-    VELMORA_FIELD(SlideEditRecord, to_index),
-    VELMORA_END,
-};
-PyGetSetDef shape_edit_getset[] = {
-    VELMORA_FIELD(ShapeEditRecord, slide_id),
-    VELMORA_FIELD(ShapeEditRecord, shape_id),
-    VELMORA_FIELD(ShapeEditRecord, index),
-    VELMORA_END,
-};
-PyGetSetDef transform_edit_getset[] = {
-    VELMORA_FIELD(TransformEditRecord, slide_id), VELMORA_FIELD(TransformEditRecord, shape_id),
-    VELMORA_FIELD(TransformEditRecord, before),   VELMORA_FIELD(TransformEditRecord, after),
-    VELMORA_END,
-};
-PyGetSetDef fill_edit_getset[] = {
-    VELMORA_FIELD(FillEditRecord, slide_id), VELMORA_FIELD(FillEditRecord, shape_id),
-    VELMORA_FIELD(FillEditRecord, before),   VELMORA_FIELD(FillEditRecord, after),
-    VELMORA_END,
-};
-PyGetSetDef stroke_edit_getset[] = {
-    VELMORA_FIELD(StrokeEditRecord, slide_id), VELMORA_FIELD(StrokeEditRecord, shape_id),
-    VELMORA_FIELD(StrokeEditRecord, before),   VELMORA_FIELD(StrokeEditRecord, after),
-    VELMORA_END,
-};
-PyGetSetDef adjust_edit_getset[] = {
-    VELMORA_FIELD(AdjustEditRecord, slide_id), VELMORA_FIELD(AdjustEditRecord, shape_id),
-    VELMORA_FIELD(AdjustEditRecord, before),   VELMORA_FIELD(AdjustEditRecord, after),
-    VELMORA_END,
-};
-PyGetSetDef text_edit_getset[] = {
-    VELMORA_FIELD(TextEditRecord, story_id), VELMORA_FIELD(TextEditRecord, start),
-    VELMORA_FIELD(TextEditRecord, end),      VELMORA_FIELD(TextEditRecord, text),
-    VELMORA_END,
-};
-PyGetSetDef comment_edit_getset[] = {
-    VELMORA_FIELD(CommentEditRecord, comment_id), VELMORA_FIELD(CommentEditRecord, slide_id),
-    VELMORA_FIELD(CommentEditRecord, parent_id),  VELMORA_FIELD(CommentEditRecord, resolved),
-    VELMORA_END,
-};
-
-// ---------------------------------------------------------------------------
 // Presentation: the frame's words and the state. Its methods, properties and
 // slots join as the engines behind them land.
 
@@ -455,53 +328,51 @@ struct ClassDefinition {
     reprfunc representation;
 };
 
+// "velmora_pptx.Deck" for the record behind `Deck`, null-terminated.
 template <class R>
-constexpr ClassDefinition value_class(const char* name, const char* doc, PyGetSetDef* getset,
-                                      PyMethodDef* methods = nullptr, lenfunc length = nullptr) {
-    return {name, doc, static_cast<int>(sizeof(ValueObject<R>)), value_dealloc<R>, getset, methods, length,
-            repr_slot<R>};
+constexpr auto qualified_name = [] {
+    constexpr std::string_view module = "velmora_pptx.";
+    constexpr std::string_view name = RecordTraits<R>::name;
+    std::array<char, module.size() + name.size() + 1> text{};
+    std::ranges::copy(module, text.begin());
+    std::ranges::copy(name, text.begin() + module.size());
+    return text;
+}();
+
+template <class R>
+constexpr ClassDefinition value_class(const char* doc, PyMethodDef* methods = nullptr, lenfunc length = nullptr) {
+    return {qualified_name<R>.data(), doc, static_cast<int>(sizeof(ValueObject<R>)), value_dealloc<R>,
+            getset_table<R>.data(), methods, length, repr_slot<R>};
 }
 
 const ClassDefinition definitions[class_count] = {
     {"velmora_pptx.Presentation", nullptr, static_cast<int>(sizeof(PresentationObject)), presentation_dealloc,
      nullptr, nullptr, nullptr, nullptr},
-    value_class<DeckRecord>("velmora_pptx.Deck", "The whole deck as plain data, as of one moment.", deck_getset,
-                            nullptr, deck_len),
-    value_class<SlideRecord>("velmora_pptx.Slide", nullptr, slide_getset, nullptr, slide_len),
-    value_class<ShapeRecord>("velmora_pptx.Shape", nullptr, shape_getset),
-    value_class<StoryRecord>("velmora_pptx.Story",
-                             "One editable text flow. Text offsets are UTF-16 code units, and every\n"
-                             "paragraph ends with a pilcrow that occupies one of them.",
-                             story_getset),
-    value_class<ParagraphRecord>("velmora_pptx.Paragraph", nullptr, paragraph_getset),
-    value_class<TextRunRecord>("velmora_pptx.TextRun", "One styled run of text inside a paragraph.",
-                               text_run_getset),
-    value_class<RectRecord>("velmora_pptx.Rect", "A shape's box in English Metric Units.", rect_getset),
-    value_class<StrokeRecord>("velmora_pptx.Stroke", nullptr, stroke_getset),
-    value_class<MediaRecord>("velmora_pptx.Media", "One embedded binary part, such as a slide's image.",
-                             media_getset, media_methods, media_len),
-    value_class<DisplayListRecord>(
-        "velmora_pptx.DisplayList",
-        "A laid-out slide as the renderer's display list, for hosts that paint it\n"
-        "themselves; [`PyPresentation::render_png`] rasterizes it here instead.",
-        display_list_getset, display_list_methods, display_list_len),
-    value_class<PngRecord>("velmora_pptx.Png", "One rasterized slide.", png_getset, png_methods, png_len),
-    value_class<SlideEditRecord>("velmora_pptx.SlideEdit",
-                                 "Where a slide moved. A missing index means the slide did not exist on that\n"
-                                 "side of the edit.",
-                                 slide_edit_getset),
-    value_class<ShapeEditRecord>("velmora_pptx.ShapeEdit", nullptr, shape_edit_getset),
-    value_class<TransformEditRecord>("velmora_pptx.TransformEdit", nullptr, transform_edit_getset),
-    value_class<FillEditRecord>("velmora_pptx.FillEdit", nullptr, fill_edit_getset),
-    value_class<StrokeEditRecord>("velmora_pptx.StrokeEdit", nullptr, stroke_edit_getset),
-    value_class<AdjustEditRecord>("velmora_pptx.AdjustEdit",
-                                  "Adjustments the engine clamped into their guide's legal range.",
-                                  adjust_edit_getset),
-    value_class<TextEditRecord>("velmora_pptx.TextEdit",
-                                "The affected range, in UTF-16 code units, and the text that occupied it.",
-                                text_edit_getset, nullptr, text_edit_len),
-    value_class<CommentRecord>("velmora_pptx.Comment", nullptr, comment_getset),
-    value_class<CommentEditRecord>("velmora_pptx.CommentEdit", nullptr, comment_edit_getset),
+    value_class<DeckRecord>("The whole deck as plain data, as of one moment.", nullptr, deck_len),
+    value_class<SlideRecord>(nullptr, nullptr, slide_len),
+    value_class<ShapeRecord>(nullptr),
+    value_class<StoryRecord>("One editable text flow. Text offsets are UTF-16 code units, and every\n"
+                             "paragraph ends with a pilcrow that occupies one of them."),
+    value_class<ParagraphRecord>(nullptr),
+    value_class<TextRunRecord>("One styled run of text inside a paragraph."),
+    value_class<RectRecord>("A shape's box in English Metric Units."),
+    value_class<StrokeRecord>(nullptr),
+    value_class<MediaRecord>("One embedded binary part, such as a slide's image.", media_methods, media_len),
+    value_class<DisplayListRecord>("A laid-out slide as the renderer's display list, for hosts that paint it\n"
+                                   "themselves; [`PyPresentation::render_png`] rasterizes it here instead.",
+                                   display_list_methods, display_list_len),
+    value_class<PngRecord>("One rasterized slide.", png_methods, png_len),
+    value_class<SlideEditRecord>("Where a slide moved. A missing index means the slide did not exist on that\n"
+                                 "side of the edit."),
+    value_class<ShapeEditRecord>(nullptr),
+    value_class<TransformEditRecord>(nullptr),
+    value_class<FillEditRecord>(nullptr),
+    value_class<StrokeEditRecord>(nullptr),
+    value_class<AdjustEditRecord>("Adjustments the engine clamped into their guide's legal range."),
+    value_class<TextEditRecord>("The affected range, in UTF-16 code units, and the text that occupied it.",
+                                nullptr, text_edit_len),
+    value_class<CommentRecord>(nullptr),
+    value_class<CommentEditRecord>(nullptr),
 };
 
 // Created once per process and never destroyed.

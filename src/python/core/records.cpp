@@ -4,53 +4,15 @@
 #include <charconv>
 #include <cmath>
 
-#include "json/number.hpp"
-#include "json/quote.hpp"
-
 namespace velmora::python {
 
 namespace {
-
-using json::append_quoted;
 
 void append_joined_nonempty(std::string& out, bool& first, const std::string& text) {
     if (text.empty()) return;
     if (!first) out += '\n';
     out += text;
     first = false;
-}
-
-void append_int(std::string& out, std::int64_t value) { json::append_i64(out, value); }
-void append_uint(std::string& out, std::uint64_t value) { json::append_u64(out, value); }
-
-void append_optional_quoted(std::string& out, const std::optional<std::string>& text) {
-    if (text) {
-        append_quoted(out, *text);
-    } else {
-        out += "None";
-    }
-}
-
-void append_optional_uint(std::string& out, const std::optional<std::uint32_t>& value) {
-    if (value) {
-        append_uint(out, *value);
-    } else {
-        out += "None";
-    }
-}
-
-// A single-precision value printed with its own shortest digits (a width of
-// 0.1f prints 0.1, not the digits of its double widening).
-void append_repr_float(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        json::append_repr_double(out, static_cast<double>(value));
-        return;
-    }
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double widened = 0.0;
-    std::from_chars(buffer, written.ptr, widened);
-    json::append_repr_double(out, widened);
 }
 
 }  // namespace
@@ -130,218 +92,30 @@ void append_debug_double(std::string& out, double value) {
     }
 }
 
-std::string repr(const TextRunRecord& r) {
-    std::string out = "TextRun(";
-    append_quoted(out, r.text);
-    out += ')';
-    return out;
-}
-
-std::string repr(const ParagraphRecord& r) {
-    std::string out = "Paragraph(level=";
-    append_uint(out, r.level);
-    out += ", text=";
-    append_quoted(out, paragraph_text(r));
-    out += ')';
-    return out;
-}
-
-std::string repr(const RectRecord& r) {
-    std::string out = "Rect(x=";
-    append_int(out, r.x);
-    out += ", y=";
-    append_int(out, r.y);
-    out += ", width=";
-    append_int(out, r.width);
-    out += ", height=";
-    append_int(out, r.height);
-    out += ')';
-    return out;
-}
-
-std::string repr(const StrokeRecord& r) {
-    std::string out = "Stroke(color=";
-    append_optional_quoted(out, r.color);
-    out += ", width_pt=";
-    if (r.width_pt) {
-        json::append_repr_double(out, *r.width_pt);
-    } else {
-        out += "None";
+void append_repr_float(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        json::append_repr_double(out, static_cast<double>(value));
+        return;
     }
-    out += ')';
-    return out;
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double widened = 0.0;
+    std::from_chars(buffer, written.ptr, widened);
+    json::append_repr_double(out, widened);
 }
 
-std::string repr(const StoryRecord& r) {
-    std::string out = "Story(id=";
-    append_quoted(out, r.id);
-    out += ", length=";
-    append_uint(out, r.length);
-    out += ')';
-    return out;
-}
-
-std::string repr(const DeckRecord& r) {
-    std::string out = "Deck(width_emu=";
-    append_int(out, r.width_emu);
-    out += ", height_emu=";
-    append_int(out, r.height_emu);
-    out += ", slides=";
-    append_uint(out, r.slides.size());
-    out += ')';
-    return out;
-}
-
-std::string repr(const MediaRecord& r) {
-    std::string out = "Media(path=";
-    append_quoted(out, r.path);
-    out += ", content_type=";
-    append_quoted(out, r.content_type);
-    out += ", bytes=";
-    append_uint(out, r.bytes.size());
-    out += ')';
-    return out;
-}
-
-std::string repr(const PngRecord& r) {
-    std::string out = "Png(width=";
-    append_uint(out, r.width);
-    out += ", height=";
-    append_uint(out, r.height);
-    out += ", bytes=";
-    append_uint(out, r.bytes.size());
-    out += ')';
-    return out;
-}
-
-std::string repr(const ShapeRecord& r) {
-    std::string out = "Shape(id=";
-    append_quoted(out, r.id);
-    out += ", kind=";
-    append_quoted(out, r.kind);
-    out += ", name=";
-    append_quoted(out, r.name);
-    out += ')';
-    return out;
-}
-
-std::string repr(const SlideRecord& r) {
-    std::string out = "Slide(index=";
-    append_uint(out, r.index);
-    out += ", id=";
-    append_quoted(out, r.id);
-    out += ", shapes=";
-    append_uint(out, r.shapes.size());
-    out += ')';
-    return out;
-}
-
-std::string repr(const TransformEditRecord& r) {
-    std::string out = "TransformEdit(shape_id=";
-    append_quoted(out, r.shape_id);
-    out += ", after=";
-    out += repr(r.after);
-    out += ')';
-    return out;
-}
-
-std::string repr(const FillEditRecord& r) {
-    std::string out = "FillEdit(shape_id=";
-    append_quoted(out, r.shape_id);
-    out += ", before=";
-    append_optional_quoted(out, r.before);
-    out += ", after=";
-    append_optional_quoted(out, r.after);
-    out += ')';
-    return out;
-}
-
-std::string repr(const DisplayListRecord& r) {
-    std::string out = "DisplayList(width=";
-    append_repr_float(out, r.width);
-    out += ", height=";
-    append_repr_float(out, r.height);
-    out += ", primitives=";
-    append_uint(out, r.item_count);
-    out += ')';
-    return out;
-}
-
-std::string repr(const SlideEditRecord& r) {
-    std::string out = "SlideEdit(slide_id=";
-    append_quoted(out, r.slide_id);
-    out += ", from_index=";
-    append_optional_uint(out, r.from_index);
-    out += ", to_index=";
-    append_optional_uint(out, r.to_index);
-    out += ')';
-    return out;
-}
-
-std::string repr(const ShapeEditRecord& r) {
-    std::string out = "ShapeEdit(shape_id=";
-    append_quoted(out, r.shape_id);
-    out += ", index=";
-    append_uint(out, r.index);
-    out += ')';
-    return out;
-}
-
-std::string repr(const StrokeEditRecord& r) {
-    std::string out = "StrokeEdit(shape_id=";
-    append_quoted(out, r.shape_id);
-    out += ", before=";
-    out += r.before ? repr(*r.before) : "None";
-    out += ", after=";
-    out += r.after ? repr(*r.after) : "None";
-    out += ')';
-    return out;
-}
-
-std::string repr(const CommentEditRecord& r) {
-    std::string out = "CommentEdit(comment_id=";
-    append_quoted(out, r.comment_id);
-    out += ')';
-    return out;
-}
-
-std::string repr(const TextEditRecord& r) {
-    std::string out = "TextEdit(story_id=";
-    append_quoted(out, r.story_id);
-    out += ", start=";
-    append_uint(out, r.start);
-    out += ", end=";
-    append_uint(out, r.end);
-    out += ')';
-    return out;
-}
-
-std::string repr(const AdjustEditRecord& r) {
-    std::string out = "AdjustEdit(shape_id=";
-    append_quoted(out, r.shape_id);
-    out += ", after={";
+void append_repr_adjustments(std::string& out, const Adjustments& adjustments) {
     std::vector<const std::pair<std::string, double>*> entries;
-    for (const auto& entry : r.after) entries.push_back(&entry);
+    for (const auto& entry : adjustments) entries.push_back(&entry);
     std::stable_sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    out += '{';
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) out += ", ";
-        append_quoted(out, entries[i]->first);
+        json::append_quoted(out, entries[i]->first);
         out += ": ";
         append_debug_double(out, entries[i]->second);
     }
-    out += "})";
-    return out;
-}
-
-std::string repr(const CommentRecord& r) {
-    std::string out = "Comment(id=";
-    append_quoted(out, r.id);
-    out += ", author=";
-    append_quoted(out, r.author);
-    out += ", resolved=";
-    out += r.resolved ? "true" : "false";
-    out += ')';
-    return out;
+    out += '}';
 }
 
 }  // namespace velmora::python
