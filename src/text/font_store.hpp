@@ -35,6 +35,8 @@ struct FontStoreError {
   std::string text;            // Parse, GlyphOutline: the complaint; MissingTable: the table tag
   std::uint16_t glyph_id = 0;  // GlyphOutOfRange
 
+  bool operator==(const FontStoreError&) const = default;
+
   static FontStoreError parse(std::string message);
   static FontStoreError missing_table(std::string tag);
   static FontStoreError unknown_font_id();
