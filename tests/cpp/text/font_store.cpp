@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,52 @@ TEST(LineMetrics, GiveCjkFacesRoomAboveAndBelow) {
   EXPECT_FLOAT_EQ(metrics.ascent, 103);
   EXPECT_FLOAT_EQ(metrics.descent, 27);
   EXPECT_EQ(metrics.line_gap, 0);
+}
+
+TEST(FontWidthTable, RowsFollowTheFamilyOrderAndHoldSortedWidths) {
+  const std::set<std::string_view> families = {
+      "aptos", "arial black", "arial rounded mt bold", "avenir", "avenir next", "avenir next lt pro",
+      "book antiqua", "bookman old style", "calisto mt", "century gothic", "century schoolbook", "consolas",
+      "corbel", "franklin gothic book", "futura", "gill sans", "gill sans mt", "helvetica", "helvetica neue",
+      "impact", "lucida grande", "news gothic mt", "tahoma", "trebuchet ms", "tw cen mt", "verdana"};
+  const auto rows = font_width_table();
+  ASSERT_EQ(rows.size() % 4, 0u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FontWidthRow& row = rows[i];
+    EXPECT_TRUE(families.contains(row.family)) << row.family;
+    // Regular, bold, italic, bold italic, family by family in order.
+    EXPECT_EQ(row.bold, i % 2);
+    EXPECT_EQ(row.italic, (i / 2) % 2);
+    EXPECT_EQ(row.family, rows[i - i % 4].family);
+    if (i >= 4 && i % 4 == 0) EXPECT_LT(rows[i - 4].family, row.family);
+    const auto extra = row.metrics->extra_widths;
+    EXPECT_GE(extra.size(), 118u) << row.family;
+    EXPECT_LE(extra.size(), 121u) << row.family;
+    for (std::size_t j = 1; j < extra.size(); ++j) EXPECT_LT(extra[j - 1].code_point, extra[j].code_point);
+  }
+}
+
+TEST(FontWidthTable, KnowsTheFamiliesOwnValues) {
+  const FontWidthMetrics* helvetica = find_font_width_row("helvetica", false, false);
+  ASSERT_NE(helvetica, nullptr);
+  EXPECT_EQ(helvetica->ascent, 770);
+  EXPECT_EQ(helvetica->descent, -230);
+  EXPECT_EQ(helvetica->width_of(' '), 278);
+  EXPECT_EQ(helvetica->width_of('a'), 556);
+  EXPECT_EQ(helvetica->width_of('A'), 667);
+  EXPECT_EQ(helvetica->width_of('0'), 556);
+  for (bool bold : {false, true}) {
+    for (bool italic : {false, true}) {
+      const FontWidthMetrics* consolas = find_font_width_row("consolas", bold, italic);
+      ASSERT_NE(consolas, nullptr);
+      EXPECT_EQ(consolas->ascent, 743);
+      EXPECT_EQ(consolas->descent, -257);
+      EXPECT_EQ(consolas->line_gap, 171);
+      for (char32_t c : {U'i', U'W', U'\u00E9', U'\u20AC'}) EXPECT_EQ(consolas->width_of(c), 550);
+    }
+  }
+  EXPECT_EQ(find_font_width_row("consolas", false, false)->width_of(U'\u0100'), std::nullopt);
+  EXPECT_EQ(find_font_width_row("Consolas", false, false), nullptr);  // keys are normalized
 }
 
 TEST(LayoutErrorDisplay, NamesEachKind) {
