@@ -164,7 +164,6 @@ class FontStore {
   std::optional<FontId> fallback_face() const {
     return faces_.empty() ? std::nullopt : std::optional<FontId>(0);
   }
-  std::size_t registered_count() const { return faces_.size(); }
   // A value no other store in the process has.
   std::uint64_t identity() const { return identity_; }
 
