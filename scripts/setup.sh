@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The one list of system packages the build, the tests and the benchmarks use.
+# The one list of system packages the build, the tests and the benchmarks use
+# (the font packages are test data: the engine reads no system font).
 DEBIAN_PACKAGES=(
   build-essential pkg-config
   zlib1g-dev libdeflate-dev libicu-dev libssl-dev
@@ -13,6 +14,7 @@ DEBIAN_PACKAGES=(
   libgtest-dev libbenchmark-dev
   rapidjson-dev libxml2-dev
   clang-19 libclang-rt-19-dev
+  fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-noto-core fonts-ipafont-gothic
 )
 
 SUDO=""

@@ -1,0 +1,249 @@
+#include "text/shaping.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include <unicode/utf8.h>
+
+namespace velmora::text {
+namespace {
+
+struct BufferDeleter {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+std::uint64_t subtract_floor_zero(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const FontStore& store, FontId id,
+                                                                       std::string_view text,
+                                                                       std::span<const OpenTypeFeature> features,
+                                                                       float size) {
+  const FontFace* face = store.face(id);
+  if (face == nullptr) return std::unexpected(FontStoreError::unknown_font_id());
+  if (face->shaper_font() == nullptr) {
+    return std::unexpected(FontStoreError::parse("the shaper rejected the font bytes"));
+  }
+
+  std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+  // Clusters are the byte offsets of the characters in the text.
+  hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  // HarfBuzz guesses direction and script from the text. Its guess would also
+  // take a language from the process locale; a placeholder language keeps it
+  // from doing so, and is then cleared so that none is imposed.
+  hb_buffer_set_language(buffer.get(), hb_language_from_string("und", -1));
+  hb_buffer_guess_segment_properties(buffer.get());
+  hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
+
+  std::vector<hb_feature_t> hb_features;
+  hb_features.reserve(features.size());
+  for (const OpenTypeFeature& f : features) {
+    hb_features.push_back({HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START,
+                           HB_FEATURE_GLOBAL_END});
+  }
+  hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), static_cast<unsigned>(hb_features.size()));
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+  // A face without units per em scales every position to zero rather than to
+  // infinity.
+  const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
+  std::vector<ShapedGlyph> glyphs;
+  glyphs.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    glyphs.push_back({infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
+                      static_cast<float>(positions[i].x_offset) * scale,
+                      static_cast<float>(positions[i].y_offset) * scale});
+  }
+  return glyphs;
+}
+
+// Counts UTF-16 code units over a text, moving forward only.
+class Utf16Counter {
+ public:
+  explicit Utf16Counter(std::string_view text) : text_(text) {}
+
+  // The UTF-16 units before byte `target`.
+  std::uint32_t units_before(std::size_t target) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text_.data());
+    const auto length = static_cast<std::int32_t>(text_.size());
+    while (position_ < target) {
+      std::int32_t next = static_cast<std::int32_t>(position_);
+      UChar32 c;
+      U8_NEXT(s, next, length, c);
+      units_ += c > 0xFFFF ? 2 : 1;
+      position_ = std::min(static_cast<std::size_t>(next), target);
+    }
+    return units_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::uint32_t units_ = 0;
+};
+
+// The cluster's advance by the width row: nothing when a character is beyond
+// the row's reach, missing from it or of width 0.
+std::optional<float> override_advance(const FontWidthMetrics& row, std::string_view cluster, float size_px) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(cluster.data());
+  const auto length = static_cast<std::int32_t>(cluster.size());
+  std::uint64_t sum = 0;
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return std::nullopt;
+    const std::optional<std::uint16_t> width = row.width_of(static_cast<char32_t>(c));
+    if (!width || *width == 0) return std::nullopt;
+    sum += *width;
+  }
+  return static_cast<float>(sum) / 1000.0f * size_px;
+}
+
+}  // namespace
+
+std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
+  std::size_t h = std::hash<std::string>{}(key.text);
+  const auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  mix(key.font_id);
+  mix(key.size_bits);
+  for (const OpenTypeFeature& f : key.features) {
+    mix((std::uint64_t{std::bit_cast<std::uint32_t>(f.tag)} << 32) | f.value);
+  }
+  return h;
+}
+
+std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation,
+                                                                 const ShapingKey& key) {
+  auto node = generation.entries.extract(key);
+  if (node.empty()) return std::nullopt;
+  generation.key_bytes = subtract_floor_zero(generation.key_bytes, node.key().key_bytes());
+  generation.glyphs = subtract_floor_zero(generation.glyphs, node.mapped().size());
+  return std::move(node.mapped());
+}
+
+void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<ShapedGlyph> glyphs) {
+  ShapingGeneration& current = cache.current;
+  // The counts are 64-bit sums of sizes held in memory: they cannot wrap.
+  const std::uint64_t key_bytes = key.key_bytes();
+  if (current.entries.size() >= ShapingCache::max_entries ||
+      current.key_bytes + key_bytes > ShapingCache::max_key_bytes ||
+      current.glyphs + glyphs.size() > ShapingCache::max_glyphs) {
+    cache.previous = std::move(cache.current);
+    cache.current = ShapingGeneration{};
+  }
+  take_shaping_cache_entry(cache.current, key);
+  cache.current.key_bytes += key_bytes;
+  cache.current.glyphs += glyphs.size();
+  cache.current.entries.emplace(std::move(key), std::move(glyphs));
+}
+
+void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs) {
+  if (key.text.size() > ShapingCache::max_text_bytes || key.features.size() > ShapingCache::max_features ||
+      glyphs.size() > ShapingCache::max_entry_glyphs) {
+    return;
+  }
+  ShapingCache& cache = store.shaping_cache();
+  auto use = cache.use.take();
+  take_shaping_cache_entry(cache.previous, key);
+  insert_shaping_cache(cache, std::move(key), std::vector<ShapedGlyph>(glyphs.begin(), glyphs.end()));
+}
+
+std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const FontStore& store, FontId id,
+                                                                       std::string_view text,
+                                                                       std::span<const OpenTypeFeature> features,
+                                                                       float size) {
+  std::optional<ShapingKey> key;
+  if (text.size() <= ShapingCache::max_text_bytes) {
+    key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
+    ShapingCache& cache = store.shaping_cache();
+    auto use = cache.use.take();
+    if (auto it = cache.current.entries.find(*key); it != cache.current.entries.end()) return it->second;
+    if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
+      std::vector<ShapedGlyph> copy = *promoted;
+      insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
+      return copy;
+    }
+  }
+  auto glyphs = shape_uncached(store, id, text, features, size);
+  if (glyphs && key) store_shaped_run(store, std::move(*key), *glyphs);
+  return glyphs;
+}
+
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, std::vector<ShapedCluster>& output) {
+  const std::string_view text = segment.text;
+  if (text.empty()) return {};
+  const ResolvedRunStyle& style = segment.style;
+
+  float size = style.size;
+  // Autofit sets shrunk text in whole points, halves rounded away from zero.
+  if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
+  const float size_px = size * 96.0f / 72.0f;
+  const float spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
+
+  // Ligatures would merge characters whose spacing or table widths apply one
+  // by one.
+  static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
+  std::span<const OpenTypeFeature> features;
+  if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
+
+  auto shaped = shape_text_run(segment.store, style.face.font_id, text, features, size_px);
+  if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
+  const std::vector<ShapedGlyph>& glyphs = *shaped;
+
+  std::vector<std::size_t> boundaries{0, text.size()};
+  for (const ShapedGlyph& g : glyphs) {
+    if (g.cluster < text.size() && (static_cast<std::uint8_t>(text[g.cluster]) & 0xC0) != 0x80) {
+      boundaries.push_back(g.cluster);
+    }
+  }
+  std::sort(boundaries.begin(), boundaries.end());
+  boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+
+  // The glyphs of each cluster value, in the shaper's order.
+  std::vector<std::size_t> by_cluster(glyphs.size());
+  for (std::size_t i = 0; i < by_cluster.size(); ++i) by_cluster[i] = i;
+  std::stable_sort(by_cluster.begin(), by_cluster.end(),
+                   [&](std::size_t a, std::size_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
+
+  Utf16Counter counter(segment.run_text);
+  for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
+    const std::size_t o = boundaries[b];
+    const std::size_t t = boundaries[b + 1];
+    ShapedCluster cluster{std::string(text.substr(o, t - o)), {}, style, segment.run_index};
+    cluster.start = segment.run_start + counter.units_before(segment.segment_start + o);
+    cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+
+    float pen = 0;
+    auto it = std::partition_point(by_cluster.begin(), by_cluster.end(),
+                                   [&](std::size_t i) { return glyphs[i].cluster < o; });
+    for (; it != by_cluster.end() && glyphs[*it].cluster == o; ++it) {
+      const ShapedGlyph& g = glyphs[*it];
+      cluster.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+      pen += g.x_advance;
+    }
+    float advance = pen;
+    if (style.face.width_override != nullptr) {
+      if (auto table_advance = override_advance(*style.face.width_override, cluster.text, size_px)) {
+        advance = *table_advance;
+      }
+    }
+    // Negative spacing never makes a cluster narrower than nothing.
+    cluster.spacing = std::fmax(spacing_px, -advance);
+    cluster.width = advance + cluster.spacing;
+    if (auto found = segment.breaks.find(t + segment.base_offset + segment.segment_start);
+        found != segment.breaks.end()) {
+      cluster.break_after = true;
+      cluster.mandatory = found->second;
+    }
+    output.push_back(std::move(cluster));
+  }
+  return {};
+}
+
+}  // namespace velmora::text

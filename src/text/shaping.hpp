@@ -1,0 +1,82 @@
+#pragma once
+// Shaping: a run of text in one registered face and size becomes positioned
+// glyphs (shape_text_run, through the store's shaping cache), and a segment
+// of a styled run becomes the clusters that line breaking places on lines
+// (shape_run_glyphs).
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/font_store.hpp"
+#include "text/layout_error.hpp"
+#include "text/run_style.hpp"
+#include "text/shaping_cache.hpp"
+
+namespace velmora::text {
+
+// The break opportunities of a paragraph: byte offset -> mandatory.
+using BreakTable = std::unordered_map<std::size_t, bool>;
+
+// Shapes UTF-8 text in a face at a size in pixels. HarfBuzz derives
+// direction and script from the text; no language is imposed. Glyphs come in
+// the shaper's order with positions in pixels.
+std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const FontStore& store, FontId id,
+                                                                       std::string_view text,
+                                                                       std::span<const OpenTypeFeature> features,
+                                                                       float size);
+
+// Keeps a shaped run in the store's cache, unless the run is too large for an
+// entry.
+void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs);
+
+// A glyph placed in a cluster: cluster is the cluster's UTF-16 start in the
+// story, x the pixels from the cluster's start.
+struct PositionedGlyph {
+  std::uint32_t glyph_id = 0;
+  std::uint32_t cluster = 0;
+  float x = 0;
+  float advance = 0;
+  float x_offset = 0;
+  float y_offset = 0;
+
+  bool operator==(const PositionedGlyph&) const = default;
+};
+
+struct ShapedCluster {
+  std::string text;
+  std::vector<PositionedGlyph> glyphs;
+  ResolvedRunStyle style;
+  std::size_t run_index = 0;
+  std::uint32_t start = 0;  // UTF-16 story offsets
+  std::uint32_t end = 0;
+  float width = 0;    // advance plus the applied letter spacing, pixels
+  float spacing = 0;  // the applied letter spacing, pixels
+  bool break_after = false;
+  bool mandatory = false;
+  bool tab = false;
+};
+
+// One segment of a styled run, to be shaped whole in the style's face.
+struct ShapingSegment {
+  const FontStore& store;
+  std::string_view run_text;
+  const ResolvedRunStyle& style;
+  std::uint32_t run_start = 0;    // UTF-16 offset of the run in the story
+  std::string_view text;          // a slice of run_text
+  const BreakTable& breaks;
+  std::size_t run_index = 0;
+  std::size_t segment_start = 0;  // byte offset of text within run_text
+  std::size_t base_offset = 0;    // added to cluster ends before the break lookup
+  float font_scale = 1;           // the text body's autofit scale
+};
+
+// Appends the segment's clusters, in text order, with the run's letter
+// spacing and its face's width override applied.
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, std::vector<ShapedCluster>& output);
+
+}  // namespace velmora::text
