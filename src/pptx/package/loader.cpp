@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "pptx/package/zip_parts.hpp"
+#include "pptx/style/theme_defaults.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {
@@ -340,17 +341,6 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
 
 // ---- themes ----------------------------------------------------------------
 
-model::ThemeColorScheme default_color_scheme() {
-  return {"000000", "FFFFFF", "44546A", "E7E6E6", "4472C4", "ED7D31",
-          "A5A5A5", "FFC000", "5B9BD5", "70AD47", "0563C1", "954F72"};
-}
-
-model::ThemeFont default_font(std::string latin) {
-  model::ThemeFont f;
-  f.latin = std::move(latin);
-  return f;
-}
-
 std::optional<std::string> system_color(std::string_view val) {
   static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
       {"window", "FFFFFF"},        {"windowText", "000000"},    {"menu", "FFFFFF"},    {"menuText", "000000"},
@@ -394,11 +384,8 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
   model::ThemePart part;
   part.partPath = path;
   model::Theme& theme = part.theme;
-  const std::string* name = attr(root, "name");
-  theme.name = name ? *name : "Office Theme";
-  theme.colorScheme = default_color_scheme();
-  theme.fontScheme.majorFont = default_font("Calibri Light");
-  theme.fontScheme.minorFont = default_font("Calibri");
+  theme = style::default_theme();
+  if (const std::string* name = attr(root, "name")) theme.name = *name;
   const XmlElement* elements = xml::child_by_local_name(root, "themeElements");
   if (!elements) return part;
 
@@ -686,9 +673,6 @@ std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string>
 }
 
 model::ColorMap read_color_map(const XmlElement& element) {
-  static constexpr std::string_view kSchemeNames[] = {
-      "dk1",     "lt1",     "dk2",   "lt2",      "accent1", "accent2", "accent3",     "accent4",
-      "accent5", "accent6", "hlink", "folHlink", "text1",   "text2",   "background1", "background2"};
   model::ColorMap map;
   for (const auto& [name, value] : element.attributes) {
     std::string key = name;
@@ -702,7 +686,7 @@ model::ColorMap read_color_map(const XmlElement& element) {
     else if (name == "text1") identity = "dk1";
     else if (name == "text2") identity = "dk2";
     if (value == identity) continue;
-    if (std::find(std::begin(kSchemeNames), std::end(kSchemeNames), value) == std::end(kSchemeNames)) continue;
+    if (!style::lookup_default_scheme_color(value)) continue;  // not a scheme colour name
     map.set(std::move(key), value);
   }
   return map;

@@ -24,9 +24,6 @@ model::Theme resolve_slide_chain(const model::PptxPackage& package, std::optiona
 model::ColorMap resolve_effective_color_map(const model::Slide* slide, const model::SlideLayout* layout,
                                             const model::SlideMaster* master);
 
-// The theme used when a package has none.
-model::Theme default_package_theme();
-
 // The bytes of the first part with exactly that name.
 std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
                                                                 std::string_view name);
