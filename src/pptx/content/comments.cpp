@@ -133,7 +133,7 @@ model::Comment read_modern_comment(const xml::XmlElement& element, std::string_v
 Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::vector<model::SlideReference>& slides,
                                              const RelationshipList& presentation_relationships,
                                              const model::RelationshipMap& relationship_map,
-                                             package::ParseBudget& budget) {
+                                             ParseBudget& budget) {
   std::vector<CommentPart> entries;
   for (const model::SlideReference& slide : slides) {
     auto it = relationship_map.find(slide.partPath);
@@ -161,7 +161,7 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
     for (const xml::XmlNode& node : root->children) {
       const xml::XmlElement* cm = node.element();
       if (!cm || xml::local_name(cm->name) != "cm") continue;
-      if (auto counted = package::count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
+      if (auto counted = count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
       if (legacy) {
         out.comments.push_back(read_legacy_comment(*cm, entry.slide));
         continue;
@@ -173,7 +173,7 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
       for (const xml::XmlNode& reply_node : replies->children) {
         const xml::XmlElement* reply = reply_node.element();
         if (!reply || xml::local_name(reply->name) != "reply") continue;
-        if (auto counted = package::count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
+        if (auto counted = count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
         out.comments.push_back(read_modern_comment(*reply, entry.slide, parent));
       }
     }
@@ -192,7 +192,7 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
   for (const xml::XmlNode& node : root->children) {
     const xml::XmlElement* a = node.element();
     if (!a || xml::local_name(a->name) != author_name) continue;
-    if (auto counted = package::count_comment(budget, authors_path); !counted) return std::unexpected(counted.error());
+    if (auto counted = count_comment(budget, authors_path); !counted) return std::unexpected(counted.error());
     out.commentAuthors.push_back(read_author(*a));
   }
   return out;

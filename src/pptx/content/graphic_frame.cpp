@@ -53,7 +53,7 @@ std::uint32_t span_of(const xml::XmlElement& tc, std::string_view name) {
   return v && *v > 0 ? *v : 1;
 }
 
-Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view part_path, package::ParseBudget& budget) {
+Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view part_path, ParseBudget& budget) {
   model::TableCell cell;
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(tc, "txBody")) {
     auto body = read_text_body(tx_body->children, part_path, budget);
@@ -86,7 +86,7 @@ Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view par
   return cell;
 }
 
-Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_path, package::ParseBudget& budget) {
+Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_path, ParseBudget& budget) {
   model::Table table;
   for (const xml::XmlNode& node : tbl.children) {
     const xml::XmlElement* tr = node.element();
@@ -125,7 +125,7 @@ Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_
 }
 
 Read<model::GraphicFrameData> read_unknown(const xml::XmlElement& graphic_data, const RelationshipList& relationships,
-                                           std::string_view part_path, package::ParseBudget& budget) {
+                                           std::string_view part_path, ParseBudget& budget) {
   model::GraphicUnknown unknown;
   unknown.uri = attr_copy(&graphic_data, "uri");
   if (unknown.uri && *unknown.uri == kOleObjectUri) {
@@ -163,8 +163,8 @@ std::optional<std::string> find_diagram_drawing_path(const RelationshipList& rel
 }
 
 Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,
-                                             std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                                             std::string_view part_path, ParseBudget& budget) {
+  if (auto counted = count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
   model::GraphicFrame frame;
   frame.data = model::GraphicUnknown{};
   const xml::XmlElement* graphic_data = child(xml::child_by_local_name(element, "graphic"), "graphicData");

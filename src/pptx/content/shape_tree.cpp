@@ -110,8 +110,8 @@ model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const
 }
 
 Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                              std::string_view part_path, ParseBudget& budget) {
+  if (auto counted = count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
   model::Shape shape;
   const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
   const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
@@ -140,8 +140,8 @@ Read<model::Shape> read_shape(const xml::XmlElement& element, const Relationship
 }
 
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
-                                  std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                                  std::string_view part_path, ParseBudget& budget) {
+  if (auto counted = count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
   model::Picture picture;
   const xml::XmlElement* blip_fill = xml::child_by_local_name(element, "blipFill");
   const xml::XmlElement* blip = child(blip_fill, "blip");
@@ -189,7 +189,7 @@ namespace {
 // frames instead of recursing.
 Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
                                                     const RelationshipList& relationships,
-                                                    std::string_view part_path, package::ParseBudget& budget) {
+                                                    std::string_view part_path, ParseBudget& budget) {
   std::vector<Frame> stack;
   stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
   for (;;) {
@@ -235,7 +235,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       top.shapes.push_back(std::move(*frame));
       continue;
     } else if (local == "grpSp") {
-      if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+      if (auto counted = count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
       stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
       continue;
@@ -255,13 +255,13 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
 
 Read<std::vector<model::ShapeNode>> read_shape_tree(const xml::XmlElement& sp_tree,
                                                     const RelationshipList& relationships, std::string_view part_path,
-                                                    package::ParseBudget& budget) {
+                                                    ParseBudget& budget) {
   return walk_shape_tree(sp_tree, relationships, part_path, budget);
 }
 
 Read<ShapeTreePart> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
                                          const RelationshipList& relationships, std::string_view part_path,
-                                         package::ParseBudget& budget) {
+                                         ParseBudget& budget) {
   ShapeTreePart out;
   const xml::XmlElement* c_sld = xml::child_by_local_name_in(root_children, "cSld");
   if (!c_sld) return out;

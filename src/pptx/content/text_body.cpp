@@ -49,8 +49,8 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
 
 // A run of "r", "fld" or "br", counted first.
 Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view local, std::string_view part_path,
-                              package::ParseBudget& budget) {
-  if (auto counted = package::count_run(budget, part_path); !counted) return std::unexpected(counted.error());
+                              ParseBudget& budget) {
+  if (auto counted = count_run(budget, part_path); !counted) return std::unexpected(counted.error());
   model::TextRun run;
   run.properties = read_run_properties(xml::child_by_local_name(element, "rPr"));
   if (local == "br") {
@@ -67,8 +67,8 @@ Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view l
 }
 
 Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path,
-                                          package::ParseBudget& budget) {
-  if (auto counted = package::count_paragraph(budget, part_path); !counted) return std::unexpected(counted.error());
+                                          ParseBudget& budget) {
+  if (auto counted = count_paragraph(budget, part_path); !counted) return std::unexpected(counted.error());
   model::TextParagraph paragraph;
   for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
@@ -95,7 +95,7 @@ std::optional<std::size_t> list_level_of(std::string_view local) {
 }  // namespace
 
 Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
-                                     package::ParseBudget& budget) {
+                                     ParseBudget& budget) {
   model::TextBody body;
   for (const xml::XmlNode& node : children) {
     const xml::XmlElement* e = node.element();

@@ -11,9 +11,6 @@
 
 namespace velmora::pptx::xml {
 
-using package::PackageError;
-using package::ParseBudget;
-
 namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -191,15 +188,15 @@ class Parser {
     return std::unexpected(PackageError::malformed_xml(std::string(part_), std::move(message), base_ + at));
   }
   std::unexpected<PackageError> limit(std::string_view name) const {
-    return std::unexpected(package::resource_limit_error(part_, name));
+    return std::unexpected(resource_limit_error(part_, name));
   }
   std::unexpected<PackageError> unsafe(std::string_view reason) const {
     return std::unexpected(PackageError::unsafe_xml(std::string(part_), reason));
   }
 
-  bool count_event() { return package::count_item(budget_.xml_events, budget_.limits.max_xml_events); }
+  bool count_event() { return count_item(budget_.xml_events, budget_.limits.max_xml_events); }
   bool add_text_bytes(std::uint64_t n) {
-    return package::add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
+    return add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
   }
 
   // The offset just past the start tag at `lt` (its first '>' outside quoted
@@ -356,7 +353,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
       }
       return fail("malformed attribute");
     }
-    if (!package::count_item(count, budget_.limits.max_attributes_per_element))
+    if (!count_item(count, budget_.limits.max_attributes_per_element))
       return fail_limit("attributesPerElement");
     if (p == before) return fail("attributes must be separated by white space");
     const std::size_t name_start = p;
@@ -385,7 +382,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
       value = std::move(*normalized);
     }
     const std::uint64_t bytes = attr_name.size() + value.size();
-    if (!package::add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
+    if (!add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
     if (!XmlAttributes::insert_into(attributes_, attr_name, std::move(value)))
       return fail("duplicate attribute " + std::string(attr_name));
@@ -437,12 +434,12 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
   if (name[0] == '#') {
     auto ch = parse_char_ref(name);
     if (!ch) return malformed(std::move(ch.error()), end);
-    if (!allowed_in_content(*ch)) return unsafe(package::kReasonEntity);
+    if (!allowed_in_content(*ch)) return unsafe(kReasonEntity);
     append_utf8(text, *ch);
   } else if (char p = predefined_entity(name)) {
     text.push_back(p);
   } else {
-    return unsafe(package::kReasonEntity);
+    return unsafe(kReasonEntity);
   }
   if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
   auto r = add_text(std::move(text), end);
@@ -535,7 +532,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         }
         if (i >= n) return malformed("unclosed document type declaration", n);
         if (!count_event()) return limit("xmlEvents");
-        return unsafe(package::kReasonDtd);
+        return unsafe(kReasonDtd);
       } else {
         return malformed("unknown markup declaration", pos);
       }
@@ -568,8 +565,8 @@ bool is_all_white_space(std::string_view text) {
 
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
                                                         ParseBudget& budget) {
-  if (!package::add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
-    return std::unexpected(package::resource_limit_error(part, "xmlBytes"));
+  if (!add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
+    return std::unexpected(resource_limit_error(part, "xmlBytes"));
 
   // A byte-order mark selects UTF-8 or UTF-16 and is never text; otherwise an
   // encoding named by the declaration selects the decoder.
