@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crdt/item.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -438,8 +439,8 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
 
 Result<void> integrate_update(WriteTransaction& txn, Update update) {
   BlockStore& store = txn.store();
-  if (auto ok = precheck(store, update); !ok) return ok;
-  if (auto ok = pass_over_held(store, update, true); !ok) return ok;
+  VELMORA_TRY(precheck(store, update));
+  VELMORA_TRY(pass_over_held(store, update, true));
 
   // Retries run from a work list instead of recursing: each entry is one
   // update to apply, in the order the nested calls would apply them.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/try.hpp"
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/content/slide_content.hpp"

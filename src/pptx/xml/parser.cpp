@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "json/try.hpp"
+
 namespace velmora::pptx::xml {
 
 namespace {
@@ -391,8 +393,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
   XmlElement element{std::string(name)};
   if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
   if (empty) {
-    auto r = attach(std::move(element));
-    if (!r) return std::unexpected(std::move(r.error()));
+    VELMORA_TRY(attach(std::move(element)));
   } else {
     stack_.push_back(Open{std::move(element), pending_.size()});
   }
@@ -415,8 +416,7 @@ std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
   open.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
   for (auto it = first; it != pending_.end(); ++it) open.element.children.push_back(std::move(*it));
   pending_.erase(first, pending_.end());
-  auto r = attach(std::move(open.element));
-  if (!r) return std::unexpected(std::move(r.error()));
+  VELMORA_TRY(attach(std::move(open.element)));
   return gt + 1;
 }
 
@@ -442,8 +442,7 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
     return unsafe(kReasonEntity);
   }
   if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-  auto r = add_text(std::move(text), end);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VELMORA_TRY(add_text(std::move(text), end));
   return end;
 }
 
@@ -459,9 +458,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
     }
     const char c = s_[pos];
     if (c == '&') {
-      auto r = reference(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(reference(pos));
       continue;
     }
     if (c != '<') {
@@ -476,17 +473,14 @@ std::expected<XmlElement, PackageError> Parser::run() {
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-      auto r = add_text(std::string(text), end);
-      if (!r) return std::unexpected(std::move(r.error()));
+      VELMORA_TRY(add_text(std::string(text), end));
       pos = end;
       continue;
     }
     if (pos + 1 >= n) return malformed("unexpected end of input", n);
     const char next = s_[pos + 1];
     if (next == '/') {
-      auto r = end_tag(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(end_tag(pos));
     } else if (next == '?') {
       std::size_t close = s_.find("?>", pos + 2);
       if (close == std::string_view::npos) return malformed("unclosed processing instruction", n);
@@ -507,8 +501,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-        auto r = add_text(std::string(text), close + 3);
-        if (!r) return std::unexpected(std::move(r.error()));
+        VELMORA_TRY(add_text(std::string(text), close + 3));
         pos = close + 3;
       } else if (rest.size() >= 9 && ascii_iequals(rest.substr(0, 9), "<!DOCTYPE")) {
         // Find the end of the declaration (its internal subset and quoted
@@ -537,9 +530,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         return malformed("unknown markup declaration", pos);
       }
     } else {
-      auto r = start_tag(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(start_tag(pos));
     }
   }
 }
