@@ -1,4 +1,5 @@
 
+#include "crdt/integrate.hpp"
 #include "crdt/types.hpp"
 #include "json/try.hpp"
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "crdt/commit.hpp"
+#include "crdt/integrate.hpp"
 #include "crdt/item.hpp"
 #include "crdt/types.hpp"
 #include "json/try.hpp"
