@@ -277,7 +277,7 @@ void report(benchmark::State& state, std::int64_t bytes, double peak_heap_mb) {
 
 void BM_LoadSampleDecks(benchmark::State& state) {
   const auto& decks = sample_decks();
-  const velmora::pptx::package::ParseLimits limits;
+  const velmora::pptx::ParseLimits limits;
   double peak = 0;
   for (auto _ : state)
     for (const auto& d : decks) {
@@ -293,7 +293,7 @@ BENCHMARK(BM_LoadSampleDecks)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSyntheticDeck(benchmark::State& state) {
   const auto& deck = synthetic_deck();
-  const velmora::pptx::package::ParseLimits limits;
+  const velmora::pptx::ParseLimits limits;
   double peak = 0;
   for (auto _ : state) {
     HeapWatch watch;
@@ -311,10 +311,10 @@ BENCHMARK(BM_LoadSyntheticDeck)->Unit(benchmark::kMillisecond);
 // ---- XML into a tree: ours beside libxml2 -------------------------------------
 
 void parse_ours(benchmark::State& state, const std::vector<PackagePart>& parts) {
-  const velmora::pptx::package::ParseLimits limits;
+  const velmora::pptx::ParseLimits limits;
   double peak = 0;
   for (auto _ : state) {
-    velmora::pptx::package::ParseBudget budget(limits);
+    velmora::pptx::ParseBudget budget(limits);
     for (const auto& p : parts) {
       HeapWatch watch;
       auto tree = velmora::pptx::xml::parse_xml_part(p.data, p.name, budget);

@@ -1,5 +1,6 @@
 #include "crdt/any.hpp"
 #include "json/reader.hpp"
+#include "json/try.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -66,19 +67,17 @@ void write_signed_var(ByteWriter& w, std::int64_t value) {
 }
 
 ReadResult<double> read_signed_var(ByteReader& r) {
-  auto b = r.read_u8();
-  if (!b) return std::unexpected(b.error());
-  bool negative = (*b & 64) != 0;
-  std::uint64_t m = *b & 63;
-  bool more = (*b & 128) != 0;
+  const std::uint8_t b = VELMORA_TRY(r.read_u8());
+  bool negative = (b & 64) != 0;
+  std::uint64_t m = b & 63;
+  bool more = (b & 128) != 0;
   unsigned shift = 6;
   for (unsigned k = 1; more; ++k) {
     if (k == 11) return std::unexpected(ReadError::invalid_var_int());
-    auto c = r.read_u8();
-    if (!c) return std::unexpected(c.error());
-    if (shift < 64) m |= static_cast<std::uint64_t>(*c & 127) << shift;
+    const std::uint8_t c = VELMORA_TRY(r.read_u8());
+    if (shift < 64) m |= static_cast<std::uint64_t>(c & 127) << shift;
     shift += 7;
-    more = (*c & 128) != 0;
+    more = (c & 128) != 0;
   }
   // The eleventh byte must end the number.
   double d = static_cast<double>(m);
@@ -92,10 +91,9 @@ void write_be(ByteWriter& w, T bits) {
 
 template <class T>
 ReadResult<T> read_be(ByteReader& r) {
-  auto bytes = r.read_exact(sizeof(T));
-  if (!bytes) return std::unexpected(bytes.error());
+  const std::string_view bytes = VELMORA_TRY(r.read_exact(sizeof(T)));
   T v = 0;
-  for (unsigned char c : *bytes) v = static_cast<T>((v << 8) | c);
+  for (unsigned char c : bytes) v = static_cast<T>((v << 8) | c);
   return v;
 }
 
@@ -116,73 +114,46 @@ void encode_number(ByteWriter& w, double v) {
 }
 
 ReadResult<AnyValue> decode_any_at(ByteReader& r, unsigned depth) {
-  auto tag = r.read_u8();
-  if (!tag) return std::unexpected(tag.error());
-  switch (*tag) {
+  const std::uint8_t tag = VELMORA_TRY(r.read_u8());
+  switch (tag) {
     case 127:
       return AnyValue::undefined();
     case 126:
       return AnyValue::null();
-    case 125: {
-      auto d = read_signed_var(r);
-      if (!d) return std::unexpected(d.error());
-      return AnyValue::number(*d);
-    }
-    case 124: {
-      auto bits = read_be<std::uint32_t>(r);
-      if (!bits) return std::unexpected(bits.error());
-      return AnyValue::number(static_cast<double>(std::bit_cast<float>(*bits)));
-    }
-    case 123: {
-      auto bits = read_be<std::uint64_t>(r);
-      if (!bits) return std::unexpected(bits.error());
-      return AnyValue::number(std::bit_cast<double>(*bits));
-    }
-    case 122: {
-      auto bits = read_be<std::uint64_t>(r);
-      if (!bits) return std::unexpected(bits.error());
-      return AnyValue::bigint(static_cast<std::int64_t>(*bits));
-    }
+    case 125:
+      return AnyValue::number(VELMORA_TRY(read_signed_var(r)));
+    case 124:
+      return AnyValue::number(static_cast<double>(std::bit_cast<float>(VELMORA_TRY(read_be<std::uint32_t>(r)))));
+    case 123:
+      return AnyValue::number(std::bit_cast<double>(VELMORA_TRY(read_be<std::uint64_t>(r))));
+    case 122:
+      return AnyValue::bigint(static_cast<std::int64_t>(VELMORA_TRY(read_be<std::uint64_t>(r))));
     case 121:
       return AnyValue::boolean(false);
     case 120:
       return AnyValue::boolean(true);
-    case 119: {
-      auto s = r.read_string();
-      if (!s) return std::unexpected(s.error());
-      return AnyValue::string(std::string(*s));
-    }
-    case 116: {
-      auto s = r.read_buf();
-      if (!s) return std::unexpected(s.error());
-      return AnyValue::buffer(std::string(*s));
-    }
+    case 119:
+      return AnyValue::string(std::string(VELMORA_TRY(r.read_string())));
+    case 116:
+      return AnyValue::buffer(std::string(VELMORA_TRY(r.read_buf())));
     case 117: {
       if (depth + 1 >= kMaxValueDepth) return std::unexpected(ReadError::unexpected_value());
-      auto count = r.read_var_u32();
-      if (!count) return std::unexpected(count.error());
+      const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
       AnyValue::Array items;
       // Every element takes at least one byte: never reserve beyond the input.
-      items.reserve(std::min<std::size_t>(*count, r.remaining()));
-      for (std::uint32_t i = 0; i < *count; ++i) {
-        auto v = decode_any_at(r, depth + 1);
-        if (!v) return std::unexpected(v.error());
-        items.push_back(std::move(*v));
-      }
+      items.reserve(std::min<std::size_t>(count, r.remaining()));
+      for (std::uint32_t i = 0; i < count; ++i) items.push_back(VELMORA_TRY(decode_any_at(r, depth + 1)));
       return AnyValue::array(std::move(items));
     }
     case 118: {
       if (depth + 1 >= kMaxValueDepth) return std::unexpected(ReadError::unexpected_value());
-      auto count = r.read_var_u32();
-      if (!count) return std::unexpected(count.error());
+      const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
       AnyValue::Map entries;
-      entries.reserve(std::min<std::size_t>(*count, r.remaining() / 2));
-      for (std::uint32_t i = 0; i < *count; ++i) {
-        auto key = r.read_string();
-        if (!key) return std::unexpected(key.error());
-        auto v = decode_any_at(r, depth + 1);
-        if (!v) return std::unexpected(v.error());
-        entries.insert_or_assign(std::string(*key), std::move(*v));
+      entries.reserve(std::min<std::size_t>(count, r.remaining() / 2));
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view key = VELMORA_TRY(r.read_string());
+        AnyValue v = VELMORA_TRY(decode_any_at(r, depth + 1));
+        entries.insert_or_assign(std::string(key), std::move(v));
       }
       return AnyValue::map(std::move(entries));
     }
@@ -347,9 +318,7 @@ std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text) {
 }
 
 ReadResult<AnyValue> read_json_value(ByteReader& reader) {
-  auto text = reader.read_buf();
-  if (!text) return std::unexpected(text.error());
-  auto v = parse_any_json(*text);
+  auto v = parse_any_json(VELMORA_TRY(reader.read_buf()));
   if (!v) return std::unexpected(ReadError::invalid_json(std::move(v.error().description), v.error().line, v.error().column));
   return std::move(*v);
 }

@@ -7,6 +7,7 @@
 #include "crdt/doc.hpp"
 #include "crdt/error.hpp"
 #include "crdt/id_set.hpp"
+#include "crdt/integrate.hpp"
 #include "crdt/item.hpp"
 #include "crdt/types.hpp"
 #include "crdt/update.hpp"

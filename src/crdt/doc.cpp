@@ -1,7 +1,6 @@
 #include "crdt/doc.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 
 namespace velmora::crdt {
@@ -139,127 +138,7 @@ std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag) {
   return b;
 }
 
-// ---- block store ------------------------------------------------------------------
-
-BlockStore::~BlockStore() {
-  for (auto& [client, list] : clients)
-    for (auto& b : list)
-      if (b.is_item()) delete b.item;
-  clients.clear();
-}
-
-StateVector BlockStore::state_vector() const {
-  StateVector sv;
-  sv.clocks.reserve(clients.size());
-  for (const auto& [client, list] : clients)
-    if (!list.empty()) sv.clocks.emplace(client, list.back().end());
-  return sv;
-}
-
-bool BlockStore::is_missing(ClientId client, std::uint32_t clock) const {
-  auto it = clients.find(client);
-  if (it == clients.end() || it->second.empty()) return true;
-  if (clock >= it->second.back().end()) return true;
-  return holes.contains(client, clock);
-}
-
-std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
-  std::size_t n = list.size();
-  if (n == 0) return -1;
-  const Block& lastb = list[n - 1];
-  if (lastb.clock() == clock) return static_cast<std::ptrdiff_t>(n - 1);
-  std::uint32_t last = lastb.clock() + lastb.len() - 1;
-  if (last == 0) return -1;
-  std::uint64_t probe = static_cast<std::uint64_t>(clock / last) * static_cast<std::uint64_t>(n - 1);
-  std::int64_t lo = 0, hi = static_cast<std::int64_t>(n) - 1;
-  std::int64_t mid = static_cast<std::int64_t>(probe);
-  while (lo <= hi) {
-    if (mid < 0 || mid >= static_cast<std::int64_t>(n)) return -1;
-    const Block& b = list[static_cast<std::size_t>(mid)];
-    std::uint32_t c = b.clock();
-    if (c > clock) {
-      hi = mid - 1;
-    } else if (clock < c + b.len()) {
-      return mid;
-    } else {
-      lo = mid + 1;
-    }
-    mid = (lo + hi) / 2;
-  }
-  return -1;
-}
-
-Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
-  auto it = clients.find(client);
-  if (it == clients.end()) return nullptr;
-  auto i = find_block_index(it->second, clock);
-  return i < 0 ? nullptr : &it->second[static_cast<std::size_t>(i)];
-}
-
-[[noreturn]] static void defect(const char* what) {
-  std::fprintf(stderr, "velmora crdt internal defect: %s\n", what);
-  std::abort();
-}
-
-void BlockStore::push_block(ClientId client, Block block) {
-  auto& list = clients[client];
-  std::uint32_t k = block.clock();
-  if (list.empty() || list.back().end() == k) {
-    list.push_back(block);
-    return;
-  }
-  // The block fills part of a hole.
-  std::uint32_t l = block.len();
-  auto i = find_block_index(list, k);
-  if (i < 0) defect("block outside the client's list");
-  Block s = list[static_cast<std::size_t>(i)];
-  if (s.kind() != Block::Kind::Skip || s.end() < k + l) defect("block does not fill a hole");
-  std::size_t at = static_cast<std::size_t>(i);
-  list[at] = block;
-  if (s.end() > k + l) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + 1), Block::skip(k + l, s.end() - (k + l)));
-  if (s.clock() < k) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Block::skip(s.clock(), k - s.clock()));
-  holes.remove_range(client, k, l);
-}
-
-Item* split_item_content(Item* item, std::uint32_t offset);  // item.cpp
-
-Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
-  auto it = clients.find(item->id.client);
-  if (it == clients.end()) return nullptr;
-  auto i = find_block_index(it->second, item->id.clock);
-  if (i < 0) return nullptr;
-  Item* right = split_item_content(item, offset);
-  if (!right) return nullptr;
-  it->second.insert(it->second.begin() + i + 1, Block::of(right));
-  return right;
-}
-
-Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) {
-  // A cut the item refuses (inside a character) leaves it whole there.
-  if (first > 0 && first < item->len) {
-    if (Item* right = split_item(item, first)) {
-      item = right;
-      last -= first;
-    }
-  }
-  if (item->len > last + 1) split_item(item, last + 1);
-  return item;
-}
-
-bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right);  // item.cpp
-
-std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
-  if (index == 0 || index >= list.size()) return 0;
-  std::size_t j = index;
-  while (j > 0 && merge_blocks_into_left(*this, list[j - 1], list[j])) --j;
-  std::size_t removed = index - j;
-  if (removed) {
-    for (std::size_t k = j + 1; k <= index; ++k)
-      if (list[k].is_item()) delete list[k].item;
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1), list.begin() + static_cast<std::ptrdiff_t>(index + 1));
-  }
-  return removed;
-}
+// ---- roots ----------------------------------------------------------------------
 
 Branch* BlockStore::get_or_create_root(const std::string& name, BranchKind kind) {
   auto it = roots.find(name);
@@ -278,19 +157,6 @@ Branch* BlockStore::get_root(const std::string& name) const {
   if (roots.empty()) return nullptr;
   auto it = roots.find(name);
   return it == roots.end() ? nullptr : it->second.get();
-}
-
-void BlockStore::release_content(Content& content) {
-  if (content.kind == ContentKind::NestedType && content.branch) {
-    content.branch->invalidate_cache();
-    if (content.branch->pinned) pinned_branches.push_back(std::move(content.branch));
-    content.branch.reset();
-  }
-}
-
-void BlockStore::release_item(Item* item) {
-  release_content(item->content);
-  delete item;
 }
 
 // ---- lock -------------------------------------------------------------------------

@@ -3,8 +3,150 @@
 #include <algorithm>
 
 #include "crdt/item.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
+
+// ---- one item ---------------------------------------------------------------------
+
+namespace {
+
+bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { return a == b; }
+
+}  // namespace
+
+Item* integrate_item(WriteTransaction& txn, Item* item) {
+  BlockStore& store = txn.store();
+  // 1. Key inheritance.
+  if (item->left && item->left->key) item->key = item->left->key;
+  else if (item->right && item->right->key) item->key = item->right->key;
+
+  // 2. Parent resolution.
+  Branch* parent = nullptr;
+  switch (item->parent.kind) {
+    case ParentRef::Kind::Branch: parent = item->parent.branch; break;
+    case ParentRef::Kind::RootName:
+      parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
+      break;
+    case ParentRef::Kind::Id: {
+      Item* p = store.find_item(item->parent.id);
+      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch.get();
+      break;
+    }
+    case ParentRef::Kind::None: break;
+  }
+  if (!parent) {
+    txn.delete_set.add(item->id.client, item->id.clock, item->len);
+    txn.insert_set.add(item->id.client, item->id.clock, item->len);
+    store.push_block(item->id.client, Block::gc(item->id.clock, item->len));
+    store.release_item(item);
+    return nullptr;
+  }
+  item->parent = ParentRef::of(parent);
+
+  // 3. Conflict test.
+  Item* left = item->left;
+  Item* right = item->right;
+  bool conflict = (!left && (!right || right->left)) || (left && left->right != right);
+  if (conflict) {
+    // 4. Ordering among concurrent inserts.
+    Item* o;
+    if (left) {
+      o = left->right;
+    } else if (item->key) {
+      auto it = parent->map.find(*item->key);
+      o = it == parent->map.end() ? nullptr : it->second;
+      while (o && o->left) o = o->left;
+    } else {
+      o = parent->start;
+    }
+    std::unordered_set<Item*> passed, conflicting;
+    while (o && o != right) {
+      passed.insert(o);
+      conflicting.insert(o);
+      if (same_id(o->origin, item->origin)) {
+        if (o->id.client < item->id.client) {
+          left = o;
+          conflicting.clear();
+        } else if (same_id(o->right_origin, item->right_origin)) {
+          break;
+        }
+      } else {
+        if (!o->origin) break;
+        Item* oi = store.find_item(*o->origin);
+        if (!oi) break;
+        if (passed.count(oi)) {
+          if (!conflicting.count(oi)) {
+            left = o;
+            conflicting.clear();
+          }
+        } else {
+          break;
+        }
+      }
+      o = o->right;
+    }
+    item->left = left;
+  }
+
+  // 5. Linking.
+  if (item->left) {
+    item->right = item->left->right;
+    item->left->right = item;
+  } else if (item->key) {
+    auto it = parent->map.find(*item->key);
+    Item* first = it == parent->map.end() ? nullptr : it->second;
+    while (first && first->left) first = first->left;
+    item->right = first;
+  } else {
+    item->right = parent->start;
+    parent->start = item;
+  }
+  if (item->right) {
+    item->right->left = item;
+  } else if (item->key) {
+    parent->map[*item->key] = item;
+    if (item->left) delete_item(txn, item->left);
+  }
+
+  // 6. Lengths.
+  if (!item->key && item->live_countable()) {
+    parent->block_len += item->len;
+    parent->content_len += item_length(item, store.offset_kind);
+    parent->invalidate_cache();
+  }
+
+  // 7. Store.
+  txn.insert_set.add(item->id.client, item->id.clock, item->len);
+  store.push_block(item->id.client, Block::of(item));
+
+  // 8. Content.
+  switch (item->content.kind) {
+    case ContentKind::Format: parent->has_formatting = true; break;
+    case ContentKind::SubDocument:
+      if (item->content.document) {
+        auto& ch = txn.subdoc_changes;
+        if (!ch) ch = std::make_unique<SubdocChanges>();
+        ch->added.push_back(item->content.document);
+        if (item->content.document->options()->should_load) ch->loaded.push_back(item->content.document);
+      }
+      break;
+    case ContentKind::Deleted:
+      txn.delete_set.add(item->id.client, item->id.clock, item->content.deleted);
+      item->flags |= kDeleted;
+      break;
+    default: break;
+  }
+
+  // 9.
+  record_changed_type(txn, parent, item->key);
+
+  // 10. Content of a deleted type, and map values that did not win.
+  if ((parent->item && parent->item->deleted()) || (item->key && item->right)) delete_item(txn, item);
+  return item;
+}
+
+// ---- one update -------------------------------------------------------------------
 
 namespace {
 
@@ -438,8 +580,8 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
 
 Result<void> integrate_update(WriteTransaction& txn, Update update) {
   BlockStore& store = txn.store();
-  if (auto ok = precheck(store, update); !ok) return ok;
-  if (auto ok = pass_over_held(store, update, true); !ok) return ok;
+  VELMORA_TRY(precheck(store, update));
+  VELMORA_TRY(pass_over_held(store, update, true));
 
   // Retries run from a work list instead of recursing: each entry is one
   // update to apply, in the order the nested calls would apply them.

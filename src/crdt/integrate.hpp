@@ -1,9 +1,14 @@
 #pragma once
-// Applying a peer's update to a document.
+// Integration: placing one item among concurrent inserts, and applying a
+// peer's update to a document.
 
 #include "crdt/update.hpp"
 
 namespace velmora::crdt {
+
+// Links the item (owned from here on) into its parent and the store. Null
+// when its parent cannot be resolved: it is then stored as a GC range.
+Item* integrate_item(WriteTransaction& txn, Item* item);
 
 // Applies the update inside the write transaction. Blocks whose dependencies
 // are missing, and deletions of content not there yet, wait in the store and

@@ -205,139 +205,6 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
   else keys.sequence = true;
 }
 
-static bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { return a == b; }
-
-Item* integrate_item(WriteTransaction& txn, Item* item) {
-  BlockStore& store = txn.store();
-  // 1. Key inheritance.
-  if (item->left && item->left->key) item->key = item->left->key;
-  else if (item->right && item->right->key) item->key = item->right->key;
-
-  // 2. Parent resolution.
-  Branch* parent = nullptr;
-  switch (item->parent.kind) {
-    case ParentRef::Kind::Branch: parent = item->parent.branch; break;
-    case ParentRef::Kind::RootName:
-      parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
-      break;
-    case ParentRef::Kind::Id: {
-      Item* p = store.find_item(item->parent.id);
-      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch.get();
-      break;
-    }
-    case ParentRef::Kind::None: break;
-  }
-  if (!parent) {
-    txn.delete_set.add(item->id.client, item->id.clock, item->len);
-    txn.insert_set.add(item->id.client, item->id.clock, item->len);
-    store.push_block(item->id.client, Block::gc(item->id.clock, item->len));
-    store.release_item(item);
-    return nullptr;
-  }
-  item->parent = ParentRef::of(parent);
-
-  // 3. Conflict test.
-  Item* left = item->left;
-  Item* right = item->right;
-  bool conflict = (!left && (!right || right->left)) || (left && left->right != right);
-  if (conflict) {
-    // 4. Ordering among concurrent inserts.
-    Item* o;
-    if (left) {
-      o = left->right;
-    } else if (item->key) {
-      auto it = parent->map.find(*item->key);
-      o = it == parent->map.end() ? nullptr : it->second;
-      while (o && o->left) o = o->left;
-    } else {
-      o = parent->start;
-    }
-    std::unordered_set<Item*> passed, conflicting;
-    while (o && o != right) {
-      passed.insert(o);
-      conflicting.insert(o);
-      if (same_id(o->origin, item->origin)) {
-        if (o->id.client < item->id.client) {
-          left = o;
-          conflicting.clear();
-        } else if (same_id(o->right_origin, item->right_origin)) {
-          break;
-        }
-      } else {
-        if (!o->origin) break;
-        Item* oi = store.find_item(*o->origin);
-        if (!oi) break;
-        if (passed.count(oi)) {
-          if (!conflicting.count(oi)) {
-            left = o;
-            conflicting.clear();
-          }
-        } else {
-          break;
-        }
-      }
-      o = o->right;
-    }
-    item->left = left;
-  }
-
-  // 5. Linking.
-  if (item->left) {
-    item->right = item->left->right;
-    item->left->right = item;
-  } else if (item->key) {
-    auto it = parent->map.find(*item->key);
-    Item* first = it == parent->map.end() ? nullptr : it->second;
-    while (first && first->left) first = first->left;
-    item->right = first;
-  } else {
-    item->right = parent->start;
-    parent->start = item;
-  }
-  if (item->right) {
-    item->right->left = item;
-  } else if (item->key) {
-    parent->map[*item->key] = item;
-    if (item->left) delete_item(txn, item->left);
-  }
-
-  // 6. Lengths.
-  if (!item->key && item->live_countable()) {
-    parent->block_len += item->len;
-    parent->content_len += item_length(item, store.offset_kind);
-    parent->invalidate_cache();
-  }
-
-  // 7. Store.
-  txn.insert_set.add(item->id.client, item->id.clock, item->len);
-  store.push_block(item->id.client, Block::of(item));
-
-  // 8. Content.
-  switch (item->content.kind) {
-    case ContentKind::Format: parent->has_formatting = true; break;
-    case ContentKind::SubDocument:
-      if (item->content.document) {
-        auto& ch = txn.subdoc_changes;
-        if (!ch) ch = std::make_unique<SubdocChanges>();
-        ch->added.push_back(item->content.document);
-        if (item->content.document->options()->should_load) ch->loaded.push_back(item->content.document);
-      }
-      break;
-    case ContentKind::Deleted:
-      txn.delete_set.add(item->id.client, item->id.clock, item->content.deleted);
-      item->flags |= kDeleted;
-      break;
-    default: break;
-  }
-
-  // 9.
-  record_changed_type(txn, parent, item->key);
-
-  // 10. Content of a deleted type, and map values that did not win.
-  if ((parent->item && parent->item->deleted()) || (item->key && item->right)) delete_item(txn, item);
-  return item;
-}
-
 // Deletes one item and collects the live content of a nested type it holds.
 static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& children) {
   if (item->deleted()) return false;
@@ -472,7 +339,7 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
   Item* b = right.item;
   if (a->id.client != b->id.client || a->id.clock + a->len != b->id.clock) return false;
   if (!b->origin || !(*b->origin == a->last_id())) return false;
-  if (!same_id(a->right_origin, b->right_origin)) return false;
+  if (a->right_origin != b->right_origin) return false;
   if (a->right != b) return false;
   if (a->deleted() != b->deleted()) return false;
   if (a->replacement || b->replacement) return false;
@@ -541,6 +408,137 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
     item->content = Content::deleted_len(item->len);
     item->flags &= static_cast<std::uint16_t>(~kCountable);
   }
+}
+
+// ---- block store ------------------------------------------------------------------
+
+BlockStore::~BlockStore() {
+  for (auto& [client, list] : clients)
+    for (auto& b : list)
+      if (b.is_item()) delete b.item;
+  clients.clear();
+}
+
+StateVector BlockStore::state_vector() const {
+  StateVector sv;
+  sv.clocks.reserve(clients.size());
+  for (const auto& [client, list] : clients)
+    if (!list.empty()) sv.clocks.emplace(client, list.back().end());
+  return sv;
+}
+
+bool BlockStore::is_missing(ClientId client, std::uint32_t clock) const {
+  auto it = clients.find(client);
+  if (it == clients.end() || it->second.empty()) return true;
+  if (clock >= it->second.back().end()) return true;
+  return holes.contains(client, clock);
+}
+
+std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
+  std::size_t n = list.size();
+  if (n == 0) return -1;
+  const Block& lastb = list[n - 1];
+  if (lastb.clock() == clock) return static_cast<std::ptrdiff_t>(n - 1);
+  std::uint32_t last = lastb.clock() + lastb.len() - 1;
+  if (last == 0) return -1;
+  std::uint64_t probe = static_cast<std::uint64_t>(clock / last) * static_cast<std::uint64_t>(n - 1);
+  std::int64_t lo = 0, hi = static_cast<std::int64_t>(n) - 1;
+  std::int64_t mid = static_cast<std::int64_t>(probe);
+  while (lo <= hi) {
+    if (mid < 0 || mid >= static_cast<std::int64_t>(n)) return -1;
+    const Block& b = list[static_cast<std::size_t>(mid)];
+    std::uint32_t c = b.clock();
+    if (c > clock) {
+      hi = mid - 1;
+    } else if (clock < c + b.len()) {
+      return mid;
+    } else {
+      lo = mid + 1;
+    }
+    mid = (lo + hi) / 2;
+  }
+  return -1;
+}
+
+Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
+  auto it = clients.find(client);
+  if (it == clients.end()) return nullptr;
+  auto i = find_block_index(it->second, clock);
+  return i < 0 ? nullptr : &it->second[static_cast<std::size_t>(i)];
+}
+
+[[noreturn]] static void defect(const char* what) {
+  std::fprintf(stderr, "velmora crdt internal defect: %s\n", what);
+  std::abort();
+}
+
+void BlockStore::push_block(ClientId client, Block block) {
+  auto& list = clients[client];
+  std::uint32_t k = block.clock();
+  if (list.empty() || list.back().end() == k) {
+    list.push_back(block);
+    return;
+  }
+  // The block fills part of a hole.
+  std::uint32_t l = block.len();
+  auto i = find_block_index(list, k);
+  if (i < 0) defect("block outside the client's list");
+  Block s = list[static_cast<std::size_t>(i)];
+  if (s.kind() != Block::Kind::Skip || s.end() < k + l) defect("block does not fill a hole");
+  std::size_t at = static_cast<std::size_t>(i);
+  list[at] = block;
+  if (s.end() > k + l) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + 1), Block::skip(k + l, s.end() - (k + l)));
+  if (s.clock() < k) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Block::skip(s.clock(), k - s.clock()));
+  holes.remove_range(client, k, l);
+}
+
+Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
+  auto it = clients.find(item->id.client);
+  if (it == clients.end()) return nullptr;
+  auto i = find_block_index(it->second, item->id.clock);
+  if (i < 0) return nullptr;
+  Item* right = split_item_content(item, offset);
+  if (!right) return nullptr;
+  it->second.insert(it->second.begin() + i + 1, Block::of(right));
+  return right;
+}
+
+Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) {
+  // A cut the item refuses (inside a character) leaves it whole there.
+  if (first > 0 && first < item->len) {
+    if (Item* right = split_item(item, first)) {
+      item = right;
+      last -= first;
+    }
+  }
+  if (item->len > last + 1) split_item(item, last + 1);
+  return item;
+}
+
+std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
+  if (index == 0 || index >= list.size()) return 0;
+  std::size_t j = index;
+  while (j > 0 && merge_blocks_into_left(*this, list[j - 1], list[j])) --j;
+  std::size_t removed = index - j;
+  if (removed) {
+    for (std::size_t k = j + 1; k <= index; ++k)
+      if (list[k].is_item()) delete list[k].item;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1), list.begin() + static_cast<std::ptrdiff_t>(index + 1));
+  }
+  return removed;
+}
+
+void BlockStore::release_content(Content& content) {
+  if (content.kind == ContentKind::NestedType && content.branch) {
+    content.branch->invalidate_cache();
+    if (content.branch->pinned) pinned_branches.push_back(std::move(content.branch));
+    content.branch.reset();
+  }
+}
+
+void BlockStore::release_item(Item* item) {
+  release_content(item->content);
+  delete item;
 }
 
 }  // namespace velmora::crdt

@@ -1,6 +1,8 @@
 #pragma once
-// Item operations: creation, integration among concurrent inserts, deletion,
-// splitting, merging and garbage collection.
+// Item operations: creation, deletion, splitting, merging and garbage
+// collection. item.cpp also defines the block store's list operations
+// (declared with BlockStore in doc.hpp), which split and merge items. Placing
+// an item among concurrent inserts is integration (integrate.hpp).
 
 #include <unordered_map>
 #include <vector>
@@ -12,10 +14,6 @@ namespace velmora::crdt {
 // A new unlinked item, or null when the content is empty.
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
                ParentRef parent, SharedString key, Content content);
-
-// Links the item (owned from here on) into its parent and the store. Null
-// when its parent cannot be resolved: it is then stored as a GC range.
-Item* integrate_item(WriteTransaction& txn, Item* item);
 
 // True when the item was live and is now deleted.
 bool delete_item(WriteTransaction& txn, Item* item);

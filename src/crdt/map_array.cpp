@@ -1,5 +1,7 @@
 
+#include "crdt/integrate.hpp"
 #include "crdt/types.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -48,22 +50,16 @@ Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue
       pos.right = branch->start;
       for (auto& op : remainder.text) {
         switch (op.kind) {
-          case TextDeltaOp::Kind::Insert: {
+          case TextDeltaOp::Kind::Insert:
             if (!op.insert) break;
-            auto r = text_insert_at_position(txn, pos, *op.insert, op.attributes.value_or(AttributeMap{}));
-            if (!r) return r;
+            VELMORA_TRY(text_insert_at_position(txn, pos, *op.insert, op.attributes.value_or(AttributeMap{})));
             break;
-          }
-          case TextDeltaOp::Kind::Delete: {
-            auto r = text_remove_at_position(txn, pos, op.length);
-            if (!r) return r;
+          case TextDeltaOp::Kind::Delete:
+            VELMORA_TRY(text_remove_at_position(txn, pos, op.length));
             break;
-          }
-          case TextDeltaOp::Kind::Retain: {
-            auto r = text_format_at_position(txn, pos, op.length, op.attributes.value_or(AttributeMap{}));
-            if (!r) return r;
+          case TextDeltaOp::Kind::Retain:
+            VELMORA_TRY(text_format_at_position(txn, pos, op.length, op.attributes.value_or(AttributeMap{})));
             break;
-          }
         }
       }
       return {};
@@ -85,8 +81,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
     if (rem) {
       if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-      auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
-      if (!r) return r;
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
     }
     if (!item_content_value(item->content)) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   }
@@ -111,35 +106,27 @@ Result<Item*> SharedMap::insert(WriteTransaction& txn, const std::string& key, A
 }
 
 Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
-  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Map)));
-  if (!item) return std::unexpected(item.error());
-  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = (*item)->content.branch.get();
-  auto r = branch_fill_map(txn, b, std::move(prelim.map));
-  if (!r) return std::unexpected(r.error());
+  Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Map))));
+  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  Branch* b = item->content.branch.get();
+  VELMORA_TRY(branch_fill_map(txn, b, std::move(prelim.map)));
   return SharedMap(b);
 }
 
 Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
-  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Array)));
-  if (!item) return std::unexpected(item.error());
-  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = (*item)->content.branch.get();
-  auto r = array_insert_prelim(txn, b, std::move(prelim.array));
-  if (!r) return std::unexpected(r.error());
+  Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Array))));
+  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  Branch* b = item->content.branch.get();
+  VELMORA_TRY(array_insert_prelim(txn, b, std::move(prelim.array)));
   return SharedArray(b);
 }
 
 Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::string& key,
                                               std::optional<std::string> text) {
-  auto item = insert_content(txn, key, Content::nested(new_branch(BranchKind::Text)));
-  if (!item) return std::unexpected(item.error());
-  if ((*item)->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  SharedText t((*item)->content.branch.get());
-  if (text && !text->empty()) {
-    auto r = t.insert(txn, 0, *text);
-    if (!r) return std::unexpected(r.error());
-  }
+  Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Text))));
+  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  SharedText t(item->content.branch.get());
+  if (text && !text->empty()) VELMORA_TRY(t.insert(txn, 0, *text));
   return t;
 }
 
@@ -240,8 +227,7 @@ Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   if (rem) {
     if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-    auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
-    if (!r) return r;
+    VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
   }
   if (right) {
     c.current = right;
@@ -256,18 +242,15 @@ Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue
 
 Result<void> array_insert_prelim(WriteTransaction& txn, Branch* array, std::vector<PrelimValue> values) {
   for (auto& v : values) {
-    auto c = move_cursor(txn.store(), array, array->block_len);
-    if (!c) return std::unexpected(c.error());
-    auto r = insert_at_cursor(txn, *c, std::move(v));
-    if (!r) return r;
+    ArrayCursor c = VELMORA_TRY(move_cursor(txn.store(), array, array->block_len));
+    VELMORA_TRY(insert_at_cursor(txn, c, std::move(v)));
   }
   return {};
 }
 
 Result<void> SharedArray::insert(WriteTransaction& txn, std::uint32_t index, PrelimValue value) {
-  auto c = move_cursor(txn.store(), branch_, index);
-  if (!c) return std::unexpected(c.error());
-  return insert_at_cursor(txn, *c, std::move(value));
+  ArrayCursor c = VELMORA_TRY(move_cursor(txn.store(), branch_, index));
+  return insert_at_cursor(txn, c, std::move(value));
 }
 
 Result<void> SharedArray::push_back(WriteTransaction& txn, PrelimValue value) {
@@ -284,11 +267,10 @@ Result<void> SharedArray::push_back_str(WriteTransaction& txn, std::string_view 
 
 Result<void> SharedArray::remove_at(WriteTransaction& txn, std::uint32_t index) {
   BlockStore& store = txn.store();
-  auto c = move_cursor(store, branch_, index);
-  if (!c) return std::unexpected(c.error());
-  if (c->index + 1 > branch_->content_len) return fail(ErrorKind::Argument, "Length exceeded");
-  Item* cur = c->current;
-  std::uint32_t offset = c->offset;
+  const ArrayCursor c = VELMORA_TRY(move_cursor(store, branch_, index));
+  if (c.index + 1 > branch_->content_len) return fail(ErrorKind::Argument, "Length exceeded");
+  Item* cur = c.current;
+  std::uint32_t offset = c.offset;
   while (cur) {
     if (cur->live_countable()) {
       if (offset != 0) {

@@ -1,5 +1,7 @@
 
+#include "crdt/integrate.hpp"
 #include "crdt/types.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -191,8 +193,7 @@ static Result<AttributeMap> apply_attributes_at(WriteTransaction& txn, TextPosit
     const AnyValue& current = attr_or_null(pos.attributes, key);
     if (any_value_eq(value, current)) continue;
     previous[key] = current;
-    auto r = insert_format(txn, pos, key, value);
-    if (!r) return std::unexpected(r.error());
+    VELMORA_TRY(insert_format(txn, pos, key, value));
   }
   return previous;
 }
@@ -215,10 +216,7 @@ static Result<void> restore_previous_attributes(WriteTransaction& txn, TextPosit
     }
     break;
   }
-  for (auto& [key, value] : previous) {
-    auto r = insert_format(txn, pos, key, value);
-    if (!r) return r;
-  }
+  for (auto& [key, value] : previous) VELMORA_TRY(insert_format(txn, pos, key, value));
   return {};
 }
 
@@ -227,8 +225,7 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
   BlockStore& store = txn.store();
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
-  auto previous = apply_attributes_at(txn, pos, attributes);
-  if (!previous) return std::unexpected(previous.error());
+  AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
   bool rem = false;
   Content content;
   if (value.kind == PrelimValue::Kind::Value) {
@@ -244,15 +241,14 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
     item = integrate_item(txn, item);
     if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
     if (rem) {
-      auto r = integrate_prelim(txn, item->content.branch.get(), std::move(value));
-      if (!r) return r;
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
     }
     pos.right = item;
     pos.forward(store);
     pos.parent->cache_item = item;
     pos.parent->cache_index = index;
   }
-  return restore_previous_attributes(txn, pos, std::move(*previous));
+  return restore_previous_attributes(txn, pos, std::move(previous));
 }
 
 Result<void> SharedText::insert(WriteTransaction& txn, std::uint32_t index, std::string_view text) {
@@ -284,8 +280,7 @@ Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn
   TextPosition pos = find_position(txn, index);
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
-  auto previous = apply_attributes_at(txn, pos, attributes);
-  if (!previous) return std::unexpected(previous.error());
+  AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
   std::uint32_t at = pos.index;
   Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
                         ParentRef::of(branch_), nullptr, Content::nested(new_branch(BranchKind::Map)));
@@ -295,14 +290,12 @@ Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected returned integrated type");
   Branch* map = item->content.branch.get();
-  auto filled = branch_fill_map(txn, map, std::move(map_prelim.map));
-  if (!filled) return std::unexpected(filled.error());
+  VELMORA_TRY(branch_fill_map(txn, map, std::move(map_prelim.map)));
   pos.right = item;
   pos.forward(store);
   branch_->cache_item = item;
   branch_->cache_index = at;
-  auto r = restore_previous_attributes(txn, pos, std::move(*previous));
-  if (!r) return std::unexpected(r.error());
+  VELMORA_TRY(restore_previous_attributes(txn, pos, std::move(previous)));
   return SharedMap(map);
 }
 
@@ -310,9 +303,7 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
                                      AttributeMap attributes) {
   BlockStore& store = txn.store();
   skip_redundant_formats(store, pos, attributes);
-  auto prev = apply_attributes_at(txn, pos, attributes);
-  if (!prev) return std::unexpected(prev.error());
-  AttributeMap& previous = *prev;
+  AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
   while (pos.right) {
     Item* r = pos.right;
     if (length == 0 && (previous.empty() || !(r->deleted() || is_format(r)))) break;

@@ -4,8 +4,10 @@
 #include <unordered_set>
 
 #include "crdt/commit.hpp"
+#include "crdt/integrate.hpp"
 #include "crdt/item.hpp"
 #include "crdt/types.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -299,10 +301,7 @@ Result<std::unique_ptr<UndoManager>> UndoManager::create(Document doc, const std
   state->filter = std::move(options.capture_filter);
   state->origin = origin_from_number(reinterpret_cast<std::uintptr_t>(state.get()));
   std::unique_ptr<UndoManager> manager(new UndoManager(state));
-  for (Branch* b : scope) {
-    auto r = manager->expand_scope(doc, b);
-    if (!r) return std::unexpected(r.error());
-  }
+  for (Branch* b : scope) VELMORA_TRY(manager->expand_scope(doc, b));
   return manager;
 }
 

@@ -4,6 +4,7 @@
 
 #include "crdt/item.hpp"
 #include "crdt/update.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -18,11 +19,8 @@ void write_item_id(ByteWriter& w, const ItemId& id) {
 }
 
 ReadResult<ItemId> read_item_id(ByteReader& r) {
-  auto client = r.read_var_u64();
-  if (!client) return std::unexpected(client.error());
-  auto clock = r.read_var_u32();
-  if (!clock) return std::unexpected(clock.error());
-  return ItemId{*client & kClientMask, *clock};
+  const ClientId client = VELMORA_TRY(r.read_var_u64()) & kClientMask;
+  return ItemId{client, VELMORA_TRY(r.read_var_u32())};
 }
 
 void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
@@ -167,16 +165,12 @@ std::vector<std::uint8_t> encode_state_vector(const StateVector& sv) {
 }
 
 ReadResult<StateVector> decode_state_vector(ByteReader& r) {
-  auto n = r.read_var_u32();
-  if (!n) return std::unexpected(n.error());
+  const std::uint32_t n = VELMORA_TRY(r.read_var_u32());
   StateVector sv;
-  sv.clocks.reserve(std::min<std::size_t>(*n, r.remaining() / 2));
-  for (std::uint32_t i = 0; i < *n; ++i) {
-    auto client = r.read_var_u64();
-    if (!client) return std::unexpected(client.error());
-    auto clock = r.read_var_u32();
-    if (!clock) return std::unexpected(clock.error());
-    sv.clocks[*client & kClientMask] = *clock;
+  sv.clocks.reserve(std::min<std::size_t>(n, r.remaining() / 2));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const ClientId client = VELMORA_TRY(r.read_var_u64()) & kClientMask;
+    sv.clocks[client] = VELMORA_TRY(r.read_var_u32());
   }
   return sv;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "json/try.hpp"
+
 namespace velmora::opc {
 namespace {
 
@@ -263,9 +265,8 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
     if (entry.uncompressed_size > limit) {
       // The declared size alone is over the limit: inflate without keeping
       // anything to learn whether the data really is.
-      auto counted = count_inflated(in, limit);
-      if (!counted) return std::unexpected(counted.error());
-      if (*counted > limit) {
+      const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));
+      if (counted > limit) {
         out.over_limit = true;
         return out;
       }
@@ -283,9 +284,8 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
                                                            out.bytes.size(), &in_used, &out_used);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
       // More data than declared: find out whether it passes the limit.
-      auto counted = count_inflated(in, limit);
-      if (!counted) return std::unexpected(counted.error());
-      if (*counted > limit) {
+      const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));
+      if (counted > limit) {
         out.bytes = {};
         out.over_limit = true;
         return out;

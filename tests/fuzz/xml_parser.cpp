@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pptx/package/limits.hpp"
+#include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/writer.hpp"
 
 // The parser, tree and writer are compiled in from their sources, so the
 // harness needs nothing else of the pptx library.
-#include "../../src/pptx/package/error.cpp"
+#include "../../src/pptx/base/error.cpp"
 #include "../../src/pptx/xml/parser.cpp"
 #include "../../src/pptx/xml/tree.cpp"
 #include "../../src/pptx/xml/writer.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora::pptx;
-  const package::ParseLimits limits;
-  package::ParseBudget budget(limits);
+  const ParseLimits limits;
+  ParseBudget budget(limits);
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto root = xml::parse_xml_part(input, "fuzz.xml", budget);
   if (!root) {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)xml::collect_run_texts(root->children);
 
   const std::string text = xml::to_xml_document(*root);
-  package::ParseBudget again_budget(limits);
+  ParseBudget again_budget(limits);
   auto again = xml::parse_xml_part(text, "fuzz.xml", again_budget);
   if (!again) __builtin_trap();
   if (xml::to_xml_document(*again) != text) __builtin_trap();

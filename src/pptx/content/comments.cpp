@@ -133,7 +133,7 @@ model::Comment read_modern_comment(const xml::XmlElement& element, std::string_v
 Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::vector<model::SlideReference>& slides,
                                              const RelationshipList& presentation_relationships,
                                              const model::RelationshipMap& relationship_map,
-                                             package::ParseBudget& budget) {
+                                             ParseBudget& budget) {
   std::vector<CommentPart> entries;
   for (const model::SlideReference& slide : slides) {
     auto it = relationship_map.find(slide.partPath);
@@ -155,13 +155,12 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
     if (entry.flavor != flavor) continue;
     auto bytes = parts.find(entry.part);
     if (bytes == parts.end()) continue;
-    auto root = xml::parse_xml_part(bytes->second, entry.part, budget);
-    if (!root) return std::unexpected(std::move(root.error()));
-    if (xml::local_name(root->name) != "cmLst") continue;
-    for (const xml::XmlNode& node : root->children) {
+    xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes->second, entry.part, budget));
+    if (xml::local_name(root.name) != "cmLst") continue;
+    for (const xml::XmlNode& node : root.children) {
       const xml::XmlElement* cm = node.element();
       if (!cm || xml::local_name(cm->name) != "cm") continue;
-      if (auto counted = package::count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
+      VELMORA_TRY(count_comment(budget, entry.part));
       if (legacy) {
         out.comments.push_back(read_legacy_comment(*cm, entry.slide));
         continue;
@@ -173,7 +172,7 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
       for (const xml::XmlNode& reply_node : replies->children) {
         const xml::XmlElement* reply = reply_node.element();
         if (!reply || xml::local_name(reply->name) != "reply") continue;
-        if (auto counted = package::count_comment(budget, entry.part); !counted) return std::unexpected(counted.error());
+        VELMORA_TRY(count_comment(budget, entry.part));
         out.comments.push_back(read_modern_comment(*reply, entry.slide, parent));
       }
     }
@@ -185,14 +184,13 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
   const std::string& authors_path = *authors_rel->resolvedTarget;
   auto bytes = parts.find(authors_path);
   if (bytes == parts.end()) return out;
-  auto root = xml::parse_xml_part(bytes->second, authors_path, budget);
-  if (!root) return std::unexpected(std::move(root.error()));
-  if (xml::local_name(root->name) != (legacy ? "cmAuthorLst" : "authorLst")) return out;
+  xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes->second, authors_path, budget));
+  if (xml::local_name(root.name) != (legacy ? "cmAuthorLst" : "authorLst")) return out;
   const std::string_view author_name = legacy ? "cmAuthor" : "author";
-  for (const xml::XmlNode& node : root->children) {
+  for (const xml::XmlNode& node : root.children) {
     const xml::XmlElement* a = node.element();
     if (!a || xml::local_name(a->name) != author_name) continue;
-    if (auto counted = package::count_comment(budget, authors_path); !counted) return std::unexpected(counted.error());
+    VELMORA_TRY(count_comment(budget, authors_path));
     out.commentAuthors.push_back(read_author(*a));
   }
   return out;

@@ -53,12 +53,10 @@ std::uint32_t span_of(const xml::XmlElement& tc, std::string_view name) {
   return v && *v > 0 ? *v : 1;
 }
 
-Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view part_path, package::ParseBudget& budget) {
+Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view part_path, ParseBudget& budget) {
   model::TableCell cell;
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(tc, "txBody")) {
-    auto body = read_text_body(tx_body->children, part_path, budget);
-    if (!body) return std::unexpected(std::move(body.error()));
-    cell.text = std::move(*body);
+    cell.text = VELMORA_TRY(read_text_body(tx_body->children, part_path, budget));
   }
   const xml::XmlElement* tc_pr = xml::child_by_local_name(tc, "tcPr");
   if (tc_pr) {
@@ -86,7 +84,7 @@ Read<model::TableCell> read_cell(const xml::XmlElement& tc, std::string_view par
   return cell;
 }
 
-Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_path, package::ParseBudget& budget) {
+Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_path, ParseBudget& budget) {
   model::Table table;
   for (const xml::XmlNode& node : tbl.children) {
     const xml::XmlElement* tr = node.element();
@@ -95,9 +93,7 @@ Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_
     for (const xml::XmlNode& cell_node : tr->children) {
       const xml::XmlElement* tc = cell_node.element();
       if (!tc || xml::local_name(tc->name) != "tc") continue;
-      auto cell = read_cell(*tc, part_path, budget);
-      if (!cell) return std::unexpected(std::move(cell.error()));
-      row.cells.push_back(std::move(*cell));
+      row.cells.push_back(VELMORA_TRY(read_cell(*tc, part_path, budget)));
     }
     row.height = positive_or_zero(tr, "h");
     table.rows.push_back(std::move(row));
@@ -125,7 +121,7 @@ Read<model::Table> read_table(const xml::XmlElement& tbl, std::string_view part_
 }
 
 Read<model::GraphicFrameData> read_unknown(const xml::XmlElement& graphic_data, const RelationshipList& relationships,
-                                           std::string_view part_path, package::ParseBudget& budget) {
+                                           std::string_view part_path, ParseBudget& budget) {
   model::GraphicUnknown unknown;
   unknown.uri = attr_copy(&graphic_data, "uri");
   if (unknown.uri && *unknown.uri == kOleObjectUri) {
@@ -133,9 +129,7 @@ Read<model::GraphicFrameData> read_unknown(const xml::XmlElement& graphic_data, 
     if (const xml::XmlElement* fallback = child(xml::child_by_local_name(graphic_data, "AlternateContent"), "Fallback"))
       from = fallback;
     if (const xml::XmlElement* pic = child(xml::child_by_local_name(*from, "oleObj"), "pic")) {
-      auto picture = read_picture(*pic, relationships, part_path, budget);
-      if (!picture) return std::unexpected(std::move(picture.error()));
-      unknown.picture = std::move(*picture);
+      unknown.picture = VELMORA_TRY(read_picture(*pic, relationships, part_path, budget));
     }
   }
   return unknown;
@@ -163,16 +157,14 @@ std::optional<std::string> find_diagram_drawing_path(const RelationshipList& rel
 }
 
 Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,
-                                             std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                                             std::string_view part_path, ParseBudget& budget) {
+  VELMORA_TRY(count_shape(budget, part_path));
   model::GraphicFrame frame;
   frame.data = model::GraphicUnknown{};
   const xml::XmlElement* graphic_data = child(xml::child_by_local_name(element, "graphic"), "graphicData");
   if (graphic_data) {
     if (const xml::XmlElement* tbl = xml::child_by_local_name(*graphic_data, "tbl")) {
-      auto table = read_table(*tbl, part_path, budget);
-      if (!table) return std::unexpected(std::move(table.error()));
-      frame.data = std::move(*table);
+      frame.data = VELMORA_TRY(read_table(*tbl, part_path, budget));
     } else if (const xml::XmlElement* chart = first_descendant(*graphic_data, "chart")) {
       model::GraphicChart ref;
       if (const std::string* id = relationship_attribute(*chart, "r:id", "id")) ref.relationshipId = *id;
@@ -185,9 +177,7 @@ Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, con
       diagram.drawingPartPath = find_diagram_drawing_path(relationships, dm ? std::string_view(*dm) : std::string_view());
       frame.data = std::move(diagram);
     } else {
-      auto unknown = read_unknown(*graphic_data, relationships, part_path, budget);
-      if (!unknown) return std::unexpected(std::move(unknown.error()));
-      frame.data = std::move(*unknown);
+      frame.data = VELMORA_TRY(read_unknown(*graphic_data, relationships, part_path, budget));
     }
   }
   frame.common = read_nonvisual_and_transform(xml::child_by_local_name(element, "nvGraphicFramePr"),

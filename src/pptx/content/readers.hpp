@@ -1,9 +1,9 @@
 #pragma once
 // The DrawingML readers of slide content, beside the entry points that the
-// package loader calls (package/slide_content.hpp). Every reader is a pure
-// function of the element tree it is given; the shape and text readers also
-// count shapes, paragraphs and runs against the package's parse budget, which
-// is their only way to fail.
+// package loader calls (slide_content.hpp). Every reader is a pure function of
+// the element tree it is given; the shape and text readers also count shapes,
+// paragraphs and runs against the package's parse budget, which is their only
+// way to fail.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "json/try.hpp"
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
+#include "pptx/content/slide_content.hpp"
 #include "pptx/model/color.hpp"
 #include "pptx/model/custom_geometry.hpp"
 #include "pptx/model/effects.hpp"
@@ -28,15 +32,12 @@
 #include "pptx/model/text_body.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
 #include "pptx/model/text_run.hpp"
-#include "pptx/package/error.hpp"
-#include "pptx/package/limits.hpp"
-#include "pptx/package/slide_content.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::content {
 
 template <class T>
-using Read = std::expected<T, package::PackageError>;
+using Read = std::expected<T, PackageError>;
 
 // ---- attribute values ----------------------------------------------------
 
@@ -117,7 +118,7 @@ std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 // ---- text bodies -----------------------------------------------------------------
 
 Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
-                                     package::ParseBudget& budget);
+                                     ParseBudget& budget);
 
 // ---- geometry -----------------------------------------------------------------
 
@@ -138,11 +139,11 @@ std::vector<model::CustomGeometryPath> read_custom_geometry_paths(const xml::Xml
 
 model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm);
 Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, package::ParseBudget& budget);
+                              std::string_view part_path, ParseBudget& budget);
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
-                                  std::string_view part_path, package::ParseBudget& budget);
+                                  std::string_view part_path, ParseBudget& budget);
 Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,
-                                             std::string_view part_path, package::ParseBudget& budget);
+                                             std::string_view part_path, ParseBudget& budget);
 void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optional<model::ShapeFill>& group_fill);
 std::vector<std::string> collect_relationship_ids(const xml::XmlElement& rel_ids);
 std::optional<std::string> find_diagram_drawing_path(const RelationshipList& relationships, std::string_view id);

@@ -110,8 +110,8 @@ model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const
 }
 
 Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                              std::string_view part_path, ParseBudget& budget) {
+  VELMORA_TRY(count_shape(budget, part_path));
   model::Shape shape;
   const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
   const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
@@ -132,16 +132,14 @@ Read<model::Shape> read_shape(const xml::XmlElement& element, const Relationship
   shape.effects = std::move(d.effects);
   shape.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(element, "txBody")) {
-    auto body = read_text_body(tx_body->children, part_path, budget);
-    if (!body) return std::unexpected(std::move(body.error()));
-    shape.text = std::move(*body);
+    shape.text = VELMORA_TRY(read_text_body(tx_body->children, part_path, budget));
   }
   return shape;
 }
 
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
-                                  std::string_view part_path, package::ParseBudget& budget) {
-  if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+                                  std::string_view part_path, ParseBudget& budget) {
+  VELMORA_TRY(count_shape(budget, part_path));
   model::Picture picture;
   const xml::XmlElement* blip_fill = xml::child_by_local_name(element, "blipFill");
   const xml::XmlElement* blip = child(blip_fill, "blip");
@@ -189,7 +187,7 @@ namespace {
 // frames instead of recursing.
 Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
                                                     const RelationshipList& relationships,
-                                                    std::string_view part_path, package::ParseBudget& budget) {
+                                                    std::string_view part_path, ParseBudget& budget) {
   std::vector<Frame> stack;
   stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
   for (;;) {
@@ -222,20 +220,14 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
     if (local == "sp" || local == "cxnSp") {
-      auto shape = read_shape(*e, relationships, part_path, budget);
-      if (!shape) return std::unexpected(std::move(shape.error()));
-      top.shapes.push_back(std::move(*shape));
+      top.shapes.push_back(VELMORA_TRY(read_shape(*e, relationships, part_path, budget)));
     } else if (local == "pic") {
-      auto picture = read_picture(*e, relationships, part_path, budget);
-      if (!picture) return std::unexpected(std::move(picture.error()));
-      top.shapes.push_back(std::move(*picture));
+      top.shapes.push_back(VELMORA_TRY(read_picture(*e, relationships, part_path, budget)));
     } else if (local == "graphicFrame") {
-      auto frame = read_graphic_frame(*e, relationships, part_path, budget);
-      if (!frame) return std::unexpected(std::move(frame.error()));
-      top.shapes.push_back(std::move(*frame));
+      top.shapes.push_back(VELMORA_TRY(read_graphic_frame(*e, relationships, part_path, budget)));
       continue;
     } else if (local == "grpSp") {
-      if (auto counted = package::count_shape(budget, part_path); !counted) return std::unexpected(counted.error());
+      VELMORA_TRY(count_shape(budget, part_path));
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
       stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
       continue;
@@ -255,13 +247,13 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
 
 Read<std::vector<model::ShapeNode>> read_shape_tree(const xml::XmlElement& sp_tree,
                                                     const RelationshipList& relationships, std::string_view part_path,
-                                                    package::ParseBudget& budget) {
+                                                    ParseBudget& budget) {
   return walk_shape_tree(sp_tree, relationships, part_path, budget);
 }
 
 Read<ShapeTreePart> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
                                          const RelationshipList& relationships, std::string_view part_path,
-                                         package::ParseBudget& budget) {
+                                         ParseBudget& budget) {
   ShapeTreePart out;
   const xml::XmlElement* c_sld = xml::child_by_local_name_in(root_children, "cSld");
   if (!c_sld) return out;
@@ -279,9 +271,7 @@ Read<ShapeTreePart> read_shape_tree_part(const std::vector<xml::XmlNode>& root_c
     if (bg_ref) out.backgroundReference = read_style_reference(*bg_ref);
   }
   if (const xml::XmlElement* sp_tree = xml::child_by_local_name(*c_sld, "spTree")) {
-    auto shapes = walk_shape_tree(*sp_tree, relationships, part_path, budget);
-    if (!shapes) return std::unexpected(std::move(shapes.error()));
-    out.shapes = std::move(*shapes);
+    out.shapes = VELMORA_TRY(walk_shape_tree(*sp_tree, relationships, part_path, budget));
   }
   resolve_group_fills(out.shapes, std::nullopt);
   return out;

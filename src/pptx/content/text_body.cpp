@@ -49,8 +49,8 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
 
 // A run of "r", "fld" or "br", counted first.
 Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view local, std::string_view part_path,
-                              package::ParseBudget& budget) {
-  if (auto counted = package::count_run(budget, part_path); !counted) return std::unexpected(counted.error());
+                              ParseBudget& budget) {
+  VELMORA_TRY(count_run(budget, part_path));
   model::TextRun run;
   run.properties = read_run_properties(xml::child_by_local_name(element, "rPr"));
   if (local == "br") {
@@ -67,17 +67,15 @@ Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view l
 }
 
 Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path,
-                                          package::ParseBudget& budget) {
-  if (auto counted = package::count_paragraph(budget, part_path); !counted) return std::unexpected(counted.error());
+                                          ParseBudget& budget) {
+  VELMORA_TRY(count_paragraph(budget, part_path));
   model::TextParagraph paragraph;
   for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
     if (local != "r" && local != "fld" && local != "br") continue;
-    auto run = read_run(*e, local, part_path, budget);
-    if (!run) return std::unexpected(std::move(run.error()));
-    paragraph.runs.push_back(std::move(*run));
+    paragraph.runs.push_back(VELMORA_TRY(read_run(*e, local, part_path, budget)));
   }
   paragraph.properties = read_paragraph_properties_opt(xml::child_by_local_name(p, "pPr"));
   if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr")) paragraph.endProperties = read_run_properties(end);
@@ -95,14 +93,12 @@ std::optional<std::size_t> list_level_of(std::string_view local) {
 }  // namespace
 
 Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
-                                     package::ParseBudget& budget) {
+                                     ParseBudget& budget) {
   model::TextBody body;
   for (const xml::XmlNode& node : children) {
     const xml::XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "p") continue;
-    auto paragraph = read_paragraph(*e, part_path, budget);
-    if (!paragraph) return std::unexpected(std::move(paragraph.error()));
-    body.paragraphs.push_back(std::move(*paragraph));
+    body.paragraphs.push_back(VELMORA_TRY(read_paragraph(*e, part_path, budget)));
   }
   if (const xml::XmlElement* body_pr = xml::child_by_local_name_in(children, "bodyPr"))
     read_body_properties(*body_pr, body);

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
+#include "pptx/content/slide_content.hpp"
 #include "pptx/model/color_map.hpp"
 #include "pptx/model/package.hpp"
 #include "pptx/model/table_style.hpp"
-#include "pptx/package/error.hpp"
-#include "pptx/package/limits.hpp"
-#include "pptx/package/slide_content.hpp"
 #include "pptx/package/source.hpp"
 #include "pptx/xml/tree.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "opc/package_part.hpp"
-#include "pptx/package/slide_content.hpp"
+#include "pptx/content/slide_content.hpp"
 
 namespace velmora::pptx::model {
 

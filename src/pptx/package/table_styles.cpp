@@ -1,4 +1,4 @@
-#include "pptx/package/loader.hpp"
+#include "pptx/package/load_steps.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {
@@ -7,6 +7,8 @@ using xml::XmlElement;
 using xml::XmlNode;
 
 namespace {
+
+constexpr std::string_view kDefaultTableStylesPath = "ppt/tableStyles.xml";
 
 // The three table styles every reader knows without a package.
 constexpr std::string_view kBuiltinTableStyles =
@@ -121,5 +123,19 @@ const model::TableStyle* builtin_table_style(std::string_view style_id) {
     if (style.styleId == style_id) return &style;
   return nullptr;
 }
+
+namespace detail {
+
+std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader& ld,
+                                                                         const model::Presentation& presentation) {
+  std::string path(kDefaultTableStylesPath);
+  const RelationshipList& rels = relationships_of(ld.rels, presentation.partPath);
+  if (const model::Relationship* r = first_with_type_ending(rels, "/tableStyles"); r && r->resolvedTarget)
+    path = *r->resolvedTarget;
+  if (!ld.map.contains(path)) return model::TableStyleList{};
+  return read_table_style_list(VELMORA_TRY(ld.parse(path)));
+}
+
+}  // namespace detail
 
 }  // namespace velmora::pptx::package

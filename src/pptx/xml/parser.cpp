@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace velmora::pptx::xml {
+#include "json/try.hpp"
 
-using package::PackageError;
-using package::ParseBudget;
+namespace velmora::pptx::xml {
 
 namespace {
 
@@ -191,15 +190,15 @@ class Parser {
     return std::unexpected(PackageError::malformed_xml(std::string(part_), std::move(message), base_ + at));
   }
   std::unexpected<PackageError> limit(std::string_view name) const {
-    return std::unexpected(package::resource_limit_error(part_, name));
+    return std::unexpected(resource_limit_error(part_, name));
   }
   std::unexpected<PackageError> unsafe(std::string_view reason) const {
     return std::unexpected(PackageError::unsafe_xml(std::string(part_), reason));
   }
 
-  bool count_event() { return package::count_item(budget_.xml_events, budget_.limits.max_xml_events); }
+  bool count_event() { return count_item(budget_.xml_events, budget_.limits.max_xml_events); }
   bool add_text_bytes(std::uint64_t n) {
-    return package::add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
+    return add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
   }
 
   // The offset just past the start tag at `lt` (its first '>' outside quoted
@@ -356,7 +355,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
       }
       return fail("malformed attribute");
     }
-    if (!package::count_item(count, budget_.limits.max_attributes_per_element))
+    if (!count_item(count, budget_.limits.max_attributes_per_element))
       return fail_limit("attributesPerElement");
     if (p == before) return fail("attributes must be separated by white space");
     const std::size_t name_start = p;
@@ -385,7 +384,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
       value = std::move(*normalized);
     }
     const std::uint64_t bytes = attr_name.size() + value.size();
-    if (!package::add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
+    if (!add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
     if (!XmlAttributes::insert_into(attributes_, attr_name, std::move(value)))
       return fail("duplicate attribute " + std::string(attr_name));
@@ -394,8 +393,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
   XmlElement element{std::string(name)};
   if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
   if (empty) {
-    auto r = attach(std::move(element));
-    if (!r) return std::unexpected(std::move(r.error()));
+    VELMORA_TRY(attach(std::move(element)));
   } else {
     stack_.push_back(Open{std::move(element), pending_.size()});
   }
@@ -418,8 +416,7 @@ std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
   open.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
   for (auto it = first; it != pending_.end(); ++it) open.element.children.push_back(std::move(*it));
   pending_.erase(first, pending_.end());
-  auto r = attach(std::move(open.element));
-  if (!r) return std::unexpected(std::move(r.error()));
+  VELMORA_TRY(attach(std::move(open.element)));
   return gt + 1;
 }
 
@@ -437,16 +434,15 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
   if (name[0] == '#') {
     auto ch = parse_char_ref(name);
     if (!ch) return malformed(std::move(ch.error()), end);
-    if (!allowed_in_content(*ch)) return unsafe(package::kReasonEntity);
+    if (!allowed_in_content(*ch)) return unsafe(kReasonEntity);
     append_utf8(text, *ch);
   } else if (char p = predefined_entity(name)) {
     text.push_back(p);
   } else {
-    return unsafe(package::kReasonEntity);
+    return unsafe(kReasonEntity);
   }
   if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-  auto r = add_text(std::move(text), end);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VELMORA_TRY(add_text(std::move(text), end));
   return end;
 }
 
@@ -462,9 +458,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
     }
     const char c = s_[pos];
     if (c == '&') {
-      auto r = reference(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(reference(pos));
       continue;
     }
     if (c != '<') {
@@ -479,17 +473,14 @@ std::expected<XmlElement, PackageError> Parser::run() {
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-      auto r = add_text(std::string(text), end);
-      if (!r) return std::unexpected(std::move(r.error()));
+      VELMORA_TRY(add_text(std::string(text), end));
       pos = end;
       continue;
     }
     if (pos + 1 >= n) return malformed("unexpected end of input", n);
     const char next = s_[pos + 1];
     if (next == '/') {
-      auto r = end_tag(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(end_tag(pos));
     } else if (next == '?') {
       std::size_t close = s_.find("?>", pos + 2);
       if (close == std::string_view::npos) return malformed("unclosed processing instruction", n);
@@ -510,8 +501,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-        auto r = add_text(std::string(text), close + 3);
-        if (!r) return std::unexpected(std::move(r.error()));
+        VELMORA_TRY(add_text(std::string(text), close + 3));
         pos = close + 3;
       } else if (rest.size() >= 9 && ascii_iequals(rest.substr(0, 9), "<!DOCTYPE")) {
         // Find the end of the declaration (its internal subset and quoted
@@ -535,14 +525,12 @@ std::expected<XmlElement, PackageError> Parser::run() {
         }
         if (i >= n) return malformed("unclosed document type declaration", n);
         if (!count_event()) return limit("xmlEvents");
-        return unsafe(package::kReasonDtd);
+        return unsafe(kReasonDtd);
       } else {
         return malformed("unknown markup declaration", pos);
       }
     } else {
-      auto r = start_tag(pos);
-      if (!r) return std::unexpected(std::move(r.error()));
-      pos = *r;
+      pos = VELMORA_TRY(start_tag(pos));
     }
   }
 }
@@ -568,8 +556,8 @@ bool is_all_white_space(std::string_view text) {
 
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
                                                         ParseBudget& budget) {
-  if (!package::add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
-    return std::unexpected(package::resource_limit_error(part, "xmlBytes"));
+  if (!add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
+    return std::unexpected(resource_limit_error(part, "xmlBytes"));
 
   // A byte-order mark selects UTF-8 or UTF-16 and is never text; otherwise an
   // encoding named by the declaration selects the decoder.

@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "pptx/package/error.hpp"
-#include "pptx/package/limits.hpp"
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::xml {
@@ -19,12 +19,11 @@ namespace velmora::pptx::xml {
 // separate); attribute values are normalised as XML prescribes. Counts the
 // part's bytes, its events and its text bytes in `budget`. Errors carry a
 // copy of `part`.
-std::expected<XmlElement, package::PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
-                                                                 package::ParseBudget& budget);
+std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
+                                                        ParseBudget& budget);
 
-inline std::expected<XmlElement, package::PackageError> parse_xml_part(std::span<const std::uint8_t> bytes,
-                                                                        std::string_view part,
-                                                                        package::ParseBudget& budget) {
+inline std::expected<XmlElement, PackageError> parse_xml_part(std::span<const std::uint8_t> bytes,
+                                                               std::string_view part, ParseBudget& budget) {
   return parse_xml_part(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget);
 }
 

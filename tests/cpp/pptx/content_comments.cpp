@@ -23,13 +23,13 @@ struct Package {
   std::vector<model::SlideReference> slides;
   RelationshipList presentation;
   model::RelationshipMap rels;
-  package::ParseLimits limits;
+  ParseLimits limits;
 
   Read<CommentsRead> read() {
     PartMap parts;
     for (const auto& [name, text] : files)
       parts.emplace(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    package::ParseBudget budget(limits);
+    ParseBudget budget(limits);
     return read_comments_and_authors(parts, slides, presentation, rels, budget);
   }
 
@@ -163,7 +163,7 @@ TEST(ContentComments, MissingAndOddPartsAreNotErrors) {
   broken.files["ppt/comments/comment2.xml"] = "<p:cmLst><p:cm></p:cmLst>";
   auto error = broken.read();
   ASSERT_FALSE(error);
-  EXPECT_EQ(error.error().kind, package::PackageErrorKind::MalformedXml);
+  EXPECT_EQ(error.error().kind, PackageErrorKind::MalformedXml);
   EXPECT_EQ(error.error().part, "ppt/comments/comment2.xml");
 }
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "pptx/package/limits.hpp"
+#include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::testing {
 
 inline pptx::xml::XmlElement parse_snippet(const std::string& text) {
-  static const pptx::package::ParseLimits limits;
-  pptx::package::ParseBudget budget(limits);
+  static const pptx::ParseLimits limits;
+  pptx::ParseBudget budget(limits);
   auto root = pptx::xml::parse_xml_part(text, "snippet.xml", budget);
   EXPECT_TRUE(root.has_value()) << text;
   return root ? std::move(*root) : pptx::xml::XmlElement("invalid");

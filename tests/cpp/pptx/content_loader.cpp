@@ -35,7 +35,7 @@ TEST(ContentLoader, SlideShapeTreesAndFactsAreRead) {
 TEST(ContentLoader, LimitsNameThePartThatExceedsThem) {
   DeckFixture deck;
   deck.set("ppt/slides/slide1.xml", pml("sld", "", kGroupOfTwo));
-  package::ParseLimits limits;
+  ParseLimits limits;
   limits.max_shapes = 2;
   auto shapes = package::load_pptx_package(deck.build(), limits);
   ASSERT_FALSE(shapes);
@@ -50,7 +50,7 @@ TEST(ContentLoader, LimitsNameThePartThatExceedsThem) {
                "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
                "folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
                "</p:sldLayoutIdLst>"));
-  package::ParseLimits paragraphs;
+  ParseLimits paragraphs;
   paragraphs.max_paragraphs = 1;
   auto over = package::load_pptx_package(deck.build(), paragraphs);
   ASSERT_FALSE(over);
@@ -87,7 +87,7 @@ TEST(ContentLoader, LegacyCommentsAndAuthors) {
   ASSERT_EQ(pkg->commentAuthors.size(), 1u);
   EXPECT_EQ(pkg->commentAuthors[0].lastIndex, 5u);
 
-  package::ParseLimits limits;
+  ParseLimits limits;
   limits.max_comments = 1;
   auto over = package::load_pptx_package(deck.build(), limits);
   ASSERT_FALSE(over);

@@ -16,8 +16,8 @@ const std::string kMc = R"(xmlns:mc="http://schemas.openxmlformats.org/markup-co
 const std::string kA = R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
 
 struct Reader {
-  package::ParseLimits limits;
-  package::ParseBudget budget{limits};
+  ParseLimits limits;
+  ParseBudget budget{limits};
   RelationshipList rels;
   xml::XmlElement root;
 
@@ -259,8 +259,8 @@ TEST(ContentShapeTree, DeepNestingIsWalkedWithoutRecursion) {
   }
   xml::XmlElement tree("p:spTree");
   tree.children.emplace_back(std::move(inner));
-  package::ParseLimits limits;
-  package::ParseBudget budget(limits);
+  ParseLimits limits;
+  ParseBudget budget(limits);
   auto shapes = read_shape_tree(tree, {}, kPart, budget);
   ASSERT_TRUE(shapes);
   int depth = 0;

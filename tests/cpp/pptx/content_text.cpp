@@ -132,11 +132,11 @@ TEST(ContentRunProperties, Members) {
 }
 
 struct Budgeted {
-  package::ParseLimits limits;
-  package::ParseBudget budget{limits};
+  ParseLimits limits;
+  ParseBudget budget{limits};
 };
 
-Read<model::TextBody> body(const std::string& inner, package::ParseBudget& budget) {
+Read<model::TextBody> body(const std::string& inner, ParseBudget& budget) {
   static std::vector<velmora::pptx::xml::XmlElement> keep;
   keep.push_back(parse_snippet("<p:txBody>" + inner + "</p:txBody>"));
   return read_text_body(keep.back().children, "ppt/slides/slide1.xml", budget);

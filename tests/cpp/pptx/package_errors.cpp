@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "pptx/package/error.hpp"
-#include "pptx/package/limits.hpp"
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
 
 namespace {
 
-using namespace velmora::pptx::package;
+using namespace velmora::pptx;
 
 TEST(PackageErrors, DisplayTexts) {
   const std::pair<PackageError, std::string> cases[] = {

@@ -13,14 +13,13 @@ namespace {
 
 using namespace velmora::pptx;
 using package::load_pptx_package;
-using package::ParseLimits;
 using velmora::testing::DeckFixture;
 using velmora::testing::pml;
 using velmora::testing::Rel;
 using velmora::testing::rels_xml;
 using velmora::testing::kEmptyTree;
 
-std::expected<model::PptxPackage, package::PackageError> load(const DeckFixture& deck, const ParseLimits& limits = {}) {
+std::expected<model::PptxPackage, PackageError> load(const DeckFixture& deck, const ParseLimits& limits = {}) {
   return load_pptx_package(deck.build(), limits);
 }
 
@@ -318,8 +317,8 @@ TEST(PackageLoader, MastersAndLayoutsAreReadOnceInListThenArchiveOrder) {
 
 TEST(PackageLoader, ColourMapsKeepOnlyUsableOverridesInAttributeOrder) {
   auto map_of = [](const std::string& attrs) {
-    velmora::pptx::package::ParseLimits limits;
-    velmora::pptx::package::ParseBudget budget(limits);
+    velmora::pptx::ParseLimits limits;
+    velmora::pptx::ParseBudget budget(limits);
     auto e = xml::parse_xml_part("<p:clrMap " + attrs + "/>", "m.xml", budget);
     return package::read_color_map(*e).entries;
   };
@@ -516,8 +515,8 @@ TEST(PackageLoader, RelationshipEntriesAndLookups) {
   EXPECT_EQ(rels[2].resolvedTarget, "ppt/slides/a.xml");
   EXPECT_EQ(pkg.slides[0].layoutPartPath, "ppt/slideLayouts/slideLayout1.xml");
 
-  velmora::pptx::package::ParseLimits limits;
-  velmora::pptx::package::ParseBudget budget(limits);
+  velmora::pptx::ParseLimits limits;
+  velmora::pptx::ParseBudget budget(limits);
   auto both = xml::parse_xml_part("<p:x id=\"rId1\" r:id=\"rId3\"/>", "e.xml", budget);
   auto plain = xml::parse_xml_part("<p:x id=\"rId1\"/>", "e.xml", budget);
   EXPECT_EQ(package::resolve_relationship_target(rels, *both), std::nullopt);  // r:id names the external one

@@ -6,10 +6,10 @@
 
 namespace {
 
-using velmora::pptx::package::PackageError;
-using velmora::pptx::package::PackageErrorKind;
-using velmora::pptx::package::ParseBudget;
-using velmora::pptx::package::ParseLimits;
+using velmora::pptx::PackageError;
+using velmora::pptx::PackageErrorKind;
+using velmora::pptx::ParseBudget;
+using velmora::pptx::ParseLimits;
 using velmora::pptx::xml::parse_xml_part;
 using velmora::pptx::xml::XmlElement;
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "pptx/package/limits.hpp"
+#include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace {
 
 using namespace velmora::pptx::xml;
-using velmora::pptx::package::ParseBudget;
-using velmora::pptx::package::ParseLimits;
+using velmora::pptx::ParseBudget;
+using velmora::pptx::ParseLimits;
 
 XmlElement parse(std::string_view xml) {
   ParseLimits limits;

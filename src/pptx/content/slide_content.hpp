@@ -1,8 +1,8 @@
 #pragma once
-// The slide content readers that package loading calls: DrawingML shape
-// trees, list styles, fills, colours, outlines and picture fills, the shape
-// fact walk, and comments. The loader calls only these declarations; the
-// readers themselves belong to slide content reading.
+// The entry points of slide content reading, the ones the package loader
+// calls: DrawingML shape trees, list styles, fills, colours, outlines and
+// picture fills, the shape fact walk, and comments. The readers behind them
+// are declared in readers.hpp.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
 #include "pptx/model/color.hpp"
 #include "pptx/model/comments.hpp"
 #include "pptx/model/fill.hpp"
@@ -23,8 +25,6 @@
 #include "pptx/model/shape_tree.hpp"
 #include "pptx/model/style.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
-#include "pptx/package/error.hpp"
-#include "pptx/package/limits.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::content {
@@ -93,15 +93,15 @@ struct CommentsRead {
 
 // Reads the "cSld" child among `root_children` (its name, background and
 // shape tree), counting shapes, paragraphs and runs against the budget.
-std::expected<ShapeTreePart, package::PackageError> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
-                                                                        const RelationshipList& relationships,
-                                                                        std::string_view part_path,
-                                                                        package::ParseBudget& budget);
+std::expected<ShapeTreePart, PackageError> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
+                                                               const RelationshipList& relationships,
+                                                               std::string_view part_path, ParseBudget& budget);
 
 // The shape list of one "spTree" element (diagram drawings).
-std::expected<std::vector<model::ShapeNode>, package::PackageError> read_shape_tree(
-    const xml::XmlElement& sp_tree, const RelationshipList& relationships, std::string_view part_path,
-    package::ParseBudget& budget);
+std::expected<std::vector<model::ShapeNode>, PackageError> read_shape_tree(const xml::XmlElement& sp_tree,
+                                                                           const RelationshipList& relationships,
+                                                                           std::string_view part_path,
+                                                                           ParseBudget& budget);
 
 // Nine per-level paragraph properties, or an empty list when the element is
 // absent or has no level child.
@@ -113,10 +113,10 @@ model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& elem
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool flag,
                                       const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree);
 
-std::expected<CommentsRead, package::PackageError> read_comments_and_authors(
+std::expected<CommentsRead, PackageError> read_comments_and_authors(
     const PartMap& parts, const std::vector<model::SlideReference>& slides,
     const RelationshipList& presentation_relationships, const model::RelationshipMap& relationship_map,
-    package::ParseBudget& budget);
+    ParseBudget& budget);
 
 std::optional<model::ShapeFill> read_fill(const xml::XmlElement& element);
 std::optional<model::ColorValue> read_color(const xml::XmlElement& element);

@@ -1,10 +1,11 @@
 #pragma once
-// Errors of package reading and writing.
+// Errors of package reading and writing, shared by every layer of src/pptx:
+// the XML parser, the content readers and the package loader.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace velmora::pptx::package {
+namespace velmora::pptx {
 
 enum class PackageErrorKind {
   Container,
@@ -56,4 +57,4 @@ inline constexpr std::string_view kReasonEntity = "non-predefined or illegal ent
 // The ResourceLimit error for `limit` (one of the limit names) in `part`.
 PackageError resource_limit_error(std::string_view part, std::string_view limit);
 
-}  // namespace velmora::pptx::package
+}  // namespace velmora::pptx

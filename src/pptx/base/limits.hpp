@@ -4,9 +4,9 @@
 #include <expected>
 #include <string_view>
 
-#include "pptx/package/error.hpp"
+#include "pptx/base/error.hpp"
 
-namespace velmora::pptx::package {
+namespace velmora::pptx {
 
 struct ParseLimits {
   std::uint64_t max_xml_bytes = 134217728;
@@ -66,4 +66,4 @@ CountResult count_paragraph(ParseBudget& budget, std::string_view part);
 CountResult count_run(ParseBudget& budget, std::string_view part);
 CountResult count_comment(ParseBudget& budget, std::string_view part);
 
-}  // namespace velmora::pptx::package
+}  // namespace velmora::pptx

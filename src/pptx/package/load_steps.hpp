@@ -1,0 +1,95 @@
+#pragma once
+// The steps of one package load and what they share. Only the loader's own
+// files include this header; everything else goes through loader.hpp.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/try.hpp"
+#include "pptx/package/loader.hpp"
+
+namespace velmora::pptx::package::detail {
+
+// One load in progress: the archive's parts and their map by name, the budget
+// every part is counted against, the relationship parts (read first), and
+// whether any slide, layout or master holds a connector.
+struct Loader {
+  const std::vector<opc::PackagePart>& parts;
+  PartMap map;
+  ParseBudget budget;
+  model::RelationshipMap rels;
+  bool connectors = false;
+
+  Loader(const std::vector<opc::PackagePart>& p, const ParseLimits& limits)
+      : parts(p), map(build_part_map(p)), budget(limits) {}
+
+  std::expected<xml::XmlElement, PackageError> parse(std::string_view name) {
+    return parse_part_by_name(map, name, budget);
+  }
+
+  void scan_connectors(const xml::XmlElement& root) {
+    if (!connectors && xml::has_descendant_with_local_name(root, "cxnSp")) connectors = true;
+  }
+};
+
+inline const std::string* attr(const xml::XmlElement& e, std::string_view name) { return xml::attribute(e, name); }
+
+inline bool is_off(const std::string* value) {
+  return value && (*value == "false" || *value == "off" || *value == "0");
+}
+
+// The relationships of the part at `path` (none when it has no relationship
+// part).
+const RelationshipList& relationships_of(const model::RelationshipMap& map, std::string_view path);
+
+// The first relationship whose type ends with `suffix`.
+const model::Relationship* first_with_type_ending(const RelationshipList& list, std::string_view suffix);
+
+// The resolved target of the first relationship whose type ends with
+// `suffix`; nothing when that one is external or there is none.
+std::optional<std::string> first_target_with_type_ending(const RelationshipList& list, std::string_view suffix);
+
+// Reads a slide, layout or master at `path`: parses it, notes whether it holds
+// a connector, and moves the name, background and shapes of its common slide
+// data into `record`. Returns the part's root for the fields of its own kind.
+template <class Record>
+std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
+                                                                    const RelationshipList& rels, Record& record) {
+  xml::XmlElement root = VELMORA_TRY(ld.parse(path));
+  ld.scan_connectors(root);
+  content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
+  record.partPath = path;
+  record.name = std::move(tree.name);
+  record.background = std::move(tree.background);
+  record.backgroundPicture = std::move(tree.backgroundPicture);
+  record.backgroundReference = std::move(tree.backgroundReference);
+  record.shapes = std::move(tree.shapes);
+  return root;
+}
+
+// The colour-map override of a slide or layout root, if it carries one.
+std::optional<model::ColorMap> read_color_map_override(const xml::XmlElement& root);
+
+// ---- the steps, in load order ---------------------------------------------
+
+std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
+std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
+                                                                   model::PackageSource& source);
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
+                                                                               const model::Presentation& presentation);
+std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
+    Loader& ld, const std::vector<model::SlideMaster>& masters);
+std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
+    Loader& ld, const std::vector<model::SlideMaster>& masters);
+// The table styles of the presentation's table-style part; none when the
+// package has no such part.
+std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader& ld,
+                                                                         const model::Presentation& presentation);
+// Diagram drawings that fail to parse or hold no shapes are left out.
+std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides);
+
+}  // namespace velmora::pptx::package::detail

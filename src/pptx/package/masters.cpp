@@ -1,0 +1,226 @@
+// Slide masters, slide layouts and themes: the parts a slide inherits from.
+#include <algorithm>
+#include <unordered_set>
+
+#include "pptx/package/load_steps.hpp"
+#include "pptx/style/theme_defaults.hpp"
+
+namespace velmora::pptx::package {
+
+using xml::XmlElement;
+using xml::XmlNode;
+
+std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string> candidates,
+                                                        const std::vector<opc::PackagePart>& parts,
+                                                        std::string_view prefix) {
+  std::unordered_set<std::string> taken;
+  std::vector<std::string> out;
+  for (std::string& c : candidates)
+    if (taken.insert(c).second) out.push_back(std::move(c));
+  for (const auto& p : parts) {
+    const std::string& name = p.name;
+    if (name.starts_with(prefix) && name.size() >= 4 && name.ends_with(".xml") && taken.insert(name).second)
+      out.push_back(name);
+  }
+  return out;
+}
+
+model::ColorMap read_color_map(const XmlElement& element) {
+  model::ColorMap map;
+  for (const auto& [name, value] : element.attributes) {
+    std::string key = name;
+    std::string identity = name;
+    if (name == "bg1") key = "background1", identity = "lt1";
+    else if (name == "bg2") key = "background2", identity = "lt2";
+    else if (name == "tx1") key = "text1", identity = "dk1";
+    else if (name == "tx2") key = "text2", identity = "dk2";
+    else if (name == "background1") identity = "lt1";
+    else if (name == "background2") identity = "lt2";
+    else if (name == "text1") identity = "dk1";
+    else if (name == "text2") identity = "dk2";
+    if (value == identity) continue;
+    if (!style::lookup_default_scheme_color(value)) continue;  // not a scheme colour name
+    map.set(std::move(key), value);
+  }
+  return map;
+}
+
+namespace detail {
+
+namespace {
+
+std::optional<std::string> system_color(std::string_view val) {
+  static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
+      {"window", "FFFFFF"},        {"windowText", "000000"},    {"menu", "FFFFFF"},    {"menuText", "000000"},
+      {"highlight", "0078D7"},     {"highlightText", "FFFFFF"}, {"grayText", "808080"}, {"btnFace", "FFFFFF"},
+      {"btnText", "000000"},       {"btnHighlight", "FFFFFF"},  {"captionText", "000000"},
+  };
+  for (auto [name, colour] : kTable)
+    if (name == val) return std::string(colour);
+  return std::nullopt;
+}
+
+model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
+  model::ThemeFont f;
+  auto typeface = [&](std::string_view local) {
+    const XmlElement* e = xml::child_by_local_name(font, local);
+    const std::string* v = e ? attr(*e, "typeface") : nullptr;
+    return v ? *v : std::string();
+  };
+  f.latin = typeface("latin");
+  f.ea = typeface("ea");
+  f.cs = typeface("cs");
+  for (const XmlNode& n : font.children) {
+    const XmlElement* e = n.element();
+    if (!e || xml::local_name(e->name) != "font") continue;
+    const std::string* script = attr(*e, "script");
+    const std::string* face = attr(*e, "typeface");
+    if (script && face) f.fonts.set(*script, *face);
+  }
+  return f;
+}
+
+std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlElement* list) {
+  std::vector<std::optional<model::ShapeFill>> out;
+  if (!list) return out;
+  for (const XmlNode& n : list->children)
+    if (const XmlElement* e = n.element()) out.push_back(content::read_fill(*e));
+  return out;
+}
+
+model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels) {
+  model::ThemePart part;
+  part.partPath = path;
+  model::Theme& theme = part.theme;
+  theme = style::default_theme();
+  if (const std::string* name = attr(root, "name")) theme.name = *name;
+  const XmlElement* elements = xml::child_by_local_name(root, "themeElements");
+  if (!elements) return part;
+
+  if (const XmlElement* scheme = xml::child_by_local_name(*elements, "clrScheme")) {
+    std::pair<std::string_view, std::string*> slots[] = {
+        {"dk1", &theme.colorScheme.dk1},         {"lt1", &theme.colorScheme.lt1},
+        {"dk2", &theme.colorScheme.dk2},         {"lt2", &theme.colorScheme.lt2},
+        {"accent1", &theme.colorScheme.accent1}, {"accent2", &theme.colorScheme.accent2},
+        {"accent3", &theme.colorScheme.accent3}, {"accent4", &theme.colorScheme.accent4},
+        {"accent5", &theme.colorScheme.accent5}, {"accent6", &theme.colorScheme.accent6},
+        {"hlink", &theme.colorScheme.hlink},     {"folHlink", &theme.colorScheme.folHlink},
+    };
+    for (auto [slot, value] : slots) {
+      const XmlElement* holder = xml::child_by_local_name(*scheme, slot);
+      if (!holder) continue;
+      const XmlElement* colour = nullptr;
+      for (const XmlNode& n : holder->children)
+        if ((colour = n.element())) break;
+      if (!colour) continue;
+      std::string_view kind = xml::local_name(colour->name);
+      if (kind == "srgbClr") {
+        if (const std::string* v = attr(*colour, "val")) *value = *v;
+      } else if (kind == "sysClr") {
+        if (const std::string* last = attr(*colour, "lastClr")) {
+          *value = *last;
+        } else if (const std::string* v = attr(*colour, "val")) {
+          if (auto c = system_color(*v)) *value = *c;
+        }
+      }
+    }
+  }
+  if (const XmlElement* fonts = xml::child_by_local_name(*elements, "fontScheme")) {
+    if (const XmlElement* major = xml::child_by_local_name(*fonts, "majorFont"))
+      theme.fontScheme.majorFont = read_theme_font_scheme(*major);
+    if (const XmlElement* minor = xml::child_by_local_name(*fonts, "minorFont"))
+      theme.fontScheme.minorFont = read_theme_font_scheme(*minor);
+  }
+  if (const XmlElement* fmt = xml::child_by_local_name(*elements, "fmtScheme")) {
+    const XmlElement* backgrounds = xml::child_by_local_name(*fmt, "bgFillStyleLst");
+    part.formatScheme.backgroundFills = read_fill_style_list(backgrounds);
+    part.formatScheme.fills = read_fill_style_list(xml::child_by_local_name(*fmt, "fillStyleLst"));
+    if (const XmlElement* lines = xml::child_by_local_name(*fmt, "lnStyleLst")) {
+      for (const XmlNode& n : lines->children) {
+        const XmlElement* e = n.element();
+        if (!e) continue;
+        part.formatScheme.lines.push_back(xml::local_name(e->name) == "ln"
+                                              ? std::optional<model::ShapeOutline>(content::read_outline(*e))
+                                              : std::nullopt);
+      }
+    }
+    if (backgrounds) {
+      bool any = false;
+      for (const XmlNode& n : backgrounds->children) {
+        const XmlElement* e = n.element();
+        if (!e) continue;
+        part.backgroundPictures.push_back(content::read_blip_fill(*e, rels));
+        any = any || part.backgroundPictures.back().has_value();
+      }
+      if (!any) part.backgroundPictures.clear();
+    }
+  }
+  return part;
+}
+
+}  // namespace
+
+std::optional<model::ColorMap> read_color_map_override(const XmlElement& root) {
+  const XmlElement* ovr = xml::child_by_local_name(root, "clrMapOvr");
+  const XmlElement* mapping = ovr ? xml::child_by_local_name(*ovr, "overrideClrMapping") : nullptr;
+  if (!mapping) return std::nullopt;
+  return read_color_map(*mapping);
+}
+
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
+                                                                               const model::Presentation& presentation) {
+  std::vector<model::SlideMaster> masters;
+  for (const std::string& path :
+       collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/")) {
+    const RelationshipList& rels = relationships_of(ld.rels, path);
+    model::SlideMaster m;
+    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
+    m.themePartPath = first_target_with_type_ending(rels, "/theme");
+    for (const auto& r : rels)
+      if (r.relationshipType.ends_with("/slideLayout") && r.resolvedTarget) m.layoutPartPaths.push_back(*r.resolvedTarget);
+    if (const XmlElement* styles = xml::child_by_local_name(root, "txStyles")) {
+      m.textStyles.title = content::read_list_style_levels(xml::child_by_local_name(*styles, "titleStyle"));
+      m.textStyles.body = content::read_list_style_levels(xml::child_by_local_name(*styles, "bodyStyle"));
+      m.textStyles.other = content::read_list_style_levels(xml::child_by_local_name(*styles, "otherStyle"));
+    }
+    if (const XmlElement* map = xml::child_by_local_name(root, "clrMap")) m.colorMap = read_color_map(*map);
+    masters.push_back(std::move(m));
+  }
+  return masters;
+}
+
+std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
+    Loader& ld, const std::vector<model::SlideMaster>& masters) {
+  std::vector<std::string> candidates;
+  for (const auto& m : masters) candidates.insert(candidates.end(), m.layoutPartPaths.begin(), m.layoutPartPaths.end());
+  std::vector<model::SlideLayout> layouts;
+  for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/slideLayouts/")) {
+    const RelationshipList& rels = relationships_of(ld.rels, path);
+    model::SlideLayout l;
+    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
+    if (const std::string* matching = attr(root, "matchingName")) l.name = *matching;
+    if (const std::string* type = attr(root, "type")) l.layoutType = *type;
+    l.masterPartPath = first_target_with_type_ending(rels, "/slideMaster");
+    l.showMasterShapes = !is_off(attr(root, "showMasterSp"));
+    l.colorMapOverride = read_color_map_override(root);
+    layouts.push_back(std::move(l));
+  }
+  return layouts;
+}
+
+std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
+    Loader& ld, const std::vector<model::SlideMaster>& masters) {
+  std::vector<std::string> candidates;
+  for (const auto& m : masters)
+    if (m.themePartPath) candidates.push_back(*m.themePartPath);
+  std::vector<model::ThemePart> themes;
+  for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/theme/")) {
+    const XmlElement root = VELMORA_TRY(ld.parse(path));
+    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path)));
+  }
+  return themes;
+}
+
+}  // namespace detail
+
+}  // namespace velmora::pptx::package

@@ -1,0 +1,79 @@
+// The media parts and the diagram drawings that slides refer to.
+#include <algorithm>
+
+#include "pptx/package/load_steps.hpp"
+#include "pptx/xml/parser.hpp"
+
+namespace velmora::pptx::package {
+
+std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::PackagePart>& parts,
+                                                  const ContentTypes& content_types) {
+  std::vector<model::MediaPart> media;
+  for (const auto& p : parts) {
+    if (p.name.size() < 10 || !p.name.starts_with("ppt/media/")) continue;
+    model::MediaPart m;
+    m.partPath = p.name;
+    if (auto o = content_types.overrides.find(p.name); o != content_types.overrides.end()) {
+      m.contentType = o->second;
+    } else {
+      m.contentType = "application/octet-stream";
+      if (std::size_t dot = p.name.rfind('.'); dot != std::string::npos) {
+        std::string ext = p.name.substr(dot + 1);
+        for (char& c : ext)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (auto d = content_types.defaults.find(ext); d != content_types.defaults.end()) m.contentType = d->second;
+      }
+    }
+    m.bytes = p.data;
+    media.push_back(std::move(m));
+  }
+  return media;
+}
+
+namespace detail {
+
+namespace {
+
+void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, std::vector<std::string>& out) {
+  std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
+  while (!stack.empty()) {
+    auto& [list, next] = stack.back();
+    if (next == list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const model::ShapeNode& node = (*list)[next++];
+    if (const auto* group = std::get_if<model::GroupShape>(&node.as_variant())) {
+      stack.emplace_back(&group->children, 0);
+    } else if (const auto* frame = std::get_if<model::GraphicFrame>(&node.as_variant())) {
+      if (const auto* diagram = std::get_if<model::GraphicDiagram>(&frame->data); diagram && diagram->drawingPartPath)
+        out.push_back(*diagram->drawingPartPath);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides) {
+  std::vector<std::string> paths;
+  for (const auto& s : slides) collect_diagram_drawing_paths(s.shapes, paths);
+  std::stable_sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  std::vector<model::DiagramDrawing> out;
+  for (const std::string& path : paths) {
+    auto it = ld.map.find(path);
+    if (it == ld.map.end()) continue;
+    auto root = xml::parse_xml_part(it->second, path, ld.budget);
+    if (!root) continue;
+    auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
+    if (trees.empty()) continue;
+    auto shapes = content::read_shape_tree(*trees.front(), relationships_of(ld.rels, path), path, ld.budget);
+    if (!shapes || shapes->empty()) continue;
+    out.push_back(model::DiagramDrawing{path, std::move(*shapes)});
+  }
+  return out;
+}
+
+}  // namespace detail
+
+}  // namespace velmora::pptx::package

@@ -1,0 +1,134 @@
+// The relationship parts, relationship targets and the content types.
+#include "json/try.hpp"
+#include "pptx/package/loader.hpp"
+#include "pptx/xml/parser.hpp"
+
+namespace velmora::pptx::package {
+
+using xml::XmlElement;
+using xml::XmlNode;
+
+std::optional<std::string> relationship_source_path(std::string_view name) {
+  if (name == "_rels/.rels") return std::string();
+  std::size_t at = name.rfind("/_rels/");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view dir = name.substr(0, at);
+  std::string_view file = name.substr(at + 7);
+  if (file.size() < 5 || !file.ends_with(".rels")) return std::nullopt;
+  std::string out(dir);
+  out.push_back('/');
+  out.append(file.substr(0, file.size() - 5));
+  return out;
+}
+
+std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target) {
+  if (target.find("://") != std::string_view::npos || target.starts_with("mailto:") || target.starts_with("data:"))
+    return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::string(target)));
+  std::string t(target.substr(0, target.find('#')));
+  for (char& c : t)
+    if (c == '\\') c = '/';
+  std::vector<std::string_view> stack;
+  if (t.empty() || t[0] != '/') {
+    std::size_t slash = source.rfind('/');
+    if (slash != std::string_view::npos) {
+      std::string_view folder = source.substr(0, slash);
+      std::size_t start = 0;
+      while (start <= folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string_view::npos) end = folder.size();
+        if (end > start) stack.push_back(folder.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+  std::string_view rest(t);
+  while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+  auto fail = [&] { return std::unexpected(PackageError::invalid_relationship_target(std::string(source), t)); };
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view piece = rest.substr(start, end - start);
+    if (piece == "..") {
+      if (stack.empty()) return fail();
+      stack.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      stack.push_back(piece);
+    }
+    start = end + 1;
+  }
+  if (stack.empty()) return fail();
+  std::string out;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    if (i) out.push_back('/');
+    out.append(stack[i]);
+  }
+  return out;
+}
+
+std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
+                                                                            ParseBudget& budget) {
+  model::RelationshipMap map;
+  for (const auto& part : parts) {
+    std::optional<std::string> source = relationship_source_path(part.name);
+    if (!source) continue;
+    const XmlElement root = VELMORA_TRY(xml::parse_xml_part(part.data, part.name, budget));
+    RelationshipList list;
+    for (const XmlNode& n : root.children) {
+      const XmlElement* e = n.element();
+      if (!e || xml::local_name(e->name) != "Relationship") continue;
+      VELMORA_TRY(count_relationship(budget, part.name));
+      model::Relationship r;
+      if (const std::string* v = xml::attribute(*e, "Id")) r.id = *v;
+      if (const std::string* v = xml::attribute(*e, "Type")) r.relationshipType = *v;
+      if (const std::string* v = xml::attribute(*e, "Target")) r.target = *v;
+      const std::string* mode = xml::attribute(*e, "TargetMode");
+      if (mode && *mode == "External") {
+        r.targetMode = model::TargetMode::external;
+      } else {
+        r.resolvedTarget = VELMORA_TRY(resolve_target_path(*source, r.target));
+      }
+      list.push_back(std::move(r));
+    }
+    map.insert_or_assign(std::move(*source), std::move(list));
+  }
+  return map;
+}
+
+std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships, const XmlElement& element) {
+  const std::string* id = xml::attribute(element, "r:id");
+  if (!id) id = xml::attribute_by_local_name(element, "id");
+  if (!id || relationships.empty()) return std::nullopt;
+  for (const auto& r : relationships)
+    if (r.id == *id) return r.resolvedTarget;
+  return std::nullopt;
+}
+
+std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget) {
+  const XmlElement root = VELMORA_TRY(parse_part_by_name(parts, "[Content_Types].xml", budget));
+  ContentTypes types;
+  for (const XmlNode& n : root.children) {
+    const XmlElement* e = n.element();
+    if (!e) continue;
+    std::string_view local = xml::local_name(e->name);
+    const std::string* type = xml::attribute(*e, "ContentType");
+    if (!type) continue;
+    if (local == "Default") {
+      if (const std::string* ext = xml::attribute(*e, "Extension")) {
+        std::string key = *ext;
+        for (char& c : key)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        types.defaults.insert_or_assign(std::move(key), *type);
+      }
+    } else if (local == "Override") {
+      if (const std::string* name = xml::attribute(*e, "PartName")) {
+        std::string_view key(*name);
+        while (!key.empty() && key[0] == '/') key.remove_prefix(1);
+        types.overrides.insert_or_assign(std::string(key), *type);
+      }
+    }
+  }
+  return types;
+}
+
+}  // namespace velmora::pptx::package
