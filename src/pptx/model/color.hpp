@@ -23,14 +23,11 @@ struct ColorValue {
     std::optional<double> luminanceOffset;       // 1.0 = 100 %
     std::optional<double> saturationModulation;  // 1.0 = 100 %
     std::optional<double> alpha;                 // 1.0 opaque, 0.0 transparent
+
+    // Member by member; doubles compare as IEEE values (NaN equals nothing,
+    // 0.0 equals -0.0), absent equals only absent.
+    bool operator==(const ColorValue&) const = default;
 };
-
-// Member-by-member equality; doubles compare as IEEE values (NaN equals
-// nothing, 0.0 equals -0.0), absent equals only absent.
-bool color_value_eq(const ColorValue& a, const ColorValue& b);
-bool opt_color_value_eq(const std::optional<ColorValue>& a, const std::optional<ColorValue>& b);
-
-inline bool operator==(const ColorValue& a, const ColorValue& b) { return color_value_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 

@@ -20,18 +20,13 @@ struct OuterShadow {
     double scaleX = 1.0;          // 1.0 = 100 %
     double scaleY = 1.0;
     std::string alignment = "b";  // DrawingML rectangle alignment
+    bool operator==(const OuterShadow&) const = default;
 };
 
 struct ShapeEffects {
     std::optional<OuterShadow> outerShadow;
+    bool operator==(const ShapeEffects&) const = default;
 };
-
-bool outer_shadow_eq(const OuterShadow& a, const OuterShadow& b);
-bool shape_effects_eq(const ShapeEffects& a, const ShapeEffects& b);
-bool opt_shape_effects_eq(const std::optional<ShapeEffects>& a, const std::optional<ShapeEffects>& b);
-
-inline bool operator==(const OuterShadow& a, const OuterShadow& b) { return outer_shadow_eq(a, b); }
-inline bool operator==(const ShapeEffects& a, const ShapeEffects& b) { return shape_effects_eq(a, b); }
 
 // The shadow alignment that reading supplies and writing leaves out.
 inline std::string default_shadow_alignment() { return "b"; }

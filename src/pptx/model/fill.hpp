@@ -14,28 +14,22 @@ namespace velmora::pptx::model {
 struct GradientStop {
     double position = 0.0;  // thousandths of a percent: 0 start, 100000 end
     ColorValue color;
+    bool operator==(const GradientStop&) const = default;
 };
 
 struct GradientFill {
     std::string type;              // "linear", "radial", "rectangular", "path"
     std::optional<double> angle;   // degrees, linear gradients
     std::vector<GradientStop> stops;
+    bool operator==(const GradientFill&) const = default;
 };
 
 struct ShapeFill {
     std::string type;
     std::optional<ColorValue> color;
     std::optional<GradientFill> gradient;
+    bool operator==(const ShapeFill&) const = default;
 };
-
-bool gradient_stop_eq(const GradientStop& a, const GradientStop& b);
-bool gradient_fill_eq(const GradientFill& a, const GradientFill& b);
-bool shape_fill_eq(const ShapeFill& a, const ShapeFill& b);
-bool opt_shape_fill_eq(const std::optional<ShapeFill>& a, const std::optional<ShapeFill>& b);
-
-inline bool operator==(const GradientStop& a, const GradientStop& b) { return gradient_stop_eq(a, b); }
-inline bool operator==(const GradientFill& a, const GradientFill& b) { return gradient_fill_eq(a, b); }
-inline bool operator==(const ShapeFill& a, const ShapeFill& b) { return shape_fill_eq(a, b); }
 
 // A fill that holds nothing but its kind ({"type":"none"} for "none").
 ShapeFill shape_fill_of_type(std::string_view type);

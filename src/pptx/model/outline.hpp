@@ -15,6 +15,7 @@ struct LineEnd {
     std::string type;                   // DrawingML line-end type; "none" draws nothing
     std::optional<std::string> width;   // "sm", "med", "lg"
     std::optional<std::string> length;  // "sm", "med", "lg"
+    bool operator==(const LineEnd&) const = default;
 };
 
 struct ShapeOutline {
@@ -26,14 +27,8 @@ struct ShapeOutline {
     std::optional<std::string> join;   // "round", "bevel", "miter"
     std::optional<LineEnd> headEnd;
     std::optional<LineEnd> tailEnd;
+    bool operator==(const ShapeOutline&) const = default;
 };
-
-bool line_end_eq(const LineEnd& a, const LineEnd& b);
-bool shape_outline_eq(const ShapeOutline& a, const ShapeOutline& b);
-bool opt_shape_outline_eq(const std::optional<ShapeOutline>& a, const std::optional<ShapeOutline>& b);
-
-inline bool operator==(const LineEnd& a, const LineEnd& b) { return line_end_eq(a, b); }
-inline bool operator==(const ShapeOutline& a, const ShapeOutline& b) { return shape_outline_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 

@@ -16,6 +16,7 @@ namespace velmora::pptx::model {
 struct StyleReference {
     std::uint32_t index = 0;
     std::optional<ColorValue> color;  // replaces "phClr" in the selected entry
+    bool operator==(const StyleReference&) const = default;
 };
 
 struct ShapeStyle {
@@ -24,13 +25,8 @@ struct ShapeStyle {
     std::optional<StyleReference> line;
     bool fillDisabled = false;
     bool lineDisabled = false;
+    bool operator==(const ShapeStyle&) const = default;
 };
-
-bool style_reference_eq(const StyleReference& a, const StyleReference& b);
-bool shape_style_eq(const ShapeStyle& a, const ShapeStyle& b);
-
-inline bool operator==(const StyleReference& a, const StyleReference& b) { return style_reference_eq(a, b); }
-inline bool operator==(const ShapeStyle& a, const ShapeStyle& b) { return shape_style_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 

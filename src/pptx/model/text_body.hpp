@@ -52,9 +52,6 @@ struct TextBody {
     bool operator==(const TextBody&) const = default;
 };
 
-inline bool text_autofit_eq(const TextAutofit& a, const TextAutofit& b) { return a == b; }
-inline bool text_body_eq(const TextBody& a, const TextBody& b) { return a == b; }
-
 }  // namespace velmora::pptx::model
 
 template <>

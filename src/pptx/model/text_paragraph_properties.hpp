@@ -40,10 +40,6 @@ struct ParagraphProperties {
 // Per-level list: entry i holds the settings of outline level i + 1.
 using ParagraphPropertiesList = std::vector<ParagraphProperties>;
 
-inline bool paragraph_properties_eq(const ParagraphProperties& a, const ParagraphProperties& b) {
-    return a == b;
-}
-
 }  // namespace velmora::pptx::model
 
 // alignment, marginLeft, indent, bullet and defaultRun are always written

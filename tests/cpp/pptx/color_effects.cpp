@@ -115,24 +115,24 @@ TEST(ShapeEffectsJson, NanScaleIsWrittenAsNullAndNeverEqual) {
     OuterShadow s;
     s.scaleX = nan_value;
     EXPECT_EQ(json::to_json(s), R"({"scaleX":null})");
-    EXPECT_FALSE(outer_shadow_eq(s, s));
+    EXPECT_FALSE(s == s);
     EXPECT_FALSE(all_numbers_finite(ShapeEffects{s}));
     EXPECT_TRUE(all_numbers_finite(ShapeEffects{OuterShadow{}}));
 }
 
 TEST(ShapeEffectsEquality, ComparesShadowsMemberByMember) {
-    EXPECT_TRUE(shape_effects_eq(ShapeEffects{}, ShapeEffects{}));
-    EXPECT_FALSE(shape_effects_eq(ShapeEffects{}, ShapeEffects{OuterShadow{}}));
+    EXPECT_TRUE(ShapeEffects{} == ShapeEffects{});
+    EXPECT_FALSE(ShapeEffects{} == ShapeEffects{OuterShadow{}});
     OuterShadow a, b;
     b.color = ColorValue{};
-    EXPECT_FALSE(outer_shadow_eq(a, b));
+    EXPECT_FALSE(a == b);
     OuterShadow c;
     c.scaleY = -0.0;
     OuterShadow d;
     d.scaleY = 0.0;
-    EXPECT_TRUE(outer_shadow_eq(c, d));
-    EXPECT_FALSE(opt_shape_effects_eq(std::nullopt, ShapeEffects{}));
-    EXPECT_TRUE(opt_shape_effects_eq(std::nullopt, std::nullopt));
+    EXPECT_TRUE(c == d);
+    EXPECT_FALSE(std::optional<ShapeEffects>() == std::optional<ShapeEffects>(ShapeEffects{}));
+    EXPECT_TRUE(std::optional<ShapeEffects>() == std::optional<ShapeEffects>());
 }
 
 // ---------------------------------------------------------------- styles
@@ -239,13 +239,13 @@ TEST(ShapeStyleJson, EntriesAndMeasurers) {
 TEST(ShapeStyleEquality, ComparesReferencesColoursAndFlags) {
     ShapeStyle a{{}, StyleReference{1, {}}, {}, false, false};
     ShapeStyle b = a;
-    EXPECT_TRUE(shape_style_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.fill->color = ColorValue{};
-    EXPECT_FALSE(shape_style_eq(a, b));
+    EXPECT_FALSE(a == b);
     ShapeStyle c = a;
     c.fillDisabled = true;
-    EXPECT_FALSE(shape_style_eq(a, c));
-    EXPECT_FALSE(style_reference_eq(StyleReference{0, {}}, StyleReference{1000, {}}));
+    EXPECT_FALSE(a == c);
+    EXPECT_FALSE((StyleReference{0, {}} == StyleReference{1000, {}}));
 }
 
 // ---------------------------------------------------------------- picture effects
@@ -281,12 +281,12 @@ TEST(BlipEffectJson, WritesTypeFirstThenTheVariantMembers) {
 
     auto back = parse_blip_effects_json(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(blip_effect_list_eq(*back, effects));
+    EXPECT_TRUE(*back == effects);
     auto content = json::parse_content(text);
     for (std::size_t i = 0; i < effects.size(); ++i) {
         auto one = read_blip_effect_variant(json::Content(content->as_array()[i]));
         ASSERT_TRUE(one);
-        EXPECT_TRUE(blip_effect_eq(*one, effects[i]));
+        EXPECT_TRUE(*one == effects[i]);
     }
 
     json::Value obj = json::Value::object();
@@ -373,12 +373,12 @@ TEST(BlipEffectJson, MatchesVariantNamesExactly) {
 TEST(BlipEffectEquality, ComparesVariantMembersAndOrder) {
     std::vector<BlipEffect> a{BlipGrayscale{}, BlipAlpha{0.5}};
     std::vector<BlipEffect> b{BlipAlpha{0.5}, BlipGrayscale{}};
-    EXPECT_TRUE(blip_effect_list_eq(a, a));
-    EXPECT_FALSE(blip_effect_list_eq(a, b));
+    EXPECT_TRUE(a == a);
+    EXPECT_FALSE(a == b);
     std::vector<BlipEffect> n{BlipBiLevel{nan_value}};
-    EXPECT_FALSE(blip_effect_list_eq(n, n));
-    EXPECT_FALSE(blip_effect_eq(BlipColorChange{{}, {}, true}, BlipColorChange{{}, {}, false}));
-    EXPECT_FALSE(blip_effect_eq(BlipDuotone{rgb("000000"), {}}, BlipDuotone{{}, {}}));
-    EXPECT_TRUE(blip_effect_eq(BlipLuminance{0.0, 1}, BlipLuminance{-0.0, 1}));
+    EXPECT_FALSE(n == n);
+    EXPECT_FALSE((BlipEffect{BlipColorChange{{}, {}, true}} == BlipEffect{BlipColorChange{{}, {}, false}}));
+    EXPECT_FALSE((BlipEffect{BlipDuotone{rgb("000000"), {}}} == BlipEffect{BlipDuotone{{}, {}}}));
+    EXPECT_TRUE((BlipEffect{BlipLuminance{0.0, 1}} == BlipEffect{BlipLuminance{-0.0, 1}}));
     EXPECT_FALSE(all_numbers_finite(BlipEffect{BlipAlpha{nan_value}}));
 }

@@ -48,7 +48,7 @@ TEST(ThemePartJson, MinimalPartWritesTwoMembersAndRoundTrips) {
     EXPECT_EQ(text, minimal_text());
     auto back = json::parse_json<ThemePart>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(theme_part_eq(*back, p));
+    EXPECT_TRUE(*back == p);
     EXPECT_TRUE(back->formatScheme.empty());
     EXPECT_TRUE(back->backgroundPictures.empty());
 }
@@ -88,7 +88,7 @@ TEST(ThemePartJson, FullPartRoundTripsByteForByte) {
         << text;
     auto back = json::parse_json<ThemePart>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(theme_part_eq(*back, p));
+    EXPECT_TRUE(*back == p);
     std::string again;
     write_theme_part_json(*back, again);
     EXPECT_EQ(again, text);
@@ -221,8 +221,8 @@ TEST(ThemePartJson, ThemesAndTableStylesRoundTripThroughThePackageText) {
     auto back = parse_package_json(text);
     ASSERT_TRUE(back) << back.error().display();
     ASSERT_EQ(back->themes.size(), 1u);
-    EXPECT_TRUE(theme_part_eq(back->themes[0], theme));
-    EXPECT_TRUE(table_style_list_eq(back->tableStyles, package.tableStyles));
+    EXPECT_TRUE(back->themes[0] == theme);
+    EXPECT_TRUE(back->tableStyles == package.tableStyles);
     std::string again;
     write_package_json(*back, again);
     EXPECT_EQ(again, text);

@@ -163,18 +163,18 @@ TEST(ColorValueJson, NonFiniteNumbersAreWrittenAsNullAndReadBackAbsent) {
 TEST(ColorValueEquality, ComparesMemberByMember) {
     ColorValue a = rgb("FF0000");
     ColorValue copy = a;
-    EXPECT_TRUE(color_value_eq(a, copy));
+    EXPECT_TRUE(a == copy);
     ColorValue with_alpha = a;
     with_alpha.alpha = 1.0;
-    EXPECT_FALSE(color_value_eq(a, with_alpha));
+    EXPECT_FALSE(a == with_alpha);
     ColorValue zero, negative_zero;
     zero.luminanceOffset = 0.0;
     negative_zero.luminanceOffset = -0.0;
-    EXPECT_TRUE(color_value_eq(zero, negative_zero));
+    EXPECT_TRUE(zero == negative_zero);
     ColorValue n;
     n.alpha = nan_value;
-    EXPECT_FALSE(color_value_eq(n, n));
-    EXPECT_FALSE(color_value_eq(rgb("ff0000"), rgb("FF0000")));
+    EXPECT_FALSE(n == n);
+    EXPECT_FALSE(rgb("ff0000") == rgb("FF0000"));
 }
 
 TEST(ColorValueJson, StringReadersOfBufferedContent) {
@@ -270,7 +270,7 @@ TEST(ShapeFillJson, OptionalFillListKeepsAbsentEntriesInPlace) {
     ASSERT_TRUE(read_json_opt_fill_list(r, back));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_FALSE(back[0]);
-    EXPECT_TRUE(opt_shape_fill_eq(back[1], fills[1]));
+    EXPECT_TRUE(back[1] == fills[1]);
 }
 
 TEST(ShapeFillJson, DeckTextReader) {
@@ -319,15 +319,15 @@ TEST(ShapeFillJson, MeasuresEntriesAsTheWriterWrites) {
 TEST(ShapeFillEquality, FollowsTypeColourGradientAndStopOrder) {
     GradientFill g{"linear", {}, {{0, rgb("000000")}, {100000, rgb("FFFFFF")}}};
     GradientFill reversed{"linear", {}, {{100000, rgb("FFFFFF")}, {0, rgb("000000")}}};
-    EXPECT_TRUE(gradient_fill_eq(g, g));
-    EXPECT_FALSE(gradient_fill_eq(g, reversed));
+    EXPECT_TRUE(g == g);
+    EXPECT_FALSE(g == reversed);
     GradientStop nan_stop{nan_value, rgb("000000")};
-    EXPECT_FALSE(gradient_stop_eq(nan_stop, nan_stop));
+    EXPECT_FALSE(nan_stop == nan_stop);
     auto integral = json::parse_json<GradientStop>(R"({"position":50000,"color":{}})");
     ASSERT_TRUE(integral);
-    EXPECT_TRUE(gradient_stop_eq(*integral, GradientStop{50000.0, {}}));
-    EXPECT_FALSE(shape_fill_eq(ShapeFill{"solid", {}, {}}, ShapeFill{"solid", ColorValue{}, {}}));
-    EXPECT_FALSE(opt_shape_fill_eq(std::nullopt, shape_fill_of_type("none")));
+    EXPECT_TRUE((*integral == GradientStop{50000.0, {}}));
+    EXPECT_FALSE((ShapeFill{"solid", {}, {}} == ShapeFill{"solid", ColorValue{}, {}}));
+    EXPECT_FALSE(std::optional<ShapeFill>() == std::optional<ShapeFill>(shape_fill_of_type("none")));
 }
 
 // ---------------------------------------------------------------- outlines
@@ -432,18 +432,18 @@ TEST(ShapeOutlineJson, DeckTextReaderAndLists) {
 TEST(ShapeOutlineEquality, ComparesEveryMember) {
     ShapeOutline nan_width;
     nan_width.width = nan_value;
-    EXPECT_FALSE(shape_outline_eq(nan_width, nan_width));
+    EXPECT_FALSE(nan_width == nan_width);
     ShapeOutline zero, negative_zero;
     zero.width = 0.0;
     negative_zero.width = -0.0;
-    EXPECT_TRUE(shape_outline_eq(zero, negative_zero));
+    EXPECT_TRUE(zero == negative_zero);
     EXPECT_NE(json::to_json(zero), json::to_json(negative_zero));
     ShapeOutline a, b;
     a.tailEnd = LineEnd{"none", {}, {}};
     b.tailEnd = LineEnd{"none", "sm", {}};
-    EXPECT_FALSE(shape_outline_eq(a, b));
-    EXPECT_TRUE(shape_outline_eq(*parse_shape_outline_json("{}"), ShapeOutline{}));
-    EXPECT_FALSE(opt_shape_outline_eq(ShapeOutline{}, std::nullopt));
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(*parse_shape_outline_json("{}") == ShapeOutline{});
+    EXPECT_FALSE(std::optional<ShapeOutline>(ShapeOutline{}) == std::optional<ShapeOutline>());
 }
 
 TEST(SnapshotEntries, WriteNullForAbsentRecordsAndThePackageTextOtherwise) {

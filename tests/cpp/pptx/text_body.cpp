@@ -192,7 +192,7 @@ TEST(TextBodyJson, NotFiniteFontScaleWritesNullAndComesBackAbsent) {
     TextBody b;
     b.autofit = TextAutofitNormal{nan, 0.1};
     EXPECT_FALSE(b == b);
-    EXPECT_FALSE(text_autofit_eq(*b.autofit, *b.autofit));
+    EXPECT_FALSE(*b.autofit == *b.autofit);
     std::string out;
     write_text_body_json(b, out);
     EXPECT_NE(out.find(R"("autofit":{"type":"normal","fontScale":null,"lineSpaceReduction":0.1})"), std::string::npos);
@@ -283,21 +283,21 @@ TEST(TextBodyJson, ScopeOverridesHowAParsedValueIsRead) {
 TEST(TextBodyEquality, MemberWise) {
     TextBody a = full_body();
     TextBody b = full_body();
-    EXPECT_TRUE(text_body_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.insetRight.reset();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.listStyle.pop_back();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.defaultListStyle.reset();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.paragraphs[0].runs[0].text += "x";
-    EXPECT_FALSE(text_body_eq(a, b));
-    EXPECT_TRUE(text_autofit_eq(TextAutofitNormal{0.0, std::nullopt}, TextAutofitNormal{-0.0, std::nullopt}));
-    EXPECT_FALSE(text_autofit_eq(TextAutofitNormal{0.5, std::nullopt}, TextAutofitNormal{0.5, 0.5}));
-    EXPECT_FALSE(text_autofit_eq(TextAutofitNone{}, TextAutofitShape{}));
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE((TextAutofit{TextAutofitNormal{0.0, std::nullopt}} == TextAutofit{TextAutofitNormal{-0.0, std::nullopt}}));
+    EXPECT_FALSE((TextAutofit{TextAutofitNormal{0.5, std::nullopt}} == TextAutofit{TextAutofitNormal{0.5, 0.5}}));
+    EXPECT_FALSE(TextAutofit{TextAutofitNone{}} == TextAutofit{TextAutofitShape{}});
 }
 
 }  // namespace

@@ -86,22 +86,22 @@ TEST(ParagraphPropertiesJson, AbsentDiffersFromEmptyFalseAndZero) {
     EXPECT_EQ(text_of(empty_tabs),
               R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"tabStops":[],"defaultRun":null})");
     expect_round_trip(empty_tabs);
-    EXPECT_FALSE(paragraph_properties_eq(empty_tabs, ParagraphProperties{}));
+    EXPECT_FALSE(empty_tabs == ParagraphProperties{});
 
     ParagraphProperties not_rtl;
     not_rtl.rtl = false;
     EXPECT_NE(text_of(not_rtl).find(R"("rtl":false)"), std::string::npos);
-    EXPECT_FALSE(paragraph_properties_eq(not_rtl, ParagraphProperties{}));
+    EXPECT_FALSE(not_rtl == ParagraphProperties{});
 
     ParagraphProperties zero_margin;
     zero_margin.marginLeft = 0;
-    EXPECT_FALSE(paragraph_properties_eq(zero_margin, ParagraphProperties{}));
+    EXPECT_FALSE(zero_margin == ParagraphProperties{});
 
     // marginRight given as null and marginLeft left out both read as absent.
     for (Flavour f : all_flavours) {
         auto r = read_as<ParagraphProperties>(f, R"({"level":0,"marginRight":null})");
         ASSERT_TRUE(r.has_value());
-        EXPECT_TRUE(paragraph_properties_eq(*r, ParagraphProperties{}));
+        EXPECT_TRUE(*r == ParagraphProperties{});
     }
 }
 
@@ -156,11 +156,11 @@ TEST(ParagraphPropertiesJson, ArrayFormAndUnknownMembers) {
         auto arr = read_as<ParagraphProperties>(
             f, R"([null,1,null,null,5,null,null,null,null,null,null,null,null,null,true,null])");
         ASSERT_TRUE(arr.has_value()) << arr.error().display();
-        EXPECT_TRUE(paragraph_properties_eq(*arr, want));
+        EXPECT_TRUE(*arr == want);
         auto obj = read_as<ParagraphProperties>(
             f, R"({"unknown":{"deep":[{"level":"x"},[null]]},"rtl":true,"Level":"x","indent":5,"level":1})");
         ASSERT_TRUE(obj.has_value()) << obj.error().display();
-        EXPECT_TRUE(paragraph_properties_eq(*obj, want));
+        EXPECT_TRUE(*obj == want);
     }
 }
 
@@ -237,18 +237,18 @@ TEST(ParagraphPropertiesEquality, NumbersCompareAsDoubles) {
     ParagraphProperties a, b;
     a.lineSpacing = LineSpacingPercent{nan};
     b.lineSpacing = LineSpacingPercent{nan};
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     a.lineSpacing = LineSpacingPercent{0.0};
     b.lineSpacing = LineSpacingPercent{-0.0};
-    EXPECT_TRUE(paragraph_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     a = full_properties();
     b = full_properties();
-    EXPECT_TRUE(paragraph_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.tabStops->back() = 5;
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_properties();
     b.defaultRun->bold = true;
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
 }
 
 }  // namespace
