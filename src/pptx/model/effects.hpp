@@ -2,7 +2,6 @@
 // The effect list of a shape, picture or text run. The model keeps one effect
 // of the DrawingML effect list: the outer shadow.
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <optional>
 #include <string>
@@ -61,29 +60,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ShapeEffects> {
         json::member("outerShadow", &E::outerShadow).omit_absent().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// `key` ("effects", "shapeEffects"): the effect list's object, or null when absent.
-template <class Sink>
-void write_json_entry_opt_shape_effects(Sink& sink, std::string_view key, const std::optional<ShapeEffects>& effects) {
-    sink.key(key);
-    json::write_value(sink, effects);
-}
-template <class Sink>
-void snapshot_json_entry_opt_shape_effects(Sink& sink, std::string_view key, const std::optional<ShapeEffects>& effects) {
-    write_json_entry_opt_shape_effects(sink, key, effects);
-}
-void json_value_entry_opt_shape_effects(json::Value& object, std::string_view key,
-                                        const std::optional<ShapeEffects>& effects);
-std::expected<void, json::Error> measure_json_entry_opt_shape_effects(json::Measurer& measurer, std::string_view key,
-                                                                      const std::optional<ShapeEffects>& effects);
-
-// JSON text at the reader's position; null gives absent.
-bool read_opt_shape_effects_json(json::Reader& reader, std::optional<ShapeEffects>& out);
-bool read_outer_shadow_json(json::Reader& reader, std::optional<OuterShadow>& out);
-// Buffered content; null gives absent.
-json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(json::Content&& value);
-json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(json::Content&& value);
-
-}  // namespace velmora::pptx::model
