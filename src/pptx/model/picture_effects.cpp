@@ -2,21 +2,6 @@
 
 namespace velmora::pptx::model {
 
-std::string write_blip_effects_json(const std::vector<BlipEffect>& effects) { return json::to_json(effects); }
-
-void json_value_entry_blip_effects(json::Value& object, std::string_view key, const std::vector<BlipEffect>& effects) {
-    object.set(key, json::to_json_value(effects));
-}
-
-std::expected<void, json::Error> measure_blip_effect_json(const BlipEffect& effect, json::Budget& budget) {
-    return json::measure_json(budget, effect);
-}
-
-std::expected<void, json::Error> measure_blip_effects_json(const std::vector<BlipEffect>& effects,
-                                                           json::Budget& budget) {
-    return json::measure_json(budget, effects);
-}
-
 namespace {
 // The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
 std::string lossy_utf8(std::string_view in) {
@@ -59,14 +44,6 @@ json::Result<std::size_t> match_blip_effect_variant(std::string_view name) {
         json::unknown_variant_message(lossy_utf8(name),
                                       std::span<const std::string_view>(Traits::variants.data(), Traits::variants.size())),
         0, 0});
-}
-
-json::Result<std::vector<BlipEffect>> parse_blip_effects_json(std::string_view text) {
-    return json::parse_json<std::vector<BlipEffect>>(text);
-}
-
-json::Result<BlipEffect> read_blip_effect_variant(json::Content&& value) {
-    return json::from_content<BlipEffect>(std::move(value));
 }
 
 }  // namespace velmora::pptx::model

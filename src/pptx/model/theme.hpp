@@ -141,30 +141,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ThemePart> {
         json::member("backgroundPictures", &P::backgroundPictures).omit_empty().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// One theme part's compact object. The package writes "themes" as an array of
-// these, in the order of its theme list.
-template <class Sink>
-void write_theme_part_json(Sink& sink, const ThemePart& part) {
-    json::write_value(sink, part);
-}
-void write_theme_part_json(const ThemePart& part, std::string& out);
-// `key` ("majorFont", "minorFont"): one theme font inside the font scheme object.
-template <class Sink>
-void write_theme_font_json(Sink& sink, std::string_view key, const ThemeFont& font) {
-    sink.key(key);
-    json::write_value(sink, font);
-}
-
-// The package's "themes" value: an array of theme parts (no null elements).
-bool read_theme_part_json(json::Reader& reader, std::vector<ThemePart>& out);
-bool read_theme_json(json::Reader& reader, Theme& out);
-bool read_theme_color_scheme_json(json::Reader& reader, ThemeColorScheme& out);
-bool read_theme_font_scheme_json(json::Reader& reader, ThemeFontScheme& out);
-bool read_theme_font_json(json::Reader& reader, ThemeFont& out);
-bool read_theme_format_scheme_json(json::Reader& reader, ThemeFormatScheme& out);
-bool read_json_opt_picture_fill_list(json::Reader& reader, std::vector<std::optional<PictureFill>>& out);
-
-}  // namespace velmora::pptx::model

@@ -57,7 +57,7 @@ TEST(TableStyleJson, FullStyleRoundTripsByteForByte) {
     EXPECT_TRUE(*back == list);
     EXPECT_EQ(json::to_json(*back), text);
     std::string one;
-    write_table_style_json(list.styles[1], one);
+    json::write_json(one, list.styles[1]);
     EXPECT_EQ(one, R"({"styleId":"{other}"})");
 }
 
