@@ -61,21 +61,21 @@ constexpr PresetDefaults kDefaults[] = {
 
 }  // namespace
 
-std::optional<double> lookup_adjust_value(const AdjustMap& map, std::string_view name) {
+std::optional<double> lookup_adjust_value(const AdjustValueMap& map, std::string_view name) {
   const auto it = map.find(name);
   if (it == map.end()) return std::nullopt;
   return it->second;
 }
 
-double adjust_or_default(const AdjustMap& map, std::string_view name, double fallback) {
+double adjust_or_default(const AdjustValueMap& map, std::string_view name, double fallback) {
   const std::optional<double> value = lookup_adjust_value(map, name);
   return value && std::isfinite(*value) ? *value : fallback;
 }
 
 double clamp_adjust(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 
-AdjustMap default_adjust_values(std::string_view preset) {
-  AdjustMap out;
+AdjustValueMap default_adjust_values(std::string_view preset) {
+  AdjustValueMap out;
   for (const PresetDefaults& entry : kDefaults) {
     if (entry.preset != preset) continue;
     for (const Guide& guide : entry.guides) {

@@ -55,7 +55,7 @@ Intersections line_circle(double x1, double y1, double x2, double y2, double r, 
 
 }  // namespace
 
-Subpaths build_swoosh_arrow_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_swoosh_arrow_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double a1 = pin(1, guide(adjust, "adj1", 25000), 75000);
   const double max_adj2 = 70000 * w / kSs;
@@ -86,7 +86,7 @@ Subpaths build_swoosh_arrow_subpaths(const AdjustMap& adjust, Frame f) {
   return {subpath(std::move(p), true, PresetFillMode::Norm)};
 }
 
-Subpaths build_circular_arrow_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_circular_arrow_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double hc = w / 2, vc = h / 2, wd2 = w / 2, hd2 = h / 2;
   const double A2 = guide(adjust, "adj2", 1142319);

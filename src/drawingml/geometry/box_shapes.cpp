@@ -7,7 +7,7 @@
 
 namespace velmora::drawingml::detail {
 
-PathCommands build_donut(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_donut(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a = detail::adjust(adjust, "adj", 0.25, 0, 0.5);
   PathPen p(box);
@@ -16,7 +16,7 @@ PathCommands build_donut(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_no_smoking(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_no_smoking(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a = detail::adjust(adjust, "adj", 0.1875, 0, 0.5);
   const double theta = std::atan2(h, w);
@@ -38,7 +38,7 @@ PathCommands build_no_smoking(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_corner(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_corner(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", 0.5, 0, h);
   const double a2 = detail::adjust(adjust, "adj2", 0.5, 0, w);
@@ -47,7 +47,7 @@ PathCommands build_corner(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_folded_corner(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_folded_corner(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a = detail::adjust(adjust, "adj", 0.16667, 0, 0.5);
   PathPen p(box);
@@ -56,7 +56,7 @@ PathCommands build_folded_corner(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_math_multiply(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_math_multiply(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", 0.2352, 0, 0.51965);
   const double theta = std::atan2(h, w);
@@ -95,7 +95,7 @@ PathCommands build_math_multiply(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_bent_arrow(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_bent_arrow(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a2 = detail::adjust(adjust, "adj2", 0.25, 0, 0.5);
   const double a1 = detail::adjust(adjust, "adj1", 0.25, 0, 2 * a2);
@@ -119,7 +119,7 @@ PathCommands build_bent_arrow(const AdjustMap& adjust, PresetBox box) {
   return std::move(p).take();
 }
 
-PathCommands build_ribbon(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_ribbon(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", 0.16667, 0, 0.33333);
   const double a2 = detail::adjust(adjust, "adj2", 0.5, 0.25, 0.75);
@@ -160,7 +160,7 @@ PathCommands build_ribbon(const AdjustMap& adjust, PresetBox box) {
 
 // The filled outline of the curved ribbon: its top and bottom edges are
 // parabolas through the band's ends, drawn as quadratic curves.
-PathCommands build_ellipse_ribbon(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_ellipse_ribbon(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", 0.25, 0, 1);
   const double a2 = detail::adjust(adjust, "adj2", 0.5, 0.25, 0.75);

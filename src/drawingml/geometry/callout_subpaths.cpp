@@ -14,7 +14,7 @@ struct TailPoint {
 };
 
 // The tail point may lie anywhere, also outside the box.
-TailPoint tail_point(const AdjustMap& adjust, Frame f) {
+TailPoint tail_point(const AdjustValueMap& adjust, Frame f) {
   const double a1 = guide(adjust, "adj1", -20833);
   const double a2 = guide(adjust, "adj2", 62500);
   const double dx_pos = f.w * a1 / 100000;
@@ -40,7 +40,7 @@ constexpr InnerArc kInnerArcs[] = {
 
 }  // namespace
 
-Subpaths build_wedge_rect_callout_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_wedge_rect_callout_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const TailPoint t = tail_point(adjust, f);
   const double dq = t.dx_pos * h / w;
@@ -77,7 +77,7 @@ Subpaths build_wedge_rect_callout_subpaths(const AdjustMap& adjust, Frame f) {
   return {subpath(std::move(p), true, PresetFillMode::Norm)};
 }
 
-Subpaths build_cloud_callout_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_cloud_callout_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double hc = w / 2, vc = h / 2, wd2 = w / 2, hd2 = h / 2;
   const TailPoint t = tail_point(adjust, f);

@@ -38,7 +38,7 @@ PathPen draw_cloud_body() {
   return p;
 }
 
-PathCommands build_wedge_ellipse_callout(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_wedge_ellipse_callout(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", -0.20833, -kTailBound, kTailBound);
   const double a2 = detail::adjust(adjust, "adj2", 0.625, -kTailBound, kTailBound);
@@ -60,7 +60,7 @@ PathCommands build_wedge_ellipse_callout(const AdjustMap& adjust, PresetBox box)
   return std::move(p).take();
 }
 
-PathCommands build_wedge_round_rect_callout(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_wedge_round_rect_callout(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", -0.20833, -kTailBound, kTailBound);
   const double a2 = detail::adjust(adjust, "adj2", 0.625, -kTailBound, kTailBound);
@@ -92,7 +92,7 @@ PathCommands build_wedge_round_rect_callout(const AdjustMap& adjust, PresetBox b
   return std::move(p).take();
 }
 
-PathCommands build_cloud_path(const AdjustMap& adjust, PresetBox box) {
+PathCommands build_cloud_path(const AdjustValueMap& adjust, PresetBox box) {
   const double w = box.width, h = box.height;
   const double a1 = detail::adjust(adjust, "adj1", -0.20833, -kTailBound, kTailBound);
   const double a2 = detail::adjust(adjust, "adj2", 0.625, -kTailBound, kTailBound);

@@ -18,7 +18,7 @@ constexpr PresetFillMode kLighten = PresetFillMode::LightenLess;
 // Draws the braces' outline into a pen; the filled version closes it.
 using BraceOutline = void (*)(PathPen& pen, Frame f, double y1, double y3);
 
-Subpaths brace_subpaths(const AdjustMap& adjust, Frame f, BraceOutline draw) {
+Subpaths brace_subpaths(const AdjustValueMap& adjust, Frame f, BraceOutline draw) {
   const double h = f.h;
   const double a2 = pin(0, guide(adjust, "adj2", 50000), 100000);
   const double q1 = 100000 - a2;
@@ -36,7 +36,7 @@ Subpaths brace_subpaths(const AdjustMap& adjust, Frame f, BraceOutline draw) {
 
 }  // namespace
 
-Subpaths build_cube_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_cube_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double a = pin(0, guide(adjust, "adj", 25000), 100000);
   const double y1 = kSs * a / 100000;
@@ -53,7 +53,7 @@ Subpaths build_cube_subpaths(const AdjustMap& adjust, Frame f) {
           subpath(std::move(top), false, kLighten), subpath(std::move(edges), true, kNone)};
 }
 
-Subpaths build_folded_corner_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_folded_corner_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double a = pin(0, guide(adjust, "adj", 16667), 50000);
   const double dy2 = kSs * a / 100000;
@@ -70,7 +70,7 @@ Subpaths build_folded_corner_subpaths(const AdjustMap& adjust, Frame f) {
           subpath(std::move(outline), true, kNone)};
 }
 
-Subpaths build_arc_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_arc_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h;
   const double hc = w / 2, vc = h / 2, wd2 = w / 2, hd2 = h / 2;
   const double st_ang = pin(0, guide(adjust, "adj1", 16200000), 21599999);
@@ -88,7 +88,7 @@ Subpaths build_arc_subpaths(const AdjustMap& adjust, Frame f) {
   return {subpath(std::move(pie), false, kNorm), subpath(std::move(curve), true, kNone)};
 }
 
-Subpaths build_left_brace_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_left_brace_subpaths(const AdjustValueMap& adjust, Frame f) {
   return brace_subpaths(adjust, f, [](PathPen& p, Frame f, double y1, double y3) {
     const double w = f.w, h = f.h, hc = w / 2, wd2 = w / 2;
     const double y4 = y3 + y1;
@@ -102,7 +102,7 @@ Subpaths build_left_brace_subpaths(const AdjustMap& adjust, Frame f) {
   });
 }
 
-Subpaths build_right_brace_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_right_brace_subpaths(const AdjustValueMap& adjust, Frame f) {
   return brace_subpaths(adjust, f, [](PathPen& p, Frame f, double y1, double y3) {
     const double w = f.w, h = f.h, hc = w / 2, wd2 = w / 2;
     const double y2 = y3 - y1;
@@ -117,7 +117,7 @@ Subpaths build_right_brace_subpaths(const AdjustMap& adjust, Frame f) {
   });
 }
 
-Subpaths build_ribbon2_subpaths(const AdjustMap& adjust, Frame f) {
+Subpaths build_ribbon2_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double w = f.w, h = f.h, hc = w / 2;
   const double a1 = pin(0, guide(adjust, "adj1", 16667), 33333);
   const double a2 = pin(25000, guide(adjust, "adj2", 50000), 75000);

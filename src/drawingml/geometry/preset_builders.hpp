@@ -15,7 +15,7 @@ namespace velmora::drawingml::detail {
 inline constexpr double kKappa = 0.5522847498307936;
 
 // An adjust value defaulted when absent or not finite, then bounded to [lo, hi].
-inline double adjust(const AdjustMap& map, std::string_view name, double fallback, double lo,
+inline double adjust(const AdjustValueMap& map, std::string_view name, double fallback, double lo,
                      double hi) {
   return clamp_adjust(adjust_or_default(map, name, fallback), lo, hi);
 }
@@ -46,17 +46,17 @@ enum class ArrowDirection : std::uint8_t { Right, Left, Up, Down };
 PathCommands build_block_arrow(ArrowDirection direction, double adj1, double adj2, double ratio);
 
 // Builders that read their own guides and take the capped preset box.
-PathCommands build_donut(const AdjustMap& adjust, PresetBox box);
-PathCommands build_no_smoking(const AdjustMap& adjust, PresetBox box);
-PathCommands build_corner(const AdjustMap& adjust, PresetBox box);
-PathCommands build_folded_corner(const AdjustMap& adjust, PresetBox box);
-PathCommands build_math_multiply(const AdjustMap& adjust, PresetBox box);
-PathCommands build_bent_arrow(const AdjustMap& adjust, PresetBox box);
-PathCommands build_ribbon(const AdjustMap& adjust, PresetBox box);
-PathCommands build_ellipse_ribbon(const AdjustMap& adjust, PresetBox box);
-PathCommands build_wedge_ellipse_callout(const AdjustMap& adjust, PresetBox box);
-PathCommands build_wedge_round_rect_callout(const AdjustMap& adjust, PresetBox box);
-PathCommands build_cloud_path(const AdjustMap& adjust, PresetBox box);
+PathCommands build_donut(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_no_smoking(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_corner(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_folded_corner(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_math_multiply(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_bent_arrow(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_ribbon(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_ellipse_ribbon(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_wedge_ellipse_callout(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_wedge_round_rect_callout(const AdjustValueMap& adjust, PresetBox box);
+PathCommands build_cloud_path(const AdjustValueMap& adjust, PresetBox box);
 
 // The cloud body on a 43200 x 43200 grid (move, eleven arcs, close); it
 // stretches with the shape whatever its proportions.

@@ -9,7 +9,7 @@ namespace velmora::drawingml {
 
 namespace detail {
 
-double guide(const AdjustMap& adjust, std::string_view name, double whole_default) {
+double guide(const AdjustValueMap& adjust, std::string_view name, double whole_default) {
   const std::optional<double> value = lookup_adjust_value(adjust, name);
   if (!value || !std::isfinite(*value)) return whole_default;
   return std::min(std::max(*value, -1e12), 1e12) * kSs;
@@ -21,7 +21,7 @@ double pin(double lo, double a, double hi) { return std::min(std::max(a, lo), hi
 
 namespace {
 
-using Builder = detail::Subpaths (*)(const AdjustMap&, detail::Frame);
+using Builder = detail::Subpaths (*)(const AdjustValueMap&, detail::Frame);
 
 struct Entry {
   std::string_view name;
@@ -62,7 +62,7 @@ detail::Subpaths merge_neighbours(detail::Subpaths parts) {
 }  // namespace
 
 std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name,
-                                                                const AdjustMap& adjust,
+                                                                const AdjustValueMap& adjust,
                                                                 double ratio) {
   const detail::Frame frame{frame_side(ratio), frame_side(1.0 / ratio)};
   for (const Entry& entry : kPresets) {

@@ -24,7 +24,7 @@ struct PresetSubpath {
 // wedgeRectCallout, cloudCallout, swooshArrow and circularArrow (exact names);
 // none for every other name. Neighbours never share both flags.
 std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name,
-                                                                const AdjustMap& adjust,
+                                                                const AdjustValueMap& adjust,
                                                                 double ratio);
 
 }  // namespace velmora::drawingml

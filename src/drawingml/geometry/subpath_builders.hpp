@@ -21,7 +21,7 @@ struct Frame {
 
 // A guide in formula units: the value times 100000 after bounding it to
 // +-1e12, or the whole-number default when it is absent, NaN or infinite.
-double guide(const AdjustMap& adjust, std::string_view name, double whole_default);
+double guide(const AdjustValueMap& adjust, std::string_view name, double whole_default);
 
 // min(max(a, lo), hi).
 double pin(double lo, double a, double hi);
@@ -32,15 +32,15 @@ inline PresetSubpath subpath(PathPen&& pen, bool stroked, PresetFillMode fill) {
   return PresetSubpath{std::move(pen).take(), stroked, fill};
 }
 
-Subpaths build_arc_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_cube_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_folded_corner_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_left_brace_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_right_brace_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_ribbon2_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_wedge_rect_callout_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_cloud_callout_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_swoosh_arrow_subpaths(const AdjustMap& adjust, Frame f);
-Subpaths build_circular_arrow_subpaths(const AdjustMap& adjust, Frame f);
+Subpaths build_arc_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_cube_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_folded_corner_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_left_brace_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_right_brace_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_ribbon2_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_wedge_rect_callout_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_cloud_callout_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_swoosh_arrow_subpaths(const AdjustValueMap& adjust, Frame f);
+Subpaths build_circular_arrow_subpaths(const AdjustValueMap& adjust, Frame f);
 
 }  // namespace velmora::drawingml::detail

@@ -2,7 +2,6 @@
 // The effect list of a shape, picture or text run. The model keeps one effect
 // of the DrawingML effect list: the outer shadow.
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <optional>
 #include <string>
@@ -20,18 +19,13 @@ struct OuterShadow {
     double scaleX = 1.0;          // 1.0 = 100 %
     double scaleY = 1.0;
     std::string alignment = "b";  // DrawingML rectangle alignment
+    bool operator==(const OuterShadow&) const = default;
 };
 
 struct ShapeEffects {
     std::optional<OuterShadow> outerShadow;
+    bool operator==(const ShapeEffects&) const = default;
 };
-
-bool outer_shadow_eq(const OuterShadow& a, const OuterShadow& b);
-bool shape_effects_eq(const ShapeEffects& a, const ShapeEffects& b);
-bool opt_shape_effects_eq(const std::optional<ShapeEffects>& a, const std::optional<ShapeEffects>& b);
-
-inline bool operator==(const OuterShadow& a, const OuterShadow& b) { return outer_shadow_eq(a, b); }
-inline bool operator==(const ShapeEffects& a, const ShapeEffects& b) { return shape_effects_eq(a, b); }
 
 // The shadow alignment that reading supplies and writing leaves out.
 inline std::string default_shadow_alignment() { return "b"; }
@@ -66,29 +60,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ShapeEffects> {
         json::member("outerShadow", &E::outerShadow).omit_absent().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// `key` ("effects", "shapeEffects"): the effect list's object, or null when absent.
-template <class Sink>
-void write_json_entry_opt_shape_effects(Sink& sink, std::string_view key, const std::optional<ShapeEffects>& effects) {
-    sink.key(key);
-    json::write_value(sink, effects);
-}
-template <class Sink>
-void snapshot_json_entry_opt_shape_effects(Sink& sink, std::string_view key, const std::optional<ShapeEffects>& effects) {
-    write_json_entry_opt_shape_effects(sink, key, effects);
-}
-void json_value_entry_opt_shape_effects(json::Value& object, std::string_view key,
-                                        const std::optional<ShapeEffects>& effects);
-std::expected<void, json::Error> measure_json_entry_opt_shape_effects(json::Measurer& measurer, std::string_view key,
-                                                                      const std::optional<ShapeEffects>& effects);
-
-// JSON text at the reader's position; null gives absent.
-bool read_opt_shape_effects_json(json::Reader& reader, std::optional<ShapeEffects>& out);
-bool read_outer_shadow_json(json::Reader& reader, std::optional<OuterShadow>& out);
-// Buffered content; null gives absent.
-json::Result<std::optional<ShapeEffects>> read_opt_shape_effects_content(json::Content&& value);
-json::Result<std::optional<OuterShadow>> read_opt_outer_shadow_content(json::Content&& value);
-
-}  // namespace velmora::pptx::model

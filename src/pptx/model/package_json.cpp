@@ -78,26 +78,6 @@ std::expected<void, json::Error> check_part_names(const PptxPackage& package) {
 
 std::string invalid_deck_state_message(const json::Error& error) { return "invalid deck state: " + error.display(); }
 
-// ---- Per-shape stored members ----------------------------------------------------
-
-void write_placeholder_json(const Placeholder& placeholder, std::string& out) { json::write_json(out, placeholder); }
-
-json::Result<Placeholder> parse_placeholder_json(std::string_view text) { return json::parse_json<Placeholder>(text); }
-
-void write_f64_map_json(std::string& out, const AdjustValueMap& values) { json::write_json(out, values); }
-
-json::Result<AdjustValueMap> parse_adjust_values_json(std::string_view text) {
-    return json::parse_json<AdjustValueMap>(text);
-}
-
-void write_graphic_frame_data_json(const GraphicFrameData& data, std::string& out) { json::write_json(out, data); }
-
-json::Result<GraphicFrameData> parse_graphic_frame_data_json(std::string_view text) {
-    return json::parse_json<GraphicFrameData>(text);
-}
-
-json::Result<Tag> parse_tag_probe_json(std::string_view text) { return json::parse_json<Tag>(text); }
-
 // ---- Checks and streaming ------------------------------------------------------------
 
 namespace detail {

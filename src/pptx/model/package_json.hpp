@@ -1,11 +1,11 @@
 #pragma once
-// Entry points of the stored JSON texts of the package model: the whole
-// package ("packageJson") and the per-shape members ("placeholderJson",
-// "adjustValuesJson", "graphicJson"), the type probe and the row stream of a
+// Entry points of the stored package JSON ("packageJson"), the row stream of a
 // stored table, and the checks that keep stored packages readable and safe.
 //
 // Every record's JSON form is declared once, next to the record (json/record.hpp
-// descriptions); the functions here only name the entry points.
+// descriptions), and is read and written through the generic json:: entry
+// points. The package root is the exception: its description lives in one
+// source file, and the functions here are its entry points.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -16,15 +16,13 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "pptx/model/adjust_values.hpp"
-#include "pptx/model/graphic_frame.hpp"
 #include "pptx/model/package.hpp"
-#include "pptx/model/shape_common.hpp"
 #include "pptx/model/table.hpp"
 
 namespace velmora::pptx::model {
 
-// A one-member record naming the kind of a stored value ("type").
+// A one-member record naming the kind of a stored value ("type"): read as a
+// Tag, a stored value gives its type without the rest being built.
 struct Tag {
     std::string type;
 };
@@ -75,24 +73,6 @@ std::expected<void, json::Error> check_package_values(const PptxPackage& package
 // "invalid deck state: " followed by the JSON error's display text.
 std::string invalid_deck_state_message(const json::Error& error);
 
-// ---- Per-shape stored members ----------------------------------------------------
-
-// "placeholderJson": one Placeholder object.
-void write_placeholder_json(const Placeholder& placeholder, std::string& out);
-json::Result<Placeholder> parse_placeholder_json(std::string_view text);
-
-// "adjustValuesJson": the adjust value map, names in ascending byte order.
-void write_f64_map_json(std::string& out, const AdjustValueMap& values);
-json::Result<AdjustValueMap> parse_adjust_values_json(std::string_view text);
-
-// "graphicJson": one graphic-frame data object. Read from text, the tag must
-// be a string; errors of a variant's members carry no position.
-void write_graphic_frame_data_json(const GraphicFrameData& data, std::string& out);
-json::Result<GraphicFrameData> parse_graphic_frame_data_json(std::string_view text);
-
-// The type of a stored value, read without building the rest.
-json::Result<Tag> parse_tag_probe_json(std::string_view text);
-
 // ---- Streaming the rows of a stored table ----------------------------------------
 
 enum class RowFlow { proceed, stop };
@@ -116,26 +96,6 @@ struct StoredRowContext {
 // context). Text after the object is not examined.
 template <class E>
 std::expected<void, json::Error> parse_stored_row_json(json::Reader& reader, StoredRowContext<E>& context);
-
-// ---- Entries of the read-answer and snapshot flavours ------------------------------
-// Each writes its key and the member's form to any sink (text writer, value
-// builder, measurer); an absent record is null.
-
-template <class Sink>
-void write_placeholder_entry(Sink& sink, const std::optional<Placeholder>& placeholder) {
-    sink.plain_key("placeholder");
-    json::write_value(sink, placeholder);
-}
-template <class Sink>
-void write_graphic_entry(Sink& sink, const std::optional<GraphicFrameData>& graphic) {
-    sink.plain_key("graphic");
-    json::write_value(sink, graphic);
-}
-template <class Sink>
-void write_adjust_values_entry(Sink& sink, const AdjustValueMap& values) {
-    sink.plain_key("adjustValues");
-    json::write_value(sink, values);
-}
 
 // ---- Implementation details of the templates above --------------------------------
 

@@ -31,13 +31,7 @@ struct Picture {
     Boxed<ShapeEffects> shapeEffects;
     Boxed<ShapeStyle> style;
 
-    friend bool operator==(const Picture& a, const Picture& b) {
-        return a.common == b.common && a.relationshipId == b.relationshipId &&
-               a.mediaPartPath == b.mediaPartPath && a.crop == b.crop &&
-               blip_effect_list_eq(a.effects, b.effects) && a.geometry == b.geometry &&
-               a.adjustValues == b.adjustValues && a.fill == b.fill && a.outline == b.outline &&
-               a.shapeEffects == b.shapeEffects && a.style == b.style;
-    }
+    bool operator==(const Picture&) const = default;
 };
 
 }  // namespace velmora::pptx::model

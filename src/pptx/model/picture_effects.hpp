@@ -15,28 +15,38 @@
 namespace velmora::pptx::model {
 
 // Fractions in which 1.0 stands for 100 %.
-struct BlipBiLevel { double threshold = 0.0; };
-struct BlipGrayscale {};
-struct BlipAlpha { double amount = 0.0; };
-struct BlipLuminance { double brightness = 0.0; double contrast = 0.0; };
+struct BlipBiLevel {
+    double threshold = 0.0;
+    bool operator==(const BlipBiLevel&) const = default;
+};
+struct BlipGrayscale {
+    bool operator==(const BlipGrayscale&) const = default;
+};
+struct BlipAlpha {
+    double amount = 0.0;
+    bool operator==(const BlipAlpha&) const = default;
+};
+struct BlipLuminance {
+    double brightness = 0.0;
+    double contrast = 0.0;
+    bool operator==(const BlipLuminance&) const = default;
+};
 struct BlipDuotone {
     std::optional<ColorValue> shadow;
     std::optional<ColorValue> highlight;
+    bool operator==(const BlipDuotone&) const = default;
 };
 struct BlipColorChange {
     std::optional<ColorValue> from;
     std::optional<ColorValue> to;
     bool useAlpha = true;
+    bool operator==(const BlipColorChange&) const = default;
 };
 
 // Variant index = declaration order: biLevel, grayscale, alpha, luminance,
 // duotone, colorChange (tag names in the JSON member "type").
 using BlipEffect = std::variant<BlipBiLevel, BlipGrayscale, BlipAlpha, BlipLuminance, BlipDuotone,
                                 BlipColorChange>;
-
-bool blip_effect_eq(const BlipEffect& a, const BlipEffect& b);
-// Element by element; lists of different lengths are unequal.
-bool blip_effect_list_eq(const std::vector<BlipEffect>& a, const std::vector<BlipEffect>& b);
 
 }  // namespace velmora::pptx::model
 
@@ -99,36 +109,9 @@ struct velmora::json::tagged_traits<velmora::pptx::model::BlipEffect> {
 
 namespace velmora::pptx::model {
 
-// One effect's object: "type" first, then the variant's members.
-template <class Sink>
-void write_blip_effect_json(Sink& sink, const BlipEffect& effect) {
-    json::write_value(sink, effect);
-}
-template <class Sink>
-void write_blip_effect_snapshot_json(Sink& sink, const BlipEffect& effect) {
-    json::write_value(sink, effect);
-}
-// A whole list as one compact array (the deck's "blipEffectsJson"; [] when empty).
-std::string write_blip_effects_json(const std::vector<BlipEffect>& effects);
-
-// Value tree: object[key] = array of effect objects (keys in byte order).
-void json_value_entry_blip_effects(json::Value& object, std::string_view key, const std::vector<BlipEffect>& effects);
-
-std::expected<void, json::Error> measure_blip_effect_json(const BlipEffect& effect, json::Budget& budget);
-// "[", the effects separated by ",", "]".
-std::expected<void, json::Error> measure_blip_effects_json(const std::vector<BlipEffect>& effects,
-                                                           json::Budget& budget);
-
 // The variant index of a tag name (exact, case-sensitive), or
 // "unknown variant `{}`, expected one of `biLevel`, ..." (bytes that are not
 // UTF-8 shown as U+FFFD).
 json::Result<std::size_t> match_blip_effect_variant(std::string_view name);
-
-// A deck's "blipEffectsJson" text: a JSON array of effects, then only white
-// space. The tag must be a name here (no variant index).
-json::Result<std::vector<BlipEffect>> parse_blip_effects_json(std::string_view text);
-// One effect from buffered content (inside the package's shape nodes): the tag
-// may also be the variant index.
-json::Result<BlipEffect> read_blip_effect_variant(json::Content&& value);
 
 }  // namespace velmora::pptx::model

@@ -77,14 +77,3 @@ struct velmora::json::record_traits<velmora::pptx::model::PictureFill> {
         json::member("tile", &R::tile).omit_absent().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// Package JSON text of one picture fill (compact), appended to `out`.
-void write_picture_fill_json(const PictureFill& fill, std::string& out);
-// One picture fill at the reader's position, object or array form.
-bool read_picture_fill_json(json::Reader& reader, PictureFill& out);
-// The same, null giving an absent fill.
-bool read_opt_picture_fill_json(json::Reader& reader, std::optional<PictureFill>& out);
-
-}  // namespace velmora::pptx::model

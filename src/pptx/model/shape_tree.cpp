@@ -37,10 +37,6 @@ GroupShape::~GroupShape() {
     }
 }
 
-bool operator==(const GroupShape& a, const GroupShape& b) {
-    return a.common == b.common && a.children == b.children;
-}
-
 const ShapeCommon& ShapeNode::common() const {
     return std::visit([](const auto& node) -> const ShapeCommon& { return node.common; }, as_variant());
 }

@@ -32,7 +32,7 @@ struct GroupShape {
     GroupShape& operator=(GroupShape&&) noexcept;
     ~GroupShape();
 
-    friend bool operator==(const GroupShape& a, const GroupShape& b);
+    bool operator==(const GroupShape&) const = default;
 };
 
 // Variant index = declaration order: shape, picture, graphicFrame, group (the
@@ -50,9 +50,7 @@ struct ShapeNode : ShapeNodeVariant {
     const ShapeCommon& common() const;
     ShapeCommon& common();
 
-    friend bool operator==(const ShapeNode& a, const ShapeNode& b) {
-        return a.as_variant() == b.as_variant();
-    }
+    bool operator==(const ShapeNode&) const = default;
 };
 
 using ShapeList = std::vector<ShapeNode>;

@@ -2,7 +2,6 @@
 // Shape styles and style references: a shape's (or background's) references
 // into the theme's style matrix instead of fills and lines of its own.
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <optional>
 
@@ -16,6 +15,7 @@ namespace velmora::pptx::model {
 struct StyleReference {
     std::uint32_t index = 0;
     std::optional<ColorValue> color;  // replaces "phClr" in the selected entry
+    bool operator==(const StyleReference&) const = default;
 };
 
 struct ShapeStyle {
@@ -24,13 +24,8 @@ struct ShapeStyle {
     std::optional<StyleReference> line;
     bool fillDisabled = false;
     bool lineDisabled = false;
+    bool operator==(const ShapeStyle&) const = default;
 };
-
-bool style_reference_eq(const StyleReference& a, const StyleReference& b);
-bool shape_style_eq(const ShapeStyle& a, const ShapeStyle& b);
-
-inline bool operator==(const StyleReference& a, const StyleReference& b) { return style_reference_eq(a, b); }
-inline bool operator==(const ShapeStyle& a, const ShapeStyle& b) { return shape_style_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 
@@ -59,43 +54,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ShapeStyle> {
         json::member("lineDisabled", &S::lineDisabled).omit_if_equal<false>().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// `key` ("fill", "line", "backgroundReference"): the reference, or null when absent.
-template <class Sink>
-void write_json_entry_opt_style_ref(Sink& sink, std::string_view key, const std::optional<StyleReference>& reference) {
-    sink.key(key);
-    json::write_value(sink, reference);
-}
-// "style": the style object, or null when absent.
-template <class Sink>
-void write_json_entry_opt_shape_style(Sink& sink, const std::optional<ShapeStyle>& style) {
-    sink.key("style");
-    json::write_value(sink, style);
-}
-
-template <class Sink>
-void write_style_reference_snapshot_json(Sink& sink, std::string_view key,
-                                         const std::optional<StyleReference>& reference) {
-    write_json_entry_opt_style_ref(sink, key, reference);
-}
-
-void json_value_entry_style_reference(json::Value& object, std::string_view key,
-                                      const std::optional<StyleReference>& reference);
-void json_value_entry_opt_shape_style(json::Value& object, const std::optional<ShapeStyle>& style);
-
-std::expected<void, json::Error> measure_json_entry_opt_style_ref(json::Measurer& measurer, std::string_view key,
-                                                                  const std::optional<StyleReference>& reference);
-std::expected<void, json::Error> measure_json_entry_opt_shape_style(json::Measurer& measurer,
-                                                                    const std::optional<ShapeStyle>& style);
-
-// JSON text at the reader's position; null gives absent.
-bool read_style_reference_json(json::Reader& reader, std::optional<StyleReference>& out);
-
-// Buffered content.
-json::Result<std::optional<ShapeStyle>> read_opt_shape_style_from_content(json::Content&& value);
-json::Result<ShapeStyle> read_shape_style_content(json::Content&& value);
-json::Result<std::optional<StyleReference>> read_style_reference_content(json::Content&& value);
-
-}  // namespace velmora::pptx::model

@@ -18,7 +18,9 @@ namespace velmora::pptx::model {
 // set; "line" draws the edge with an outline. (Absent is the holder's empty
 // optional.) The outline of a line lives behind a pointer so that the many
 // "none" and absent borders of a style cost no outline storage; copies are deep.
-struct TableCellBorderNone {};
+struct TableCellBorderNone {
+    bool operator==(const TableCellBorderNone&) const = default;
+};
 
 class TableCellBorderLine {
 public:
@@ -35,6 +37,8 @@ public:
 
     const ShapeOutline& outline() const { return *outline_; }
     ShapeOutline& outline() { return *outline_; }
+    // Lines compare by their outlines, not by where the outlines are stored.
+    bool operator==(const TableCellBorderLine& other) const { return outline() == other.outline(); }
 
 private:
     static std::unique_ptr<ShapeOutline> copy_of(const TableCellBorderLine& other) {
@@ -63,6 +67,7 @@ public:
     }
     const Kind& kind() const { return kind_; }
     Kind& kind() { return kind_; }
+    bool operator==(const TableCellBorder&) const = default;
 
 private:
     Kind kind_;
@@ -75,22 +80,26 @@ struct TableCellBorders {
     std::optional<TableCellBorder> bottom;
     std::optional<TableCellBorder> insideHorizontal;
     std::optional<TableCellBorder> insideVertical;
+    bool operator==(const TableCellBorders&) const = default;
 };
 
 struct TableTextStyle {
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<ColorValue> color;
+    bool operator==(const TableTextStyle&) const = default;
 };
 
 struct TableCellStyle {
     std::optional<ShapeFill> fill;
     TableCellBorders borders;
+    bool operator==(const TableCellStyle&) const = default;
 };
 
 struct TableStylePart {
     TableTextStyle text;
     TableCellStyle cell;
+    bool operator==(const TableStylePart&) const = default;
 };
 
 struct TableStyle {
@@ -103,6 +112,7 @@ struct TableStyle {
     std::optional<TableStylePart> lastRow;
     std::optional<TableStylePart> firstColumn;
     std::optional<TableStylePart> lastColumn;
+    bool operator==(const TableStyle&) const = default;
 };
 
 struct TableStyleList {
@@ -112,17 +122,8 @@ struct TableStyleList {
     bool empty() const { return !defaultStyleId && styles.empty(); }
     // First style whose id equals `style_id` byte for byte, or null.
     const TableStyle* find(std::string_view style_id) const;
+    bool operator==(const TableStyleList&) const = default;
 };
-
-bool table_cell_border_eq(const TableCellBorder& a, const TableCellBorder& b);
-bool table_style_part_eq(const TableStylePart& a, const TableStylePart& b);
-bool table_style_eq(const TableStyle& a, const TableStyle& b);
-bool table_style_list_eq(const TableStyleList& a, const TableStyleList& b);
-
-inline bool operator==(const TableCellBorder& a, const TableCellBorder& b) { return table_cell_border_eq(a, b); }
-inline bool operator==(const TableStylePart& a, const TableStylePart& b) { return table_style_part_eq(a, b); }
-inline bool operator==(const TableStyle& a, const TableStyle& b) { return table_style_eq(a, b); }
-inline bool operator==(const TableStyleList& a, const TableStyleList& b) { return table_style_list_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 
@@ -241,41 +242,3 @@ struct velmora::json::record_traits<velmora::pptx::model::TableStyleList> {
         json::member("styles", &L::styles).omit_empty().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// One style object (the package writes "styles" as an array of these).
-template <class Sink>
-void write_table_style_json(Sink& sink, const TableStyle& style) {
-    json::write_value(sink, style);
-}
-void write_table_style_json(const TableStyle& style, std::string& out);
-// The list object: "defaultStyleId" when present, "styles" when not empty.
-// The package writes it only when the list is not empty().
-template <class Sink>
-void write_table_style_list_json(Sink& sink, const TableStyleList& list) {
-    json::write_value(sink, list);
-}
-// `key`: one part's object (callers write present parts only).
-template <class Sink>
-void write_table_style_part_json(Sink& sink, std::string_view key, const TableStylePart& part) {
-    sink.key(key);
-    json::write_value(sink, part);
-}
-// `key`: one border's object (callers write present borders only).
-template <class Sink>
-void write_table_cell_border_json(Sink& sink, std::string_view key, const TableCellBorder& border) {
-    sink.key(key);
-    json::write_value(sink, border);
-}
-
-// Package JSON text at the reader's position.
-bool read_table_style_list_json(json::Reader& reader, TableStyleList& out);
-bool read_table_styles_json(json::Reader& reader, std::vector<TableStyle>& out);
-bool read_table_style_part_json(json::Reader& reader, std::optional<TableStylePart>& out);  // null: absent
-bool read_table_text_style_json(json::Reader& reader, TableTextStyle& out);
-bool read_table_cell_style_json(json::Reader& reader, TableCellStyle& out);
-bool read_table_cell_borders_json(json::Reader& reader, TableCellBorders& out);
-bool read_table_cell_border_json(json::Reader& reader, std::optional<TableCellBorder>& out);  // null: absent
-
-}  // namespace velmora::pptx::model

@@ -1,8 +1,6 @@
 #pragma once
 // The text content of a shape or a table cell with its body-level settings.
 #include <cstdint>
-#include <expected>
-#include <span>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,9 +49,6 @@ struct TextBody {
     std::vector<TextParagraph> paragraphs;
     bool operator==(const TextBody&) const = default;
 };
-
-inline bool text_autofit_eq(const TextAutofit& a, const TextAutofit& b) { return a == b; }
-inline bool text_body_eq(const TextBody& a, const TextBody& b) { return a == b; }
 
 }  // namespace velmora::pptx::model
 
@@ -122,26 +117,3 @@ struct velmora::json::record_traits<velmora::pptx::model::TextBody> {
         json::member("paragraphs", &R::paragraphs),
     };
 };
-
-namespace velmora::pptx::model {
-
-// ---- Writers ----
-// Package JSON text (the stored package and the deck's per-shape JSON).
-void write_text_body_json(const TextBody& body, std::string& out);
-// Compact snapshot text: the same bytes.
-void write_text_body_snapshot_json(const TextBody& body, std::string& out);
-// A text-only table row: "[" bodies separated by "," "]".
-void write_shape_text_snapshot_json(std::span<const TextBody> bodies, std::string& out);
-// Value tree (keys in byte order).
-json::Value text_body_to_json_value(const TextBody& body);
-// Charges the package text's length; "over budget" at the first piece that
-// does not fit.
-std::expected<void, json::Error> measure_text_body_json(const TextBody& body, json::Budget& budget);
-
-// ---- Readers ----
-// Shape text: a parsed value that the reader takes over (owned).
-json::Result<TextBody> read_text_body_content(json::Content&& value);
-// Table cells and text-only rows: a parsed value read in place (borrowed).
-json::Result<TextBody> read_text_body_content_ref(const json::Content& value);
-
-}  // namespace velmora::pptx::model

@@ -132,25 +132,3 @@ struct velmora::json::codec<velmora::pptx::model::BulletColor>
 template <>
 struct velmora::json::codec<velmora::pptx::model::BulletSize>
     : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletSize> {};
-
-namespace velmora::pptx::model {
-
-// Appends the compact JSON of a bullet: the text the deck stores as a story
-// paragraph's "bulletJson".
-void write_bullet_json(const Bullet& bullet, std::string& out);
-
-// Reads a whole "bulletJson" text as one Bullet: one object or array with only
-// space, tab, line feed or carriage return around it; tags by name only.
-//
-// On failure the json::Error holds the reader's message and, for failures
-// found in the text itself (malformed text, a value of the wrong kind, the tag,
-// text after the value), the position (line from 1, column); failures of the
-// variant's members (missing, repeated or ill-typed member, wrong array
-// length) have line 0. Error::display() gives "{message} at line {} column {}"
-// or the bare message: the text that the save path wraps as
-// "JSON boundary error: {}" and that a check of incoming deck state can wrap
-// as "invalid deck state: {}". The function never throws and keeps nothing of
-// a failed read.
-json::Result<Bullet> parse_bullet_json(std::string_view text);
-
-}  // namespace velmora::pptx::model

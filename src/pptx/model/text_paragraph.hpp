@@ -1,7 +1,6 @@
 #pragma once
 // Paragraphs of a text body and the text style set of a slide master.
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <span>
 #include <vector>
@@ -63,21 +62,3 @@ struct velmora::json::record_traits<velmora::pptx::model::TextStyleSet> {
         json::member("other", &R::other),
     };
 };
-
-namespace velmora::pptx::model {
-
-void write_text_paragraph_json(const TextParagraph& paragraph, std::string& out);
-void write_text_paragraph_snapshot_json(const TextParagraph& paragraph, std::string& out);
-std::expected<void, json::Error> measure_text_paragraph_json(const TextParagraph& paragraph, json::Budget& budget);
-// Sets object["paragraphs"] to the paragraphs as an array of value objects.
-void json_value_entry_paragraphs(json::Value& object, const std::vector<TextParagraph>& paragraphs);
-
-// The `paragraphs` list of a text body from a parsed value: owned (shape
-// text) and borrowed (table cells).
-json::Result<std::vector<TextParagraph>> read_text_paragraphs_content(json::Content&& value);
-json::Result<std::vector<TextParagraph>> read_text_paragraphs_content_ref(const json::Content& value);
-
-// A master's text style set from JSON text at the reader's position.
-bool read_text_style_set_json(json::Reader& reader, TextStyleSet& out);
-
-}  // namespace velmora::pptx::model

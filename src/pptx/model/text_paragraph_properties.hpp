@@ -1,7 +1,6 @@
 #pragma once
 // Formatting of one paragraph, or of one level of a list style.
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,10 +39,6 @@ struct ParagraphProperties {
 // Per-level list: entry i holds the settings of outline level i + 1.
 using ParagraphPropertiesList = std::vector<ParagraphProperties>;
 
-inline bool paragraph_properties_eq(const ParagraphProperties& a, const ParagraphProperties& b) {
-    return a == b;
-}
-
 }  // namespace velmora::pptx::model
 
 // alignment, marginLeft, indent, bullet and defaultRun are always written
@@ -72,49 +67,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ParagraphProperties> {
         json::member("defaultRun", &R::defaultRun),
     };
 };
-
-namespace velmora::pptx::model {
-
-// ---- Writers (package text = snapshot text; value tree; measurer) ----
-void write_paragraph_properties_json(const ParagraphProperties& properties, std::string& out);
-void write_paragraph_properties_snapshot_json(const ParagraphProperties& properties, std::string& out);
-json::Value paragraph_properties_to_json_value(const ParagraphProperties& properties);
-std::expected<void, json::Error> measure_paragraph_properties_json(const ParagraphProperties& properties,
-                                                                   json::Budget& budget);
-
-// Member `key` holding a level list ([] when empty), on any writing sink.
-template <class Sink>
-void write_json_entry_paragraph_list(Sink& sink, std::string_view key, const ParagraphPropertiesList& list) {
-    sink.key(key);
-    json::write_value(sink, list);
-}
-// Member `key` holding one record, or null when absent.
-template <class Sink>
-void write_json_entry_opt_paragraph(Sink& sink, std::string_view key,
-                                    const std::optional<ParagraphProperties>& properties) {
-    sink.key(key);
-    json::write_value(sink, properties);
-}
-
-// ---- Readers ----
-// JSON text at the reader's position (presentation default text style, master
-// text styles); on failure the reader holds the positioned error.
-bool read_paragraph_properties_json(json::Reader& reader, ParagraphProperties& out);
-bool read_paragraph_properties_list_json(json::Reader& reader, ParagraphPropertiesList& out);
-// null gives absent.
-bool read_optional_paragraph_properties_json(json::Reader& reader, std::optional<ParagraphProperties>& out);
-inline bool read_default_text_style_json(json::Reader& reader, std::optional<ParagraphProperties>& out) {
-    return read_optional_paragraph_properties_json(reader, out);
-}
-
-// Parsed values: taken over (owned, shape text) or read in place (borrowed,
-// table cells).
-json::Result<ParagraphProperties> read_paragraph_properties_buffered(json::Content&& value);
-json::Result<ParagraphProperties> read_paragraph_properties_buffered_ref(const json::Content& value);
-json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content(json::Content&& value);
-json::Result<ParagraphPropertiesList> read_paragraph_properties_list_content_ref(const json::Content& value);
-json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content(json::Content&& value);
-json::Result<std::optional<ParagraphProperties>> read_optional_paragraph_properties_content_ref(
-    const json::Content& value);
-
-}  // namespace velmora::pptx::model

@@ -44,8 +44,6 @@ struct TextRun {
     bool operator==(const TextRun&) const = default;
 };
 
-inline bool run_properties_eq(const RunProperties& a, const RunProperties& b) { return a == b; }
-
 }  // namespace velmora::pptx::model
 
 // TextCaps: "none", "small", "all" (or {"small":null}).

@@ -2,7 +2,6 @@
 // Paragraph and field spans of a story's projected text, as read answers list
 // them. Offsets count UTF-16 code units of the projected text.
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,17 +55,9 @@ struct velmora::json::record_traits<velmora::pptx::model::ParagraphSpan> {
 
 namespace velmora::pptx::model {
 
-// Byte-budget measurers of the spans of a read answer: each charges exactly
-// the compact text of the record, piece by piece, through reserve_json_bytes.
-std::expected<void, json::Error> measure_paragraph_span_json(const ParagraphSpan& span, json::Budget& budget);
-std::expected<void, json::Error> measure_field_span_json(const FieldSpan& span, json::Budget& budget);
-// Within an object being measured: the members `fields` and `runs`. The runs
-// of a paragraph snapshot are measured one by one through `measure_run`
-// (called as measure_run(measurer, run)).
-inline void measure_fields_entry(json::Measurer& measurer, const std::vector<FieldSpan>& fields) {
-    measurer.plain_key("fields");
-    json::write_value(measurer, fields);
-}
+// Within an object being measured: the member `runs` of a paragraph
+// snapshot, its runs measured one by one through `measure_run` (called as
+// measure_run(measurer, run)).
 template <class Run, class MeasureRun>
 void measure_runs_entry(json::Measurer& measurer, const std::vector<Run>& runs, MeasureRun&& measure_run) {
     measurer.plain_key("runs");

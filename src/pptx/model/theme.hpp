@@ -18,7 +18,7 @@ struct ThemeColorScheme {
     std::string dk1, lt1, dk2, lt2;
     std::string accent1, accent2, accent3, accent4, accent5, accent6;
     std::string hlink, folHlink;
-    friend bool operator==(const ThemeColorScheme&, const ThemeColorScheme&) = default;
+    bool operator==(const ThemeColorScheme&) const = default;
 };
 
 struct ThemeFont {
@@ -26,13 +26,13 @@ struct ThemeFont {
     std::string ea;           // empty when the theme gives none
     std::string cs;           // empty when the theme gives none
     ColorMap fonts;           // script -> typeface, in the theme's order (same ordered map)
-    friend bool operator==(const ThemeFont&, const ThemeFont&) = default;
+    bool operator==(const ThemeFont&) const = default;
 };
 
 struct ThemeFontScheme {
     ThemeFont majorFont;
     ThemeFont minorFont;
-    friend bool operator==(const ThemeFontScheme&, const ThemeFontScheme&) = default;
+    bool operator==(const ThemeFontScheme&) const = default;
 };
 
 struct Theme {
@@ -40,7 +40,7 @@ struct Theme {
     ThemeColorScheme colorScheme;
     ThemeFontScheme fontScheme;
     ColorMap colorMap;  // colour-slot overrides; empty from the theme reader
-    friend bool operator==(const Theme&, const Theme&) = default;
+    bool operator==(const Theme&) const = default;
 };
 
 // The style matrix: entry i is style i + 1. Absent entries keep their place.
@@ -49,6 +49,7 @@ struct ThemeFormatScheme {
     std::vector<std::optional<ShapeOutline>> lines;
     std::vector<std::optional<ShapeFill>> backgroundFills;
     bool empty() const { return fills.empty() && lines.empty() && backgroundFills.empty(); }
+    bool operator==(const ThemeFormatScheme&) const = default;
 };
 
 // One theme part of the package.
@@ -58,14 +59,8 @@ struct ThemePart {
     ThemeFormatScheme formatScheme;
     // Pictures of the background fill styles; an entry may be an empty slot.
     std::vector<std::optional<PictureFill>> backgroundPictures;
+    bool operator==(const ThemePart&) const = default;
 };
-
-bool theme_format_scheme_eq(const ThemeFormatScheme& a, const ThemeFormatScheme& b);
-inline bool operator==(const ThemeFormatScheme& a, const ThemeFormatScheme& b) {
-    return theme_format_scheme_eq(a, b);
-}
-bool theme_part_eq(const ThemePart& a, const ThemePart& b);
-inline bool operator==(const ThemePart& a, const ThemePart& b) { return theme_part_eq(a, b); }
 
 }  // namespace velmora::pptx::model
 
@@ -146,30 +141,3 @@ struct velmora::json::record_traits<velmora::pptx::model::ThemePart> {
         json::member("backgroundPictures", &P::backgroundPictures).omit_empty().defaulted(),
     };
 };
-
-namespace velmora::pptx::model {
-
-// One theme part's compact object. The package writes "themes" as an array of
-// these, in the order of its theme list.
-template <class Sink>
-void write_theme_part_json(Sink& sink, const ThemePart& part) {
-    json::write_value(sink, part);
-}
-void write_theme_part_json(const ThemePart& part, std::string& out);
-// `key` ("majorFont", "minorFont"): one theme font inside the font scheme object.
-template <class Sink>
-void write_theme_font_json(Sink& sink, std::string_view key, const ThemeFont& font) {
-    sink.key(key);
-    json::write_value(sink, font);
-}
-
-// The package's "themes" value: an array of theme parts (no null elements).
-bool read_theme_part_json(json::Reader& reader, std::vector<ThemePart>& out);
-bool read_theme_json(json::Reader& reader, Theme& out);
-bool read_theme_color_scheme_json(json::Reader& reader, ThemeColorScheme& out);
-bool read_theme_font_scheme_json(json::Reader& reader, ThemeFontScheme& out);
-bool read_theme_font_json(json::Reader& reader, ThemeFont& out);
-bool read_theme_format_scheme_json(json::Reader& reader, ThemeFormatScheme& out);
-bool read_json_opt_picture_fill_list(json::Reader& reader, std::vector<std::optional<PictureFill>>& out);
-
-}  // namespace velmora::pptx::model

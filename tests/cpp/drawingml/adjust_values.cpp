@@ -11,7 +11,7 @@ namespace {
 
 using Sorted = std::map<std::string, double>;
 
-Sorted sorted(const AdjustMap& map) { return Sorted(map.begin(), map.end()); }
+Sorted sorted(const AdjustValueMap& map) { return Sorted(map.begin(), map.end()); }
 
 TEST(DefaultAdjustValues, KnownPresetsGiveTheirStoredGuides) {
   struct Case {
@@ -49,7 +49,7 @@ TEST(DefaultAdjustValues, PresetsWithoutGuidesAndUnknownNamesGiveNothing) {
 TEST(AdjustValueRule, AbsentOrNonFiniteValuesFallBackBeforeClamping) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const AdjustMap map{{"nan", nan}, {"inf", -inf}, {"low", -1}, {"ok", 0.3}};
+  const AdjustValueMap map{{"nan", nan}, {"inf", -inf}, {"low", -1}, {"ok", 0.3}};
   EXPECT_EQ(lookup_adjust_value(map, "ok"), 0.3);
   EXPECT_EQ(lookup_adjust_value(map, "missing"), std::nullopt);
   EXPECT_EQ(lookup_adjust_value({}, "ok"), std::nullopt);

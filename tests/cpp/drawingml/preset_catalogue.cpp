@@ -66,7 +66,7 @@ const Preset kSubPaths[] = {
 };
 
 // Every outline a name yields: its single path and each of its sub-paths.
-std::vector<PathCommands> outlines(const char* name, const AdjustMap& adjust, double ratio) {
+std::vector<PathCommands> outlines(const char* name, const AdjustValueMap& adjust, double ratio) {
   std::vector<PathCommands> out;
   if (auto path = build_preset_path(name, adjust, ratio)) out.push_back(std::move(*path));
   if (auto parts = build_preset_subpaths(name, adjust, ratio)) {
@@ -165,7 +165,7 @@ TEST(PresetCatalogue, DefaultAdjustValuesDrawTheSameAsNone) {
   for (const std::span<const Preset> list : {std::span<const Preset>(kSinglePath),
                                               std::span<const Preset>(kSubPaths)}) {
     for (const Preset& preset : list) {
-      const AdjustMap defaults = default_adjust_values(preset.name);
+      const AdjustValueMap defaults = default_adjust_values(preset.name);
       const std::vector<PathCommands> plain = outlines(preset.name, {}, 1.5);
       const std::vector<PathCommands> given = outlines(preset.name, defaults, 1.5);
       ASSERT_EQ(plain.size(), given.size()) << preset.name;
@@ -192,7 +192,7 @@ TEST(PresetCatalogue, AnyRatioAndAdjustValueGivesFiniteOutlines) {
     for (const Preset& preset : list) {
       for (const double ratio : ratios) {
         for (const double value : values) {
-          AdjustMap adjust;
+          AdjustValueMap adjust;
           for (const char* guide : guides) adjust.emplace(guide, value);
           const std::vector<PathCommands> paths = outlines(preset.name, adjust, ratio);
           ASSERT_FALSE(paths.empty()) << preset.name;

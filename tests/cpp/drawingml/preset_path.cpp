@@ -18,12 +18,12 @@ using pptx::model::PathMove;
 using testing::path_shape;
 using testing::path_text;
 
-std::string outline(std::string_view name, const AdjustMap& adjust = {}, double ratio = 1) {
+std::string outline(std::string_view name, const AdjustValueMap& adjust = {}, double ratio = 1) {
   const std::optional<PathCommands> path = build_preset_path(name, adjust, ratio);
   return path ? path_text(*path) : "none";
 }
 
-PathCommands commands(std::string_view name, const AdjustMap& adjust = {}, double ratio = 1) {
+PathCommands commands(std::string_view name, const AdjustValueMap& adjust = {}, double ratio = 1) {
   std::optional<PathCommands> path = build_preset_path(name, adjust, ratio);
   EXPECT_TRUE(path.has_value()) << name;
   return path ? std::move(*path) : PathCommands{};
@@ -37,7 +37,7 @@ TEST(BuildPresetPath, RectangleAndItsAliases) {
 }
 
 TEST(BuildPresetPath, UnknownNamesAndMultiPathPresetsAreRefused) {
-  const AdjustMap adjust{{"adj", 0.3}, {"adj1", 0.2}};
+  const AdjustValueMap adjust{{"adj", 0.3}, {"adj1", 0.2}};
   for (const char* name : {"Rect", "rect ", "", "custom", "notAShape", "ELLIPSE", "cube", "arc",
                            "leftBrace", "rightBrace", "ribbon2"}) {
     EXPECT_EQ(outline(name), "none") << name;
@@ -197,7 +197,8 @@ TEST(BuildPresetPath, DonutIsTwoFullTurnsInOppositeDirections) {
 
 TEST(BuildPresetPath, CloudBodyStartsAtTheSamePointForEverySizeAndTail) {
   for (const double ratio : {1.0, 3.0, 0.2}) {
-    for (const AdjustMap& adjust : {AdjustMap{}, AdjustMap{{"adj1", 0.4}, {"adj2", -0.9}}}) {
+    for (const AdjustValueMap& adjust :
+         {AdjustValueMap{}, AdjustValueMap{{"adj1", 0.4}, {"adj2", -0.9}}}) {
       const PathCommands path = commands("cloudCallout", adjust, ratio);
       EXPECT_EQ(testing::command_text(path[0]), "M(0.09027777777777778,0.3326388888888889)");
     }

@@ -22,7 +22,7 @@ using testing::path_text;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<PresetSubpath> subpaths(std::string_view name, const AdjustMap& adjust = {},
+std::vector<PresetSubpath> subpaths(std::string_view name, const AdjustValueMap& adjust = {},
                                     double ratio = 1) {
   auto result = build_preset_subpaths(name, adjust, ratio);
   EXPECT_TRUE(result.has_value()) << name;
@@ -73,7 +73,7 @@ TEST(BuildPresetSubpaths, EachPresetReturnsItsSubPathsWithTheirPainting) {
 }
 
 TEST(BuildPresetSubpaths, OtherNamesAreRefusedBeforeAnyValueIsRead) {
-  const AdjustMap adjust{{"adj", kNaN}, {"adj1", 3}};
+  const AdjustValueMap adjust{{"adj", kNaN}, {"adj1", 3}};
   for (const char* name : {"Cube", "CUBE", "cube ", "rect", "ellipse", "star5", "", "Arc"}) {
     EXPECT_FALSE(build_preset_subpaths(name, {}, 1).has_value()) << name;
     EXPECT_FALSE(build_preset_subpaths(name, adjust, 2).has_value()) << name;

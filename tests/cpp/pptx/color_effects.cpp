@@ -54,8 +54,8 @@ TEST(ShapeEffectsJson, ValueTreeKeysAreSorted) {
     s.alignment = "ctr";
     s.blurRadius = -5;
     json::Value obj = json::Value::object();
-    json_value_entry_opt_shape_effects(obj, "shapeEffects", ShapeEffects{s});
-    json_value_entry_opt_shape_effects(obj, "effects", std::nullopt);
+    obj.set("shapeEffects", json::to_json_value(std::optional<ShapeEffects>(ShapeEffects{s})));
+    obj.set("effects", json::to_json_value(std::optional<ShapeEffects>()));
     EXPECT_EQ(obj.to_json(),
               R"({"effects":null,"shapeEffects":{"outerShadow":{"alignment":"ctr","blurRadius":-5,"scaleY":2.0}}})");
 }
@@ -97,15 +97,20 @@ TEST(ShapeEffectsJson, EntryWritesNullForAbsentAndMeasuresAlike) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_json_entry_opt_shape_effects(w, "effects", std::nullopt);
-    write_json_entry_opt_shape_effects(w, "shapeEffects", ShapeEffects{OuterShadow{}});
+    w.key("effects");
+    json::write_value(w, std::optional<ShapeEffects>());
+    w.key("shapeEffects");
+    json::write_value(w, std::optional<ShapeEffects>(ShapeEffects{OuterShadow{}}));
     w.end_object();
     EXPECT_EQ(out, R"({"effects":null,"shapeEffects":{"outerShadow":{}}})");
     json::Budget b{std::int64_t(out.size())};
     json::Measurer m(b);
     m.begin_object();
-    (void)measure_json_entry_opt_shape_effects(m, "effects", std::nullopt);
-    EXPECT_TRUE(measure_json_entry_opt_shape_effects(m, "shapeEffects", ShapeEffects{OuterShadow{}}));
+    m.key("effects");
+    json::write_value(m, std::optional<ShapeEffects>());
+    m.key("shapeEffects");
+    json::write_value(m, std::optional<ShapeEffects>(ShapeEffects{OuterShadow{}}));
+    EXPECT_TRUE(m.result());
     m.end_object();
     EXPECT_TRUE(m.ok());
     EXPECT_EQ(b.remaining, 0);
@@ -115,24 +120,24 @@ TEST(ShapeEffectsJson, NanScaleIsWrittenAsNullAndNeverEqual) {
     OuterShadow s;
     s.scaleX = nan_value;
     EXPECT_EQ(json::to_json(s), R"({"scaleX":null})");
-    EXPECT_FALSE(outer_shadow_eq(s, s));
+    EXPECT_FALSE(s == s);
     EXPECT_FALSE(all_numbers_finite(ShapeEffects{s}));
     EXPECT_TRUE(all_numbers_finite(ShapeEffects{OuterShadow{}}));
 }
 
 TEST(ShapeEffectsEquality, ComparesShadowsMemberByMember) {
-    EXPECT_TRUE(shape_effects_eq(ShapeEffects{}, ShapeEffects{}));
-    EXPECT_FALSE(shape_effects_eq(ShapeEffects{}, ShapeEffects{OuterShadow{}}));
+    EXPECT_TRUE(ShapeEffects{} == ShapeEffects{});
+    EXPECT_FALSE(ShapeEffects{} == ShapeEffects{OuterShadow{}});
     OuterShadow a, b;
     b.color = ColorValue{};
-    EXPECT_FALSE(outer_shadow_eq(a, b));
+    EXPECT_FALSE(a == b);
     OuterShadow c;
     c.scaleY = -0.0;
     OuterShadow d;
     d.scaleY = 0.0;
-    EXPECT_TRUE(outer_shadow_eq(c, d));
-    EXPECT_FALSE(opt_shape_effects_eq(std::nullopt, ShapeEffects{}));
-    EXPECT_TRUE(opt_shape_effects_eq(std::nullopt, std::nullopt));
+    EXPECT_TRUE(c == d);
+    EXPECT_FALSE(std::optional<ShapeEffects>() == std::optional<ShapeEffects>(ShapeEffects{}));
+    EXPECT_TRUE(std::optional<ShapeEffects>() == std::optional<ShapeEffects>());
 }
 
 // ---------------------------------------------------------------- styles
@@ -154,7 +159,7 @@ TEST(ShapeStyleJson, WritesOnlyWhatIsSet) {
 TEST(ShapeStyleJson, ValueTreeKeysAreSorted) {
     ShapeStyle s{rgb("111111"), StyleReference{3, {}}, StyleReference{1, {}}, true, false};
     json::Value obj = json::Value::object();
-    json_value_entry_opt_shape_style(obj, s);
+    obj.set("style", json::to_json_value(std::optional<ShapeStyle>(s)));
     EXPECT_EQ(obj.to_json(),
               R"({"style":{"fill":{"index":3},"fillDisabled":true,"fontColor":{"rgb":"111111"},"line":{"index":1}}})");
 }
@@ -178,7 +183,7 @@ TEST(ShapeStyleJson, ReadsStyleReferences) {
     });
     json::Reader r("null");
     std::optional<StyleReference> ref = StyleReference{};
-    ASSERT_TRUE(read_style_reference_json(r, ref));
+    ASSERT_TRUE(json::read_value(r, ref));
     EXPECT_FALSE(ref);
 }
 
@@ -208,10 +213,10 @@ TEST(ShapeStyleJson, ReadsStylesFromBufferedContent) {
         SCOPED_TRACE(c.input);
         auto content = json::parse_content(c.input);
         ASSERT_TRUE(content);
-        auto r = read_shape_style_content(std::move(*content));
+        auto r = json::from_content<ShapeStyle>(std::move(*content));
         EXPECT_EQ(r ? json::to_json(*r) : "error: " + r.error().message, c.result);
     }
-    auto none = read_opt_shape_style_from_content(json::Content());
+    auto none = json::from_content<std::optional<ShapeStyle>>(json::Content());
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->has_value());
 }
@@ -221,16 +226,20 @@ TEST(ShapeStyleJson, EntriesAndMeasurers) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_json_entry_opt_style_ref(w, "backgroundReference", StyleReference{1001, rgb("FFFFFF")});
-    write_json_entry_opt_shape_style(w, style);
+    w.key("backgroundReference");
+    json::write_value(w, std::optional<StyleReference>(StyleReference{1001, rgb("FFFFFF")}));
+    w.key("style");
+    json::write_value(w, style);
     w.end_object();
     EXPECT_EQ(out, R"({"backgroundReference":{"index":1001,"color":{"rgb":"FFFFFF"}},"style":{"fill":{"index":2},"lineDisabled":true}})");
     for (std::int64_t extra : {0, -1}) {
         json::Budget b{std::int64_t(out.size()) + extra};
         json::Measurer m(b);
         m.begin_object();
-        (void)measure_json_entry_opt_style_ref(m, "backgroundReference", StyleReference{1001, rgb("FFFFFF")});
-        (void)measure_json_entry_opt_shape_style(m, style);
+        m.key("backgroundReference");
+        json::write_value(m, std::optional<StyleReference>(StyleReference{1001, rgb("FFFFFF")}));
+        m.key("style");
+        json::write_value(m, style);
         m.end_object();
         EXPECT_EQ(m.ok(), extra == 0);
     }
@@ -239,13 +248,13 @@ TEST(ShapeStyleJson, EntriesAndMeasurers) {
 TEST(ShapeStyleEquality, ComparesReferencesColoursAndFlags) {
     ShapeStyle a{{}, StyleReference{1, {}}, {}, false, false};
     ShapeStyle b = a;
-    EXPECT_TRUE(shape_style_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.fill->color = ColorValue{};
-    EXPECT_FALSE(shape_style_eq(a, b));
+    EXPECT_FALSE(a == b);
     ShapeStyle c = a;
     c.fillDisabled = true;
-    EXPECT_FALSE(shape_style_eq(a, c));
-    EXPECT_FALSE(style_reference_eq(StyleReference{0, {}}, StyleReference{1000, {}}));
+    EXPECT_FALSE(a == c);
+    EXPECT_FALSE((StyleReference{0, {}} == StyleReference{1000, {}}));
 }
 
 // ---------------------------------------------------------------- picture effects
@@ -267,30 +276,31 @@ TEST(BlipEffectJson, WritesTypeFirstThenTheVariantMembers) {
         R"({"type":"duotone","shadow":{"rgb":"000000"},"highlight":null},)"
         R"({"type":"colorChange","from":null,"to":null},)"
         R"({"type":"colorChange","from":{"rgb":"FFFFFF"},"to":{"rgb":"000000"},"useAlpha":false}])";
-    EXPECT_EQ(write_blip_effects_json(effects), text);
-    EXPECT_EQ(write_blip_effects_json({}), "[]");
+    EXPECT_EQ(json::to_json(effects), text);
+    EXPECT_EQ(json::to_json(std::vector<BlipEffect>{}), "[]");
 
     json::Budget exact{std::int64_t(std::string_view(text).size())};
-    EXPECT_TRUE(measure_blip_effects_json(effects, exact));
+    EXPECT_TRUE(json::measure_json(exact, effects));
     EXPECT_EQ(exact.remaining, 0);
     json::Budget one_short{std::int64_t(std::string_view(text).size()) - 1};
-    EXPECT_EQ(measure_blip_effects_json(effects, one_short).error().message, "over budget");
+    EXPECT_EQ(json::measure_json(one_short, effects).error().message, "over budget");
     json::Budget single{30};
-    EXPECT_TRUE(measure_blip_effect_json(BlipAlpha{0.25}, single));  // {"type":"alpha","amount":0.25}
+    EXPECT_TRUE(json::measure_json(single, BlipEffect{BlipAlpha{0.25}}));  // {"type":"alpha","amount":0.25}
     EXPECT_EQ(single.remaining, 0);
 
-    auto back = parse_blip_effects_json(text);
+    auto back = json::parse_json<std::vector<BlipEffect>>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(blip_effect_list_eq(*back, effects));
+    EXPECT_TRUE(*back == effects);
     auto content = json::parse_content(text);
     for (std::size_t i = 0; i < effects.size(); ++i) {
-        auto one = read_blip_effect_variant(json::Content(content->as_array()[i]));
+        auto one = json::from_content<BlipEffect>(json::Content(content->as_array()[i]));
         ASSERT_TRUE(one);
-        EXPECT_TRUE(blip_effect_eq(*one, effects[i]));
+        EXPECT_TRUE(*one == effects[i]);
     }
 
     json::Value obj = json::Value::object();
-    json_value_entry_blip_effects(obj, "effects", {BlipColorChange{{}, {}, false}, BlipLuminance{1, 2}});
+    obj.set("effects",
+            json::to_json_value(std::vector<BlipEffect>{BlipColorChange{{}, {}, false}, BlipLuminance{1, 2}}));
     EXPECT_EQ(obj.to_json(), R"({"effects":[{"from":null,"to":null,"type":"colorChange","useAlpha":false},)"
                              R"({"brightness":1.0,"contrast":2.0,"type":"luminance"}]})");
 }
@@ -298,7 +308,7 @@ TEST(BlipEffectJson, WritesTypeFirstThenTheVariantMembers) {
 TEST(BlipEffectJson, ReadsObjectAndArrayFormsWithTheirMessages) {
     struct Case {
         const char* input;
-        const char* from_text;     // parse_blip_effects_json
+        const char* from_text;     // the whole text as a list
         const char* from_content;  // one element read from buffered content
     } cases[] = {
         {R"([{"type":"grayscale"}])", R"([{"type":"grayscale"}])", nullptr},
@@ -336,12 +346,12 @@ TEST(BlipEffectJson, ReadsObjectAndArrayFormsWithTheirMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        auto list = parse_blip_effects_json(c.input);
-        std::string got = list ? write_blip_effects_json(*list) : list.error().message;
+        auto list = json::parse_json<std::vector<BlipEffect>>(c.input);
+        std::string got = list ? json::to_json(*list) : list.error().message;
         EXPECT_EQ(got, c.from_text);
         auto content = json::parse_content(c.input);
         ASSERT_TRUE(content);
-        auto one = read_blip_effect_variant(std::move(content->as_array()[0]));
+        auto one = json::from_content<BlipEffect>(std::move(content->as_array()[0]));
         std::string got_content = one ? json::to_json(*one) : one.error().message;
         std::string expected = c.from_content ? c.from_content : c.from_text;
         if (!c.from_content && list) expected = json::to_json((*list)[0]);
@@ -350,13 +360,14 @@ TEST(BlipEffectJson, ReadsObjectAndArrayFormsWithTheirMessages) {
 }
 
 TEST(BlipEffectJson, WholeTextRulesAndPositions) {
-    EXPECT_TRUE(parse_blip_effects_json(" [] \n")->empty());
-    EXPECT_EQ(parse_blip_effects_json("").error().display(), "EOF while parsing a value at line 1 column 0");
-    EXPECT_EQ(parse_blip_effects_json(R"({"type":"grayscale"})").error().message,
+    using Effects = std::vector<BlipEffect>;
+    EXPECT_TRUE(json::parse_json<Effects>(" [] \n")->empty());
+    EXPECT_EQ(json::parse_json<Effects>("").error().display(), "EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(json::parse_json<Effects>(R"({"type":"grayscale"})").error().message,
               "invalid type: map, expected a sequence");
-    EXPECT_EQ(parse_blip_effects_json("[] []").error().message, "trailing characters");
+    EXPECT_EQ(json::parse_json<Effects>("[] []").error().message, "trailing characters");
     // A failure inside a buffered effect takes the position just after that effect.
-    auto bad = parse_blip_effects_json("[{\"type\":\"grayscale\"},\n{\"type\":\"biLevel\"}]");
+    auto bad = json::parse_json<Effects>("[{\"type\":\"grayscale\"},\n{\"type\":\"biLevel\"}]");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().display(), "missing field `threshold` at line 2 column 18");
 }
@@ -373,12 +384,12 @@ TEST(BlipEffectJson, MatchesVariantNamesExactly) {
 TEST(BlipEffectEquality, ComparesVariantMembersAndOrder) {
     std::vector<BlipEffect> a{BlipGrayscale{}, BlipAlpha{0.5}};
     std::vector<BlipEffect> b{BlipAlpha{0.5}, BlipGrayscale{}};
-    EXPECT_TRUE(blip_effect_list_eq(a, a));
-    EXPECT_FALSE(blip_effect_list_eq(a, b));
+    EXPECT_TRUE(a == a);
+    EXPECT_FALSE(a == b);
     std::vector<BlipEffect> n{BlipBiLevel{nan_value}};
-    EXPECT_FALSE(blip_effect_list_eq(n, n));
-    EXPECT_FALSE(blip_effect_eq(BlipColorChange{{}, {}, true}, BlipColorChange{{}, {}, false}));
-    EXPECT_FALSE(blip_effect_eq(BlipDuotone{rgb("000000"), {}}, BlipDuotone{{}, {}}));
-    EXPECT_TRUE(blip_effect_eq(BlipLuminance{0.0, 1}, BlipLuminance{-0.0, 1}));
+    EXPECT_FALSE(n == n);
+    EXPECT_FALSE((BlipEffect{BlipColorChange{{}, {}, true}} == BlipEffect{BlipColorChange{{}, {}, false}}));
+    EXPECT_FALSE((BlipEffect{BlipDuotone{rgb("000000"), {}}} == BlipEffect{BlipDuotone{{}, {}}}));
+    EXPECT_TRUE((BlipEffect{BlipLuminance{0.0, 1}} == BlipEffect{BlipLuminance{-0.0, 1}}));
     EXPECT_FALSE(all_numbers_finite(BlipEffect{BlipAlpha{nan_value}}));
 }

@@ -54,10 +54,10 @@ TEST(TableStyleJson, FullStyleRoundTripsByteForByte) {
     EXPECT_EQ(json::to_json(list), text);
     auto back = json::parse_json<TableStyleList>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(table_style_list_eq(*back, list));
+    EXPECT_TRUE(*back == list);
     EXPECT_EQ(json::to_json(*back), text);
     std::string one;
-    write_table_style_json(list.styles[1], one);
+    json::write_json(one, list.styles[1]);
     EXPECT_EQ(one, R"({"styleId":"{other}"})");
 }
 
@@ -139,11 +139,11 @@ TEST(TableStyleJson, BordersCopyDeeplyAndCompare) {
     TableCellBorder b = a;
     b.line()->width = 2;
     EXPECT_EQ(*a.line()->width, 1.0);
-    EXPECT_FALSE(table_cell_border_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = a;
-    EXPECT_TRUE(table_cell_border_eq(a, b));
-    EXPECT_FALSE(table_cell_border_eq(a, TableCellBorder::none()));
-    EXPECT_TRUE(table_cell_border_eq(TableCellBorder::none(), TableCellBorder{}));
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == TableCellBorder::none());
+    EXPECT_TRUE(TableCellBorder::none() == TableCellBorder{});
     EXPECT_EQ(TableCellBorder::none().line(), nullptr);
 }
 

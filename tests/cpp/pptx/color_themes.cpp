@@ -44,11 +44,11 @@ std::string read_part(const std::string& text) { return text_read<ThemePart>(tex
 TEST(ThemePartJson, MinimalPartWritesTwoMembersAndRoundTrips) {
     ThemePart p = minimal_part();
     std::string text;
-    write_theme_part_json(p, text);
+    json::write_json(text, p);
     EXPECT_EQ(text, minimal_text());
     auto back = json::parse_json<ThemePart>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(theme_part_eq(*back, p));
+    EXPECT_TRUE(*back == p);
     EXPECT_TRUE(back->formatScheme.empty());
     EXPECT_TRUE(back->backgroundPictures.empty());
 }
@@ -76,7 +76,7 @@ TEST(ThemePartJson, FullPartRoundTripsByteForByte) {
     p.backgroundPictures = {std::nullopt, picture};
 
     std::string text;
-    write_theme_part_json(p, text);
+    json::write_json(text, p);
     EXPECT_NE(text.find(R"("colorMap":{"bg1":"lt1","tx1":"dk1"}})"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("fonts":{"Jpan":)"), std::string::npos);
     EXPECT_NE(text.find(R"("formatScheme":{"fills":[{"type":"solid","color":{"themeColor":"phClr"}},null,)"),
@@ -88,9 +88,9 @@ TEST(ThemePartJson, FullPartRoundTripsByteForByte) {
         << text;
     auto back = json::parse_json<ThemePart>(text);
     ASSERT_TRUE(back) << back.error().display();
-    EXPECT_TRUE(theme_part_eq(*back, p));
+    EXPECT_TRUE(*back == p);
     std::string again;
-    write_theme_part_json(*back, again);
+    json::write_json(again, *back);
     EXPECT_EQ(again, text);
 }
 
@@ -101,7 +101,7 @@ TEST(ThemePartJson, FormatSchemeWithOnlyLines) {
     ThemePart p = minimal_part();
     p.formatScheme = f;
     std::string text;
-    write_theme_part_json(p, text);
+    json::write_json(text, p);
     EXPECT_TRUE(text.ends_with(R"(}},"formatScheme":{"lines":[{}]}})")) << text;
 }
 
@@ -182,14 +182,14 @@ TEST(ThemePartJson, ThemesListReader) {
     const std::string list = "[" + minimal_text() + "," + minimal_text() + "]";
     json::Reader r(list);
     std::vector<ThemePart> themes;
-    ASSERT_TRUE(read_theme_part_json(r, themes));
+    ASSERT_TRUE(json::read_value(r, themes));
     EXPECT_EQ(themes.size(), 2u);
 
     json::Reader object(R"({"a":1})");
-    EXPECT_FALSE(read_theme_part_json(object, themes));
+    EXPECT_FALSE(json::read_value(object, themes));
     EXPECT_EQ(object.error().message, "invalid type: map, expected a sequence");
     json::Reader with_null("[null]");
-    EXPECT_FALSE(read_theme_part_json(with_null, themes));
+    EXPECT_FALSE(json::read_value(with_null, themes));
     EXPECT_EQ(with_null.error().message, "invalid type: null, expected struct ThemePart");
 }
 
@@ -221,8 +221,8 @@ TEST(ThemePartJson, ThemesAndTableStylesRoundTripThroughThePackageText) {
     auto back = parse_package_json(text);
     ASSERT_TRUE(back) << back.error().display();
     ASSERT_EQ(back->themes.size(), 1u);
-    EXPECT_TRUE(theme_part_eq(back->themes[0], theme));
-    EXPECT_TRUE(table_style_list_eq(back->tableStyles, package.tableStyles));
+    EXPECT_TRUE(back->themes[0] == theme);
+    EXPECT_TRUE(back->tableStyles == package.tableStyles);
     std::string again;
     write_package_json(*back, again);
     EXPECT_EQ(again, text);

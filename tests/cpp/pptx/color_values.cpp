@@ -54,7 +54,7 @@ TEST(ColorValueJson, ValueTreeListsKeysInByteOrder) {
     c.themeColor = "tx1";
     c.alpha = 0.5;
     c.autoColor = true;
-    EXPECT_EQ(color_value_to_json_value(c).to_json(), R"({"alpha":0.5,"auto":true,"rgb":"000000","themeColor":"tx1"})");
+    EXPECT_EQ(json::to_json_value(c).to_json(), R"({"alpha":0.5,"auto":true,"rgb":"000000","themeColor":"tx1"})");
 }
 
 TEST(ColorValueJson, ReadsObjectAndArrayForms) {
@@ -92,7 +92,7 @@ TEST(ColorValueJson, TextErrorsCarryThePosition) {
     EXPECT_TRUE(dup.error().display().starts_with("duplicate field `rgb` at line 3 column "));
     // A content failure has no position of its own.
     auto c = json::parse_content(R"(["FF0000"])");
-    auto bare = read_color_value_content(std::move(*c));
+    auto bare = json::from_content<ColorValue>(std::move(*c));
     ASSERT_FALSE(bare);
     EXPECT_EQ(bare.error().display(), "invalid length 1, expected struct ColorValue with 9 elements");
 }
@@ -100,16 +100,16 @@ TEST(ColorValueJson, TextErrorsCarryThePosition) {
 TEST(ColorValueJson, OptionalColourReadersTakeNullAsAbsent) {
     json::Reader r("null");
     std::optional<ColorValue> out = rgb("FF0000");
-    ASSERT_TRUE(read_opt_color_value_json(r, out));
+    ASSERT_TRUE(json::read_value(r, out));
     EXPECT_FALSE(out.has_value());
 
-    auto absent = read_opt_color_value_from_content(json::Content());
+    auto absent = json::from_content<std::optional<ColorValue>>(json::Content());
     ASSERT_TRUE(absent);
     EXPECT_FALSE(absent->has_value());
 
     ColorValue required;
     json::Reader s("null");
-    EXPECT_FALSE(read_color_value_struct(s, required));
+    EXPECT_FALSE(json::read_value(s, required));
     EXPECT_EQ(s.error().message, "invalid type: null, expected struct ColorValue");
 }
 
@@ -117,8 +117,10 @@ TEST(ColorValueJson, EntriesWriteNullForAnAbsentColourAndMeasureAlike) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_json_entry_opt_color(w, "fontColor", std::nullopt);
-    write_json_entry_color(w, "value", rgb("00FF00"));
+    w.key("fontColor");
+    json::write_value(w, std::optional<ColorValue>());
+    w.key("value");
+    json::write_value(w, rgb("00FF00"));
     w.end_object();
     EXPECT_EQ(out, R"({"fontColor":null,"value":{"rgb":"00FF00"}})");
 
@@ -126,8 +128,11 @@ TEST(ColorValueJson, EntriesWriteNullForAnAbsentColourAndMeasureAlike) {
         json::Budget b{budget};
         json::Measurer m(b);
         m.begin_object();
-        auto first = measure_json_entry_opt_color(m, "fontColor", std::nullopt);
-        write_json_entry_color(m, "value", rgb("00FF00"));
+        m.key("fontColor");
+        json::write_value(m, std::optional<ColorValue>());
+        auto first = m.result();
+        m.key("value");
+        json::write_value(m, rgb("00FF00"));
         m.end_object();
         EXPECT_TRUE(first.has_value());
         EXPECT_EQ(m.ok(), budget == std::int64_t(out.size()));
@@ -136,14 +141,14 @@ TEST(ColorValueJson, EntriesWriteNullForAnAbsentColourAndMeasureAlike) {
 
 TEST(ColorValueJson, MeasuresSixteenBytesForAnRgbColour) {
     json::Budget exact{16};
-    EXPECT_TRUE(measure_color_value_json(rgb("FF0000"), exact));
+    EXPECT_TRUE(json::measure_json(exact, rgb("FF0000")));
     EXPECT_EQ(exact.remaining, 0);
     json::Budget short_budget{15};
-    auto over = measure_color_value_json(rgb("FF0000"), short_budget);
+    auto over = json::measure_json(short_budget, rgb("FF0000"));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().message, "over budget");
     json::Budget empty{2};
-    EXPECT_TRUE(measure_color_value_json(ColorValue{}, empty));
+    EXPECT_TRUE(json::measure_json(empty, ColorValue{}));
 }
 
 TEST(ColorValueJson, NonFiniteNumbersAreWrittenAsNullAndReadBackAbsent) {
@@ -163,26 +168,26 @@ TEST(ColorValueJson, NonFiniteNumbersAreWrittenAsNullAndReadBackAbsent) {
 TEST(ColorValueEquality, ComparesMemberByMember) {
     ColorValue a = rgb("FF0000");
     ColorValue copy = a;
-    EXPECT_TRUE(color_value_eq(a, copy));
+    EXPECT_TRUE(a == copy);
     ColorValue with_alpha = a;
     with_alpha.alpha = 1.0;
-    EXPECT_FALSE(color_value_eq(a, with_alpha));
+    EXPECT_FALSE(a == with_alpha);
     ColorValue zero, negative_zero;
     zero.luminanceOffset = 0.0;
     negative_zero.luminanceOffset = -0.0;
-    EXPECT_TRUE(color_value_eq(zero, negative_zero));
+    EXPECT_TRUE(zero == negative_zero);
     ColorValue n;
     n.alpha = nan_value;
-    EXPECT_FALSE(color_value_eq(n, n));
-    EXPECT_FALSE(color_value_eq(rgb("ff0000"), rgb("FF0000")));
+    EXPECT_FALSE(n == n);
+    EXPECT_FALSE(rgb("ff0000") == rgb("FF0000"));
 }
 
 TEST(ColorValueJson, StringReadersOfBufferedContent) {
-    EXPECT_EQ(*read_string_from_content(json::Content(std::string("x"))), "x");
-    EXPECT_EQ(read_string_from_content_ref(json::Content(std::uint64_t{5})).error().message,
-              "invalid type: integer `5`, expected a string");
-    EXPECT_FALSE(read_opt_string_from_content_ref(json::Content())->has_value());
-    EXPECT_EQ(read_opt_string_from_content_ref(json::Content(true)).error().message,
+    EXPECT_EQ(*json::from_content<std::string>(json::Content(std::string("x"))), "x");
+    const json::Content five(std::uint64_t{5}), null_value{}, yes(true);
+    EXPECT_EQ(json::from_content<std::string>(five).error().message, "invalid type: integer `5`, expected a string");
+    EXPECT_FALSE(json::from_content<std::optional<std::string>>(null_value)->has_value());
+    EXPECT_EQ(json::from_content<std::optional<std::string>>(yes).error().message,
               "invalid type: boolean `true`, expected a string");
 }
 
@@ -204,8 +209,8 @@ TEST(ShapeFillJson, WritesEveryKindInEveryFlavour) {
 TEST(ShapeFillJson, ValueTreeKeysAreSorted) {
     GradientFill g{"linear", 0.0, {{1.0, rgb("000000")}}};
     json::Value obj = json::Value::object();
-    json_value_entry_opt_fill(obj, "fill", ShapeFill{"gradient", rgb("111111"), g});
-    json_value_entry_opt_fill(obj, "background", std::nullopt);
+    obj.set("fill", json::to_json_value(std::optional<ShapeFill>(ShapeFill{"gradient", rgb("111111"), g})));
+    obj.set("background", json::to_json_value(std::optional<ShapeFill>()));
     EXPECT_EQ(obj.to_json(),
               R"({"background":null,"fill":{"color":{"rgb":"111111"},"gradient":{"angle":0.0,"stops":[)"
               R"({"color":{"rgb":"000000"},"position":1.0}],"type":"linear"},"type":"gradient"}})");
@@ -262,19 +267,20 @@ TEST(ShapeFillJson, OptionalFillListKeepsAbsentEntriesInPlace) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_optional_fill_list_json(w, "fills", fills);
+    w.key("fills");
+    json::write_value(w, fills);
     w.end_object();
     EXPECT_EQ(out, R"({"fills":[null,{"type":"solid","color":{"rgb":"FF0000"}}]})");
     json::Reader r(R"([null,{"type":"solid","color":{"rgb":"FF0000"}}])");
     std::vector<std::optional<ShapeFill>> back;
-    ASSERT_TRUE(read_json_opt_fill_list(r, back));
+    ASSERT_TRUE(json::read_value(r, back));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_FALSE(back[0]);
-    EXPECT_TRUE(opt_shape_fill_eq(back[1], fills[1]));
+    EXPECT_TRUE(back[1] == fills[1]);
 }
 
 TEST(ShapeFillJson, DeckTextReader) {
-    auto ok = parse_shape_fill_json(" \t{\"type\":\"none\"}\r\n");
+    auto ok = json::parse_json<ShapeFill>(" \t{\"type\":\"none\"}\r\n");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->type, "none");
     struct Case {
@@ -287,7 +293,7 @@ TEST(ShapeFillJson, DeckTextReader) {
         {R"({"type":"solid","type":"none"})", "duplicate field `type` at line 1 column 23"},
     };
     for (const auto& c : cases) {
-        auto r = parse_shape_fill_json(c.text);
+        auto r = json::parse_json<ShapeFill>(c.text);
         ASSERT_FALSE(r) << c.text;
         EXPECT_EQ(r.error().display(), c.display);
     }
@@ -298,16 +304,20 @@ TEST(ShapeFillJson, MeasuresEntriesAsTheWriterWrites) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_json_entry_opt_fill(w, "fill", fill);
-    write_json_entry_gradient(w, std::nullopt);
+    w.key("fill");
+    json::write_value(w, fill);
+    w.key("gradient");
+    json::write_value(w, std::optional<GradientFill>());
     w.end_object();
     EXPECT_EQ(out, R"({"fill":{"type":"solid","color":{"rgb":"FF0000"}},"gradient":null})");
     for (std::int64_t extra : {0, -1}) {
         json::Budget b{std::int64_t(out.size()) + extra};
         json::Measurer m(b);
         m.begin_object();
-        (void)measure_json_entry_opt_fill(m, "fill", fill);
-        (void)measure_gradient_fill_entry(m, std::nullopt);
+        m.key("fill");
+        json::write_value(m, fill);
+        m.key("gradient");
+        json::write_value(m, std::optional<GradientFill>());
         m.end_object();
         EXPECT_EQ(m.ok(), extra == 0);
         if (extra == 0) {
@@ -319,15 +329,15 @@ TEST(ShapeFillJson, MeasuresEntriesAsTheWriterWrites) {
 TEST(ShapeFillEquality, FollowsTypeColourGradientAndStopOrder) {
     GradientFill g{"linear", {}, {{0, rgb("000000")}, {100000, rgb("FFFFFF")}}};
     GradientFill reversed{"linear", {}, {{100000, rgb("FFFFFF")}, {0, rgb("000000")}}};
-    EXPECT_TRUE(gradient_fill_eq(g, g));
-    EXPECT_FALSE(gradient_fill_eq(g, reversed));
+    EXPECT_TRUE(g == g);
+    EXPECT_FALSE(g == reversed);
     GradientStop nan_stop{nan_value, rgb("000000")};
-    EXPECT_FALSE(gradient_stop_eq(nan_stop, nan_stop));
+    EXPECT_FALSE(nan_stop == nan_stop);
     auto integral = json::parse_json<GradientStop>(R"({"position":50000,"color":{}})");
     ASSERT_TRUE(integral);
-    EXPECT_TRUE(gradient_stop_eq(*integral, GradientStop{50000.0, {}}));
-    EXPECT_FALSE(shape_fill_eq(ShapeFill{"solid", {}, {}}, ShapeFill{"solid", ColorValue{}, {}}));
-    EXPECT_FALSE(opt_shape_fill_eq(std::nullopt, shape_fill_of_type("none")));
+    EXPECT_TRUE((*integral == GradientStop{50000.0, {}}));
+    EXPECT_FALSE((ShapeFill{"solid", {}, {}} == ShapeFill{"solid", ColorValue{}, {}}));
+    EXPECT_FALSE(std::optional<ShapeFill>() == std::optional<ShapeFill>(shape_fill_of_type("none")));
 }
 
 // ---------------------------------------------------------------- outlines
@@ -359,13 +369,15 @@ TEST(ShapeOutlineJson, WidthOnlyOutlineMeasuresSeventeenBytes) {
     ShapeOutline o;
     o.width = 12700;
     json::Budget exact{17};
-    EXPECT_TRUE(measure_shape_outline_json(o, exact));
+    EXPECT_TRUE(json::measure_json(exact, o));
     EXPECT_EQ(exact.remaining, 0);
     json::Budget short_budget{16};
-    EXPECT_EQ(measure_shape_outline_json(o, short_budget).error().message, "over budget");
+    EXPECT_EQ(json::measure_json(short_budget, o).error().message, "over budget");
     json::Budget absent{16};  // "outline":null is 14 bytes
     json::Measurer m(absent);
-    EXPECT_TRUE(measure_json_entry_opt_outline(m, "outline", std::nullopt));
+    m.key("outline");
+    json::write_value(m, std::optional<ShapeOutline>());
+    EXPECT_TRUE(m.result());
     EXPECT_EQ(absent.remaining, 2);
 }
 
@@ -375,8 +387,8 @@ TEST(ShapeOutlineJson, ValueTreeSortsKeysAndWritesNonFiniteWidthAsNull) {
     o.join = "round";
     o.headEnd = LineEnd{"arrow", {}, "med"};
     json::Value obj = json::Value::object();
-    json_value_entry_opt_outline(obj, "outline", o);
-    json_value_entry_opt_outline(obj, "left", std::nullopt);
+    obj.set("outline", json::to_json_value(std::optional<ShapeOutline>(o)));
+    obj.set("left", json::to_json_value(std::optional<ShapeOutline>()));
     EXPECT_EQ(obj.to_json(),
               R"({"left":null,"outline":{"headEnd":{"length":"med","type":"arrow","width":null},"join":"round","width":null}})");
 }
@@ -408,53 +420,58 @@ TEST(ShapeOutlineJson, ReadsAndRefusesLikeTheStoredForm) {
 }
 
 TEST(ShapeOutlineJson, DeckTextReaderAndLists) {
-    auto ok = parse_shape_outline_json(R"( {"width":9525,"join":"bevel"} )");
+    auto ok = json::parse_json<ShapeOutline>(R"( {"width":9525,"join":"bevel"} )");
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok->width, 9525.0);
-    auto null_text = parse_shape_outline_json("null");
+    auto null_text = json::parse_json<ShapeOutline>("null");
     ASSERT_FALSE(null_text);
     EXPECT_EQ(null_text.error().message, "invalid type: null, expected struct ShapeOutline");
-    EXPECT_EQ(parse_shape_outline_json("{}{}").error().message, "trailing characters");
+    EXPECT_EQ(json::parse_json<ShapeOutline>("{}{}").error().message, "trailing characters");
 
     json::Reader r(R"([{"width":1},null,{}])");
     std::vector<std::optional<ShapeOutline>> lines;
-    ASSERT_TRUE(read_json_opt_outline_list(r, lines));
+    ASSERT_TRUE(json::read_value(r, lines));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0] && !lines[1] && lines[2]);
 
     auto content = json::parse_content("[\"x\",null,null]");
-    auto end = read_line_end_content_ref(*content);
+    auto end = json::from_content<LineEnd>(*content);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->type, "x");
-    EXPECT_FALSE(read_opt_line_end_from_content(json::Content())->has_value());
+    EXPECT_FALSE(json::from_content<std::optional<LineEnd>>(json::Content())->has_value());
 }
 
 TEST(ShapeOutlineEquality, ComparesEveryMember) {
     ShapeOutline nan_width;
     nan_width.width = nan_value;
-    EXPECT_FALSE(shape_outline_eq(nan_width, nan_width));
+    EXPECT_FALSE(nan_width == nan_width);
     ShapeOutline zero, negative_zero;
     zero.width = 0.0;
     negative_zero.width = -0.0;
-    EXPECT_TRUE(shape_outline_eq(zero, negative_zero));
+    EXPECT_TRUE(zero == negative_zero);
     EXPECT_NE(json::to_json(zero), json::to_json(negative_zero));
     ShapeOutline a, b;
     a.tailEnd = LineEnd{"none", {}, {}};
     b.tailEnd = LineEnd{"none", "sm", {}};
-    EXPECT_FALSE(shape_outline_eq(a, b));
-    EXPECT_TRUE(shape_outline_eq(*parse_shape_outline_json("{}"), ShapeOutline{}));
-    EXPECT_FALSE(opt_shape_outline_eq(ShapeOutline{}, std::nullopt));
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(*json::parse_json<ShapeOutline>("{}") == ShapeOutline{});
+    EXPECT_FALSE(std::optional<ShapeOutline>(ShapeOutline{}) == std::optional<ShapeOutline>());
 }
 
 TEST(SnapshotEntries, WriteNullForAbsentRecordsAndThePackageTextOtherwise) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_fill_snapshot_json(w, "fill", std::nullopt);
-    write_outline_snapshot_json(w, "outline", ShapeOutline{2.0, {}, {}, {}, {}, {}, {}, {}});
-    write_line_end_snapshot_json(w, "headEnd", LineEnd{"oval", {}, {}});
-    write_gradient_snapshot_json(w, GradientFill{"linear", {}, {}});
-    snapshot_json_entry_opt_color(w, "color", ColorValue{});
+    w.key("fill");
+    json::write_value(w, std::optional<ShapeFill>());
+    w.key("outline");
+    json::write_value(w, std::optional<ShapeOutline>(ShapeOutline{2.0, {}, {}, {}, {}, {}, {}, {}}));
+    w.key("headEnd");
+    json::write_value(w, std::optional<LineEnd>(LineEnd{"oval", {}, {}}));
+    w.key("gradient");
+    json::write_value(w, std::optional<GradientFill>(GradientFill{"linear", {}, {}}));
+    w.key("color");
+    json::write_value(w, std::optional<ColorValue>(ColorValue{}));
     w.end_object();
     EXPECT_EQ(out, R"({"fill":null,"outline":{"width":2.0},"headEnd":{"type":"oval","width":null,"length":null},)"
                    R"("gradient":{"type":"linear","stops":[]},"color":{}})");

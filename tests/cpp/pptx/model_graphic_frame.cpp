@@ -15,7 +15,7 @@ namespace {
 
 std::string write(const model::GraphicFrameData& data) {
     std::string out;
-    model::write_graphic_frame_data_json(data, out);
+    json::write_json(out, data);
     return out;
 }
 
@@ -54,7 +54,7 @@ TEST(ModelGraphicFrame, EveryVariantRoundTrips) {
     };
     for (const auto& data : cases) {
         const std::string text = write(data);
-        auto back = model::parse_graphic_frame_data_json(text + " \t\r\n");
+        auto back = json::parse_json<model::GraphicFrameData>(text + " \t\r\n");
         ASSERT_TRUE(back.has_value()) << back.error().display();
         EXPECT_EQ(*back, data) << text;
         EXPECT_EQ(write(*back), text);
@@ -63,13 +63,14 @@ TEST(ModelGraphicFrame, EveryVariantRoundTrips) {
 }
 
 TEST(ModelGraphicFrame, AcceptedForms) {
-    auto tag_last = model::parse_graphic_frame_data_json(R"({"partPath":null,"relationshipId":"rId1","type":"chart"})");
+    auto tag_last =
+        json::parse_json<model::GraphicFrameData>(R"({"partPath":null,"relationshipId":"rId1","type":"chart"})");
     ASSERT_TRUE(tag_last.has_value());
     EXPECT_EQ(*tag_last, model::GraphicFrameData(model::GraphicChart{"rId1", {}}));
-    auto array_chart = model::parse_graphic_frame_data_json(R"(["chart","rId1",null])");
+    auto array_chart = json::parse_json<model::GraphicFrameData>(R"(["chart","rId1",null])");
     ASSERT_TRUE(array_chart.has_value());
     EXPECT_EQ(*array_chart, *tag_last);
-    auto array_unknown = model::parse_graphic_frame_data_json(R"(["unknown",null])");
+    auto array_unknown = json::parse_json<model::GraphicFrameData>(R"(["unknown",null])");
     ASSERT_TRUE(array_unknown.has_value());
     EXPECT_EQ(*array_unknown, model::GraphicFrameData(model::GraphicUnknown{}));
 
@@ -107,7 +108,7 @@ TEST(ModelGraphicFrame, Errors) {
         {R"({"type":"unknown","uri":null} x)", "trailing characters at line 1 column 31"},
     };
     for (const Case& c : cases) {
-        auto result = model::parse_graphic_frame_data_json(c.text);
+        auto result = json::parse_json<model::GraphicFrameData>(c.text);
         ASSERT_FALSE(result.has_value()) << c.text;
         EXPECT_EQ(result.error().display(), c.display) << c.text;
     }
@@ -118,10 +119,10 @@ TEST(ModelGraphicFrame, Errors) {
 }
 
 TEST(ModelTagProbe, ReadsOnlyTheType) {
-    auto table = model::parse_tag_probe_json(R"({"rows":[[{"any":"thing"}],[1,2,{"x":[]}]],"type":"table","grid":7})");
+    auto table = json::parse_json<model::Tag>(R"({"rows":[[{"any":"thing"}],[1,2,{"x":[]}]],"type":"table","grid":7})");
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->type, "table");
-    auto array = model::parse_tag_probe_json(R"(["chart"] )");
+    auto array = json::parse_json<model::Tag>(R"(["chart"] )");
     ASSERT_TRUE(array.has_value());
     EXPECT_EQ(array->type, "chart");
 
@@ -139,7 +140,7 @@ TEST(ModelTagProbe, ReadsOnlyTheType) {
         {R"({"type":"table","rows":[1,]})", "trailing comma"},
     };
     for (const Case& c : cases) {
-        auto result = model::parse_tag_probe_json(c.text);
+        auto result = json::parse_json<model::Tag>(c.text);
         ASSERT_FALSE(result.has_value()) << c.text;
         EXPECT_EQ(result.error().message, c.message) << c.text;
         EXPECT_TRUE(result.error().has_position()) << c.text;

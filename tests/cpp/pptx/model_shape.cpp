@@ -164,16 +164,16 @@ TEST(ModelShape, ShapeAndGeometryErrors) {
 TEST(ModelShape, AdjustValuesText) {
     model::AdjustValueMap values{{"adj2", 0.5}, {"adj", 0.16667}, {"adj10", -1.0}, {"adj1", 1e-7}};
     std::string text;
-    model::write_f64_map_json(text, values);
+    json::write_json(text, values);
     EXPECT_EQ(text, R"({"adj":0.16667,"adj1":1e-7,"adj10":-1.0,"adj2":0.5})");
-    auto back = model::parse_adjust_values_json(text);
+    auto back = json::parse_json<model::AdjustValueMap>(text);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, values);
     std::string again;
-    model::write_f64_map_json(again, *back);
+    json::write_json(again, *back);
     EXPECT_EQ(again, text);
 
-    auto repeated = model::parse_adjust_values_json("{\"adj\":1,\"adj\":2} \n");
+    auto repeated = json::parse_json<model::AdjustValueMap>("{\"adj\":1,\"adj\":2} \n");
     ASSERT_TRUE(repeated.has_value());
     EXPECT_EQ(*repeated, (model::AdjustValueMap{{"adj", 2.0}}));
 
@@ -187,7 +187,7 @@ TEST(ModelShape, AdjustValuesText) {
         {"  ", "EOF while parsing a value at line 1 column 2"},
     };
     for (const Case& c : cases) {
-        auto result = model::parse_adjust_values_json(c.text);
+        auto result = json::parse_json<model::AdjustValueMap>(c.text);
         ASSERT_FALSE(result.has_value()) << c.text;
         EXPECT_EQ(result.error().display(), c.display) << c.text;
     }
@@ -195,7 +195,7 @@ TEST(ModelShape, AdjustValuesText) {
     for (const auto& [text, message] : {std::pair{"[]", "invalid type: sequence, expected a map"},
                                         std::pair{R"({"adj":1e400})", "number out of range"},
                                         std::pair{R"({"adj":-1e400})", "number out of range"}}) {
-        auto result = model::parse_adjust_values_json(text);
+        auto result = json::parse_json<model::AdjustValueMap>(text);
         ASSERT_FALSE(result.has_value()) << text;
         EXPECT_EQ(result.error().message, message) << text;
     }
@@ -206,9 +206,9 @@ TEST(ModelShape, NonFiniteValuesAreFoundBeforeTheyAreStored) {
     shape.adjustValues["adj2"] = std::numeric_limits<double>::quiet_NaN();
     // Written as null, which no reader takes back.
     std::string text;
-    model::write_f64_map_json(text, shape.adjustValues);
+    json::write_json(text, shape.adjustValues);
     EXPECT_EQ(text, R"({"adj1":0.5,"adj2":null})");
-    EXPECT_FALSE(model::parse_adjust_values_json(text).has_value());
+    EXPECT_FALSE(json::parse_json<model::AdjustValueMap>(text).has_value());
 
     auto checked = model::check_finite_values(std::vector<model::ShapeNode>{model::Shape{}, shape});
     ASSERT_FALSE(checked.has_value());

@@ -143,12 +143,12 @@ TEST(ModelShapeCommon, PlaceholderText) {
     for (const model::Placeholder& placeholder :
          {model::Placeholder{}, model::Placeholder{"body", 1, {}, "quarter"}, model::Placeholder{{}, 0, "horz", {}}}) {
         std::string text;
-        model::write_placeholder_json(placeholder, text);
-        auto back = model::parse_placeholder_json(text);
+        json::write_json(text, placeholder);
+        auto back = json::parse_json<model::Placeholder>(text);
         ASSERT_TRUE(back.has_value()) << back.error().display();
         EXPECT_EQ(*back, placeholder);
     }
-    auto empty = model::parse_placeholder_json(" {} \n");
+    auto empty = json::parse_json<model::Placeholder>(" {} \n");
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(*empty, model::Placeholder{});
 
@@ -166,7 +166,7 @@ TEST(ModelShapeCommon, PlaceholderText) {
         {"", "EOF while parsing a value at line 1 column 0"},
     };
     for (const Case& c : cases) {
-        auto result = model::parse_placeholder_json(c.text);
+        auto result = json::parse_json<model::Placeholder>(c.text);
         ASSERT_FALSE(result.has_value()) << c.text;
         EXPECT_EQ(result.error().display(), c.display) << c.text;
     }

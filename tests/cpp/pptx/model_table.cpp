@@ -179,7 +179,7 @@ TEST(ModelStoredRows, StreamsEveryRowInOrder) {
     model::Table table = two_by_two();
     table.rows[1].height = 5;
     std::string text;
-    model::write_graphic_frame_data_json(table, text);
+    json::write_json(text, model::GraphicFrameData(table));
     std::vector<Streamed> seen;
     model::StoredRowContext<HandlerError> context;
     auto result = stream(text, seen, context, [](std::size_t) { return model::RowFlow::proceed; });

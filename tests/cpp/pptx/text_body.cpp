@@ -50,21 +50,22 @@ TextBody full_body() {
 json::Result<TextBody> read_body(Flavour f, std::string_view text) {
     auto parsed = json::parse_content(text);
     if (!parsed) return std::unexpected(parsed.error());
-    return f == Flavour::borrowed ? read_text_body_content_ref(*parsed) : read_text_body_content(std::move(*parsed));
+    return f == Flavour::borrowed ? json::from_content<TextBody>(std::as_const(*parsed))
+                                   : json::from_content<TextBody>(std::move(*parsed));
 }
 
 constexpr Flavour content_flavours[] = {Flavour::owned, Flavour::borrowed};
 
 TEST(TextBodyJson, EmptyBodyIs132Bytes) {
     std::string out;
-    write_text_body_json(TextBody{}, out);
+    json::write_json(out, TextBody{});
     EXPECT_EQ(out, empty_body);
     EXPECT_EQ(out.size(), 132u);
     json::Budget budget{132};
-    ASSERT_TRUE(measure_text_body_json(TextBody{}, budget).has_value());
+    ASSERT_TRUE(json::measure_json(budget, TextBody{}).has_value());
     EXPECT_EQ(budget.remaining, 0);
     json::Budget short_budget{131};
-    auto over = measure_text_body_json(TextBody{}, short_budget);
+    auto over = json::measure_json(short_budget, TextBody{});
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().message, "over budget");
 
@@ -79,7 +80,7 @@ TEST(TextBodyJson, EmptyBodyIs132Bytes) {
 TEST(TextBodyJson, FullBodyInEveryFlavour) {
     const TextBody b = full_body();
     std::string out;
-    write_text_body_json(b, out);
+    json::write_json(out, b);
     EXPECT_TRUE(out.starts_with(
               R"({"anchor":"ctr","vertical":"vert270","compatLineSpacing":true,"spaceFirstLastPara":false,)"
               R"("autofit":{"type":"normal","fontScale":0.925,"lineSpaceReduction":0.2},"wrap":false,)"
@@ -89,11 +90,11 @@ TEST(TextBodyJson, FullBodyInEveryFlavour) {
     EXPECT_NE(out.find("\"text\":\"Caf\xC3\xA9 \xE2\x82\xAC\\t\\u0001\""), std::string::npos);
     expect_round_trip(b);
     std::string snapshot;
-    write_text_body_snapshot_json(b, snapshot);
+    json::write_snapshot_json(snapshot, b);
     EXPECT_EQ(snapshot, out);
 
     // The value tree lists the body's keys, and the autofit's, in byte order.
-    const json::Value value = text_body_to_json_value(b);
+    const json::Value value = json::to_json_value(b);
     std::string keys;
     for (const auto& m : value.as_object()) keys += m.key + " ";
     EXPECT_EQ(keys,
@@ -106,11 +107,11 @@ TEST(TextBodyJson, FullBodyInEveryFlavour) {
 
 TEST(TextBodyJson, TextOnlyRowArray) {
     std::string out;
-    write_shape_text_snapshot_json({}, out);
+    json::write_snapshot_json(out, std::vector<TextBody>{});
     EXPECT_EQ(out, "[]");
     out.clear();
     std::vector<TextBody> row(2);
-    write_shape_text_snapshot_json(row, out);
+    json::write_snapshot_json(out, row);
     EXPECT_EQ(out, std::string("[") + empty_body + "," + empty_body + "]");
 }
 
@@ -192,9 +193,9 @@ TEST(TextBodyJson, NotFiniteFontScaleWritesNullAndComesBackAbsent) {
     TextBody b;
     b.autofit = TextAutofitNormal{nan, 0.1};
     EXPECT_FALSE(b == b);
-    EXPECT_FALSE(text_autofit_eq(*b.autofit, *b.autofit));
+    EXPECT_FALSE(*b.autofit == *b.autofit);
     std::string out;
-    write_text_body_json(b, out);
+    json::write_json(out, b);
     EXPECT_NE(out.find(R"("autofit":{"type":"normal","fontScale":null,"lineSpaceReduction":0.1})"), std::string::npos);
     auto back = read_body(Flavour::owned, out);
     ASSERT_TRUE(back.has_value());
@@ -277,27 +278,27 @@ TEST(TextBodyJson, ScopeOverridesHowAParsedValueIsRead) {
     }
     // Each scope restores the way before it.
     EXPECT_FALSE(json::from_content<TextBody>(borrowed).has_value());
-    EXPECT_TRUE(read_text_body_content(json::Content(*parsed)).has_value());
+    EXPECT_TRUE(json::from_content<TextBody>(json::Content(*parsed)).has_value());
 }
 
 TEST(TextBodyEquality, MemberWise) {
     TextBody a = full_body();
     TextBody b = full_body();
-    EXPECT_TRUE(text_body_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.insetRight.reset();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.listStyle.pop_back();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.defaultListStyle.reset();
-    EXPECT_FALSE(text_body_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_body();
     b.paragraphs[0].runs[0].text += "x";
-    EXPECT_FALSE(text_body_eq(a, b));
-    EXPECT_TRUE(text_autofit_eq(TextAutofitNormal{0.0, std::nullopt}, TextAutofitNormal{-0.0, std::nullopt}));
-    EXPECT_FALSE(text_autofit_eq(TextAutofitNormal{0.5, std::nullopt}, TextAutofitNormal{0.5, 0.5}));
-    EXPECT_FALSE(text_autofit_eq(TextAutofitNone{}, TextAutofitShape{}));
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE((TextAutofit{TextAutofitNormal{0.0, std::nullopt}} == TextAutofit{TextAutofitNormal{-0.0, std::nullopt}}));
+    EXPECT_FALSE((TextAutofit{TextAutofitNormal{0.5, std::nullopt}} == TextAutofit{TextAutofitNormal{0.5, 0.5}}));
+    EXPECT_FALSE(TextAutofit{TextAutofitNone{}} == TextAutofit{TextAutofitShape{}});
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::string bullet_text(const Bullet& b) {
     std::string out;
-    write_bullet_json(b, out);
+    json::write_json(out, b);
     return out;
 }
 
@@ -39,13 +39,13 @@ TEST(BulletJson, WritesTagFirstAndRestartOnlyWhenTrue) {
 }
 
 TEST(BulletJson, SpelledOutFalseRestartReadsAndIsDroppedOnWriting) {
-    auto r = parse_bullet_json(R"({"type":"autoNumber","scheme":"arabicPeriod","startAt":2,"restart":false})");
+    auto r = json::parse_json<Bullet>(R"({"type":"autoNumber","scheme":"arabicPeriod","startAt":2,"restart":false})");
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE((*r == Bullet{BulletAutoNumber{"arabicPeriod", 2, false}}));
     EXPECT_EQ(bullet_text(*r), R"({"type":"autoNumber","scheme":"arabicPeriod","startAt":2})");
 }
 
-// parse_bullet_json: display text, with a position for failures found in the
+// A whole bullet text: display text, with a position for failures found in the
 // text itself and none for failures of the variant's members.
 TEST(ParseBulletJson, FailuresAndTheirPositions) {
     struct Case {
@@ -83,7 +83,7 @@ TEST(ParseBulletJson, FailuresAndTheirPositions) {
         {R"({"type":"none")", "EOF while parsing an object at line 1 column 14"},
     };
     for (const auto& c : cases) {
-        auto r = parse_bullet_json(c.input);
+        auto r = json::parse_json<Bullet>(c.input);
         ASSERT_FALSE(r.has_value()) << c.input;
         EXPECT_EQ(r.error().display(), c.display) << c.input;
     }
@@ -106,7 +106,7 @@ TEST(ParseBulletJson, AcceptedForms) {
         {R"(["character",""])", BulletCharacter{""}},
     };
     for (const auto& c : cases) {
-        auto r = parse_bullet_json(c.input);
+        auto r = json::parse_json<Bullet>(c.input);
         ASSERT_TRUE(r.has_value()) << c.input << ": " << r.error().display();
         EXPECT_TRUE(*r == c.expected) << c.input;
     }

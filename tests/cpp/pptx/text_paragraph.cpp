@@ -31,16 +31,16 @@ TextParagraph sample_paragraph() {
 
 TEST(TextParagraphJson, EmptyParagraphWritesAllThreeKeys) {
     std::string out;
-    write_text_paragraph_json(TextParagraph{}, out);
+    json::write_json(out, TextParagraph{});
     EXPECT_EQ(out, std::string(R"({"properties":)") + empty_properties + R"(,"runs":[],"endProperties":null})");
     std::string snapshot;
-    write_text_paragraph_snapshot_json(TextParagraph{}, snapshot);
+    json::write_snapshot_json(snapshot, TextParagraph{});
     EXPECT_EQ(snapshot, out);
     expect_round_trip(TextParagraph{});
     expect_round_trip(sample_paragraph());
 
     json::Budget budget{static_cast<std::int64_t>(out.size()) - 1};
-    auto over = measure_text_paragraph_json(TextParagraph{}, budget);
+    auto over = json::measure_json(budget, TextParagraph{});
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().message, "over budget");
 }
@@ -48,7 +48,7 @@ TEST(TextParagraphJson, EmptyParagraphWritesAllThreeKeys) {
 TEST(TextParagraphJson, ValueFormListsKeysInByteOrder) {
     json::Value body = json::Value::object();
     std::vector<TextParagraph> paragraphs{sample_paragraph()};
-    json_value_entry_paragraphs(body, paragraphs);
+    body.set("paragraphs", json::to_json_value(paragraphs));
     const std::string text = body.to_json();
     EXPECT_EQ(text.substr(0, 33), R"({"paragraphs":[{"endProperties":{)");
     EXPECT_NE(text.find(R"(},"properties":{"alignment":"ctr","bullet":{"type":"character")"), std::string::npos);
@@ -58,6 +58,7 @@ TEST(TextParagraphJson, ValueFormListsKeysInByteOrder) {
 }
 
 TEST(TextParagraphJson, ReadingRules) {
+    using Paragraphs = std::vector<TextParagraph>;
     const std::string props = empty_properties;
     const struct {
         std::string input;
@@ -83,12 +84,12 @@ TEST(TextParagraphJson, ReadingRules) {
     for (const auto& c : cases) {
         auto parsed = json::parse_content(c.input);
         ASSERT_TRUE(parsed.has_value()) << c.input;
-        EXPECT_EQ(failure_of(read_text_paragraphs_content(json::Content(*parsed))), c.message) << c.input;
-        EXPECT_EQ(failure_of(read_text_paragraphs_content_ref(*parsed)), c.message) << c.input;
+        EXPECT_EQ(failure_of(json::from_content<Paragraphs>(json::Content(*parsed))), c.message) << c.input;
+        EXPECT_EQ(failure_of(json::from_content<Paragraphs>(std::as_const(*parsed))), c.message) << c.input;
     }
     // Missing and null end properties read alike and are written back as null.
     auto parsed = json::parse_content(R"([{"properties":{"level":0},"runs":[]},[{"level":0},[],null]])");
-    auto r = read_text_paragraphs_content(std::move(*parsed));
+    auto r = json::from_content<Paragraphs>(std::move(*parsed));
     ASSERT_TRUE(r.has_value());
     ASSERT_EQ(r->size(), 2u);
     EXPECT_TRUE((*r)[0] == TextParagraph{});
@@ -123,13 +124,13 @@ TEST(TextStyleSetJson, WritesThreeListsAndReadsOnlyComplete) {
     for (const auto& c : cases) {
         json::Reader reader(c.input);
         TextStyleSet out;
-        const bool ok = read_text_style_set_json(reader, out);
+        const bool ok = json::read_value(reader, out);
         EXPECT_EQ(ok ? std::string() : reader.error().message, c.message) << c.input;
     }
     json::Reader positioned(R"({"title":[],
 "body":[{"level":-2}],"other":[]})");
     TextStyleSet out;
-    ASSERT_FALSE(read_text_style_set_json(positioned, out));
+    ASSERT_FALSE(json::read_value(positioned, out));
     EXPECT_EQ(positioned.error().display(), "invalid value: integer `-2`, expected u32 at line 2 column 19");
 }
 

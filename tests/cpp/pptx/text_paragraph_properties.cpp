@@ -45,7 +45,7 @@ ParagraphProperties full_properties() {
 
 std::string text_of(const ParagraphProperties& p) {
     std::string out;
-    write_paragraph_properties_json(p, out);
+    json::write_json(out, p);
     return out;
 }
 
@@ -72,10 +72,10 @@ TEST(ParagraphPropertiesJson, FullRecordRoundTripsInEveryFlavour) {
               R"("fontFamily":null,"color":null,"language":null,"hyperlinkRelationshipId":null}})");
     expect_round_trip(p);
     std::string snapshot;
-    write_paragraph_properties_snapshot_json(p, snapshot);
+    json::write_snapshot_json(snapshot, p);
     EXPECT_EQ(snapshot, text_of(p));
     // The value tree: alignment first, tabStops last.
-    const std::string value = paragraph_properties_to_json_value(p).to_json();
+    const std::string value = json::to_json_value(p).to_json();
     EXPECT_EQ(value.substr(0, 20), R"({"alignment":"just",)");
     EXPECT_TRUE(value.ends_with(R"(,"tabStops":[300,100,100,-5]})")) << value;
 }
@@ -86,22 +86,22 @@ TEST(ParagraphPropertiesJson, AbsentDiffersFromEmptyFalseAndZero) {
     EXPECT_EQ(text_of(empty_tabs),
               R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"tabStops":[],"defaultRun":null})");
     expect_round_trip(empty_tabs);
-    EXPECT_FALSE(paragraph_properties_eq(empty_tabs, ParagraphProperties{}));
+    EXPECT_FALSE(empty_tabs == ParagraphProperties{});
 
     ParagraphProperties not_rtl;
     not_rtl.rtl = false;
     EXPECT_NE(text_of(not_rtl).find(R"("rtl":false)"), std::string::npos);
-    EXPECT_FALSE(paragraph_properties_eq(not_rtl, ParagraphProperties{}));
+    EXPECT_FALSE(not_rtl == ParagraphProperties{});
 
     ParagraphProperties zero_margin;
     zero_margin.marginLeft = 0;
-    EXPECT_FALSE(paragraph_properties_eq(zero_margin, ParagraphProperties{}));
+    EXPECT_FALSE(zero_margin == ParagraphProperties{});
 
     // marginRight given as null and marginLeft left out both read as absent.
     for (Flavour f : all_flavours) {
         auto r = read_as<ParagraphProperties>(f, R"({"level":0,"marginRight":null})");
         ASSERT_TRUE(r.has_value());
-        EXPECT_TRUE(paragraph_properties_eq(*r, ParagraphProperties{}));
+        EXPECT_TRUE(*r == ParagraphProperties{});
     }
 }
 
@@ -156,18 +156,18 @@ TEST(ParagraphPropertiesJson, ArrayFormAndUnknownMembers) {
         auto arr = read_as<ParagraphProperties>(
             f, R"([null,1,null,null,5,null,null,null,null,null,null,null,null,null,true,null])");
         ASSERT_TRUE(arr.has_value()) << arr.error().display();
-        EXPECT_TRUE(paragraph_properties_eq(*arr, want));
+        EXPECT_TRUE(*arr == want);
         auto obj = read_as<ParagraphProperties>(
             f, R"({"unknown":{"deep":[{"level":"x"},[null]]},"rtl":true,"Level":"x","indent":5,"level":1})");
         ASSERT_TRUE(obj.has_value()) << obj.error().display();
-        EXPECT_TRUE(paragraph_properties_eq(*obj, want));
+        EXPECT_TRUE(*obj == want);
     }
 }
 
 TEST(ParagraphPropertiesJson, TextReaderPositionAndTagRules) {
     json::Reader reader(R"({"level":-1})");
     ParagraphProperties p;
-    ASSERT_FALSE(read_paragraph_properties_json(reader, p));
+    ASSERT_FALSE(json::read_value(reader, p));
     EXPECT_EQ(reader.error().display(), "invalid value: integer `-1`, expected u32 at line 1 column 11");
 
     // A line-spacing tag given as its index: parsed values (shape and cell
@@ -175,18 +175,19 @@ TEST(ParagraphPropertiesJson, TextReaderPositionAndTagRules) {
     const char* indexed = R"({"level":0,"lineSpacing":{"type":1,"value":12}})";
     auto owned = json::parse_content(indexed);
     ASSERT_TRUE(owned.has_value());
-    for (auto r : {read_paragraph_properties_buffered_ref(*owned), read_paragraph_properties_buffered(std::move(*owned))}) {
+    for (auto r : {json::from_content<ParagraphProperties>(std::as_const(*owned)),
+                   json::from_content<ParagraphProperties>(std::move(*owned))}) {
         ASSERT_TRUE(r.has_value()) << r.error().display();
         EXPECT_TRUE(r->lineSpacing == LineSpacing{LineSpacingPoints{12}});
     }
     json::Reader text(indexed);
-    ASSERT_FALSE(read_paragraph_properties_json(text, p));
+    ASSERT_FALSE(json::read_value(text, p));
     EXPECT_EQ(text.error().message, "invalid type: integer `1`, expected variant identifier");
 
     // A failure inside a nested tagged value takes the position at which it
     // leaves the enclosing object.
     json::Reader nested(R"({"level":0,"bullet":{"type":"character"}})");
-    ASSERT_FALSE(read_paragraph_properties_json(nested, p));
+    ASSERT_FALSE(json::read_value(nested, p));
     EXPECT_EQ(nested.error().display(), "missing field `value` at line 1 column 40");
 }
 
@@ -194,10 +195,10 @@ TEST(ParagraphPropertiesJson, MeasurerChargesExactlyTheText) {
     const ParagraphProperties p = full_properties();
     const auto size = static_cast<std::int64_t>(text_of(p).size());
     json::Budget exact{size};
-    ASSERT_TRUE(measure_paragraph_properties_json(p, exact).has_value());
+    ASSERT_TRUE(json::measure_json(exact, p).has_value());
     EXPECT_EQ(exact.remaining, 0);
     json::Budget short_by_one{size - 1};
-    auto r = measure_paragraph_properties_json(p, short_by_one);
+    auto r = json::measure_json(short_by_one, p);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message, "over budget");
 }
@@ -206,29 +207,33 @@ TEST(ParagraphPropertiesJson, EntryWriters) {
     std::string out;
     json::TextWriter w(out);
     w.begin_object();
-    write_json_entry_paragraph_list(w, "title", ParagraphPropertiesList{});
-    write_json_entry_paragraph_list(w, "body", ParagraphPropertiesList(2));
-    write_json_entry_opt_paragraph(w, "none", std::nullopt);
-    write_json_entry_opt_paragraph(w, "one", ParagraphProperties{});
+    w.key("title");
+    json::write_value(w, ParagraphPropertiesList{});
+    w.key("body");
+    json::write_value(w, ParagraphPropertiesList(2));
+    w.key("none");
+    json::write_value(w, std::optional<ParagraphProperties>());
+    w.key("one");
+    json::write_value(w, std::optional<ParagraphProperties>(ParagraphProperties{}));
     w.end_object();
     EXPECT_EQ(out, std::string(R"({"title":[],"body":[)") + empty_properties + "," + empty_properties +
                        R"(],"none":null,"one":)" + empty_properties + "}");
 
     json::Reader list_reader(R"([{"level":0},{"level":1},{"level":2}])");
     ParagraphPropertiesList list;
-    ASSERT_TRUE(read_paragraph_properties_list_json(list_reader, list));
+    ASSERT_TRUE(json::read_value(list_reader, list));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].level, 2u);
     json::Reader not_list("null");
-    EXPECT_FALSE(read_paragraph_properties_list_json(not_list, list));
+    EXPECT_FALSE(json::read_value(not_list, list));
     EXPECT_EQ(not_list.error().message, "invalid type: null, expected a sequence");
 
     std::optional<ParagraphProperties> def;
     json::Reader null_default(" null");
-    ASSERT_TRUE(read_default_text_style_json(null_default, def));
+    ASSERT_TRUE(json::read_value(null_default, def));
     EXPECT_FALSE(def.has_value());
     json::Reader object_default(R"({"level":0,"alignment":"r"})");
-    ASSERT_TRUE(read_optional_paragraph_properties_json(object_default, def));
+    ASSERT_TRUE(json::read_value(object_default, def));
     ASSERT_TRUE(def.has_value());
     EXPECT_EQ(def->alignment, "r");
 }
@@ -237,18 +242,18 @@ TEST(ParagraphPropertiesEquality, NumbersCompareAsDoubles) {
     ParagraphProperties a, b;
     a.lineSpacing = LineSpacingPercent{nan};
     b.lineSpacing = LineSpacingPercent{nan};
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     a.lineSpacing = LineSpacingPercent{0.0};
     b.lineSpacing = LineSpacingPercent{-0.0};
-    EXPECT_TRUE(paragraph_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     a = full_properties();
     b = full_properties();
-    EXPECT_TRUE(paragraph_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.tabStops->back() = 5;
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     b = full_properties();
     b.defaultRun->bold = true;
-    EXPECT_FALSE(paragraph_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
 }
 
 }  // namespace

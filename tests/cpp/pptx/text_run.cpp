@@ -267,22 +267,22 @@ TEST(TextRunJson, ReadingRules) {
 
 TEST(RunPropertiesEquality, MemberByMember) {
     RunProperties a, b;
-    EXPECT_TRUE(run_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     a.fontSizePt = nan;
     b.fontSizePt = nan;
-    EXPECT_FALSE(run_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     a.fontSizePt = 0.0;
     b.fontSizePt = -0.0;
-    EXPECT_TRUE(run_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.bold = false;
-    EXPECT_FALSE(run_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     a = full_run_properties();
     b = full_run_properties();
-    EXPECT_TRUE(run_properties_eq(a, b));
+    EXPECT_TRUE(a == b);
     b.effects->outerShadow->scaleX = nan;
-    EXPECT_FALSE(run_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     b.effects.reset();
-    EXPECT_FALSE(run_properties_eq(a, b));
+    EXPECT_FALSE(a == b);
     TextRun r1{"x", a, std::nullopt, std::nullopt, false};
     TextRun r2 = r1;
     EXPECT_TRUE(r1 == r2);

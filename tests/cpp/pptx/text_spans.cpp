@@ -15,13 +15,13 @@ namespace {
 
 std::int64_t span_bytes(const ParagraphSpan& span) {
     json::Budget budget{1 << 20};
-    EXPECT_TRUE(measure_paragraph_span_json(span, budget).has_value());
+    EXPECT_TRUE(json::measure_json(budget, span).has_value());
     return (1 << 20) - budget.remaining;
 }
 
 std::int64_t field_bytes(const FieldSpan& span) {
     json::Budget budget{1 << 20};
-    EXPECT_TRUE(measure_field_span_json(span, budget).has_value());
+    EXPECT_TRUE(json::measure_json(budget, span).has_value());
     return (1 << 20) - budget.remaining;
 }
 
@@ -41,11 +41,11 @@ TEST(ParagraphSpanMeasure, BudgetBoundaryAtEveryPiece) {
     const ParagraphSpan span{"p\"1", 7, 4294967295u, {9, 10}, {{3, 7, "datetime1"}}, false};
     const std::int64_t size = span_bytes(span);
     json::Budget exact{size};
-    ASSERT_TRUE(measure_paragraph_span_json(span, exact).has_value());
+    ASSERT_TRUE(json::measure_json(exact, span).has_value());
     EXPECT_EQ(exact.remaining, 0);
     for (std::int64_t budget = 0; budget < size; ++budget) {
         json::Budget b{budget};
-        auto r = measure_paragraph_span_json(span, b);
+        auto r = json::measure_json(b, span);
         ASSERT_FALSE(r.has_value()) << budget;
         EXPECT_EQ(r.error().message, "over budget");
         EXPECT_LE(b.remaining, budget);
@@ -82,7 +82,8 @@ TEST(FieldSpanMeasure, TypeOnlyWhenPresent) {
     json::Budget budget{1 << 20};
     json::Measurer m(budget);
     m.begin_object();
-    measure_fields_entry(m, {FieldSpan{1, 2, "x"}});
+    m.plain_key("fields");
+    json::write_value(m, std::vector<FieldSpan>{FieldSpan{1, 2, "x"}});
     m.end_object();
     ASSERT_TRUE(m.result().has_value());
     EXPECT_EQ((1 << 20) - budget.remaining,
