@@ -179,6 +179,9 @@ class FontStore {
   mutable ShapingCache shaping_cache_;
 };
 
+// The text without the Unicode White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
 // Trims White_Space from both ends and applies full Unicode lower-casing.
 std::string normalize_family_key(std::string_view family);
 

@@ -259,7 +259,9 @@ TEST(FontWidthTable, RowsFollowTheFamilyOrderAndHoldSortedWidths) {
     EXPECT_EQ(row.bold, i % 2);
     EXPECT_EQ(row.italic, (i / 2) % 2);
     EXPECT_EQ(row.family, rows[i - i % 4].family);
-    if (i >= 4 && i % 4 == 0) EXPECT_LT(rows[i - 4].family, row.family);
+    if (i >= 4 && i % 4 == 0) {
+      EXPECT_LT(rows[i - 4].family, row.family);
+    }
     const auto extra = row.metrics->extra_widths;
     EXPECT_GE(extra.size(), 118u) << row.family;
     EXPECT_LE(extra.size(), 121u) << row.family;
