@@ -65,16 +65,7 @@ MappedError map_proposal(ProposalError&& error) {
 }
 
 MappedError map_layout(LayoutError&& error) {
-    std::string message;
-    switch (error.kind) {
-        case LayoutError::Kind::SlideOutsideDeck:
-            message = "slide index " + std::to_string(error.slide_index) + " is outside the deck";
-            break;
-        case LayoutError::Kind::NoFont: message = "no font has been registered for slide text"; break;
-        case LayoutError::Kind::Font: message = "font error: " + error.text; break;
-        case LayoutError::Kind::Limit: message = "render resource limit exceeded: " + error.text; break;
-    }
-    return {ExceptionClass::RenderError, std::move(message), {}};
+    return {ExceptionClass::RenderError, error.display(), {}};
 }
 
 MappedError map_export(ExportFailure&& error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit/deck_error.hpp"
+#include "text/layout_error.hpp"
 
 namespace velmora::python {
 
@@ -29,12 +30,7 @@ struct ProposalError {
 };
 
 // The failure of laying out a slide or registering a font.
-struct LayoutError {
-    enum class Kind : std::uint8_t { SlideOutsideDeck = 0, NoFont = 1, Font = 2, Limit = 3 };
-    Kind kind = Kind::NoFont;
-    std::uint64_t slide_index = 0;  // SlideOutsideDeck
-    std::string text;               // Font, Limit
-};
+using text::LayoutError;
 
 // A structured export refusal that is raised rather than answered.
 struct ExportFailure {
