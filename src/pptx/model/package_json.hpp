@@ -25,6 +25,7 @@ namespace velmora::pptx::model {
 // Tag, a stored value gives its type without the rest being built.
 struct Tag {
     std::string type;
+    bool operator==(const Tag&) const = default;
 };
 
 }  // namespace velmora::pptx::model
