@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deck_fixture.hpp"
+#include "edit/deck_reads.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/session.hpp"
@@ -175,4 +176,32 @@ TEST(Session, StagedCommitIsOneUndoStep) {
     EXPECT_EQ(name_of(live), "staged");
     EXPECT_TRUE(*undo_step(live));
     EXPECT_EQ(name_of(live), "Shape 2");
+}
+
+TEST(Session, StoriesAndSlideArguments) {
+    auto s = open(13);
+    DeckSession& live = **s;
+    auto story = read_story_by_id(live, "story:slide:0:256:shape:0:0");
+    ASSERT_TRUE(story);
+    EXPECT_EQ(story->paragraphs[0].runs[0].text, "hello");
+    EXPECT_EQ(read_story_by_id(live, "story:none").error().display(), "story \"story:none\" was not found");
+
+    using Kind = SlideArgument::Kind;
+    struct Case {
+        SlideArgument argument;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{Kind::boolean}, "slide must be an ID (str) or an index (int), not bool"},
+        {{Kind::other}, "slide must be an ID (str) or an index (int)"},
+        {{Kind::id, "slide:0:256"}, "0"},
+        {{Kind::id, "slide:9"}, "no slide with ID \"slide:9\""},
+        {{Kind::integer, "", 0, "0"}, "0"},
+        {{Kind::integer, "", 1, "1"}, "slide index 1 out of range for 1 slide(s)"},
+        {{Kind::integer, "", std::nullopt, "-1"}, "slide index -1 out of range for 1 slide(s)"},
+    };
+    for (const Case& c : cases) {
+        auto r = resolve_slide_argument(live, c.argument);
+        EXPECT_EQ(r ? std::to_string(*r) : r.error().message, c.expected);
+    }
 }
