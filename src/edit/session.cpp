@@ -143,8 +143,10 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
 }
 
 DeckResult<SessionPtr> fork_session(DeckSession& live) {
+    const auto update = cached_state_update(live);
+    if (!update) return invalid_deck_state("the live document is held by a write transaction");
     crdt::Document document(crdt::DocumentOptions::with_client(live.clientId));
-    VELMORA_TRY(hydrate_doc(document, *cached_state_update(live)));
+    VELMORA_TRY(hydrate_doc(document, *update));
     return new_deck_session(std::move(document), live.clientId, live.nextLocalNumber, live.package, 0);
 }
 

@@ -81,7 +81,8 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
 // hydrated from the cached update, sharing the package and the id counter,
 // nonce 0. Ids made on it continue the live numbering.
 DeckResult<SessionPtr> fork_session(DeckSession& live);
-// The whole document as one update, shared until the change count moves.
+// The whole document as one update, shared until the change count moves;
+// null while this thread holds a write transaction on the document.
 std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session);
 // A fresh "{prefix}:{client}:{number}"; when a root is given, numbers whose id
 // is already a key of it are passed over, so a new id never replaces a record.
