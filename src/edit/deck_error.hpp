@@ -6,6 +6,9 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "json/try.hpp"
 
 namespace velmora::edit {
 
@@ -54,6 +57,17 @@ struct DeckError {
 };
 
 std::string deck_error_display(const DeckError& error);
+
+template <class T>
+using DeckResult = std::expected<T, DeckError>;
+
+// The failure of a malformed or missing root, record or member.
+inline std::unexpected<DeckError> invalid_deck_state(std::string text) {
+    return std::unexpected(DeckError::with_text(DeckErrorKind::InvalidDeckState, std::move(text)));
+}
+inline std::unexpected<DeckError> deck_failure(DeckErrorKind kind, std::string text) {
+    return std::unexpected(DeckError::with_text(kind, std::move(text)));
+}
 
 // Refuses text that XML 1.0 cannot carry, naming the first code point outside
 // the allowed set: "character U+000B cannot be stored in a PPTX file".

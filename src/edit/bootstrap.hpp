@@ -1,0 +1,38 @@
+#pragma once
+// Writing a parsed package into an empty document as the deck's six roots,
+// and the check every opened or hydrated document passes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crdt/crdt.hpp"
+#include "edit/deck_error.hpp"
+#include "edit/snapshot.hpp"
+#include "pptx/model/package.hpp"
+#include "pptx/model/theme.hpp"
+
+namespace velmora::edit {
+
+// Writes the whole deck in one write transaction with the origin
+// "pptx:bootstrap"; the transaction ends (and commits) on every path.
+DeckResult<void> bootstrap_deck(crdt::Document& document, const pptx::model::PptxPackage& package,
+                                std::string_view fingerprint);
+
+// Writes one shape record with its stories and, for a group, its children;
+// returns the shape id.
+DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::SharedMap& stories,
+                                           crdt::WriteTransaction& txn, const std::string& slide_id,
+                                           const std::string& index_path, const pptx::model::ShapeNode& shape,
+                                           const pptx::model::Theme& chain);
+
+struct LoadedDeck {
+    std::optional<pptx::model::PptxPackage> package;  // decoded when none was given
+    DeckSnapshot snapshot;
+};
+
+// Checks, in one read transaction: the meta record (schema version,
+// fingerprint, package data), the package JSON when no package is given, the
+// whole snapshot, positive slide dimensions and every story's marks.
+DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const pptx::model::PptxPackage* package);
+
+}  // namespace velmora::edit

@@ -1,0 +1,70 @@
+#pragma once
+// Reading the deck's records into snapshots, all in one read transaction.
+// Every failure is InvalidDeckState and ends the read; members of the wrong
+// kind where absence is allowed read as absent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "crdt/crdt.hpp"
+#include "edit/deck_error.hpp"
+#include "edit/snapshot.hpp"
+#include "pptx/model/package.hpp"
+#include "pptx/model/theme.hpp"
+
+namespace velmora::edit {
+
+// What one read has built so far, against the caps of schema.hpp.
+struct ReadBudget {
+    std::uint64_t shapes = 0;
+    std::uint64_t stories = 0;
+    std::uint64_t textBytes = 0;
+};
+
+// The roots a slide read looks records up in.
+struct SlideRoots {
+    crdt::SharedMap slides;
+    crdt::SharedMap shapes;
+    crdt::SharedMap stories;
+};
+
+// A slide's own members, its kept shape ids and its slide chain (the theme
+// with the colour map in force).
+struct SlideRecord {
+    std::string id;
+    crdt::SharedMap map;
+    std::optional<std::string> sourcePartPath;
+    std::optional<std::string> layoutPartPath;
+    std::optional<std::string> name;
+    std::vector<std::string> shapeIds;
+    pptx::model::Theme chain;
+};
+
+// Opens a read transaction on the document and reads the whole deck.
+DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package);
+// The same inside a transaction the caller holds.
+DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package);
+
+DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                              const std::string& slide_id, ReadBudget& budget);
+DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                          const std::string& slide_id);
+// The record's "notes" text, else the notes of its source slide, else empty.
+std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<pptx::model::Slide>& package_slides);
+
+// The ids of the shapes being read above the current one.
+using PathSet = std::unordered_set<std::string>;
+
+DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
+                                              const pptx::model::Theme& chain, ReadBudget& budget);
+// The record's own members: no stories, children, graphic or pending media.
+DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
+                                            const pptx::model::Theme& chain);
+
+DeckResult<pptx::model::AdjustValueMap> read_adjust_values_json(const crdt::SharedMap& shape);
+DeckResult<std::optional<pptx::model::Placeholder>> read_placeholder_json(const crdt::SharedMap& shape);
+DeckResult<std::vector<pptx::model::BlipEffect>> read_blip_effects_json(const crdt::SharedMap& shape);
+
+}  // namespace velmora::edit

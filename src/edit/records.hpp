@@ -1,0 +1,121 @@
+#pragma once
+// Typed access to the members of deck records. A member of the wrong kind
+// reads as absent; a required member that is missing or malformed fails with
+// a text naming the member. These rules are also what this system accepts
+// from a peer's records.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "crdt/crdt.hpp"
+#include "edit/deck_error.hpp"
+#include "json/error.hpp"
+#include "json/record.hpp"
+#include "pptx/model/adjust_values.hpp"
+#include "pptx/model/fill.hpp"
+#include "pptx/model/outline.hpp"
+
+namespace velmora::edit {
+
+enum class ShapeKind : std::uint8_t { shape, picture, graphicFrame, group };
+
+std::string_view shape_kind_name(ShapeKind kind);
+
+struct Rect {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// ---- member readers ----------------------------------------------------------
+
+std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, const std::string& key);
+// A finite number, or an integer converted to a float.
+std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const std::string& key);
+std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key);
+std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key);
+// The nested map or text under the key, or none for any other kind.
+std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, const std::string& key);
+// A list value's string elements in order; absent reads as empty; any other
+// kind (a nested array included) is "{key} is not an array".
+DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, const std::string& key);
+// Finite, integral and of magnitude at most 10^15: "missing number {key}" or
+// "invalid integer {key}".
+DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, const std::string& key);
+DeckResult<std::string> get_required_string(const crdt::SharedMap& map, const std::string& key);
+DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape);
+DeckResult<Rect> read_shape_rect(const crdt::SharedMap& shape);
+DeckResult<std::string> get_shape_geometry(const crdt::SharedMap& shape);
+DeckResult<ShapeKind> parse_shape_kind(std::string_view text);
+// Only "shape" records take shape styling.
+DeckResult<void> require_shape_kind(const crdt::SharedMap& shape);
+std::optional<pptx::model::ShapeFill> skip_none_fill(std::optional<pptx::model::ShapeFill> fill);
+DeckResult<std::optional<pptx::model::AdjustValueMap>> load_shape_adjust_values(const crdt::SharedMap& shape);
+DeckResult<std::optional<pptx::model::ShapeOutline>> load_shape_outline(const crdt::SharedMap& shape);
+
+// A stored JSON text that does not parse: InvalidDeckState with the reader's
+// text ("{} at line {} column {}" when it has a position).
+DeckError json_state_error(const json::Error& error);
+
+// The stored JSON text under the key read through T's record description:
+// none when the member is not a string.
+template <class T>
+DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, const std::string& key) {
+    auto text = get_map_string(map, key);
+    if (!text) return std::optional<T>();
+    auto parsed = json::parse_json<T>(*text);
+    if (!parsed) return std::unexpected(json_state_error(parsed.error()));
+    return std::optional<T>(std::move(*parsed));
+}
+
+// ---- member writers ----------------------------------------------------------
+// The JSON text is built whole before anything is inserted; the JSON writer
+// cannot fail for these records (non-finite numbers are written as null).
+
+crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
+                                            const pptx::model::AdjustValueMap& values);
+// Nothing is written without a value: the member keeps what it holds.
+crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
+                                   const std::optional<pptx::model::ShapeFill>& fill);
+crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
+                                      const std::optional<pptx::model::ShapeOutline>& outline);
+
+// ---- roots and records -------------------------------------------------------
+// Roots are looked up, never created: "missing {name}" when absent or of
+// another kind.
+
+DeckResult<crdt::SharedMap> get_root_map(const crdt::BlockStore& store, std::string_view name);
+// "missing slide order".
+DeckResult<crdt::SharedArray> get_slide_order(const crdt::BlockStore& store);
+// Root missing: "missing pptx:slides"; key absent or not a nested map:
+// SlideNotFound.
+DeckResult<crdt::SharedMap> get_slide_map(const crdt::BlockStore& store, const std::string& slide_id);
+DeckResult<crdt::SharedMap> get_shape_map(const crdt::BlockStore& store, const std::string& shape_id);
+// "slide has no shape order" unless "shapes" is a nested array.
+DeckResult<crdt::SharedArray> get_slide_shapes_array(const crdt::SharedMap& slide);
+// Only a slide's top-level shapes pass; anything else is ShapeNotFound.
+DeckResult<void> check_shape_on_slide(const crdt::BlockStore& store, const std::string& slide_id,
+                                      const std::string& shape_id);
+// The shape's "graphicJson" string, none when absent or of another kind.
+DeckResult<std::optional<std::string>> read_graphic_json(const crdt::BlockStore& store, const std::string& shape_id);
+
+// ---- arrays ------------------------------------------------------------------
+
+// Position of the first string element equal to the text, counting every
+// element.
+std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& array, std::string_view text);
+// The string elements in order; others are skipped.
+std::vector<std::string> list_array_strings(const crdt::SharedArray& array);
+
+// ---- seen-set ----------------------------------------------------------------
+
+using SeenSet = std::unordered_set<std::string>;
+// False when the id was new (and is now in the set), true when seen before.
+bool insert_unique_id(SeenSet& seen, std::string_view id);
+
+}  // namespace velmora::edit

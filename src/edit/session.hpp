@@ -1,0 +1,116 @@
+#pragma once
+// A deck session: one opened deck in its collaborative document, with the
+// shared parsed package, the replica's client id, the change count, the id
+// counter, the undo manager on its clock, the nonce and the cached full-state
+// update. Opening bootstraps the package into a scratch document, encodes it
+// as one update and hydrates the session's own document from it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crdt/crdt.hpp"
+#include "crdt/undo.hpp"
+#include "edit/deck_error.hpp"
+#include "edit/snapshot.hpp"
+#include "pptx/model/package.hpp"
+
+namespace velmora::edit {
+
+// Client ids a session may carry: 1 to 2^53 - 2 (2^53 - 1 is the bootstrap's).
+inline constexpr std::uint64_t kMaxSessionClientId = 0x1FFFFFFFFFFFFEULL;
+
+// The clock the undo manager reads: milliseconds that start at 1, never go
+// back, and take no time from a wall clock that steps back.
+class UndoClock {
+public:
+    // Milliseconds since the Unix epoch (0 before it).
+    using WallClock = std::function<std::uint64_t()>;
+    static std::uint64_t system_milliseconds();
+
+    explicit UndoClock(WallClock wall = system_milliseconds);
+    std::uint64_t now();
+
+private:
+    std::mutex mutex_;
+    WallClock wall_;
+    std::uint64_t virtual_ = 1;
+    std::uint64_t last_;
+};
+
+enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system = 3 };
+
+struct DeckSession {
+    crdt::Document document;
+    std::shared_ptr<const pptx::model::PptxPackage> package;
+    std::shared_ptr<std::atomic<std::uint64_t>> changeCount;
+    crdt::ObserverSubscription changeSubscription;
+    std::uint64_t clientId = 0;
+    std::shared_ptr<std::atomic<std::uint64_t>> nextLocalNumber;
+    std::shared_ptr<UndoClock> undoClock;
+    std::unique_ptr<crdt::UndoManager> undo;
+    std::uint64_t nonce = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> cachedUpdate;
+    std::uint64_t cachedAt = 0;
+
+    explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
+    DeckSession(const DeckSession&) = delete;
+    DeckSession& operator=(const DeckSession&) = delete;
+};
+
+using SessionPtr = std::unique_ptr<DeckSession>;
+
+// Opens a session from a parsed package and the fingerprint of its bytes.
+// The wall clock drives undo grouping; tests inject their own.
+DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::string fingerprint,
+                                         std::uint64_t client_id,
+                                         UndoClock::WallClock wall = UndoClock::system_milliseconds);
+// Integrates an update with the origin "pptx:hydrate" and makes sure the six
+// roots exist.
+DeckResult<void> hydrate_doc(crdt::Document& document, const std::vector<std::uint8_t>& update);
+// Builds a session around a filled document.
+DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t client_id,
+                                        std::shared_ptr<std::atomic<std::uint64_t>> next_local_number,
+                                        std::shared_ptr<const pptx::model::PptxPackage> package, std::uint64_t nonce,
+                                        UndoClock::WallClock wall = UndoClock::system_milliseconds);
+// A scratch copy of a live session: a new document with the live client id
+// hydrated from the cached update, sharing the package and the id counter,
+// nonce 0. Ids made on it continue the live numbering.
+DeckResult<SessionPtr> fork_session(DeckSession& live);
+// The whole document as one update, shared until the change count moves;
+// null while this thread holds a write transaction on the document.
+std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session);
+// A fresh "{prefix}:{client}:{number}"; when a root is given, numbers whose id
+// is already a key of it are passed over, so a new id never replaces a record.
+std::string new_local_id(DeckSession& session, std::string_view prefix, const crdt::SharedMap* root = nullptr);
+crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& session, EditOrigin origin);
+std::uint64_t change_count(const DeckSession& session);
+// "{nonce as 16 hex digits}-{change count}".
+std::string version_token(const DeckSession& session);
+DeckError block_parent_error(const crdt::Error& error);
+
+// ---- undo ----------------------------------------------------------------------
+
+// The next local change opens a new undo step.
+void undo_barrier(DeckSession& session);
+DeckResult<bool> undo_step(DeckSession& session);
+DeckResult<bool> redo_step(DeckSession& session);
+
+enum class HistoryMode : std::uint8_t { proposal, separate, none };
+
+struct StagedUpdate {
+    std::vector<std::uint8_t> bytes;
+    crdt::Update update;
+};
+// What the staged document holds beyond the live state vector, as one update.
+DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live);
+// Applies a staged update to the live document as one undo step of its own
+// (or none, with the origin "pptx:host"), barriers around it.
+DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& staged, crdt::Update update,
+                                          HistoryMode mode);
+
+}  // namespace velmora::edit
