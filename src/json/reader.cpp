@@ -128,12 +128,12 @@ bool Reader::fail_invalid_type(std::string_view expected) {
 
 // --- containers -----------------------------------------------------------------
 
-int Reader::next_key(bool& first, std::string_view& key, std::string_view expected) {
+KeyStatus Reader::next_key(bool& first, std::string_view& key, std::string_view expected) {
     int c = peek();
     if (c == '}') {
         ++p_;
         leave();
-        return 0;
+        return KeyStatus::end;
     }
     if (!first) {
         if (c == ',') {
@@ -141,39 +141,39 @@ int Reader::next_key(bool& first, std::string_view& key, std::string_view expect
             c = peek();
             if (c == '}') {
                 fail_syntax("trailing comma");
-                return -1;
+                return KeyStatus::failed;
             }
             if (c == -1) {
                 fail_eof("EOF while parsing a value");
-                return -1;
+                return KeyStatus::failed;
             }
         } else if (c == -1) {
             fail_eof("EOF while parsing an object");
-            return -1;
+            return KeyStatus::failed;
         } else {
             fail_syntax("expected `,` or `}`");
-            return -1;
+            return KeyStatus::failed;
         }
     }
     first = false;
     if (c != '"') {
         if (c == -1) fail_eof("EOF while parsing an object");
         else fail_syntax("key must be a string");
-        return -1;
+        return KeyStatus::failed;
     }
     // The key the caller expects next, written plainly, is taken without
     // scanning: its bytes are the key (it holds no quote, backslash or
     // control character).
-    int found = 1;
+    KeyStatus found = KeyStatus::key;
     const std::size_t n = expected.size();
     const bool same = n != 0 && static_cast<std::size_t>(end_ - p_) > n + 1 && p_[n + 1] == '"' &&
                       std::memcmp(p_ + 1, expected.data(), n) == 0;
     if (same) {
         key = std::string_view(p_ + 1, n);
         p_ += n + 2;
-        found = 2;
+        found = KeyStatus::expected;
     } else if (!read_string_view(key)) {
-        return -1;
+        return KeyStatus::failed;
     }
     c = peek();
     if (c == ':') {
@@ -182,7 +182,7 @@ int Reader::next_key(bool& first, std::string_view& key, std::string_view expect
     }
     if (c == -1) fail_eof("EOF while parsing an object");
     else fail_syntax("expected `:`");
-    return -1;
+    return KeyStatus::failed;
 }
 
 int Reader::next_element(bool& first) {
@@ -705,9 +705,9 @@ bool Reader::read_content(Content& out) {
             bool first = true;
             std::string_view key;
             for (;;) {
-                int st = next_key(first, key);
-                if (st < 0) return false;
-                if (st == 0) break;
+                const KeyStatus st = next_key(first, key);
+                if (st == KeyStatus::failed) return false;
+                if (st == KeyStatus::end) break;
                 ContentMember m;
                 m.key.assign(key);
                 if (!read_content(m.value)) return false;

@@ -692,9 +692,9 @@ struct object_map_codec {
         bool first = true;
         std::string_view key;
         for (;;) {
-            int st = r.next_key(first, key);
-            if (st < 0) return false;
-            if (st == 0) return true;
+            const KeyStatus st = r.next_key(first, key);
+            if (st == KeyStatus::failed) return false;
+            if (st == KeyStatus::end) return true;
             std::string k(key);
             V v{};
             if (!C::read(r, v)) {
@@ -1107,11 +1107,11 @@ struct record_codec {
             // Keys usually come in declaration order: the next one is matched
             // in place.
             const bool expect = hint < count && !is_flat[hint];
-            int st = r.next_key(first, key, expect ? keys[hint] : std::string_view());
-            if (st < 0) return false;
-            if (st == 0) break;
+            const KeyStatus st = r.next_key(first, key, expect ? keys[hint] : std::string_view());
+            if (st == KeyStatus::failed) return false;
+            if (st == KeyStatus::end) break;
             if (!taken.empty() && key == taken) return r.fail_here(duplicate_field_message(taken));
-            int idx = st == 2 ? static_cast<int>(hint) : find(key, hint);
+            int idx = st == KeyStatus::expected ? static_cast<int>(hint) : find(key, hint);
             if (idx < 0) {
                 if constexpr (deny_unknown) return r.fail_here(unknown_field(key));
                 if constexpr (direct_flatten) {
@@ -1401,7 +1401,8 @@ struct tagged_codec {
         if (!r.begin_object()) return false;
         bool first = true;
         std::string_view key;
-        if (r.next_key(first, key, traits::tag) <= 0 || key != traits::tag) return false;
+        const KeyStatus st = r.next_key(first, key, traits::tag);
+        if (st == KeyStatus::failed || st == KeyStatus::end || key != traits::tag) return false;
         std::string_view name;
         if (r.peek() != '"' || !r.read_string_view(name)) return false;
         const int idx = find(name);
@@ -1427,9 +1428,9 @@ struct tagged_codec {
             bool first = true;
             std::string_view key;
             for (;;) {
-                int st = r.next_key(first, key);
-                if (st < 0) return false;
-                if (st == 0) break;
+                const KeyStatus st = r.next_key(first, key);
+                if (st == KeyStatus::failed) return false;
+                if (st == KeyStatus::end) break;
                 if (key == traits::tag) {
                     if (idx >= 0) return r.fail_here(duplicate_field_message(traits::tag));
                     if (r.peek() != '"') return r.fail_invalid_type("variant identifier");

@@ -212,9 +212,9 @@ struct adjacent_tagged_codec {
         bool have_payload = false;
         std::optional<json::Content> early;  // `value` met before `type`
         for (;;) {
-            int st = r.next_key(first, key);
-            if (st < 0) return false;
-            if (st == 0) break;
+            const json::KeyStatus st = r.next_key(first, key);
+            if (st == json::KeyStatus::failed) return false;
+            if (st == json::KeyStatus::end) break;
             if (key == tag_key) {
                 if (idx >= 0) return r.fail_here(json::duplicate_field_message(tag_key));
                 if (!read_tag_text(r, idx)) return false;
