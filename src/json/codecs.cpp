@@ -1,4 +1,4 @@
-#include "json/record.hpp"
+#include "json/codecs.hpp"
 
 namespace velmora::json {
 
