@@ -1,5 +1,4 @@
 #include "json/reader.hpp"
-#include "json/utf8.hpp"
 
 #include <charconv>
 #include <cstring>
@@ -9,6 +8,7 @@
 #endif
 
 #include "json/number.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::json {
 
@@ -265,26 +265,6 @@ bool Reader::parse_bool(bool& out) {
 
 namespace {
 
-// Length of a valid UTF-8 sequence starting at p (lead byte >= 0x80), or 0.
-inline int utf8_sequence(const unsigned char* p, const unsigned char* end) {
-    unsigned c = p[0];
-    auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;
-        if (c == 0xF4 && p[1] > 0x8F) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 // First byte at or after p that is '"', '\\' or a control byte. Sets
 // `non_ascii` when a byte of 0x80 or above was passed over, so the run can be
 // checked as UTF-8 in one pass afterwards.
@@ -319,22 +299,6 @@ inline const char* scan_plain(const char* p, const char* end, bool& non_ascii) {
         ++p;
     }
     return p;
-}
-
-// First byte of [p, end) that does not start a valid UTF-8 sequence, or end.
-inline const char* invalid_utf8(const char* p, const char* end) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    const auto* e = reinterpret_cast<const unsigned char*>(end);
-    while (u < e) {
-        if (*u < 0x80) {
-            ++u;
-            continue;
-        }
-        int n = utf8_sequence(u, e);
-        if (n == 0) return reinterpret_cast<const char*>(u);
-        u += n;
-    }
-    return end;
 }
 
 inline int hex_value(char c) {
@@ -417,7 +381,7 @@ bool Reader::scan_string(std::string_view& out, bool keep) {
         if (non_ascii) {
             // Escapes always decode to whole characters, so each raw run
             // between them must be valid UTF-8 on its own.
-            const char* bad = invalid_utf8(p_, q);
+            const char* bad = first_invalid_utf8(p_, q);
             if (bad != q) {
                 p_ = bad;
                 return fail_syntax("invalid unicode code point");
