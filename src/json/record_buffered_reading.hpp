@@ -122,7 +122,8 @@ struct record_buffered_reader {
             return (read_sequence_at<I, E>(items, v, err) && ...);
         }(std::make_index_sequence<desc::count>{});
         if (!ok) return false;
-        if (items.size() > desc::count) return content_fail(err, invalid_length_message(items.size(), elements_in_sequence(desc::count)));
+        if (items.size() > desc::count)
+            return content_fail(err, invalid_length_message(items.size(), elements_in_sequence(desc::count)));
         return true;
     }
     template <std::size_t I, class E>

@@ -146,7 +146,8 @@ struct record_text_reader {
                 return false;
             }
         }
-        if (int m = desc::first_missing(seen); m >= 0) return r.fail_here(missing_field_message(desc::keys[static_cast<std::size_t>(m)]));
+        if (int m = desc::first_missing(seen); m >= 0)
+            return r.fail_here(missing_field_message(desc::keys[static_cast<std::size_t>(m)]));
         if constexpr (direct_flatten) {
             if (r.speculating()) {
                 if (int m = Flat::first_missing(flat_seen); m >= 0)
@@ -279,7 +280,8 @@ struct tagged_text_reader {
             refs.reserve(members.size());
             for (auto& m : members) refs.push_back(&m);
             Error err;
-            if (!tagged_buffered_reader<T>::read_variant_members(static_cast<std::size_t>(idx), refs, v, err)) return r.fail_unpositioned(std::move(err));
+            if (!tagged_buffered_reader<T>::read_variant_members(static_cast<std::size_t>(idx), refs, v, err))
+                return r.fail_unpositioned(std::move(err));
             return true;
         }
         if (c == '[') {
@@ -302,7 +304,8 @@ struct tagged_text_reader {
                 if (!r.read_content(rest.back())) return false;
             }
             Error err;
-            if (!tagged_buffered_reader<T>::read_variant_sequence(static_cast<std::size_t>(idx), std::span<Content>(rest), v, err))
+            const auto variant = static_cast<std::size_t>(idx);
+            if (!tagged_buffered_reader<T>::read_variant_sequence(variant, std::span<Content>(rest), v, err))
                 return r.fail_unpositioned(std::move(err));
             return true;
         }
