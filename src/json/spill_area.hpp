@@ -7,9 +7,10 @@
 // rather than copied where that is safe (see spill_area.cpp). The text is the
 // same either way; only the cost differs.
 //
-// bench/package_json.cpp measures it: BM_RecordWrite writes the stored package
-// JSON of a large package (hundreds of megabytes) into a fresh string, beside
-// BM_RecordWriteReused, whose buffer already has the room.
+// The benchmarks that justify it write into a fresh string (BM_RecordWrite) and
+// into one that already has the room (BM_RecordWriteReused): the stored
+// package JSON of a large package (about 150 MB) in bench/package_json.cpp,
+// and a 22 MB synthetic document in bench/json_engine.cpp.
 #include <cstddef>
 #include <memory>
 #include <string>
