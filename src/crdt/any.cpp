@@ -272,8 +272,8 @@ bool read_any(json::Reader& r, AnyValue& out) {
     AnyValue::Map entries;
     bool first = true;
     std::string_view key_view;
-    for (int more; (more = r.next_key(first, key_view)) != 0;) {
-      if (more < 0) return false;
+    for (json::KeyStatus more; (more = r.next_key(first, key_view)) != json::KeyStatus::end;) {
+      if (more == json::KeyStatus::failed) return false;
       // The view dies with the next string read: keep the key first.
       std::string key(key_view);
       AnyValue value;

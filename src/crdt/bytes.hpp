@@ -114,10 +114,6 @@ class ByteWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
-// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or
-// code points above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // Number of UTF-16 code units of a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);
 

@@ -9,48 +9,6 @@ namespace velmora::json {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `pos`. Returns the code point and advances
-// `pos`; a malformed sequence yields -1 and advances by one byte.
-std::int32_t next_code_point(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    std::size_t length = 0;
-    std::int32_t cp = 0;
-    std::int32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++pos;
-        return -1;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return -1;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return -1;
-    }
-    pos += length;
-    return cp;
-}
-
 // Characters written as-is in the quoted form. Control characters, line and
 // paragraph separators, invisible format characters (which would make two
 // different ids look the same) and noncharacters are escaped.
@@ -73,7 +31,7 @@ void append_quoted(std::string& out, std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const std::int32_t cp = next_code_point(text, pos);
+        const std::int32_t cp = decode_utf8(text, pos);
         switch (cp) {
             case '"': out += "\\\""; continue;
             case '\\': out += "\\\\"; continue;

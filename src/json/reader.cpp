@@ -1,5 +1,4 @@
 #include "json/reader.hpp"
-#include "json/utf8.hpp"
 
 #include <charconv>
 #include <cstring>
@@ -9,6 +8,7 @@
 #endif
 
 #include "json/number.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::json {
 
@@ -128,12 +128,12 @@ bool Reader::fail_invalid_type(std::string_view expected) {
 
 // --- containers -----------------------------------------------------------------
 
-int Reader::next_key(bool& first, std::string_view& key, std::string_view expected) {
+KeyStatus Reader::next_key(bool& first, std::string_view& key, std::string_view expected) {
     int c = peek();
     if (c == '}') {
         ++p_;
         leave();
-        return 0;
+        return KeyStatus::end;
     }
     if (!first) {
         if (c == ',') {
@@ -141,39 +141,39 @@ int Reader::next_key(bool& first, std::string_view& key, std::string_view expect
             c = peek();
             if (c == '}') {
                 fail_syntax("trailing comma");
-                return -1;
+                return KeyStatus::failed;
             }
             if (c == -1) {
                 fail_eof("EOF while parsing a value");
-                return -1;
+                return KeyStatus::failed;
             }
         } else if (c == -1) {
             fail_eof("EOF while parsing an object");
-            return -1;
+            return KeyStatus::failed;
         } else {
             fail_syntax("expected `,` or `}`");
-            return -1;
+            return KeyStatus::failed;
         }
     }
     first = false;
     if (c != '"') {
         if (c == -1) fail_eof("EOF while parsing an object");
         else fail_syntax("key must be a string");
-        return -1;
+        return KeyStatus::failed;
     }
     // The key the caller expects next, written plainly, is taken without
     // scanning: its bytes are the key (it holds no quote, backslash or
     // control character).
-    int found = 1;
+    KeyStatus found = KeyStatus::key;
     const std::size_t n = expected.size();
     const bool same = n != 0 && static_cast<std::size_t>(end_ - p_) > n + 1 && p_[n + 1] == '"' &&
                       std::memcmp(p_ + 1, expected.data(), n) == 0;
     if (same) {
         key = std::string_view(p_ + 1, n);
         p_ += n + 2;
-        found = 2;
+        found = KeyStatus::expected;
     } else if (!read_string_view(key)) {
-        return -1;
+        return KeyStatus::failed;
     }
     c = peek();
     if (c == ':') {
@@ -182,7 +182,7 @@ int Reader::next_key(bool& first, std::string_view& key, std::string_view expect
     }
     if (c == -1) fail_eof("EOF while parsing an object");
     else fail_syntax("expected `:`");
-    return -1;
+    return KeyStatus::failed;
 }
 
 int Reader::next_element(bool& first) {
@@ -265,26 +265,6 @@ bool Reader::parse_bool(bool& out) {
 
 namespace {
 
-// Length of a valid UTF-8 sequence starting at p (lead byte >= 0x80), or 0.
-inline int utf8_sequence(const unsigned char* p, const unsigned char* end) {
-    unsigned c = p[0];
-    auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;
-        if (c == 0xF4 && p[1] > 0x8F) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 // First byte at or after p that is '"', '\\' or a control byte. Sets
 // `non_ascii` when a byte of 0x80 or above was passed over, so the run can be
 // checked as UTF-8 in one pass afterwards.
@@ -319,22 +299,6 @@ inline const char* scan_plain(const char* p, const char* end, bool& non_ascii) {
         ++p;
     }
     return p;
-}
-
-// First byte of [p, end) that does not start a valid UTF-8 sequence, or end.
-inline const char* invalid_utf8(const char* p, const char* end) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    const auto* e = reinterpret_cast<const unsigned char*>(end);
-    while (u < e) {
-        if (*u < 0x80) {
-            ++u;
-            continue;
-        }
-        int n = utf8_sequence(u, e);
-        if (n == 0) return reinterpret_cast<const char*>(u);
-        u += n;
-    }
-    return end;
 }
 
 inline int hex_value(char c) {
@@ -417,7 +381,7 @@ bool Reader::scan_string(std::string_view& out, bool keep) {
         if (non_ascii) {
             // Escapes always decode to whole characters, so each raw run
             // between them must be valid UTF-8 on its own.
-            const char* bad = invalid_utf8(p_, q);
+            const char* bad = first_invalid_utf8(p_, q);
             if (bad != q) {
                 p_ = bad;
                 return fail_syntax("invalid unicode code point");
@@ -705,9 +669,9 @@ bool Reader::read_content(Content& out) {
             bool first = true;
             std::string_view key;
             for (;;) {
-                int st = next_key(first, key);
-                if (st < 0) return false;
-                if (st == 0) break;
+                const KeyStatus st = next_key(first, key);
+                if (st == KeyStatus::failed) return false;
+                if (st == KeyStatus::end) break;
                 ContentMember m;
                 m.key.assign(key);
                 if (!read_content(m.value)) return false;

@@ -13,12 +13,12 @@
 // value (skip_value) is iterative and counts nothing, so an unknown member
 // nested a million levels deep is skipped in constant stack space.
 //
-// Failures: every reading call returns false (or -1) after storing the error;
-// the first error wins. Positions follow the usual convention: line from 1,
-// column = bytes of the line up to the point where reading stopped (a syntax
-// error at a byte counts that byte; "EOF while parsing a value at line 1
-// column 0" for empty text). A data error (a value of the wrong kind or range)
-// is placed just after the value that failed.
+// Failures: every reading call returns false (or -1, or KeyStatus::failed)
+// after storing the error; the first error wins. Positions follow the usual
+// convention: line from 1, column = bytes of the line up to the point where
+// reading stopped (a syntax error at a byte counts that byte; "EOF while
+// parsing a value at line 1 column 0" for empty text). A data error (a value
+// of the wrong kind or range) is placed just after the value that failed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +50,14 @@ struct Number {
         }
     }
     std::string describe() const;  // integer `5`, floating point `1.5`
+};
+
+// What Reader::next_key found.
+enum class KeyStatus : std::uint8_t {
+    failed,    // the error is stored
+    end,       // the closing '}' was consumed
+    key,       // a key, read with its ':'
+    expected,  // the key the caller expected next, matched in place, with its ':'
 };
 
 class Reader {
@@ -139,12 +147,12 @@ public:
         ++p_;
         return true;
     }
-    // Next member of an object: 1 with the key read and ':' consumed, 0 when
-    // the closing '}' was consumed (level left), -1 on failure. `first` starts
-    // true. The key view stays valid until the next string is read. When the
-    // key equals `expected` (a key the caller expects next, holding no quote,
-    // backslash or control character) it is matched in place and 2 is returned.
-    int next_key(bool& first, std::string_view& key, std::string_view expected = {});
+    // Next member of an object (`first` starts true): a key read with its ':'
+    // consumed, the closing '}' consumed (level left), or a failure. The key
+    // view stays valid until the next string is read. When the key equals
+    // `expected` (a key the caller expects next, holding no quote, backslash
+    // or control character) it is matched in place.
+    KeyStatus next_key(bool& first, std::string_view& key, std::string_view expected = {});
     // Next element of an array: 1 when an element follows, 0 when ']' was
     // consumed (level left), -1 on failure.
     int next_element(bool& first);

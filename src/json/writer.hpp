@@ -42,6 +42,8 @@
 
 namespace velmora::json {
 
+class SpillArea;
+
 // --- Text -------------------------------------------------------------------
 
 // Appends compact JSON text to `out` (after whatever `out` already holds).
@@ -60,7 +62,7 @@ namespace velmora::json {
 // Growth: while the text is small the buffer itself grows by doubling. Past a
 // few megabytes (on Linux) the text goes on in a spill area of the writer's own
 // that grows in place without copying, and is moved into `out` once, when the
-// top-level value is complete (see writer.cpp).
+// top-level value is complete (json/spill_area.hpp).
 class TextWriter {
 public:
     explicit TextWriter(std::string& out) noexcept : out_(&out) {}
@@ -177,7 +179,6 @@ public:
     bool ok() const { return true; }
 
 private:
-    struct Spill;
     static constexpr std::size_t short_string = 256;
 
     // Copies n bytes (small n: record keys) without a library call.
@@ -266,7 +267,7 @@ private:
     std::string* out_;
     char* cur_ = nullptr;   // write position
     char* end_ = nullptr;   // end of the room
-    Spill* spill_ = nullptr;  // the spill area, while the text is in it
+    SpillArea* spill_ = nullptr;  // the spill area, while the text is in it
     bool open_room_ = false;  // out_'s size runs to its capacity (room handed out)
     bool need_comma_ = false;
     std::uint32_t depth_ = 0;  // open objects and arrays

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "json/try.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::opc {
 namespace {
@@ -52,53 +54,8 @@ constexpr std::array<char16_t, 128> kCp437High = {
 std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
   std::string out;
   out.reserve(raw.size());
-  for (std::uint8_t b : raw) {
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      continue;
-    }
-    char16_t c = kCp437High[b - 0x80];
-    if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (std::uint8_t b : raw) json::append_utf8(out, b < 0x80 ? b : kCp437High[b - 0x80]);
   return out;
-}
-
-bool valid_utf8(std::span<const std::uint8_t> s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    std::uint8_t b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t min;
-    std::uint32_t cp;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, min = 0x80, cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, min = 0x800, cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000, cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 struct DecompressorDeleter {
@@ -233,8 +190,9 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   if (disk_start != 0) return fail("multi-disk archives are not supported");
 
   if (flags & 0x0800) {
-    if (!valid_utf8(raw_name)) return fail("entry name is not valid UTF-8");
-    entry.name.assign(reinterpret_cast<const char*>(raw_name.data()), raw_name.size());
+    const std::string_view name(reinterpret_cast<const char*>(raw_name.data()), raw_name.size());
+    if (!json::is_valid_utf8(name)) return fail("entry name is not valid UTF-8");
+    entry.name.assign(name);
   } else {
     entry.name = cp437_to_utf8(raw_name);
   }

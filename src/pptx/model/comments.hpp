@@ -5,7 +5,6 @@
 #include <string>
 
 #include "json/record.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 enum class CommentFlavor { legacy, modern };
@@ -41,12 +40,9 @@ struct Comment {
 }  // namespace velmora::pptx::model
 
 template <>
-struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::CommentFlavor> {
-    static constexpr std::array<std::string_view, 2> names{"legacy", "modern"};
+struct velmora::json::enum_traits<velmora::pptx::model::CommentFlavor> {
+    static constexpr std::array<std::string_view, 2> variants{"legacy", "modern"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::CommentFlavor>
-    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::CommentFlavor> {};
 
 // CommentAuthor: id, name and initials always; the four optional members only
 // when present (present, as null or a value, in the array form).

@@ -16,7 +16,6 @@
 #include "pptx/model/theme.hpp"
 
 #include "json/record.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 // The drawing part of a diagram, with its shape tree.
@@ -73,9 +72,6 @@ struct velmora::json::record_traits<velmora::pptx::model::DiagramDrawing> {
 };
 
 template <>
-struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::ShapeElements> {
-    static constexpr std::array<std::string_view, 2> names{"withConnectors", "withoutConnectors"};
+struct velmora::json::enum_traits<velmora::pptx::model::ShapeElements> {
+    static constexpr std::array<std::string_view, 2> variants{"withConnectors", "withoutConnectors"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::ShapeElements>
-    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::ShapeElements> {};

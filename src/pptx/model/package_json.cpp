@@ -120,9 +120,9 @@ bool stream_stored_rows(json::Reader& r, const RowCallback& callback, std::uint6
     bool first = true;
     std::string_view key;
     for (;;) {
-        int st = r.next_key(first, key);
-        if (st < 0) return false;
-        if (st == 0) return true;
+        const json::KeyStatus st = r.next_key(first, key);
+        if (st == json::KeyStatus::failed) return false;
+        if (st == json::KeyStatus::end) return true;
         if (key == "grid") {
             std::vector<std::int64_t> next;
             if (!json::read_value(r, next)) return false;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 namespace velmora::pptx::model {
 
 enum class TargetMode { internal, external };
@@ -30,12 +29,9 @@ using RelationshipMap = std::map<std::string, std::vector<Relationship>, std::le
 }  // namespace velmora::pptx::model
 
 template <>
-struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TargetMode> {
-    static constexpr std::array<std::string_view, 2> names{"internal", "external"};
+struct velmora::json::enum_traits<velmora::pptx::model::TargetMode> {
+    static constexpr std::array<std::string_view, 2> variants{"internal", "external"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::TargetMode>
-    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TargetMode> {};
 
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::Relationship> {

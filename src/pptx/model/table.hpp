@@ -159,10 +159,10 @@ struct table_rows_codec {
         s.end_array();
     }
 
-    // One element: a full row first, then a text-only row.
+    // One element: a full row first, then a text-only row. The value stays
+    // with the untagged alternatives while they are tried, so each reads it
+    // borrowed (through a const reference).
     static bool read_row(const json::Content& c, TableRow& out, json::Error& err) {
-        // The value stays with the untagged alternatives while they are tried.
-        ContentReadingScope scope(ContentReading::borrowed);
         return json::read_untagged(
             c, out, err, Name,
             [](const json::Content& value, TableRow& row) {

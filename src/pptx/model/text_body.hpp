@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/text_paragraph.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -53,12 +53,9 @@ struct TextBody {
 }  // namespace velmora::pptx::model
 
 template <>
-struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TextOverflow> {
-    static constexpr std::array<std::string_view, 3> names{"overflow", "clip", "ellipsis"};
+struct velmora::json::enum_traits<velmora::pptx::model::TextOverflow> {
+    static constexpr std::array<std::string_view, 3> variants{"overflow", "clip", "ellipsis"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::TextOverflow>
-    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TextOverflow> {};
 
 // TextAutofit: internally tagged on "type"; normal writes both fractions
 // (null when absent) and needs both in the array form.

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "json/record.hpp"
 #include "pptx/model/color.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -106,29 +106,20 @@ struct velmora::json::tagged_traits<velmora::pptx::model::Bullet> {
 // Bullet font, colour and size: adjacently tagged, {"type":..,"value":..},
 // "followText" written with `type` alone.
 template <>
-struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletFont> {
+struct velmora::json::adjacent_tagged_traits<velmora::pptx::model::BulletFont> {
     static constexpr std::string_view name = "BulletFont";
     static constexpr std::array<std::string_view, 2> variants{"followText", "typeface"};
     static constexpr std::array<std::string_view, 2> variant_names{"FollowText", "Typeface"};
 };
 template <>
-struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletColor> {
+struct velmora::json::adjacent_tagged_traits<velmora::pptx::model::BulletColor> {
     static constexpr std::string_view name = "BulletColor";
     static constexpr std::array<std::string_view, 2> variants{"followText", "color"};
     static constexpr std::array<std::string_view, 2> variant_names{"FollowText", "Color"};
 };
 template <>
-struct velmora::pptx::model::adjacent_tagged_traits<velmora::pptx::model::BulletSize> {
+struct velmora::json::adjacent_tagged_traits<velmora::pptx::model::BulletSize> {
     static constexpr std::string_view name = "BulletSize";
     static constexpr std::array<std::string_view, 3> variants{"followText", "percent", "points"};
     static constexpr std::array<std::string_view, 3> variant_names{"FollowText", "Percent", "Points"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::BulletFont>
-    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletFont> {};
-template <>
-struct velmora::json::codec<velmora::pptx::model::BulletColor>
-    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletColor> {};
-template <>
-struct velmora::json::codec<velmora::pptx::model::BulletSize>
-    : velmora::pptx::model::adjacent_tagged_codec<velmora::pptx::model::BulletSize> {};

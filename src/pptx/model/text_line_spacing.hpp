@@ -3,7 +3,7 @@
 // single line height (percent, 1.0 is single spacing) or a fixed size in points.
 #include <variant>
 
-#include "pptx/model/text_json_codecs.hpp"
+#include "json/record.hpp"
 
 namespace velmora::pptx::model {
 

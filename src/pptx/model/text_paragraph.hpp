@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/boxed.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
 #include "pptx/model/text_run.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 

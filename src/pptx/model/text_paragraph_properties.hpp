@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/boxed.hpp"
 #include "pptx/model/text_bullet.hpp"
 #include "pptx/model/text_line_spacing.hpp"
 #include "pptx/model/text_run.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 

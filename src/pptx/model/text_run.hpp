@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "json/record.hpp"
 #include "pptx/model/boxed.hpp"
 #include "pptx/model/color.hpp"
 #include "pptx/model/effects.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace velmora::pptx::model {
 
@@ -48,12 +48,9 @@ struct TextRun {
 
 // TextCaps: "none", "small", "all" (or {"small":null}).
 template <>
-struct velmora::pptx::model::unit_enum_names<velmora::pptx::model::TextCaps> {
-    static constexpr std::array<std::string_view, 3> names{"none", "small", "all"};
+struct velmora::json::enum_traits<velmora::pptx::model::TextCaps> {
+    static constexpr std::array<std::string_view, 3> variants{"none", "small", "all"};
 };
-template <>
-struct velmora::json::codec<velmora::pptx::model::TextCaps>
-    : velmora::pptx::model::unit_enum_codec<velmora::pptx::model::TextCaps> {};
 
 // RunProperties: eight members always written (null when absent); spacingPt,
 // baselinePct, caps and effects only when present (and defaulted at the end

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pptx/model/text_json_codecs.hpp"
+#include "json/record.hpp"
 
 namespace velmora::pptx::model {
 

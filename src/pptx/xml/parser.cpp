@@ -4,46 +4,16 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "json/try.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::pptx::xml {
 
 namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Offset of the first byte that does not start a valid UTF-8 sequence, or
-// npos when the whole text is valid.
-std::size_t invalid_utf8_at(std::string_view s) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c;
-    std::int32_t at = static_cast<std::int32_t>(i);
-    U8_NEXT(p, at, static_cast<std::int32_t>(n), c);
-    if (c < 0) return i;
-    i = static_cast<std::size_t>(at);
-  }
-  return std::string_view::npos;
-}
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -111,24 +81,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // Parses the number of a character reference ("#65", "#x41"); the error is
@@ -289,7 +241,7 @@ std::expected<std::string, std::string> Parser::normalize_value(std::string_view
         if (name[0] == '#') {
           auto ch = parse_char_ref(name);
           if (!ch) return std::unexpected(ch.error());
-          append_utf8(out, *ch);
+          json::append_utf8(out, *ch);
         } else if (char p = predefined_entity(name)) {
           out.push_back(p);
         } else {
@@ -332,7 +284,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
   }
   if (!count_event()) return fail_limit("xmlEvents");
   if (stack_.size() >= budget_.limits.max_xml_depth) return fail_limit("xmlDepth");
-  if (invalid_utf8_at(name) != std::string_view::npos)
+  if (json::invalid_utf8_at(name) != std::string_view::npos)
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
   attributes_.clear();
@@ -373,7 +325,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
     const std::size_t value_end = static_cast<std::size_t>(close - s_.data());
     std::string_view raw = s_.substr(value_start, value_end - value_start);
     p = value_end + 1;
-    if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
+    if (json::invalid_utf8_at(attr_name) != std::string_view::npos || json::invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
     if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
@@ -428,14 +380,14 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
   const std::size_t end = i + 1;
   std::string_view name = s_.substr(amp + 1, i - amp - 1);
   if (!count_event()) return limit("xmlEvents");
-  if (invalid_utf8_at(name) != std::string_view::npos)
+  if (json::invalid_utf8_at(name) != std::string_view::npos)
     return malformed(encoding_failure("UTF-8: invalid byte sequence in a reference"), end);
   std::string text;
   if (name[0] == '#') {
     auto ch = parse_char_ref(name);
     if (!ch) return malformed(std::move(ch.error()), end);
     if (!allowed_in_content(*ch)) return unsafe(kReasonEntity);
-    append_utf8(text, *ch);
+    json::append_utf8(text, *ch);
   } else if (char p = predefined_entity(name)) {
     text.push_back(p);
   } else {
@@ -470,7 +422,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
       std::string_view text = s_.substr(pos, end - pos);
       if (!count_event()) return limit("xmlEvents");
-      if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
+      if (std::size_t bad = json::invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
       VELMORA_TRY(add_text(std::string(text), end));
@@ -498,7 +450,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         if (close == std::string_view::npos) return malformed("unclosed CDATA section", n);
         std::string_view text = s_.substr(pos + 9, close - pos - 9);
         if (!count_event()) return limit("xmlEvents");
-        if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
+        if (std::size_t bad = json::invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
         VELMORA_TRY(add_text(std::string(text), close + 3));

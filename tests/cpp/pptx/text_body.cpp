@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "text_test_support.hpp"
@@ -262,21 +263,21 @@ TEST(TextBodyJson, ArrayForm) {
     }
 }
 
-TEST(TextBodyJson, ScopeOverridesHowAParsedValueIsRead) {
+TEST(TextBodyJson, TheReferenceSaysHowAParsedValueIsRead) {
     auto parsed = json::parse_content(R"({"paragraphs":[],"horizontalOverflow":{"clip":{}}})");
     ASSERT_TRUE(parsed.has_value());
     const json::Content& borrowed = *parsed;
     EXPECT_FALSE(json::from_content<TextBody>(borrowed).has_value());
     {
-        ContentReadingScope scope(ContentReading::owned);
-        EXPECT_TRUE(json::from_content<TextBody>(borrowed).has_value());
-        ContentReadingScope inner(ContentReading::borrowed);
+        // A value handed over is read as owned; one read through a const
+        // reference, as borrowed.
+        EXPECT_TRUE(json::from_content<TextBody>(json::Content(borrowed)).has_value());
         TextBody out;
         json::Error err;
-        EXPECT_FALSE(json::read_value(*parsed, out, err));
+        EXPECT_FALSE(json::read_value(std::as_const(*parsed), out, err));
         EXPECT_EQ(err.message, "invalid type: map, expected unit");
     }
-    // Each scope restores the way before it.
+    // Reading a copy leaves the value as it was.
     EXPECT_FALSE(json::from_content<TextBody>(borrowed).has_value());
     EXPECT_TRUE(json::from_content<TextBody>(json::Content(*parsed)).has_value());
 }

@@ -11,7 +11,6 @@
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
-#include "pptx/model/text_json_codecs.hpp"
 
 namespace text_test {
 

@@ -1,4 +1,4 @@
-#include "json/record.hpp"
+#include "json/codecs.hpp"
 
 namespace velmora::json {
 
@@ -25,7 +25,7 @@ bool read_unit_variant(Reader& r, std::span<const std::string_view> names, int& 
         if (!r.begin_object()) return false;
         if (r.peek() == '}') return r.fail_syntax("expected value");
         bool first = true;
-        if (r.next_key(first, name) < 0) return false;
+        if (r.next_key(first, name) == KeyStatus::failed) return false;
         index = find_name(names, name);
         if (index < 0) return r.fail_here(unknown_variant_message(name, names));
         if (r.peek() != 'n') return r.fail_invalid_type("unit");
