@@ -18,17 +18,23 @@ function(velmora_component name)
 endfunction()
 
 # velmora_component_tests(<name>)
-#   Every tests/cpp/<name>/*.cpp file becomes one GoogleTest executable
-#   test_<name>_<file>, linked to velmora_<name> and registered with CTest.
-#   Tests find the checkout through VELMORA_SOURCE_DIR and the shared corpus
-#   through VELMORA_SHARED_DIR.
+#   Every tests/cpp/<name>/**/*.cpp file becomes one GoogleTest executable
+#   test_<name>_<path> (the path below tests/cpp/<name>, folders joined by
+#   "_"), linked to velmora_<name> and registered with CTest. The folders
+#   mirror the component's source folders; tests/cpp/python/embedded is built
+#   by the module's own CMake. Tests find the checkout through
+#   VELMORA_SOURCE_DIR and the shared corpus through VELMORA_SHARED_DIR.
 function(velmora_component_tests name)
   if(NOT VELMORA_BUILD_TESTS)
     return()
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/cpp/${name}/*.cpp)
+  set(root ${PROJECT_SOURCE_DIR}/tests/cpp/${name})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*.cpp)
+  list(FILTER tests EXCLUDE REGEX "/tests/cpp/python/embedded/")
   foreach(test_source ${tests})
-    get_filename_component(stem ${test_source} NAME_WE)
+    file(RELATIVE_PATH relative ${root} ${test_source})
+    string(REGEX REPLACE "\\.cpp$" "" stem ${relative})
+    string(REPLACE "/" "_" stem ${stem})
     set(target test_${name}_${stem})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE velmora_${name} GTest::gtest GTest::gtest_main)

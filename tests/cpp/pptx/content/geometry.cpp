@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "content_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/content/readers.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 // content, graphic frames and tables, under the shape limit.
 #include <gtest/gtest.h>
 
-#include "content_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/content/readers.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Source facts of a slide's shape elements.
 #include <gtest/gtest.h>
 
-#include "content_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/content/readers.hpp"
 
 namespace {

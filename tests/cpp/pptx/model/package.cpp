@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "model_support.hpp"
+#include "support.hpp"
 #include "pptx/model/package_json.hpp"
 
 namespace json = velmora::json;

@@ -2,7 +2,7 @@
 // and run limits.
 #include <gtest/gtest.h>
 
-#include "content_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/content/readers.hpp"
 
 namespace {

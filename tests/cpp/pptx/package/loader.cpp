@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "package_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/xml/parser.hpp"
 

@@ -2,7 +2,7 @@
 // and masters, the shared limits, shape facts and comments.
 #include <gtest/gtest.h>
 
-#include "package_fixture.hpp"
+#include "fixture.hpp"
 #include "pptx/package/loader.hpp"
 
 namespace {

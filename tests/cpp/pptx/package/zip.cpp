@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../opc/zip_fixture.hpp"
+#include "../../opc/zip_fixture.hpp"
 
 namespace {
 

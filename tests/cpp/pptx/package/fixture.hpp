@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../opc/zip_fixture.hpp"
+#include "../../opc/zip_fixture.hpp"
 
 namespace velmora::testing {
 

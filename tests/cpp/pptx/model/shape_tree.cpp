@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model_support.hpp"
+#include "support.hpp"
 #include "pptx/model/package_json.hpp"
 #include "pptx/model/shape_tree.hpp"
 
