@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
+#include "pptx/model/shape_search.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/style/layout_lookup.hpp"
@@ -39,27 +40,11 @@ struct Counts {
   std::vector<std::string> failures;
 };
 
-// Placeholder types as the shape-tree walk matches them.
-std::string_view normalised_type(const model::Placeholder& p) {
-  const std::string_view type = p.placeholderType ? std::string_view(*p.placeholderType) : "body";
-  if (type == "obj") return "body";
-  if (type == "ctrTitle") return "title";
-  return type;
-}
-
-bool placeholders_match(const model::Placeholder& a, const model::Placeholder& b) {
-  const std::string_view ta = normalised_type(a), tb = normalised_type(b);
-  for (std::string_view single : {"dt", "ftr", "hdr", "sldNum", "title"})
-    if (ta == single || tb == single) return ta == tb;
-  if (a.index && b.index) return *a.index == *b.index;
-  return ta == tb;
-}
-
 // The text body of the first node, in pre-order, whose placeholder matches.
 const model::TextBody* placeholder_body(const std::vector<model::ShapeNode>& nodes, const model::Placeholder& ph) {
   for (const model::ShapeNode& node : nodes) {
     const auto& common = std::visit([](const auto& n) -> const model::ShapeCommon& { return n.common; }, node);
-    if (common.placeholder && placeholders_match(*common.placeholder, ph)) {
+    if (common.placeholder && model::placeholder_matches(*common.placeholder, ph)) {
       const auto* shape = std::get_if<model::Shape>(&node);
       return shape && shape->text ? &*shape->text : nullptr;
     }

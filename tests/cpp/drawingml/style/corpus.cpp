@@ -15,6 +15,7 @@
 #include "drawingml/style/auto_number.hpp"
 #include "drawingml/style/paragraph_inheritance.hpp"
 #include "drawingml/style/table_cell_style.hpp"
+#include "pptx/model/shape_search.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/style/color_resolution.hpp"
@@ -34,22 +35,6 @@ struct Counts {
   std::vector<std::string> failures;
 };
 
-// Placeholder types as the shape-tree walk matches them.
-std::string_view normalised_type(const model::Placeholder& p) {
-  const std::string_view type = p.placeholderType ? std::string_view(*p.placeholderType) : "body";
-  if (type == "obj") return "body";
-  if (type == "ctrTitle") return "title";
-  return type;
-}
-
-bool placeholders_match(const model::Placeholder& a, const model::Placeholder& b) {
-  const std::string_view ta = normalised_type(a), tb = normalised_type(b);
-  for (std::string_view single : {"dt", "ftr", "hdr", "sldNum", "title"})
-    if (ta == single || tb == single) return ta == tb;
-  if (a.index && b.index) return *a.index == *b.index;
-  return ta == tb;
-}
-
 const model::ShapeCommon& common_of(const model::ShapeNode& node) {
   return std::visit([](const auto& n) -> const model::ShapeCommon& { return n.common; }, node);
 }
@@ -58,7 +43,7 @@ const model::ShapeCommon& common_of(const model::ShapeNode& node) {
 const model::TextBody* placeholder_body(const std::vector<model::ShapeNode>& nodes, const model::Placeholder& ph) {
   for (const model::ShapeNode& node : nodes) {
     const model::ShapeCommon& common = common_of(node);
-    if (common.placeholder && placeholders_match(*common.placeholder, ph)) {
+    if (common.placeholder && model::placeholder_matches(*common.placeholder, ph)) {
       const auto* shape = std::get_if<model::Shape>(&node);
       return shape && shape->text ? &*shape->text : nullptr;
     }
