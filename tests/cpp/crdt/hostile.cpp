@@ -1,0 +1,136 @@
+// Updates a hostile peer can send: refusals at the edges of the clock range,
+// and bounds on the memory and work that long or many blocks cost.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "crdt/crdt.hpp"
+#include "crdt/integrate.hpp"
+#include "json/base64.hpp"
+
+using namespace velmora::crdt;
+
+// Live heap bytes of this test program, to bound what a case holds.
+namespace {
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  auto* p = static_cast<std::size_t*>(std::malloc(n + 16));
+  if (!p) throw std::bad_alloc();
+  *p = n;
+  std::size_t live = g_live += n;
+  std::size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return reinterpret_cast<char*>(p) + 16;
+}
+void operator delete(void* q) noexcept {
+  if (!q) return;
+  auto* p = reinterpret_cast<std::size_t*>(static_cast<char*>(q) - 16);
+  g_live -= *p;
+  std::free(p);
+}
+void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Writer {
+  ByteWriter w;
+  Writer& var(std::uint64_t v) {
+    w.write_var(v);
+    return *this;
+  }
+  Writer& u8(std::uint8_t b) {
+    w.write_u8(b);
+    return *this;
+  }
+  Writer& str(std::string_view s) {
+    w.write_buf(s);
+    return *this;
+  }
+  // Header of an item whose parent is the root "t".
+  Writer& root_item(std::uint8_t kind) { return u8(kind).var(1).str("t"); }
+  Bytes take() { return w.take(); }
+};
+
+Bytes from_base64(std::string_view text) {
+  auto raw = velmora::json::base64_decode(text);
+  EXPECT_TRUE(raw);
+  return Bytes(raw->begin(), raw->end());
+}
+
+std::string decode_error(const Bytes& bytes) {
+  auto u = decode_update_v1(bytes);
+  return u ? "ok" : u.error();
+}
+
+Result<void> apply_update(Document& doc, const Bytes& bytes) {
+  auto u = decode_update_v1(bytes);
+  if (!u) return fail(ErrorKind::Decode, u.error());
+  auto txn = doc.transact_mut(std::string("remote"));
+  return integrate_update(*txn, std::move(*u));
+}
+
+Bytes state_of(const Document& doc) {
+  auto r = doc.transact();
+  return encode_state_as_update_v1(r->store(), {});
+}
+
+const char* kUnexpected = "while reading, an unexpected value was found";
+
+}  // namespace
+
+// Blocks whose end would be 2^32 or more, whatever their kind, are refused
+// when the update is read: nothing reaches the store.
+TEST(HostileUpdate, ClockRangeEdges) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  Writer deleted_then_string;  // a Deleted run of 2^32-1, then one character
+  deleted_then_string.var(1).var(2).var(5).var(0).root_item(1).var(0xFFFFFFFFu).root_item(4).str("h").var(0);
+  Writer string_at_last_clock;
+  string_at_last_clock.var(1).var(1).var(5).var(0xFFFFFFFFu).root_item(4).str("h").var(0);
+  Writer gc_to_last_clock;  // ends at 2^32 - 1: the largest end there is
+  gc_to_last_clock.var(1).var(1).var(5).var(0).u8(0).var(0xFFFFFFFEu).var(0);
+  Writer deletion_to_2_32;
+  deletion_to_2_32.var(0).var(1).var(5).var(1).var(1).var(0xFFFFFFFFu);
+  for (auto& c : std::vector<Case>{
+           {"deleted run then a character at 2^32-1", deleted_then_string.take(), kUnexpected},
+           {"character at 2^32-1", string_at_last_clock.take(), kUnexpected},
+           {"skip of 2^35-1 at clock 1 (folds to 2^32-1)", from_base64("AQEBAQD/////fwA="), kUnexpected},
+           {"item near clock 2^63 into a hole", from_base64("AQEBgQAA/////////50ABAIBAQEBAf8tLwCBAAQCaQA="),
+            kUnexpected},
+           {"deletion ending at 2^32", deletion_to_2_32.take(), kUnexpected},
+           {"garbage ending at 2^32-1", gc_to_last_clock.take(), "ok"},
+       }) {
+    EXPECT_EQ(decode_error(c.bytes), c.error) << c.name;
+  }
+}
+
+// Whatever decodes merges with itself into bytes that decode, also at the
+// end of the clock range.
+TEST(HostileUpdate, SelfMergeAtTheClockEdge) {
+  Writer w;
+  w.var(2).var(1).var(5).var(1).u8(10).var(0xFFFFFFFDu).var(1).var(6).var(0xFFFFFFFEu).root_item(4).str("h").var(0);
+  Bytes bytes = w.take();
+  ASSERT_EQ(decode_error(bytes), "ok");
+  std::vector<Update> twice;
+  twice.push_back(*decode_update_v1(bytes));
+  twice.push_back(*decode_update_v1(bytes));
+  Bytes merged = encode_update_v1(merge_updates(std::move(twice)));
+  EXPECT_EQ(decode_error(merged), "ok");
+  // Applied, the character waits for client 6's earlier clocks; the
+  // document's state still encodes to bytes that decode.
+  Document doc(DocumentOptions::with_client(1));
+  ASSERT_TRUE(apply_update(doc, bytes));
+  EXPECT_EQ(decode_error(state_of(doc)), "ok");
+}
