@@ -175,9 +175,9 @@ const Item* find_update_item(const Update& u, const ItemId& id) {
 // Whether a string item can be cut `offset` units from its start.
 bool cut_ok(const Item* item, std::uint32_t offset) {
   if (offset == 0 || offset >= item->len || item->content.kind != ContentKind::String) return true;
-  const std::string& t = item->content.text;
+  std::string_view t = item->content.text.view();
   std::size_t pos = utf16_to_byte_offset(t, offset, true);
-  return utf16_length(std::string_view(t).substr(0, pos)) == offset;
+  return utf16_length(t.substr(0, pos)) == offset;
 }
 
 bool valid_parent_content(ContentKind k) { return k == ContentKind::NestedType || k == ContentKind::Deleted; }

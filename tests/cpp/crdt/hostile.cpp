@@ -134,3 +134,51 @@ TEST(HostileUpdate, SelfMergeAtTheClockEdge) {
   ASSERT_TRUE(apply_update(doc, bytes));
   EXPECT_EQ(decode_error(state_of(doc)), "ok");
 }
+
+namespace {
+
+// Heap bytes a document newly holds at its peak while the updates are
+// applied one by one.
+std::size_t peak_bytes_applying(const std::vector<Bytes>& updates) {
+  Document doc(DocumentOptions::with_client(1u << 30));
+  std::size_t start = g_live.load();
+  g_peak = start;
+  for (const auto& bytes : updates) EXPECT_TRUE(apply_update(doc, bytes));
+  return g_peak.load() - start;
+}
+
+}  // namespace
+
+// Many one-character deletions spread over one long text item: every cut
+// shares the text instead of copying (or keeping) the rest of it.
+TEST(HostileUpdate, ManyCutsInOneLongText) {
+  constexpr std::uint32_t chars = 200'000, ranges = 5'000, stride = chars / ranges;
+  Writer text;
+  text.var(1).var(1).var(1).var(0).root_item(4).str(std::string(chars, 'x')).var(0);
+  Writer deletions;
+  deletions.var(0).var(1).var(1).var(ranges);
+  for (std::uint32_t i = 0; i < ranges; ++i) deletions.var(i * stride + stride / 2).var(1);
+  std::vector<Bytes> updates{text.take(), deletions.take()};
+  std::size_t peak = peak_bytes_applying(updates);
+  // The text once or twice (decoded, stored) and a constant per cut.
+  EXPECT_LE(peak, 2 * chars + ranges * std::size_t{1024});
+}
+
+// A chain of one-character items, each anchored after the previous one, is
+// joined into one item once the update is in, without copying the joined
+// text once per item.
+TEST(HostileUpdate, ChainOfOneCharacterItems) {
+  constexpr std::uint32_t n = 20'000;
+  Writer chain;
+  chain.var(1).var(n).var(1).var(0).root_item(4).str("a");
+  for (std::uint32_t i = 1; i < n; ++i) chain.u8(0x84).var(1).var(i - 1).str("a");
+  chain.var(0);
+  Document doc(DocumentOptions::with_client(9));
+  std::size_t start = g_live.load();
+  g_peak = start;
+  ASSERT_TRUE(apply_update(doc, chain.take()));
+  EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
+  auto r = doc.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
+  EXPECT_EQ(r->store_mut().list(1)->size(), 1u);
+}
