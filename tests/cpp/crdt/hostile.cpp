@@ -182,3 +182,22 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
   EXPECT_EQ(r->store_mut().list(1)->size(), 1u);
 }
+
+// Decoded values cost a small constant per encoded byte: empty arrays and
+// maps hold no heap block of their own, in the byte form and in JSON.
+TEST(HostileUpdate, ManyEmptyContainers) {
+  constexpr std::uint32_t n = 200'000;
+  Writer maps;  // a value list of n empty maps
+  maps.var(1).var(1).var(1).var(0).root_item(8).var(n);
+  for (std::uint32_t i = 0; i < n; ++i) maps.u8(118).var(0);
+  maps.var(0);
+  std::string json = "[{}";
+  for (std::uint32_t i = 1; i < n; ++i) json += ",{}";
+  json += "]";
+  Writer embed;  // one embedded JSON array of n empty objects
+  embed.var(1).var(1).var(1).var(0).root_item(5).str(json).var(0);
+  for (Bytes bytes : {maps.take(), embed.take()}) {
+    std::size_t peak = peak_bytes_applying({bytes});
+    EXPECT_LE(peak, 24 * bytes.size());
+  }
+}
