@@ -17,12 +17,14 @@ using namespace velmora::crdt;
 namespace {
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
+std::atomic<std::size_t> g_allocations{0};  // a count of work done
 }  // namespace
 
 void* operator new(std::size_t n) {
   auto* p = static_cast<std::size_t*>(std::malloc(n + 16));
   if (!p) throw std::bad_alloc();
   *p = n;
+  ++g_allocations;
   std::size_t live = g_live += n;
   std::size_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
@@ -200,4 +202,36 @@ TEST(HostileUpdate, ManyEmptyContainers) {
     std::size_t peak = peak_bytes_applying({bytes});
     EXPECT_LE(peak, 24 * bytes.size());
   }
+}
+
+// Updates that wait for clocks that never come: each arrival costs about its
+// own size however many wait already (work counted as heap allocations).
+TEST(HostileUpdate, ManyPendingUpdates) {
+  constexpr std::uint32_t n = 3'000;
+  std::vector<Bytes> updates;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Writer w;  // a new client whose first block is at clock 1
+    w.var(1).var(1).var(i + 2).var(1).root_item(4).str("a").var(0);
+    updates.push_back(w.take());
+  }
+  Document doc(DocumentOptions::with_client(1));
+  std::size_t before = g_allocations.load();
+  for (const auto& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
+  std::size_t per_update = (g_allocations.load() - before) / n;
+  EXPECT_LE(per_update, 100u);
+  // Then a chain: each client's item anchored on the previous client's,
+  // sent last to first; the first one resolves them all.
+  Document chained(DocumentOptions::with_client(1));
+  before = g_allocations.load();
+  for (std::uint32_t k = n; k >= 1; --k) {
+    Writer w;
+    w.var(1).var(1).var(k + 1).var(0).u8(0x84).var(k).var(0).str("b").var(0);
+    ASSERT_TRUE(apply_update(chained, w.take()));
+  }
+  Writer first;
+  first.var(1).var(1).var(1).var(0).root_item(4).str("b").var(0);
+  ASSERT_TRUE(apply_update(chained, first.take()));
+  EXPECT_LE((g_allocations.load() - before) / n, 200u);
+  auto r = chained.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
 }
