@@ -38,6 +38,17 @@ void operator delete(void* q) noexcept {
   std::free(p);
 }
 void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* q, const std::nothrow_t&) noexcept { operator delete(q); }
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete[](void* q) noexcept { operator delete(q); }
+void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
 
 namespace {
 
