@@ -140,8 +140,8 @@ ReadResult<AnyValue> decode_any_at(ByteReader& r, unsigned depth) {
       if (depth + 1 >= kMaxValueDepth) return std::unexpected(ReadError::unexpected_value());
       const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
       AnyValue::Array items;
-      // Every element takes at least one byte: never reserve beyond the input.
-      items.reserve(std::min<std::size_t>(count, r.remaining()));
+      // The count is the peer's word: reserve little, grow with what arrives.
+      items.reserve(std::min<std::size_t>({count, r.remaining(), 1024}));
       for (std::uint32_t i = 0; i < count; ++i) items.push_back(VELMORA_TRY(decode_any_at(r, depth + 1)));
       return AnyValue::array(std::move(items));
     }
@@ -149,7 +149,7 @@ ReadResult<AnyValue> decode_any_at(ByteReader& r, unsigned depth) {
       if (depth + 1 >= kMaxValueDepth) return std::unexpected(ReadError::unexpected_value());
       const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
       AnyValue::Map entries;
-      entries.reserve(std::min<std::size_t>(count, r.remaining() / 2));
+      entries.reserve(std::min<std::size_t>({count, r.remaining() / 2, 1024}));
       for (std::uint32_t i = 0; i < count; ++i) {
         const std::string_view key = VELMORA_TRY(r.read_string());
         AnyValue v = VELMORA_TRY(decode_any_at(r, depth + 1));

@@ -53,14 +53,15 @@ class AnyValue {
     a.payload_ = std::make_shared<const std::string>(std::move(bytes));
     return a;
   }
+  // Empty arrays and maps hold no heap block: a peer can send millions.
   static AnyValue array(Array items) {
     AnyValue a(Kind::Array);
-    a.payload_ = std::make_shared<const Array>(std::move(items));
+    if (!items.empty()) a.payload_ = std::make_shared<const Array>(std::move(items));
     return a;
   }
   static AnyValue map(Map entries) {
     AnyValue a(Kind::Map);
-    a.payload_ = std::make_shared<const Map>(std::move(entries));
+    if (!entries.empty()) a.payload_ = std::make_shared<const Map>(std::move(entries));
     return a;
   }
 
@@ -74,11 +75,19 @@ class AnyValue {
   std::shared_ptr<const std::string> shared_string() const {
     return std::static_pointer_cast<const std::string>(payload_);
   }
-  const Array& as_array() const { return *static_cast<const Array*>(payload_.get()); }
-  const Map& as_map() const { return *static_cast<const Map*>(payload_.get()); }
+  const Array& as_array() const { return payload_ ? *static_cast<const Array*>(payload_.get()) : empty_array(); }
+  const Map& as_map() const { return payload_ ? *static_cast<const Map*>(payload_.get()) : empty_map(); }
 
  private:
   explicit AnyValue(Kind k) : kind_(k) {}
+  static const Array& empty_array() {
+    static const Array none;
+    return none;
+  }
+  static const Map& empty_map() {
+    static const Map none;
+    return none;
+  }
   Kind kind_ = Kind::Null;
   union {
     bool b_;

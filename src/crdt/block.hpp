@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,55 @@ using SharedString = std::shared_ptr<const std::string>;
 inline SharedString make_shared_string(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
+
+// The bytes of a string or buffer content: a slice of a text buffer that
+// the parts of a split item share, so cutting a long text in many places
+// copies nothing and holds the text once.
+class TextRun {
+ public:
+  TextRun() = default;
+  explicit TextRun(std::string text)
+      : buf_(std::make_shared<std::string>(std::move(text))), len_(static_cast<std::uint32_t>(buf_->size())) {}
+
+  std::string_view view() const { return buf_ ? std::string_view(*buf_).substr(off_, len_) : std::string_view(); }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(view()); }
+  std::size_t size() const { return len_; }
+  bool empty() const { return len_ == 0; }
+  char operator[](std::size_t i) const { return (*buf_)[off_ + i]; }
+  friend bool operator==(const TextRun& a, std::string_view b) { return a.view() == b; }
+
+  // The bytes from `pos` on, sharing the buffer.
+  TextRun tail(std::size_t pos) const {
+    TextRun r = *this;
+    r.off_ += static_cast<std::uint32_t>(pos);
+    r.len_ -= static_cast<std::uint32_t>(pos);
+    return r;
+  }
+  void truncate(std::size_t pos) { len_ = static_cast<std::uint32_t>(pos); }
+
+  // Appends: in place when this run ends its buffer and is its only user,
+  // or when `more` is the very next slice of the same buffer.
+  void append(const TextRun& more) {
+    if (more.empty()) return;
+    if (buf_ && more.buf_ == buf_ && more.off_ == off_ + len_) {
+      len_ += more.len_;
+      return;
+    }
+    if (!buf_ || buf_.use_count() != 1) {
+      buf_ = std::make_shared<std::string>(view());
+      off_ = 0;
+    }
+    buf_->resize(off_ + len_);
+    buf_->append(more.view());
+    len_ += more.len_;
+  }
+
+ private:
+  std::shared_ptr<std::string> buf_;
+  std::uint32_t off_ = 0;
+  std::uint32_t len_ = 0;
+};
 
 struct ItemId {
   ClientId client = 0;
@@ -82,7 +132,7 @@ struct Content {
   ContentKind kind = ContentKind::Deleted;
   std::vector<AnyValue> values;        // ValueList
   std::vector<std::string> strings;    // JsonStrings (each a JSON text)
-  std::string text;                    // String (UTF-8) and Buffer (bytes)
+  TextRun text;                        // String (UTF-8) and Buffer (bytes)
   std::uint32_t deleted = 0;           // Deleted
   AnyValue value;                      // Embed and Format
   SharedString key;                    // Format
@@ -208,7 +258,7 @@ inline Content Content::value_list(std::vector<AnyValue> values) {
 inline Content Content::string(std::string text) {
   Content c;
   c.kind = ContentKind::String;
-  c.text = std::move(text);
+  c.text = TextRun(std::move(text));
   return c;
 }
 
@@ -237,7 +287,7 @@ inline Content Content::format(SharedString key, AnyValue v) {
 inline Content Content::buffer(std::string bytes) {
   Content c;
   c.kind = ContentKind::Buffer;
-  c.text = std::move(bytes);
+  c.text = TextRun(std::move(bytes));
   return c;
 }
 

@@ -295,11 +295,12 @@ void merge_delete_set(WriteTransaction& txn) {
       std::size_t s = std::min(list->size() - 1, static_cast<std::size_t>(1 + (last < 0 ? 0 : last)));
       std::vector<std::size_t> merged;
       for (std::size_t i = s; i >= 1 && (*list)[i].clock() >= r->start; --i) {
-        Block& left = (*list)[i - 1];
-        Block& right = (*list)[i];
-        if (mergeable_in_delete_pass(left, right) && merge_blocks_into_left(store, left, right)) merged.push_back(i);
+        const Block& left = (*list)[i - 1];
+        const Block& right = (*list)[i];
+        if (mergeable_in_delete_pass(left, right) && can_merge_blocks(left, right)) merged.push_back(i);
       }
-      // Indices are descending: remove the merged blocks in runs.
+      // Indices are descending: merge and remove the blocks in runs, each
+      // run from its left end (so no content is copied more than once).
       std::size_t k = 0;
       while (k < merged.size()) {
         std::size_t hi = merged[k];
@@ -309,6 +310,7 @@ void merge_delete_set(WriteTransaction& txn) {
           lo = merged[k];
         }
         ++k;
+        for (std::size_t j = lo; j <= hi; ++j) merge_blocks_into_left(store, (*list)[lo - 1], (*list)[j]);
         for (std::size_t j = lo; j <= hi; ++j)
           if ((*list)[j].is_item()) delete (*list)[j].item;
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo), list->begin() + static_cast<std::ptrdiff_t>(hi + 1));

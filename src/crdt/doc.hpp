@@ -82,6 +82,10 @@ struct Update {
 struct PendingUpdate {
   Update update;
   StateVector missing;
+  // Clients whose entry in `missing` was set after the last check for
+  // clocks that arrived (checked, with the clients an update brings, on the
+  // next integration).
+  std::vector<ClientId> unchecked;
 };
 
 struct SubdocChanges {

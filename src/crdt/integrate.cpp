@@ -175,9 +175,9 @@ const Item* find_update_item(const Update& u, const ItemId& id) {
 // Whether a string item can be cut `offset` units from its start.
 bool cut_ok(const Item* item, std::uint32_t offset) {
   if (offset == 0 || offset >= item->len || item->content.kind != ContentKind::String) return true;
-  const std::string& t = item->content.text;
+  std::string_view t = item->content.text.view();
   std::size_t pos = utf16_to_byte_offset(t, offset, true);
-  return utf16_length(std::string_view(t).substr(0, pos)) == offset;
+  return utf16_length(t.substr(0, pos)) == offset;
 }
 
 bool valid_parent_content(ContentKind k) { return k == ContentKind::NestedType || k == ContentKind::Deleted; }
@@ -340,7 +340,7 @@ class BlockIntegrator {
   std::optional<std::pair<ClientId, Block>> next_block() {
     if (!stack_.empty()) {
       auto top = stack_.back();
-      stack_.pop_back();
+      pop_stack();
       return top;
     }
     while (true) {
@@ -362,6 +362,18 @@ class BlockIntegrator {
       current_client_ = id;
       has_current_ = true;
     }
+  }
+
+  // The stack of blocks waiting for a dependency, with a count per client
+  // so that asking whether a client is on it costs no walk.
+  void push_stack(ClientId c, Block b) {
+    stack_.emplace_back(c, b);
+    ++on_stack_[c];
+  }
+  void pop_stack() {
+    auto it = on_stack_.find(stack_.back().first);
+    if (--it->second == 0) on_stack_.erase(it);
+    stack_.pop_back();
   }
 
   std::uint32_t& local_clock(ClientId c) {
@@ -397,16 +409,14 @@ class BlockIntegrator {
     else if (block.is_item()) missing = missing_dependency(block.item);
     {
       if (auto d = missing) {
-        stack_.emplace_back(client, block);
+        push_stack(client, block);
         ClientId dc = *d;
-        bool on_stack = false;
-        for (const auto& [c, b] : stack_)
-          if (c == dc) on_stack = true;
+        bool on_stack = on_stack_.contains(dc);
         auto it = u_.blocks.find(dc);
         if (it != u_.blocks.end() && !it->second.empty() && !on_stack) {
           Block first = it->second.front();
           it->second.pop_front();
-          stack_.emplace_back(dc, first);
+          push_stack(dc, first);
           return;
         }
         missing_.set_min(dc, store_.next_clock(dc));
@@ -423,6 +433,7 @@ class BlockIntegrator {
           remaining_[c] = std::move(q);
         }
         stack_.clear();
+        on_stack_.clear();
         return;
       }
     }
@@ -515,6 +526,7 @@ class BlockIntegrator {
   std::deque<Block> current_;
   bool has_current_ = false;
   std::vector<std::pair<ClientId, Block>> stack_;
+  std::unordered_map<ClientId, std::uint32_t> on_stack_;
   std::unordered_map<ClientId, std::uint32_t> local_;
   StateVector missing_;
   std::map<ClientId, std::deque<Block>> remaining_;
@@ -594,6 +606,12 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     txn.local = false;
     if (!first) pass_over_held(store, u, false);
     first = false;
+    // Clocks can only have arrived for the clients this update brings and
+    // for the local client: the pending data is checked for those (and for
+    // the clients it began waiting on since the last check), so each
+    // arrival costs about its own size however much is pending.
+    std::vector<ClientId> arrived{store.client_id};
+    for (const auto& [c, q] : u.blocks) arrived.push_back(c);
 
     Placed placed = BlockIntegrator(txn, u).run();
 
@@ -601,18 +619,45 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     std::optional<PendingUpdate> old = std::move(store.pending_update);
     store.pending_update.reset();
     if (old) {
-      for (const auto& [c, k] : old->missing.clocks)
-        if (k < store.next_clock(c)) retry = true;
+      auto stale = [&](ClientId c) {
+        auto it = old->missing.clocks.find(c);
+        return it != old->missing.clocks.end() && it->second < store.next_clock(c);
+      };
+      for (ClientId c : arrived) retry = retry || stale(c);
+      for (ClientId c : old->unchecked) retry = retry || stale(c);
+      old->unchecked.clear();
       if (placed.pending) {
-        for (const auto& [c, k] : placed.pending->missing.clocks) old->missing.set_min(c, k);
-        std::vector<Update> parts;
-        parts.push_back(std::move(old->update));
-        parts.push_back(std::move(placed.pending->update));
-        old->update = merge_updates(std::move(parts));
+        for (const auto& [c, k] : placed.pending->missing.clocks) {
+          old->missing.set_min(c, k);
+          old->unchecked.push_back(c);
+        }
+        // Clients not pending yet move in as they are; only the queues of
+        // clients already pending are merged.
+        Update mine, theirs;
+        for (auto& [c, q] : placed.pending->update.blocks) {
+          auto [it, inserted] = old->update.blocks.try_emplace(c);
+          if (inserted) {
+            it->second = std::move(q);
+          } else {
+            mine.blocks[c] = std::move(it->second);
+            old->update.blocks.erase(it);
+            theirs.blocks[c] = std::move(q);
+          }
+        }
+        placed.pending->update.blocks.clear();
+        if (mine.has_blocks()) {
+          std::vector<Update> parts;
+          parts.push_back(std::move(mine));
+          parts.push_back(std::move(theirs));
+          Update merged = merge_updates(std::move(parts));
+          for (auto& [c, q] : merged.blocks) old->update.blocks[c] = std::move(q);
+          merged.blocks.clear();
+        }
       }
       store.pending_update = std::move(old);
     } else if (placed.pending) {
       store.pending_update = std::move(placed.pending);
+      for (const auto& [c, k] : store.pending_update->missing.clocks) store.pending_update->unchecked.push_back(c);
     }
 
     std::optional<DeleteSet> old_ds = std::move(store.pending_delete_set);

@@ -97,7 +97,7 @@ std::uint32_t content_length(const Content& c, OffsetKind kind) {
     case ContentKind::JsonStrings: return static_cast<std::uint32_t>(c.strings.size());
     case ContentKind::Deleted: return c.deleted;
     case ContentKind::String:
-      return kind == OffsetKind::Utf16 ? utf16_length(c.text) : static_cast<std::uint32_t>(c.text.size());
+      return kind == OffsetKind::Utf16 ? utf16_length(c.text.view()) : static_cast<std::uint32_t>(c.text.size());
     default: return 1;
   }
 }
@@ -122,7 +122,7 @@ std::optional<SharedValue> item_content_value(const Content& c) {
     case ContentKind::ValueList:
       if (c.values.empty()) return std::nullopt;
       return SharedValue::of(c.values.back());
-    case ContentKind::Buffer: return SharedValue::of(AnyValue::buffer(c.text));
+    case ContentKind::Buffer: return SharedValue::of(AnyValue::buffer(std::string(c.text.view())));
     case ContentKind::Deleted:
     case ContentKind::Format: return std::nullopt;
     case ContentKind::SubDocument: {
@@ -135,7 +135,7 @@ std::optional<SharedValue> item_content_value(const Content& c) {
       if (c.strings.empty()) return std::nullopt;
       return SharedValue::of(AnyValue::string(c.strings.back()));
     case ContentKind::Embed: return SharedValue::of(c.value);
-    case ContentKind::String: return SharedValue::of(AnyValue::string(c.text));
+    case ContentKind::String: return SharedValue::of(AnyValue::string(std::string(c.text.view())));
     case ContentKind::NestedType: return branch_value(c.branch.get());
   }
   return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
       while (i < c.text.size()) {
         unsigned char ch = static_cast<unsigned char>(c.text[i]);
         std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
-        if (n == index) return SharedValue::of(AnyValue::string(c.text.substr(i, len)));
+        if (n == index) return SharedValue::of(AnyValue::string(std::string(c.text.view().substr(i, len))));
         i += len;
         ++n;
       }
@@ -279,11 +279,11 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
       c.deleted = offset;
       break;
     case ContentKind::String: {
-      std::size_t pos = utf16_to_byte_offset(c.text, offset, true);
+      std::size_t pos = utf16_to_byte_offset(c.text.view(), offset, true);
       // A cut between the two units of a surrogate pair is refused.
-      if (utf16_length(std::string_view(c.text).substr(0, pos)) != offset) return nullptr;
-      right.text = c.text.substr(pos);
-      c.text.resize(pos);
+      if (utf16_length(c.text.view().substr(0, pos)) != offset) return nullptr;
+      right.text = c.text.tail(pos);
+      c.text.truncate(pos);
       break;
     }
     default: return nullptr;
@@ -323,20 +323,17 @@ bool try_merge_content(Content& a, Content& b) {
       a.strings.insert(a.strings.end(), b.strings.begin(), b.strings.end());
       return true;
     case ContentKind::String:
-      a.text += b.text;
+      a.text.append(b.text);
       return true;
     default: return false;
   }
 }
 
-bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
+bool can_merge_blocks(const Block& left, const Block& right) {
   if (left.kind() != right.kind()) return false;
-  if (!left.is_item()) {
-    left.r_len += right.r_len;
-    return true;
-  }
-  Item* a = left.item;
-  Item* b = right.item;
+  if (!left.is_item()) return true;
+  const Item* a = left.item;
+  const Item* b = right.item;
   if (a->id.client != b->id.client || a->id.clock + a->len != b->id.clock) return false;
   if (!b->origin || !(*b->origin == a->last_id())) return false;
   if (a->right_origin != b->right_origin) return false;
@@ -349,9 +346,19 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
     case ContentKind::ValueList:
     case ContentKind::Deleted:
     case ContentKind::JsonStrings:
-    case ContentKind::String: break;
+    case ContentKind::String: return true;
     default: return false;
   }
+}
+
+bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
+  if (!can_merge_blocks(left, right)) return false;
+  if (!left.is_item()) {
+    left.r_len += right.r_len;
+    return true;
+  }
+  Item* a = left.item;
+  Item* b = right.item;
   Branch* parent = a->parent.kind == ParentRef::Kind::Branch ? a->parent.branch : nullptr;
   if (parent && parent->cache_item == b) {
     if (a->live_countable()) parent->cache_index -= item_length(a, store.offset_kind);
@@ -517,10 +524,13 @@ Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) 
 
 std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
   if (index == 0 || index >= list.size()) return 0;
+  // Find the run first, then merge it from its left end: merging from the
+  // right would copy the growing content once per block.
   std::size_t j = index;
-  while (j > 0 && merge_blocks_into_left(*this, list[j - 1], list[j])) --j;
+  while (j > 0 && can_merge_blocks(list[j - 1], list[j])) --j;
   std::size_t removed = index - j;
   if (removed) {
+    for (std::size_t k = j + 1; k <= index; ++k) merge_blocks_into_left(*this, list[j], list[k]);
     for (std::size_t k = j + 1; k <= index; ++k)
       if (list[k].is_item()) delete list[k].item;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1), list.begin() + static_cast<std::ptrdiff_t>(index + 1));

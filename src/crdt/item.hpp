@@ -34,6 +34,10 @@ Item* split_item_content(Item* item, std::uint32_t offset);
 // Whether two contents can be joined; joins b into a when they can.
 bool try_merge_content(Content& a, Content& b);
 
+// Whether the right block can join the left one (neighbours in one list).
+// Joinability carries over: when a joins b and b joins c, a+b joins c.
+bool can_merge_blocks(const Block& left, const Block& right);
+
 // Merges the right block into the left one (neighbours in one list); the
 // caller removes and releases the right block.
 bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right);

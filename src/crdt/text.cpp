@@ -37,7 +37,7 @@ void apply_format(std::optional<AttributeMap>& attrs, const Item* item) {
 Item* split_units(BlockStore& store, Item* item, std::uint32_t units) {
   std::uint32_t offset = units;
   if (item->content.kind == ContentKind::String && store.offset_kind == OffsetKind::Utf8)
-    offset = byte_to_utf16_offset(item->content.text, units);
+    offset = byte_to_utf16_offset(item->content.text.view(), units);
   if (offset == 0) return nullptr;
   Item* right = store.split_item(item, offset);
   if (!right && item->content.kind == ContentKind::String && offset + 1 < item->len)
@@ -418,7 +418,7 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
   for (Item* i = branch_->start; i; i = i->right) {
     if (i->deleted()) continue;
     switch (i->content.kind) {
-      case ContentKind::String: pending += i->content.text; break;
+      case ContentKind::String: pending += i->content.text.view(); break;
       case ContentKind::Format:
         flush();
         if (i->content.value.is_null()) current.erase(*i->content.key);
@@ -442,7 +442,7 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
 std::string SharedText::to_string() const {
   std::string s;
   for (Item* i = branch_->start; i; i = i->right)
-    if (!i->deleted() && i->content.kind == ContentKind::String) s += i->content.text;
+    if (!i->deleted() && i->content.kind == ContentKind::String) s += i->content.text.view();
   return s;
 }
 

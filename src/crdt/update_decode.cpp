@@ -8,6 +8,8 @@ namespace velmora::crdt {
 
 namespace {
 
+// Clocks are 32-bit and a block's end (its client's next clock) must be one
+// too: clock + length stays below 2^32 for every block kind and deletion.
 constexpr std::uint64_t kClockLimit = std::uint64_t{1} << 32;
 
 ReadResult<SharedString> read_shared_string(ByteReader& r) {
@@ -80,7 +82,7 @@ ReadResult<Update> decode(ByteReader& r) {
       const std::uint8_t info = VELMORA_TRY(r.read_u8());
       if (info == 0 || info == 10) {
         const std::uint32_t len = VELMORA_TRY(r.read_var_u32());
-        if (len == 0 || clock + len > kClockLimit) return std::unexpected(ReadError::unexpected_value());
+        if (len == 0 || clock + len >= kClockLimit) return std::unexpected(ReadError::unexpected_value());
         auto c32 = static_cast<std::uint32_t>(clock);
         queue.push_back(info == 0 ? Block::gc(c32, len) : Block::skip(c32, len));
         clock += len;
@@ -108,7 +110,7 @@ ReadResult<Update> decode(ByteReader& r) {
       Item* item = new_item({client, c32}, nullptr, origin, nullptr, right_origin, std::move(parent), std::move(key),
                             std::move(content));
       if (!item) continue;  // empty content: nothing queued
-      if (clock + item->len > kClockLimit) {
+      if (clock + item->len >= kClockLimit) {
         delete item;
         return std::unexpected(ReadError::unexpected_value());
       }
@@ -129,7 +131,7 @@ ReadResult<Update> decode(ByteReader& r) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t clock = VELMORA_TRY(r.read_var_u32());
       const std::uint32_t len = VELMORA_TRY(r.read_var_u32());
-      if (std::uint64_t{clock} + len > kClockLimit) return std::unexpected(ReadError::unexpected_value());
+      if (std::uint64_t{clock} + len >= kClockLimit) return std::unexpected(ReadError::unexpected_value());
       ranges.insert(clock, clock + len);  // sorted and merged; empty ranges vanish
     }
     auto& slot = u.delete_set.clients();

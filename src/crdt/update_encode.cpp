@@ -70,9 +70,9 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
       for (std::size_t i = o; i < c.values.size(); ++i) encode_any(c.values[i], w);
       break;
     case ContentKind::String:
-      w.write_buf(std::string_view(c.text).substr(utf16_to_byte_offset(c.text, o, true)));
+      w.write_buf(c.text.view().substr(utf16_to_byte_offset(c.text.view(), o, true)));
       break;
-    case ContentKind::Buffer: w.write_buf(c.text); break;
+    case ContentKind::Buffer: w.write_buf(c.text.view()); break;
     case ContentKind::Embed: write_json_value(w, c.value); break;
     case ContentKind::Format:
       w.write_buf(*c.key);

@@ -2,12 +2,20 @@
 // them to a document that already holds content. Whatever the bytes, the
 // engine must not crash, leak or hang, and a second replica rebuilt from the
 // first one's full state must read the same.
+//
+// Limits: unless given on the command line, each input may take at most 5 s
+// (-timeout=5) and the process at most 2 GiB (-rss_limit_mb=2048); an update
+// that costs more than that is a finding. Seeds: tests/fuzz/seeds/crdt_update
+// (inputs that once aborted the engine). Run as
+//   build/fuzz/tests/fuzz/fuzz_crdt_update -max_total_time=600 corpus/ tests/fuzz/seeds/crdt_update
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
@@ -75,6 +83,20 @@ std::string render(const Document& doc) {
 }
 
 }  // namespace
+
+// Puts the default limits right after the program name, so that the same
+// flags given on the command line (parsed later) win.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  static char timeout[] = "-timeout=5";
+  static char rss[] = "-rss_limit_mb=2048";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, {timeout, rss});
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto update = decode_update_v1(data, size);

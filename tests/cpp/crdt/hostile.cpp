@@ -1,0 +1,248 @@
+// Updates a hostile peer can send: refusals at the edges of the clock range,
+// and bounds on the memory and work that long or many blocks cost.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "crdt/crdt.hpp"
+#include "crdt/integrate.hpp"
+#include "json/base64.hpp"
+
+using namespace velmora::crdt;
+
+// Live heap bytes of this test program, to bound what a case holds.
+namespace {
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+std::atomic<std::size_t> g_allocations{0};  // a count of work done
+}  // namespace
+
+void* operator new(std::size_t n) {
+  auto* p = static_cast<std::size_t*>(std::malloc(n + 16));
+  if (!p) throw std::bad_alloc();
+  *p = n;
+  ++g_allocations;
+  std::size_t live = g_live += n;
+  std::size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return reinterpret_cast<char*>(p) + 16;
+}
+void operator delete(void* q) noexcept {
+  if (!q) return;
+  auto* p = reinterpret_cast<std::size_t*>(static_cast<char*>(q) - 16);
+  g_live -= *p;
+  std::free(p);
+}
+void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* q, const std::nothrow_t&) noexcept { operator delete(q); }
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete[](void* q) noexcept { operator delete(q); }
+void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Writer {
+  ByteWriter w;
+  Writer& var(std::uint64_t v) {
+    w.write_var(v);
+    return *this;
+  }
+  Writer& u8(std::uint8_t b) {
+    w.write_u8(b);
+    return *this;
+  }
+  Writer& str(std::string_view s) {
+    w.write_buf(s);
+    return *this;
+  }
+  // Header of an item whose parent is the root "t".
+  Writer& root_item(std::uint8_t kind) { return u8(kind).var(1).str("t"); }
+  Bytes take() { return w.take(); }
+};
+
+Bytes from_base64(std::string_view text) {
+  auto raw = velmora::json::base64_decode(text);
+  EXPECT_TRUE(raw);
+  return Bytes(raw->begin(), raw->end());
+}
+
+std::string decode_error(const Bytes& bytes) {
+  auto u = decode_update_v1(bytes);
+  return u ? "ok" : u.error();
+}
+
+Result<void> apply_update(Document& doc, const Bytes& bytes) {
+  auto u = decode_update_v1(bytes);
+  if (!u) return fail(ErrorKind::Decode, u.error());
+  auto txn = doc.transact_mut(std::string("remote"));
+  return integrate_update(*txn, std::move(*u));
+}
+
+Bytes state_of(const Document& doc) {
+  auto r = doc.transact();
+  return encode_state_as_update_v1(r->store(), {});
+}
+
+const char* kUnexpected = "while reading, an unexpected value was found";
+
+}  // namespace
+
+// Blocks whose end would be 2^32 or more, whatever their kind, are refused
+// when the update is read: nothing reaches the store.
+TEST(HostileUpdate, ClockRangeEdges) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  Writer deleted_then_string;  // a Deleted run of 2^32-1, then one character
+  deleted_then_string.var(1).var(2).var(5).var(0).root_item(1).var(0xFFFFFFFFu).root_item(4).str("h").var(0);
+  Writer string_at_last_clock;
+  string_at_last_clock.var(1).var(1).var(5).var(0xFFFFFFFFu).root_item(4).str("h").var(0);
+  Writer gc_to_last_clock;  // ends at 2^32 - 1: the largest end there is
+  gc_to_last_clock.var(1).var(1).var(5).var(0).u8(0).var(0xFFFFFFFEu).var(0);
+  Writer deletion_to_2_32;
+  deletion_to_2_32.var(0).var(1).var(5).var(1).var(1).var(0xFFFFFFFFu);
+  for (auto& c : std::vector<Case>{
+           {"deleted run then a character at 2^32-1", deleted_then_string.take(), kUnexpected},
+           {"character at 2^32-1", string_at_last_clock.take(), kUnexpected},
+           {"skip of 2^35-1 at clock 1 (folds to 2^32-1)", from_base64("AQEBAQD/////fwA="), kUnexpected},
+           {"item near clock 2^63 into a hole", from_base64("AQEBgQAA/////////50ABAIBAQEBAf8tLwCBAAQCaQA="),
+            kUnexpected},
+           {"deletion ending at 2^32", deletion_to_2_32.take(), kUnexpected},
+           {"garbage ending at 2^32-1", gc_to_last_clock.take(), "ok"},
+       }) {
+    EXPECT_EQ(decode_error(c.bytes), c.error) << c.name;
+  }
+}
+
+// Whatever decodes merges with itself into bytes that decode, also at the
+// end of the clock range.
+TEST(HostileUpdate, SelfMergeAtTheClockEdge) {
+  Writer w;
+  w.var(2).var(1).var(5).var(1).u8(10).var(0xFFFFFFFDu).var(1).var(6).var(0xFFFFFFFEu).root_item(4).str("h").var(0);
+  Bytes bytes = w.take();
+  ASSERT_EQ(decode_error(bytes), "ok");
+  std::vector<Update> twice;
+  twice.push_back(*decode_update_v1(bytes));
+  twice.push_back(*decode_update_v1(bytes));
+  Bytes merged = encode_update_v1(merge_updates(std::move(twice)));
+  EXPECT_EQ(decode_error(merged), "ok");
+  // Applied, the character waits for client 6's earlier clocks; the
+  // document's state still encodes to bytes that decode.
+  Document doc(DocumentOptions::with_client(1));
+  ASSERT_TRUE(apply_update(doc, bytes));
+  EXPECT_EQ(decode_error(state_of(doc)), "ok");
+}
+
+namespace {
+
+// Heap bytes a document newly holds at its peak while the updates are
+// applied one by one.
+std::size_t peak_bytes_applying(const std::vector<Bytes>& updates) {
+  Document doc(DocumentOptions::with_client(1u << 30));
+  std::size_t start = g_live.load();
+  g_peak = start;
+  for (const auto& bytes : updates) EXPECT_TRUE(apply_update(doc, bytes));
+  return g_peak.load() - start;
+}
+
+}  // namespace
+
+// Many one-character deletions spread over one long text item: every cut
+// shares the text instead of copying (or keeping) the rest of it.
+TEST(HostileUpdate, ManyCutsInOneLongText) {
+  constexpr std::uint32_t chars = 200'000, ranges = 5'000, stride = chars / ranges;
+  Writer text;
+  text.var(1).var(1).var(1).var(0).root_item(4).str(std::string(chars, 'x')).var(0);
+  Writer deletions;
+  deletions.var(0).var(1).var(1).var(ranges);
+  for (std::uint32_t i = 0; i < ranges; ++i) deletions.var(i * stride + stride / 2).var(1);
+  std::vector<Bytes> updates{text.take(), deletions.take()};
+  std::size_t peak = peak_bytes_applying(updates);
+  // The text once or twice (decoded, stored) and a constant per cut.
+  EXPECT_LE(peak, 2 * chars + ranges * std::size_t{1024});
+}
+
+// A chain of one-character items, each anchored after the previous one, is
+// joined into one item once the update is in, without copying the joined
+// text once per item.
+TEST(HostileUpdate, ChainOfOneCharacterItems) {
+  constexpr std::uint32_t n = 20'000;
+  Writer chain;
+  chain.var(1).var(n).var(1).var(0).root_item(4).str("a");
+  for (std::uint32_t i = 1; i < n; ++i) chain.u8(0x84).var(1).var(i - 1).str("a");
+  chain.var(0);
+  Document doc(DocumentOptions::with_client(9));
+  std::size_t start = g_live.load();
+  g_peak = start;
+  ASSERT_TRUE(apply_update(doc, chain.take()));
+  EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
+  auto r = doc.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
+  EXPECT_EQ(r->store_mut().list(1)->size(), 1u);
+}
+
+// Decoded values cost a small constant per encoded byte: empty arrays and
+// maps hold no heap block of their own, in the byte form and in JSON.
+TEST(HostileUpdate, ManyEmptyContainers) {
+  constexpr std::uint32_t n = 200'000;
+  Writer maps;  // a value list of n empty maps
+  maps.var(1).var(1).var(1).var(0).root_item(8).var(n);
+  for (std::uint32_t i = 0; i < n; ++i) maps.u8(118).var(0);
+  maps.var(0);
+  std::string json = "[{}";
+  for (std::uint32_t i = 1; i < n; ++i) json += ",{}";
+  json += "]";
+  Writer embed;  // one embedded JSON array of n empty objects
+  embed.var(1).var(1).var(1).var(0).root_item(5).str(json).var(0);
+  for (Bytes bytes : {maps.take(), embed.take()}) {
+    std::size_t peak = peak_bytes_applying({bytes});
+    EXPECT_LE(peak, 24 * bytes.size());
+  }
+}
+
+// Updates that wait for clocks that never come: each arrival costs about its
+// own size however many wait already (work counted as heap allocations).
+TEST(HostileUpdate, ManyPendingUpdates) {
+  constexpr std::uint32_t n = 3'000;
+  std::vector<Bytes> updates;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Writer w;  // a new client whose first block is at clock 1
+    w.var(1).var(1).var(i + 2).var(1).root_item(4).str("a").var(0);
+    updates.push_back(w.take());
+  }
+  Document doc(DocumentOptions::with_client(1));
+  std::size_t before = g_allocations.load();
+  for (const auto& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
+  std::size_t per_update = (g_allocations.load() - before) / n;
+  EXPECT_LE(per_update, 100u);
+  // Then a chain: each client's item anchored on the previous client's,
+  // sent last to first; the first one resolves them all.
+  Document chained(DocumentOptions::with_client(1));
+  before = g_allocations.load();
+  for (std::uint32_t k = n; k >= 1; --k) {
+    Writer w;
+    w.var(1).var(1).var(k + 1).var(0).u8(0x84).var(k).var(0).str("b").var(0);
+    ASSERT_TRUE(apply_update(chained, w.take()));
+  }
+  Writer first;
+  first.var(1).var(1).var(1).var(0).root_item(4).str("b").var(0);
+  ASSERT_TRUE(apply_update(chained, first.take()));
+  EXPECT_LE((g_allocations.load() - before) / n, 200u);
+  auto r = chained.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
+}
