@@ -2,10 +2,36 @@
 // their size, and packages that load but whose stored form would not read
 // back.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <new>
 
 #include "package_fixture.hpp"
 #include "pptx/model/package_json.hpp"
 #include "pptx/package/loader.hpp"
+#include "pptx/xml/parser.hpp"
+
+// Every allocation of this test program is counted: the heap in use, its
+// peak, and the number of allocations made.
+namespace {
+std::size_t g_heap_now = 0, g_heap_peak = 0, g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  ++g_allocations;
+  g_heap_now += malloc_usable_size(p);
+  g_heap_peak = std::max(g_heap_peak, g_heap_now);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  g_heap_now -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -93,6 +119,84 @@ TEST(HostilePackages, GroupNestingStopsWhereTheStoredJsonStillReadsBack) {
       EXPECT_EQ(refused.error().display(), "PPTX resource limit groupDepth exceeded in " + c.part);
     }
   }
+}
+
+// The peak heap `step` held above what was in use before it, and the
+// allocations it made.
+template <class Step>
+std::pair<std::size_t, std::size_t> heap_use(Step step) {
+  const std::size_t base = g_heap_now, allocations = g_allocations;
+  g_heap_peak = base;
+  step();
+  return {g_heap_peak - base, g_allocations - allocations};
+}
+
+// A part of many empty elements or of many references holds a bounded number
+// of bytes per node while it is parsed and once it is parsed (the input
+// itself not counted). A long child list is held at most twice at its peak:
+// while it is gathered and in its element (203 bytes per node when the
+// gathering list was a vector that grew by doubling).
+TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
+  constexpr std::size_t kNodes = 100000;
+  struct Case {
+    std::string name, node;
+  };
+  const Case cases[] = {{"empty elements", "<a/>"}, {"references", "&lt;"}, {"nested pairs", "<b><a/></b>"}};
+  for (const Case& c : cases) {
+    std::string xml = "<r>";
+    for (std::size_t i = 0; i < kNodes; ++i) xml += c.node;
+    xml += "</r>";
+    ParseLimits limits;
+    std::optional<xml::XmlElement> root;
+    auto [peak, allocations] = heap_use([&] {
+      ParseBudget budget(limits);
+      auto parsed = xml::parse_xml_part(xml, "ppt/slides/slide1.xml", budget);
+      ASSERT_TRUE(parsed) << parsed.error().display();
+      root = std::move(*parsed);
+    });
+    const std::size_t nodes = kNodes * (c.node == "<b><a/></b>" ? 2 : 1);
+    EXPECT_LE(peak / nodes, 185u) << c.name;
+    root.reset();
+  }
+}
+
+// A slide named by many slide ids is parsed once: each further id costs a
+// copy of the slide, not another parse of its thousand elements.
+TEST(HostilePackages, SlideNamedManyTimesIsParsedOnce) {
+  auto deck_with = [](std::size_t ids) {
+    DeckFixture deck;
+    std::string list;
+    for (std::size_t i = 0; i < ids; ++i)
+      list += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId2\"/>";
+    std::string& presentation = deck.at("ppt/presentation.xml");
+    const std::size_t at = presentation.find("<p:sldIdLst>") + 12;
+    presentation.replace(at, presentation.find("</p:sldIdLst>") - at, list);
+    std::string filler = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+    for (int i = 0; i < 1000; ++i) filler += "<p:x/>";
+    std::string& slide = deck.at("ppt/slides/slide1.xml");
+    slide.insert(slide.find("</p:spTree>"), filler);
+    return deck.build();
+  };
+  const std::vector<std::uint8_t> one = deck_with(1), many = deck_with(101);
+  std::size_t slides = 0;
+  auto [peak_one, allocations_one] = heap_use([&] { ASSERT_TRUE(package::load_pptx_package(one, ParseLimits{})); });
+  auto [peak_many, allocations_many] = heap_use([&] {
+    auto loaded = package::load_pptx_package(many, ParseLimits{});
+    ASSERT_TRUE(loaded) << loaded.error().display();
+    slides = loaded->slides.size();
+  });
+  EXPECT_EQ(slides, 101u);
+  EXPECT_LE((allocations_many - allocations_one) / 100, 40u);
+
+  // The copies are counted as reads would be: the slide's one shape, 101
+  // times over.
+  ParseLimits limits;
+  limits.max_shapes = 101;
+  EXPECT_TRUE(package::load_pptx_package(many, limits));
+  limits.max_shapes = 100;
+  auto capped = package::load_pptx_package(many, limits);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().display(), "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml");
 }
 
 }  // namespace
