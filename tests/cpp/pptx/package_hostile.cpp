@@ -18,13 +18,17 @@ namespace {
 std::size_t g_heap_now = 0, g_heap_peak = 0, g_allocations = 0;
 }  // namespace
 
-void* operator new(std::size_t n) {
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
+  if (!p) return nullptr;
   ++g_allocations;
   g_heap_now += malloc_usable_size(p);
   g_heap_peak = std::max(g_heap_peak, g_heap_now);
   return p;
+}
+void* operator new(std::size_t n) {
+  if (void* p = operator new(n, std::nothrow)) return p;
+  throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
   if (!p) return;
@@ -32,6 +36,7 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
