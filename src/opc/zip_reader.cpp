@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -204,6 +205,15 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   const std::uint64_t data_offset = local_offset + kLocalHeaderSize + le16(l + 26) + le16(l + 28);
   if (data_offset > size || size - data_offset < entry.compressed_size) return fail("entry data lies outside the archive");
   entry.data_offset = data_offset;
+
+  const std::uint64_t span_end = data_offset + entry.compressed_size;
+  if (local_offset < cd_end_ && cd_offset_ < span_end)
+    return fail("entry at offset " + std::to_string(local_offset) + " overlaps the central directory");
+  const auto after = entry_spans_.lower_bound(local_offset);
+  if ((after != entry_spans_.end() && after->first < span_end) ||
+      (after != entry_spans_.begin() && std::prev(after)->second > local_offset))
+    return fail("entry at offset " + std::to_string(local_offset) + " overlaps another entry");
+  entry_spans_.emplace_hint(after, local_offset, span_end);
 
   next_index_ = index + 1;
   next_offset_ = at + record;

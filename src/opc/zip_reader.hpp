@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,7 +56,10 @@ class ZipArchive {
   std::uint64_t entry_count() const { return entry_count_; }
 
   // Opens entries in central-directory order: `index` must be the index after
-  // the one opened last (starting at 0), which keeps opening linear.
+  // the one opened last (starting at 0), which keeps opening linear. An entry
+  // whose bytes (local header and compressed data) overlap an entry opened
+  // before it or the central directory is refused: overlapping entries let a
+  // small archive inflate the same data many times over.
   std::expected<ZipEntry, ZipError> open_entry(std::uint64_t index);
 
   // Inflates the entry, reading at most `limit` + 1 bytes of output: when the
@@ -71,6 +75,8 @@ class ZipArchive {
   std::uint64_t cd_end_ = 0;
   std::uint64_t next_index_ = 0;
   std::uint64_t next_offset_ = 0;
+  // The byte ranges of the entries opened so far: start -> end.
+  std::map<std::uint64_t, std::uint64_t> entry_spans_;
 };
 
 // Normalises an entry name into the key of the duplicate test; returns

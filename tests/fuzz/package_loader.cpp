@@ -14,6 +14,7 @@
 
 #include "pptx/package/loader.hpp"
 #include "pptx/package/zip_parts.hpp"
+#include "run_limits.hpp"
 
 namespace {
 
@@ -72,6 +73,8 @@ const std::vector<PackagePart>& sample_parts() {
 }
 
 }  // namespace
+
+VELMORA_FUZZ_RUN_LIMITS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<PackagePart> parts = sample_parts();

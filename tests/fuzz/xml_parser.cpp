@@ -8,6 +8,7 @@
 #include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/writer.hpp"
+#include "run_limits.hpp"
 
 // The parser, tree and writer are compiled in from their sources, so the
 // harness needs nothing else of the pptx library.
@@ -15,6 +16,8 @@
 #include "../../src/pptx/xml/parser.cpp"
 #include "../../src/pptx/xml/tree.cpp"
 #include "../../src/pptx/xml/writer.cpp"
+
+VELMORA_FUZZ_RUN_LIMITS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora::pptx;

@@ -6,10 +6,13 @@
 
 #include "opc/zip_reader.hpp"
 #include "pptx/package/zip_parts.hpp"
+#include "run_limits.hpp"
 
 // The entry-name rules are compiled in from their sources (the ZIP reader
 // itself is linked), so the harness needs nothing else of the pptx library.
 #include "../../src/pptx/package/zip_parts.cpp"
+
+VELMORA_FUZZ_RUN_LIMITS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> bytes(data, size);

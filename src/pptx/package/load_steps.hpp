@@ -53,6 +53,20 @@ const model::Relationship* first_with_type_ending(const RelationshipList& list, 
 // `suffix`; nothing when that one is external or there is none.
 std::optional<std::string> first_target_with_type_ending(const RelationshipList& list, std::string_view suffix);
 
+// The most groups open at once in one shape tree of a loaded package. Every
+// group opens two levels of the stored package JSON, whose reader allows 127
+// open levels: a shape list opens at level 4 (package, part list, part,
+// shape list), each group adds two (its object and its child list), and the
+// deepest member content (a table cell run with a gradient fill of
+// transformed colours) takes 15 more, so 4 + 2 * 54 + 15 = 127 is the most
+// the reader holds. Four groups are kept back as headroom for deeper member
+// content.
+inline constexpr std::size_t kMaxGroupDepth = 50;
+
+// Fails with the ResourceLimit "groupDepth" for `part` when groups in
+// `shapes` nest deeper than kMaxGroupDepth.
+CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part);
+
 // Reads a slide, layout or master at `path`: parses it, notes whether it holds
 // a connector, and moves the name, background and shapes of its common slide
 // data into `record`. Returns the part's root for the fields of its own kind.
@@ -62,6 +76,7 @@ std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, 
   xml::XmlElement root = VELMORA_TRY(ld.parse(path));
   ld.scan_connectors(root);
   content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
+  VELMORA_TRY(check_group_depth(tree.shapes, path));
   record.partPath = path;
   record.name = std::move(tree.name);
   record.background = std::move(tree.background);

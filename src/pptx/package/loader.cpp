@@ -22,6 +22,22 @@ std::expected<xml::XmlElement, PackageError> parse_part_by_name(const PartMap& p
 
 namespace detail {
 
+CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part) {
+  // An explicit stack of (list, depth) pairs: a tree of any depth is safe.
+  std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
+  while (!stack.empty()) {
+    auto [list, depth] = stack.back();
+    stack.pop_back();
+    for (const model::ShapeNode& node : *list) {
+      const auto* group = std::get_if<model::GroupShape>(&node.as_variant());
+      if (!group) continue;
+      if (depth == kMaxGroupDepth) return std::unexpected(resource_limit_error(part, "groupDepth"));
+      stack.emplace_back(&group->children, depth + 1);
+    }
+  }
+  return {};
+}
+
 const RelationshipList& relationships_of(const model::RelationshipMap& map, std::string_view path) {
   static const RelationshipList kNone;
   auto it = map.find(path);

@@ -68,7 +68,7 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::
     auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
     if (trees.empty()) continue;
     auto shapes = content::read_shape_tree(*trees.front(), relationships_of(ld.rels, path), path, ld.budget);
-    if (!shapes || shapes->empty()) continue;
+    if (!shapes || shapes->empty() || !check_group_depth(*shapes, path)) continue;
     out.push_back(model::DiagramDrawing{path, std::move(*shapes)});
   }
   return out;

@@ -1,6 +1,8 @@
 // The presentation part with its slide list, and the slides with their notes.
 #include <algorithm>
 #include <charconv>
+#include <tuple>
+#include <unordered_map>
 
 #include "pptx/package/load_steps.hpp"
 #include "pptx/xml/parser.hpp"
@@ -125,6 +127,41 @@ std::optional<std::uint32_t> element_index_of(const XmlElement& parent, std::str
   return std::nullopt;
 }
 
+// The counts one slide read added to the budget.
+struct BudgetUse {
+  std::uint64_t xml_bytes, xml_events, xml_text_bytes, shapes, paragraphs, runs, comments;
+};
+
+BudgetUse budget_counts(const ParseBudget& b) {
+  return {b.xml_bytes, b.xml_events, b.xml_text_bytes, b.shapes, b.paragraphs, b.runs, b.comments};
+}
+
+BudgetUse budget_used_since(const ParseBudget& b, const BudgetUse& before) {
+  const BudgetUse now = budget_counts(b);
+  return {now.xml_bytes - before.xml_bytes,   now.xml_events - before.xml_events,
+          now.xml_text_bytes - before.xml_text_bytes, now.shapes - before.shapes,
+          now.paragraphs - before.paragraphs, now.runs - before.runs,
+          now.comments - before.comments};
+}
+
+// Charges the budget again with what a read used, failing as the read itself
+// would once a cap is passed.
+CountResult charge_again(ParseBudget& b, const BudgetUse& use, std::string_view part) {
+  const ParseLimits& caps = b.limits;
+  const std::tuple<std::uint64_t&, std::uint64_t, std::uint64_t, std::string_view> counts[] = {
+      {b.xml_bytes, use.xml_bytes, caps.max_xml_bytes, "xmlBytes"},
+      {b.xml_events, use.xml_events, caps.max_xml_events, "xmlEvents"},
+      {b.xml_text_bytes, use.xml_text_bytes, caps.max_xml_text_bytes, "xmlTextBytes"},
+      {b.shapes, use.shapes, caps.max_shapes, "shapes"},
+      {b.paragraphs, use.paragraphs, caps.max_paragraphs, "paragraphs"},
+      {b.runs, use.runs, caps.max_runs, "runs"},
+      {b.comments, use.comments, caps.max_comments, "comments"},
+  };
+  for (const auto& [counter, n, cap, name] : counts)
+    if (!add_bytes(counter, n, cap)) return std::unexpected(resource_limit_error(part, name));
+  return {};
+}
+
 }  // namespace
 
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld) {
@@ -188,7 +225,21 @@ std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, c
                                                                    model::PackageSource& source) {
   std::vector<model::Slide> slides;
   slides.reserve(presentation.slides.size());
+  // A slide named by several slide ids is parsed and read once; each further
+  // id copies it and charges the budget with what the read counted, so the
+  // caps bound the copies as they bounded re-reading.
+  struct FirstRead {
+    std::size_t index;
+    BudgetUse use;
+  };
+  std::unordered_map<std::string_view, FirstRead> read_before;
   for (const model::SlideReference& ref : presentation.slides) {
+    if (auto it = read_before.find(ref.partPath); it != read_before.end()) {
+      VELMORA_TRY(charge_again(ld.budget, it->second.use, ref.partPath));
+      slides.push_back(slides[it->second.index]);
+      continue;
+    }
+    const BudgetUse before = budget_counts(ld.budget);
     const RelationshipList& rels = relationships_of(ld.rels, ref.partPath);
     model::Slide slide;
     XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, ref.partPath, rels, slide));
@@ -210,6 +261,7 @@ std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, c
       slide.notes = std::move(notes->text);
       source.notesSlides.insert_or_assign(ref.partPath, std::move(notes->ref));
     }
+    read_before.emplace(ref.partPath, FirstRead{slides.size(), budget_used_since(ld.budget, before)});
     slides.push_back(std::move(slide));
   }
   return slides;

@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,6 +169,9 @@ class Parser {
 
   // An element whose end tag is still to come; its children collect in
   // `pending_` from `first_child` on and move into it when it closes.
+  // `pending_` is a deque: it grows without moving what it holds and gives
+  // back its blocks as children leave it, so a long child list is held about
+  // twice (pending, then in its element) instead of three times.
   struct Open {
     XmlElement element;
     std::size_t first_child;
@@ -178,7 +182,7 @@ class Parser {
   std::string_view part_;
   ParseBudget& budget_;
   std::vector<Open> stack_;
-  std::vector<XmlNode> pending_;
+  std::deque<XmlNode> pending_;
   std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
 };

@@ -180,6 +180,60 @@ TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
   }
 }
 
+// Rewrites a little-endian field of the central-directory header of entry
+// `index` (names of the fixture entries are taken to be `name_len` long).
+void patch_directory(std::vector<std::uint8_t>& zip, std::size_t index, std::size_t name_len, std::size_t field,
+                     std::uint32_t value) {
+  const std::uint8_t* e = zip.data() + zip.size() - 22;
+  std::size_t at = static_cast<std::size_t>(e[16] | (e[17] << 8) | (e[18] << 16) | (e[19] << 24));
+  at += index * (46 + name_len) + field;
+  for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+TEST(ZipReader, OverlappingEntriesAreRefusedWhenOpened) {
+  // Two stored entries "a.xml" and "b.xml" of five bytes: records of 40 bytes
+  // at offsets 0 and 40, the central directory from 80.
+  constexpr std::size_t kLocalOffset = 42, kCompressedSize = 20;
+  auto two = [](bool reverse = false) {
+    return ZipFixture().add("a.xml", "hello").add("b.xml", "world").reverse_directory(reverse).build();
+  };
+  std::vector<std::uint8_t> same_header = two();
+  patch_directory(same_header, 1, 5, kLocalOffset, 0);
+  std::vector<std::uint8_t> into_directory = two();
+  patch_directory(into_directory, 1, 5, kCompressedSize, 6);
+  // Listed second, the entry at offset 0 claims data running over the one at 40.
+  std::vector<std::uint8_t> over_later = two(true);
+  patch_directory(over_later, 1, 5, kCompressedSize, 6);
+  struct Case {
+    std::vector<std::uint8_t> zip;
+    std::string message;
+  };
+  const Case cases[] = {
+      {same_header, "bad zip entry: entry at offset 0 overlaps another entry"},
+      {into_directory, "bad zip entry: entry at offset 40 overlaps the central directory"},
+      {over_later, "bad zip entry: entry at offset 0 overlaps another entry"},
+  };
+  for (const auto& c : cases) {
+    auto r = read(c.zip);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error(), c.message);
+  }
+  // Entries that touch without overlapping are read.
+  ASSERT_TRUE(read(two()));
+  ASSERT_TRUE(read(two(true)));
+
+  // Many directory entries naming one deflated megabyte: refused at the
+  // second, so the data is inflated once.
+  ZipFixture many;
+  many.add("e100", std::string(1 << 20, 'x'), true);
+  for (int i = 1; i < 100; ++i) many.add("e" + std::to_string(100 + i), "");
+  std::vector<std::uint8_t> bomb = many.build();
+  for (std::size_t i = 1; i < 100; ++i) patch_directory(bomb, i, 4, kLocalOffset, 0);
+  auto r = read(bomb);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "bad zip entry: entry at offset 0 overlaps another entry");
+}
+
 TEST(ZipReader, DuplicateKeysQuoteTheSecondName) {
   auto upper = [](std::string_view name) -> std::optional<std::string> {
     std::string s(name);
