@@ -105,7 +105,7 @@ TEST(Reader, DoublingChildrenAreRefusedQuickly) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(Reader, ShapeMembers) {
