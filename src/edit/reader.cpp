@@ -1,5 +1,7 @@
 #include "edit/reader.hpp"
 
+#include <algorithm>
+
 #include "edit/comments.hpp"
 #include "edit/inheritance.hpp"
 #include "edit/records.hpp"
@@ -26,6 +28,33 @@ DeckResult<void> charge(std::uint64_t& counter, std::uint64_t amount, std::uint6
         return invalid_deck_state("one deck read exceeds " + std::to_string(cap) + " " + what);
     }
     return {};
+}
+
+std::unexpected<DeckError> nesting_error() {
+    return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
+}
+
+// Measures a shape's tree without building it, each id once per read: a
+// shape listed many times costs one lookup after the first. The recursion
+// stops below the deepest level a read accepts. A shape met again while its
+// own tree is being measured (a cycle), a missing record or a malformed
+// children list measure as one snapshot here; the read itself refuses them.
+ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::string& shape_id, std::size_t depth,
+                                 std::unordered_map<std::string, ShapeTreeSize>& measured) {
+    if (auto it = measured.find(shape_id); it != measured.end()) return it->second;
+    ShapeTreeSize size;
+    auto record = nested_map(shapes, shape_id);
+    if (!record) return measured[shape_id] = size;
+    auto children = get_map_string_array(*record, "children");
+    if (!children || children->empty()) return measured[shape_id] = size;
+    if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
+    measured.emplace(shape_id, size);
+    for (const std::string& child_id : *children) {
+        const ShapeTreeSize child = measure_shape_tree(shapes, child_id, depth + 1, measured);
+        size.snapshots = std::min(size.snapshots + child.snapshots, kMaxShapesPerRead + 1);
+        size.levels = std::max(size.levels, child.levels + 1);
+    }
+    return measured[shape_id] = size;
 }
 
 DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::string& story_id, ReadBudget& budget) {
@@ -94,9 +123,14 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
                                               const pptx::model::Theme& chain, ReadBudget& budget) {
-    if (path.size() >= kMaxShapeDepth) {
-        return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
+    if (path.empty()) {
+        const ShapeTreeSize size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
+        if (size.levels > kMaxShapeDepth) return nesting_error();
+        if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
+            return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
+        }
     }
+    if (path.size() >= kMaxShapeDepth) return nesting_error();
     if (!path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
     VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
     ShapeSnapshot shape = VELMORA_TRY(read_shape_record(roots.shapes, shape_id, chain));

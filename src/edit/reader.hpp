@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,11 +17,21 @@
 
 namespace velmora::edit {
 
-// What one read has built so far, against the caps of schema.hpp.
+// The snapshots reading a shape builds (itself and every child, counted once
+// under each parent that lists it, saturating above the cap) and the levels
+// its tree spans.
+struct ShapeTreeSize {
+    std::uint64_t snapshots = 1;
+    std::size_t levels = 1;
+};
+
+// What one read has built so far, against the caps of schema.hpp, and the
+// tree sizes measured so far, by shape id.
 struct ReadBudget {
     std::uint64_t shapes = 0;
     std::uint64_t stories = 0;
     std::uint64_t textBytes = 0;
+    std::unordered_map<std::string, ShapeTreeSize> measured;
 };
 
 // The roots a slide read looks records up in.
@@ -57,6 +68,10 @@ std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<ppt
 // The ids of the shapes being read above the current one.
 using PathSet = std::unordered_set<std::string>;
 
+// Reads a shape and its tree. Called with an empty path, it first measures the
+// tree from the records alone and refuses one that would break the nesting or
+// snapshot cap, so a tree that lists one child many times at many levels is
+// refused before any of it is built.
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
                                               const pptx::model::Theme& chain, ReadBudget& budget);
 // The record's own members: no stories, children, graphic or pending media.

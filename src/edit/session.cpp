@@ -136,6 +136,9 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
     }
     crdt::Document document(crdt::DocumentOptions::with_client(client_id));
     VELMORA_TRY(hydrate_doc(document, update));
+    // The update is as large as the document's contents: released before the
+    // check decodes the package a second time.
+    std::vector<std::uint8_t>().swap(update);
     VELMORA_TRY(load_deck_meta(document, nullptr));
     auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
     return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),

@@ -1,13 +1,17 @@
-// Hydrates arbitrary update bytes into a document that already holds a small
-// deck and runs the deck check over the result, with and without the
-// session's package. Whatever a peer sends, the check must neither crash,
-// leak nor hang: a hostile shape tree is refused by the read caps.
+// Hydrates arbitrary update bytes into an empty document and into one that
+// already holds a small deck, and runs the deck check over the results (on the
+// small deck with and without its package). Whatever a peer sends, the check
+// must neither crash, leak nor hang: a hostile shape tree is refused by the
+// read caps. Seeds in seeds/deck_hydrate: the cached full-state updates of
+// three sample decks (each opened with client id 1), and an update against
+// the small deck that lists one child group twice at each of 128 levels.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "edit/bootstrap.hpp"
 #include "edit/session.hpp"
+#include "run_limits.hpp"
 
 using namespace velmora;
 
@@ -44,11 +48,18 @@ const std::vector<std::uint8_t>& seed_update() {
 
 }  // namespace
 
+VELMORA_FUZZ_RUN_LIMITS
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const pptx::model::PptxPackage package = seed_package();
+    const std::vector<std::uint8_t> input(data, data + size);
+    {
+        crdt::Document fresh(crdt::DocumentOptions::with_client(1));
+        if (edit::hydrate_doc(fresh, input)) (void)edit::load_deck_meta(fresh, nullptr);
+    }
     crdt::Document doc(crdt::DocumentOptions::with_client(1));
     if (!edit::hydrate_doc(doc, seed_update())) return 0;
-    if (!edit::hydrate_doc(doc, std::vector<std::uint8_t>(data, data + size))) return 0;
+    if (!edit::hydrate_doc(doc, input)) return 0;
     (void)edit::load_deck_meta(doc, nullptr);
     (void)edit::load_deck_meta(doc, &package);
     return 0;

@@ -2,8 +2,9 @@
 // per-read caps, placeholder inheritance and snapshot equality.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "deck_fixture.hpp"
 #include "edit/inheritance.hpp"
@@ -12,6 +13,19 @@
 
 using namespace velmora;
 using namespace velmora::edit;
+
+// Heap allocations made by this test program, so that a test can bound the
+// work a read does without timing it.
+namespace {
+std::size_t g_allocations = 0;
+}
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 using crdt::AnyValue;
 
 namespace {
@@ -103,9 +117,11 @@ TEST(Reader, DoublingChildrenAreRefusedQuickly) {
         }
         set_top_level(txn, {"g0"});
     });
-    const auto start = std::chrono::steady_clock::now();
+    // The tree is measured from its records and refused before any snapshot
+    // is built: far fewer allocations than the 100,000 snapshots it names.
+    const std::size_t before = g_allocations;
     EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(g_allocations - before, 20000u);
 }
 
 TEST(Reader, ShapeMembers) {
