@@ -13,7 +13,7 @@ DEBIAN_PACKAGES=(
   libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev
   libgtest-dev libbenchmark-dev
   rapidjson-dev libxml2-dev
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev clang-format-19
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-noto-core fonts-ipafont-gothic
 )
 

@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
 
+echo "== Formatting (clang-format, the house style in .clang-format)"
+git ls-files -z 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp' |
+  xargs -0 clang-format-19 --dry-run -Werror
+
 echo "== C++ tests (release build shared with the installed module)"
 if [ ! -f build/py/CTestTestfile.cmake ]; then
   echo "build/py is missing: run scripts/setup.sh first" >&2
