@@ -43,8 +43,8 @@ using namespace velmora::crdt;
 struct Patch {
   std::uint32_t pos;
   std::uint32_t del;
-  std::string ins;          // UTF-8
-  std::u16string ins16;     // UTF-16, for the gap buffer
+  std::string ins;       // UTF-8
+  std::u16string ins16;  // UTF-16, for the gap buffer
 };
 
 struct Trace {
@@ -58,10 +58,14 @@ std::u16string to_utf16(const std::string& s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::uint32_t cp;
     std::size_t len;
-    if (c < 0x80) cp = c, len = 1;
-    else if (c < 0xE0) cp = c & 0x1F, len = 2;
-    else if (c < 0xF0) cp = c & 0x0F, len = 3;
-    else cp = c & 0x07, len = 4;
+    if (c < 0x80)
+      cp = c, len = 1;
+    else if (c < 0xE0)
+      cp = c & 0x1F, len = 2;
+    else if (c < 0xF0)
+      cp = c & 0x0F, len = 3;
+    else
+      cp = c & 0x07, len = 4;
     for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += len;
     if (cp >= 0x10000) {
@@ -221,8 +225,12 @@ void BM_SharedText(benchmark::State& state, const std::string& name) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_GapBuffer, automerge_paper, std::string("automerge-paper"))->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_SharedText, automerge_paper, std::string("automerge-paper"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_GapBuffer, automerge_paper, std::string("automerge-paper"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SharedText, automerge_paper, std::string("automerge-paper"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_GapBuffer, seph_blog1, std::string("seph-blog1"))->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_SharedText, seph_blog1, std::string("seph-blog1"))->Unit(benchmark::kMillisecond)->Iterations(5);
 

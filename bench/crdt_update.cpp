@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crdt/crdt.hpp"
-#include "editing_trace.hpp"
 #include "crdt/integrate.hpp"
+#include "editing_trace.hpp"
 
 namespace {
 

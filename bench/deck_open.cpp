@@ -37,73 +37,73 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 const std::vector<fs::path>& deck_paths() {
-    static const std::vector<fs::path> paths = [] {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(fs::path(VELMORA_SHARED_DIR) / "corpus/pptx"))
-            if (e.path().extension() == ".pptx") out.push_back(e.path());
-        std::sort(out.begin(), out.end());
-        return out;
-    }();
-    return paths;
+  static const std::vector<fs::path> paths = [] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(fs::path(VELMORA_SHARED_DIR) / "corpus/pptx"))
+      if (e.path().extension() == ".pptx") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return paths;
 }
 
 const std::vector<std::vector<std::uint8_t>>& deck_bytes() {
-    static const std::vector<std::vector<std::uint8_t>> decks = [] {
-        std::vector<std::vector<std::uint8_t>> out;
-        for (const auto& p : deck_paths()) out.push_back(read_file(p));
-        return out;
-    }();
-    return decks;
+  static const std::vector<std::vector<std::uint8_t>> decks = [] {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& p : deck_paths()) out.push_back(read_file(p));
+    return out;
+  }();
+  return decks;
 }
 
 std::int64_t inflated_size(const std::vector<std::uint8_t>& deck) {
-    std::int64_t n = 0;
-    if (auto parts = velmora::pptx::package::read_zip_parts(deck))
-        for (const auto& p : *parts) n += static_cast<std::int64_t>(p.data.size());
-    return n;
+  std::int64_t n = 0;
+  if (auto parts = velmora::pptx::package::read_zip_parts(deck))
+    for (const auto& p : *parts) n += static_cast<std::int64_t>(p.data.size());
+  return n;
 }
 
 std::int64_t total_inflated() {
-    static const std::int64_t total = [] {
-        std::int64_t n = 0;
-        for (const auto& d : deck_bytes()) n += inflated_size(d);
-        return n;
-    }();
-    return total;
+  static const std::int64_t total = [] {
+    std::int64_t n = 0;
+    for (const auto& d : deck_bytes()) n += inflated_size(d);
+    return n;
+  }();
+  return total;
 }
 
 // The session's open path, as the host runs it on a deck's bytes.
 bool open_deck(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr) {
-    auto package = velmora::pptx::package::load_pptx_package(bytes, velmora::pptx::ParseLimits{});
-    if (!package) {
-        if (error) *error = package.error().display();
-        return false;
-    }
-    auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), 1);
-    if (!session && error) *error = session.error().display();
-    benchmark::DoNotOptimize(session);
-    return session.has_value();
+  auto package = velmora::pptx::package::load_pptx_package(bytes, velmora::pptx::ParseLimits{});
+  if (!package) {
+    if (error) *error = package.error().display();
+    return false;
+  }
+  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), 1);
+  if (!session && error) *error = session.error().display();
+  benchmark::DoNotOptimize(session);
+  return session.has_value();
 }
 
 // ---- peak memory per deck --------------------------------------------------------
 
 struct DeckMemory {
-    std::string name;
-    std::int64_t inflated = 0;
-    long cold_kb = -1;  // -1: the child failed
-    long warm_kb = -1;
-    double ratio(long kb) const { return kb * 1024.0 / static_cast<double>(inflated); }
+  std::string name;
+  std::int64_t inflated = 0;
+  long cold_kb = -1;  // -1: the child failed
+  long warm_kb = -1;
+  double ratio(long kb) const { return kb * 1024.0 / static_cast<double>(inflated); }
 };
 
 long max_rss_kb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 // Opens the deck in a forked child and returns the child's peak resident
@@ -113,63 +113,64 @@ long max_rss_kb() {
 // behind. Warm, it opens the deck once before and resets the peak to the
 // resident level (Linux: "5" written to /proc/self/clear_refs).
 long open_peak_kb(const fs::path& path, bool warm) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const auto bytes = read_file(path);
-        long peak = -1;
-        if (!warm || open_deck(bytes)) {
-            malloc_trim(0);
-            if (warm) std::ofstream("/proc/self/clear_refs") << "5";
-            const long before = max_rss_kb();
-            if (open_deck(bytes)) peak = max_rss_kb() - before;
-        }
-        (void)!write(fds[1], &peak, sizeof peak);
-        _exit(0);
-    }
-    close(fds[1]);
-    long peak = -1;
-    if (pid < 0 || read(fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
     close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return peak;
+    const auto bytes = read_file(path);
+    long peak = -1;
+    if (!warm || open_deck(bytes)) {
+      malloc_trim(0);
+      if (warm) std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = max_rss_kb();
+      if (open_deck(bytes)) peak = max_rss_kb() - before;
+    }
+    (void)!write(fds[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(fds[1]);
+  long peak = -1;
+  if (pid < 0 || read(fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return peak;
 }
 
 std::vector<DeckMemory> measure_memory() {
-    std::vector<DeckMemory> out;
-    for (const auto& p : deck_paths()) {
-        DeckMemory m;
-        m.name = p.filename().string();
-        m.inflated = inflated_size(read_file(p));
-        m.cold_kb = open_peak_kb(p, false);
-        m.warm_kb = open_peak_kb(p, true);
-        out.push_back(m);
-    }
-    return out;
+  std::vector<DeckMemory> out;
+  for (const auto& p : deck_paths()) {
+    DeckMemory m;
+    m.name = p.filename().string();
+    m.inflated = inflated_size(read_file(p));
+    m.cold_kb = open_peak_kb(p, false);
+    m.warm_kb = open_peak_kb(p, true);
+    out.push_back(m);
+  }
+  return out;
 }
 
 void print_memory(const std::vector<DeckMemory>& decks) {
-    constexpr double kTarget = 4.0;
+  constexpr double kTarget = 4.0;
+  for (const auto& d : decks) {
+    if (d.cold_kb < 0 || d.warm_kb < 0)
+      std::printf("peak memory: %s did not open\n", d.name.c_str());
+    else if (d.ratio(d.warm_kb) > kTarget)
+      std::printf("peak memory over %.0fx warm: %s %.2f MB / %.2f MB inflated = %.2fx\n", kTarget, d.name.c_str(),
+                  d.warm_kb / 1024.0, d.inflated / 1048576.0, d.ratio(d.warm_kb));
+  }
+  for (const bool warm : {false, true}) {
+    const DeckMemory* worst = nullptr;
     for (const auto& d : decks) {
-        if (d.cold_kb < 0 || d.warm_kb < 0) std::printf("peak memory: %s did not open\n", d.name.c_str());
-        else if (d.ratio(d.warm_kb) > kTarget)
-            std::printf("peak memory over %.0fx warm: %s %.2f MB / %.2f MB inflated = %.2fx\n", kTarget,
-                        d.name.c_str(), d.warm_kb / 1024.0, d.inflated / 1048576.0, d.ratio(d.warm_kb));
+      const long kb = warm ? d.warm_kb : d.cold_kb;
+      if (kb >= 0 && (!worst || d.ratio(kb) > worst->ratio(warm ? worst->warm_kb : worst->cold_kb))) worst = &d;
     }
-    for (const bool warm : {false, true}) {
-        const DeckMemory* worst = nullptr;
-        for (const auto& d : decks) {
-            const long kb = warm ? d.warm_kb : d.cold_kb;
-            if (kb >= 0 && (!worst || d.ratio(kb) > worst->ratio(warm ? worst->warm_kb : worst->cold_kb))) worst = &d;
-        }
-        if (!worst) continue;
-        const long kb = warm ? worst->warm_kb : worst->cold_kb;
-        std::printf("peak memory / inflated size, %s, worst deck: %s %.2f MB / %.2f MB = %.2fx (target %.0fx)\n",
-                    warm ? "warm" : "cold", worst->name.c_str(), kb / 1024.0, worst->inflated / 1048576.0,
-                    worst->ratio(kb), kTarget);
-    }
+    if (!worst) continue;
+    const long kb = warm ? worst->warm_kb : worst->cold_kb;
+    std::printf("peak memory / inflated size, %s, worst deck: %s %.2f MB / %.2f MB = %.2fx (target %.0fx)\n",
+                warm ? "warm" : "cold", worst->name.c_str(), kb / 1024.0, worst->inflated / 1048576.0, worst->ratio(kb),
+                kTarget);
+  }
 }
 
 // ---- python-pptx, a child process that times one pass per request ---------------
@@ -198,85 +199,85 @@ for line in sys.stdin:
 )";
 
 class PythonPptx {
-public:
-    PythonPptx() {
-        int to_child[2], from_child[2];
-        if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_child[0], 0);
-            dup2(from_child[1], 1);
-            close(to_child[1]);
-            close(from_child[0]);
-            std::vector<std::string> args = {"python3", "-c", kPythonServer};
-            for (const auto& p : deck_paths()) args.push_back(p.string());
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        close(to_child[0]);
-        close(from_child[1]);
-        in_ = fdopen(to_child[1], "w");
-        out_ = fdopen(from_child[0], "r");
+ public:
+  PythonPptx() {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      close(to_child[1]);
+      close(from_child[0]);
+      std::vector<std::string> args = {"python3", "-c", kPythonServer};
+      for (const auto& p : deck_paths()) args.push_back(p.string());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("python3", argv.data());
+      _exit(127);
     }
-    ~PythonPptx() {
-        if (in_) std::fclose(in_);
-        if (out_) std::fclose(out_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    // Seconds of one pass over every deck (negative if the child is gone), and
-    // how many decks python-pptx could not open.
-    double pass(const char* mode, int* failed) {
-        if (!in_ || !out_) return -1;
-        std::fprintf(in_, "%s\n", mode);
-        std::fflush(in_);
-        double seconds = -1;
-        if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
-        return seconds;
-    }
+    close(to_child[0]);
+    close(from_child[1]);
+    in_ = fdopen(to_child[1], "w");
+    out_ = fdopen(from_child[0], "r");
+  }
+  ~PythonPptx() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  // Seconds of one pass over every deck (negative if the child is gone), and
+  // how many decks python-pptx could not open.
+  double pass(const char* mode, int* failed) {
+    if (!in_ || !out_) return -1;
+    std::fprintf(in_, "%s\n", mode);
+    std::fflush(in_);
+    double seconds = -1;
+    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
+    return seconds;
+  }
 
-private:
-    pid_t pid_ = -1;
-    std::FILE* in_ = nullptr;
-    std::FILE* out_ = nullptr;
+ private:
+  pid_t pid_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
 };
 
 PythonPptx& python() {
-    static PythonPptx child;
-    return child;
+  static PythonPptx child;
+  return child;
 }
 
 // ---- benchmarks ------------------------------------------------------------------
 
 void BM_OpenSampleDecks_Velmora(benchmark::State& state) {
-    const auto& decks = deck_bytes();
-    for (auto _ : state)
-        for (std::size_t i = 0; i < decks.size(); ++i) {
-            std::string error;
-            if (!open_deck(decks[i], &error)) {
-                state.SkipWithError((deck_paths()[i].filename().string() + ": " + error).c_str());
-                return;
-            }
-        }
-    state.SetBytesProcessed(state.iterations() * total_inflated());
-    state.counters["decks"] = static_cast<double>(decks.size());
+  const auto& decks = deck_bytes();
+  for (auto _ : state)
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      std::string error;
+      if (!open_deck(decks[i], &error)) {
+        state.SkipWithError((deck_paths()[i].filename().string() + ": " + error).c_str());
+        return;
+      }
+    }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(decks.size());
 }
 
 void python_pass(benchmark::State& state, const char* mode) {
-    int failed = 0;
-    for (auto _ : state) {
-        const double seconds = python().pass(mode, &failed);
-        if (seconds < 0) {
-            state.SkipWithError("python-pptx is not available");
-            return;
-        }
-        state.SetIterationTime(seconds);
+  int failed = 0;
+  for (auto _ : state) {
+    const double seconds = python().pass(mode, &failed);
+    if (seconds < 0) {
+      state.SkipWithError("python-pptx is not available");
+      return;
     }
-    state.SetBytesProcessed(state.iterations() * total_inflated());
-    state.counters["decks"] = static_cast<double>(deck_paths().size());
-    state.counters["failed"] = failed;
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(deck_paths().size());
+  state.counters["failed"] = failed;
 }
 
 void BM_OpenSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, "open"); }
@@ -289,11 +290,11 @@ BENCHMARK(BM_OpenAndReadSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Measured first, from a parent that has not yet allocated much.
-    const std::vector<DeckMemory> memory = measure_memory();
-    return velmora_bench::run_with_ratios(argc, argv, [&] { print_memory(memory); },
-                                          {{"open (inflated MB/s) vs python-pptx open", "BM_OpenSampleDecks_Velmora",
-                                            "BM_OpenSampleDecks_PythonPptx"},
-                                           {"open (inflated MB/s) vs python-pptx open + read text",
-                                            "BM_OpenSampleDecks_Velmora", "BM_OpenAndReadSampleDecks_PythonPptx"}});
+  // Measured first, from a parent that has not yet allocated much.
+  const std::vector<DeckMemory> memory = measure_memory();
+  return velmora_bench::run_with_ratios(
+      argc, argv, [&] { print_memory(memory); },
+      {{"open (inflated MB/s) vs python-pptx open", "BM_OpenSampleDecks_Velmora", "BM_OpenSampleDecks_PythonPptx"},
+       {"open (inflated MB/s) vs python-pptx open + read text", "BM_OpenSampleDecks_Velmora",
+        "BM_OpenAndReadSampleDecks_PythonPptx"}});
 }

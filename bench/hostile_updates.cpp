@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
     bool good = o.ok && o.seconds <= 1.0 && o.ratio <= 20.0;
     all_good = all_good && good;
     std::printf("%-32s %12zu %10.3f %10.2f %s\n", c.name.c_str(), input, o.seconds, o.ratio,
-                !o.ok ? "FAILED" : good ? "" : "over");
+                !o.ok  ? "FAILED"
+                : good ? ""
+                       : "over");
     std::fflush(stdout);
   }
   return all_good ? 0 : 1;

@@ -11,13 +11,12 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -153,7 +152,8 @@ const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"
 std::string shape_xml(int id) {
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"TextBox " + std::to_string(id) +
                   "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" +
-                  std::to_string(id * 12700) + "\" y=\"457200\"/><a:ext cx=\"4114800\" cy=\"914400\"/></a:xfrm>"
+                  std::to_string(id * 12700) +
+                  "\" y=\"457200\"/><a:ext cx=\"4114800\" cy=\"914400\"/></a:xfrm>"
                   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:schemeClr val=\"accent1\">"
                   "<a:lumMod val=\"75000\"/></a:schemeClr></a:solidFill><a:ln w=\"12700\"><a:solidFill>"
                   "<a:srgbClr val=\"1F4E79\"/></a:solidFill></a:ln></p:spPr><p:txBody><a:bodyPr wrap=\"square\" "
@@ -184,15 +184,17 @@ std::vector<std::uint8_t>& synthetic_deck() {
     parts.emplace_back("[Content_Types].xml", content_types);
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     auto rels = [&](const std::string& body) {
-      return std::string(kDecl) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-             body + "</Relationships>";
+      return std::string(kDecl) +
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+             "</Relationships>";
     };
     auto one = [&](const std::string& id, const std::string& type, const std::string& target) {
       return "<Relationship Id=\"" + id + "\" Type=\"" + rel + type + "\" Target=\"" + target + "\"/>";
     };
     parts.emplace_back("_rels/.rels", rels(one("rId1", "officeDocument", "ppt/presentation.xml")));
-    std::string pres = std::string(kDecl) + "<p:presentation" + kNs +
-                       "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>";
+    std::string pres =
+        std::string(kDecl) + "<p:presentation" + kNs +
+        "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>";
     std::string pres_rels = one("rId1", "slideMaster", "slideMasters/slideMaster1.xml");
     for (int i = 0; i < kSlides; ++i) {
       pres += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId" + std::to_string(i + 10) + "\"/>";

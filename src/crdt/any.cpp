@@ -1,10 +1,11 @@
 #include "crdt/any.hpp"
-#include "json/reader.hpp"
-#include "json/try.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "json/reader.hpp"
+#include "json/try.hpp"
 
 namespace velmora::crdt {
 
@@ -244,8 +245,10 @@ bool read_number_value(json::Reader& r, AnyValue& out) {
       }
       return true;
     case json::Number::Kind::signed_integer:
-      if (n.i >= -static_cast<std::int64_t>(kMaxSafeMagnitude)) out = AnyValue::number(static_cast<double>(n.i));
-      else out = AnyValue::bigint(n.i);
+      if (n.i >= -static_cast<std::int64_t>(kMaxSafeMagnitude))
+        out = AnyValue::number(static_cast<double>(n.i));
+      else
+        out = AnyValue::bigint(n.i);
       return true;
     case json::Number::Kind::number:
       out = AnyValue::number(n.d);
@@ -319,7 +322,8 @@ std::expected<AnyValue, JsonFault> parse_any_json(std::string_view text) {
 
 ReadResult<AnyValue> read_json_value(ByteReader& reader) {
   auto v = parse_any_json(VELMORA_TRY(reader.read_buf()));
-  if (!v) return std::unexpected(ReadError::invalid_json(std::move(v.error().description), v.error().line, v.error().column));
+  if (!v)
+    return std::unexpected(ReadError::invalid_json(std::move(v.error().description), v.error().line, v.error().column));
   return std::move(*v);
 }
 

@@ -310,7 +310,7 @@ inline Content Content::nested(std::unique_ptr<Branch> branch) {
 // carry no item; the range kind sits in a tag word beside the clock.
 struct Block {
   enum class Kind : std::uint8_t { Item, GC, Skip };
-  Item* item = nullptr;  // items only (owned by the holder of the block)
+  Item* item = nullptr;       // items only (owned by the holder of the block)
   std::uint32_t r_clock = 0;  // ranges only
   std::uint32_t r_len = 0;
 

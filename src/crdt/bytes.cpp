@@ -20,7 +20,8 @@ std::string format_read_error(const ReadError& e) {
                                   : " because the memory allocator returned an error");
     case K::InvalidJSON:
       if (e.line == 0) return "JSON parsing error: " + e.text;
-      return "JSON parsing error: " + e.text + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
+      return "JSON parsing error: " + e.text + " at line " + std::to_string(e.line) + " column " +
+             std::to_string(e.column);
     case K::TypeMismatch:
       return "couldn't deserialize to target type of " + e.text;
     case K::Custom:
@@ -32,13 +33,20 @@ std::string format_read_error(const ReadError& e) {
 std::string_view read_error_name(const ReadError& e) {
   using K = ReadError::Kind;
   switch (e.kind) {
-    case K::InvalidVarInt: return "InvalidVarInt";
-    case K::EndOfBuffer: return "EndOfBuffer";
-    case K::UnexpectedValue: return "UnexpectedValue";
-    case K::NotEnoughMemory: return "NotEnoughMemory";
-    case K::InvalidJSON: return "InvalidJSON";
-    case K::TypeMismatch: return "TypeMismatch";
-    case K::Custom: return "Custom";
+    case K::InvalidVarInt:
+      return "InvalidVarInt";
+    case K::EndOfBuffer:
+      return "EndOfBuffer";
+    case K::UnexpectedValue:
+      return "UnexpectedValue";
+    case K::NotEnoughMemory:
+      return "NotEnoughMemory";
+    case K::InvalidJSON:
+      return "InvalidJSON";
+    case K::TypeMismatch:
+      return "TypeMismatch";
+    case K::Custom:
+      return "Custom";
   }
   return {};
 }

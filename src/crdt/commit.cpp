@@ -88,8 +88,10 @@ void observer_events(WriteTransaction& txn) {
       case BranchKind::Map:
       case BranchKind::XmlElement:
       case BranchKind::XmlFragment:
-      case BranchKind::XmlText: break;
-      default: continue;
+      case BranchKind::XmlText:
+        break;
+      default:
+        continue;
     }
     // Events are only built for branches someone observes (the branch, or
     // an ancestor deeply); the ancestor chain is recorded either way.
@@ -154,11 +156,14 @@ void cleanup_delete(WriteTransaction& txn, Item* item) {
 }
 
 void update_attrs(Attrs& attrs, const Item* format) {
-  if (format->content.value.is_null()) attrs.erase(*format->content.key);
-  else attrs[*format->content.key] = format->content.value;
+  if (format->content.value.is_null())
+    attrs.erase(*format->content.key);
+  else
+    attrs[*format->content.key] = format->content.value;
 }
 
-void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const Attrs& start_attrs, Attrs& current_attrs) {
+void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const Attrs& start_attrs,
+                 Attrs& current_attrs) {
   Item* scan_end = nullptr;
   std::unordered_map<std::string, Item*> end_formats;
   for (Item* i = gap_start; i; i = i->right) {
@@ -181,8 +186,10 @@ void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const At
       AnyValue value = v;  // copy: the deletion keeps the content, but be safe
       cleanup_delete(txn, i);
       if (!reached && any_value_eq(get_or_null(current_attrs, k), value) && !any_value_eq(s, value)) {
-        if (s.is_null()) current_attrs.erase(k);
-        else current_attrs[k] = s;
+        if (s.is_null())
+          current_attrs.erase(k);
+        else
+          current_attrs[k] = s;
       }
     } else if (!reached) {
       update_attrs(current_attrs, i);
@@ -313,7 +320,8 @@ void merge_delete_set(WriteTransaction& txn) {
         for (std::size_t j = lo; j <= hi; ++j) merge_blocks_into_left(store, (*list)[lo - 1], (*list)[j]);
         for (std::size_t j = lo; j <= hi; ++j)
           if ((*list)[j].is_item()) delete (*list)[j].item;
-        list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo), list->begin() + static_cast<std::ptrdiff_t>(hi + 1));
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo),
+                    list->begin() + static_cast<std::ptrdiff_t>(hi + 1));
       }
     }
   }
@@ -344,8 +352,10 @@ void merge_split_points(WriteTransaction& txn) {
     auto i = find_block_index(*list, id.clock);
     if (i < 0) continue;
     std::size_t idx = static_cast<std::size_t>(i);
-    if (idx + 1 < list->size()) store.squash_left(*list, idx + 1);
-    else if (idx > 0) store.squash_left(*list, idx);
+    if (idx + 1 < list->size())
+      store.squash_left(*list, idx + 1);
+    else if (idx > 0)
+      store.squash_left(*list, idx);
   }
 }
 

@@ -13,7 +13,7 @@ struct BlockSlice {
   Item* item = nullptr;
   std::uint32_t first = 0;  // item: first and last offset covered
   std::uint32_t last = 0;
-  ClientId client = 0;      // ranges: absolute start and length
+  ClientId client = 0;  // ranges: absolute start and length
   std::uint32_t clock = 0;
   std::uint32_t len = 0;
 };

@@ -10,11 +10,11 @@ namespace velmora::crdt {
 
 // What went wrong, broadly; the message carries the details.
 enum class ErrorKind : std::uint8_t {
-  Decode,          // bytes from a peer could not be read
-  InvalidUpdate,   // an update is well formed but cannot be applied
-  Lock,            // a lock could not be taken (would deadlock or is busy)
-  Argument,        // an index, range or value given by the caller is invalid
-  Internal,        // a broken internal invariant
+  Decode,         // bytes from a peer could not be read
+  InvalidUpdate,  // an update is well formed but cannot be applied
+  Lock,           // a lock could not be taken (would deadlock or is busy)
+  Argument,       // an index, range or value given by the caller is invalid
+  Internal,       // a broken internal invariant
 };
 
 struct Error {

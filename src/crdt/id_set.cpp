@@ -9,8 +9,10 @@ void IdRanges::insert(std::uint32_t start, std::uint32_t end) {
   auto& r = ranges_;
   // Appends (the common case) need no search.
   if (!r.empty() && start >= r.back().start) {
-    if (start > r.back().end) r.push_back({start, end});
-    else r.back().end = std::max(r.back().end, end);
+    if (start > r.back().end)
+      r.push_back({start, end});
+    else
+      r.back().end = std::max(r.back().end, end);
     return;
   }
   if (r.empty()) {
@@ -46,8 +48,7 @@ void IdRanges::remove(std::uint32_t s, std::uint32_t e) {
   if (s >= e || ranges_.empty()) return;
   auto& r = ranges_;
   std::size_t i = static_cast<std::size_t>(
-      std::upper_bound(r.begin(), r.end(), s, [](std::uint32_t v, const IdRange& a) { return v < a.end; }) -
-      r.begin());
+      std::upper_bound(r.begin(), r.end(), s, [](std::uint32_t v, const IdRange& a) { return v < a.end; }) - r.begin());
   if (i >= r.size()) return;
   if (r[i].start < s) {
     if (r[i].end > e) {
@@ -82,8 +83,10 @@ void IdRanges::merge(const IdRanges& other) {
   std::vector<IdRange> out;
   out.reserve(ranges_.size() + other.ranges_.size());
   auto push = [&](IdRange x) {
-    if (!out.empty() && out.back().end >= x.start) out.back().end = std::max(out.back().end, x.end);
-    else out.push_back(x);
+    if (!out.empty() && out.back().end >= x.start)
+      out.back().end = std::max(out.back().end, x.end);
+    else
+      out.push_back(x);
   };
   std::size_t i = 0, j = 0;
   while (i < ranges_.size() || j < other.ranges_.size()) {

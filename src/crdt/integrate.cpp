@@ -18,13 +18,17 @@ bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { r
 Item* integrate_item(WriteTransaction& txn, Item* item) {
   BlockStore& store = txn.store();
   // 1. Key inheritance.
-  if (item->left && item->left->key) item->key = item->left->key;
-  else if (item->right && item->right->key) item->key = item->right->key;
+  if (item->left && item->left->key)
+    item->key = item->left->key;
+  else if (item->right && item->right->key)
+    item->key = item->right->key;
 
   // 2. Parent resolution.
   Branch* parent = nullptr;
   switch (item->parent.kind) {
-    case ParentRef::Kind::Branch: parent = item->parent.branch; break;
+    case ParentRef::Kind::Branch:
+      parent = item->parent.branch;
+      break;
     case ParentRef::Kind::RootName:
       parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
       break;
@@ -33,7 +37,8 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch.get();
       break;
     }
-    case ParentRef::Kind::None: break;
+    case ParentRef::Kind::None:
+      break;
   }
   if (!parent) {
     txn.delete_set.add(item->id.client, item->id.clock, item->len);
@@ -122,7 +127,9 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
 
   // 8. Content.
   switch (item->content.kind) {
-    case ContentKind::Format: parent->has_formatting = true; break;
+    case ContentKind::Format:
+      parent->has_formatting = true;
+      break;
     case ContentKind::SubDocument:
       if (item->content.document) {
         auto& ch = txn.subdoc_changes;
@@ -135,7 +142,8 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       txn.delete_set.add(item->id.client, item->id.clock, item->content.deleted);
       item->flags |= kDeleted;
       break;
-    default: break;
+    default:
+      break;
   }
 
   // 9.
@@ -156,8 +164,10 @@ std::ptrdiff_t find_in_queue(const std::deque<Block>& q, std::uint32_t clock) {
   std::size_t lo = 0, hi = q.size();
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (q[mid].end() <= clock) lo = mid + 1;
-    else hi = mid;
+    if (q[mid].end() <= clock)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo < q.size() && q[lo].clock() <= clock && clock < q[lo].end()) return static_cast<std::ptrdiff_t>(lo);
   return -1;
@@ -183,8 +193,8 @@ bool cut_ok(const Item* item, std::uint32_t offset) {
 bool valid_parent_content(ContentKind k) { return k == ContentKind::NestedType || k == ContentKind::Deleted; }
 
 std::string invalid_parent_message(const ItemId& id, ContentKind kind) {
-  return "block parent " + format_item_id(id) + " must be deleted or shared ref type. Type: " +
-         std::to_string(wire_kind(kind));
+  return "block parent " + format_item_id(id) +
+         " must be deleted or shared ref type. Type: " + std::to_string(wire_kind(kind));
 }
 
 // Refuses, before anything changes, an update whose items name a parent that
@@ -211,12 +221,14 @@ Result<void> precheck(BlockStore& store, const Update& u) {
       if (item->origin) {
         const Item* o = lookup(*item->origin);
         if (o && !cut_ok(o, item->origin->clock + 1 - o->id.clock))
-          return fail(ErrorKind::InvalidUpdate, "block " + format_item_id(item->id) + " is anchored inside a character");
+          return fail(ErrorKind::InvalidUpdate,
+                      "block " + format_item_id(item->id) + " is anchored inside a character");
       }
       if (item->right_origin) {
         const Item* o = lookup(*item->right_origin);
         if (o && !cut_ok(o, item->right_origin->clock - o->id.clock))
-          return fail(ErrorKind::InvalidUpdate, "block " + format_item_id(item->id) + " is anchored inside a character");
+          return fail(ErrorKind::InvalidUpdate,
+                      "block " + format_item_id(item->id) + " is anchored inside a character");
       }
     }
   }
@@ -271,8 +283,9 @@ Result<void> pass_over_held(BlockStore& store, Update& u, bool strict) {
       std::ptrdiff_t i0 = r.start <= f ? 0 : split_queue_at(queue, r.start);
       std::ptrdiff_t i1 = r.end >= b ? static_cast<std::ptrdiff_t>(queue.size()) : split_queue_at(queue, r.end);
       if (i0 < 0 || i1 < 0) {
-        if (strict) return fail(ErrorKind::InvalidUpdate, "update of client " + format_client_id(client) +
-                                                              " cuts a character in two");
+        if (strict)
+          return fail(ErrorKind::InvalidUpdate,
+                      "update of client " + format_client_id(client) + " cuts a character in two");
         release_blocks(queue, 0, queue.size());
         queue.clear();
         break;
@@ -405,8 +418,10 @@ class BlockIntegrator {
     // it would leave a hole that the store's state vector cannot show, so
     // no peer would ever send the missing clocks.
     std::optional<ClientId> missing;
-    if (block.clock() > local_clock(client)) missing = client;
-    else if (block.is_item()) missing = missing_dependency(block.item);
+    if (block.clock() > local_clock(client))
+      missing = client;
+    else if (block.is_item())
+      missing = missing_dependency(block.item);
     {
       if (auto d = missing) {
         push_stack(client, block);
@@ -466,7 +481,8 @@ class BlockIntegrator {
       if (Item* o = store_.find_item(*item->origin)) left = item_ending_at(store_, o, item->origin->clock);
     }
     if (item->right_origin) {
-      if (Item* o = store_.find_item(*item->right_origin)) right = item_starting_at(store_, o, item->right_origin->clock);
+      if (Item* o = store_.find_item(*item->right_origin))
+        right = item_starting_at(store_, o, item->right_origin->clock);
     }
     item->left = left;
     item->right = right;
@@ -487,8 +503,8 @@ class BlockIntegrator {
     // to the item: no writer makes such an item, and placing it would link
     // it into one sequence under the other's key. It is stored as garbage.
     if (left && right) {
-      bool same_parent = left->parent.kind == ParentRef::Kind::Branch && right->parent.kind == ParentRef::Kind::Branch &&
-                         left->parent.branch == right->parent.branch;
+      bool same_parent = left->parent.kind == ParentRef::Kind::Branch &&
+                         right->parent.kind == ParentRef::Kind::Branch && left->parent.branch == right->parent.branch;
       bool same_key = (!left->key && !right->key) || (left->key && right->key && *left->key == *right->key);
       if (!same_parent || !same_key) {
         p = ParentRef{};
@@ -496,14 +512,17 @@ class BlockIntegrator {
       }
     }
     switch (p.kind) {
-      case ParentRef::Kind::Branch: break;
+      case ParentRef::Kind::Branch:
+        break;
       case ParentRef::Kind::RootName:
         p = ParentRef::of(store_.get_or_create_root(*p.name, BranchKind::Undefined));
         break;
       case ParentRef::Kind::Id: {
         Item* pi = store_.find_item(p.id);
-        if (pi && pi->content.kind == ContentKind::NestedType) p = ParentRef::of(pi->content.branch.get());
-        else p = ParentRef{};
+        if (pi && pi->content.kind == ContentKind::NestedType)
+          p = ParentRef::of(pi->content.branch.get());
+        else
+          p = ParentRef{};
         break;
       }
       case ParentRef::Kind::None:
@@ -666,8 +685,10 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     if (placed.unapplied) unapplied = std::move(placed.unapplied->delete_set);
     if (old_ds) {
       if (auto rest = apply_delete_set(txn, *old_ds)) {
-        if (unapplied) unapplied->merge(*rest);
-        else unapplied = std::move(rest);
+        if (unapplied)
+          unapplied->merge(*rest);
+        else
+          unapplied = std::move(rest);
       }
     }
     if (unapplied && !unapplied->empty()) store.pending_delete_set = std::move(unapplied);

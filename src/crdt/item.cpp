@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_set>
 
 namespace velmora::crdt {
@@ -78,27 +78,40 @@ void Item::operator delete(void* p) noexcept { ::operator delete(p); }
 
 std::uint8_t wire_kind(ContentKind kind) {
   switch (kind) {
-    case ContentKind::ValueList: return 8;
-    case ContentKind::Buffer: return 3;
-    case ContentKind::Deleted: return 1;
-    case ContentKind::SubDocument: return 9;
-    case ContentKind::JsonStrings: return 2;
-    case ContentKind::Embed: return 5;
-    case ContentKind::Format: return 6;
-    case ContentKind::String: return 4;
-    case ContentKind::NestedType: return 7;
+    case ContentKind::ValueList:
+      return 8;
+    case ContentKind::Buffer:
+      return 3;
+    case ContentKind::Deleted:
+      return 1;
+    case ContentKind::SubDocument:
+      return 9;
+    case ContentKind::JsonStrings:
+      return 2;
+    case ContentKind::Embed:
+      return 5;
+    case ContentKind::Format:
+      return 6;
+    case ContentKind::String:
+      return 4;
+    case ContentKind::NestedType:
+      return 7;
   }
   return 0;
 }
 
 std::uint32_t content_length(const Content& c, OffsetKind kind) {
   switch (c.kind) {
-    case ContentKind::ValueList: return static_cast<std::uint32_t>(c.values.size());
-    case ContentKind::JsonStrings: return static_cast<std::uint32_t>(c.strings.size());
-    case ContentKind::Deleted: return c.deleted;
+    case ContentKind::ValueList:
+      return static_cast<std::uint32_t>(c.values.size());
+    case ContentKind::JsonStrings:
+      return static_cast<std::uint32_t>(c.strings.size());
+    case ContentKind::Deleted:
+      return c.deleted;
     case ContentKind::String:
       return kind == OffsetKind::Utf16 ? utf16_length(c.text.view()) : static_cast<std::uint32_t>(c.text.size());
-    default: return 1;
+    default:
+      return 1;
   }
 }
 
@@ -106,13 +119,27 @@ SharedValue branch_value(Branch* branch) {
   SharedValue v;
   v.branch = branch;
   switch (branch->kind) {
-    case BranchKind::Array: v.kind = SharedValue::Kind::Array; break;
-    case BranchKind::Map: v.kind = SharedValue::Kind::Map; break;
-    case BranchKind::Text: v.kind = SharedValue::Kind::Text; break;
-    case BranchKind::XmlElement: v.kind = SharedValue::Kind::XmlElement; break;
-    case BranchKind::XmlFragment: v.kind = SharedValue::Kind::XmlFragment; break;
-    case BranchKind::XmlText: v.kind = SharedValue::Kind::XmlText; break;
-    default: v.kind = SharedValue::Kind::Branch; break;
+    case BranchKind::Array:
+      v.kind = SharedValue::Kind::Array;
+      break;
+    case BranchKind::Map:
+      v.kind = SharedValue::Kind::Map;
+      break;
+    case BranchKind::Text:
+      v.kind = SharedValue::Kind::Text;
+      break;
+    case BranchKind::XmlElement:
+      v.kind = SharedValue::Kind::XmlElement;
+      break;
+    case BranchKind::XmlFragment:
+      v.kind = SharedValue::Kind::XmlFragment;
+      break;
+    case BranchKind::XmlText:
+      v.kind = SharedValue::Kind::XmlText;
+      break;
+    default:
+      v.kind = SharedValue::Kind::Branch;
+      break;
   }
   return v;
 }
@@ -122,9 +149,11 @@ std::optional<SharedValue> item_content_value(const Content& c) {
     case ContentKind::ValueList:
       if (c.values.empty()) return std::nullopt;
       return SharedValue::of(c.values.back());
-    case ContentKind::Buffer: return SharedValue::of(AnyValue::buffer(std::string(c.text.view())));
+    case ContentKind::Buffer:
+      return SharedValue::of(AnyValue::buffer(std::string(c.text.view())));
     case ContentKind::Deleted:
-    case ContentKind::Format: return std::nullopt;
+    case ContentKind::Format:
+      return std::nullopt;
     case ContentKind::SubDocument: {
       SharedValue v;
       v.kind = SharedValue::Kind::Document;
@@ -134,9 +163,12 @@ std::optional<SharedValue> item_content_value(const Content& c) {
     case ContentKind::JsonStrings:
       if (c.strings.empty()) return std::nullopt;
       return SharedValue::of(AnyValue::string(c.strings.back()));
-    case ContentKind::Embed: return SharedValue::of(c.value);
-    case ContentKind::String: return SharedValue::of(AnyValue::string(std::string(c.text.view())));
-    case ContentKind::NestedType: return branch_value(c.branch.get());
+    case ContentKind::Embed:
+      return SharedValue::of(c.value);
+    case ContentKind::String:
+      return SharedValue::of(AnyValue::string(std::string(c.text.view())));
+    case ContentKind::NestedType:
+      return branch_value(c.branch.get());
   }
   return std::nullopt;
 }
@@ -163,8 +195,10 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
       return std::nullopt;
     }
     case ContentKind::Deleted:
-    case ContentKind::Format: return std::nullopt;
-    default: return item_content_value(c);
+    case ContentKind::Format:
+      return std::nullopt;
+    default:
+      return item_content_value(c);
   }
 }
 
@@ -201,8 +235,10 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
     if (it == before.clocks.end() || owner->id.clock >= it->second) return;
   }
   auto& keys = txn.changed_types[branch];
-  if (key) keys.keys.insert(key);
-  else keys.sequence = true;
+  if (key)
+    keys.keys.insert(key);
+  else
+    keys.sequence = true;
 }
 
 // Deletes one item and collects the live content of a nested type it holds.
@@ -227,8 +263,10 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
       if (!ch) ch = std::make_unique<SubdocChanges>();
       auto& added = ch->added;
       auto it = std::find(added.begin(), added.end(), item->content.document);
-      if (it != added.end()) added.erase(it);
-      else ch->removed.push_back(item->content.document);
+      if (it != added.end())
+        added.erase(it);
+      else
+        ch->removed.push_back(item->content.document);
       break;
     }
     case ContentKind::NestedType: {
@@ -242,7 +280,8 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
       std::reverse(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -286,7 +325,8 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
       c.text.truncate(pos);
       break;
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
   Item* r = new Item();
   r->id = {item->id.client, item->id.clock + offset};
@@ -325,7 +365,8 @@ bool try_merge_content(Content& a, Content& b) {
     case ContentKind::String:
       a.text.append(b.text);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -346,8 +387,10 @@ bool can_merge_blocks(const Block& left, const Block& right) {
     case ContentKind::ValueList:
     case ContentKind::Deleted:
     case ContentKind::JsonStrings:
-    case ContentKind::String: return true;
-    default: return false;
+    case ContentKind::String:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -386,8 +429,10 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
     Branch* b = owner->content.branch.get();
     b->invalidate_cache();
     auto visit = [&](Item* i) {
-      if (i->deleted() && !i->keep()) inner.push_back(i);
-      else b->pinned = true;
+      if (i->deleted() && !i->keep())
+        inner.push_back(i);
+      else
+        b->pinned = true;
     };
     Item* i = b->start;
     b->start = nullptr;
@@ -494,7 +539,8 @@ void BlockStore::push_block(ClientId client, Block block) {
   if (s.kind() != Block::Kind::Skip || s.end() < k + l) defect("block does not fill a hole");
   std::size_t at = static_cast<std::size_t>(i);
   list[at] = block;
-  if (s.end() > k + l) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + 1), Block::skip(k + l, s.end() - (k + l)));
+  if (s.end() > k + l)
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + 1), Block::skip(k + l, s.end() - (k + l)));
   if (s.clock() < k) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Block::skip(s.clock(), k - s.clock()));
   holes.remove_range(client, k, l);
 }
@@ -533,7 +579,8 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
     for (std::size_t k = j + 1; k <= index; ++k) merge_blocks_into_left(*this, list[j], list[k]);
     for (std::size_t k = j + 1; k <= index; ++k)
       if (list[k].is_item()) delete list[k].item;
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1), list.begin() + static_cast<std::ptrdiff_t>(index + 1));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1),
+               list.begin() + static_cast<std::ptrdiff_t>(index + 1));
   }
   return removed;
 }

@@ -31,19 +31,26 @@ SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name) {
 Content prelim_content(PrelimValue& prelim, bool& has_remainder) {
   has_remainder = prelim.kind != PrelimValue::Kind::Value;
   switch (prelim.kind) {
-    case PrelimValue::Kind::Value: return Content::value_list({prelim.value});
-    case PrelimValue::Kind::Text: return Content::nested(new_branch(BranchKind::Text));
-    case PrelimValue::Kind::Array: return Content::nested(new_branch(BranchKind::Array));
-    case PrelimValue::Kind::Map: return Content::nested(new_branch(BranchKind::Map));
+    case PrelimValue::Kind::Value:
+      return Content::value_list({prelim.value});
+    case PrelimValue::Kind::Text:
+      return Content::nested(new_branch(BranchKind::Text));
+    case PrelimValue::Kind::Array:
+      return Content::nested(new_branch(BranchKind::Array));
+    case PrelimValue::Kind::Map:
+      return Content::nested(new_branch(BranchKind::Map));
   }
   return {};
 }
 
 Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue remainder) {
   switch (remainder.kind) {
-    case PrelimValue::Kind::Value: return {};
-    case PrelimValue::Kind::Array: return array_insert_prelim(txn, branch, std::move(remainder.array));
-    case PrelimValue::Kind::Map: return branch_fill_map(txn, branch, std::move(remainder.map));
+    case PrelimValue::Kind::Value:
+      return {};
+    case PrelimValue::Kind::Array:
+      return array_insert_prelim(txn, branch, std::move(remainder.array));
+    case PrelimValue::Kind::Map:
+      return branch_fill_map(txn, branch, std::move(remainder.map));
     case PrelimValue::Kind::Text: {
       TextPosition pos;
       pos.parent = branch;
@@ -68,7 +75,8 @@ Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue
   return {};
 }
 
-Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std::pair<std::string, PrelimValue>> entries) {
+Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
+                             std::vector<std::pair<std::string, PrelimValue>> entries) {
   for (auto& [key, value] : entries) {
     auto it = map->map.find(key);
     Item* left = it == map->map.end() ? nullptr : it->second;
@@ -80,7 +88,8 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std
     item = integrate_item(txn, item);
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
     if (rem) {
-      if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+      if (item->content.kind != ContentKind::NestedType)
+        return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
       VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
     }
     if (!item_content_value(item->content)) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
@@ -107,7 +116,8 @@ Result<Item*> SharedMap::insert(WriteTransaction& txn, const std::string& key, A
 
 Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Map))));
-  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  if (item->content.kind != ContentKind::NestedType)
+    return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   Branch* b = item->content.branch.get();
   VELMORA_TRY(branch_fill_map(txn, b, std::move(prelim.map)));
   return SharedMap(b);
@@ -115,7 +125,8 @@ Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::st
 
 Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Array))));
-  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  if (item->content.kind != ContentKind::NestedType)
+    return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   Branch* b = item->content.branch.get();
   VELMORA_TRY(array_insert_prelim(txn, b, std::move(prelim.array)));
   return SharedArray(b);
@@ -124,7 +135,8 @@ Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std
 Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::string& key,
                                               std::optional<std::string> text) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Text))));
-  if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+  if (item->content.kind != ContentKind::NestedType)
+    return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   SharedText t(item->content.branch.get());
   if (text && !text->empty()) VELMORA_TRY(t.insert(txn, 0, *text));
   return t;
@@ -226,7 +238,8 @@ Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue
   item = integrate_item(txn, item);
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   if (rem) {
-    if (item->content.kind != ContentKind::NestedType) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
+    if (item->content.kind != ContentKind::NestedType)
+      return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
     VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
   }
   if (right) {

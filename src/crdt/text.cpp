@@ -28,8 +28,10 @@ const AnyValue& attr_or_null(const std::optional<AttributeMap>& m, const std::st
 
 void apply_format(std::optional<AttributeMap>& attrs, const Item* item) {
   if (!attrs) attrs.emplace();
-  if (item->content.value.is_null()) attrs->erase(*item->content.key);
-  else (*attrs)[*item->content.key] = item->content.value;
+  if (item->content.value.is_null())
+    attrs->erase(*item->content.key);
+  else
+    (*attrs)[*item->content.key] = item->content.value;
 }
 
 // Splits a string (or other) item so that `units` content units (offset
@@ -52,8 +54,10 @@ bool is_format(const Item* i) { return i->content.kind == ContentKind::Format; }
 bool TextPosition::forward(const BlockStore& store) {
   if (!right) return false;
   if (!right->deleted()) {
-    if (is_format(right)) apply_format(attributes, right);
-    else if (right->countable()) index += item_length(right, store.offset_kind);
+    if (is_format(right))
+      apply_format(attributes, right);
+    else if (right->countable())
+      index += item_length(right, store.offset_kind);
   }
   left = right;
   right = right->right;
@@ -133,8 +137,10 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
     Item* r = pos.right;
     if (!r->deleted()) {
       if (is_format(r)) {
-        if (r->content.value.is_null()) formats.erase(*r->content.key);
-        else formats[*r->content.key] = r;
+        if (r->content.value.is_null())
+          formats.erase(*r->content.key);
+        else
+          formats[*r->content.key] = r;
       } else {
         std::uint32_t l = item_length(r, store.offset_kind);
         if (remaining >= l) {
@@ -229,8 +235,10 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
   bool rem = false;
   Content content;
   if (value.kind == PrelimValue::Kind::Value) {
-    if (value.value.kind() == AnyValue::Kind::String) content = Content::string(value.value.as_string());
-    else content = Content::embed(value.value);
+    if (value.value.kind() == AnyValue::Kind::String)
+      content = Content::string(value.value.as_string());
+    else
+      content = Content::embed(value.value);
   } else {
     content = prelim_content(value, rem);
   }
@@ -314,8 +322,10 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
     if (is_format(r)) {
       auto it = attributes.find(*r->content.key);
       if (it != attributes.end()) {
-        if (any_value_eq(it->second, r->content.value)) previous.erase(*r->content.key);
-        else previous[*r->content.key] = r->content.value;
+        if (any_value_eq(it->second, r->content.value))
+          previous.erase(*r->content.key);
+        else
+          previous[*r->content.key] = r->content.value;
         delete_item(txn, r);
       }
       pos.forward(store);
@@ -368,9 +378,8 @@ Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, s
     pos.forward(store);
   }
   if (length > 0)
-    return fail(ErrorKind::Argument,
-                "Couldn't remove " + std::to_string(requested) + " elements from an array. Only " +
-                    std::to_string(requested - length) + " of them were successfully removed.");
+    return fail(ErrorKind::Argument, "Couldn't remove " + std::to_string(requested) + " elements from an array. Only " +
+                                         std::to_string(requested - length) + " of them were successfully removed.");
   Branch* b = pos.parent;
   if (pos.right) {
     b->cache_item = pos.right;
@@ -418,11 +427,15 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
   for (Item* i = branch_->start; i; i = i->right) {
     if (i->deleted()) continue;
     switch (i->content.kind) {
-      case ContentKind::String: pending += i->content.text.view(); break;
+      case ContentKind::String:
+        pending += i->content.text.view();
+        break;
       case ContentKind::Format:
         flush();
-        if (i->content.value.is_null()) current.erase(*i->content.key);
-        else current[*i->content.key] = i->content.value;
+        if (i->content.value.is_null())
+          current.erase(*i->content.key);
+        else
+          current[*i->content.key] = i->content.value;
         break;
       case ContentKind::Embed:
         flush();
@@ -432,7 +445,8 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
         flush();
         out.push_back({branch_value(i->content.branch.get()), attrs()});
         break;
-      default: break;
+      default:
+        break;
     }
   }
   flush();

@@ -77,7 +77,8 @@ class SharedMap {
   Result<Item*> insert_number(WriteTransaction& txn, const std::string& key, double v) {
     return insert(txn, key, AnyValue::number(v));
   }
-  Result<SharedMap> insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim = PrelimValue::new_map());
+  Result<SharedMap> insert_new_map(WriteTransaction& txn, const std::string& key,
+                                   PrelimValue prelim = PrelimValue::new_map());
   Result<SharedArray> insert_new_array(WriteTransaction& txn, const std::string& key,
                                        PrelimValue prelim = PrelimValue::new_array());
   Result<SharedText> insert_new_text(WriteTransaction& txn, const std::string& key,
@@ -116,7 +117,8 @@ class SharedArray {
 
 // Appends each value at the end of the array.
 Result<void> array_insert_prelim(WriteTransaction& txn, Branch* array, std::vector<PrelimValue> values);
-Result<void> branch_fill_map(WriteTransaction& txn, Branch* map, std::vector<std::pair<std::string, PrelimValue>> entries);
+Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
+                             std::vector<std::pair<std::string, PrelimValue>> entries);
 // Content of a new item for a prelim; nested kinds keep the prelim to fill.
 Content prelim_content(PrelimValue& prelim, bool& has_remainder);
 Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue remainder);

@@ -80,7 +80,8 @@ struct Span {
 std::vector<Span> item_spans(BlockStore& store, const DeleteSet& set) {
   std::vector<Span> out;
   for (const auto& s : collect_slices(store, set))
-    if (s.kind == Block::Kind::Item) out.push_back({s.item->id.client, s.item->id.clock + s.first, s.item->id.clock + s.last});
+    if (s.kind == Block::Kind::Item)
+      out.push_back({s.item->id.client, s.item->id.clock + s.first, s.item->id.clock + s.last});
   return out;
 }
 
@@ -109,7 +110,9 @@ Content copy_content(const Content& c) {
   Content out;
   out.kind = c.kind;
   switch (c.kind) {
-    case ContentKind::NestedType: out.branch = new_branch(c.branch->kind, c.branch->tag); break;
+    case ContentKind::NestedType:
+      out.branch = new_branch(c.branch->kind, c.branch->tag);
+      break;
     default:
       out.values = c.values;
       out.strings = c.strings;
@@ -158,7 +161,8 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     auto search = [&](Item* start, bool to_left) -> Item* {
       for (Item* cur = start; cur; cur = to_left ? cur->left : cur->right) {
         Item* trace = cur;
-        while (trace && owner_of(trace) != parent_item && trace->replacement) trace = item_from(store, *trace->replacement);
+        while (trace && owner_of(trace) != parent_item && trace->replacement)
+          trace = item_from(store, *trace->replacement);
         if (trace && owner_of(trace) == parent_item) return trace;
       }
       return nullptr;
@@ -196,7 +200,8 @@ void capture(State& s, WriteTransaction& txn) {
   if (s.filter && !s.filter(txn)) return;
   bool touched = false;
   for (Branch* b : s.scope)
-    if (std::find(txn.changed_parent_types.begin(), txn.changed_parent_types.end(), b) != txn.changed_parent_types.end())
+    if (std::find(txn.changed_parent_types.begin(), txn.changed_parent_types.end(), b) !=
+        txn.changed_parent_types.end())
       touched = true;
   if (!touched) return;
   if (!s.tracks(txn.origin())) return;
@@ -315,9 +320,9 @@ Result<void> UndoManager::expand_scope(Document doc, Branch* branch) {
         auto st = weak.lock();
         if (!st) return;
         st->tracked.erase(std::remove(st->tracked.begin(), st->tracked.end(), st->origin), st->tracked.end());
-        st->documents.erase(std::remove_if(st->documents.begin(), st->documents.end(),
-                                           [&](const auto& e) { return e.first == guid; }),
-                            st->documents.end());
+        st->documents.erase(
+            std::remove_if(st->documents.begin(), st->documents.end(), [&](const auto& e) { return e.first == guid; }),
+            st->documents.end());
         auto drop = [&](std::vector<UndoStackItem>& stack) {
           stack.erase(std::remove_if(stack.begin(), stack.end(), [&](const auto& i) { return i.guid == guid; }),
                       stack.end());

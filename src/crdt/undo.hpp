@@ -30,7 +30,8 @@ struct UndoOptions {
 class UndoManager {
  public:
   // A manager over the given root or nested branches of one document.
-  static Result<std::unique_ptr<UndoManager>> create(Document doc, const std::vector<Branch*>& scope, UndoOptions options);
+  static Result<std::unique_ptr<UndoManager>> create(Document doc, const std::vector<Branch*>& scope,
+                                                     UndoOptions options);
   ~UndoManager();
   UndoManager(const UndoManager&) = delete;
   UndoManager& operator=(const UndoManager&) = delete;

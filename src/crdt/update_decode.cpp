@@ -18,7 +18,8 @@ ReadResult<SharedString> read_shared_string(ByteReader& r) {
 
 ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
   switch (kind) {
-    case 1: return Content::deleted_len(VELMORA_TRY(r.read_var_u32()));
+    case 1:
+      return Content::deleted_len(VELMORA_TRY(r.read_var_u32()));
     case 2: {
       const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
       std::vector<std::string> strings;
@@ -26,9 +27,12 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
       for (std::uint32_t i = 0; i < count; ++i) strings.emplace_back(VELMORA_TRY(r.read_string()));
       return Content::json(std::move(strings));
     }
-    case 3: return Content::buffer(std::string(VELMORA_TRY(r.read_buf())));
-    case 4: return Content::string(std::string(VELMORA_TRY(r.read_string())));
-    case 5: return Content::embed(VELMORA_TRY(read_json_value(r)));
+    case 3:
+      return Content::buffer(std::string(VELMORA_TRY(r.read_buf())));
+    case 4:
+      return Content::string(std::string(VELMORA_TRY(r.read_string())));
+    case 5:
+      return Content::embed(VELMORA_TRY(read_json_value(r)));
     case 6: {
       SharedString key = VELMORA_TRY(read_shared_string(r));
       return Content::format(std::move(key), VELMORA_TRY(read_json_value(r)));
@@ -36,10 +40,19 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
     case 7: {
       const std::uint8_t k = VELMORA_TRY(r.read_u8());
       switch (k) {
-        case 0: case 1: case 2: case 4: case 5: case 6: case 9: case 15:
+        case 0:
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 15:
           return Content::nested(new_branch(static_cast<BranchKind>(k)));
-        case 3: return Content::nested(new_branch(BranchKind::XmlElement, std::string(VELMORA_TRY(r.read_string()))));
-        default: return std::unexpected(ReadError::unexpected_value());
+        case 3:
+          return Content::nested(new_branch(BranchKind::XmlElement, std::string(VELMORA_TRY(r.read_string()))));
+        default:
+          return std::unexpected(ReadError::unexpected_value());
       }
     }
     case 8: {
@@ -57,7 +70,8 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
       c.document = std::make_shared<Document>(options_from_any(std::string(guid), options));
       return c;
     }
-    default: return std::unexpected(ReadError::unexpected_value());
+    default:
+      return std::unexpected(ReadError::unexpected_value());
   }
 }
 
@@ -120,8 +134,10 @@ ReadResult<Update> decode(ByteReader& r) {
     section_end[client] = static_cast<std::uint32_t>(clock);
   }
   for (auto it = u.blocks.begin(); it != u.blocks.end();) {
-    if (it->second.empty()) it = u.blocks.erase(it);
-    else ++it;
+    if (it->second.empty())
+      it = u.blocks.erase(it);
+    else
+      ++it;
   }
   const std::uint32_t clients = VELMORA_TRY(r.read_var_u32());
   for (std::uint32_t c = 0; c < clients; ++c) {

@@ -24,7 +24,8 @@ ReadResult<ItemId> read_item_id(ByteReader& r) {
 }
 
 void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
-  std::optional<ItemId> origin = o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : item.origin;
+  std::optional<ItemId> origin =
+      o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : item.origin;
   std::uint8_t info = wire_kind(item.content.kind);
   if (origin) info |= 0x80;
   if (item.right_origin) info |= 0x40;
@@ -54,13 +55,16 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
         w.write_var(0);
         write_item_id(w, p.id);
         break;
-      case ParentRef::Kind::None: defect("Couldn't get item's parent");
+      case ParentRef::Kind::None:
+        defect("Couldn't get item's parent");
     }
     if (item.key) w.write_buf(*item.key);
   }
   const Content& c = item.content;
   switch (c.kind) {
-    case ContentKind::Deleted: w.write_var(item.len - o); break;
+    case ContentKind::Deleted:
+      w.write_var(item.len - o);
+      break;
     case ContentKind::JsonStrings:
       w.write_var(c.strings.size() - o);
       for (std::size_t i = o; i < c.strings.size(); ++i) w.write_buf(c.strings[i]);
@@ -72,8 +76,12 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
     case ContentKind::String:
       w.write_buf(c.text.view().substr(utf16_to_byte_offset(c.text.view(), o, true)));
       break;
-    case ContentKind::Buffer: w.write_buf(c.text.view()); break;
-    case ContentKind::Embed: write_json_value(w, c.value); break;
+    case ContentKind::Buffer:
+      w.write_buf(c.text.view());
+      break;
+    case ContentKind::Embed:
+      write_json_value(w, c.value);
+      break;
     case ContentKind::Format:
       w.write_buf(*c.key);
       write_json_value(w, c.value);

@@ -74,7 +74,8 @@ Update merge_updates(std::vector<Update> updates) {
   std::optional<Owned> w;
   auto write = [&](Owned& o) { push_block(out, o.client, o.block); };
   while (true) {
-    readers.erase(std::remove_if(readers.begin(), readers.end(), [](const Reader& r) { return !r.has; }), readers.end());
+    readers.erase(std::remove_if(readers.begin(), readers.end(), [](const Reader& r) { return !r.has; }),
+                  readers.end());
     if (readers.empty()) break;
     std::stable_sort(readers.begin(), readers.end(), [](const Reader& a, const Reader& b) {
       if (a.client() != b.client()) return a.client() > b.client();

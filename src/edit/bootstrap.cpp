@@ -22,134 +22,134 @@ namespace model = pptx::model;
 // Turns the engine's Result into the deck's.
 template <class T>
 DeckResult<T> deck(crdt::Result<T> r) {
-    if (!r) return std::unexpected(engine_error(r.error()));
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*r);
-    }
+  if (!r) return std::unexpected(engine_error(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
 }
 
 AnyValue string_list(const std::vector<std::string>& items) {
-    AnyValue::Array values;
-    values.reserve(items.size());
-    for (const std::string& item : items) values.push_back(AnyValue::string(item));
-    return AnyValue::array(std::move(values));
+  AnyValue::Array values;
+  values.reserve(items.size());
+  for (const std::string& item : items) values.push_back(AnyValue::string(item));
+  return AnyValue::array(std::move(values));
 }
 
 std::optional<model::ShapeOutline> outline_of(const model::Boxed<model::ShapeOutline>& outline) {
-    if (!outline) return std::nullopt;
-    return *outline;
+  if (!outline) return std::nullopt;
+  return *outline;
 }
 
 DeckResult<void> write_common(crdt::SharedMap& record, crdt::WriteTransaction& txn, const std::string& id,
                               const model::ShapeCommon& common) {
-    const model::ShapeTransform& t = common.transform;
-    VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
-    VELMORA_TRY(deck(record.insert_number(txn, "sourceId", common.id)));
-    VELMORA_TRY(deck(record.insert_str(txn, "name", common.name)));
-    VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(t.x))));
-    VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(t.y))));
-    VELMORA_TRY(deck(record.insert_number(txn, "width", static_cast<double>(t.width))));
-    VELMORA_TRY(deck(record.insert_number(txn, "height", static_cast<double>(t.height))));
-    VELMORA_TRY(deck(record.insert_number(txn, "rotationDeg", t.rotationDeg)));
-    VELMORA_TRY(deck(record.insert_bool(txn, "flipH", t.flipH)));
-    VELMORA_TRY(deck(record.insert_bool(txn, "flipV", t.flipV)));
-    if (common.hidden) VELMORA_TRY(deck(record.insert_bool(txn, "hidden", true)));
-    if (common.placeholder) {
-        VELMORA_TRY(deck(record.insert_str(txn, "placeholderJson", json::to_json(*common.placeholder))));
-    }
-    return {};
+  const model::ShapeTransform& t = common.transform;
+  VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
+  VELMORA_TRY(deck(record.insert_number(txn, "sourceId", common.id)));
+  VELMORA_TRY(deck(record.insert_str(txn, "name", common.name)));
+  VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(t.x))));
+  VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(t.y))));
+  VELMORA_TRY(deck(record.insert_number(txn, "width", static_cast<double>(t.width))));
+  VELMORA_TRY(deck(record.insert_number(txn, "height", static_cast<double>(t.height))));
+  VELMORA_TRY(deck(record.insert_number(txn, "rotationDeg", t.rotationDeg)));
+  VELMORA_TRY(deck(record.insert_bool(txn, "flipH", t.flipH)));
+  VELMORA_TRY(deck(record.insert_bool(txn, "flipV", t.flipV)));
+  if (common.hidden) VELMORA_TRY(deck(record.insert_bool(txn, "hidden", true)));
+  if (common.placeholder) {
+    VELMORA_TRY(deck(record.insert_str(txn, "placeholderJson", json::to_json(*common.placeholder))));
+  }
+  return {};
 }
 
 DeckResult<void> write_comments(crdt::WriteTransaction& txn, const model::PptxPackage& package,
                                 const std::unordered_map<std::string, std::string>& slide_ids) {
-    crdt::SharedMap comments = crdt::get_or_insert_map(txn, std::string(kCommentsRoot));
-    const auto& list = package.comments;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const model::Comment& c = list[i];
-        auto slide = slide_ids.find(c.slidePartPath);
-        if (slide == slide_ids.end()) continue;
-        const std::string id = comment_id(i, c.id);
-        crdt::SharedMap record = VELMORA_TRY(deck(comments.insert_new_map(txn, id)));
-        const model::CommentAuthor* author = nullptr;
-        for (const model::CommentAuthor& a : package.commentAuthors) {
-            if (a.id == c.authorId) {
-                author = &a;
-                break;
-            }
-        }
-        VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
-        VELMORA_TRY(deck(record.insert_str(txn, "slideId", slide->second)));
-        VELMORA_TRY(deck(record.insert_str(txn, "author", author ? author->name : "")));
-        VELMORA_TRY(deck(record.insert_str(txn, "initials", author ? author->initials : "")));
-        VELMORA_TRY(deck(record.insert_str(txn, "text", c.text)));
-        if (c.created) VELMORA_TRY(deck(record.insert_str(txn, "created", *c.created)));
-        VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(c.xEmu))));
-        VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(c.yEmu))));
-        if (c.parentId) {
-            auto parent = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *c.parentId; });
-            if (parent != list.end()) {
-                const auto k = static_cast<std::size_t>(parent - list.begin());
-                VELMORA_TRY(deck(record.insert_str(txn, "parentId", comment_id(k, *c.parentId))));
-            }
-        }
-        VELMORA_TRY(deck(record.insert_bool(txn, "resolved", c.status == "resolved")));
+  crdt::SharedMap comments = crdt::get_or_insert_map(txn, std::string(kCommentsRoot));
+  const auto& list = package.comments;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const model::Comment& c = list[i];
+    auto slide = slide_ids.find(c.slidePartPath);
+    if (slide == slide_ids.end()) continue;
+    const std::string id = comment_id(i, c.id);
+    crdt::SharedMap record = VELMORA_TRY(deck(comments.insert_new_map(txn, id)));
+    const model::CommentAuthor* author = nullptr;
+    for (const model::CommentAuthor& a : package.commentAuthors) {
+      if (a.id == c.authorId) {
+        author = &a;
+        break;
+      }
     }
-    return {};
+    VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
+    VELMORA_TRY(deck(record.insert_str(txn, "slideId", slide->second)));
+    VELMORA_TRY(deck(record.insert_str(txn, "author", author ? author->name : "")));
+    VELMORA_TRY(deck(record.insert_str(txn, "initials", author ? author->initials : "")));
+    VELMORA_TRY(deck(record.insert_str(txn, "text", c.text)));
+    if (c.created) VELMORA_TRY(deck(record.insert_str(txn, "created", *c.created)));
+    VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(c.xEmu))));
+    VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(c.yEmu))));
+    if (c.parentId) {
+      auto parent = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.id == *c.parentId; });
+      if (parent != list.end()) {
+        const auto k = static_cast<std::size_t>(parent - list.begin());
+        VELMORA_TRY(deck(record.insert_str(txn, "parentId", comment_id(k, *c.parentId))));
+      }
+    }
+    VELMORA_TRY(deck(record.insert_bool(txn, "resolved", c.status == "resolved")));
+  }
+  return {};
 }
 
 DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackage& package,
                             std::string_view fingerprint, std::string package_json) {
-    crdt::SharedMap meta = crdt::get_or_insert_map(txn, std::string(kMetaRoot));
-    VELMORA_TRY(deck(meta.insert_number(txn, "schemaVersion", kSchemaVersion)));
-    VELMORA_TRY(deck(meta.insert_str(txn, "fingerprint", fingerprint)));
-    VELMORA_TRY(deck(meta.insert_number(txn, "widthEmu", static_cast<double>(package.presentation.widthEmu))));
-    VELMORA_TRY(deck(meta.insert_number(txn, "heightEmu", static_cast<double>(package.presentation.heightEmu))));
-    VELMORA_TRY(deck(meta.insert(txn, "packageJson", AnyValue::buffer(std::move(package_json)))));
-    const bool modern = package.commentFlavor == model::CommentFlavor::modern;
-    VELMORA_TRY(deck(meta.insert_str(txn, "commentFlavor", modern ? "modern" : "legacy")));
+  crdt::SharedMap meta = crdt::get_or_insert_map(txn, std::string(kMetaRoot));
+  VELMORA_TRY(deck(meta.insert_number(txn, "schemaVersion", kSchemaVersion)));
+  VELMORA_TRY(deck(meta.insert_str(txn, "fingerprint", fingerprint)));
+  VELMORA_TRY(deck(meta.insert_number(txn, "widthEmu", static_cast<double>(package.presentation.widthEmu))));
+  VELMORA_TRY(deck(meta.insert_number(txn, "heightEmu", static_cast<double>(package.presentation.heightEmu))));
+  VELMORA_TRY(deck(meta.insert(txn, "packageJson", AnyValue::buffer(std::move(package_json)))));
+  const bool modern = package.commentFlavor == model::CommentFlavor::modern;
+  VELMORA_TRY(deck(meta.insert_str(txn, "commentFlavor", modern ? "modern" : "legacy")));
 
-    crdt::SharedArray order = crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot));
-    crdt::SharedMap slides = crdt::get_or_insert_map(txn, std::string(kSlidesRoot));
-    crdt::SharedMap shapes = crdt::get_or_insert_map(txn, std::string(kShapesRoot));
-    crdt::SharedMap stories = crdt::get_or_insert_map(txn, std::string(kStoriesRoot));
-    std::unordered_map<std::string, std::string> slide_ids;
-    const auto& references = package.presentation.slides;
-    for (std::size_t i = 0; i < package.slides.size() && i < references.size(); ++i) {
-        const model::Slide& source = package.slides[i];
-        const std::string id = slide_id(i, references[i].id);
-        slide_ids.emplace(source.partPath, id);
-        VELMORA_TRY(deck(order.push_back_str(txn, id)));
-        crdt::SharedMap record = VELMORA_TRY(deck(slides.insert_new_map(txn, id)));
-        VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
-        VELMORA_TRY(deck(record.insert_str(txn, "sourcePartPath", source.partPath)));
-        if (source.layoutPartPath) VELMORA_TRY(deck(record.insert_str(txn, "layoutPartPath", *source.layoutPartPath)));
-        if (source.name) VELMORA_TRY(deck(record.insert_str(txn, "name", *source.name)));
-        if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, "notes", source.notes)));
-        crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, "shapes")));
-        const model::Theme chain = pptx::package::resolve_slide_chain(package, source.partPath, source.layoutPartPath);
-        for (std::size_t j = 0; j < source.shapes.size(); ++j) {
-            const std::string shape_id =
-                VELMORA_TRY(write_shape_record(shapes, stories, txn, id, std::to_string(j), source.shapes[j], chain));
-            VELMORA_TRY(deck(shape_order.push_back_str(txn, shape_id)));
-        }
+  crdt::SharedArray order = crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot));
+  crdt::SharedMap slides = crdt::get_or_insert_map(txn, std::string(kSlidesRoot));
+  crdt::SharedMap shapes = crdt::get_or_insert_map(txn, std::string(kShapesRoot));
+  crdt::SharedMap stories = crdt::get_or_insert_map(txn, std::string(kStoriesRoot));
+  std::unordered_map<std::string, std::string> slide_ids;
+  const auto& references = package.presentation.slides;
+  for (std::size_t i = 0; i < package.slides.size() && i < references.size(); ++i) {
+    const model::Slide& source = package.slides[i];
+    const std::string id = slide_id(i, references[i].id);
+    slide_ids.emplace(source.partPath, id);
+    VELMORA_TRY(deck(order.push_back_str(txn, id)));
+    crdt::SharedMap record = VELMORA_TRY(deck(slides.insert_new_map(txn, id)));
+    VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
+    VELMORA_TRY(deck(record.insert_str(txn, "sourcePartPath", source.partPath)));
+    if (source.layoutPartPath) VELMORA_TRY(deck(record.insert_str(txn, "layoutPartPath", *source.layoutPartPath)));
+    if (source.name) VELMORA_TRY(deck(record.insert_str(txn, "name", *source.name)));
+    if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, "notes", source.notes)));
+    crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, "shapes")));
+    const model::Theme chain = pptx::package::resolve_slide_chain(package, source.partPath, source.layoutPartPath);
+    for (std::size_t j = 0; j < source.shapes.size(); ++j) {
+      const std::string shape_id =
+          VELMORA_TRY(write_shape_record(shapes, stories, txn, id, std::to_string(j), source.shapes[j], chain));
+      VELMORA_TRY(deck(shape_order.push_back_str(txn, shape_id)));
     }
-    return write_comments(txn, package, slide_ids);
+  }
+  return write_comments(txn, package, slide_ids);
 }
 
 bool accepted_schema_version(const crdt::SharedMap& meta) {
-    const auto value = meta.get("schemaVersion");
-    if (!value || !value->is_any()) return false;
-    double v = 0;
-    if (value->value.kind() == AnyValue::Kind::BigInt) {
-        v = static_cast<double>(value->value.as_bigint());
-    } else if (value->value.kind() == AnyValue::Kind::Number) {
-        v = value->value.as_number();
-    } else {
-        return false;
-    }
-    return v == 1.0 || v == 2.0 || v == 2.1 || v == 2.2;
+  const auto value = meta.get("schemaVersion");
+  if (!value || !value->is_any()) return false;
+  double v = 0;
+  if (value->value.kind() == AnyValue::Kind::BigInt) {
+    v = static_cast<double>(value->value.as_bigint());
+  } else if (value->value.kind() == AnyValue::Kind::Number) {
+    v = value->value.as_number();
+  } else {
+    return false;
+  }
+  return v == 1.0 || v == 2.0 || v == 2.1 || v == 2.2;
 }
 
 }  // namespace
@@ -158,95 +158,94 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
                                            crdt::WriteTransaction& txn, const std::string& slide_id,
                                            const std::string& index_path, const model::ShapeNode& shape,
                                            const model::Theme& chain) {
-    const std::string id = source_shape_id(slide_id, index_path);
-    crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
-    VELMORA_TRY(write_common(record, txn, id, shape.common()));
-    std::vector<std::string> text_stories;
-    std::vector<std::string> children;
-    if (const auto* s = std::get_if<model::Shape>(&shape.as_variant())) {
-        VELMORA_TRY(deck(record.insert_str(txn, "kind", "shape")));
-        VELMORA_TRY(deck(record.insert_str(txn, "geometry", s->geometry)));
-        if (!s->hasPresetGeometry) VELMORA_TRY(deck(record.insert_bool(txn, "hasPresetGeometry", false)));
-        model::AdjustValueMap values = drawingml::default_adjust_values(s->geometry);
-        for (const auto& [name, value] : s->adjustValues) values[name] = value;
-        VELMORA_TRY(deck(write_adjust_values_json(record, txn, values)));
-        VELMORA_TRY(deck(write_fill_json(record, txn, s->fill)));
-        VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(s->outline))));
-        if (s->text) {
-            text_stories.push_back(shape_story_id(id));
-            VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), s->text->paragraphs, chain));
-        }
-    } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
-        VELMORA_TRY(deck(record.insert_str(txn, "kind", "picture")));
-        VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
-        VELMORA_TRY(deck(write_fill_json(record, txn, p->fill)));
-        VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(p->outline))));
-        if (!p->effects.empty()) VELMORA_TRY(deck(record.insert_str(txn, "blipEffectsJson", json::to_json(p->effects))));
-        if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, "mediaPartPath", *p->mediaPartPath)));
-    } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {
-        VELMORA_TRY(deck(record.insert_str(txn, "kind", "graphicFrame")));
-        VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
-        VELMORA_TRY(deck(record.insert_str(txn, "graphicJson", json::to_json(g->data))));
-        if (const auto* table = std::get_if<model::Table>(&g->data)) {
-            for (std::size_t r = 0; r < table->rows.size(); ++r) {
-                const auto& cells = table->rows[r].cells;
-                for (std::size_t c = 0; c < cells.size(); ++c) {
-                    text_stories.push_back(cell_story_id(id, r, c));
-                    VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), cells[c].text.paragraphs, chain));
-                }
-            }
-        }
-    } else if (const auto* group = std::get_if<model::GroupShape>(&shape.as_variant())) {
-        VELMORA_TRY(deck(record.insert_str(txn, "kind", "group")));
-        VELMORA_TRY(deck(record.insert_str(txn, "geometry", "group")));
-        for (std::size_t k = 0; k < group->children.size(); ++k) {
-            children.push_back(VELMORA_TRY(write_shape_record(shapes, stories, txn, slide_id,
-                                                              index_path + "." + std::to_string(k),
-                                                              group->children[k], chain)));
-        }
+  const std::string id = source_shape_id(slide_id, index_path);
+  crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
+  VELMORA_TRY(write_common(record, txn, id, shape.common()));
+  std::vector<std::string> text_stories;
+  std::vector<std::string> children;
+  if (const auto* s = std::get_if<model::Shape>(&shape.as_variant())) {
+    VELMORA_TRY(deck(record.insert_str(txn, "kind", "shape")));
+    VELMORA_TRY(deck(record.insert_str(txn, "geometry", s->geometry)));
+    if (!s->hasPresetGeometry) VELMORA_TRY(deck(record.insert_bool(txn, "hasPresetGeometry", false)));
+    model::AdjustValueMap values = drawingml::default_adjust_values(s->geometry);
+    for (const auto& [name, value] : s->adjustValues) values[name] = value;
+    VELMORA_TRY(deck(write_adjust_values_json(record, txn, values)));
+    VELMORA_TRY(deck(write_fill_json(record, txn, s->fill)));
+    VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(s->outline))));
+    if (s->text) {
+      text_stories.push_back(shape_story_id(id));
+      VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), s->text->paragraphs, chain));
     }
-    VELMORA_TRY(deck(record.insert(txn, "textStories", string_list(text_stories))));
-    VELMORA_TRY(deck(record.insert(txn, "children", string_list(children))));
-    return id;
+  } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
+    VELMORA_TRY(deck(record.insert_str(txn, "kind", "picture")));
+    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
+    VELMORA_TRY(deck(write_fill_json(record, txn, p->fill)));
+    VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(p->outline))));
+    if (!p->effects.empty()) VELMORA_TRY(deck(record.insert_str(txn, "blipEffectsJson", json::to_json(p->effects))));
+    if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, "mediaPartPath", *p->mediaPartPath)));
+  } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {
+    VELMORA_TRY(deck(record.insert_str(txn, "kind", "graphicFrame")));
+    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
+    VELMORA_TRY(deck(record.insert_str(txn, "graphicJson", json::to_json(g->data))));
+    if (const auto* table = std::get_if<model::Table>(&g->data)) {
+      for (std::size_t r = 0; r < table->rows.size(); ++r) {
+        const auto& cells = table->rows[r].cells;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+          text_stories.push_back(cell_story_id(id, r, c));
+          VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), cells[c].text.paragraphs, chain));
+        }
+      }
+    }
+  } else if (const auto* group = std::get_if<model::GroupShape>(&shape.as_variant())) {
+    VELMORA_TRY(deck(record.insert_str(txn, "kind", "group")));
+    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "group")));
+    for (std::size_t k = 0; k < group->children.size(); ++k) {
+      children.push_back(VELMORA_TRY(write_shape_record(
+          shapes, stories, txn, slide_id, index_path + "." + std::to_string(k), group->children[k], chain)));
+    }
+  }
+  VELMORA_TRY(deck(record.insert(txn, "textStories", string_list(text_stories))));
+  VELMORA_TRY(deck(record.insert(txn, "children", string_list(children))));
+  return id;
 }
 
 DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPackage& package,
                                 std::string_view fingerprint) {
-    std::string package_json;
-    model::write_package_json(package, package_json);
-    auto txn = document.transact_mut(std::string(kOriginBootstrap));
-    if (!txn) return std::unexpected(engine_error(txn.error()));
-    return write_deck(*txn, package, fingerprint, std::move(package_json));
+  std::string package_json;
+  model::write_package_json(package, package_json);
+  auto txn = document.transact_mut(std::string(kOriginBootstrap));
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return write_deck(*txn, package, fingerprint, std::move(package_json));
 }
 
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
-    auto txn = document.transact();
-    if (!txn) return std::unexpected(engine_error(txn.error()));
-    const crdt::BlockStore& store = txn->store();
-    const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
-    if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
-    if (!get_map_string(meta, "fingerprint")) return invalid_deck_state("missing fingerprint");
-    const auto data = meta.get("packageJson");
-    if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
-        return invalid_deck_state("missing package data");
-    }
-    LoadedDeck loaded;
-    if (!package) {
-        auto parsed = model::parse_package_json(data->value.as_buffer());
-        if (!parsed) return invalid_deck_state(parsed.error().display());
-        loaded.package = std::move(*parsed);
-        package = &*loaded.package;
-    }
-    loaded.snapshot = VELMORA_TRY(read_deck_snapshot_in(store, *package));
-    if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
-        return invalid_deck_state("slide dimensions must be positive");
-    }
-    const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
-    for (const auto& [id, value] : stories.entries()) {
-        if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
-        VELMORA_TRY(check_story_marks(crdt::SharedText(value.branch), id));
-    }
-    return loaded;
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  const crdt::BlockStore& store = txn->store();
+  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+  if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
+  if (!get_map_string(meta, "fingerprint")) return invalid_deck_state("missing fingerprint");
+  const auto data = meta.get("packageJson");
+  if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
+    return invalid_deck_state("missing package data");
+  }
+  LoadedDeck loaded;
+  if (!package) {
+    auto parsed = model::parse_package_json(data->value.as_buffer());
+    if (!parsed) return invalid_deck_state(parsed.error().display());
+    loaded.package = std::move(*parsed);
+    package = &*loaded.package;
+  }
+  loaded.snapshot = VELMORA_TRY(read_deck_snapshot_in(store, *package));
+  if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
+    return invalid_deck_state("slide dimensions must be positive");
+  }
+  const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  for (const auto& [id, value] : stories.entries()) {
+    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
+    VELMORA_TRY(check_story_marks(crdt::SharedText(value.branch), id));
+  }
+  return loaded;
 }
 
 }  // namespace velmora::edit

@@ -26,8 +26,8 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
                                            const pptx::model::Theme& chain);
 
 struct LoadedDeck {
-    std::optional<pptx::model::PptxPackage> package;  // decoded when none was given
-    DeckSnapshot snapshot;
+  std::optional<pptx::model::PptxPackage> package;  // decoded when none was given
+  DeckSnapshot snapshot;
 };
 
 // Checks, in one read transaction: the meta record (schema version,

@@ -18,16 +18,16 @@ namespace velmora::edit {
 
 // One comment as the comment part writers receive it.
 struct SavedComment {
-    std::string id;
-    std::string authorId;
-    std::string text;
-    std::vector<SavedComment> replies;
-    std::optional<std::string> created;
-    std::optional<std::string> status;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::uint32_t index = 0;
-    bool operator==(const SavedComment&) const = default;
+  std::string id;
+  std::string authorId;
+  std::string text;
+  std::vector<SavedComment> replies;
+  std::optional<std::string> created;
+  std::optional<std::string> status;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::uint32_t index = 0;
+  bool operator==(const SavedComment&) const = default;
 };
 
 // Modern when the meta record's "commentFlavor" is "modern", else legacy.

@@ -21,22 +21,22 @@ DeckResult<std::vector<std::string>> read_slide_list(const DeckSession& session)
 
 // A slide argument as the host passed it.
 struct SlideArgument {
-    enum class Kind : std::uint8_t { boolean, id, integer, other };
-    Kind kind = Kind::other;
-    std::string id;                     // Kind::id
-    std::optional<std::uint64_t> index;  // Kind::integer: none when negative or 2^64 or more
-    std::string shown;                  // Kind::integer: the argument as the host prints it
+  enum class Kind : std::uint8_t { boolean, id, integer, other };
+  Kind kind = Kind::other;
+  std::string id;                      // Kind::id
+  std::optional<std::uint64_t> index;  // Kind::integer: none when negative or 2^64 or more
+  std::string shown;                   // Kind::integer: the argument as the host prints it
 };
 
 // The error classes the host raises for a slide argument.
 struct SlideArgumentError {
-    enum class Kind : std::uint8_t { type, key, index, deck };
-    Kind kind = Kind::type;
-    std::string message;
-    DeckError deck;  // Kind::deck
+  enum class Kind : std::uint8_t { type, key, index, deck };
+  Kind kind = Kind::type;
+  std::string message;
+  DeckError deck;  // Kind::deck
 };
 
 std::expected<std::size_t, SlideArgumentError> resolve_slide_argument(const DeckSession& session,
-                                                                       const SlideArgument& argument);
+                                                                      const SlideArgument& argument);
 
 }  // namespace velmora::edit

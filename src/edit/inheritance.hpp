@@ -16,9 +16,9 @@ namespace velmora::edit {
 
 // Borrowed from the package for one call.
 struct InheritanceSources {
-    const std::vector<pptx::model::ShapeNode>* slideShapes = nullptr;  // null: none
-    const pptx::model::SlideLayout* layout = nullptr;
-    const pptx::model::SlideMaster* master = nullptr;
+  const std::vector<pptx::model::ShapeNode>* slideShapes = nullptr;  // null: none
+  const pptx::model::SlideLayout* layout = nullptr;
+  const pptx::model::SlideMaster* master = nullptr;
 };
 
 InheritanceSources find_inheritance_sources(const pptx::model::PptxPackage& package,

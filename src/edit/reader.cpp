@@ -17,21 +17,21 @@ namespace {
 using crdt::SharedValue;
 
 std::optional<crdt::SharedMap> nested_map(const crdt::SharedMap& root, const std::string& key) {
-    auto value = root.get(key);
-    if (!value || value->kind != SharedValue::Kind::Map || !value->branch) return std::nullopt;
-    return crdt::SharedMap(value->branch);
+  auto value = root.get(key);
+  if (!value || value->kind != SharedValue::Kind::Map || !value->branch) return std::nullopt;
+  return crdt::SharedMap(value->branch);
 }
 
 DeckResult<void> charge(std::uint64_t& counter, std::uint64_t amount, std::uint64_t cap, const char* what) {
-    counter += amount;
-    if (counter > cap) {
-        return invalid_deck_state("one deck read exceeds " + std::to_string(cap) + " " + what);
-    }
-    return {};
+  counter += amount;
+  if (counter > cap) {
+    return invalid_deck_state("one deck read exceeds " + std::to_string(cap) + " " + what);
+  }
+  return {};
 }
 
 std::unexpected<DeckError> nesting_error() {
-    return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
+  return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
 }
 
 // Measures a shape's tree without building it, each id once per read: a
@@ -41,191 +41,191 @@ std::unexpected<DeckError> nesting_error() {
 // children list measure as one snapshot here; the read itself refuses them.
 ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::string& shape_id, std::size_t depth,
                                  std::unordered_map<std::string, ShapeTreeSize>& measured) {
-    if (auto it = measured.find(shape_id); it != measured.end()) return it->second;
-    ShapeTreeSize size;
-    auto record = nested_map(shapes, shape_id);
-    if (!record) return measured[shape_id] = size;
-    auto children = get_map_string_array(*record, "children");
-    if (!children || children->empty()) return measured[shape_id] = size;
-    if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
-    measured.emplace(shape_id, size);
-    for (const std::string& child_id : *children) {
-        const ShapeTreeSize child = measure_shape_tree(shapes, child_id, depth + 1, measured);
-        size.snapshots = std::min(size.snapshots + child.snapshots, kMaxShapesPerRead + 1);
-        size.levels = std::max(size.levels, child.levels + 1);
-    }
-    return measured[shape_id] = size;
+  if (auto it = measured.find(shape_id); it != measured.end()) return it->second;
+  ShapeTreeSize size;
+  auto record = nested_map(shapes, shape_id);
+  if (!record) return measured[shape_id] = size;
+  auto children = get_map_string_array(*record, "children");
+  if (!children || children->empty()) return measured[shape_id] = size;
+  if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
+  measured.emplace(shape_id, size);
+  for (const std::string& child_id : *children) {
+    const ShapeTreeSize child = measure_shape_tree(shapes, child_id, depth + 1, measured);
+    size.snapshots = std::min(size.snapshots + child.snapshots, kMaxShapesPerRead + 1);
+    size.levels = std::max(size.levels, child.levels + 1);
+  }
+  return measured[shape_id] = size;
 }
 
 DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::string& story_id, ReadBudget& budget) {
-    auto value = roots.stories.get(story_id);
-    if (!value || value->kind != SharedValue::Kind::Text || !value->branch) {
-        return invalid_deck_state("missing story " + story_id);
-    }
-    VELMORA_TRY(charge(budget.stories, 1, kMaxStoriesPerRead, "story snapshots"));
-    StorySnapshot story = VELMORA_TRY(read_story_snapshot(crdt::SharedText(value->branch), story_id));
-    std::uint64_t bytes = 0;
-    for (const ParagraphSnapshot& p : story.paragraphs) {
-        for (const RunSnapshot& r : p.runs) bytes += r.text.size();
-    }
-    VELMORA_TRY(charge(budget.textBytes, bytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
-    return story;
+  auto value = roots.stories.get(story_id);
+  if (!value || value->kind != SharedValue::Kind::Text || !value->branch) {
+    return invalid_deck_state("missing story " + story_id);
+  }
+  VELMORA_TRY(charge(budget.stories, 1, kMaxStoriesPerRead, "story snapshots"));
+  StorySnapshot story = VELMORA_TRY(read_story_snapshot(crdt::SharedText(value->branch), story_id));
+  std::uint64_t bytes = 0;
+  for (const ParagraphSnapshot& p : story.paragraphs) {
+    for (const RunSnapshot& r : p.runs) bytes += r.text.size();
+  }
+  VELMORA_TRY(charge(budget.textBytes, bytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
+  return story;
 }
 
 }  // namespace
 
 DeckResult<pptx::model::AdjustValueMap> read_adjust_values_json(const crdt::SharedMap& shape) {
-    auto values = VELMORA_TRY(read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson"));
-    return values ? std::move(*values) : pptx::model::AdjustValueMap{};
+  auto values = VELMORA_TRY(read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson"));
+  return values ? std::move(*values) : pptx::model::AdjustValueMap{};
 }
 
 DeckResult<std::optional<pptx::model::Placeholder>> read_placeholder_json(const crdt::SharedMap& shape) {
-    return read_json_member<pptx::model::Placeholder>(shape, "placeholderJson");
+  return read_json_member<pptx::model::Placeholder>(shape, "placeholderJson");
 }
 
 DeckResult<std::vector<pptx::model::BlipEffect>> read_blip_effects_json(const crdt::SharedMap& shape) {
-    auto effects = VELMORA_TRY(read_json_member<std::vector<pptx::model::BlipEffect>>(shape, "blipEffectsJson"));
-    return effects ? std::move(*effects) : std::vector<pptx::model::BlipEffect>{};
+  auto effects = VELMORA_TRY(read_json_member<std::vector<pptx::model::BlipEffect>>(shape, "blipEffectsJson"));
+  return effects ? std::move(*effects) : std::vector<pptx::model::BlipEffect>{};
 }
 
 DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
                                             const pptx::model::Theme& chain) {
-    auto record = nested_map(shapes, shape_id);
-    if (!record) return invalid_deck_state("missing shape " + shape_id);
-    const crdt::SharedMap& r = *record;
-    VELMORA_TRY(get_map_string_array(r, "textStories"));
-    VELMORA_TRY(get_map_string_array(r, "children"));
-    ShapeSnapshot s;
-    s.id = shape_id;
-    s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
-    s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
-    if (s.fill && s.fill->type != "none") s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain);
-    if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain);
-    s.sourceId = VELMORA_TRY(read_source_id(r));
-    s.kind = VELMORA_TRY(parse_shape_kind(VELMORA_TRY(get_required_string(r, "kind"))));
-    s.name = VELMORA_TRY(get_required_string(r, "name"));
-    const Rect rect = VELMORA_TRY(read_shape_rect(r));
-    s.x = rect.x;
-    s.y = rect.y;
-    s.width = rect.width;
-    s.height = rect.height;
-    s.rotationDeg = get_map_finite_number(r, "rotationDeg").value_or(0.0);
-    s.flipH = get_map_bool(r, "flipH").value_or(false);
-    s.flipV = get_map_bool(r, "flipV").value_or(false);
-    s.hidden = get_map_bool(r, "hidden").value_or(false);
-    s.geometry = VELMORA_TRY(get_shape_geometry(r));
-    s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
-    s.placeholder = VELMORA_TRY(read_placeholder_json(r));
-    s.mediaPartPath = get_map_string(r, "mediaPartPath");
-    s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
-    return s;
+  auto record = nested_map(shapes, shape_id);
+  if (!record) return invalid_deck_state("missing shape " + shape_id);
+  const crdt::SharedMap& r = *record;
+  VELMORA_TRY(get_map_string_array(r, "textStories"));
+  VELMORA_TRY(get_map_string_array(r, "children"));
+  ShapeSnapshot s;
+  s.id = shape_id;
+  s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
+  s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
+  if (s.fill && s.fill->type != "none") s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain);
+  if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain);
+  s.sourceId = VELMORA_TRY(read_source_id(r));
+  s.kind = VELMORA_TRY(parse_shape_kind(VELMORA_TRY(get_required_string(r, "kind"))));
+  s.name = VELMORA_TRY(get_required_string(r, "name"));
+  const Rect rect = VELMORA_TRY(read_shape_rect(r));
+  s.x = rect.x;
+  s.y = rect.y;
+  s.width = rect.width;
+  s.height = rect.height;
+  s.rotationDeg = get_map_finite_number(r, "rotationDeg").value_or(0.0);
+  s.flipH = get_map_bool(r, "flipH").value_or(false);
+  s.flipV = get_map_bool(r, "flipV").value_or(false);
+  s.hidden = get_map_bool(r, "hidden").value_or(false);
+  s.geometry = VELMORA_TRY(get_shape_geometry(r));
+  s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
+  s.placeholder = VELMORA_TRY(read_placeholder_json(r));
+  s.mediaPartPath = get_map_string(r, "mediaPartPath");
+  s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
+  return s;
 }
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
                                               const pptx::model::Theme& chain, ReadBudget& budget) {
-    if (path.empty()) {
-        const ShapeTreeSize size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
-        if (size.levels > kMaxShapeDepth) return nesting_error();
-        if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
-            return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
-        }
+  if (path.empty()) {
+    const ShapeTreeSize size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
+    if (size.levels > kMaxShapeDepth) return nesting_error();
+    if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
+      return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
     }
-    if (path.size() >= kMaxShapeDepth) return nesting_error();
-    if (!path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
-    VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
-    ShapeSnapshot shape = VELMORA_TRY(read_shape_record(roots.shapes, shape_id, chain));
-    const crdt::SharedMap record = *nested_map(roots.shapes, shape_id);
-    for (const std::string& story_id : VELMORA_TRY(get_map_string_array(record, "textStories"))) {
-        shape.textStories.push_back(VELMORA_TRY(read_listed_story(roots, story_id, budget)));
-    }
-    for (const std::string& child_id : VELMORA_TRY(get_map_string_array(record, "children"))) {
-        shape.children.push_back(VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget)));
-    }
-    path.erase(shape_id);
-    if (auto graphic = get_map_string(record, "graphicJson")) {
-        auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
-        if (!parsed) return std::unexpected(json_state_error(parsed.error()));
-        shape.graphic = std::move(*parsed);
-    }
-    auto base64 = get_map_string(record, "pendingMediaBase64");
-    auto content_type = get_map_string(record, "pendingMediaContentType");
-    if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
-    return shape;
+  }
+  if (path.size() >= kMaxShapeDepth) return nesting_error();
+  if (!path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
+  VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
+  ShapeSnapshot shape = VELMORA_TRY(read_shape_record(roots.shapes, shape_id, chain));
+  const crdt::SharedMap record = *nested_map(roots.shapes, shape_id);
+  for (const std::string& story_id : VELMORA_TRY(get_map_string_array(record, "textStories"))) {
+    shape.textStories.push_back(VELMORA_TRY(read_listed_story(roots, story_id, budget)));
+  }
+  for (const std::string& child_id : VELMORA_TRY(get_map_string_array(record, "children"))) {
+    shape.children.push_back(VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget)));
+  }
+  path.erase(shape_id);
+  if (auto graphic = get_map_string(record, "graphicJson")) {
+    auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
+    if (!parsed) return std::unexpected(json_state_error(parsed.error()));
+    shape.graphic = std::move(*parsed);
+  }
+  auto base64 = get_map_string(record, "pendingMediaBase64");
+  auto content_type = get_map_string(record, "pendingMediaContentType");
+  if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
+  return shape;
 }
 
 std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<pptx::model::Slide>& package_slides) {
-    if (auto notes = get_map_string(slide, "notes")) return std::move(*notes);
-    if (auto source = get_map_string(slide, "sourcePartPath")) {
-        for (const pptx::model::Slide& s : package_slides) {
-            if (s.partPath == *source) return s.notes;
-        }
+  if (auto notes = get_map_string(slide, "notes")) return std::move(*notes);
+  if (auto source = get_map_string(slide, "sourcePartPath")) {
+    for (const pptx::model::Slide& s : package_slides) {
+      if (s.partPath == *source) return s.notes;
     }
-    return {};
+  }
+  return {};
 }
 
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id) {
-    auto map = nested_map(roots.slides, slide_id);
-    if (!map) return invalid_deck_state("missing slide " + slide_id);
-    SlideRecord record;
-    record.id = slide_id;
-    record.map = *map;
-    record.sourcePartPath = get_map_string(*map, "sourcePartPath");
-    record.layoutPartPath = get_map_string(*map, "layoutPartPath");
-    record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
-    const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
-    SeenSet kept;
-    for (std::string& id : list_array_strings(order)) {
-        if (!roots.shapes.contains_key(id) || insert_unique_id(kept, id)) continue;
-        record.shapeIds.push_back(std::move(id));
-    }
-    record.name = get_map_string(*map, "name");
-    return record;
+  auto map = nested_map(roots.slides, slide_id);
+  if (!map) return invalid_deck_state("missing slide " + slide_id);
+  SlideRecord record;
+  record.id = slide_id;
+  record.map = *map;
+  record.sourcePartPath = get_map_string(*map, "sourcePartPath");
+  record.layoutPartPath = get_map_string(*map, "layoutPartPath");
+  record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
+  const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
+  SeenSet kept;
+  for (std::string& id : list_array_strings(order)) {
+    if (!roots.shapes.contains_key(id) || insert_unique_id(kept, id)) continue;
+    record.shapeIds.push_back(std::move(id));
+  }
+  record.name = get_map_string(*map, "name");
+  return record;
 }
 
 DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                               const std::string& slide_id, ReadBudget& budget) {
-    SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, slide_id));
-    SlideSnapshot slide;
-    slide.id = slide_id;
-    slide.notes = read_slide_notes(record.map, package.slides);
-    for (const std::string& shape_id : record.shapeIds) {
-        PathSet path;
-        slide.shapes.push_back(VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, record.chain, budget)));
-    }
-    inherit_placeholder_transforms(slide.shapes,
-                                   find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath));
-    slide.sourcePartPath = std::move(record.sourcePartPath);
-    slide.layoutPartPath = std::move(record.layoutPartPath);
-    slide.name = std::move(record.name);
-    return slide;
+  SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, slide_id));
+  SlideSnapshot slide;
+  slide.id = slide_id;
+  slide.notes = read_slide_notes(record.map, package.slides);
+  for (const std::string& shape_id : record.shapeIds) {
+    PathSet path;
+    slide.shapes.push_back(VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, record.chain, budget)));
+  }
+  inherit_placeholder_transforms(slide.shapes,
+                                 find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath));
+  slide.sourcePartPath = std::move(record.sourcePartPath);
+  slide.layoutPartPath = std::move(record.layoutPartPath);
+  slide.name = std::move(record.name);
+  return slide;
 }
 
 DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package) {
-    const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
-    const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-    SlideRoots roots;
-    roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-    roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
-    roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
-    DeckSnapshot deck;
-    SeenSet seen;
-    ReadBudget budget;
-    for (const std::string& id : list_array_strings(order)) {
-        if (insert_unique_id(seen, id)) continue;
-        deck.slides.push_back(VELMORA_TRY(read_slide_snapshot(roots, package, id, budget)));
-    }
-    deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
-    deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
-    deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
-    deck.comments = VELMORA_TRY(list_comments(store));
-    return deck;
+  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+  const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
+  SlideRoots roots;
+  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
+  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  DeckSnapshot deck;
+  SeenSet seen;
+  ReadBudget budget;
+  for (const std::string& id : list_array_strings(order)) {
+    if (insert_unique_id(seen, id)) continue;
+    deck.slides.push_back(VELMORA_TRY(read_slide_snapshot(roots, package, id, budget)));
+  }
+  deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
+  deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
+  deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
+  deck.comments = VELMORA_TRY(list_comments(store));
+  return deck;
 }
 
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package) {
-    auto txn = document.transact();
-    if (!txn) return std::unexpected(engine_error(txn.error()));
-    return read_deck_snapshot_in(txn->store(), package);
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return read_deck_snapshot_in(txn->store(), package);
 }
 
 }  // namespace velmora::edit

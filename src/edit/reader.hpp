@@ -21,36 +21,36 @@ namespace velmora::edit {
 // under each parent that lists it, saturating above the cap) and the levels
 // its tree spans.
 struct ShapeTreeSize {
-    std::uint64_t snapshots = 1;
-    std::size_t levels = 1;
+  std::uint64_t snapshots = 1;
+  std::size_t levels = 1;
 };
 
 // What one read has built so far, against the caps of schema.hpp, and the
 // tree sizes measured so far, by shape id.
 struct ReadBudget {
-    std::uint64_t shapes = 0;
-    std::uint64_t stories = 0;
-    std::uint64_t textBytes = 0;
-    std::unordered_map<std::string, ShapeTreeSize> measured;
+  std::uint64_t shapes = 0;
+  std::uint64_t stories = 0;
+  std::uint64_t textBytes = 0;
+  std::unordered_map<std::string, ShapeTreeSize> measured;
 };
 
 // The roots a slide read looks records up in.
 struct SlideRoots {
-    crdt::SharedMap slides;
-    crdt::SharedMap shapes;
-    crdt::SharedMap stories;
+  crdt::SharedMap slides;
+  crdt::SharedMap shapes;
+  crdt::SharedMap stories;
 };
 
 // A slide's own members, its kept shape ids and its slide chain (the theme
 // with the colour map in force).
 struct SlideRecord {
-    std::string id;
-    crdt::SharedMap map;
-    std::optional<std::string> sourcePartPath;
-    std::optional<std::string> layoutPartPath;
-    std::optional<std::string> name;
-    std::vector<std::string> shapeIds;
-    pptx::model::Theme chain;
+  std::string id;
+  crdt::SharedMap map;
+  std::optional<std::string> sourcePartPath;
+  std::optional<std::string> layoutPartPath;
+  std::optional<std::string> name;
+  std::vector<std::string> shapeIds;
+  pptx::model::Theme chain;
 };
 
 // Opens a read transaction on the document and reads the whole deck.

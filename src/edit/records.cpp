@@ -12,229 +12,233 @@ using crdt::AnyValue;
 using crdt::SharedValue;
 
 std::optional<crdt::SharedMap> as_map(const SharedValue& value) {
-    if (value.kind != SharedValue::Kind::Map || !value.branch) return std::nullopt;
-    return crdt::SharedMap(value.branch);
+  if (value.kind != SharedValue::Kind::Map || !value.branch) return std::nullopt;
+  return crdt::SharedMap(value.branch);
 }
 
 const AnyValue* as_any(const std::optional<SharedValue>& value) {
-    return value && value->is_any() ? &value->value : nullptr;
+  return value && value->is_any() ? &value->value : nullptr;
 }
 
 // A root of the expected kind; an untyped root (created by an update before
 // this replica named it) is read as the expected kind.
 crdt::Branch* find_root(const crdt::BlockStore& store, std::string_view name, crdt::BranchKind kind) {
-    crdt::Branch* root = store.get_root(std::string(name));
-    if (!root || (root->kind != kind && root->kind != crdt::BranchKind::Undefined)) return nullptr;
-    return root;
+  crdt::Branch* root = store.get_root(std::string(name));
+  if (!root || (root->kind != kind && root->kind != crdt::BranchKind::Undefined)) return nullptr;
+  return root;
 }
 
-DeckResult<crdt::SharedMap> record_in(const crdt::BlockStore& store, std::string_view root_name,
-                                      const std::string& id, DeckErrorKind not_found) {
-    crdt::SharedMap root = VELMORA_TRY(get_root_map(store, root_name));
-    if (auto value = root.get(id)) {
-        if (auto map = as_map(*value)) return *map;
-    }
-    return deck_failure(not_found, id);
+DeckResult<crdt::SharedMap> record_in(const crdt::BlockStore& store, std::string_view root_name, const std::string& id,
+                                      DeckErrorKind not_found) {
+  crdt::SharedMap root = VELMORA_TRY(get_root_map(store, root_name));
+  if (auto value = root.get(id)) {
+    if (auto map = as_map(*value)) return *map;
+  }
+  return deck_failure(not_found, id);
 }
 
 }  // namespace
 
 std::string_view shape_kind_name(ShapeKind kind) {
-    switch (kind) {
-        case ShapeKind::shape: return "shape";
-        case ShapeKind::picture: return "picture";
-        case ShapeKind::graphicFrame: return "graphicFrame";
-        case ShapeKind::group: return "group";
-    }
-    return "shape";
+  switch (kind) {
+    case ShapeKind::shape:
+      return "shape";
+    case ShapeKind::picture:
+      return "picture";
+    case ShapeKind::graphicFrame:
+      return "graphicFrame";
+    case ShapeKind::group:
+      return "group";
+  }
+  return "shape";
 }
 
 std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, const std::string& key) { return map.get(key); }
 
 std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const std::string& key) {
-    const auto value = map.get(key);
-    const AnyValue* any = as_any(value);
-    if (!any) return std::nullopt;
-    if (any->kind() == AnyValue::Kind::BigInt) return static_cast<double>(any->as_bigint());
-    if (any->kind() == AnyValue::Kind::Number && std::isfinite(any->as_number())) return any->as_number();
-    return std::nullopt;
+  const auto value = map.get(key);
+  const AnyValue* any = as_any(value);
+  if (!any) return std::nullopt;
+  if (any->kind() == AnyValue::Kind::BigInt) return static_cast<double>(any->as_bigint());
+  if (any->kind() == AnyValue::Kind::Number && std::isfinite(any->as_number())) return any->as_number();
+  return std::nullopt;
 }
 
 std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key) {
-    const auto value = map.get(key);
-    const AnyValue* any = as_any(value);
-    if (!any || any->kind() != AnyValue::Kind::String) return std::nullopt;
-    return any->as_string();
+  const auto value = map.get(key);
+  const AnyValue* any = as_any(value);
+  if (!any || any->kind() != AnyValue::Kind::String) return std::nullopt;
+  return any->as_string();
 }
 
 std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key) {
-    const auto value = map.get(key);
-    const AnyValue* any = as_any(value);
-    if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
-    return any->as_bool();
+  const auto value = map.get(key);
+  const AnyValue* any = as_any(value);
+  if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
+  return any->as_bool();
 }
 
 std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, const std::string& key) {
-    const auto value = map.get(key);
-    return value ? as_map(*value) : std::nullopt;
+  const auto value = map.get(key);
+  return value ? as_map(*value) : std::nullopt;
 }
 
 DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, const std::string& key) {
-    const auto value = map.get(key);
-    if (!value) return std::vector<std::string>{};
-    const AnyValue* any = as_any(value);
-    if (!any || any->kind() != AnyValue::Kind::Array) return invalid_deck_state(key + " is not an array");
-    std::vector<std::string> out;
-    for (const AnyValue& element : any->as_array()) {
-        if (element.kind() == AnyValue::Kind::String) out.push_back(element.as_string());
-    }
-    return out;
+  const auto value = map.get(key);
+  if (!value) return std::vector<std::string>{};
+  const AnyValue* any = as_any(value);
+  if (!any || any->kind() != AnyValue::Kind::Array) return invalid_deck_state(key + " is not an array");
+  std::vector<std::string> out;
+  for (const AnyValue& element : any->as_array()) {
+    if (element.kind() == AnyValue::Kind::String) out.push_back(element.as_string());
+  }
+  return out;
 }
 
 DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, const std::string& key) {
-    const auto number = get_map_finite_number(map, key);
-    if (!number) return invalid_deck_state("missing number " + key);
-    if (std::trunc(*number) != *number || std::fabs(*number) > kMaxIntegerMagnitude) {
-        return invalid_deck_state("invalid integer " + key);
-    }
-    return static_cast<std::int64_t>(*number);
+  const auto number = get_map_finite_number(map, key);
+  if (!number) return invalid_deck_state("missing number " + key);
+  if (std::trunc(*number) != *number || std::fabs(*number) > kMaxIntegerMagnitude) {
+    return invalid_deck_state("invalid integer " + key);
+  }
+  return static_cast<std::int64_t>(*number);
 }
 
 DeckResult<std::string> get_required_string(const crdt::SharedMap& map, const std::string& key) {
-    auto text = get_map_string(map, key);
-    if (!text) return invalid_deck_state("missing string " + key);
-    return std::move(*text);
+  auto text = get_map_string(map, key);
+  if (!text) return invalid_deck_state("missing string " + key);
+  return std::move(*text);
 }
 
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape) {
-    const std::int64_t value = VELMORA_TRY(get_required_integer(shape, "sourceId"));
-    if (value < 0 || value > 4294967295LL) {
-        return invalid_deck_state("sourceId value " + std::to_string(value) + " is outside the u32 range");
-    }
-    return static_cast<std::uint32_t>(value);
+  const std::int64_t value = VELMORA_TRY(get_required_integer(shape, "sourceId"));
+  if (value < 0 || value > 4294967295LL) {
+    return invalid_deck_state("sourceId value " + std::to_string(value) + " is outside the u32 range");
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
 DeckResult<Rect> read_shape_rect(const crdt::SharedMap& shape) {
-    Rect rect;
-    rect.x = VELMORA_TRY(get_required_integer(shape, "x"));
-    rect.y = VELMORA_TRY(get_required_integer(shape, "y"));
-    rect.width = VELMORA_TRY(get_required_integer(shape, "width"));
-    rect.height = VELMORA_TRY(get_required_integer(shape, "height"));
-    return rect;
+  Rect rect;
+  rect.x = VELMORA_TRY(get_required_integer(shape, "x"));
+  rect.y = VELMORA_TRY(get_required_integer(shape, "y"));
+  rect.width = VELMORA_TRY(get_required_integer(shape, "width"));
+  rect.height = VELMORA_TRY(get_required_integer(shape, "height"));
+  return rect;
 }
 
 DeckResult<std::string> get_shape_geometry(const crdt::SharedMap& shape) {
-    return get_required_string(shape, "geometry");
+  return get_required_string(shape, "geometry");
 }
 
 DeckResult<ShapeKind> parse_shape_kind(std::string_view text) {
-    for (ShapeKind kind : {ShapeKind::shape, ShapeKind::picture, ShapeKind::graphicFrame, ShapeKind::group}) {
-        if (shape_kind_name(kind) == text) return kind;
-    }
-    return invalid_deck_state("unknown shape kind " + std::string(text));
+  for (ShapeKind kind : {ShapeKind::shape, ShapeKind::picture, ShapeKind::graphicFrame, ShapeKind::group}) {
+    if (shape_kind_name(kind) == text) return kind;
+  }
+  return invalid_deck_state("unknown shape kind " + std::string(text));
 }
 
 DeckResult<void> require_shape_kind(const crdt::SharedMap& shape) {
-    const std::string kind = VELMORA_TRY(get_required_string(shape, "kind"));
-    if (kind != "shape") {
-        return deck_failure(DeckErrorKind::InvalidGeometry, "only preset shapes support shape styling");
-    }
-    return {};
+  const std::string kind = VELMORA_TRY(get_required_string(shape, "kind"));
+  if (kind != "shape") {
+    return deck_failure(DeckErrorKind::InvalidGeometry, "only preset shapes support shape styling");
+  }
+  return {};
 }
 
 std::optional<pptx::model::ShapeFill> skip_none_fill(std::optional<pptx::model::ShapeFill> fill) {
-    if (fill && fill->type == "none") return std::nullopt;
-    return fill;
+  if (fill && fill->type == "none") return std::nullopt;
+  return fill;
 }
 
 DeckResult<std::optional<pptx::model::AdjustValueMap>> load_shape_adjust_values(const crdt::SharedMap& shape) {
-    return read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson");
+  return read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson");
 }
 
 DeckResult<std::optional<pptx::model::ShapeOutline>> load_shape_outline(const crdt::SharedMap& shape) {
-    return read_json_member<pptx::model::ShapeOutline>(shape, "outlineJson");
+  return read_json_member<pptx::model::ShapeOutline>(shape, "outlineJson");
 }
 
 DeckError json_state_error(const json::Error& error) {
-    return DeckError::with_text(DeckErrorKind::InvalidDeckState, error.display());
+  return DeckError::with_text(DeckErrorKind::InvalidDeckState, error.display());
 }
 
 crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                             const pptx::model::AdjustValueMap& values) {
-    VELMORA_TRY(map.insert_str(txn, "adjustValuesJson", json::to_json(values)));
-    return {};
+  VELMORA_TRY(map.insert_str(txn, "adjustValuesJson", json::to_json(values)));
+  return {};
 }
 
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                    const std::optional<pptx::model::ShapeFill>& fill) {
-    if (fill) VELMORA_TRY(map.insert_str(txn, "fillJson", json::to_json(*fill)));
-    return {};
+  if (fill) VELMORA_TRY(map.insert_str(txn, "fillJson", json::to_json(*fill)));
+  return {};
 }
 
 crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                       const std::optional<pptx::model::ShapeOutline>& outline) {
-    if (outline) VELMORA_TRY(map.insert_str(txn, "outlineJson", json::to_json(*outline)));
-    return {};
+  if (outline) VELMORA_TRY(map.insert_str(txn, "outlineJson", json::to_json(*outline)));
+  return {};
 }
 
 DeckResult<crdt::SharedMap> get_root_map(const crdt::BlockStore& store, std::string_view name) {
-    crdt::Branch* root = find_root(store, name, crdt::BranchKind::Map);
-    if (!root) return invalid_deck_state("missing " + std::string(name));
-    return crdt::SharedMap(root);
+  crdt::Branch* root = find_root(store, name, crdt::BranchKind::Map);
+  if (!root) return invalid_deck_state("missing " + std::string(name));
+  return crdt::SharedMap(root);
 }
 
 DeckResult<crdt::SharedArray> get_slide_order(const crdt::BlockStore& store) {
-    crdt::Branch* root = find_root(store, kSlideOrderRoot, crdt::BranchKind::Array);
-    if (!root) return invalid_deck_state("missing slide order");
-    return crdt::SharedArray(root);
+  crdt::Branch* root = find_root(store, kSlideOrderRoot, crdt::BranchKind::Array);
+  if (!root) return invalid_deck_state("missing slide order");
+  return crdt::SharedArray(root);
 }
 
 DeckResult<crdt::SharedMap> get_slide_map(const crdt::BlockStore& store, const std::string& slide_id) {
-    return record_in(store, kSlidesRoot, slide_id, DeckErrorKind::SlideNotFound);
+  return record_in(store, kSlidesRoot, slide_id, DeckErrorKind::SlideNotFound);
 }
 
 DeckResult<crdt::SharedMap> get_shape_map(const crdt::BlockStore& store, const std::string& shape_id) {
-    return record_in(store, kShapesRoot, shape_id, DeckErrorKind::ShapeNotFound);
+  return record_in(store, kShapesRoot, shape_id, DeckErrorKind::ShapeNotFound);
 }
 
 DeckResult<crdt::SharedArray> get_slide_shapes_array(const crdt::SharedMap& slide) {
-    const auto value = slide.get("shapes");
-    if (!value || value->kind != SharedValue::Kind::Array || !value->branch) {
-        return invalid_deck_state("slide has no shape order");
-    }
-    return crdt::SharedArray(value->branch);
+  const auto value = slide.get("shapes");
+  if (!value || value->kind != SharedValue::Kind::Array || !value->branch) {
+    return invalid_deck_state("slide has no shape order");
+  }
+  return crdt::SharedArray(value->branch);
 }
 
 DeckResult<void> check_shape_on_slide(const crdt::BlockStore& store, const std::string& slide_id,
                                       const std::string& shape_id) {
-    const crdt::SharedMap slide = VELMORA_TRY(get_slide_map(store, slide_id));
-    const crdt::SharedArray shapes = VELMORA_TRY(get_slide_shapes_array(slide));
-    if (!find_array_string_index(shapes, shape_id)) return deck_failure(DeckErrorKind::ShapeNotFound, shape_id);
-    return {};
+  const crdt::SharedMap slide = VELMORA_TRY(get_slide_map(store, slide_id));
+  const crdt::SharedArray shapes = VELMORA_TRY(get_slide_shapes_array(slide));
+  if (!find_array_string_index(shapes, shape_id)) return deck_failure(DeckErrorKind::ShapeNotFound, shape_id);
+  return {};
 }
 
 DeckResult<std::optional<std::string>> read_graphic_json(const crdt::BlockStore& store, const std::string& shape_id) {
-    const crdt::SharedMap shape = VELMORA_TRY(get_shape_map(store, shape_id));
-    return get_map_string(shape, "graphicJson");
+  const crdt::SharedMap shape = VELMORA_TRY(get_shape_map(store, shape_id));
+  return get_map_string(shape, "graphicJson");
 }
 
 std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& array, std::string_view text) {
-    std::uint32_t position = 0;
-    for (const SharedValue& element : array.to_vector()) {
-        if (element.is_any() && element.value.kind() == AnyValue::Kind::String && element.value.as_string() == text) {
-            return position;
-        }
-        ++position;
+  std::uint32_t position = 0;
+  for (const SharedValue& element : array.to_vector()) {
+    if (element.is_any() && element.value.kind() == AnyValue::Kind::String && element.value.as_string() == text) {
+      return position;
     }
-    return std::nullopt;
+    ++position;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> list_array_strings(const crdt::SharedArray& array) {
-    std::vector<std::string> out;
-    for (const SharedValue& element : array.to_vector()) {
-        if (element.is_any() && element.value.kind() == AnyValue::Kind::String) out.push_back(element.value.as_string());
-    }
-    return out;
+  std::vector<std::string> out;
+  for (const SharedValue& element : array.to_vector()) {
+    if (element.is_any() && element.value.kind() == AnyValue::Kind::String) out.push_back(element.value.as_string());
+  }
+  return out;
 }
 
 bool insert_unique_id(SeenSet& seen, std::string_view id) { return !seen.emplace(id).second; }

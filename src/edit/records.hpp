@@ -25,11 +25,11 @@ enum class ShapeKind : std::uint8_t { shape, picture, graphicFrame, group };
 std::string_view shape_kind_name(ShapeKind kind);
 
 struct Rect {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool operator==(const Rect&) const = default;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 // ---- member readers ----------------------------------------------------------
@@ -66,11 +66,11 @@ DeckError json_state_error(const json::Error& error);
 // none when the member is not a string.
 template <class T>
 DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, const std::string& key) {
-    auto text = get_map_string(map, key);
-    if (!text) return std::optional<T>();
-    auto parsed = json::parse_json<T>(*text);
-    if (!parsed) return std::unexpected(json_state_error(parsed.error()));
-    return std::optional<T>(std::move(*parsed));
+  auto text = get_map_string(map, key);
+  if (!text) return std::optional<T>();
+  auto parsed = json::parse_json<T>(*text);
+  if (!parsed) return std::unexpected(json_state_error(parsed.error()));
+  return std::optional<T>(std::move(*parsed));
 }
 
 // ---- member writers ----------------------------------------------------------

@@ -44,20 +44,20 @@ inline constexpr std::size_t kMaxCommentChain = 128;
 
 // Ids of the records the bootstrap writes.
 inline std::string slide_id(std::size_t position, std::uint32_t slide_list_id) {
-    return "slide:" + std::to_string(position) + ":" + std::to_string(slide_list_id);
+  return "slide:" + std::to_string(position) + ":" + std::to_string(slide_list_id);
 }
 inline std::string source_shape_id(std::string_view slide, std::string_view index_path) {
-    return std::string(slide) + ":shape:" + std::string(index_path);
+  return std::string(slide) + ":shape:" + std::string(index_path);
 }
 inline std::string shape_story_id(std::string_view shape) { return "story:" + std::string(shape) + ":0"; }
 inline std::string cell_story_id(std::string_view shape, std::size_t row, std::size_t column) {
-    return "story:" + std::string(shape) + ":table:" + std::to_string(row) + ":" + std::to_string(column);
+  return "story:" + std::string(shape) + ":table:" + std::to_string(row) + ":" + std::to_string(column);
 }
 inline std::string source_paragraph_id(std::string_view story, std::size_t index) {
-    return "para:" + std::string(story) + ":" + std::to_string(index);
+  return "para:" + std::string(story) + ":" + std::to_string(index);
 }
 inline std::string comment_id(std::size_t position, std::string_view own_id) {
-    return "comment:" + std::to_string(position) + ":" + std::string(own_id);
+  return "comment:" + std::to_string(position) + ":" + std::string(own_id);
 }
 
 }  // namespace velmora::edit

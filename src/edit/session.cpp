@@ -17,26 +17,26 @@ constexpr std::uint64_t kCaptureTimeoutMs = 500;
 constexpr std::uint64_t kNonceConstant = 0x5A17C0DE9E3779B9ULL;
 
 std::uint64_t splitmix64(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
 }
 
 std::uint64_t make_nonce(std::uint64_t client_id) {
-    static std::atomic<std::uint64_t> opened{0};
-    const std::uint64_t counter = opened.fetch_add(1) + 1;
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-    const std::uint64_t nanoseconds = ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
-    const std::uint64_t rotated = (client_id << 32) | (client_id >> 32);
-    return splitmix64(splitmix64(counter ^ rotated) ^ splitmix64(nanoseconds) ^ kNonceConstant);
+  static std::atomic<std::uint64_t> opened{0};
+  const std::uint64_t counter = opened.fetch_add(1) + 1;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  const std::uint64_t nanoseconds = ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
+  const std::uint64_t rotated = (client_id << 32) | (client_id >> 32);
+  return splitmix64(splitmix64(counter ^ rotated) ^ splitmix64(nanoseconds) ^ kNonceConstant);
 }
 
 // The six roots, with their kinds; hydration creates the missing ones.
 struct RootSpec {
-    std::string_view name;
-    crdt::BranchKind kind;
+  std::string_view name;
+  crdt::BranchKind kind;
 };
 constexpr RootSpec kRoots[] = {
     {kSlideOrderRoot, crdt::BranchKind::Array}, {kMetaRoot, crdt::BranchKind::Map},
@@ -54,185 +54,189 @@ constexpr std::pair<std::string_view, std::string_view> kRequiredRoots[] = {
 }  // namespace
 
 std::uint64_t UndoClock::system_milliseconds() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
 UndoClock::UndoClock(WallClock wall) : wall_(std::move(wall)), last_(wall_()) {}
 
 std::uint64_t UndoClock::now() {
-    std::lock_guard lock(mutex_);
-    const std::uint64_t t = wall_();
-    const std::uint64_t elapsed = t >= last_ ? t - last_ : 0;
-    last_ = t;
-    virtual_ = elapsed > UINT64_MAX - virtual_ ? UINT64_MAX : virtual_ + elapsed;
-    return virtual_;
+  std::lock_guard lock(mutex_);
+  const std::uint64_t t = wall_();
+  const std::uint64_t elapsed = t >= last_ ? t - last_ : 0;
+  last_ = t;
+  virtual_ = elapsed > UINT64_MAX - virtual_ ? UINT64_MAX : virtual_ + elapsed;
+  return virtual_;
 }
 
 DeckError block_parent_error(const crdt::Error& error) {
-    return DeckError::with_text(DeckErrorKind::InvalidUpdate, error.message);
+  return DeckError::with_text(DeckErrorKind::InvalidUpdate, error.message);
 }
 
 DeckResult<void> hydrate_doc(crdt::Document& document, const std::vector<std::uint8_t>& update) {
-    auto decoded = crdt::decode_update_v1(update);
-    if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
-    auto txn = document.transact_mut(std::string(kOriginHydrate));
-    if (!txn) return std::unexpected(engine_error(txn.error()));
-    if (auto r = crdt::integrate_update(*txn, std::move(*decoded)); !r) {
-        return std::unexpected(block_parent_error(r.error()));
-    }
-    for (const RootSpec& root : kRoots) txn->get_or_insert_root(std::string(root.name), root.kind);
-    return {};
+  auto decoded = crdt::decode_update_v1(update);
+  if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
+  auto txn = document.transact_mut(std::string(kOriginHydrate));
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  if (auto r = crdt::integrate_update(*txn, std::move(*decoded)); !r) {
+    return std::unexpected(block_parent_error(r.error()));
+  }
+  for (const RootSpec& root : kRoots) txn->get_or_insert_root(std::string(root.name), root.kind);
+  return {};
 }
 
 DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t client_id,
                                         std::shared_ptr<std::atomic<std::uint64_t>> next_local_number,
                                         std::shared_ptr<const pptx::model::PptxPackage> package, std::uint64_t nonce,
                                         UndoClock::WallClock wall) {
-    std::vector<crdt::Branch*> scope;
-    {
-        auto txn = document.transact();
-        if (!txn) return std::unexpected(engine_error(txn.error()));
-        for (const auto& [name, missing] : kRequiredRoots) {
-            if (!txn->store().get_root(std::string(name))) return invalid_deck_state(std::string(missing));
-        }
-        for (const RootSpec& root : kRoots) scope.push_back(txn->store().get_root(std::string(root.name)));
+  std::vector<crdt::Branch*> scope;
+  {
+    auto txn = document.transact();
+    if (!txn) return std::unexpected(engine_error(txn.error()));
+    for (const auto& [name, missing] : kRequiredRoots) {
+      if (!txn->store().get_root(std::string(name))) return invalid_deck_state(std::string(missing));
     }
-    auto session = std::make_unique<DeckSession>(document);
-    session->undoClock = std::make_shared<UndoClock>(std::move(wall));
-    crdt::UndoOptions options;
-    options.tracked_origins = {crdt::origin_from_number(client_id)};
-    options.capture_timeout_ms = kCaptureTimeoutMs;
-    options.clock = [clock = session->undoClock] { return clock->now(); };
-    auto undo = crdt::UndoManager::create(document, scope, std::move(options));
-    if (!undo) return std::unexpected(engine_error(undo.error()));
-    session->undo = std::move(*undo);
-    session->changeCount = std::make_shared<std::atomic<std::uint64_t>>(0);
-    auto subscription = document.observe_after_transaction([count = session->changeCount](crdt::WriteTransaction& t) {
-        if (t.changed_something()) count->fetch_add(1);
-    });
-    if (!subscription) return deck_failure(DeckErrorKind::ObserverFailed, subscription.error().message);
-    session->changeSubscription = std::move(*subscription);
-    session->clientId = client_id;
-    session->nextLocalNumber = std::move(next_local_number);
-    session->package = std::move(package);
-    session->nonce = nonce;
-    return session;
+    for (const RootSpec& root : kRoots) scope.push_back(txn->store().get_root(std::string(root.name)));
+  }
+  auto session = std::make_unique<DeckSession>(document);
+  session->undoClock = std::make_shared<UndoClock>(std::move(wall));
+  crdt::UndoOptions options;
+  options.tracked_origins = {crdt::origin_from_number(client_id)};
+  options.capture_timeout_ms = kCaptureTimeoutMs;
+  options.clock = [clock = session->undoClock] { return clock->now(); };
+  auto undo = crdt::UndoManager::create(document, scope, std::move(options));
+  if (!undo) return std::unexpected(engine_error(undo.error()));
+  session->undo = std::move(*undo);
+  session->changeCount = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto subscription = document.observe_after_transaction([count = session->changeCount](crdt::WriteTransaction& t) {
+    if (t.changed_something()) count->fetch_add(1);
+  });
+  if (!subscription) return deck_failure(DeckErrorKind::ObserverFailed, subscription.error().message);
+  session->changeSubscription = std::move(*subscription);
+  session->clientId = client_id;
+  session->nextLocalNumber = std::move(next_local_number);
+  session->package = std::move(package);
+  session->nonce = nonce;
+  return session;
 }
 
 DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::string fingerprint,
                                          std::uint64_t client_id, UndoClock::WallClock wall) {
-    if (client_id == 0 || client_id > kMaxSessionClientId) {
-        return std::unexpected(DeckError::invalid_client_id(client_id));
-    }
-    std::vector<std::uint8_t> update;
-    {
-        crdt::Document scratch(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
-        VELMORA_TRY(bootstrap_deck(scratch, package, fingerprint));
-        auto txn = scratch.transact();
-        if (!txn) return std::unexpected(engine_error(txn.error()));
-        update = crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{});
-    }
-    crdt::Document document(crdt::DocumentOptions::with_client(client_id));
-    VELMORA_TRY(hydrate_doc(document, update));
-    // The update is as large as the document's contents: released before the
-    // check decodes the package a second time.
-    std::vector<std::uint8_t>().swap(update);
-    VELMORA_TRY(load_deck_meta(document, nullptr));
-    auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
-    return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
-                            std::move(shared), make_nonce(client_id), std::move(wall));
+  if (client_id == 0 || client_id > kMaxSessionClientId) {
+    return std::unexpected(DeckError::invalid_client_id(client_id));
+  }
+  std::vector<std::uint8_t> update;
+  {
+    crdt::Document scratch(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
+    VELMORA_TRY(bootstrap_deck(scratch, package, fingerprint));
+    auto txn = scratch.transact();
+    if (!txn) return std::unexpected(engine_error(txn.error()));
+    update = crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{});
+  }
+  crdt::Document document(crdt::DocumentOptions::with_client(client_id));
+  VELMORA_TRY(hydrate_doc(document, update));
+  // The update is as large as the document's contents: released before the
+  // check decodes the package a second time.
+  std::vector<std::uint8_t>().swap(update);
+  VELMORA_TRY(load_deck_meta(document, nullptr));
+  auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
+  return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
+                          std::move(shared), make_nonce(client_id), std::move(wall));
 }
 
 DeckResult<SessionPtr> fork_session(DeckSession& live) {
-    const auto update = cached_state_update(live);
-    if (!update) return invalid_deck_state("the live document is held by a write transaction");
-    crdt::Document document(crdt::DocumentOptions::with_client(live.clientId));
-    VELMORA_TRY(hydrate_doc(document, *update));
-    return new_deck_session(std::move(document), live.clientId, live.nextLocalNumber, live.package, 0);
+  const auto update = cached_state_update(live);
+  if (!update) return invalid_deck_state("the live document is held by a write transaction");
+  crdt::Document document(crdt::DocumentOptions::with_client(live.clientId));
+  VELMORA_TRY(hydrate_doc(document, *update));
+  return new_deck_session(std::move(document), live.clientId, live.nextLocalNumber, live.package, 0);
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session) {
-    const std::uint64_t count = session.changeCount->load();
-    if (session.cachedUpdate && session.cachedAt == count) return session.cachedUpdate;
-    auto txn = session.document.transact();
-    if (!txn) return session.cachedUpdate;
-    session.cachedUpdate = std::make_shared<const std::vector<std::uint8_t>>(
-        crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}));
-    session.cachedAt = count;
-    return session.cachedUpdate;
+  const std::uint64_t count = session.changeCount->load();
+  if (session.cachedUpdate && session.cachedAt == count) return session.cachedUpdate;
+  auto txn = session.document.transact();
+  if (!txn) return session.cachedUpdate;
+  session.cachedUpdate = std::make_shared<const std::vector<std::uint8_t>>(
+      crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}));
+  session.cachedAt = count;
+  return session.cachedUpdate;
 }
 
 std::string new_local_id(DeckSession& session, std::string_view prefix, const crdt::SharedMap* root) {
-    while (true) {
-        const std::uint64_t number = session.nextLocalNumber->fetch_add(1);
-        std::string id = std::string(prefix) + ":" + std::to_string(session.clientId) + ":" + std::to_string(number);
-        if (!root || !root->contains_key(id)) return id;
-    }
+  while (true) {
+    const std::uint64_t number = session.nextLocalNumber->fetch_add(1);
+    std::string id = std::string(prefix) + ":" + std::to_string(session.clientId) + ":" + std::to_string(number);
+    if (!root || !root->contains_key(id)) return id;
+  }
 }
 
 crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& session, EditOrigin origin) {
-    switch (origin) {
-        case EditOrigin::agent: return session.document.transact_mut(std::string(kOriginAgent));
-        case EditOrigin::remote: return session.document.transact_mut(std::string(kOriginRemote));
-        case EditOrigin::system: return session.document.transact_mut(std::string(kOriginSystem));
-        default: return session.document.transact_mut_with_client_origin(session.clientId);
-    }
+  switch (origin) {
+    case EditOrigin::agent:
+      return session.document.transact_mut(std::string(kOriginAgent));
+    case EditOrigin::remote:
+      return session.document.transact_mut(std::string(kOriginRemote));
+    case EditOrigin::system:
+      return session.document.transact_mut(std::string(kOriginSystem));
+    default:
+      return session.document.transact_mut_with_client_origin(session.clientId);
+  }
 }
 
 std::uint64_t change_count(const DeckSession& session) { return session.changeCount->load(); }
 
 std::string version_token(const DeckSession& session) {
-    char nonce[17];
-    std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(session.nonce));
-    return std::string(nonce) + "-" + std::to_string(change_count(session));
+  char nonce[17];
+  std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(session.nonce));
+  return std::string(nonce) + "-" + std::to_string(change_count(session));
 }
 
 void undo_barrier(DeckSession& session) { session.undo->reset(); }
 
 DeckResult<bool> undo_step(DeckSession& session) {
-    auto r = session.undo->undo();
-    if (!r) return std::unexpected(engine_error(r.error()));
-    return *r;
+  auto r = session.undo->undo();
+  if (!r) return std::unexpected(engine_error(r.error()));
+  return *r;
 }
 
 DeckResult<bool> redo_step(DeckSession& session) {
-    auto r = session.undo->redo();
-    if (!r) return std::unexpected(engine_error(r.error()));
-    return *r;
+  auto r = session.undo->redo();
+  if (!r) return std::unexpected(engine_error(r.error()));
+  return *r;
 }
 
 DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live) {
-    StagedUpdate out;
-    {
-        auto txn = staged.transact();
-        if (!txn) return std::unexpected(engine_error(txn.error()));
-        out.bytes = crdt::encode_diff_v1(txn->store(), live);
-    }
-    auto decoded = crdt::decode_update_v1(out.bytes);
-    if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
-    out.update = std::move(*decoded);
-    return out;
+  StagedUpdate out;
+  {
+    auto txn = staged.transact();
+    if (!txn) return std::unexpected(engine_error(txn.error()));
+    out.bytes = crdt::encode_diff_v1(txn->store(), live);
+  }
+  auto decoded = crdt::decode_update_v1(out.bytes);
+  if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
+  out.update = std::move(*decoded);
+  return out;
 }
 
 DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& staged, crdt::Update update,
                                           HistoryMode mode) {
-    undo_barrier(live);
-    {
-        auto txn = mode == HistoryMode::none ? live.document.transact_mut(std::string(kOriginHost))
-                                             : live.document.transact_mut_with_client_origin(live.clientId);
-        if (!txn) return std::unexpected(engine_error(txn.error()));
-        if (auto r = crdt::integrate_update(*txn, std::move(update)); !r) {
-            return std::unexpected(block_parent_error(r.error()));
-        }
+  undo_barrier(live);
+  {
+    auto txn = mode == HistoryMode::none ? live.document.transact_mut(std::string(kOriginHost))
+                                         : live.document.transact_mut_with_client_origin(live.clientId);
+    if (!txn) return std::unexpected(engine_error(txn.error()));
+    if (auto r = crdt::integrate_update(*txn, std::move(update)); !r) {
+      return std::unexpected(block_parent_error(r.error()));
     }
-    // A scratch session shares the live counter; keep the larger value when not.
-    if (staged.nextLocalNumber != live.nextLocalNumber) {
-        live.nextLocalNumber->store(std::max(live.nextLocalNumber->load(), staged.nextLocalNumber->load()));
-    }
-    undo_barrier(live);
-    return {};
+  }
+  // A scratch session shares the live counter; keep the larger value when not.
+  if (staged.nextLocalNumber != live.nextLocalNumber) {
+    live.nextLocalNumber->store(std::max(live.nextLocalNumber->load(), staged.nextLocalNumber->load()));
+  }
+  undo_barrier(live);
+  return {};
 }
 
 }  // namespace velmora::edit

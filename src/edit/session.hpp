@@ -27,39 +27,39 @@ inline constexpr std::uint64_t kMaxSessionClientId = 0x1FFFFFFFFFFFFEULL;
 // The clock the undo manager reads: milliseconds that start at 1, never go
 // back, and take no time from a wall clock that steps back.
 class UndoClock {
-public:
-    // Milliseconds since the Unix epoch (0 before it).
-    using WallClock = std::function<std::uint64_t()>;
-    static std::uint64_t system_milliseconds();
+ public:
+  // Milliseconds since the Unix epoch (0 before it).
+  using WallClock = std::function<std::uint64_t()>;
+  static std::uint64_t system_milliseconds();
 
-    explicit UndoClock(WallClock wall = system_milliseconds);
-    std::uint64_t now();
+  explicit UndoClock(WallClock wall = system_milliseconds);
+  std::uint64_t now();
 
-private:
-    std::mutex mutex_;
-    WallClock wall_;
-    std::uint64_t virtual_ = 1;
-    std::uint64_t last_;
+ private:
+  std::mutex mutex_;
+  WallClock wall_;
+  std::uint64_t virtual_ = 1;
+  std::uint64_t last_;
 };
 
 enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system = 3 };
 
 struct DeckSession {
-    crdt::Document document;
-    std::shared_ptr<const pptx::model::PptxPackage> package;
-    std::shared_ptr<std::atomic<std::uint64_t>> changeCount;
-    crdt::ObserverSubscription changeSubscription;
-    std::uint64_t clientId = 0;
-    std::shared_ptr<std::atomic<std::uint64_t>> nextLocalNumber;
-    std::shared_ptr<UndoClock> undoClock;
-    std::unique_ptr<crdt::UndoManager> undo;
-    std::uint64_t nonce = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> cachedUpdate;
-    std::uint64_t cachedAt = 0;
+  crdt::Document document;
+  std::shared_ptr<const pptx::model::PptxPackage> package;
+  std::shared_ptr<std::atomic<std::uint64_t>> changeCount;
+  crdt::ObserverSubscription changeSubscription;
+  std::uint64_t clientId = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> nextLocalNumber;
+  std::shared_ptr<UndoClock> undoClock;
+  std::unique_ptr<crdt::UndoManager> undo;
+  std::uint64_t nonce = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> cachedUpdate;
+  std::uint64_t cachedAt = 0;
 
-    explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
-    DeckSession(const DeckSession&) = delete;
-    DeckSession& operator=(const DeckSession&) = delete;
+  explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
+  DeckSession(const DeckSession&) = delete;
+  DeckSession& operator=(const DeckSession&) = delete;
 };
 
 using SessionPtr = std::unique_ptr<DeckSession>;
@@ -103,8 +103,8 @@ DeckResult<bool> redo_step(DeckSession& session);
 enum class HistoryMode : std::uint8_t { proposal, separate, none };
 
 struct StagedUpdate {
-    std::vector<std::uint8_t> bytes;
-    crdt::Update update;
+  std::vector<std::uint8_t> bytes;
+  crdt::Update update;
 };
 // What the staged document holds beyond the live state vector, as one update.
 DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live);

@@ -21,118 +21,118 @@
 namespace velmora::edit {
 
 struct TextStyle {
-    std::optional<bool> bold;
-    std::optional<bool> italic;
-    std::optional<double> fontSizePt;
-    std::optional<std::string> color;
-    std::optional<std::string> fontFamily;
-    std::optional<std::string> underline;
-    std::optional<double> spacingPt;
-    std::optional<double> baselinePct;
-    std::optional<pptx::model::TextCaps> caps;
-    bool operator==(const TextStyle&) const = default;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<double> fontSizePt;
+  std::optional<std::string> color;
+  std::optional<std::string> fontFamily;
+  std::optional<std::string> underline;
+  std::optional<double> spacingPt;
+  std::optional<double> baselinePct;
+  std::optional<pptx::model::TextCaps> caps;
+  bool operator==(const TextStyle&) const = default;
 };
 
 struct RunSnapshot {
-    std::string text;
-    TextStyle style;
-    bool operator==(const RunSnapshot&) const = default;
+  std::string text;
+  TextStyle style;
+  bool operator==(const RunSnapshot&) const = default;
 };
 
 struct ParagraphSnapshot {
-    std::string id;
-    std::optional<std::string> alignment;
-    std::uint32_t level = 0;
-    std::optional<std::string> bulletJson;
-    std::vector<RunSnapshot> runs;
-    bool operator==(const ParagraphSnapshot&) const = default;
+  std::string id;
+  std::optional<std::string> alignment;
+  std::uint32_t level = 0;
+  std::optional<std::string> bulletJson;
+  std::vector<RunSnapshot> runs;
+  bool operator==(const ParagraphSnapshot&) const = default;
 };
 
 struct StorySnapshot {
-    std::string id;
-    std::uint32_t length = 0;  // UTF-16 units, paragraph marks included
-    std::vector<ParagraphSnapshot> paragraphs;
-    bool operator==(const StorySnapshot&) const = default;
+  std::string id;
+  std::uint32_t length = 0;  // UTF-16 units, paragraph marks included
+  std::vector<ParagraphSnapshot> paragraphs;
+  bool operator==(const StorySnapshot&) const = default;
 };
 
 struct InheritedTransform {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    double rotationDeg = 0.0;
-    bool flipH = false;
-    bool flipV = false;
-    bool operator==(const InheritedTransform&) const = default;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  double rotationDeg = 0.0;
+  bool flipH = false;
+  bool flipV = false;
+  bool operator==(const InheritedTransform&) const = default;
 };
 
 struct PendingMedia {
-    std::string contentType;
-    std::string base64;
-    bool operator==(const PendingMedia&) const = default;
+  std::string contentType;
+  std::string base64;
+  bool operator==(const PendingMedia&) const = default;
 };
 
 struct ShapeSnapshot {
-    std::string id;
-    std::uint32_t sourceId = 0;
-    ShapeKind kind = ShapeKind::shape;
-    std::string name;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    double rotationDeg = 0.0;
-    bool flipH = false;
-    bool flipV = false;
-    std::optional<InheritedTransform> inherited;
-    bool hidden = false;
-    std::string geometry;
-    pptx::model::AdjustValueMap adjustValues;
-    std::optional<pptx::model::Placeholder> placeholder;
-    std::optional<pptx::model::ShapeFill> fill;
-    std::optional<std::string> resolvedFillColor;
-    std::optional<pptx::model::ShapeOutline> outline;
-    std::optional<std::string> resolvedOutlineColor;
-    std::optional<std::string> mediaPartPath;
-    std::optional<PendingMedia> pendingMedia;
-    std::vector<pptx::model::BlipEffect> blipEffects;
-    std::optional<pptx::model::GraphicFrameData> graphic;
-    std::vector<StorySnapshot> textStories;
-    std::vector<ShapeSnapshot> children;  // at most 128 levels deep
-    bool operator==(const ShapeSnapshot&) const = default;
+  std::string id;
+  std::uint32_t sourceId = 0;
+  ShapeKind kind = ShapeKind::shape;
+  std::string name;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  double rotationDeg = 0.0;
+  bool flipH = false;
+  bool flipV = false;
+  std::optional<InheritedTransform> inherited;
+  bool hidden = false;
+  std::string geometry;
+  pptx::model::AdjustValueMap adjustValues;
+  std::optional<pptx::model::Placeholder> placeholder;
+  std::optional<pptx::model::ShapeFill> fill;
+  std::optional<std::string> resolvedFillColor;
+  std::optional<pptx::model::ShapeOutline> outline;
+  std::optional<std::string> resolvedOutlineColor;
+  std::optional<std::string> mediaPartPath;
+  std::optional<PendingMedia> pendingMedia;
+  std::vector<pptx::model::BlipEffect> blipEffects;
+  std::optional<pptx::model::GraphicFrameData> graphic;
+  std::vector<StorySnapshot> textStories;
+  std::vector<ShapeSnapshot> children;  // at most 128 levels deep
+  bool operator==(const ShapeSnapshot&) const = default;
 };
 
 struct SlideSnapshot {
-    std::string id;
-    std::optional<std::string> sourcePartPath;
-    std::optional<std::string> layoutPartPath;
-    std::optional<std::string> name;
-    std::string notes;
-    std::vector<ShapeSnapshot> shapes;
-    bool operator==(const SlideSnapshot&) const = default;
+  std::string id;
+  std::optional<std::string> sourcePartPath;
+  std::optional<std::string> layoutPartPath;
+  std::optional<std::string> name;
+  std::string notes;
+  std::vector<ShapeSnapshot> shapes;
+  bool operator==(const SlideSnapshot&) const = default;
 };
 
 struct CommentSnapshot {
-    std::string id;
-    std::string slideId;
-    std::string author;
-    std::string initials;
-    std::string text;
-    std::optional<std::string> created;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::optional<std::string> parentId;
-    bool resolved = false;
-    bool operator==(const CommentSnapshot&) const = default;
+  std::string id;
+  std::string slideId;
+  std::string author;
+  std::string initials;
+  std::string text;
+  std::optional<std::string> created;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::optional<std::string> parentId;
+  bool resolved = false;
+  bool operator==(const CommentSnapshot&) const = default;
 };
 
 struct DeckSnapshot {
-    std::int64_t widthEmu = 0;
-    std::int64_t heightEmu = 0;
-    std::vector<SlideSnapshot> slides;
-    pptx::model::CommentFlavor commentFlavor = pptx::model::CommentFlavor::legacy;
-    std::vector<CommentSnapshot> comments;
-    bool operator==(const DeckSnapshot&) const = default;
+  std::int64_t widthEmu = 0;
+  std::int64_t heightEmu = 0;
+  std::vector<SlideSnapshot> slides;
+  pptx::model::CommentFlavor commentFlavor = pptx::model::CommentFlavor::legacy;
+  std::vector<CommentSnapshot> comments;
+  bool operator==(const DeckSnapshot&) const = default;
 };
 
 }  // namespace velmora::edit

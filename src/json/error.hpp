@@ -14,21 +14,21 @@
 namespace velmora::json {
 
 enum class ErrorKind : std::uint8_t {
-    syntax,       // malformed JSON text
-    eof,          // the text ended inside a value
-    data,         // well-formed text that does not fit the record
-    over_budget,  // the byte-budget measurer ran out ("over budget")
+  syntax,       // malformed JSON text
+  eof,          // the text ended inside a value
+  data,         // well-formed text that does not fit the record
+  over_budget,  // the byte-budget measurer ran out ("over budget")
 };
 
 struct Error {
-    ErrorKind kind = ErrorKind::data;
-    std::string message;
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
+  ErrorKind kind = ErrorKind::data;
+  std::string message;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
 
-    bool has_position() const { return line != 0; }
-    // "{message} at line {line} column {column}", or the message when line is 0.
-    std::string display() const;
+  bool has_position() const { return line != 0; }
+  // "{message} at line {line} column {column}", or the message when line is 0.
+  std::string display() const;
 };
 
 template <class T>

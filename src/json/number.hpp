@@ -27,10 +27,10 @@ inline constexpr std::size_t max_number_chars = 40;
 // 10^(exponent+1), i.e. `exponent` is the decimal exponent of the first
 // significant digit. Zero has the single digit '0' and exponent 0.
 struct ShortestDecimal {
-    char digits[20];
-    int length = 0;
-    int exponent = 0;
-    bool negative = false;
+  char digits[20];
+  int length = 0;
+  int exponent = 0;
+  bool negative = false;
 };
 ShortestDecimal shortest_decimal(double value);
 ShortestDecimal shortest_decimal(float value);

@@ -139,31 +139,25 @@
 namespace velmora::json {
 
 template <class T>
-    requires described_record<T>
-struct record_codec : record_description<T>,
-                      record_writer<T>,
-                      record_buffered_reader<T>,
-                      record_text_reader<T> {
-    using record_buffered_reader<T>::read;
-    using record_text_reader<T>::read;
+  requires described_record<T>
+struct record_codec : record_description<T>, record_writer<T>, record_buffered_reader<T>, record_text_reader<T> {
+  using record_buffered_reader<T>::read;
+  using record_text_reader<T>::read;
 };
 
 template <class T>
-    requires described_record<T>
+  requires described_record<T>
 struct codec<T> : record_codec<T> {};
 
 template <class T>
-    requires described_tagged<T>
-struct tagged_codec : tagged_description<T>,
-                      tagged_writer<T>,
-                      tagged_buffered_reader<T>,
-                      tagged_text_reader<T> {
-    using tagged_buffered_reader<T>::read;
-    using tagged_text_reader<T>::read;
+  requires described_tagged<T>
+struct tagged_codec : tagged_description<T>, tagged_writer<T>, tagged_buffered_reader<T>, tagged_text_reader<T> {
+  using tagged_buffered_reader<T>::read;
+  using tagged_text_reader<T>::read;
 };
 
 template <class T>
-    requires(described_tagged<T> && !described_record<T>)
+  requires(described_tagged<T> && !described_record<T>)
 struct codec<T> : tagged_codec<T> {};
 
 }  // namespace velmora::json

@@ -16,48 +16,48 @@
 namespace velmora::json {
 
 template <class T>
-    requires described_record<T>
+  requires described_record<T>
 struct record_writer {
-    using traits = record_traits<T>;
+  using traits = record_traits<T>;
 
-    template <class Sink>
-    static void write(Sink& s, const T& v) {
-        s.begin_object();
-        write_members(s, v);
-        s.end_object();
+  template <class Sink>
+  static void write(Sink& s, const T& v) {
+    s.begin_object();
+    write_members(s, v);
+    s.end_object();
+  }
+  // The members alone, without braces (flattened records, tagged variants).
+  template <class Sink>
+  static void write_members(Sink& s, const T& v) {
+    std::apply([&](const auto&... m) { (write_member(s, v, m), ...); }, traits::members);
+  }
+  template <class Sink, class D>
+  static void write_member(Sink& s, const T& v, const D& m) {
+    if constexpr (D::is_flatten) {
+      codec<typename D::value_type>::write_members(s, v.*(m.ptr));
+    } else {
+      if (m.skipped(v)) return;
+      s.plain_key(m.key);
+      D::codec_type::write(s, v.*(m.ptr));
     }
-    // The members alone, without braces (flattened records, tagged variants).
-    template <class Sink>
-    static void write_members(Sink& s, const T& v) {
-        std::apply([&](const auto&... m) { (write_member(s, v, m), ...); }, traits::members);
-    }
-    template <class Sink, class D>
-    static void write_member(Sink& s, const T& v, const D& m) {
-        if constexpr (D::is_flatten) {
-            codec<typename D::value_type>::write_members(s, v.*(m.ptr));
-        } else {
-            if (m.skipped(v)) return;
-            s.plain_key(m.key);
-            D::codec_type::write(s, v.*(m.ptr));
-        }
-    }
+  }
 };
 
 template <class T>
-    requires described_tagged<T>
+  requires described_tagged<T>
 struct tagged_writer {
-    using traits = tagged_traits<T>;
-    using Variant = typename tagged_description<T>::Variant;
+  using traits = tagged_traits<T>;
+  using Variant = typename tagged_description<T>::Variant;
 
-    template <class Sink>
-    static void write(Sink& s, const T& v) {
-        const Variant& var = detail::variant_of(v);
-        s.begin_object();
-        s.plain_key(traits::tag);
-        s.string(traits::variants[var.index()]);
-        std::visit([&](const auto& alt) { codec<std::remove_cvref_t<decltype(alt)>>::write_members(s, alt); }, var);
-        s.end_object();
-    }
+  template <class Sink>
+  static void write(Sink& s, const T& v) {
+    const Variant& var = detail::variant_of(v);
+    s.begin_object();
+    s.plain_key(traits::tag);
+    s.string(traits::variants[var.index()]);
+    std::visit([&](const auto& alt) { codec<std::remove_cvref_t<decltype(alt)>>::write_members(s, alt); }, var);
+    s.end_object();
+  }
 };
 
 // --- Entry points --------------------------------------------------------------------------------
@@ -65,40 +65,40 @@ struct tagged_writer {
 // Any value through its codec, for writers composed by hand.
 template <class Sink, class T>
 void write_value(Sink& s, const T& v) {
-    codec<T>::write(s, v);
+  codec<T>::write(s, v);
 }
 
 // Package JSON text, compact, appended to `out`.
 template <class T>
 void write_json(std::string& out, const T& v) {
-    TextWriter w(out);
-    codec<T>::write(w, v);
+  TextWriter w(out);
+  codec<T>::write(w, v);
 }
 template <class T>
 std::string to_json(const T& v) {
-    std::string out;
-    write_json(out, v);
-    return out;
+  std::string out;
+  write_json(out, v);
+  return out;
 }
 // The compact snapshot text: byte for byte the package JSON text.
 template <class T>
 void write_snapshot_json(std::string& out, const T& v) {
-    write_json(out, v);
+  write_json(out, v);
 }
 // The JSON value tree (objects keyed in byte order).
 template <class T>
 Value to_json_value(const T& v) {
-    ValueBuilder b;
-    codec<T>::write(b, v);
-    return b.take();
+  ValueBuilder b;
+  codec<T>::write(b, v);
+  return b.take();
 }
 // Charges the length of the compact text to the budget; "over budget" at the
 // first piece that does not fit (the budget then keeps what it had before it).
 template <class T>
 std::expected<void, Error> measure_json(Budget& budget, const T& v) {
-    Measurer m(budget);
-    codec<T>::write(m, v);
-    return m.result();
+  Measurer m(budget);
+  codec<T>::write(m, v);
+  return m.result();
 }
 
 }  // namespace velmora::json

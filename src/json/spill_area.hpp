@@ -18,36 +18,36 @@
 namespace velmora::json {
 
 class SpillArea {
-public:
-    // An area for text that follows the `used` bytes already in the string,
-    // with room for `n` bytes at begin(); none when the text is small enough
-    // to stay in the string, elsewhere than Linux, or when no mapping can be
-    // had (the string then grows as usual).
-    static std::unique_ptr<SpillArea> open(std::size_t used, std::size_t n);
-    ~SpillArea();
-    SpillArea(const SpillArea&) = delete;
-    SpillArea& operator=(const SpillArea&) = delete;
+ public:
+  // An area for text that follows the `used` bytes already in the string,
+  // with room for `n` bytes at begin(); none when the text is small enough
+  // to stay in the string, elsewhere than Linux, or when no mapping can be
+  // had (the string then grows as usual).
+  static std::unique_ptr<SpillArea> open(std::size_t used, std::size_t n);
+  ~SpillArea();
+  SpillArea(const SpillArea&) = delete;
+  SpillArea& operator=(const SpillArea&) = delete;
 
-    // The first spilled byte, and the end of the room handed out so far.
-    char* begin() const { return map_ + start_; }
-    char* end() const { return map_ + populated_; }
-    // Room for n bytes after `cur` (a cursor in the area), growing the area
-    // when needed (std::bad_alloc when it cannot); returns the cursor, which
-    // moves when the area does.
-    char* room(char* cur, std::size_t n);
-    // Appends the spilled text [begin(), cur) to `out`. Throws std::bad_alloc
-    // (leaving `out` as it was) when the string cannot grow.
-    void move_into(std::string& out, char* cur);
+  // The first spilled byte, and the end of the room handed out so far.
+  char* begin() const { return map_ + start_; }
+  char* end() const { return map_ + populated_; }
+  // Room for n bytes after `cur` (a cursor in the area), growing the area
+  // when needed (std::bad_alloc when it cannot); returns the cursor, which
+  // moves when the area does.
+  char* room(char* cur, std::size_t n);
+  // Appends the spilled text [begin(), cur) to `out`. Throws std::bad_alloc
+  // (leaving `out` as it was) when the string cannot grow.
+  void move_into(std::string& out, char* cur);
 
-private:
-    SpillArea() = default;
-    void prefault(std::size_t needed);
+ private:
+  SpillArea() = default;
+  void prefault(std::size_t needed);
 
-    char* map_ = nullptr;  // the mapping
-    std::size_t map_size_ = 0;
-    std::size_t start_ = 0;      // offset of the first spilled byte
-    std::size_t populated_ = 0;  // the room handed out so far (see prefault)
-    bool reused_ = false;        // a kept area: its pages are mostly there already
+  char* map_ = nullptr;  // the mapping
+  std::size_t map_size_ = 0;
+  std::size_t start_ = 0;      // offset of the first spilled byte
+  std::size_t populated_ = 0;  // the room handed out so far (see prefault)
+  bool reused_ = false;        // a kept area: its pages are mostly there already
 };
 
 }  // namespace velmora::json

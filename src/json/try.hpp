@@ -14,9 +14,9 @@
 #include <expected>
 #include <utility>
 
-#define VELMORA_TRY(...)                                                                        \
-    __extension__({                                                                             \
-        auto velmora_try_result = (__VA_ARGS__);                                                \
-        if (!velmora_try_result) return std::unexpected(std::move(velmora_try_result).error()); \
-        *std::move(velmora_try_result);                                                         \
-    })
+#define VELMORA_TRY(...)                                                                    \
+  __extension__({                                                                           \
+    auto velmora_try_result = (__VA_ARGS__);                                                \
+    if (!velmora_try_result) return std::unexpected(std::move(velmora_try_result).error()); \
+    *std::move(velmora_try_result);                                                         \
+  })

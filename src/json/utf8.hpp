@@ -17,57 +17,57 @@ namespace velmora::json {
 // 0x80 or above, or 0 when no valid sequence starts there. Reads nothing at or
 // past `end`.
 inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned c = p[0];
-    const auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (c == 0xF4 && p[1] > 0x8F) return 0;  // past U+10FFFF
-        return 4;
-    }
-    return 0;
+  const unsigned c = p[0];
+  const auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (c == 0xF4 && p[1] > 0x8F) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
 }
 
 // The first byte of [p, end) that does not start a valid sequence, or `end`
 // when all of it is valid. ASCII is passed over eight bytes at a time.
 inline const char* first_invalid_utf8(const char* p, const char* end) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t high = word & high_bits;
-            if (high == 0) {
-                p += 8;
-                continue;
-            }
-            // Straight to the first byte of 0x80 or above.
-            if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
-        }
-        const auto* u = reinterpret_cast<const unsigned char*>(p);
-        if (*u < 0x80) {
-            ++p;
-            continue;
-        }
-        const int n = utf8_sequence_length(u, reinterpret_cast<const unsigned char*>(end));
-        if (n == 0) return p;
-        p += n;
+  constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t high = word & high_bits;
+      if (high == 0) {
+        p += 8;
+        continue;
+      }
+      // Straight to the first byte of 0x80 or above.
+      if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
     }
-    return end;
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    if (*u < 0x80) {
+      ++p;
+      continue;
+    }
+    const int n = utf8_sequence_length(u, reinterpret_cast<const unsigned char*>(end));
+    if (n == 0) return p;
+    p += n;
+  }
+  return end;
 }
 
 // Offset of the first byte of `text` that does not start a valid sequence, or
 // npos when the whole text is valid.
 inline std::size_t invalid_utf8_at(std::string_view text) {
-    const char* bad = first_invalid_utf8(text.data(), text.data() + text.size());
-    return bad == text.data() + text.size() ? std::string_view::npos : static_cast<std::size_t>(bad - text.data());
+  const char* bad = first_invalid_utf8(text.data(), text.data() + text.size());
+  return bad == text.data() + text.size() ? std::string_view::npos : static_cast<std::size_t>(bad - text.data());
 }
 
 inline bool is_valid_utf8(std::string_view text) { return invalid_utf8_at(text) == std::string_view::npos; }
@@ -75,39 +75,39 @@ inline bool is_valid_utf8(std::string_view text) { return invalid_utf8_at(text) 
 // The character at `pos`, moving `pos` past it; -1 (moving one byte) where
 // the bytes at `pos` are not valid UTF-8.
 inline std::int32_t decode_utf8(std::string_view text, std::size_t& pos) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-    if (*p < 0x80) {
-        ++pos;
-        return *p;
-    }
-    const int n = utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data() + text.size()));
-    if (n == 0) {
-        ++pos;
-        return -1;
-    }
-    std::int32_t cp = *p & (0x7F >> n);
-    for (int i = 1; i < n; ++i) cp = (cp << 6) | (p[i] & 0x3F);
-    pos += static_cast<std::size_t>(n);
-    return cp;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+  if (*p < 0x80) {
+    ++pos;
+    return *p;
+  }
+  const int n = utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data() + text.size()));
+  if (n == 0) {
+    ++pos;
+    return -1;
+  }
+  std::int32_t cp = *p & (0x7F >> n);
+  for (int i = 1; i < n; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  pos += static_cast<std::size_t>(n);
+  return cp;
 }
 
 // Appends one Unicode scalar value as UTF-8.
 inline void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace velmora::json

@@ -24,79 +24,81 @@ namespace velmora::json {
 struct ValueMember;
 
 class Value {
-public:
-    enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, number, string, array, object };
-    using Array = std::vector<Value>;
-    using Object = std::vector<ValueMember>;  // sorted by key bytes, unique keys
+ public:
+  enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, number, string, array, object };
+  using Array = std::vector<Value>;
+  using Object = std::vector<ValueMember>;  // sorted by key bytes, unique keys
 
-    // The constructors are defined below ValueMember: building the variant
-    // needs every alternative's element type complete.
-    Value();
-    Value(std::nullptr_t);
-    Value(bool b);
-    // Any integer: unsigned types are held as unsigned 64-bit, signed ones as
-    // signed 64-bit integers.
-    template <class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    Value(I i);
-    Value(double d);
-    Value(std::string s);
-    Value(std::string_view s);
-    Value(const char* s);
-    Value(Array a);
+  // The constructors are defined below ValueMember: building the variant
+  // needs every alternative's element type complete.
+  Value();
+  Value(std::nullptr_t);
+  Value(bool b);
+  // Any integer: unsigned types are held as unsigned 64-bit, signed ones as
+  // signed 64-bit integers.
+  template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+  Value(I i);
+  Value(double d);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
 
-    static Value object();
-    static Value array();
+  static Value object();
+  static Value array();
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
-    bool is_null() const { return kind() == Kind::null; }
-    bool is_object() const { return kind() == Kind::object; }
-    bool is_array() const { return kind() == Kind::array; }
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::null; }
+  bool is_object() const { return kind() == Kind::object; }
+  bool is_array() const { return kind() == Kind::array; }
 
-    bool as_bool() const { return std::get<bool>(data_); }
-    std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
-    std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
-    double as_double() const { return std::get<double>(data_); }
-    const std::string& as_string() const { return std::get<std::string>(data_); }
-    const Array& as_array() const { return std::get<Array>(data_); }
-    Array& as_array() { return std::get<Array>(data_); }
-    const Object& as_object() const { return std::get<Object>(data_); }
-    Object& as_object() { return std::get<Object>(data_); }
+  bool as_bool() const { return std::get<bool>(data_); }
+  std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
+  std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
+  double as_double() const { return std::get<double>(data_); }
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const { return std::get<Object>(data_); }
+  Object& as_object() { return std::get<Object>(data_); }
 
-    // Object access. `set` turns a null value into an empty object first.
-    Value& set(std::string_view key, Value value);
-    const Value* find(std::string_view key) const;
-    // Array access. `push_back` turns a null value into an empty array first.
-    Value& push_back(Value value);
+  // Object access. `set` turns a null value into an empty object first.
+  Value& set(std::string_view key, Value value);
+  const Value* find(std::string_view key) const;
+  // Array access. `push_back` turns a null value into an empty array first.
+  Value& push_back(Value value);
 
-    // Compact text, objects in key order.
-    void write_json(std::string& out) const;
-    std::string to_json() const {
-        std::string s;
-        write_json(s);
-        return s;
-    }
+  // Compact text, objects in key order.
+  void write_json(std::string& out) const;
+  std::string to_json() const {
+    std::string s;
+    write_json(s);
+    return s;
+  }
 
-    friend bool operator==(const Value& a, const Value& b);
+  friend bool operator==(const Value& a, const Value& b);
 
-private:
-    std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+ private:
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
 };
 
 struct ValueMember {
-    std::string key;
-    Value value;
-    friend bool operator==(const ValueMember& a, const ValueMember& b) { return a.key == b.key && a.value == b.value; }
+  std::string key;
+  Value value;
+  friend bool operator==(const ValueMember& a, const ValueMember& b) { return a.key == b.key && a.value == b.value; }
 };
 
 inline Value::Value() = default;
 inline Value::Value(std::nullptr_t) {}
 inline Value::Value(bool b) : data_(b) {}
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
 Value::Value(I i) {
-    if constexpr (std::is_unsigned_v<I>) data_ = static_cast<std::uint64_t>(i);
-    else data_ = static_cast<std::int64_t>(i);
+  if constexpr (std::is_unsigned_v<I>)
+    data_ = static_cast<std::uint64_t>(i);
+  else
+    data_ = static_cast<std::int64_t>(i);
 }
 inline Value::Value(std::string s) : data_(std::move(s)) {}
 inline Value::Value(std::string_view s) : data_(std::string(s)) {}
@@ -104,14 +106,14 @@ inline Value::Value(const char* s) : data_(std::string(s)) {}
 inline Value::Value(Array a) : data_(std::move(a)) {}
 
 inline Value Value::object() {
-    Value v;
-    v.data_ = Object{};
-    return v;
+  Value v;
+  v.data_ = Object{};
+  return v;
 }
 inline Value Value::array() {
-    Value v;
-    v.data_ = Array{};
-    return v;
+  Value v;
+  v.data_ = Array{};
+  return v;
 }
 
 class Content;
@@ -121,43 +123,43 @@ Value value_from_content(const Content& content);
 
 // The value-tree writing sink.
 class ValueBuilder {
-public:
-    ValueBuilder() = default;
+ public:
+  ValueBuilder() = default;
 
-    void begin_object() { open(Value::object()); }
-    void end_object() { close(); }
-    void begin_array() { open(Value::array()); }
-    void end_array() { close(); }
-    void key(std::string_view k) { pending_key_.assign(k); }
-    void plain_key(std::string_view k) { pending_key_.assign(k); }
-    void null() { put(Value()); }
-    void boolean(bool b) { put(Value(b)); }
-    void unsigned_integer(std::uint64_t v) { put(Value(v)); }
-    void signed_integer(std::int64_t v) { put(Value(v)); }
-    void number(double v) { put(Value(v)); }
-    void string(std::string_view s) { put(Value(s)); }
-    // A number already formatted: read back as the double it denotes.
-    void raw_number(std::string_view text);
-    // JSON text already in its final form (e.g. a stored JSON member): read
-    // back into a value (null if the text is not JSON).
-    void raw_value(std::string_view text);
-    bool ok() const { return true; }
+  void begin_object() { open(Value::object()); }
+  void end_object() { close(); }
+  void begin_array() { open(Value::array()); }
+  void end_array() { close(); }
+  void key(std::string_view k) { pending_key_.assign(k); }
+  void plain_key(std::string_view k) { pending_key_.assign(k); }
+  void null() { put(Value()); }
+  void boolean(bool b) { put(Value(b)); }
+  void unsigned_integer(std::uint64_t v) { put(Value(v)); }
+  void signed_integer(std::int64_t v) { put(Value(v)); }
+  void number(double v) { put(Value(v)); }
+  void string(std::string_view s) { put(Value(s)); }
+  // A number already formatted: read back as the double it denotes.
+  void raw_number(std::string_view text);
+  // JSON text already in its final form (e.g. a stored JSON member): read
+  // back into a value (null if the text is not JSON).
+  void raw_value(std::string_view text);
+  bool ok() const { return true; }
 
-    // The finished value (the first top-level value written).
-    Value take() { return std::move(root_); }
+  // The finished value (the first top-level value written).
+  Value take() { return std::move(root_); }
 
-private:
-    struct Frame {
-        Value value;
-        std::string key;  // the key under which it goes into its parent
-    };
-    void open(Value v);
-    void close();
-    void put(Value v);
+ private:
+  struct Frame {
+    Value value;
+    std::string key;  // the key under which it goes into its parent
+  };
+  void open(Value v);
+  void close();
+  void put(Value v);
 
-    std::vector<Frame> stack_;
-    std::string pending_key_;
-    Value root_;
+  std::vector<Frame> stack_;
+  std::string pending_key_;
+  Value root_;
 };
 
 }  // namespace velmora::json

@@ -199,11 +199,13 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   }
 
   const std::uint64_t size = bytes_.size();
-  if (local_offset > size || size - local_offset < kLocalHeaderSize) return fail("local header lies outside the archive");
+  if (local_offset > size || size - local_offset < kLocalHeaderSize)
+    return fail("local header lies outside the archive");
   const std::uint8_t* l = bytes_.data() + local_offset;
   if (le32(l) != kLocalHeaderSig) return fail("bad local header signature");
   const std::uint64_t data_offset = local_offset + kLocalHeaderSize + le16(l + 26) + le16(l + 28);
-  if (data_offset > size || size - data_offset < entry.compressed_size) return fail("entry data lies outside the archive");
+  if (data_offset > size || size - data_offset < entry.compressed_size)
+    return fail("entry data lies outside the archive");
   entry.data_offset = data_offset;
 
   const std::uint64_t span_end = data_offset + entry.compressed_size;
@@ -249,7 +251,7 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
     if (!d) return fail("cannot start inflating");
     std::size_t in_used = 0, out_used = 0;
     libdeflate_result rc = libdeflate_deflate_decompress_ex(d.get(), in.data(), in.size(), out.bytes.data(),
-                                                           out.bytes.size(), &in_used, &out_used);
+                                                            out.bytes.size(), &in_used, &out_used);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
       // More data than declared: find out whether it passes the limit.
       const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));

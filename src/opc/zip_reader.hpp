@@ -31,8 +31,8 @@ struct ZipError {
 
 // One central-directory entry, opened.
 struct ZipEntry {
-  std::string name;            // UTF-8 (CP437 names are converted)
-  std::uint16_t method = 0;    // 0 stored, 8 deflate
+  std::string name;          // UTF-8 (CP437 names are converted)
+  std::uint16_t method = 0;  // 0 stored, 8 deflate
   std::uint32_t crc32 = 0;
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;  // as declared; never trusted for allocation beyond the read limit

@@ -10,8 +10,8 @@ namespace velmora::python {
 namespace {
 
 struct ExceptionSpec {
-    const char* qualified_name;
-    const char* docstring;
+  const char* qualified_name;
+  const char* docstring;
 };
 
 // Indexed by ExceptionClass, the module's own classes only.
@@ -36,134 +36,141 @@ PyObject* internal_failure = nullptr;
 // "Failed to initialize new exception type.: {}" with the interpreter's
 // description of the pending error, raised as an internal failure.
 void raise_creation_failure() {
-    std::string description = "unknown error";
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    if (value != nullptr) {
-        PyRef text(PyObject_Str(value));
-        Py_ssize_t size = 0;
-        const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
-        if (utf8 != nullptr) description.assign(utf8, static_cast<std::size_t>(size));
-    }
-    PyErr_Clear();
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
-    raise_internal_failure("Failed to initialize new exception type.: " + description);
+  std::string description = "unknown error";
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (value != nullptr) {
+    PyRef text(PyObject_Str(value));
+    Py_ssize_t size = 0;
+    const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
+    if (utf8 != nullptr) description.assign(utf8, static_cast<std::size_t>(size));
+  }
+  PyErr_Clear();
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  raise_internal_failure("Failed to initialize new exception type.: " + description);
 }
 
 }  // namespace
 
 PyObject* internal_failure_class() {
+  if (internal_failure == nullptr) {
+    internal_failure =
+        PyErr_NewExceptionWithDoc("_velmora_pptx.InternalFailure",
+                                  "A broken invariant inside the engine. Derives from BaseException so that\n"
+                                  "handlers of Exception do not swallow it.",
+                                  PyExc_BaseException, nullptr);
     if (internal_failure == nullptr) {
-        internal_failure = PyErr_NewExceptionWithDoc(
-            "_velmora_pptx.InternalFailure",
-            "A broken invariant inside the engine. Derives from BaseException so that\n"
-            "handlers of Exception do not swallow it.",
-            PyExc_BaseException, nullptr);
-        if (internal_failure == nullptr) {
-            // Without it the engine cannot report anything sensible.
-            Py_FatalError("_velmora_pptx: cannot create the internal-failure exception");
-        }
+      // Without it the engine cannot report anything sensible.
+      Py_FatalError("_velmora_pptx: cannot create the internal-failure exception");
     }
-    return internal_failure;
+  }
+  return internal_failure;
 }
 
 void raise_internal_failure(std::string_view message) {
-    PyObject* cls = internal_failure_class();
-    PyRef text(new_str(message.empty() ? std::string_view("the engine failed without a message") : message));
-    if (!text) return;
-    PyErr_SetObject(cls, text.get());
+  PyObject* cls = internal_failure_class();
+  PyRef text(new_str(message.empty() ? std::string_view("the engine failed without a message") : message));
+  if (!text) return;
+  PyErr_SetObject(cls, text.get());
 }
 
 PyObject* exception_class(ExceptionClass which) {
-    switch (which) {
-        case ExceptionClass::KeyError: return PyExc_KeyError;
-        case ExceptionClass::ValueError: return PyExc_ValueError;
-        case ExceptionClass::IndexError: return PyExc_IndexError;
-        case ExceptionClass::TypeError: return PyExc_TypeError;
-        case ExceptionClass::OverflowError: return PyExc_OverflowError;
-        case ExceptionClass::RuntimeError: return PyExc_RuntimeError;
-        default: break;
-    }
-    const auto index = static_cast<std::size_t>(which);
-    if (created[index] != nullptr) return created[index];
-    PyObject* base = PyExc_Exception;
-    if (which != ExceptionClass::PptxError) {
-        base = exception_class(ExceptionClass::PptxError);
-        if (base == nullptr) return nullptr;
-    }
-    const ExceptionSpec& entry = module_exceptions[index];
-    PyObject* cls = PyErr_NewExceptionWithDoc(entry.qualified_name, entry.docstring, base, nullptr);
-    if (cls == nullptr) {
-        raise_creation_failure();
-        return nullptr;
-    }
-    created[index] = cls;
-    return cls;
+  switch (which) {
+    case ExceptionClass::KeyError:
+      return PyExc_KeyError;
+    case ExceptionClass::ValueError:
+      return PyExc_ValueError;
+    case ExceptionClass::IndexError:
+      return PyExc_IndexError;
+    case ExceptionClass::TypeError:
+      return PyExc_TypeError;
+    case ExceptionClass::OverflowError:
+      return PyExc_OverflowError;
+    case ExceptionClass::RuntimeError:
+      return PyExc_RuntimeError;
+    default:
+      break;
+  }
+  const auto index = static_cast<std::size_t>(which);
+  if (created[index] != nullptr) return created[index];
+  PyObject* base = PyExc_Exception;
+  if (which != ExceptionClass::PptxError) {
+    base = exception_class(ExceptionClass::PptxError);
+    if (base == nullptr) return nullptr;
+  }
+  const ExceptionSpec& entry = module_exceptions[index];
+  PyObject* cls = PyErr_NewExceptionWithDoc(entry.qualified_name, entry.docstring, base, nullptr);
+  if (cls == nullptr) {
+    raise_creation_failure();
+    return nullptr;
+  }
+  created[index] = cls;
+  return cls;
 }
 
 void raise_exception(ExceptionClass which, std::string_view message) {
-    PyObject* cls = exception_class(which);
-    if (cls == nullptr) return;
-    PyRef text(new_str(message));
-    if (!text) return;
-    // A KeyError's single argument is the message itself, so Python shows it
-    // quoted; wrapping it in a tuple keeps that one argument for every class.
-    PyRef args(PyTuple_Pack(1, text.get()));
-    if (!args) return;
-    PyErr_SetObject(cls, args.get());
+  PyObject* cls = exception_class(which);
+  if (cls == nullptr) return;
+  PyRef text(new_str(message));
+  if (!text) return;
+  // A KeyError's single argument is the message itself, so Python shows it
+  // quoted; wrapping it in a tuple keeps that one argument for every class.
+  PyRef args(PyTuple_Pack(1, text.get()));
+  if (!args) return;
+  PyErr_SetObject(cls, args.get());
 }
 
 PyObject* string_list_into_pylist(const std::vector<std::string>& texts) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(texts.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        PyObject* item = new_str(texts[i]);
-        if (item == nullptr) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list.release();
+  PyRef list(PyList_New(static_cast<Py_ssize_t>(texts.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    PyObject* item = new_str(texts[i]);
+    if (item == nullptr) return nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
 }
 
 void raise_mapped_error(MappedError mapped) {
-    if (mapped.exception != ExceptionClass::StaleProposalError) {
-        raise_exception(mapped.exception, mapped.message);
-        return;
-    }
-    PyObject* cls = exception_class(ExceptionClass::StaleProposalError);
-    if (cls == nullptr) return;
-    PyRef message(new_str(mapped.message));
-    if (!message) return;
-    PyRef instance(PyObject_CallFunctionObjArgs(cls, message.get(), nullptr));
-    if (!instance) return;
-    PyRef targets(string_list_into_pylist(mapped.targets));
-    if (!targets) return;
-    if (PyObject_SetAttrString(instance.get(), "targets", targets.get()) < 0) return;
-    PyErr_SetObject(cls, instance.get());
+  if (mapped.exception != ExceptionClass::StaleProposalError) {
+    raise_exception(mapped.exception, mapped.message);
+    return;
+  }
+  PyObject* cls = exception_class(ExceptionClass::StaleProposalError);
+  if (cls == nullptr) return;
+  PyRef message(new_str(mapped.message));
+  if (!message) return;
+  PyRef instance(PyObject_CallFunctionObjArgs(cls, message.get(), nullptr));
+  if (!instance) return;
+  PyRef targets(string_list_into_pylist(mapped.targets));
+  if (!targets) return;
+  if (PyObject_SetAttrString(instance.get(), "targets", targets.get()) < 0) return;
+  PyErr_SetObject(cls, instance.get());
 }
 
 PyObject* engine_error_to_pyerr(EngineError error) {
-    MappedError mapped = map_engine_error(std::move(error));
-    // Callable with or without the interpreter lock held: the exception is
-    // set on the calling thread's state either way.
-    const PyGILState_STATE lock = PyGILState_Ensure();
-    raise_mapped_error(std::move(mapped));
-    PyGILState_Release(lock);
-    return nullptr;
+  MappedError mapped = map_engine_error(std::move(error));
+  // Callable with or without the interpreter lock held: the exception is
+  // set on the calling thread's state either way.
+  const PyGILState_STATE lock = PyGILState_Ensure();
+  raise_mapped_error(std::move(mapped));
+  PyGILState_Release(lock);
+  return nullptr;
 }
 
 std::string type_qualname(PyObject* object) {
-    PyRef name(PyType_GetQualName(Py_TYPE(object)));
-    Py_ssize_t size = 0;
-    const char* utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
-    if (utf8 == nullptr) {
-        PyErr_Clear();
-        return std::string(unknown_type_name);
-    }
-    return std::string(utf8, static_cast<std::size_t>(size));
+  PyRef name(PyType_GetQualName(Py_TYPE(object)));
+  Py_ssize_t size = 0;
+  const char* utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), &size) : nullptr;
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    return std::string(unknown_type_name);
+  }
+  return std::string(utf8, static_cast<std::size_t>(size));
 }
 
 }  // namespace velmora::python

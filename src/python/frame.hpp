@@ -25,17 +25,17 @@ const CallSignature& signature_of(std::string_view owner, std::string_view docst
 // The arguments of one call, bound to the signature's parameters (borrowed
 // references; null for an omitted parameter).
 class CallArguments {
-public:
-    const CallSignature& signature() const { return *signature_; }
-    PyObject* get(std::size_t parameter) const { return values_[parameter]; }
-    std::string_view name(std::size_t parameter) const { return signature_->parameters[parameter].name; }
+ public:
+  const CallSignature& signature() const { return *signature_; }
+  PyObject* get(std::size_t parameter) const { return values_[parameter]; }
+  std::string_view name(std::size_t parameter) const { return signature_->parameters[parameter].name; }
 
-    // Binds the call's tuple and dict; false with TypeError set on failure.
-    bool bind(const CallSignature& signature, PyObject* args, PyObject* kwargs);
+  // Binds the call's tuple and dict; false with TypeError set on failure.
+  bool bind(const CallSignature& signature, PyObject* args, PyObject* kwargs);
 
-private:
-    const CallSignature* signature_ = nullptr;
-    std::vector<PyObject*> values_;
+ private:
+  const CallSignature* signature_ = nullptr;
+  std::vector<PyObject*> values_;
 };
 
 // Conversions. Each returns nothing with the Python error set (and the note
@@ -56,11 +56,11 @@ std::optional<std::string> convert_path(PyObject* value, std::string_view parame
 template <class Converter>
 auto convert_optional(PyObject* value, std::string_view parameter, Converter convert)
     -> std::optional<std::optional<typename decltype(convert(value, parameter))::value_type>> {
-    using Inner = typename decltype(convert(value, parameter))::value_type;
-    if (value == nullptr || value == Py_None) return std::optional<Inner>{};
-    auto converted = convert(value, parameter);
-    if (!converted) return std::nullopt;
-    return std::optional<Inner>(std::move(*converted));
+  using Inner = typename decltype(convert(value, parameter))::value_type;
+  if (value == nullptr || value == Py_None) return std::optional<Inner>{};
+  auto converted = convert(value, parameter);
+  if (!converted) return std::nullopt;
+  return std::optional<Inner>(std::move(*converted));
 }
 
 // Adds "while processing '{}'" to the pending exception; a failure to add the
@@ -73,14 +73,13 @@ void raise_not_an_instance(PyObject* value, std::string_view expected);
 // The state a `Presentation` object carries beside the frame's own words. The
 // deck session, font store and proposals join it as their engines land.
 struct PresentationState {
-    std::string author = "python";
+  std::string author = "python";
 };
 
 struct PresentationObject {
-    PyObject_HEAD
-    BorrowCounter* borrow;
-    OwnerThread* owner;
-    PresentationState* state;
+  PyObject_HEAD BorrowCounter* borrow;
+  OwnerThread* owner;
+  PresentationState* state;
 };
 
 // Fails with the internal-failure exception when called off the owner thread.
@@ -88,34 +87,34 @@ bool ensure_presentation_thread(PyObject* presentation);
 
 // A borrow of a `Presentation`, released when it goes out of scope.
 class PresentationBorrow {
-public:
-    PresentationBorrow(PyObject* presentation, BorrowKind kind);
-    PresentationBorrow(const PresentationBorrow&) = delete;
-    PresentationBorrow& operator=(const PresentationBorrow&) = delete;
-    ~PresentationBorrow();
-    // False with RuntimeError set when the borrow was refused.
-    bool ok() const { return held_; }
+ public:
+  PresentationBorrow(PyObject* presentation, BorrowKind kind);
+  PresentationBorrow(const PresentationBorrow&) = delete;
+  PresentationBorrow& operator=(const PresentationBorrow&) = delete;
+  ~PresentationBorrow();
+  // False with RuntimeError set when the borrow was refused.
+  bool ok() const { return held_; }
 
-private:
-    BorrowCounter* counter_;
-    BorrowKind kind_;
-    bool held_ = false;
+ private:
+  BorrowCounter* counter_;
+  BorrowKind kind_;
+  bool held_ = false;
 };
 
 // Runs a call body, turning a C++ exception that escapes it into the
 // internal-failure exception instead of unwinding into the interpreter.
 template <class Body>
 PyObject* guarded_call(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        raise_internal_failure("out of memory");
-    } catch (const std::exception& failure) {
-        raise_internal_failure(failure.what());
-    } catch (...) {
-        raise_internal_failure({});
-    }
-    return nullptr;
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    raise_internal_failure("out of memory");
+  } catch (const std::exception& failure) {
+    raise_internal_failure(failure.what());
+  } catch (...) {
+    raise_internal_failure({});
+  }
+  return nullptr;
 }
 
 // The road of a `Presentation` method: extraction, thread check, borrow,
@@ -123,14 +122,14 @@ PyObject* guarded_call(Body&& body) noexcept {
 template <class Body>
 PyObject* presentation_call(PyObject* self, const MethodEntry& entry, PyObject* args, PyObject* kwargs,
                             Body&& body) noexcept {
-    return guarded_call([&]() -> PyObject* {
-        CallArguments arguments;
-        if (!arguments.bind(signature_of("Presentation", entry.docstring), args, kwargs)) return nullptr;
-        if (!ensure_presentation_thread(self)) return nullptr;
-        PresentationBorrow borrow(self, entry.borrow);
-        if (!borrow.ok()) return nullptr;
-        return body(*reinterpret_cast<PresentationObject*>(self), arguments);
-    });
+  return guarded_call([&]() -> PyObject* {
+    CallArguments arguments;
+    if (!arguments.bind(signature_of("Presentation", entry.docstring), args, kwargs)) return nullptr;
+    if (!ensure_presentation_thread(self)) return nullptr;
+    PresentationBorrow borrow(self, entry.borrow);
+    if (!borrow.ok()) return nullptr;
+    return body(*reinterpret_cast<PresentationObject*>(self), arguments);
+  });
 }
 
 }  // namespace velmora::python

@@ -18,69 +18,69 @@ constexpr long long max_collaboration_bytes = 67108864;  // 64 MiB, the largest 
 // Appends `name` to the module's `__all__` (creating the list when the module
 // has none), then sets the attribute. Takes the value's reference.
 bool add_to_module(PyObject* module, const char* name, PyObject* value_owned) {
-    PyRef value(value_owned);
-    if (!value) return false;
-    PyRef all(PyObject_GetAttrString(module, "__all__"));
-    if (!all) {
-        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
-        PyErr_Clear();
-        all = PyRef(PyList_New(0));
-        if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return false;
-    }
-    if (!PyList_Check(all.get())) {
-        raise_not_an_instance(all.get(), "list");
-        return false;
-    }
-    PyRef text(PyUnicode_FromString(name));
-    if (!text || PyList_Append(all.get(), text.get()) < 0) return false;
-    return PyObject_SetAttrString(module, name, value.get()) == 0;
+  PyRef value(value_owned);
+  if (!value) return false;
+  PyRef all(PyObject_GetAttrString(module, "__all__"));
+  if (!all) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+    PyErr_Clear();
+    all = PyRef(PyList_New(0));
+    if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return false;
+  }
+  if (!PyList_Check(all.get())) {
+    raise_not_an_instance(all.get(), "list");
+    return false;
+  }
+  PyRef text(PyUnicode_FromString(name));
+  if (!text || PyList_Append(all.get(), text.get()) < 0) return false;
+  return PyObject_SetAttrString(module, name, value.get()) == 0;
 }
 
 bool add_class(PyObject* module, ClassId id) {
-    PyObject* cls = class_object(id);
-    if (cls == nullptr) return false;
-    return add_to_module(module, class_name(id), PyRef::borrowed(cls).release());
+  PyObject* cls = class_object(id);
+  if (cls == nullptr) return false;
+  return add_to_module(module, class_name(id), PyRef::borrowed(cls).release());
 }
 
 bool add_exception(PyObject* module, const char* name, ExceptionClass which) {
-    PyObject* cls = exception_class(which);
-    if (cls == nullptr) return false;
-    return add_to_module(module, name, PyRef::borrowed(cls).release());
+  PyObject* cls = exception_class(which);
+  if (cls == nullptr) return false;
+  return add_to_module(module, name, PyRef::borrowed(cls).release());
 }
 
 int exec_module_slot(PyObject* module) {
-    PyObject* result = guarded_call([&]() -> PyObject* {
-        if (!PyModule_Check(module)) {
-            raise_not_an_instance(module, "module");
-            return nullptr;
-        }
-        if (!add_to_module(module, "__version__", PyUnicode_FromString("0.2.0"))) return nullptr;
-        for (std::size_t i = 0; i < class_count; ++i) {
-            if (!add_class(module, static_cast<ClassId>(i))) return nullptr;
-        }
-        if (!add_exception(module, "PptxError", ExceptionClass::PptxError) ||
-            !add_exception(module, "StaleProposalError", ExceptionClass::StaleProposalError) ||
-            !add_exception(module, "ExportError", ExceptionClass::ExportError)) {
-            return nullptr;
-        }
-        // The module functions of the structured export are added here, in
-        // their table order, once the export engine exists.
-        if (!add_exception(module, "ParseError", ExceptionClass::ParseError) ||
-            !add_exception(module, "RangeError", ExceptionClass::RangeError) ||
-            !add_exception(module, "RenderError", ExceptionClass::RenderError) ||
-            !add_exception(module, "InvalidUpdateError", ExceptionClass::InvalidUpdateError) ||
-            !add_exception(module, "CollaborativeStateError", ExceptionClass::CollaborativeStateError) ||
-            !add_exception(module, "NotCollaborativeError", ExceptionClass::NotCollaborativeError)) {
-            return nullptr;
-        }
-        if (!add_to_module(module, "MAX_COLLABORATION_BYTES", PyLong_FromLongLong(max_collaboration_bytes))) {
-            return nullptr;
-        }
-        Py_RETURN_NONE;
-    });
-    if (result == nullptr) return -1;
-    Py_DECREF(result);
-    return 0;
+  PyObject* result = guarded_call([&]() -> PyObject* {
+    if (!PyModule_Check(module)) {
+      raise_not_an_instance(module, "module");
+      return nullptr;
+    }
+    if (!add_to_module(module, "__version__", PyUnicode_FromString("0.2.0"))) return nullptr;
+    for (std::size_t i = 0; i < class_count; ++i) {
+      if (!add_class(module, static_cast<ClassId>(i))) return nullptr;
+    }
+    if (!add_exception(module, "PptxError", ExceptionClass::PptxError) ||
+        !add_exception(module, "StaleProposalError", ExceptionClass::StaleProposalError) ||
+        !add_exception(module, "ExportError", ExceptionClass::ExportError)) {
+      return nullptr;
+    }
+    // The module functions of the structured export are added here, in
+    // their table order, once the export engine exists.
+    if (!add_exception(module, "ParseError", ExceptionClass::ParseError) ||
+        !add_exception(module, "RangeError", ExceptionClass::RangeError) ||
+        !add_exception(module, "RenderError", ExceptionClass::RenderError) ||
+        !add_exception(module, "InvalidUpdateError", ExceptionClass::InvalidUpdateError) ||
+        !add_exception(module, "CollaborativeStateError", ExceptionClass::CollaborativeStateError) ||
+        !add_exception(module, "NotCollaborativeError", ExceptionClass::NotCollaborativeError)) {
+      return nullptr;
+    }
+    if (!add_to_module(module, "MAX_COLLABORATION_BYTES", PyLong_FromLongLong(max_collaboration_bytes))) {
+      return nullptr;
+    }
+    Py_RETURN_NONE;
+  });
+  if (result == nullptr) return -1;
+  Py_DECREF(result);
+  return 0;
 }
 
 PyModuleDef_Slot module_slots[] = {

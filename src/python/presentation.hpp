@@ -12,8 +12,8 @@
 namespace velmora::python {
 
 struct MethodBinding {
-    std::string_view name;
-    PyCFunction function;  // METH_NOARGS form for methods without parameters
+  std::string_view name;
+  PyCFunction function;  // METH_NOARGS form for methods without parameters
 };
 
 // PyMethodDef entries (terminated) for the bindings, in order. Throws

@@ -1,14 +1,14 @@
 #include "text/font_store.hpp"
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <functional>
-
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -20,7 +20,12 @@ namespace {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {e, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST \
+  {                       \
+    0, nullptr            \
+  }                       \
+  }                       \
+  ;
 struct FreeTypeMessage {
   int code;
   const char* text;
@@ -28,7 +33,7 @@ struct FreeTypeMessage {
 const FreeTypeMessage kFreeTypeMessages[] =
 #include FT_ERRORS_H
 
-std::string freetype_message(FT_Error error) {
+    std::string freetype_message(FT_Error error) {
   for (const FreeTypeMessage& m : kFreeTypeMessages) {
     if (m.text != nullptr && m.code == error) return m.text;
   }
@@ -123,7 +128,7 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   const auto fail = [](const FontStoreError& error) { return std::unexpected(LayoutError::font(error.display())); };
 
   if (FT_Error error = FT_New_Memory_Face(library_, face->bytes_.data(), static_cast<FT_Long>(face->bytes_.size()), 0,
-                                         &face->outline_face_)) {
+                                          &face->outline_face_)) {
     face->outline_face_ = nullptr;
     return fail(FontStoreError::parse(freetype_message(error)));
   }
@@ -145,9 +150,9 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
 
   // HarfBuzz reads the same bytes; a blob it cannot read as a font gives a
   // face without tables.
-  face->shaper_blob_ = hb_blob_create(reinterpret_cast<const char*>(face->bytes_.data()),
-                                      static_cast<unsigned>(face->bytes_.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                      nullptr);
+  face->shaper_blob_ =
+      hb_blob_create(reinterpret_cast<const char*>(face->bytes_.data()), static_cast<unsigned>(face->bytes_.size()),
+                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   face->shaper_face_ = hb_face_create(face->shaper_blob_, 0);
   if (hb_face_get_table_tags(face->shaper_face_, 0, nullptr, nullptr) != 0) {
     // The font's scale is its own units per em, so positions come in font units.
@@ -272,8 +277,8 @@ std::pair<const FontWidthMetrics*, const FontWidthMetrics*> compute_metric_overr
         std::fabs(static_cast<float>(row_value) / 1000.0f - static_cast<float>(face_value) / units_per_em);
     return difference <= 0.002f;  // false for NaN
   };
-  const bool matches =
-      close(row.ascent, face->ascender()) && close(row.descent, face->descender()) && close(row.line_gap, face->line_gap());
+  const bool matches = close(row.ascent, face->ascender()) && close(row.descent, face->descender()) &&
+                       close(row.line_gap, face->line_gap());
   return {width_override, matches ? nullptr : &row};
 }
 

@@ -7,6 +7,8 @@
 // outlines; HarfBuzz, over the same bytes, maps code points, gives advances and
 // shapes. Each store has its own FreeType library, so stores on two threads
 // share nothing.
+#include <ft2build.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -17,8 +19,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
 
@@ -161,9 +161,7 @@ class FontStore {
   // every family that has no face.
   const std::optional<std::string>& default_family() const { return default_family_; }
   // The first face registered, while there is one.
-  std::optional<FontId> fallback_face() const {
-    return faces_.empty() ? std::nullopt : std::optional<FontId>(0);
-  }
+  std::optional<FontId> fallback_face() const { return faces_.empty() ? std::nullopt : std::optional<FontId>(0); }
   // A value no other store in the process has.
   std::uint64_t identity() const { return identity_; }
 

@@ -19,7 +19,7 @@ struct FontWidthMetrics {
   // The characters outside printable ASCII (U+00A0 to U+00FF and the other
   // Windows-1252 characters) that the family has, sorted by code point.
   std::span<const ExtraWidth> extra_widths;
-  std::int32_t ascent;  // above the baseline
+  std::int32_t ascent;   // above the baseline
   std::int32_t descent;  // negative below the baseline
   std::int32_t line_gap;
   std::array<std::uint16_t, 95> ascii_widths;  // U+0020 to U+007E

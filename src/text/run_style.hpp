@@ -25,10 +25,10 @@ namespace velmora::text {
 
 struct ResolvedRunStyle {
   RegisteredFace face;
-  std::string family;  // the family looked up, theme references resolved
-  std::string color;   // "#" and six hex digits
-  float size = 0;       // points: drives shaping and drawing
-  float line_size = 0;  // points: drives the line metrics
+  std::string family;         // the family looked up, theme references resolved
+  std::string color;          // "#" and six hex digits
+  float size = 0;             // points: drives shaping and drawing
+  float line_size = 0;        // points: drives the line metrics
   float letter_spacing = 0;   // points
   float baseline_offset = 0;  // pixels, positive raises the text
   bool bold = false;
@@ -59,8 +59,8 @@ struct RunInput {
 // properties), with defaults for what neither gives: the theme's minor latin
 // typeface, 18 points, black. Out-of-range sizes, spacings and shifts are
 // replaced or clamped. Fails only when no face is registered.
-std::expected<ResolvedRunStyle, LayoutError> resolve_run_font(const FontStore& store,
-                                                              const pptx::model::Theme& theme, const RunInput& run,
+std::expected<ResolvedRunStyle, LayoutError> resolve_run_font(const FontStore& store, const pptx::model::Theme& theme,
+                                                              const RunInput& run,
                                                               const pptx::model::RunProperties* inherited);
 
 // The run input a set of model run properties stands for, its colour resolved
@@ -92,8 +92,8 @@ struct RunSegment {
 // The store keeps no per-character fallback faces, so a run is always one
 // segment, shaped whole in its own face; characters the face lacks are shaped
 // as its missing glyph.
-std::vector<RunSegment> split_run_by_coverage(const FontStore& store, const RegisteredFace& face,
-                                              std::string_view text, bool bold, bool italic);
+std::vector<RunSegment> split_run_by_coverage(const FontStore& store, const RegisteredFace& face, std::string_view text,
+                                              bool bold, bool italic);
 
 enum class SymbolFontKind : std::uint8_t { Wingdings, Wingdings2, Wingdings3, Webdings };
 

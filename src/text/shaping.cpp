@@ -1,5 +1,7 @@
 #include "text/shaping.hpp"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-
-#include <unicode/utf8.h>
 
 namespace velmora::text {
 namespace {
@@ -42,8 +42,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   std::vector<hb_feature_t> hb_features;
   hb_features.reserve(features.size());
   for (const OpenTypeFeature& f : features) {
-    hb_features.push_back({HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START,
-                           HB_FEATURE_GLOBAL_END});
+    hb_features.push_back(
+        {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
   }
   hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), static_cast<unsigned>(hb_features.size()));
 
@@ -109,7 +109,9 @@ std::optional<float> override_advance(const FontWidthMetrics& row, std::string_v
 
 std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
   std::size_t h = std::hash<std::string>{}(key.text);
-  const auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  };
   mix(key.font_id);
   mix(key.size_bits);
   for (const OpenTypeFeature& f : key.features) {
@@ -118,8 +120,7 @@ std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
   return h;
 }
 
-std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation,
-                                                                 const ShapingKey& key) {
+std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key) {
   auto node = generation.entries.extract(key);
   if (node.empty()) return std::nullopt;
   generation.key_bytes = subtract_floor_zero(generation.key_bytes, node.key().key_bytes());

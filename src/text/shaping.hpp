@@ -66,8 +66,8 @@ struct ShapingSegment {
   const FontStore& store;
   std::string_view run_text;
   const ResolvedRunStyle& style;
-  std::uint32_t run_start = 0;    // UTF-16 offset of the run in the story
-  std::string_view text;          // a slice of run_text
+  std::uint32_t run_start = 0;  // UTF-16 offset of the run in the story
+  std::string_view text;        // a slice of run_text
   const BreakTable& breaks;
   std::size_t run_index = 0;
   std::size_t segment_start = 0;  // byte offset of text within run_text

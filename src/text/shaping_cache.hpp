@@ -77,8 +77,7 @@ struct ShapingCache {
 
 // Removes the key's entry from the generation, taking its counts off, and
 // returns its glyphs.
-std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation,
-                                                                 const ShapingKey& key);
+std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key);
 
 // Inserts an entry into the current generation, rolling the generations over
 // first when the entry would pass one of the generation's limits, and

@@ -2,13 +2,14 @@
 // measures and shapes text with it: no font may crash or hang the engine.
 // The input is a 2-byte big-endian text length, that many bytes of UTF-8
 // text, then the font.
+#include "text/font_store.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "text/font_store.hpp"
 #include "text/shaping.hpp"
 
 using namespace velmora::text;

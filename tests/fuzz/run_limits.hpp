@@ -16,8 +16,8 @@ inline void add_default_run_limits(int* argc, char*** argv) {
   *argv = args.data();
 }
 
-#define VELMORA_FUZZ_RUN_LIMITS                                    \
-  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {  \
-    add_default_run_limits(argc, argv);                            \
-    return 0;                                                      \
+#define VELMORA_FUZZ_RUN_LIMITS                                  \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { \
+    add_default_run_limits(argc, argv);                          \
+    return 0;                                                    \
   }

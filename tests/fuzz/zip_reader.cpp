@@ -1,10 +1,11 @@
 // Fuzzes reading a package's ZIP archive: central directory, entries, names,
 // inflation and the caps.
+#include "opc/zip_reader.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "opc/zip_reader.hpp"
 #include "pptx/package/zip_parts.hpp"
 #include "run_limits.hpp"
 

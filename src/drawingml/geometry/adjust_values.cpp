@@ -55,8 +55,7 @@ constexpr PresetDefaults kDefaults[] = {
     {"rightBrace", {{"adj1", 0.08333}, {"adj2", 0.5}}},
     {"swooshArrow", {{"adj1", 0.25}, {"adj2", 0.16667}}},
     {"arc", {{"adj1", 162.0}, {"adj2", 0.0}}},
-    {"circularArrow",
-     {{"adj1", 0.125}, {"adj2", 11.42319}, {"adj3", 204.57681}, {"adj4", 108.0}, {"adj5", 0.125}}},
+    {"circularArrow", {{"adj1", 0.125}, {"adj2", 11.42319}, {"adj3", 204.57681}, {"adj4", 108.0}, {"adj5", 0.125}}},
 };
 
 }  // namespace

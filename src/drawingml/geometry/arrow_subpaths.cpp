@@ -78,11 +78,7 @@ Subpaths build_swoosh_arrow_subpaths(const AdjustValueMap& adjust, Frame f) {
   const double xP2 = w / 4;
   const double yP2 = yF + hd6 / 2;
   PathPen p(w, h);
-  p.move(0, h)
-      .quad(xP1, yP1, xB, yB)
-      .lines({{xC, 0}, {w, yD}, {xE, yE}, {xF, yF}})
-      .quad(xP2, yP2, 0, h)
-      .close();
+  p.move(0, h).quad(xP1, yP1, xB, yB).lines({{xC, 0}, {w, yD}, {xE, yE}, {xF, yF}}).quad(xP2, yP2, 0, h).close();
   return {subpath(std::move(p), true, PresetFillMode::Norm)};
 }
 

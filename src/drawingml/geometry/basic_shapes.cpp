@@ -88,9 +88,7 @@ PathCommands build_hexagon(PresetBox box, double a, double vf) {
 PathCommands build_octagon(PresetBox box, double a) {
   const double w = box.width, h = box.height;
   PathPen p(box);
-  p.move(a, 0)
-      .lines({{w - a, 0}, {w, a}, {w, h - a}, {w - a, h}, {a, h}, {0, h - a}, {0, a}})
-      .close();
+  p.move(a, 0).lines({{w - a, 0}, {w, a}, {w, h - a}, {w - a, h}, {a, h}, {0, h - a}, {0, a}}).close();
   return std::move(p).take();
 }
 
@@ -165,8 +163,7 @@ PathCommands build_star(PresetBox box, const StarParams& params, double a) {
   for (std::uint32_t j = 0; j < vertices.size(); ++j) {
     const double theta = degrees_to_radians(j * 180.0 / params.points - 90.0);
     const double rho = j % 2 == 0 ? 1.0 : 2 * a;
-    vertices[j] = {w / 2 + (w / 2) * hf * rho * std::cos(theta),
-                   (h / 2) * vf + (h / 2) * vf * rho * std::sin(theta)};
+    vertices[j] = {w / 2 + (w / 2) * hf * rho * std::cos(theta), (h / 2) * vf + (h / 2) * vf * rho * std::sin(theta)};
   }
   PathPen p(box);
   p.polygon(vertices).close();
@@ -264,14 +261,20 @@ PathCommands build_block_arrow(ArrowDirection direction, double adj1, double adj
   const double g = (1 - a1) / 2;
   const double a2 = clamp_adjust(adj2, 0, f);
   const double k = a2 / f;
-  Point points[] = {{0, g},     {1 - k, g},     {1 - k, 0}, {1, 0.5},
-                    {1 - k, 1}, {1 - k, 1 - g}, {0, 1 - g}};
+  Point points[] = {{0, g}, {1 - k, g}, {1 - k, 0}, {1, 0.5}, {1 - k, 1}, {1 - k, 1 - g}, {0, 1 - g}};
   for (Point& q : points) {
     switch (direction) {
-      case ArrowDirection::Right: break;
-      case ArrowDirection::Left: q = {1 - q.x, q.y}; break;
-      case ArrowDirection::Up: q = {q.y, 1 - q.x}; break;
-      case ArrowDirection::Down: q = {q.y, q.x}; break;
+      case ArrowDirection::Right:
+        break;
+      case ArrowDirection::Left:
+        q = {1 - q.x, q.y};
+        break;
+      case ArrowDirection::Up:
+        q = {q.y, 1 - q.x};
+        break;
+      case ArrowDirection::Down:
+        q = {q.y, q.x};
+        break;
     }
   }
   // Already in the unit square.

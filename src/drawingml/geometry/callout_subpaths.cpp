@@ -30,11 +30,11 @@ struct InnerArc {
 
 // The cloud's inner arcs on the 43200 grid; angles in 60000ths of a degree.
 constexpr InnerArc kInnerArcs[] = {
-    {4693, 26177, 4345, 5945, 5204520, 1585770},    {6928, 34899, 4360, 5918, 4416628, 686848},
-    {16478, 39090, 6752, 9215, 8257449, 844866},    {28827, 34751, 6752, 9215, 387196, 959901},
-    {34129, 22954, 5785, 7867, -4217541, 4255042},  {41798, 15354, 5333, 7273, 1819082, 1665090},
-    {38324, 5426, 4857, 6595, -824660, 891534},     {29078, 3952, 4857, 6595, -8950887, 1091722},
-    {22141, 4720, 4365, 5945, -9809656, 1061181},   {14000, 5192, 6753, 9190, -4002417, 739161},
+    {4693, 26177, 4345, 5945, 5204520, 1585770},   {6928, 34899, 4360, 5918, 4416628, 686848},
+    {16478, 39090, 6752, 9215, 8257449, 844866},   {28827, 34751, 6752, 9215, 387196, 959901},
+    {34129, 22954, 5785, 7867, -4217541, 4255042}, {41798, 15354, 5333, 7273, 1819082, 1665090},
+    {38324, 5426, 4857, 6595, -824660, 891534},    {29078, 3952, 4857, 6595, -8950887, 1091722},
+    {22141, 4720, 4365, 5945, -9809656, 1061181},  {14000, 5192, 6753, 9190, -4002417, 739161},
     {4127, 15789, 6753, 9190, 9459261, 711490},
 };
 
@@ -121,10 +121,8 @@ Subpaths build_cloud_callout_subpaths(const AdjustValueMap& adjust, Frame f) {
     inner.move(a.x, a.y).arc(a.wR, a.hR, angle_to_radians(a.st), angle_to_radians(a.sw));
   }
 
-  return {subpath(draw_cloud_body(), true, PresetFillMode::Norm),
-          subpath(std::move(small), true, PresetFillMode::Norm),
-          subpath(std::move(middle), true, PresetFillMode::Norm),
-          subpath(std::move(large), true, PresetFillMode::Norm),
+  return {subpath(draw_cloud_body(), true, PresetFillMode::Norm), subpath(std::move(small), true, PresetFillMode::Norm),
+          subpath(std::move(middle), true, PresetFillMode::Norm), subpath(std::move(large), true, PresetFillMode::Norm),
           subpath(std::move(inner), true, PresetFillMode::None)};
 }
 

@@ -145,9 +145,7 @@ Subpaths build_ribbon2_subpaths(const AdjustValueMap& adjust, Frame f) {
 
   PathPen band(w, h), folds(w, h), outline(w, h);
   // Every arc of the ribbon has the radii wd32 and hR.
-  const auto arc = [&](PathPen& p, double st, double sw) -> PathPen& {
-    return p.arc(wd32, hR, st, sw);
-  };
+  const auto arc = [&](PathPen& p, double st, double sw) -> PathPen& { return p.arc(wd32, hR, st, sw); };
 
   band.move(0, h).line(x4, h);
   arc(band, kDeg90, -kDeg180).line(x3, y1);

@@ -71,8 +71,7 @@ PathPen& PathPen::quad(double cx, double cy, double x, double y) {
 }
 
 PathPen& PathPen::cubic(double c1x, double c1y, double c2x, double c2y, double x, double y) {
-  commands_.emplace_back(PathCubic{c1x / width_, c1y / height_, c2x / width_, c2y / height_,
-                                   x / width_, y / height_});
+  commands_.emplace_back(PathCubic{c1x / width_, c1y / height_, c2x / width_, c2y / height_, x / width_, y / height_});
   current_ = {x, y};
   return *this;
 }

@@ -15,8 +15,7 @@ namespace velmora::drawingml::detail {
 inline constexpr double kKappa = 0.5522847498307936;
 
 // An adjust value defaulted when absent or not finite, then bounded to [lo, hi].
-inline double adjust(const AdjustValueMap& map, std::string_view name, double fallback, double lo,
-                     double hi) {
+inline double adjust(const AdjustValueMap& map, std::string_view name, double fallback, double lo, double hi) {
   return clamp_adjust(adjust_or_default(map, name, fallback), lo, hi);
 }
 

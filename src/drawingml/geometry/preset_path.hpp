@@ -24,7 +24,6 @@ std::optional<StarParams> parse_star_preset(std::string_view name);
 // The one outline of a preset, from its exact (case-sensitive) name, its
 // adjust values and the shape's width / height ratio. None when the name is no
 // preset drawn as a single outline; the caller picks the fallback.
-std::optional<PathCommands> build_preset_path(std::string_view name, const AdjustValueMap& adjust,
-                                              double ratio);
+std::optional<PathCommands> build_preset_path(std::string_view name, const AdjustValueMap& adjust, double ratio);
 
 }  // namespace velmora::drawingml

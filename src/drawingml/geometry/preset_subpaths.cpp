@@ -61,8 +61,7 @@ detail::Subpaths merge_neighbours(detail::Subpaths parts) {
 
 }  // namespace
 
-std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name,
-                                                                const AdjustValueMap& adjust,
+std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name, const AdjustValueMap& adjust,
                                                                 double ratio) {
   const detail::Frame frame{frame_side(ratio), frame_side(1.0 / ratio)};
   for (const Entry& entry : kPresets) {

@@ -23,8 +23,7 @@ struct PresetSubpath {
 // The sub-paths of arc, cube, foldedCorner, leftBrace, rightBrace, ribbon2,
 // wedgeRectCallout, cloudCallout, swooshArrow and circularArrow (exact names);
 // none for every other name. Neighbours never share both flags.
-std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name,
-                                                                const AdjustValueMap& adjust,
+std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name, const AdjustValueMap& adjust,
                                                                 double ratio);
 
 }  // namespace velmora::drawingml

@@ -49,8 +49,10 @@ void apply_table_part_cell_properties(ResolvedCellStyle& target, const model::Ta
 void apply_cell_border(std::optional<model::ShapeOutline>& target,
                        const std::optional<model::TableCellBorder>& border) {
   if (!border) return;
-  if (const model::ShapeOutline* line = border->line()) target = *line;
-  else target.reset();
+  if (const model::ShapeOutline* line = border->line())
+    target = *line;
+  else
+    target.reset();
 }
 
 }  // namespace velmora::drawingml

@@ -12,19 +12,21 @@ namespace {
 using Entry = std::pair<std::string_view, std::string_view>;
 
 constexpr Entry kPresetColors[] = {
-    {"black", "000000"}, {"white", "FFFFFF"}, {"red", "FF0000"},  {"green", "008000"},
+    {"black", "000000"}, {"white", "FFFFFF"},  {"red", "FF0000"},  {"green", "008000"},
     {"blue", "0000FF"},  {"yellow", "FFFF00"}, {"cyan", "00FFFF"}, {"magenta", "FF00FF"},
 };
 
 constexpr Entry kSystemColors[] = {
-    {"window", "FFFFFF"},       {"windowText", "000000"},   {"menu", "FFFFFF"},
-    {"menuText", "000000"},     {"btnFace", "FFFFFF"},      {"btnText", "000000"},
-    {"btnHighlight", "FFFFFF"}, {"highlight", "0078D7"},    {"highlightText", "FFFFFF"},
-    {"captionText", "000000"},  {"grayText", "808080"},
+    {"window", "FFFFFF"},        {"windowText", "000000"},  {"menu", "FFFFFF"},         {"menuText", "000000"},
+    {"btnFace", "FFFFFF"},       {"btnText", "000000"},     {"btnHighlight", "FFFFFF"}, {"highlight", "0078D7"},
+    {"highlightText", "FFFFFF"}, {"captionText", "000000"}, {"grayText", "808080"},
 };
 
 constexpr Entry kSchemeAliases[] = {
-    {"tx1", "text1"}, {"tx2", "text2"}, {"bg1", "background1"}, {"bg2", "background2"},
+    {"tx1", "text1"},
+    {"tx2", "text2"},
+    {"bg1", "background1"},
+    {"bg2", "background2"},
 };
 
 template <std::size_t N>

@@ -8,7 +8,8 @@ namespace velmora::pptx::content {
 
 namespace {
 
-constexpr std::string_view kLegacyCommentsType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+constexpr std::string_view kLegacyCommentsType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
 constexpr std::string_view kLegacyAuthorsType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/commentAuthors";
 constexpr std::string_view kModernCommentsType = "http://schemas.microsoft.com/office/2018/10/relationships/comments";
@@ -132,8 +133,7 @@ model::Comment read_modern_comment(const xml::XmlElement& element, std::string_v
 
 Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::vector<model::SlideReference>& slides,
                                              const RelationshipList& presentation_relationships,
-                                             const model::RelationshipMap& relationship_map,
-                                             ParseBudget& budget) {
+                                             const model::RelationshipMap& relationship_map, ParseBudget& budget) {
   std::vector<CommentPart> entries;
   for (const model::SlideReference& slide : slides) {
     auto it = relationship_map.find(slide.partPath);

@@ -80,13 +80,15 @@ std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& elemen
   }
   if (local == "clrChange") {
     model::BlipColorChange change;
-    if (const xml::XmlElement* from = xml::child_by_local_name(element, "clrFrom")) change.from = first_child_color(*from);
+    if (const xml::XmlElement* from = xml::child_by_local_name(element, "clrFrom"))
+      change.from = first_child_color(*from);
     if (const xml::XmlElement* to = xml::child_by_local_name(element, "clrTo")) change.to = first_child_color(*to);
     const std::string* use_a = xml::attribute(element, "useA");
     change.useAlpha = !use_a || is_true_text(*use_a);
     return change;
   }
-  if (local == "lum") return model::BlipLuminance{clamped_luminance(element, "bright"), clamped_luminance(element, "contrast")};
+  if (local == "lum")
+    return model::BlipLuminance{clamped_luminance(element, "bright"), clamped_luminance(element, "contrast")};
   return std::nullopt;
 }
 
@@ -100,8 +102,10 @@ model::StyleReference read_style_reference(const xml::XmlElement& element) {
 std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* style, const xml::XmlElement* sp_pr) {
   model::ShapeStyle out;
   if (style) {
-    if (const xml::XmlElement* font = xml::child_by_local_name(*style, "fontRef")) out.fontColor = first_child_color(*font);
-    if (const xml::XmlElement* fill = xml::child_by_local_name(*style, "fillRef")) out.fill = read_style_reference(*fill);
+    if (const xml::XmlElement* font = xml::child_by_local_name(*style, "fontRef"))
+      out.fontColor = first_child_color(*font);
+    if (const xml::XmlElement* fill = xml::child_by_local_name(*style, "fillRef"))
+      out.fill = read_style_reference(*fill);
     if (const xml::XmlElement* line = xml::child_by_local_name(*style, "lnRef")) out.line = read_style_reference(*line);
   }
   if (sp_pr) {

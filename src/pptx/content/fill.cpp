@@ -143,7 +143,8 @@ std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const Re
   return *raster;
 }
 
-std::optional<model::PictureFill> read_blip_fill(const xml::XmlElement& element, const RelationshipList& relationships) {
+std::optional<model::PictureFill> read_blip_fill(const xml::XmlElement& element,
+                                                 const RelationshipList& relationships) {
   if (xml::local_name(element.name) != "blipFill") return std::nullopt;
   const xml::XmlElement* blip = xml::child_by_local_name(element, "blip");
   if (!blip) return std::nullopt;
@@ -181,7 +182,8 @@ model::ShapeOutline read_outline(const xml::XmlElement& ln) {
   // Infinite and not-a-number widths are left out: the package JSON has no
   // form for them.
   outline.width = attr_finite(&ln, "w");
-  if (const xml::XmlElement* solid = xml::child_by_local_name(ln, "solidFill")) outline.color = first_child_color(*solid);
+  if (const xml::XmlElement* solid = xml::child_by_local_name(ln, "solidFill"))
+    outline.color = first_child_color(*solid);
   outline.gradient = read_line_gradient(ln.children);
   outline.style = attr_copy(xml::child_by_local_name(ln, "prstDash"), "val");
   outline.cap = attr_copy(&ln, "cap");

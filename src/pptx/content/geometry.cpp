@@ -43,7 +43,7 @@ GuideTable seed_guides(ShapeSize size) {
   for (int d : {2, 3, 4, 5, 6, 8, 10, 12, 32}) len("wd" + std::to_string(d), w / d);
   for (int d : {2, 3, 4, 5, 6, 8}) len("hd" + std::to_string(d), h / d);
   for (int d : {2, 4, 6, 8, 16, 32}) len("ssd" + std::to_string(d), ss / d);
-  const std::pair<const char*, double> angles[] = {{"cd2", 10800000}, {"cd4", 5400000},   {"cd8", 2700000},
+  const std::pair<const char*, double> angles[] = {{"cd2", 10800000},  {"cd4", 5400000},  {"cd8", 2700000},
                                                    {"3cd4", 16200000}, {"3cd8", 8100000}, {"5cd8", 13500000},
                                                    {"7cd8", 18900000}};
   for (const auto& [name, v] : angles) g[name] = Guide{v, 0};
@@ -201,7 +201,8 @@ struct PathReader {
 
   // One path; false on any failure. A path without commands leaves `out`
   // untouched.
-  bool path(const xml::XmlElement& e, std::optional<ShapeSize> default_size, std::vector<model::CustomGeometryPath>& out) {
+  bool path(const xml::XmlElement& e, std::optional<ShapeSize> default_size,
+            std::vector<model::CustomGeometryPath>& out) {
     auto dimension = [&](std::string_view name, std::optional<double> fallback) -> std::optional<double> {
       std::optional<double> v = fallback;
       if (const std::string* text = xml::attribute(e, name)) v = parse_finite(*text);

@@ -174,7 +174,8 @@ Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, con
       model::GraphicDiagram diagram;
       diagram.relationshipIds = collect_relationship_ids(*rel_ids);
       const std::string* dm = relationship_attribute(*rel_ids, "r:dm", "dm");
-      diagram.drawingPartPath = find_diagram_drawing_path(relationships, dm ? std::string_view(*dm) : std::string_view());
+      diagram.drawingPartPath =
+          find_diagram_drawing_path(relationships, dm ? std::string_view(*dm) : std::string_view());
       frame.data = std::move(diagram);
     } else {
       frame.data = VELMORA_TRY(read_unknown(*graphic_data, relationships, part_path, budget));

@@ -160,15 +160,16 @@ std::optional<MediaKind> media_kind_of(const xml::XmlElement* identity) {
 }
 
 // Text stories of a table's cells.
-void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path, std::vector<UnsupportedInlineElement>& out) {
+void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path,
+                         std::vector<UnsupportedInlineElement>& out) {
   const xml::XmlElement* graphic = xml::child_by_local_name(frame, "graphic");
   const xml::XmlElement* graphic_data = child(graphic, "graphicData");
   const xml::XmlElement* tbl = child(graphic_data, "tbl");
   if (!tbl) return;
-  const Path tbl_path = append_path_index(
-      append_path_index(append_path_index(frame_path, *element_position(frame, graphic)),
-                        *element_position(*graphic, graphic_data)),
-      *element_position(*graphic_data, tbl));
+  const Path tbl_path =
+      append_path_index(append_path_index(append_path_index(frame_path, *element_position(frame, graphic)),
+                                          *element_position(*graphic, graphic_data)),
+                        *element_position(*graphic_data, tbl));
   std::size_t tr_position = 0;
   std::uint32_t row = 0;
   for (const xml::XmlNode& node : tbl->children) {
@@ -184,8 +185,8 @@ void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path, s
       const std::size_t tc_at = tc_position++;
       if (xml::local_name(tc->name) != "tc") continue;
       if (const xml::XmlElement* tx_body = xml::child_by_local_name(*tc, "txBody")) {
-        const Path story_path =
-            append_path_index(append_path_index(append_path_index(tbl_path, tr_at), tc_at), *element_position(*tc, tx_body));
+        const Path story_path = append_path_index(append_path_index(append_path_index(tbl_path, tr_at), tc_at),
+                                                  *element_position(*tc, tx_body));
         collect_inline_element_facts(tx_body->children, story_path, Story{row, column}, out);
       }
       ++column;
@@ -235,12 +236,13 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
         fact.description = attr_copy(c_nv_pr, "descr");
       }
       fact.mediaKind = media_kind_of(identity);
-      if (local == "graphicFrame") fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
+      if (local == "graphicFrame")
+        fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
       if (local != "grpSp") fact.relationshipIds = collect_referenced_relationship_ids(ids, *e);
       if (local == "sp" || local == "cxnSp") {
         if (const xml::XmlElement* tx_body = xml::child_by_local_name(*e, "txBody"))
-          collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)), Story{},
-                                       fact.inlineElements);
+          collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)),
+                                       Story{}, fact.inlineElements);
       } else if (local == "graphicFrame") {
         collect_table_facts(*e, path, fact.inlineElements);
       }
@@ -252,7 +254,8 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
     } else if (local == "AlternateContent") {
       if (auto index = xml::select_alternate_content(*e)) {
         const xml::XmlElement* branch = e->children[*index].element();
-        stack.push_back(Frame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
+        stack.push_back(
+            Frame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
       } else {
         top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
       }

@@ -33,7 +33,8 @@ Decoration read_decoration(const xml::XmlElement* sp_pr, const RelationshipList&
   if (!sp_pr) return d;
   d.fill = first_child_fill(sp_pr);
   d.pictureFill = first_child_picture_fill(sp_pr, relationships);
-  if (const xml::XmlElement* ln = xml::child_by_local_name(*sp_pr, "ln"); ln && !xml::child_by_local_name(*ln, "noFill"))
+  if (const xml::XmlElement* ln = xml::child_by_local_name(*sp_pr, "ln");
+      ln && !xml::child_by_local_name(*ln, "noFill"))
     d.outline = read_outline(*ln);
   d.effects = read_shape_effects(sp_pr->children);
   return d;
@@ -186,8 +187,8 @@ namespace {
 // Reads the shapes below `container`: groups and chosen branches open new
 // frames instead of recursing.
 Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
-                                                    const RelationshipList& relationships,
-                                                    std::string_view part_path, ParseBudget& budget) {
+                                                    const RelationshipList& relationships, std::string_view part_path,
+                                                    ParseBudget& budget) {
   std::vector<Frame> stack;
   stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
   for (;;) {

@@ -94,8 +94,8 @@ struct CommentsRead {
 // Reads the "cSld" child among `root_children` (its name, background and
 // shape tree), counting shapes, paragraphs and runs against the budget.
 std::expected<ShapeTreePart, PackageError> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
-                                                               const RelationshipList& relationships,
-                                                               std::string_view part_path, ParseBudget& budget);
+                                                                const RelationshipList& relationships,
+                                                                std::string_view part_path, ParseBudget& budget);
 
 // The shape list of one "spTree" element (diagram drawings).
 std::expected<std::vector<model::ShapeNode>, PackageError> read_shape_tree(const xml::XmlElement& sp_tree,
@@ -113,10 +113,11 @@ model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& elem
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool flag,
                                       const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree);
 
-std::expected<CommentsRead, PackageError> read_comments_and_authors(
-    const PartMap& parts, const std::vector<model::SlideReference>& slides,
-    const RelationshipList& presentation_relationships, const model::RelationshipMap& relationship_map,
-    ParseBudget& budget);
+std::expected<CommentsRead, PackageError> read_comments_and_authors(const PartMap& parts,
+                                                                    const std::vector<model::SlideReference>& slides,
+                                                                    const RelationshipList& presentation_relationships,
+                                                                    const model::RelationshipMap& relationship_map,
+                                                                    ParseBudget& budget);
 
 std::optional<model::ShapeFill> read_fill(const xml::XmlElement& element);
 std::optional<model::ColorValue> read_color(const xml::XmlElement& element);

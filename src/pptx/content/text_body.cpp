@@ -35,8 +35,8 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
   } else if (xml::child_by_local_name(body_pr, "spAutoFit")) {
     body.autofit = model::TextAutofitShape{};
   } else if (const xml::XmlElement* norm = xml::child_by_local_name(body_pr, "normAutofit")) {
-    body.autofit = model::TextAutofitNormal{autofit_fraction(*norm, "fontScale"),
-                                            autofit_fraction(*norm, "lnSpcReduction")};
+    body.autofit =
+        model::TextAutofitNormal{autofit_fraction(*norm, "fontScale"), autofit_fraction(*norm, "lnSpcReduction")};
   }
   if (const std::string* wrap = attr(&body_pr, "wrap")) body.wrap = *wrap != "none";
   body.verticalOverflow = read_overflow(&body_pr, "vertOverflow");
@@ -66,8 +66,7 @@ Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view l
   return run;
 }
 
-Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path,
-                                          ParseBudget& budget) {
+Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path, ParseBudget& budget) {
   VELMORA_TRY(count_paragraph(budget, part_path));
   model::TextParagraph paragraph;
   for (const xml::XmlNode& node : p.children) {
@@ -78,7 +77,8 @@ Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_
     paragraph.runs.push_back(VELMORA_TRY(read_run(*e, local, part_path, budget)));
   }
   paragraph.properties = read_paragraph_properties_opt(xml::child_by_local_name(p, "pPr"));
-  if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr")) paragraph.endProperties = read_run_properties(end);
+  if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr"))
+    paragraph.endProperties = read_run_properties(end);
   return paragraph;
 }
 

@@ -89,7 +89,8 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
     if (*rtl == "1" || *rtl == "true") p.rtl = true;
     if (*rtl == "0" || *rtl == "false") p.rtl = false;
   }
-  if (const xml::XmlElement* def = xml::child_by_local_name(*element, "defRPr")) p.defaultRun = read_run_properties(def);
+  if (const xml::XmlElement* def = xml::child_by_local_name(*element, "defRPr"))
+    p.defaultRun = read_run_properties(def);
   return p;
 }
 
@@ -137,7 +138,8 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
     if (auto v = parse_i32(*spc); v && *v >= -400000 && *v <= 400000) r.spacingPt = *v / 100.0;
   }
   r.fontFamily = attr_copy(xml::child_by_local_name(*element, "latin"), "typeface");
-  if (const xml::XmlElement* solid = xml::child_by_local_name(*element, "solidFill")) r.color = first_child_color(*solid);
+  if (const xml::XmlElement* solid = xml::child_by_local_name(*element, "solidFill"))
+    r.color = first_child_color(*solid);
   if (!r.color) {
     if (const xml::XmlElement* grad = xml::child_by_local_name(*element, "gradFill"))
       r.color = first_gradient_stop_color(grad->children);

@@ -11,28 +11,28 @@
 namespace velmora::pptx::model {
 
 struct ColorMap {
-    std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<std::pair<std::string, std::string>> entries;
 
-    bool empty() const { return entries.empty(); }
-    std::size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+  std::size_t size() const { return entries.size(); }
 
-    const std::string* find(std::string_view key) const {
-        for (const auto& [k, v] : entries)
-            if (k == key) return &v;
-        return nullptr;
+  const std::string* find(std::string_view key) const {
+    for (const auto& [k, v] : entries)
+      if (k == key) return &v;
+    return nullptr;
+  }
+
+  void set(std::string key, std::string value) {
+    for (auto& [k, v] : entries) {
+      if (k == key) {
+        v = std::move(value);
+        return;
+      }
     }
+    entries.emplace_back(std::move(key), std::move(value));
+  }
 
-    void set(std::string key, std::string value) {
-        for (auto& [k, v] : entries) {
-            if (k == key) {
-                v = std::move(value);
-                return;
-            }
-        }
-        entries.emplace_back(std::move(key), std::move(value));
-    }
-
-    bool operator==(const ColorMap&) const = default;
+  bool operator==(const ColorMap&) const = default;
 };
 
 }  // namespace velmora::pptx::model

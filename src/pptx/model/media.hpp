@@ -8,11 +8,11 @@
 namespace velmora::pptx::model {
 
 struct MediaPart {
-    std::string partPath;
-    std::string contentType;
-    std::vector<std::uint8_t> bytes;
+  std::string partPath;
+  std::string contentType;
+  std::vector<std::uint8_t> bytes;
 
-    bool operator==(const MediaPart&) const = default;
+  bool operator==(const MediaPart&) const = default;
 };
 
 }  // namespace velmora::pptx::model
@@ -21,11 +21,11 @@ struct MediaPart {
 // array of integers 0..255.
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::MediaPart> {
-    using R = velmora::pptx::model::MediaPart;
-    static constexpr std::string_view name = "MediaPart";
-    static constexpr auto members = std::tuple{
-        json::member("partPath", &R::partPath),
-        json::member("contentType", &R::contentType),
-        json::member("bytes", &R::bytes),
-    };
+  using R = velmora::pptx::model::MediaPart;
+  static constexpr std::string_view name = "MediaPart";
+  static constexpr auto members = std::tuple{
+      json::member("partPath", &R::partPath),
+      json::member("contentType", &R::contentType),
+      json::member("bytes", &R::bytes),
+  };
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/chart_part.hpp"
 #include "pptx/model/comments.hpp"
 #include "pptx/model/media.hpp"
@@ -14,16 +15,14 @@
 #include "pptx/model/slide.hpp"
 #include "pptx/model/table_style.hpp"
 #include "pptx/model/theme.hpp"
-
-#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 // The drawing part of a diagram, with its shape tree.
 struct DiagramDrawing {
-    std::string partPath;
-    std::vector<ShapeNode> shapes;  // document order
+  std::string partPath;
+  std::vector<ShapeNode> shapes;  // document order
 
-    bool operator==(const DiagramDrawing&) const = default;
+  bool operator==(const DiagramDrawing&) const = default;
 };
 
 // Which child elements of a source shape tree the model's shape lists stand
@@ -38,40 +37,40 @@ enum class ShapeElements { withConnectors, withoutConnectors };
 struct PackageSource;
 
 struct PptxPackage {
-    Presentation presentation;
-    std::vector<Slide> slides;  // deck order; slide i pairs with presentation.slides[i]
-    std::vector<SlideLayout> layouts;
-    std::vector<SlideMaster> masters;
-    std::vector<ThemePart> themes;
-    std::vector<ChartPart> charts;
-    std::vector<DiagramDrawing> diagramDrawings;
-    std::vector<MediaPart> media;
-    TableStyleList tableStyles;
-    std::vector<CommentAuthor> commentAuthors;
-    std::vector<Comment> comments;
-    std::optional<CommentFlavor> commentFlavor;
-    RelationshipMap relationships;
-    ShapeElements shapeElements = ShapeElements::withoutConnectors;
+  Presentation presentation;
+  std::vector<Slide> slides;  // deck order; slide i pairs with presentation.slides[i]
+  std::vector<SlideLayout> layouts;
+  std::vector<SlideMaster> masters;
+  std::vector<ThemePart> themes;
+  std::vector<ChartPart> charts;
+  std::vector<DiagramDrawing> diagramDrawings;
+  std::vector<MediaPart> media;
+  TableStyleList tableStyles;
+  std::vector<CommentAuthor> commentAuthors;
+  std::vector<Comment> comments;
+  std::optional<CommentFlavor> commentFlavor;
+  RelationshipMap relationships;
+  ShapeElements shapeElements = ShapeElements::withoutConnectors;
 
-    std::shared_ptr<const PackageSource> source;
+  std::shared_ptr<const PackageSource> source;
 
-    // Equality of the stored members; the source data is not compared.
-    friend bool operator==(const PptxPackage& a, const PptxPackage& b);
+  // Equality of the stored members; the source data is not compared.
+  friend bool operator==(const PptxPackage& a, const PptxPackage& b);
 };
 
 }  // namespace velmora::pptx::model
 
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::DiagramDrawing> {
-    using R = velmora::pptx::model::DiagramDrawing;
-    static constexpr std::string_view name = "DiagramDrawing";
-    static constexpr auto members = std::tuple{
-        json::member("partPath", &R::partPath),
-        json::member("shapes", &R::shapes),
-    };
+  using R = velmora::pptx::model::DiagramDrawing;
+  static constexpr std::string_view name = "DiagramDrawing";
+  static constexpr auto members = std::tuple{
+      json::member("partPath", &R::partPath),
+      json::member("shapes", &R::shapes),
+  };
 };
 
 template <>
 struct velmora::json::enum_traits<velmora::pptx::model::ShapeElements> {
-    static constexpr std::array<std::string_view, 2> variants{"withConnectors", "withoutConnectors"};
+  static constexpr std::array<std::string_view, 2> variants{"withConnectors", "withoutConnectors"};
 };

@@ -24,17 +24,17 @@ namespace velmora::pptx::model {
 // A one-member record naming the kind of a stored value ("type"): read as a
 // Tag, a stored value gives its type without the rest being built.
 struct Tag {
-    std::string type;
-    bool operator==(const Tag&) const = default;
+  std::string type;
+  bool operator==(const Tag&) const = default;
 };
 
 }  // namespace velmora::pptx::model
 
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::Tag> {
-    using R = velmora::pptx::model::Tag;
-    static constexpr std::string_view name = "Tag";
-    static constexpr auto members = std::tuple{json::member("type", &R::type)};
+  using R = velmora::pptx::model::Tag;
+  static constexpr std::string_view name = "Tag";
+  static constexpr auto members = std::tuple{json::member("type", &R::type)};
 };
 
 namespace velmora::pptx::model {
@@ -84,10 +84,10 @@ enum class RowFlow { proceed, stop };
 // `rows_decoded` counts the rows decoded, whatever the outcome.
 template <class E>
 struct StoredRowContext {
-    std::function<std::expected<RowFlow, E>(std::span<const std::int64_t> grid, std::uint64_t index, TableRow row)>
-        handler;
-    std::optional<E> error;
-    std::uint64_t rows_decoded = 0;
+  std::function<std::expected<RowFlow, E>(std::span<const std::int64_t> grid, std::uint64_t index, TableRow row)>
+      handler;
+  std::optional<E> error;
+  std::uint64_t rows_decoded = 0;
 };
 
 // Reads one stored table object at the reader's position and hands its rows
@@ -105,47 +105,47 @@ namespace detail {
 // A sink that writes nothing and finds the first double that is not finite,
 // remembering where it stands.
 class FiniteValueScan {
-public:
-    void begin_object() { open(false); }
-    void end_object() { stack_.pop_back(); }
-    void begin_array() { open(true); }
-    void end_array() { stack_.pop_back(); }
-    void key(std::string_view k) { pending_key_ = k; }
-    void plain_key(std::string_view k) { pending_key_ = k; }
-    void null() { slot(); }
-    void boolean(bool) { slot(); }
-    void unsigned_integer(std::uint64_t) { slot(); }
-    void signed_integer(std::int64_t) { slot(); }
-    void number(double v);
-    void string(std::string_view) { slot(); }
-    void raw_number(std::string_view) { slot(); }
-    void raw_value(std::string_view) { slot(); }
-    void charge_value(std::uint64_t) { slot(); }
-    bool ok() const { return !error_; }
-    std::expected<void, json::Error> result() const {
-        if (error_) return std::unexpected(*error_);
-        return {};
-    }
+ public:
+  void begin_object() { open(false); }
+  void end_object() { stack_.pop_back(); }
+  void begin_array() { open(true); }
+  void end_array() { stack_.pop_back(); }
+  void key(std::string_view k) { pending_key_ = k; }
+  void plain_key(std::string_view k) { pending_key_ = k; }
+  void null() { slot(); }
+  void boolean(bool) { slot(); }
+  void unsigned_integer(std::uint64_t) { slot(); }
+  void signed_integer(std::int64_t) { slot(); }
+  void number(double v);
+  void string(std::string_view) { slot(); }
+  void raw_number(std::string_view) { slot(); }
+  void raw_value(std::string_view) { slot(); }
+  void charge_value(std::uint64_t) { slot(); }
+  bool ok() const { return !error_; }
+  std::expected<void, json::Error> result() const {
+    if (error_) return std::unexpected(*error_);
+    return {};
+  }
 
-private:
-    struct Segment {
-        bool is_index = false;
-        std::uint64_t index = 0;
-        std::string_view key;
-    };
-    struct Frame {
-        bool array = false;
-        std::uint64_t next_index = 0;
-        Segment segment;
-    };
-    Segment slot();
-    void open(bool array) {
-        Segment segment = slot();
-        stack_.push_back(Frame{array, 0, segment});
-    }
-    std::vector<Frame> stack_;
-    std::string_view pending_key_;
-    std::optional<json::Error> error_;
+ private:
+  struct Segment {
+    bool is_index = false;
+    std::uint64_t index = 0;
+    std::string_view key;
+  };
+  struct Frame {
+    bool array = false;
+    std::uint64_t next_index = 0;
+    Segment segment;
+  };
+  Segment slot();
+  void open(bool array) {
+    Segment segment = slot();
+    stack_.push_back(Frame{array, 0, segment});
+  }
+  std::vector<Frame> stack_;
+  std::string_view pending_key_;
+  std::optional<json::Error> error_;
 };
 
 enum class RowAnswer { proceed, stop, failed };
@@ -156,24 +156,23 @@ bool stream_stored_rows(json::Reader& reader, const RowCallback& callback, std::
 
 template <class T>
 std::expected<void, json::Error> check_finite_values(const T& record) {
-    detail::FiniteValueScan check;
-    json::write_value(check, record);
-    return check.result();
+  detail::FiniteValueScan check;
+  json::write_value(check, record);
+  return check.result();
 }
 
 template <class E>
 std::expected<void, json::Error> parse_stored_row_json(json::Reader& reader, StoredRowContext<E>& context) {
-    detail::RowCallback callback = [&context](std::span<const std::int64_t> grid, std::uint64_t index,
-                                              TableRow&& row) {
-        auto answer = context.handler(grid, index, std::move(row));
-        if (!answer) {
-            context.error = std::move(answer.error());
-            return detail::RowAnswer::failed;
-        }
-        return *answer == RowFlow::stop ? detail::RowAnswer::stop : detail::RowAnswer::proceed;
-    };
-    if (!detail::stream_stored_rows(reader, callback, context.rows_decoded)) return std::unexpected(reader.take_error());
-    return {};
+  detail::RowCallback callback = [&context](std::span<const std::int64_t> grid, std::uint64_t index, TableRow&& row) {
+    auto answer = context.handler(grid, index, std::move(row));
+    if (!answer) {
+      context.error = std::move(answer.error());
+      return detail::RowAnswer::failed;
+    }
+    return *answer == RowFlow::stop ? detail::RowAnswer::stop : detail::RowAnswer::proceed;
+  };
+  if (!detail::stream_stored_rows(reader, callback, context.rows_decoded)) return std::unexpected(reader.take_error());
+  return {};
 }
 
 }  // namespace velmora::pptx::model

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/adjust_values.hpp"
 #include "pptx/model/boxed.hpp"
 #include "pptx/model/effects.hpp"
@@ -14,24 +15,22 @@
 #include "pptx/model/picture_fill.hpp"
 #include "pptx/model/shape_common.hpp"
 #include "pptx/model/style.hpp"
-
-#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct Picture {
-    ShapeCommon common;
-    std::optional<std::string> relationshipId;  // r:embed of the image
-    std::optional<std::string> mediaPartPath;   // resolved part path of the image
-    PictureCrop crop;                           // srcRect
-    std::vector<BlipEffect> effects;            // in the order they apply
-    std::string geometry = "rect";
-    AdjustValueMap adjustValues;
-    std::optional<ShapeFill> fill;
-    Boxed<ShapeOutline> outline;
-    Boxed<ShapeEffects> shapeEffects;
-    Boxed<ShapeStyle> style;
+  ShapeCommon common;
+  std::optional<std::string> relationshipId;  // r:embed of the image
+  std::optional<std::string> mediaPartPath;   // resolved part path of the image
+  PictureCrop crop;                           // srcRect
+  std::vector<BlipEffect> effects;            // in the order they apply
+  std::string geometry = "rect";
+  AdjustValueMap adjustValues;
+  std::optional<ShapeFill> fill;
+  Boxed<ShapeOutline> outline;
+  Boxed<ShapeEffects> shapeEffects;
+  Boxed<ShapeStyle> style;
 
-    bool operator==(const Picture&) const = default;
+  bool operator==(const Picture&) const = default;
 };
 
 }  // namespace velmora::pptx::model
@@ -42,20 +41,20 @@ struct Picture {
 // shapeEffects and style only when present. Read from an object only.
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::Picture> {
-    using R = velmora::pptx::model::Picture;
-    static bool is_rect(const std::string& geometry) { return geometry == "rect"; }
-    static constexpr std::string_view name = "Picture";
-    static constexpr auto members = std::tuple{
-        json::flatten(&R::common),
-        json::member("relationshipId", &R::relationshipId),
-        json::member("mediaPartPath", &R::mediaPartPath),
-        json::member("crop", &R::crop),
-        json::member("effects", &R::effects).omit_empty().defaulted(),
-        json::member("geometry", &R::geometry).omit_when(&is_rect).defaulted(),
-        json::member("adjustValues", &R::adjustValues).omit_empty().defaulted(),
-        json::member("fill", &R::fill),
-        json::member("outline", &R::outline),
-        json::member("shapeEffects", &R::shapeEffects).omit_absent(),
-        json::member("style", &R::style).omit_absent(),
-    };
+  using R = velmora::pptx::model::Picture;
+  static bool is_rect(const std::string& geometry) { return geometry == "rect"; }
+  static constexpr std::string_view name = "Picture";
+  static constexpr auto members = std::tuple{
+      json::flatten(&R::common),
+      json::member("relationshipId", &R::relationshipId),
+      json::member("mediaPartPath", &R::mediaPartPath),
+      json::member("crop", &R::crop),
+      json::member("effects", &R::effects).omit_empty().defaulted(),
+      json::member("geometry", &R::geometry).omit_when(&is_rect).defaulted(),
+      json::member("adjustValues", &R::adjustValues).omit_empty().defaulted(),
+      json::member("fill", &R::fill),
+      json::member("outline", &R::outline),
+      json::member("shapeEffects", &R::shapeEffects).omit_absent(),
+      json::member("style", &R::style).omit_absent(),
+  };
 };

@@ -10,29 +10,28 @@
 #include <variant>
 #include <vector>
 
+#include "json/record.hpp"
 #include "pptx/model/graphic_frame.hpp"
 #include "pptx/model/picture.hpp"
 #include "pptx/model/shape.hpp"
 #include "pptx/model/shape_common.hpp"
-
-#include "json/record.hpp"
 namespace velmora::pptx::model {
 
 struct ShapeNode;
 
 struct GroupShape {
-    ShapeCommon common;
-    std::vector<ShapeNode> children;  // in the order of the source group
+  ShapeCommon common;
+  std::vector<ShapeNode> children;  // in the order of the source group
 
-    GroupShape();
-    GroupShape(ShapeCommon common, std::vector<ShapeNode> children);
-    GroupShape(const GroupShape&);
-    GroupShape(GroupShape&&) noexcept;
-    GroupShape& operator=(const GroupShape&);
-    GroupShape& operator=(GroupShape&&) noexcept;
-    ~GroupShape();
+  GroupShape();
+  GroupShape(ShapeCommon common, std::vector<ShapeNode> children);
+  GroupShape(const GroupShape&);
+  GroupShape(GroupShape&&) noexcept;
+  GroupShape& operator=(const GroupShape&);
+  GroupShape& operator=(GroupShape&&) noexcept;
+  ~GroupShape();
 
-    bool operator==(const GroupShape&) const = default;
+  bool operator==(const GroupShape&) const = default;
 };
 
 // Variant index = declaration order: shape, picture, graphicFrame, group (the
@@ -40,17 +39,17 @@ struct GroupShape {
 using ShapeNodeVariant = std::variant<Shape, Picture, GraphicFrame, GroupShape>;
 
 struct ShapeNode : ShapeNodeVariant {
-    using ShapeNodeVariant::ShapeNodeVariant;
-    using ShapeNodeVariant::operator=;
+  using ShapeNodeVariant::ShapeNodeVariant;
+  using ShapeNodeVariant::operator=;
 
-    ShapeNodeVariant& as_variant() { return *this; }
-    const ShapeNodeVariant& as_variant() const { return *this; }
+  ShapeNodeVariant& as_variant() { return *this; }
+  const ShapeNodeVariant& as_variant() const { return *this; }
 
-    // The members every kind carries.
-    const ShapeCommon& common() const;
-    ShapeCommon& common();
+  // The members every kind carries.
+  const ShapeCommon& common() const;
+  ShapeCommon& common();
 
-    bool operator==(const ShapeNode&) const = default;
+  bool operator==(const ShapeNode&) const = default;
 };
 
 using ShapeList = std::vector<ShapeNode>;
@@ -61,22 +60,22 @@ using ShapeList = std::vector<ShapeNode>;
 // the kind's own members. A group writes "children" always ([] when empty).
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::GroupShape> {
-    using R = velmora::pptx::model::GroupShape;
-    static constexpr std::string_view name = "GroupShape";
-    static constexpr auto members = std::tuple{
-        json::flatten(&R::common),
-        json::member("children", &R::children),
-    };
+  using R = velmora::pptx::model::GroupShape;
+  static constexpr std::string_view name = "GroupShape";
+  static constexpr auto members = std::tuple{
+      json::flatten(&R::common),
+      json::member("children", &R::children),
+  };
 };
 template <>
 struct velmora::json::tagged_traits<velmora::pptx::model::ShapeNode> {
-    static constexpr std::string_view name = "ShapeNode";
-    static constexpr std::string_view tag = "kind";
-    static constexpr std::array<std::string_view, 4> variants{"shape", "picture", "graphicFrame", "group"};
-    static velmora::pptx::model::ShapeNodeVariant& as_variant(velmora::pptx::model::ShapeNode& n) {
-        return n.as_variant();
-    }
-    static const velmora::pptx::model::ShapeNodeVariant& as_variant(const velmora::pptx::model::ShapeNode& n) {
-        return n.as_variant();
-    }
+  static constexpr std::string_view name = "ShapeNode";
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::array<std::string_view, 4> variants{"shape", "picture", "graphicFrame", "group"};
+  static velmora::pptx::model::ShapeNodeVariant& as_variant(velmora::pptx::model::ShapeNode& n) {
+    return n.as_variant();
+  }
+  static const velmora::pptx::model::ShapeNodeVariant& as_variant(const velmora::pptx::model::ShapeNode& n) {
+    return n.as_variant();
+  }
 };

@@ -3,9 +3,9 @@
 namespace velmora::pptx::model {
 
 const TableStyle* TableStyleList::find(std::string_view style_id) const {
-    for (const auto& style : styles)
-        if (style.styleId == style_id) return &style;
-    return nullptr;
+  for (const auto& style : styles)
+    if (style.styleId == style_id) return &style;
+  return nullptr;
 }
 
 }  // namespace velmora::pptx::model

@@ -8,13 +8,13 @@
 namespace velmora::pptx::model {
 
 struct LineSpacingPercent {
-    double value = 0;  // fraction of the single line height: 1.5 is one and a half lines
-    bool operator==(const LineSpacingPercent&) const = default;
+  double value = 0;  // fraction of the single line height: 1.5 is one and a half lines
+  bool operator==(const LineSpacingPercent&) const = default;
 };
 
 struct LineSpacingPoints {
-    double value = 0;  // typographic points
-    bool operator==(const LineSpacingPoints&) const = default;
+  double value = 0;  // typographic points
+  bool operator==(const LineSpacingPoints&) const = default;
 };
 
 // Variant index = declaration order: percent, points. Equality compares the
@@ -27,21 +27,21 @@ using LineSpacing = std::variant<LineSpacingPercent, LineSpacingPoints>;
 // written as null (and then does not read back).
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::LineSpacingPercent> {
-    using R = velmora::pptx::model::LineSpacingPercent;
-    static constexpr std::string_view name = "LineSpacing::Percent";
-    static constexpr std::string_view expecting = "struct variant LineSpacing::Percent";
-    static constexpr auto members = std::tuple{json::member("value", &R::value)};
+  using R = velmora::pptx::model::LineSpacingPercent;
+  static constexpr std::string_view name = "LineSpacing::Percent";
+  static constexpr std::string_view expecting = "struct variant LineSpacing::Percent";
+  static constexpr auto members = std::tuple{json::member("value", &R::value)};
 };
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::LineSpacingPoints> {
-    using R = velmora::pptx::model::LineSpacingPoints;
-    static constexpr std::string_view name = "LineSpacing::Points";
-    static constexpr std::string_view expecting = "struct variant LineSpacing::Points";
-    static constexpr auto members = std::tuple{json::member("value", &R::value)};
+  using R = velmora::pptx::model::LineSpacingPoints;
+  static constexpr std::string_view name = "LineSpacing::Points";
+  static constexpr std::string_view expecting = "struct variant LineSpacing::Points";
+  static constexpr auto members = std::tuple{json::member("value", &R::value)};
 };
 template <>
 struct velmora::json::tagged_traits<velmora::pptx::model::LineSpacing> {
-    static constexpr std::string_view name = "LineSpacing";
-    static constexpr std::string_view tag = "type";
-    static constexpr std::array<std::string_view, 2> variants{"percent", "points"};
+  static constexpr std::string_view name = "LineSpacing";
+  static constexpr std::string_view tag = "type";
+  static constexpr std::array<std::string_view, 2> variants{"percent", "points"};
 };

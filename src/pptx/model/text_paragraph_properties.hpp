@@ -17,23 +17,23 @@ namespace velmora::pptx::model {
 // absent margin is not 0, an absent tab-stop list is not an empty one. The
 // default-constructed record is the empty record (level 0, all else absent).
 struct ParagraphProperties {
-    std::optional<std::string> alignment;         // DrawingML "algn" code, verbatim
-    std::uint32_t level = 0;
-    std::optional<std::int64_t> marginLeft;      // EMU
-    std::optional<std::int64_t> marginRight;     // EMU
-    std::optional<std::int64_t> indent;           // EMU
-    std::optional<Bullet> bullet;
-    std::optional<LineSpacing> lineSpacing;
-    std::optional<LineSpacing> spaceBefore;
-    std::optional<LineSpacing> spaceAfter;
-    std::optional<BulletFont> bulletFont;
-    std::optional<BulletColor> bulletColor;
-    std::optional<BulletSize> bulletSize;
-    std::optional<std::int64_t> defaultTabSize; // EMU
-    std::optional<std::vector<std::int64_t>> tabStops;  // EMU, kept in the order held
-    std::optional<bool> rtl;
-    Boxed<RunProperties> defaultRun;  // kept out of line: most paragraphs have none
-    bool operator==(const ParagraphProperties&) const = default;
+  std::optional<std::string> alignment;  // DrawingML "algn" code, verbatim
+  std::uint32_t level = 0;
+  std::optional<std::int64_t> marginLeft;   // EMU
+  std::optional<std::int64_t> marginRight;  // EMU
+  std::optional<std::int64_t> indent;       // EMU
+  std::optional<Bullet> bullet;
+  std::optional<LineSpacing> lineSpacing;
+  std::optional<LineSpacing> spaceBefore;
+  std::optional<LineSpacing> spaceAfter;
+  std::optional<BulletFont> bulletFont;
+  std::optional<BulletColor> bulletColor;
+  std::optional<BulletSize> bulletSize;
+  std::optional<std::int64_t> defaultTabSize;         // EMU
+  std::optional<std::vector<std::int64_t>> tabStops;  // EMU, kept in the order held
+  std::optional<bool> rtl;
+  Boxed<RunProperties> defaultRun;  // kept out of line: most paragraphs have none
+  bool operator==(const ParagraphProperties&) const = default;
 };
 
 // Per-level list: entry i holds the settings of outline level i + 1.
@@ -46,24 +46,24 @@ using ParagraphPropertiesList = std::vector<ParagraphProperties>;
 // they may be left off the end of the array form.
 template <>
 struct velmora::json::record_traits<velmora::pptx::model::ParagraphProperties> {
-    using R = velmora::pptx::model::ParagraphProperties;
-    static constexpr std::string_view name = "ParagraphProperties";
-    static constexpr auto members = std::tuple{
-        json::member("alignment", &R::alignment),
-        json::member("level", &R::level),
-        json::member("marginLeft", &R::marginLeft),
-        json::member("marginRight", &R::marginRight).omit_absent().defaulted(),
-        json::member("indent", &R::indent),
-        json::member("bullet", &R::bullet),
-        json::member("lineSpacing", &R::lineSpacing).omit_absent().defaulted(),
-        json::member("spaceBefore", &R::spaceBefore).omit_absent().defaulted(),
-        json::member("spaceAfter", &R::spaceAfter).omit_absent().defaulted(),
-        json::member("bulletFont", &R::bulletFont).omit_absent().defaulted(),
-        json::member("bulletColor", &R::bulletColor).omit_absent().defaulted(),
-        json::member("bulletSize", &R::bulletSize).omit_absent().defaulted(),
-        json::member("defaultTabSize", &R::defaultTabSize).omit_absent().defaulted(),
-        json::member("tabStops", &R::tabStops).omit_absent().defaulted(),
-        json::member("rtl", &R::rtl).omit_absent().defaulted(),
-        json::member("defaultRun", &R::defaultRun),
-    };
+  using R = velmora::pptx::model::ParagraphProperties;
+  static constexpr std::string_view name = "ParagraphProperties";
+  static constexpr auto members = std::tuple{
+      json::member("alignment", &R::alignment),
+      json::member("level", &R::level),
+      json::member("marginLeft", &R::marginLeft),
+      json::member("marginRight", &R::marginRight).omit_absent().defaulted(),
+      json::member("indent", &R::indent),
+      json::member("bullet", &R::bullet),
+      json::member("lineSpacing", &R::lineSpacing).omit_absent().defaulted(),
+      json::member("spaceBefore", &R::spaceBefore).omit_absent().defaulted(),
+      json::member("spaceAfter", &R::spaceAfter).omit_absent().defaulted(),
+      json::member("bulletFont", &R::bulletFont).omit_absent().defaulted(),
+      json::member("bulletColor", &R::bulletColor).omit_absent().defaulted(),
+      json::member("bulletSize", &R::bulletSize).omit_absent().defaulted(),
+      json::member("defaultTabSize", &R::defaultTabSize).omit_absent().defaulted(),
+      json::member("tabStops", &R::tabStops).omit_absent().defaulted(),
+      json::member("rtl", &R::rtl).omit_absent().defaulted(),
+      json::member("defaultRun", &R::defaultRun),
+  };
 };

@@ -94,8 +94,8 @@ std::optional<model::ColorMap> read_color_map_override(const xml::XmlElement& ro
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
 std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
                                                                    model::PackageSource& source);
-std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
-                                                                               const model::Presentation& presentation);
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
+    Loader& ld, const model::Presentation& presentation);
 std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
     Loader& ld, const std::vector<model::SlideMaster>& masters);
 std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(

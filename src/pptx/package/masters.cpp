@@ -30,14 +30,22 @@ model::ColorMap read_color_map(const XmlElement& element) {
   for (const auto& [name, value] : element.attributes) {
     std::string key = name;
     std::string identity = name;
-    if (name == "bg1") key = "background1", identity = "lt1";
-    else if (name == "bg2") key = "background2", identity = "lt2";
-    else if (name == "tx1") key = "text1", identity = "dk1";
-    else if (name == "tx2") key = "text2", identity = "dk2";
-    else if (name == "background1") identity = "lt1";
-    else if (name == "background2") identity = "lt2";
-    else if (name == "text1") identity = "dk1";
-    else if (name == "text2") identity = "dk2";
+    if (name == "bg1")
+      key = "background1", identity = "lt1";
+    else if (name == "bg2")
+      key = "background2", identity = "lt2";
+    else if (name == "tx1")
+      key = "text1", identity = "dk1";
+    else if (name == "tx2")
+      key = "text2", identity = "dk2";
+    else if (name == "background1")
+      identity = "lt1";
+    else if (name == "background2")
+      identity = "lt2";
+    else if (name == "text1")
+      identity = "dk1";
+    else if (name == "text2")
+      identity = "dk2";
     if (value == identity) continue;
     if (!style::lookup_default_scheme_color(value)) continue;  // not a scheme colour name
     map.set(std::move(key), value);
@@ -51,9 +59,9 @@ namespace {
 
 std::optional<std::string> system_color(std::string_view val) {
   static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
-      {"window", "FFFFFF"},        {"windowText", "000000"},    {"menu", "FFFFFF"},    {"menuText", "000000"},
-      {"highlight", "0078D7"},     {"highlightText", "FFFFFF"}, {"grayText", "808080"}, {"btnFace", "FFFFFF"},
-      {"btnText", "000000"},       {"btnHighlight", "FFFFFF"},  {"captionText", "000000"},
+      {"window", "FFFFFF"},    {"windowText", "000000"},    {"menu", "FFFFFF"},        {"menuText", "000000"},
+      {"highlight", "0078D7"}, {"highlightText", "FFFFFF"}, {"grayText", "808080"},    {"btnFace", "FFFFFF"},
+      {"btnText", "000000"},   {"btnHighlight", "FFFFFF"},  {"captionText", "000000"},
   };
   for (auto [name, colour] : kTable)
     if (name == val) return std::string(colour);
@@ -167,8 +175,8 @@ std::optional<model::ColorMap> read_color_map_override(const XmlElement& root) {
   return read_color_map(*mapping);
 }
 
-std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
-                                                                               const model::Presentation& presentation) {
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
+    Loader& ld, const model::Presentation& presentation) {
   std::vector<model::SlideMaster> masters;
   for (const std::string& path :
        collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/")) {
@@ -177,7 +185,8 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
     const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
     m.themePartPath = first_target_with_type_ending(rels, "/theme");
     for (const auto& r : rels)
-      if (r.relationshipType.ends_with("/slideLayout") && r.resolvedTarget) m.layoutPartPaths.push_back(*r.resolvedTarget);
+      if (r.relationshipType.ends_with("/slideLayout") && r.resolvedTarget)
+        m.layoutPartPaths.push_back(*r.resolvedTarget);
     if (const XmlElement* styles = xml::child_by_local_name(root, "txStyles")) {
       m.textStyles.title = content::read_list_style_levels(xml::child_by_local_name(*styles, "titleStyle"));
       m.textStyles.body = content::read_list_style_levels(xml::child_by_local_name(*styles, "bodyStyle"));

@@ -46,7 +46,8 @@ namespace detail {
 namespace {
 
 constexpr std::string_view kDefaultPresentationPath = "ppt/presentation.xml";
-constexpr std::string_view kNotesSlideType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/notesSlide";
+constexpr std::string_view kNotesSlideType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/notesSlide";
 
 const XmlElement* placeholder_of(const XmlElement& sp) {
   const XmlElement* nv = xml::child_by_local_name(sp, "nvSpPr");
@@ -138,10 +139,10 @@ BudgetUse budget_counts(const ParseBudget& b) {
 
 BudgetUse budget_used_since(const ParseBudget& b, const BudgetUse& before) {
   const BudgetUse now = budget_counts(b);
-  return {now.xml_bytes - before.xml_bytes,   now.xml_events - before.xml_events,
-          now.xml_text_bytes - before.xml_text_bytes, now.shapes - before.shapes,
-          now.paragraphs - before.paragraphs, now.runs - before.runs,
-          now.comments - before.comments};
+  return {
+      now.xml_bytes - before.xml_bytes, now.xml_events - before.xml_events, now.xml_text_bytes - before.xml_text_bytes,
+      now.shapes - before.shapes,       now.paragraphs - before.paragraphs, now.runs - before.runs,
+      now.comments - before.comments};
 }
 
 // Charges the budget again with what a read used, failing as the read itself
@@ -198,7 +199,8 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
           found = &r;
           break;
         }
-      if (!found || !found->resolvedTarget) return std::unexpected(PackageError::missing_part("slide relationship " + id));
+      if (!found || !found->resolvedTarget)
+        return std::unexpected(PackageError::missing_part("slide relationship " + id));
       model::SlideReference ref;
       if (const std::string* v = attr(*e, "id")) ref.id = parse_decimal<std::uint32_t>(*v, false).value_or(0);
       ref.relationshipId = id;

@@ -26,6 +26,6 @@ model::ColorMap resolve_effective_color_map(const model::Slide* slide, const mod
 
 // The bytes of the first part with exactly that name.
 std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
-                                                                std::string_view name);
+                                                               std::string_view name);
 
 }  // namespace velmora::pptx::package

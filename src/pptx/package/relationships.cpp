@@ -95,7 +95,8 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
   return map;
 }
 
-std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships, const XmlElement& element) {
+std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
+                                                       const XmlElement& element) {
   const std::string* id = xml::attribute(element, "r:id");
   if (!id) id = xml::attribute_by_local_name(element, "id");
   if (!id || relationships.empty()) return std::nullopt;

@@ -26,7 +26,7 @@ struct PackageSource {
   std::vector<opc::PackagePart> sourceParts;  // archive order
   std::shared_ptr<const std::vector<std::uint8_t>> sourceBytes;
   std::map<std::string, content::ShapeElementLists> slideShapeElements;  // by slide part path
-  std::map<std::string, NotesSlideRef> notesSlides;                       // by slide part path
+  std::map<std::string, NotesSlideRef> notesSlides;                      // by slide part path
 };
 
 }  // namespace velmora::pptx::model

@@ -109,12 +109,24 @@ void apply_hsl_modifiers(Channels& c, const model::ColorValue& color) {
   const double m = l - chroma / 2;
   Channels rgb;
   switch (static_cast<int>(std::clamp(hh, 0.0, 255.0))) {
-    case 0: rgb = {chroma, x, 0}; break;
-    case 1: rgb = {x, chroma, 0}; break;
-    case 2: rgb = {0, chroma, x}; break;
-    case 3: rgb = {0, x, chroma}; break;
-    case 4: rgb = {x, 0, chroma}; break;
-    default: rgb = {chroma, 0, x}; break;
+    case 0:
+      rgb = {chroma, x, 0};
+      break;
+    case 1:
+      rgb = {x, chroma, 0};
+      break;
+    case 2:
+      rgb = {0, chroma, x};
+      break;
+    case 3:
+      rgb = {0, x, chroma};
+      break;
+    case 4:
+      rgb = {x, 0, chroma};
+      break;
+    default:
+      rgb = {chroma, 0, x};
+      break;
   }
   for (int i = 0; i < 3; ++i) c[i] = to_byte(clamp01(rgb[i] + m) * 255);
 }
@@ -185,8 +197,7 @@ model::ShapeFill resolve_fill_reference(const model::ThemeFormatScheme& scheme, 
   model::ShapeFill fill = *list[position];
   fill.color = substitute_placeholder_color(fill.color, ref);
   if (fill.gradient)
-    for (model::GradientStop& stop : fill.gradient->stops)
-      stop.color = *substitute_placeholder_color(stop.color, ref);
+    for (model::GradientStop& stop : fill.gradient->stops) stop.color = *substitute_placeholder_color(stop.color, ref);
   return fill;
 }
 

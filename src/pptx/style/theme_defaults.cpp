@@ -11,27 +11,19 @@ using model::ThemeColorScheme;
 // Every name a scheme slot answers to, with the built-in colour of the slot.
 struct Slot {
   std::string_view name;
-  std::string ThemeColorScheme::*member;
+  std::string ThemeColorScheme::* member;
   std::string_view builtin;
 };
 
 constexpr Slot kSlots[] = {
-    {"dk1", &ThemeColorScheme::dk1, "000000"},
-    {"text1", &ThemeColorScheme::dk1, "000000"},
-    {"lt1", &ThemeColorScheme::lt1, "FFFFFF"},
-    {"background1", &ThemeColorScheme::lt1, "FFFFFF"},
-    {"dk2", &ThemeColorScheme::dk2, "44546A"},
-    {"text2", &ThemeColorScheme::dk2, "44546A"},
-    {"lt2", &ThemeColorScheme::lt2, "E7E6E6"},
-    {"background2", &ThemeColorScheme::lt2, "E7E6E6"},
-    {"accent1", &ThemeColorScheme::accent1, "4472C4"},
-    {"accent2", &ThemeColorScheme::accent2, "ED7D31"},
-    {"accent3", &ThemeColorScheme::accent3, "A5A5A5"},
-    {"accent4", &ThemeColorScheme::accent4, "FFC000"},
-    {"accent5", &ThemeColorScheme::accent5, "5B9BD5"},
-    {"accent6", &ThemeColorScheme::accent6, "70AD47"},
-    {"hlink", &ThemeColorScheme::hlink, "0563C1"},
-    {"folHlink", &ThemeColorScheme::folHlink, "954F72"},
+    {"dk1", &ThemeColorScheme::dk1, "000000"},         {"text1", &ThemeColorScheme::dk1, "000000"},
+    {"lt1", &ThemeColorScheme::lt1, "FFFFFF"},         {"background1", &ThemeColorScheme::lt1, "FFFFFF"},
+    {"dk2", &ThemeColorScheme::dk2, "44546A"},         {"text2", &ThemeColorScheme::dk2, "44546A"},
+    {"lt2", &ThemeColorScheme::lt2, "E7E6E6"},         {"background2", &ThemeColorScheme::lt2, "E7E6E6"},
+    {"accent1", &ThemeColorScheme::accent1, "4472C4"}, {"accent2", &ThemeColorScheme::accent2, "ED7D31"},
+    {"accent3", &ThemeColorScheme::accent3, "A5A5A5"}, {"accent4", &ThemeColorScheme::accent4, "FFC000"},
+    {"accent5", &ThemeColorScheme::accent5, "5B9BD5"}, {"accent6", &ThemeColorScheme::accent6, "70AD47"},
+    {"hlink", &ThemeColorScheme::hlink, "0563C1"},     {"folHlink", &ThemeColorScheme::folHlink, "954F72"},
 };
 
 const Slot* find_slot(std::string_view name) {
@@ -94,10 +86,14 @@ std::optional<std::string_view> lookup_default_scheme_color(std::string_view nam
 
 std::string_view apply_color_map(const model::ColorMap& map, std::string_view name) {
   std::string_view key = name;
-  if (name == "tx1") key = "text1";
-  else if (name == "tx2") key = "text2";
-  else if (name == "bg1") key = "background1";
-  else if (name == "bg2") key = "background2";
+  if (name == "tx1")
+    key = "text1";
+  else if (name == "tx2")
+    key = "text2";
+  else if (name == "bg1")
+    key = "background1";
+  else if (name == "bg2")
+    key = "background2";
   const std::string* mapped = map.find(key);
   return mapped ? std::string_view(*mapped) : name;
 }
@@ -112,9 +108,12 @@ std::string_view resolve_theme_typeface(const model::ThemeFont* font, FontScript
                                         std::string_view default_name) {
   if (!font) return default_name;
   switch (script) {
-    case FontScript::ea: return font->ea;
-    case FontScript::cs: return font->cs;
-    case FontScript::latin: break;
+    case FontScript::ea:
+      return font->ea;
+    case FontScript::cs:
+      return font->cs;
+    case FontScript::latin:
+      break;
   }
   return font->latin.empty() ? default_name : std::string_view(font->latin);
 }
@@ -144,8 +143,10 @@ std::string_view resolve_theme_font_ref(const model::Theme* theme, std::string_v
   }
 
   FontScript script = FontScript::latin;
-  if (equals_folded(script_part, "ea") || equals_folded(script_part, "eastasia")) script = FontScript::ea;
-  else if (equals_folded(script_part, "cs") || equals_folded(script_part, "bidi")) script = FontScript::cs;
+  if (equals_folded(script_part, "ea") || equals_folded(script_part, "eastasia"))
+    script = FontScript::ea;
+  else if (equals_folded(script_part, "cs") || equals_folded(script_part, "bidi"))
+    script = FontScript::cs;
 
   auto typeface = major ? major_theme_typeface : minor_theme_typeface;
   std::string_view result = typeface(theme, script);

@@ -41,8 +41,7 @@ enum class FontScript { latin, ea, cs };
 
 // The font's typeface for a script: ea and cs as stored (even when empty),
 // latin unless empty, else the default name; without a font the default name.
-std::string_view resolve_theme_typeface(const model::ThemeFont* font, FontScript script,
-                                        std::string_view default_name);
+std::string_view resolve_theme_typeface(const model::ThemeFont* font, FontScript script, std::string_view default_name);
 // The theme's major ("Calibri Light" by default) or minor ("Calibri") typeface.
 std::string_view major_theme_typeface(const model::Theme* theme, FontScript script);
 std::string_view minor_theme_typeface(const model::Theme* theme, FontScript script);

@@ -126,8 +126,7 @@ char predefined_entity(std::string_view name) {
 }
 
 bool allowed_in_content(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         c >= 0x10000;
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
 class Parser {
@@ -311,8 +310,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
       }
       return fail("malformed attribute");
     }
-    if (!count_item(count, budget_.limits.max_attributes_per_element))
-      return fail_limit("attributesPerElement");
+    if (!count_item(count, budget_.limits.max_attributes_per_element)) return fail_limit("attributesPerElement");
     if (p == before) return fail("attributes must be separated by white space");
     const std::size_t name_start = p;
     while (p < n && !ends_attribute_name(s_[p])) ++p;
@@ -322,14 +320,16 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
     if (p >= n || s_[p] != '=') return fail("attribute " + std::string(attr_name) + " has no value");
     ++p;
     while (p < n && is_ascii_space(s_[p])) ++p;
-    if (p >= n || (s_[p] != '"' && s_[p] != '\'')) return fail("attribute " + std::string(attr_name) + " has an unquoted value");
+    if (p >= n || (s_[p] != '"' && s_[p] != '\''))
+      return fail("attribute " + std::string(attr_name) + " has an unquoted value");
     const char* close = static_cast<const char*>(std::memchr(s_.data() + p + 1, s_[p], n - p - 1));
     if (!close) return malformed("unclosed start tag", n);
     const std::size_t value_start = p + 1;
     const std::size_t value_end = static_cast<std::size_t>(close - s_.data());
     std::string_view raw = s_.substr(value_start, value_end - value_start);
     p = value_end + 1;
-    if (json::invalid_utf8_at(attr_name) != std::string_view::npos || json::invalid_utf8_at(raw) != std::string_view::npos)
+    if (json::invalid_utf8_at(attr_name) != std::string_view::npos ||
+        json::invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
     if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
@@ -511,7 +511,7 @@ bool is_all_white_space(std::string_view text) {
 }
 
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
-                                                        ParseBudget& budget) {
+                                                       ParseBudget& budget) {
   if (!add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
     return std::unexpected(resource_limit_error(part, "xmlBytes"));
 

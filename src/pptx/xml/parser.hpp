@@ -20,10 +20,10 @@ namespace velmora::pptx::xml {
 // part's bytes, its events and its text bytes in `budget`. Errors carry a
 // copy of `part`.
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
-                                                        ParseBudget& budget);
+                                                       ParseBudget& budget);
 
 inline std::expected<XmlElement, PackageError> parse_xml_part(std::span<const std::uint8_t> bytes,
-                                                               std::string_view part, ParseBudget& budget) {
+                                                              std::string_view part, ParseBudget& budget) {
   return parse_xml_part(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget);
 }
 

@@ -183,9 +183,7 @@ std::string element_text_owned(const XmlElement& element) {
   return out;
 }
 
-const std::string* attribute(const XmlElement& element, std::string_view name) {
-  return element.attributes.find(name);
-}
+const std::string* attribute(const XmlElement& element, std::string_view name) { return element.attributes.find(name); }
 
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
   for (const auto& [k, v] : element.attributes)

@@ -13,14 +13,29 @@ void escape_xml_text(std::string_view text, bool attribute, std::string& out) {
     const char c = text[i];
     const char* rep = nullptr;
     switch (c) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '\r': rep = "&#xD;"; break;
-      case '"': rep = attribute ? "&quot;" : nullptr; break;
-      case '\t': rep = attribute ? "&#x9;" : nullptr; break;
-      case '\n': rep = attribute ? "&#xA;" : nullptr; break;
-      default: break;
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '\r':
+        rep = "&#xD;";
+        break;
+      case '"':
+        rep = attribute ? "&quot;" : nullptr;
+        break;
+      case '\t':
+        rep = attribute ? "&#x9;" : nullptr;
+        break;
+      case '\n':
+        rep = attribute ? "&#xA;" : nullptr;
+        break;
+      default:
+        break;
     }
     if (!rep) continue;
     out.append(text.substr(run, i - run));

@@ -5,93 +5,98 @@
 namespace velmora::python {
 
 const char* export_failure_code_text(ExportFailure::Code code) {
-    switch (code) {
-        case ExportFailure::Code::InvalidOptions: return "invalid-options";
-        case ExportFailure::Code::LimitExceeded: return "limit-exceeded";
-        case ExportFailure::Code::InvalidContent: return "invalid-content";
-    }
-    return "invalid-content";
+  switch (code) {
+    case ExportFailure::Code::InvalidOptions:
+      return "invalid-options";
+    case ExportFailure::Code::LimitExceeded:
+      return "limit-exceeded";
+    case ExportFailure::Code::InvalidContent:
+      return "invalid-content";
+  }
+  return "invalid-content";
 }
 
 ExceptionClass deck_error_class(edit::DeckErrorKind kind) {
-    using K = edit::DeckErrorKind;
-    switch (kind) {
-        case K::InvalidClientId: return ExceptionClass::ValueError;
-        case K::Parse: return ExceptionClass::ParseError;
-        case K::InvalidDeckState: return ExceptionClass::CollaborativeStateError;
-        case K::InvalidUpdate:
-        case K::InvalidStateVector: return ExceptionClass::InvalidUpdateError;
-        case K::SlideNotFound:
-        case K::ShapeNotFound:
-        case K::StoryNotFound:
-        case K::CommentNotFound: return ExceptionClass::KeyError;
-        case K::InvalidComment: return ExceptionClass::ValueError;
-        case K::IndexOutOfRange:
-        case K::CrossesParagraph: return ExceptionClass::RangeError;
-        case K::InvalidGeometry:
-        case K::InvalidAdjustment:
-        case K::InvalidText: return ExceptionClass::ValueError;
-        case K::ObserverFailed:
-        case K::JsonBoundary:
-        case K::Write: return ExceptionClass::PptxError;
-    }
-    return ExceptionClass::PptxError;
+  using K = edit::DeckErrorKind;
+  switch (kind) {
+    case K::InvalidClientId:
+      return ExceptionClass::ValueError;
+    case K::Parse:
+      return ExceptionClass::ParseError;
+    case K::InvalidDeckState:
+      return ExceptionClass::CollaborativeStateError;
+    case K::InvalidUpdate:
+    case K::InvalidStateVector:
+      return ExceptionClass::InvalidUpdateError;
+    case K::SlideNotFound:
+    case K::ShapeNotFound:
+    case K::StoryNotFound:
+    case K::CommentNotFound:
+      return ExceptionClass::KeyError;
+    case K::InvalidComment:
+      return ExceptionClass::ValueError;
+    case K::IndexOutOfRange:
+    case K::CrossesParagraph:
+      return ExceptionClass::RangeError;
+    case K::InvalidGeometry:
+    case K::InvalidAdjustment:
+    case K::InvalidText:
+      return ExceptionClass::ValueError;
+    case K::ObserverFailed:
+    case K::JsonBoundary:
+    case K::Write:
+      return ExceptionClass::PptxError;
+  }
+  return ExceptionClass::PptxError;
 }
 
 namespace {
 
-MappedError map_deck(const edit::DeckError& error) {
-    return {deck_error_class(error.kind), error.display(), {}};
-}
+MappedError map_deck(const edit::DeckError& error) { return {deck_error_class(error.kind), error.display(), {}}; }
 
 MappedError map_proposal(ProposalError&& error) {
-    switch (error.kind) {
-        case ProposalError::Kind::Deck: return map_deck(error.deck);
-        case ProposalError::Kind::NotFound:
-            return {ExceptionClass::KeyError, "no proposal " + error.text, {}};
-        case ProposalError::Kind::Stale: {
-            std::string message = "stale proposal targets: [";
-            for (std::size_t i = 0; i < error.targets.size(); ++i) {
-                if (i > 0) message += ", ";
-                json::append_quoted(message, error.targets[i]);
-            }
-            message += ']';
-            return {ExceptionClass::StaleProposalError, std::move(message), std::move(error.targets)};
-        }
-        case ProposalError::Kind::Invalid:
-            return {ExceptionClass::ValueError, "invalid proposal: " + error.text, {}};
+  switch (error.kind) {
+    case ProposalError::Kind::Deck:
+      return map_deck(error.deck);
+    case ProposalError::Kind::NotFound:
+      return {ExceptionClass::KeyError, "no proposal " + error.text, {}};
+    case ProposalError::Kind::Stale: {
+      std::string message = "stale proposal targets: [";
+      for (std::size_t i = 0; i < error.targets.size(); ++i) {
+        if (i > 0) message += ", ";
+        json::append_quoted(message, error.targets[i]);
+      }
+      message += ']';
+      return {ExceptionClass::StaleProposalError, std::move(message), std::move(error.targets)};
     }
-    return {ExceptionClass::PptxError, error.text, {}};
+    case ProposalError::Kind::Invalid:
+      return {ExceptionClass::ValueError, "invalid proposal: " + error.text, {}};
+  }
+  return {ExceptionClass::PptxError, error.text, {}};
 }
 
-MappedError map_layout(LayoutError&& error) {
-    return {ExceptionClass::RenderError, error.display(), {}};
-}
+MappedError map_layout(LayoutError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
 
 MappedError map_export(ExportFailure&& error) {
-    if (!error.code) return {ExceptionClass::PptxError, std::move(error.message), {}};
-    std::string message = export_failure_code_text(*error.code);
-    message += ": ";
-    message += error.message;
-    return {ExceptionClass::PptxError, std::move(message), {}};
+  if (!error.code) return {ExceptionClass::PptxError, std::move(error.message), {}};
+  std::string message = export_failure_code_text(*error.code);
+  message += ": ";
+  message += error.message;
+  return {ExceptionClass::PptxError, std::move(message), {}};
 }
 
 }  // namespace
 
 MappedError map_engine_error(EngineError error) {
-    struct Visitor {
-        MappedError operator()(PackageFailure& e) const {
-            return {ExceptionClass::ParseError, std::move(e.display), {}};
-        }
-        MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
-        MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
-        MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
-        MappedError operator()(ExportFailure& e) const { return map_export(std::move(e)); }
-        MappedError operator()(MessageFailure& e) const {
-            return {ExceptionClass::PptxError, std::move(e.text), {}};
-        }
-    };
-    return std::visit(Visitor{}, error);
+  struct Visitor {
+    MappedError operator()(PackageFailure& e) const { return {ExceptionClass::ParseError, std::move(e.display), {}}; }
+    MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
+    MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
+    MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
+    MappedError operator()(ExportFailure& e) const { return map_export(std::move(e)); }
+    MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }
+  };
+  return std::visit(Visitor{}, error);
 }
 
 }  // namespace velmora::python

@@ -16,17 +16,17 @@ namespace velmora::python {
 // The failure of package reading, carried as its display text until the
 // package reader's own error type is wired in.
 struct PackageFailure {
-    std::string display;
+  std::string display;
 };
 
 // The failure of a proposal operation: a deck error, or one of the proposal's
 // own kinds.
 struct ProposalError {
-    enum class Kind : std::uint8_t { Deck, NotFound, Stale, Invalid };
-    Kind kind = Kind::Invalid;
-    edit::DeckError deck;              // Kind::Deck
-    std::string text;                  // NotFound: the proposal id; Invalid: the message
-    std::vector<std::string> targets;  // Stale: the stale target labels, in report order
+  enum class Kind : std::uint8_t { Deck, NotFound, Stale, Invalid };
+  Kind kind = Kind::Invalid;
+  edit::DeckError deck;              // Kind::Deck
+  std::string text;                  // NotFound: the proposal id; Invalid: the message
+  std::vector<std::string> targets;  // Stale: the stale target labels, in report order
 };
 
 // The failure of laying out a slide or registering a font.
@@ -34,45 +34,45 @@ using text::LayoutError;
 
 // A structured export refusal that is raised rather than answered.
 struct ExportFailure {
-    enum class Code : std::uint8_t { InvalidOptions, LimitExceeded, InvalidContent };
-    std::optional<Code> code;
-    std::string message;
+  enum class Code : std::uint8_t { InvalidOptions, LimitExceeded, InvalidContent };
+  std::optional<Code> code;
+  std::string message;
 };
 
 const char* export_failure_code_text(ExportFailure::Code code);
 
 struct MessageFailure {
-    std::string text;
+  std::string text;
 };
 
 // The failure a method body ends with.
-using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure,
-                                 MessageFailure>;
+using EngineError =
+    std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
 enum class ExceptionClass : std::uint8_t {
-    PptxError,
-    StaleProposalError,
-    ExportError,
-    ParseError,
-    RangeError,
-    RenderError,
-    InvalidUpdateError,
-    CollaborativeStateError,
-    NotCollaborativeError,
-    KeyError,
-    ValueError,
-    IndexError,
-    TypeError,
-    OverflowError,
-    RuntimeError,
+  PptxError,
+  StaleProposalError,
+  ExportError,
+  ParseError,
+  RangeError,
+  RenderError,
+  InvalidUpdateError,
+  CollaborativeStateError,
+  NotCollaborativeError,
+  KeyError,
+  ValueError,
+  IndexError,
+  TypeError,
+  OverflowError,
+  RuntimeError,
 };
 
 struct MappedError {
-    ExceptionClass exception = ExceptionClass::PptxError;
-    std::string message;
-    // StaleProposalError only: the value of its `targets` attribute.
-    std::vector<std::string> targets;
+  ExceptionClass exception = ExceptionClass::PptxError;
+  std::string message;
+  // StaleProposalError only: the value of its `targets` attribute.
+  std::vector<std::string> targets;
 };
 
 ExceptionClass deck_error_class(edit::DeckErrorKind kind);

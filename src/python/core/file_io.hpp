@@ -11,8 +11,8 @@
 namespace velmora::python {
 
 struct FileError {
-    std::optional<int> error_number;  // the operating system's errno, when there is one
-    std::string message;              // "No such file or directory (os error 2)"
+  std::optional<int> error_number;  // the operating system's errno, when there is one
+  std::string message;              // "No such file or directory (os error 2)"
 };
 
 // Creates or truncates the file (permission bits 0666 before the umask) and

@@ -25,27 +25,27 @@ inline constexpr std::string_view internal_failure_without_message = "the engine
 // Changed only by compare-and-swap, so a call re-entering the object from a
 // conversion hook sees the borrow of the call it interrupted.
 class BorrowCounter {
-public:
-    // False when an exclusive borrow is held ("Already mutably borrowed").
-    bool try_borrow_shared();
-    void release_shared();
-    // False when any borrow is held ("Already borrowed").
-    bool try_borrow_exclusive();
-    void release_exclusive();
-    std::int64_t value() const { return counter_.load(); }
+ public:
+  // False when an exclusive borrow is held ("Already mutably borrowed").
+  bool try_borrow_shared();
+  void release_shared();
+  // False when any borrow is held ("Already borrowed").
+  bool try_borrow_exclusive();
+  void release_exclusive();
+  std::int64_t value() const { return counter_.load(); }
 
-private:
-    std::atomic<std::int64_t> counter_{0};
+ private:
+  std::atomic<std::int64_t> counter_{0};
 };
 
 // The thread that created an object; fixed for the object's life.
 class OwnerThread {
-public:
-    OwnerThread() : owner_(std::this_thread::get_id()) {}
-    bool is_current() const { return owner_ == std::this_thread::get_id(); }
+ public:
+  OwnerThread() : owner_(std::this_thread::get_id()) {}
+  bool is_current() const { return owner_ == std::this_thread::get_id(); }
 
-private:
-    std::thread::id owner_;
+ private:
+  std::thread::id owner_;
 };
 
 // "'{}' object is not an instance of '{}'"

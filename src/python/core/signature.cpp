@@ -9,151 +9,150 @@ namespace {
 constexpr std::string_view signature_end = "\n--\n\n";
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 bool is_identifier(std::string_view text) {
-    if (text.empty()) return false;
-    const auto word = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!word(text.front())) return false;
-    return std::all_of(text.begin(), text.end(), [&](char c) { return word(c) || (c >= '0' && c <= '9'); });
+  if (text.empty()) return false;
+  const auto word = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!word(text.front())) return false;
+  return std::all_of(text.begin(), text.end(), [&](char c) { return word(c) || (c >= '0' && c <= '9'); });
 }
 
 // "'a'", "'a' and 'b'", "'a', 'b', and 'c'"
 std::string join_names(const std::vector<std::string_view>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            if (names.size() == 2) {
-                out += " and ";
-            } else {
-                out += i + 1 == names.size() ? ", and " : ", ";
-            }
-        }
-        out += '\'';
-        out += names[i];
-        out += '\'';
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      if (names.size() == 2) {
+        out += " and ";
+      } else {
+        out += i + 1 == names.size() ? ", and " : ", ";
+      }
     }
-    return out;
+    out += '\'';
+    out += names[i];
+    out += '\'';
+  }
+  return out;
 }
 
 std::string missing_message(const CallSignature& signature, std::string_view kind,
                             const std::vector<std::string_view>& names) {
-    return signature.display_name + " missing " + std::to_string(names.size()) + " required " + std::string(kind) +
-           (names.size() == 1 ? " argument: " : " arguments: ") + join_names(names);
+  return signature.display_name + " missing " + std::to_string(names.size()) + " required " + std::string(kind) +
+         (names.size() == 1 ? " argument: " : " arguments: ") + join_names(names);
 }
 
 }  // namespace
 
 std::size_t CallSignature::positional_count() const {
-    return static_cast<std::size_t>(
-        std::count_if(parameters.begin(), parameters.end(), [](const Parameter& p) { return !p.keyword_only; }));
+  return static_cast<std::size_t>(
+      std::count_if(parameters.begin(), parameters.end(), [](const Parameter& p) { return !p.keyword_only; }));
 }
 
 std::size_t CallSignature::required_positional_count() const {
-    return static_cast<std::size_t>(std::count_if(parameters.begin(), parameters.end(), [](const Parameter& p) {
-        return !p.keyword_only && p.required;
-    }));
+  return static_cast<std::size_t>(std::count_if(parameters.begin(), parameters.end(),
+                                                [](const Parameter& p) { return !p.keyword_only && p.required; }));
 }
 
 std::expected<CallSignature, std::string> parse_text_signature(std::string_view owner, std::string_view docstring) {
-    const auto fail = [&](std::string_view why) {
-        return std::unexpected("bad text signature " + std::string(docstring.substr(0, 80)) + ": " + std::string(why));
-    };
-    const std::size_t open = docstring.find('(');
-    const std::size_t end = docstring.find(signature_end);
-    if (open == std::string_view::npos || end == std::string_view::npos || end == 0 || docstring[end - 1] != ')' ||
-        open > end) {
-        return fail("no signature line");
-    }
-    CallSignature signature;
-    signature.name = docstring.substr(0, open);
-    if (!is_identifier(signature.name)) return fail("bad name");
-    signature.display_name = owner.empty() ? signature.name + "()" : std::string(owner) + "." + signature.name + "()";
+  const auto fail = [&](std::string_view why) {
+    return std::unexpected("bad text signature " + std::string(docstring.substr(0, 80)) + ": " + std::string(why));
+  };
+  const std::size_t open = docstring.find('(');
+  const std::size_t end = docstring.find(signature_end);
+  if (open == std::string_view::npos || end == std::string_view::npos || end == 0 || docstring[end - 1] != ')' ||
+      open > end) {
+    return fail("no signature line");
+  }
+  CallSignature signature;
+  signature.name = docstring.substr(0, open);
+  if (!is_identifier(signature.name)) return fail("bad name");
+  signature.display_name = owner.empty() ? signature.name + "()" : std::string(owner) + "." + signature.name + "()";
 
-    std::string_view list = docstring.substr(open + 1, end - 1 - (open + 1));
-    bool keyword_only = false;
-    bool first = true;
-    while (!trim(list).empty()) {
-        const std::size_t comma = list.find(',');
-        std::string_view item = trim(list.substr(0, comma));
-        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-        if (first && item == "$self") {
-            signature.has_self = true;
-            first = false;
-            continue;
-        }
-        first = false;
-        if (item == "*") {
-            if (keyword_only) return fail("two stars");
-            keyword_only = true;
-            continue;
-        }
-        Parameter parameter;
-        const std::size_t equals = item.find('=');
-        parameter.name = trim(item.substr(0, equals));
-        parameter.required = equals == std::string_view::npos;
-        parameter.keyword_only = keyword_only;
-        if (!is_identifier(parameter.name)) return fail("bad parameter name");
-        for (const Parameter& seen : signature.parameters) {
-            if (seen.name == parameter.name) return fail("repeated parameter");
-        }
-        signature.parameters.push_back(std::move(parameter));
+  std::string_view list = docstring.substr(open + 1, end - 1 - (open + 1));
+  bool keyword_only = false;
+  bool first = true;
+  while (!trim(list).empty()) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = trim(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (first && item == "$self") {
+      signature.has_self = true;
+      first = false;
+      continue;
     }
-    return signature;
+    first = false;
+    if (item == "*") {
+      if (keyword_only) return fail("two stars");
+      keyword_only = true;
+      continue;
+    }
+    Parameter parameter;
+    const std::size_t equals = item.find('=');
+    parameter.name = trim(item.substr(0, equals));
+    parameter.required = equals == std::string_view::npos;
+    parameter.keyword_only = keyword_only;
+    if (!is_identifier(parameter.name)) return fail("bad parameter name");
+    for (const Parameter& seen : signature.parameters) {
+      if (seen.name == parameter.name) return fail("repeated parameter");
+    }
+    signature.parameters.push_back(std::move(parameter));
+  }
+  return signature;
 }
 
 std::expected<std::vector<ArgumentSource>, std::string> bind_arguments(const CallSignature& signature,
                                                                        std::size_t positional_count,
                                                                        std::span<const std::string_view> keywords) {
-    const std::size_t max_positional = signature.positional_count();
-    if (positional_count > max_positional) {
-        const std::size_t required = signature.required_positional_count();
-        const char* verb = positional_count == 1 ? "was" : "were";
-        std::string message = signature.display_name + " takes ";
-        if (required == max_positional) {
-            message += std::to_string(max_positional);
-        } else {
-            message += "from " + std::to_string(required) + " to " + std::to_string(max_positional);
-        }
-        message += " positional arguments but " + std::to_string(positional_count) + " " + verb + " given";
-        return std::unexpected(std::move(message));
+  const std::size_t max_positional = signature.positional_count();
+  if (positional_count > max_positional) {
+    const std::size_t required = signature.required_positional_count();
+    const char* verb = positional_count == 1 ? "was" : "were";
+    std::string message = signature.display_name + " takes ";
+    if (required == max_positional) {
+      message += std::to_string(max_positional);
+    } else {
+      message += "from " + std::to_string(required) + " to " + std::to_string(max_positional);
     }
+    message += " positional arguments but " + std::to_string(positional_count) + " " + verb + " given";
+    return std::unexpected(std::move(message));
+  }
 
-    // Positional parameters come first in the parameter list.
-    std::vector<ArgumentSource> sources(signature.parameters.size());
-    for (std::size_t i = 0; i < positional_count; ++i) {
-        sources[i] = {ArgumentSource::From::Positional, i};
+  // Positional parameters come first in the parameter list.
+  std::vector<ArgumentSource> sources(signature.parameters.size());
+  for (std::size_t i = 0; i < positional_count; ++i) {
+    sources[i] = {ArgumentSource::From::Positional, i};
+  }
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
+    const auto found = std::find_if(signature.parameters.begin(), signature.parameters.end(),
+                                    [&](const Parameter& p) { return p.name == keywords[k]; });
+    if (found == signature.parameters.end()) {
+      return std::unexpected(signature.display_name + " got an unexpected keyword argument '" +
+                             std::string(keywords[k]) + "'");
     }
-    for (std::size_t k = 0; k < keywords.size(); ++k) {
-        const auto found = std::find_if(signature.parameters.begin(), signature.parameters.end(),
-                                        [&](const Parameter& p) { return p.name == keywords[k]; });
-        if (found == signature.parameters.end()) {
-            return std::unexpected(signature.display_name + " got an unexpected keyword argument '" +
-                                   std::string(keywords[k]) + "'");
-        }
-        ArgumentSource& source = sources[static_cast<std::size_t>(found - signature.parameters.begin())];
-        if (source.from != ArgumentSource::From::Omitted) {
-            return std::unexpected(signature.display_name + " got multiple values for argument '" +
-                                   std::string(keywords[k]) + "'");
-        }
-        source = {ArgumentSource::From::Keyword, k};
+    ArgumentSource& source = sources[static_cast<std::size_t>(found - signature.parameters.begin())];
+    if (source.from != ArgumentSource::From::Omitted) {
+      return std::unexpected(signature.display_name + " got multiple values for argument '" + std::string(keywords[k]) +
+                             "'");
     }
+    source = {ArgumentSource::From::Keyword, k};
+  }
 
-    std::vector<std::string_view> missing_positional;
-    std::vector<std::string_view> missing_keyword;
-    for (std::size_t i = 0; i < signature.parameters.size(); ++i) {
-        const Parameter& p = signature.parameters[i];
-        if (!p.required || sources[i].from != ArgumentSource::From::Omitted) continue;
-        (p.keyword_only ? missing_keyword : missing_positional).push_back(p.name);
-    }
-    if (!missing_positional.empty()) {
-        return std::unexpected(missing_message(signature, "positional", missing_positional));
-    }
-    if (!missing_keyword.empty()) return std::unexpected(missing_message(signature, "keyword", missing_keyword));
-    return sources;
+  std::vector<std::string_view> missing_positional;
+  std::vector<std::string_view> missing_keyword;
+  for (std::size_t i = 0; i < signature.parameters.size(); ++i) {
+    const Parameter& p = signature.parameters[i];
+    if (!p.required || sources[i].from != ArgumentSource::From::Omitted) continue;
+    (p.keyword_only ? missing_keyword : missing_positional).push_back(p.name);
+  }
+  if (!missing_positional.empty()) {
+    return std::unexpected(missing_message(signature, "positional", missing_positional));
+  }
+  if (!missing_keyword.empty()) return std::unexpected(missing_message(signature, "keyword", missing_keyword));
+  return sources;
 }
 
 namespace {
@@ -234,8 +233,7 @@ constexpr MethodEntry presentation_table[] = {
     {"read_content_json", "read_content_json($self, request)\n--\n\n"},
     {"find_text_json", "find_text_json($self, request)\n--\n\n"},
     {"validate_edits_json", "validate_edits_json($self, request)\n--\n\n"},
-    {"apply_edits_json",
-     "apply_edits_json($self, request)\n--\n\nMarks the deck edited only when the batch applied."},
+    {"apply_edits_json", "apply_edits_json($self, request)\n--\n\nMarks the deck edited only when the batch applied."},
     {"export_structured_json",
      "export_structured_json($self, options)\n--\n\n"
      "Structured content of the committed deck: `{\"ok\", \"version\", \"content\" | \"failure\"}`."},
@@ -266,10 +264,10 @@ std::span<const MethodEntry> presentation_methods() { return presentation_table;
 std::span<const MethodEntry> module_functions() { return function_table; }
 
 const MethodEntry* find_presentation_method(std::string_view name) {
-    for (const MethodEntry& entry : presentation_table) {
-        if (entry.name == name) return &entry;
-    }
-    return nullptr;
+  for (const MethodEntry& entry : presentation_table) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace velmora::python

@@ -14,22 +14,22 @@
 namespace velmora::python {
 
 struct Parameter {
-    std::string name;
-    bool required = true;
-    bool keyword_only = false;
+  std::string name;
+  bool required = true;
+  bool keyword_only = false;
 };
 
 // One method's (or module function's) signature, read from its docstring,
 // which starts with the text signature ("name($self, a, *, b=None)"), then a
 // line of two hyphens, an empty line and the doc text.
 struct CallSignature {
-    std::string name;          // "add_text_box"
-    std::string display_name;  // "Presentation.add_text_box()"
-    bool has_self = false;     // the signature starts with $self
-    std::vector<Parameter> parameters;
+  std::string name;          // "add_text_box"
+  std::string display_name;  // "Presentation.add_text_box()"
+  bool has_self = false;     // the signature starts with $self
+  std::vector<Parameter> parameters;
 
-    std::size_t positional_count() const;  // parameters before `*`
-    std::size_t required_positional_count() const;
+  std::size_t positional_count() const;  // parameters before `*`
+  std::size_t required_positional_count() const;
 };
 
 // Parses the text signature at the start of `docstring`. `owner` is the class
@@ -39,9 +39,9 @@ std::expected<CallSignature, std::string> parse_text_signature(std::string_view 
 // Where a parameter's value comes from: the i-th positional argument, the
 // j-th keyword argument, or nowhere (omitted).
 struct ArgumentSource {
-    enum class From : std::uint8_t { Omitted, Positional, Keyword };
-    From from = From::Omitted;
-    std::size_t index = 0;
+  enum class From : std::uint8_t { Omitted, Positional, Keyword };
+  From from = From::Omitted;
+  std::size_t index = 0;
 };
 
 // Binds `positional_count` positional arguments and the named keyword
@@ -58,10 +58,10 @@ enum class BorrowKind : std::uint8_t { Shared, Exclusive };
 // One entry of a method table: the name, the full docstring (text signature,
 // "\n--\n\n", doc text) and, for `Presentation`, how it borrows.
 struct MethodEntry {
-    std::string_view name;
-    std::string_view docstring;
-    bool is_static = false;
-    BorrowKind borrow = BorrowKind::Shared;
+  std::string_view name;
+  std::string_view docstring;
+  bool is_static = false;
+  BorrowKind borrow = BorrowKind::Shared;
 };
 
 // Every method of `Presentation`, static constructors first, then the

@@ -1,7 +1,7 @@
 // Var-ints, length-prefixed buffers, read errors and UTF-16 offsets.
-#include <gtest/gtest.h>
-
 #include "crdt/bytes.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace velmora::crdt;
 
@@ -27,10 +27,10 @@ TEST(VarInt, WritesShortestForms) {
     std::vector<std::uint8_t> bytes;
   };
   for (const auto& c : std::vector<Case>{{0, {0x00}},
-                                          {127, {0x7F}},
-                                          {128, {0x80, 0x01}},
-                                          {300, {0xAC, 0x02}},
-                                          {4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}}) {
+                                         {127, {0x7F}},
+                                         {128, {0x80, 0x01}},
+                                         {300, {0xAC, 0x02}},
+                                         {4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}}) {
     EXPECT_EQ(write_var(c.value), c.bytes) << c.value;
     ByteReader r(c.bytes);
     EXPECT_EQ(*r.read_var_u64(), c.value);
@@ -47,7 +47,8 @@ TEST(VarInt, ReadingRulesOnOddInput) {
   EXPECT_EQ(*b.read_var_u32(), 4294967295u);
 
   EXPECT_EQ(error_text(std::vector<std::uint8_t>(11, 0x80)), "failed to decode variable length integer");
-  EXPECT_EQ(error_text({}), "while trying to read more data (expected: 1 bytes), an unexpected end of buffer was reached");
+  EXPECT_EQ(error_text({}),
+            "while trying to read more data (expected: 1 bytes), an unexpected end of buffer was reached");
   EXPECT_EQ(error_text({0x80, 0x80}),
             "while trying to read more data (expected: 1 bytes), an unexpected end of buffer was reached");
 }
@@ -62,11 +63,10 @@ TEST(Buffers, ShortBufferReportsDeclaredLength) {
 }
 
 TEST(Buffers, StringsMustBeUtf8) {
-  for (auto bad : std::vector<std::vector<std::uint8_t>>{
-           {0x02, 0xC3, 0x28},        // broken continuation
-           {0x02, 0xC0, 0x80},        // overlong NUL
-           {0x03, 0xED, 0xA0, 0x80},  // surrogate
-           {0x01, 0xFF}}) {
+  for (auto bad : std::vector<std::vector<std::uint8_t>>{{0x02, 0xC3, 0x28},        // broken continuation
+                                                         {0x02, 0xC0, 0x80},        // overlong NUL
+                                                         {0x03, 0xED, 0xA0, 0x80},  // surrogate
+                                                         {0x01, 0xFF}}) {
     ByteReader r(bad);
     auto s = r.read_string();
     ASSERT_FALSE(s);
@@ -74,7 +74,9 @@ TEST(Buffers, StringsMustBeUtf8) {
   }
   std::vector<std::uint8_t> good{0x06, 'a', 0xF0, 0x9F, 0x98, 0x80, 'b'};
   ByteReader r(good);
-  EXPECT_EQ(*r.read_string(), "a\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(*r.read_string(),
+            "a\xF0\x9F\x98\x80"
+            "b");
 }
 
 TEST(ReadErrors, Texts) {
@@ -89,7 +91,9 @@ TEST(ReadErrors, Texts) {
 }
 
 TEST(Utf16, SplitOffsets) {
-  const std::string text = "a\xF0\x9F\x98\x80" "b";  // a, U+1F600, b
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b";  // a, U+1F600, b
   EXPECT_EQ(utf16_length(text), 4u);
   EXPECT_EQ(utf16_to_byte_offset(text, 1, true), 1u);
   EXPECT_EQ(utf16_to_byte_offset(text, 2, true), 5u);  // inside the pair: after it

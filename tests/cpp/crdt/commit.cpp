@@ -17,9 +17,12 @@ std::string live_layout(const Branch* b) {
   for (Item* i = b->start; i; i = i->right) {
     if (i->deleted()) continue;
     if (!s.empty()) s += "|";
-    if (i->content.kind == ContentKind::String) s += i->content.text;
-    else if (i->content.kind == ContentKind::Format) s += *i->content.key + "=" + any_to_json(i->content.value);
-    else s += "#";
+    if (i->content.kind == ContentKind::String)
+      s += i->content.text;
+    else if (i->content.kind == ContentKind::Format)
+      s += *i->content.key + "=" + any_to_json(i->content.value);
+    else
+      s += "#";
   }
   return s;
 }
@@ -169,8 +172,10 @@ TEST(FormattingCleanup, RemoteChangesLeaveOnlyEffectiveMarks) {
       {"overwritten before any text",
        [](WriteTransaction& txn, SharedText& t) {
          // bold=true, bold=false, text at the start of the text.
-         integrate_remote(txn, {9, 0}, std::nullopt, ItemId{1, 0}, t.branch(), format_item("bold", AnyValue::boolean(true)));
-         integrate_remote(txn, {9, 1}, ItemId{9, 0}, ItemId{1, 0}, t.branch(), format_item("bold", AnyValue::boolean(false)));
+         integrate_remote(txn, {9, 0}, std::nullopt, ItemId{1, 0}, t.branch(),
+                          format_item("bold", AnyValue::boolean(true)));
+         integrate_remote(txn, {9, 1}, ItemId{9, 0}, ItemId{1, 0}, t.branch(),
+                          format_item("bold", AnyValue::boolean(false)));
          integrate_remote(txn, {9, 2}, ItemId{9, 1}, ItemId{1, 0}, t.branch(), Content::string("N"));
        },
        "bold=false|N|x|italic=true|yy|italic=null"},
@@ -206,9 +211,11 @@ TEST(FormattingCleanup, DeletedTextBetweenEqualMarks) {
     auto txn = doc.transact_mut();
     auto t = get_or_insert_text(*txn, "t");
     t.insert(*txn, 0, "x");
-    integrate_remote(*txn, {5, 0}, ItemId{1, 0}, std::nullopt, t.branch(), format_item("italic", AnyValue::boolean(true)));
+    integrate_remote(*txn, {5, 0}, ItemId{1, 0}, std::nullopt, t.branch(),
+                     format_item("italic", AnyValue::boolean(true)));
     integrate_remote(*txn, {5, 1}, ItemId{5, 0}, std::nullopt, t.branch(), Content::string("z"));
-    integrate_remote(*txn, {5, 2}, ItemId{5, 1}, std::nullopt, t.branch(), format_item("italic", AnyValue::boolean(true)));
+    integrate_remote(*txn, {5, 2}, ItemId{5, 1}, std::nullopt, t.branch(),
+                     format_item("italic", AnyValue::boolean(true)));
     integrate_remote(*txn, {5, 3}, ItemId{5, 2}, std::nullopt, t.branch(), Content::string("yy"));
     txn->local = true;  // set up as local content
   }
@@ -271,21 +278,34 @@ TEST(Observers, ChangeCounterAndDeferredRemoval) {
     if (txn.changed_something()) ++changes;
   });
   ASSERT_TRUE(sub);
-  { auto txn = doc.transact_mut(); get_or_insert_text(*txn, "t").insert(*txn, 0, "ab"); }
+  {
+    auto txn = doc.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 0, "ab");
+  }
   EXPECT_EQ(changes, 1);
-  { auto txn = doc.transact_mut(); get_or_insert_text(*txn, "t").remove_range(*txn, 0, 1); }
+  {
+    auto txn = doc.transact_mut();
+    get_or_insert_text(*txn, "t").remove_range(*txn, 0, 1);
+  }
   EXPECT_EQ(changes, 2);
-  { auto txn = doc.transact_mut(); }
+  {
+    auto txn = doc.transact_mut();
+  }
   EXPECT_EQ(changes, 2);
   sub->release();
-  { auto txn = doc.transact_mut(); get_or_insert_text(*txn, "t").insert(*txn, 0, "c"); }
+  {
+    auto txn = doc.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 0, "c");
+  }
   EXPECT_EQ(changes, 2);
 
   // Subscribing twice under one key keeps the second callback.
   int first = 0, second = 0;
   ASSERT_TRUE(doc.observe_after_transaction_keyed("k", [&](WriteTransaction&) { ++first; }));
   ASSERT_TRUE(doc.observe_after_transaction_keyed("k", [&](WriteTransaction&) { ++second; }));
-  { auto txn = doc.transact_mut(); }
+  {
+    auto txn = doc.transact_mut();
+  }
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
 }

@@ -28,9 +28,12 @@ struct Rng {
 
 std::string describe(SharedValue v) {
   switch (v.kind) {
-    case SharedValue::Kind::Any: return any_to_json(v.value);
-    case SharedValue::Kind::Map: return "<map>";
-    default: return "<type>";
+    case SharedValue::Kind::Any:
+      return any_to_json(v.value);
+    case SharedValue::Kind::Map:
+      return "<map>";
+    default:
+      return "<type>";
   }
 }
 
@@ -94,10 +97,18 @@ void random_edit(Document& doc, Rng& rng) {
   for (int k = 0; k < ops; ++k) {
     std::string key = label('k', rng.below(4));
     switch (rng.below(9)) {
-      case 0: m.insert_number(*txn, key, rng.below(100)); break;
-      case 1: m.insert_str(*txn, key, label('s', rng.below(100))); break;
-      case 2: m.remove(*txn, key); break;
-      case 3: a.insert_str(*txn, rng.below(a.len() + 1), label('e', rng.below(100))); break;
+      case 0:
+        m.insert_number(*txn, key, rng.below(100));
+        break;
+      case 1:
+        m.insert_str(*txn, key, label('s', rng.below(100)));
+        break;
+      case 2:
+        m.remove(*txn, key);
+        break;
+      case 3:
+        a.insert_str(*txn, rng.below(a.len() + 1), label('e', rng.below(100)));
+        break;
       case 4:
         if (a.len()) a.remove_at(*txn, rng.below(a.len()));
         break;
@@ -130,7 +141,8 @@ void random_edit(Document& doc, Rng& rng) {
 }  // namespace
 
 TEST(Convergence, RandomEditsAndDeliveries) {
-  static const std::uint64_t seeds = std::getenv("CRDT_SEEDS") ? std::strtoull(std::getenv("CRDT_SEEDS"), nullptr, 10) : 60;
+  static const std::uint64_t seeds =
+      std::getenv("CRDT_SEEDS") ? std::strtoull(std::getenv("CRDT_SEEDS"), nullptr, 10) : 60;
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
@@ -155,9 +167,14 @@ TEST(Convergence, RandomEditsAndDeliveries) {
       StateVector before = vector_of(docs[who]);
       clock += 1 + rng.below(1000);
       switch (rng.below(6)) {
-        case 0: ASSERT_TRUE(managers[who]->undo()); break;
-        case 1: ASSERT_TRUE(managers[who]->redo()); break;
-        default: random_edit(docs[who], rng);
+        case 0:
+          ASSERT_TRUE(managers[who]->undo());
+          break;
+        case 1:
+          ASSERT_TRUE(managers[who]->redo());
+          break;
+        default:
+          random_edit(docs[who], rng);
       }
       {
         auto r = docs[who].transact();

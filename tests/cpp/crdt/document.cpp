@@ -14,11 +14,13 @@ TEST(Guid, Layout) {
 }
 
 TEST(Options, FromNestedDocumentValue) {
-  auto o = options_from_any("g", AnyValue::map({{"encoding", AnyValue::number(1)}, {"shouldLoad", AnyValue::boolean(true)}}));
+  auto o = options_from_any(
+      "g", AnyValue::map({{"encoding", AnyValue::number(1)}, {"shouldLoad", AnyValue::boolean(true)}}));
   EXPECT_EQ(o.offset_kind, OffsetKind::Utf16);
   EXPECT_FALSE(o.should_load);
   EXPECT_EQ(options_from_any("g", AnyValue::map({})).offset_kind, OffsetKind::Utf8);
-  auto u = options_from_any("g", AnyValue::map({{"encoding", AnyValue::bigint(1)}, {"gc", AnyValue::boolean(false)},
+  auto u = options_from_any("g", AnyValue::map({{"encoding", AnyValue::bigint(1)},
+                                                {"gc", AnyValue::boolean(false)},
                                                 {"autoLoad", AnyValue::boolean(true)}}));
   EXPECT_EQ(u.offset_kind, OffsetKind::Utf8);
   EXPECT_TRUE(u.skip_gc);
@@ -138,6 +140,8 @@ TEST(Transactions, OriginsAndEmptyCommit) {
     EXPECT_EQ(commits, 1);
   }
   EXPECT_EQ(commits, 1);
-  { auto t = doc.transact_mut(std::string("pptx:remote")); }
+  {
+    auto t = doc.transact_mut(std::string("pptx:remote"));
+  }
   EXPECT_EQ(commits, 2);
 }

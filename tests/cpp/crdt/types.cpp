@@ -23,9 +23,12 @@ std::string layout(const Branch* b) {
   for (Item* i = b->start; i; i = i->right) {
     if (!s.empty()) s += "|";
     std::string t;
-    if (i->content.kind == ContentKind::String) t = i->content.text;
-    else if (i->content.kind == ContentKind::Format) t = *i->content.key + "=" + any_to_json(i->content.value);
-    else t = "#";
+    if (i->content.kind == ContentKind::String)
+      t = i->content.text;
+    else if (i->content.kind == ContentKind::Format)
+      t = *i->content.key + "=" + any_to_json(i->content.value);
+    else
+      t = "#";
     s += i->deleted() ? "[" + t + "]" : t;
   }
   return s;
@@ -72,8 +75,7 @@ TEST(Maps, LastWriterWinsByClientId) {
     ItemId base{10, 0};
     auto key = make_shared_string("k");
     auto put = [&](ClientId c, const char* v) {
-      integrate_remote(*txn, {c, 0}, base, std::nullopt, m.branch(),
-                       Content::value_list({AnyValue::string(v)}), key);
+      integrate_remote(*txn, {c, 0}, base, std::nullopt, m.branch(), Content::value_list({AnyValue::string(v)}), key);
     };
     if (twenty_first) {
       put(20, "twenty");
@@ -142,13 +144,17 @@ TEST(Text, PositionsSplitOnUtf16Offsets) {
   auto doc = new_doc(1);
   auto txn = doc.transact_mut();
   auto t = get_or_insert_text(*txn, "t");
-  t.insert(*txn, 0, "a\xC3\xA9\xF0\x9F\x98\x80" "b");  // a é U+1F600 b
+  t.insert(*txn, 0,
+           "a\xC3\xA9\xF0\x9F\x98\x80"
+           "b");  // a é U+1F600 b
   EXPECT_EQ(t.len(), 5u);
   auto pos = t.find_position(*txn, 2);
   ASSERT_NE(pos.left, nullptr);
   EXPECT_EQ(pos.left->content.text, "a\xC3\xA9");
   EXPECT_EQ(pos.left->len, 2u);
-  EXPECT_EQ(pos.right->content.text, "\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(pos.right->content.text,
+            "\xF0\x9F\x98\x80"
+            "b");
   EXPECT_EQ(pos.right->len, 3u);
   // Finding the same index again splits nothing.
   auto again = t.find_position(*txn, 2);
@@ -194,7 +200,8 @@ TEST(Text, FormatRangesReuseMarks) {
   for (Item* i = t.branch()->start; i; i = i->right) {
     if (i->deleted()) continue;
     if (!live.empty()) live += "|";
-    live += i->content.kind == ContentKind::String ? i->content.text : *i->content.key + "=" + any_to_json(i->content.value);
+    live += i->content.kind == ContentKind::String ? i->content.text
+                                                   : *i->content.key + "=" + any_to_json(i->content.value);
   }
   EXPECT_EQ(live, "a|bold=true|b|cd|ef|bold=null");
   // Formatting with the value in force adds nothing.
@@ -233,7 +240,8 @@ TEST(Text, RemoveCleansMarksAroundTheGap) {
 
   auto over = t2.remove_range(*txn2, 1, 5);
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message, "Couldn't remove 5 elements from an array. Only 1 of them were successfully removed.");
+  EXPECT_EQ(over.error().message,
+            "Couldn't remove 5 elements from an array. Only 1 of them were successfully removed.");
 }
 
 TEST(Text, EmbedsAreChunksOfTheirOwn) {
@@ -297,7 +305,8 @@ TEST(Text, CachedPositionsMatchAFreshWalk) {
 TEST(Items, ValuesLengthsAndLiveElements) {
   // Empty contents make no item.
   EXPECT_EQ(new_item({1, 0}, nullptr, std::nullopt, nullptr, std::nullopt, {}, nullptr, Content::string("")), nullptr);
-  EXPECT_EQ(new_item({1, 0}, nullptr, std::nullopt, nullptr, std::nullopt, {}, nullptr, Content::value_list({})), nullptr);
+  EXPECT_EQ(new_item({1, 0}, nullptr, std::nullopt, nullptr, std::nullopt, {}, nullptr, Content::value_list({})),
+            nullptr);
   EXPECT_EQ(item_content_value(Content::json({"1", "{\"a\":2}"}))->value.as_string(), "{\"a\":2}");
   EXPECT_FALSE(item_content_value(Content::value_list({})));
   EXPECT_FALSE(item_content_value(Content::format(make_shared_string("b"), AnyValue::boolean(true))));

@@ -1,9 +1,10 @@
 // The undo manager: capture, grouping by time, undo and redo.
+#include "crdt/undo.hpp"
+
 #include <gtest/gtest.h>
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
-#include "crdt/undo.hpp"
 
 using namespace velmora::crdt;
 

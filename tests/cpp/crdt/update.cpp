@@ -23,7 +23,8 @@ std::string hex(const Bytes& bytes) {
 
 Bytes unhex(const std::string& text) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size() + 1; i += 3) out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < text.size() + 1; i += 3)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -55,7 +56,8 @@ std::string text_of(const Document& doc, const char* name = "t") {
 }  // namespace
 
 TEST(UpdateDecode, FixedVectors) {
-  EXPECT_EQ(decode_error({}), "while trying to read more data (expected: 1 bytes), an unexpected end of buffer was reached");
+  EXPECT_EQ(decode_error({}),
+            "while trying to read more data (expected: 1 bytes), an unexpected end of buffer was reached");
   EXPECT_EQ(decode_error({0, 0}), "ok");
   EXPECT_EQ(decode_error({0, 0, 0}), "update contains trailing bytes");
 
@@ -94,8 +96,10 @@ TEST(UpdateDecode, RefusesMalformedInput) {
            {"block clock past 2^32", "01 01 05 ff ff ff ff 0f 00 02 00", unexpected},
            {"deletion past 2^32", "00 01 05 01 ff ff ff ff 0f 02", unexpected},
            {"root name not UTF-8", "01 01 05 00 04 01 01 ff 01 68 00", unexpected},
-           {"truncated string", "01 01 05 00 04 01 01 61 05 68", "while trying to read more data (expected: 5 bytes), an unexpected end of buffer was reached"},
-           {"bad JSON embed", "01 01 05 00 05 01 01 61 02 5b 78 00", "JSON parsing error: expected value at line 1 column 2"},
+           {"truncated string", "01 01 05 00 04 01 01 61 05 68",
+            "while trying to read more data (expected: 5 bytes), an unexpected end of buffer was reached"},
+           {"bad JSON embed", "01 01 05 00 05 01 01 61 02 5b 78 00",
+            "JSON parsing error: expected value at line 1 column 2"},
        }) {
     EXPECT_EQ(decode_error(unhex(c.bytes)), c.error) << c.name;
   }
@@ -302,7 +306,11 @@ TEST(Integration, HolesAreFilledLater) {
   {
     auto txn = a.transact_mut();
     auto m = get_or_insert_map(*txn, "m");
-    for (int i = 0; i < 12; ++i) { std::string key(1, 'k'); key += std::to_string(i); m.insert_number(*txn, key, i); }
+    for (int i = 0; i < 12; ++i) {
+      std::string key(1, 'k');
+      key += std::to_string(i);
+      m.insert_number(*txn, key, i);
+    }
   }
   StateVector five, ten;
   five.clocks[3] = 5;
@@ -322,8 +330,10 @@ TEST(Integration, HolesAreFilledLater) {
     auto blocks = std::move(u->blocks.at(3));
     u->blocks.at(3).clear();
     for (auto& blk : blocks) {
-      if (blk.clock() < 5) u->blocks.at(3).push_back(blk);
-      else delete blk.item;
+      if (blk.clock() < 5)
+        u->blocks.at(3).push_back(blk);
+      else
+        delete blk.item;
     }
     ASSERT_TRUE(integrate_update(*txn, std::move(*u)));
   }

@@ -21,66 +21,66 @@ using namespace velmora::edit;
 namespace {
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The story ids a graphic frame's table gives, row by row.
 std::vector<std::string> cell_stories(const std::string& shape_id, const pptx::model::GraphicFrameData& data) {
-    std::vector<std::string> ids;
-    if (const auto* table = std::get_if<pptx::model::Table>(&data)) {
-        for (std::size_t r = 0; r < table->rows.size(); ++r) {
-            for (std::size_t c = 0; c < table->rows[r].cells.size(); ++c) ids.push_back(cell_story_id(shape_id, r, c));
-        }
+  std::vector<std::string> ids;
+  if (const auto* table = std::get_if<pptx::model::Table>(&data)) {
+    for (std::size_t r = 0; r < table->rows.size(); ++r) {
+      for (std::size_t c = 0; c < table->rows[r].cells.size(); ++c) ids.push_back(cell_story_id(shape_id, r, c));
     }
-    return ids;
+  }
+  return ids;
 }
 
 }  // namespace
 
 TEST(DeckCorpus, EverySampleDeckOpensAndReadsBack) {
-    std::vector<std::filesystem::path> decks;
-    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_SHARED_DIR "/corpus/pptx")) {
-        if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
+  std::vector<std::filesystem::path> decks;
+  for (const auto& entry : std::filesystem::directory_iterator(VELMORA_SHARED_DIR "/corpus/pptx")) {
+    if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
+  }
+  std::sort(decks.begin(), decks.end());
+  ASSERT_FALSE(decks.empty());
+  std::size_t tables = 0;
+  for (const auto& path : decks) {
+    SCOPED_TRACE(path.filename().string());
+    const auto bytes = read_bytes(path);
+    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+    ASSERT_TRUE(package);
+    const pptx::model::PptxPackage expected = *package;
+    auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+    ASSERT_TRUE(session) << session.error().display();
+    DeckSession& live = **session;
+    auto deck = read_deck_snapshot(live.document, *live.package);
+    ASSERT_TRUE(deck) << deck.error().display();
+    EXPECT_EQ(deck->widthEmu, expected.presentation.widthEmu);
+    ASSERT_EQ(deck->slides.size(), expected.slides.size());
+    for (std::size_t i = 0; i < expected.slides.size(); ++i) {
+      const SlideSnapshot& slide = deck->slides[i];
+      EXPECT_EQ(slide.id, slide_id(i, expected.presentation.slides[i].id));
+      EXPECT_EQ(slide.sourcePartPath, expected.slides[i].partPath);
+      ASSERT_EQ(slide.shapes.size(), expected.slides[i].shapes.size());
+      for (std::size_t j = 0; j < slide.shapes.size(); ++j) {
+        const ShapeSnapshot& shape = slide.shapes[j];
+        if (!shape.graphic) continue;
+        const auto ids = cell_stories(shape.id, *shape.graphic);
+        if (ids.empty()) continue;
+        ++tables;
+        std::vector<std::string> read;
+        for (const auto& story : shape.textStories) read.push_back(story.id);
+        EXPECT_EQ(read, ids);
+      }
     }
-    std::sort(decks.begin(), decks.end());
-    ASSERT_FALSE(decks.empty());
-    std::size_t tables = 0;
-    for (const auto& path : decks) {
-        SCOPED_TRACE(path.filename().string());
-        const auto bytes = read_bytes(path);
-        auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-        ASSERT_TRUE(package);
-        const pptx::model::PptxPackage expected = *package;
-        auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
-        ASSERT_TRUE(session) << session.error().display();
-        DeckSession& live = **session;
-        auto deck = read_deck_snapshot(live.document, *live.package);
-        ASSERT_TRUE(deck) << deck.error().display();
-        EXPECT_EQ(deck->widthEmu, expected.presentation.widthEmu);
-        ASSERT_EQ(deck->slides.size(), expected.slides.size());
-        for (std::size_t i = 0; i < expected.slides.size(); ++i) {
-            const SlideSnapshot& slide = deck->slides[i];
-            EXPECT_EQ(slide.id, slide_id(i, expected.presentation.slides[i].id));
-            EXPECT_EQ(slide.sourcePartPath, expected.slides[i].partPath);
-            ASSERT_EQ(slide.shapes.size(), expected.slides[i].shapes.size());
-            for (std::size_t j = 0; j < slide.shapes.size(); ++j) {
-                const ShapeSnapshot& shape = slide.shapes[j];
-                if (!shape.graphic) continue;
-                const auto ids = cell_stories(shape.id, *shape.graphic);
-                if (ids.empty()) continue;
-                ++tables;
-                std::vector<std::string> read;
-                for (const auto& story : shape.textStories) read.push_back(story.id);
-                EXPECT_EQ(read, ids);
-            }
-        }
-        auto fork = fork_session(live);
-        ASSERT_TRUE(fork) << fork.error().display();
-        auto copy = read_deck_snapshot((*fork)->document, *(*fork)->package);
-        ASSERT_TRUE(copy);
-        EXPECT_TRUE(*copy == *deck);
-    }
-    EXPECT_GT(tables, 0u);
-    std::printf("%zu decks, %zu tables\n", decks.size(), tables);
+    auto fork = fork_session(live);
+    ASSERT_TRUE(fork) << fork.error().display();
+    auto copy = read_deck_snapshot((*fork)->document, *(*fork)->package);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(*copy == *deck);
+  }
+  EXPECT_GT(tables, 0u);
+  std::printf("%zu decks, %zu tables\n", decks.size(), tables);
 }

@@ -1,5 +1,7 @@
 // Reading deck snapshots: repeated and missing ids, nesting and cycles, the
 // per-read caps, placeholder inheritance and snapshot equality.
+#include "edit/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "deck_fixture.hpp"
 #include "edit/inheritance.hpp"
-#include "edit/reader.hpp"
 #include "edit/schema.hpp"
 
 using namespace velmora;
@@ -20,9 +21,9 @@ namespace {
 std::size_t g_allocations = 0;
 }
 void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -33,199 +34,199 @@ namespace {
 const std::string kSlide = "slide:0:256";
 
 std::string read_error(const crdt::Document& doc, const pptx::model::PptxPackage& package) {
-    auto r = read_deck_snapshot(doc, package);
-    return r ? "ok" : r.error().display();
+  auto r = read_deck_snapshot(doc, package);
+  return r ? "ok" : r.error().display();
 }
 
 // Adds a group record "g{i}" listing the given children.
 void add_group(crdt::WriteTransaction& txn, const std::string& id, const std::vector<std::string>& children) {
-    auto shapes = deck_test::root(txn, kShapesRoot);
-    auto record = *shapes.insert_new_map(txn, id);
-    record.insert_number(txn, "sourceId", 0);
-    record.insert_str(txn, "kind", "group");
-    record.insert_str(txn, "name", "");
-    for (const char* key : {"x", "y", "width", "height"}) record.insert_number(txn, key, 1);
-    record.insert_str(txn, "geometry", "group");
-    AnyValue::Array list;
-    for (const auto& c : children) list.push_back(AnyValue::string(c));
-    record.insert(txn, "children", AnyValue::array(list));
+  auto shapes = deck_test::root(txn, kShapesRoot);
+  auto record = *shapes.insert_new_map(txn, id);
+  record.insert_number(txn, "sourceId", 0);
+  record.insert_str(txn, "kind", "group");
+  record.insert_str(txn, "name", "");
+  for (const char* key : {"x", "y", "width", "height"}) record.insert_number(txn, key, 1);
+  record.insert_str(txn, "geometry", "group");
+  AnyValue::Array list;
+  for (const auto& c : children) list.push_back(AnyValue::string(c));
+  record.insert(txn, "children", AnyValue::array(list));
 }
 
 void set_top_level(crdt::WriteTransaction& txn, const std::vector<std::string>& ids) {
-    auto slide = deck_test::record(txn, kSlidesRoot, kSlide);
-    auto shapes = *slide.insert_new_array(txn, "shapes");
-    for (const auto& id : ids) shapes.push_back_str(txn, id);
+  auto slide = deck_test::record(txn, kSlidesRoot, kSlide);
+  auto shapes = *slide.insert_new_array(txn, "shapes");
+  for (const auto& id : ids) shapes.push_back_str(txn, id);
 }
 
 }  // namespace
 
 TEST(Reader, RepeatedAndMissingIds) {
-    const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a"), deck_test::text_shape(3, "b")});
-    auto doc = deck_test::bootstrapped(package);
-    deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
-        crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, kSlide);
-        set_top_level(txn, {kSlide + ":shape:1", "nothing", kSlide + ":shape:0", kSlide + ":shape:1"});
-    });
-    auto deck = read_deck_snapshot(doc, package);
-    ASSERT_TRUE(deck);
-    ASSERT_EQ(deck->slides.size(), 1u);
-    ASSERT_EQ(deck->slides[0].shapes.size(), 2u);
-    EXPECT_EQ(deck->slides[0].shapes[0].id, kSlide + ":shape:1");
+  const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a"), deck_test::text_shape(3, "b")});
+  auto doc = deck_test::bootstrapped(package);
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
+    crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, kSlide);
+    set_top_level(txn, {kSlide + ":shape:1", "nothing", kSlide + ":shape:0", kSlide + ":shape:1"});
+  });
+  auto deck = read_deck_snapshot(doc, package);
+  ASSERT_TRUE(deck);
+  ASSERT_EQ(deck->slides.size(), 1u);
+  ASSERT_EQ(deck->slides[0].shapes.size(), 2u);
+  EXPECT_EQ(deck->slides[0].shapes[0].id, kSlide + ":shape:1");
 
-    deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
-        crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, "slide:9:9");
-    });
-    EXPECT_EQ(read_error(doc, package), "invalid deck state: missing slide slide:9:9");
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
+    crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, "slide:9:9");
+  });
+  EXPECT_EQ(read_error(doc, package), "invalid deck state: missing slide slide:9:9");
 }
 
 TEST(Reader, NestingCyclesAndSharedChildren) {
-    const auto package = deck_test::one_slide_package();
-    for (const int levels : {128, 129}) {
-        auto doc = deck_test::bootstrapped(package);
-        deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
-            for (int i = 0; i < levels; ++i) {
-                add_group(txn, "g" + std::to_string(i),
-                          i + 1 < levels ? std::vector<std::string>{"g" + std::to_string(i + 1)}
-                                         : std::vector<std::string>{});
-            }
-            set_top_level(txn, {"g0"});
-        });
-        EXPECT_EQ(read_error(doc, package), levels == 128 ? "ok" : "invalid deck state: shape nesting exceeds 128 levels");
-    }
+  const auto package = deck_test::one_slide_package();
+  for (const int levels : {128, 129}) {
     auto doc = deck_test::bootstrapped(package);
-    deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
-        add_group(txn, "a", {"leaf", "leaf"});
-        add_group(txn, "leaf", {});
-        set_top_level(txn, {"a", "leaf"});
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      for (int i = 0; i < levels; ++i) {
+        add_group(txn, "g" + std::to_string(i),
+                  i + 1 < levels ? std::vector<std::string>{"g" + std::to_string(i + 1)} : std::vector<std::string>{});
+      }
+      set_top_level(txn, {"g0"});
     });
-    auto deck = read_deck_snapshot(doc, package);
-    ASSERT_TRUE(deck);
-    EXPECT_EQ(deck->slides[0].shapes[0].children.size(), 2u);
-    EXPECT_EQ(deck->slides[0].shapes.size(), 2u);
-    deck_test::edit(doc, [](crdt::WriteTransaction& txn) { add_group(txn, "leaf", {"a"}); });
-    EXPECT_EQ(read_error(doc, package), "invalid deck state: shape cycle at a");
+    EXPECT_EQ(read_error(doc, package), levels == 128 ? "ok" : "invalid deck state: shape nesting exceeds 128 levels");
+  }
+  auto doc = deck_test::bootstrapped(package);
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
+    add_group(txn, "a", {"leaf", "leaf"});
+    add_group(txn, "leaf", {});
+    set_top_level(txn, {"a", "leaf"});
+  });
+  auto deck = read_deck_snapshot(doc, package);
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(deck->slides[0].shapes[0].children.size(), 2u);
+  EXPECT_EQ(deck->slides[0].shapes.size(), 2u);
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) { add_group(txn, "leaf", {"a"}); });
+  EXPECT_EQ(read_error(doc, package), "invalid deck state: shape cycle at a");
 }
 
 TEST(Reader, DoublingChildrenAreRefusedQuickly) {
-    const auto package = deck_test::one_slide_package();
-    auto doc = deck_test::bootstrapped(package);
-    deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
-        for (int i = 0; i < 128; ++i) {
-            const std::string next = "g" + std::to_string(i + 1);
-            add_group(txn, "g" + std::to_string(i), i + 1 < 128 ? std::vector<std::string>{next, next}
-                                                                : std::vector<std::string>{});
-        }
-        set_top_level(txn, {"g0"});
-    });
-    // The tree is measured from its records and refused before any snapshot
-    // is built: far fewer allocations than the 100,000 snapshots it names.
-    const std::size_t before = g_allocations;
-    EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
-    EXPECT_LT(g_allocations - before, 20000u);
+  const auto package = deck_test::one_slide_package();
+  auto doc = deck_test::bootstrapped(package);
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
+    for (int i = 0; i < 128; ++i) {
+      const std::string next = "g" + std::to_string(i + 1);
+      add_group(txn, "g" + std::to_string(i),
+                i + 1 < 128 ? std::vector<std::string>{next, next} : std::vector<std::string>{});
+    }
+    set_top_level(txn, {"g0"});
+  });
+  // The tree is measured from its records and refused before any snapshot
+  // is built: far fewer allocations than the 100,000 snapshots it names.
+  const std::size_t before = g_allocations;
+  EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
+  EXPECT_LT(g_allocations - before, 20000u);
 }
 
 TEST(Reader, ShapeMembers) {
-    const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
-    struct Case {
-        std::string key;
-        AnyValue value;
-        std::string expected;
-    };
-    const std::string shape = kSlide + ":shape:0";
-    const std::vector<Case> cases = {
-        {"rotationDeg", AnyValue::number(NAN), "ok"},
-        {"sourceId", AnyValue::number(4294967296.0),
-         "invalid deck state: sourceId value 4294967296 is outside the u32 range"},
-        {"x", AnyValue::number(1.5), "invalid deck state: invalid integer x"},
-        {"kind", AnyValue::string("blob"), "invalid deck state: unknown shape kind blob"},
-        {"children", AnyValue::string("a"), "invalid deck state: children is not an array"},
-        {"fillJson", AnyValue::string("{"), "EOF while parsing an object at line 1 column 1"},
-        {"textStories", AnyValue::array({AnyValue::string("story:none")}), "invalid deck state: missing story story:none"},
-    };
-    for (const Case& c : cases) {
-        auto doc = deck_test::bootstrapped(package);
-        deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
-            deck_test::record(txn, kShapesRoot, shape).insert(txn, c.key, c.value);
-        });
-        const std::string error = read_error(doc, package);
-        if (c.key == "fillJson") {
-            EXPECT_NE(error.find("invalid deck state: "), std::string::npos) << error;
-        } else {
-            EXPECT_EQ(error, c.expected) << c.key;
-        }
+  const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  struct Case {
+    std::string key;
+    AnyValue value;
+    std::string expected;
+  };
+  const std::string shape = kSlide + ":shape:0";
+  const std::vector<Case> cases = {
+      {"rotationDeg", AnyValue::number(NAN), "ok"},
+      {"sourceId", AnyValue::number(4294967296.0),
+       "invalid deck state: sourceId value 4294967296 is outside the u32 range"},
+      {"x", AnyValue::number(1.5), "invalid deck state: invalid integer x"},
+      {"kind", AnyValue::string("blob"), "invalid deck state: unknown shape kind blob"},
+      {"children", AnyValue::string("a"), "invalid deck state: children is not an array"},
+      {"fillJson", AnyValue::string("{"), "EOF while parsing an object at line 1 column 1"},
+      {"textStories", AnyValue::array({AnyValue::string("story:none")}),
+       "invalid deck state: missing story story:none"},
+  };
+  for (const Case& c : cases) {
+    auto doc = deck_test::bootstrapped(package);
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      deck_test::record(txn, kShapesRoot, shape).insert(txn, c.key, c.value);
+    });
+    const std::string error = read_error(doc, package);
+    if (c.key == "fillJson") {
+      EXPECT_NE(error.find("invalid deck state: "), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, c.expected) << c.key;
     }
+  }
 }
 
 TEST(Reader, PlaceholderInheritance) {
-    pptx::model::Placeholder title{std::string("ctrTitle"), std::nullopt, std::nullopt, std::nullopt};
-    auto slide_shape = deck_test::text_shape(2, "t", 0);
-    std::get<pptx::model::Shape>(slide_shape.as_variant()).common.placeholder = title;
-    std::get<pptx::model::Shape>(slide_shape.as_variant()).common.transform = {};
-    auto package = deck_test::one_slide_package({slide_shape});
+  pptx::model::Placeholder title{std::string("ctrTitle"), std::nullopt, std::nullopt, std::nullopt};
+  auto slide_shape = deck_test::text_shape(2, "t", 0);
+  std::get<pptx::model::Shape>(slide_shape.as_variant()).common.placeholder = title;
+  std::get<pptx::model::Shape>(slide_shape.as_variant()).common.transform = {};
+  auto package = deck_test::one_slide_package({slide_shape});
 
-    auto layout_shape = deck_test::text_shape(5, "", 0);
-    std::get<pptx::model::Shape>(layout_shape.as_variant()).common.placeholder =
-        pptx::model::Placeholder{std::string("title"), std::nullopt, std::nullopt, std::nullopt};
-    auto master_shape = deck_test::text_shape(6, "", 4000);
-    std::get<pptx::model::Shape>(master_shape.as_variant()).common.placeholder =
-        pptx::model::Placeholder{std::string("title"), 3u, std::nullopt, std::nullopt};
-    std::get<pptx::model::Shape>(master_shape.as_variant()).common.transform.x = 77;
-    pptx::model::SlideLayout layout;
-    layout.partPath = "ppt/slideLayouts/slideLayout1.xml";
-    layout.masterPartPath = "ppt/slideMasters/missing.xml";
-    layout.shapes.push_back(layout_shape);
-    pptx::model::SlideMaster other;
-    other.partPath = "ppt/slideMasters/slideMaster1.xml";
-    pptx::model::SlideMaster master;
-    master.partPath = "ppt/slideMasters/slideMaster2.xml";
-    master.layoutPartPaths.push_back(layout.partPath);
-    master.shapes.push_back(master_shape);
-    package.layouts.push_back(layout);
-    package.masters = {other, master};
+  auto layout_shape = deck_test::text_shape(5, "", 0);
+  std::get<pptx::model::Shape>(layout_shape.as_variant()).common.placeholder =
+      pptx::model::Placeholder{std::string("title"), std::nullopt, std::nullopt, std::nullopt};
+  auto master_shape = deck_test::text_shape(6, "", 4000);
+  std::get<pptx::model::Shape>(master_shape.as_variant()).common.placeholder =
+      pptx::model::Placeholder{std::string("title"), 3u, std::nullopt, std::nullopt};
+  std::get<pptx::model::Shape>(master_shape.as_variant()).common.transform.x = 77;
+  pptx::model::SlideLayout layout;
+  layout.partPath = "ppt/slideLayouts/slideLayout1.xml";
+  layout.masterPartPath = "ppt/slideMasters/missing.xml";
+  layout.shapes.push_back(layout_shape);
+  pptx::model::SlideMaster other;
+  other.partPath = "ppt/slideMasters/slideMaster1.xml";
+  pptx::model::SlideMaster master;
+  master.partPath = "ppt/slideMasters/slideMaster2.xml";
+  master.layoutPartPaths.push_back(layout.partPath);
+  master.shapes.push_back(master_shape);
+  package.layouts.push_back(layout);
+  package.masters = {other, master};
 
-    auto doc = deck_test::bootstrapped(package);
-    auto deck = read_deck_snapshot(doc, package);
-    ASSERT_TRUE(deck);
-    const ShapeSnapshot& shape = deck->slides[0].shapes[0];
-    EXPECT_EQ(shape.width, 0);
-    ASSERT_TRUE(shape.inherited);
-    EXPECT_EQ(shape.inherited->x, 77);
-    EXPECT_EQ(shape.inherited->width, 4000);
+  auto doc = deck_test::bootstrapped(package);
+  auto deck = read_deck_snapshot(doc, package);
+  ASSERT_TRUE(deck);
+  const ShapeSnapshot& shape = deck->slides[0].shapes[0];
+  EXPECT_EQ(shape.width, 0);
+  ASSERT_TRUE(shape.inherited);
+  EXPECT_EQ(shape.inherited->x, 77);
+  EXPECT_EQ(shape.inherited->width, 4000);
 
-    // The record takes the inherited box when an edit asks for it.
-    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
-        auto record = deck_test::record(txn, kShapesRoot, kSlide + ":shape:0");
-        ASSERT_TRUE(resolve_shape_rect(package, txn, kSlide, record));
-        EXPECT_EQ(*read_shape_rect(record), (Rect{77, 0, 4000, 50}));
-    });
-    auto after = read_deck_snapshot(doc, package);
-    EXPECT_EQ(after->slides[0].shapes[0].inherited, std::nullopt);
+  // The record takes the inherited box when an edit asks for it.
+  deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+    auto record = deck_test::record(txn, kShapesRoot, kSlide + ":shape:0");
+    ASSERT_TRUE(resolve_shape_rect(package, txn, kSlide, record));
+    EXPECT_EQ(*read_shape_rect(record), (Rect{77, 0, 4000, 50}));
+  });
+  auto after = read_deck_snapshot(doc, package);
+  EXPECT_EQ(after->slides[0].shapes[0].inherited, std::nullopt);
 
-    // A shape whose own source element has a transform inherits nothing.
-    std::get<pptx::model::Shape>(package.slides[0].shapes[0].as_variant()).common.transform.x = 5;
-    auto own = read_deck_snapshot(deck_test::bootstrapped(package), package);
-    EXPECT_EQ(own->slides[0].shapes[0].inherited, std::nullopt);
+  // A shape whose own source element has a transform inherits nothing.
+  std::get<pptx::model::Shape>(package.slides[0].shapes[0].as_variant()).common.transform.x = 5;
+  auto own = read_deck_snapshot(deck_test::bootstrapped(package), package);
+  EXPECT_EQ(own->slides[0].shapes[0].inherited, std::nullopt);
 }
 
 TEST(Snapshot, Equality) {
-    ShapeSnapshot a;
-    a.rotationDeg = 0.0;
-    ShapeSnapshot b = a;
-    b.rotationDeg = -0.0;
-    EXPECT_EQ(a, b);
-    a.rotationDeg = b.rotationDeg = NAN;
-    EXPECT_NE(a, b);
-    a.rotationDeg = b.rotationDeg = 0.0;
-    b.resolvedFillColor = "#000000";
-    EXPECT_NE(a, b);
-    SlideSnapshot s, t;
-    t.sourcePartPath = "";
-    EXPECT_NE(s, t);
-    ShapeSnapshot group, swapped;
-    ShapeSnapshot one, two;
-    one.id = "1";
-    two.id = "2";
-    group.children = {one, two};
-    swapped.children = {two, one};
-    EXPECT_NE(group, swapped);
+  ShapeSnapshot a;
+  a.rotationDeg = 0.0;
+  ShapeSnapshot b = a;
+  b.rotationDeg = -0.0;
+  EXPECT_EQ(a, b);
+  a.rotationDeg = b.rotationDeg = NAN;
+  EXPECT_NE(a, b);
+  a.rotationDeg = b.rotationDeg = 0.0;
+  b.resolvedFillColor = "#000000";
+  EXPECT_NE(a, b);
+  SlideSnapshot s, t;
+  t.sourcePartPath = "";
+  EXPECT_NE(s, t);
+  ShapeSnapshot group, swapped;
+  ShapeSnapshot one, two;
+  one.id = "1";
+  two.id = "2";
+  group.children = {one, two};
+  swapped.children = {two, one};
+  EXPECT_NE(group, swapped);
 }

@@ -1,12 +1,13 @@
 // Story text: writing parsed paragraphs, the mark checks and reading back;
 // comments: order, positions and which parent links count.
+#include "edit/story.hpp"
+
 #include <gtest/gtest.h>
 
 #include "deck_fixture.hpp"
 #include "edit/comments.hpp"
 #include "edit/digest.hpp"
 #include "edit/schema.hpp"
-#include "edit/story.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
@@ -15,220 +16,224 @@ using crdt::AnyValue;
 namespace {
 
 struct StoryDoc {
-    crdt::Document doc{crdt::DocumentOptions::with_client(1)};
-    pptx::model::Theme theme;
+  crdt::Document doc{crdt::DocumentOptions::with_client(1)};
+  pptx::model::Theme theme;
 
-    void write(const std::vector<pptx::model::TextParagraph>& paragraphs) {
-        auto txn = doc.transact_mut();
-        auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
-        ASSERT_TRUE(write_story_text(stories, *txn, "s", paragraphs, theme));
-    }
-    crdt::SharedText text() {
-        auto txn = doc.transact();
-        return *get_story_text(txn->store(), "s");
-    }
-    DeckResult<StorySnapshot> read() { return read_story_snapshot(text(), "s"); }
+  void write(const std::vector<pptx::model::TextParagraph>& paragraphs) {
+    auto txn = doc.transact_mut();
+    auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
+    ASSERT_TRUE(write_story_text(stories, *txn, "s", paragraphs, theme));
+  }
+  crdt::SharedText text() {
+    auto txn = doc.transact();
+    return *get_story_text(txn->store(), "s");
+  }
+  DeckResult<StorySnapshot> read() { return read_story_snapshot(text(), "s"); }
 };
 
 pptx::model::TextRun run(std::string text, std::optional<bool> bold = std::nullopt,
                          std::optional<bool> italic = std::nullopt) {
-    pptx::model::TextRun r;
-    r.text = std::move(text);
-    r.properties.bold = bold;
-    r.properties.italic = italic;
-    return r;
+  pptx::model::TextRun r;
+  r.text = std::move(text);
+  r.properties.bold = bold;
+  r.properties.italic = italic;
+  return r;
 }
 
 pptx::model::TextParagraph paragraph(std::vector<pptx::model::TextRun> runs) {
-    pptx::model::TextParagraph p;
-    p.runs = std::move(runs);
-    return p;
+  pptx::model::TextParagraph p;
+  p.runs = std::move(runs);
+  return p;
 }
 
 }  // namespace
 
 TEST(Story, WritesAndReadsParagraphsAndRuns) {
-    StoryDoc d;
-    const std::vector<pptx::model::TextParagraph> body = {
-        paragraph({run("Bi", true, true), run("B", true), run("", true)}),
-        paragraph({}),
-        paragraph({run("a\xF0\x9F\x98\x80" "b"), run("c")}),
-    };
-    d.write(body);
-    auto story = d.read();
-    ASSERT_TRUE(story);
-    ASSERT_EQ(story->paragraphs.size(), 3u);
-    const auto& first = story->paragraphs[0].runs;
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(first[1].text, "B");
-    EXPECT_EQ(first[1].style.bold, true);
-    EXPECT_EQ(first[1].style.italic, std::nullopt);
-    EXPECT_TRUE(story->paragraphs[1].runs.empty());
-    EXPECT_EQ(story->paragraphs[2].id, "para:s:2");
-    ASSERT_EQ(story->paragraphs[2].runs.size(), 1u);
-    EXPECT_EQ(story->paragraphs[2].runs[0].text, "a\xF0\x9F\x98\x80" "bc");
-    EXPECT_EQ(story->length, (3u + 1) + 1 + (5 + 1));
-    EXPECT_EQ(*story, story_snapshot_from_paragraphs("s", body, d.theme));
+  StoryDoc d;
+  const std::vector<pptx::model::TextParagraph> body = {
+      paragraph({run("Bi", true, true), run("B", true), run("", true)}),
+      paragraph({}),
+      paragraph({run("a\xF0\x9F\x98\x80"
+                     "b"),
+                 run("c")}),
+  };
+  d.write(body);
+  auto story = d.read();
+  ASSERT_TRUE(story);
+  ASSERT_EQ(story->paragraphs.size(), 3u);
+  const auto& first = story->paragraphs[0].runs;
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1].text, "B");
+  EXPECT_EQ(first[1].style.bold, true);
+  EXPECT_EQ(first[1].style.italic, std::nullopt);
+  EXPECT_TRUE(story->paragraphs[1].runs.empty());
+  EXPECT_EQ(story->paragraphs[2].id, "para:s:2");
+  ASSERT_EQ(story->paragraphs[2].runs.size(), 1u);
+  EXPECT_EQ(story->paragraphs[2].runs[0].text,
+            "a\xF0\x9F\x98\x80"
+            "bc");
+  EXPECT_EQ(story->length, (3u + 1) + 1 + (5 + 1));
+  EXPECT_EQ(*story, story_snapshot_from_paragraphs("s", body, d.theme));
 }
 
 TEST(Story, EmptyBodyIsOneMark) {
-    StoryDoc d;
-    d.write({});
-    auto story = d.read();
-    ASSERT_TRUE(story);
-    EXPECT_EQ(story->length, 1u);
-    ASSERT_EQ(story->paragraphs.size(), 1u);
-    EXPECT_EQ(story->paragraphs[0].id, "para:s:0");
-    EXPECT_EQ(*story, story_snapshot_from_paragraphs("s", {}, d.theme));
+  StoryDoc d;
+  d.write({});
+  auto story = d.read();
+  ASSERT_TRUE(story);
+  EXPECT_EQ(story->length, 1u);
+  ASSERT_EQ(story->paragraphs.size(), 1u);
+  EXPECT_EQ(story->paragraphs[0].id, "para:s:0");
+  EXPECT_EQ(*story, story_snapshot_from_paragraphs("s", {}, d.theme));
 }
 
 TEST(Story, MarkValuesFromPeers) {
-    struct Case {
-        AnyValue level;
-        std::uint32_t expected;
-    };
-    for (const Case& c : std::vector<Case>{{AnyValue::number(-3), 0},
-                                           {AnyValue::number(5000000000.0), 4294967295u},
-                                           {AnyValue::number(2.7), 2},
-                                           {AnyValue::string("x"), 0},
-                                           {AnyValue::bigint(4), 4}}) {
-        StoryDoc d;
-        d.write({paragraph({run("a")})});
-        {
-            auto delta = d.text().to_delta();
-            auto txn = d.doc.transact_mut();
-            crdt::SharedMap mark(delta.back().insert.branch);
-            mark.insert(*txn, "level", c.level);
-            mark.remove(*txn, "paraId");
-        }
-        auto story = d.read();
-        ASSERT_TRUE(story);
-        EXPECT_EQ(story->paragraphs[0].level, c.expected);
-        EXPECT_EQ(story->paragraphs[0].id, "");
+  struct Case {
+    AnyValue level;
+    std::uint32_t expected;
+  };
+  for (const Case& c : std::vector<Case>{{AnyValue::number(-3), 0},
+                                         {AnyValue::number(5000000000.0), 4294967295u},
+                                         {AnyValue::number(2.7), 2},
+                                         {AnyValue::string("x"), 0},
+                                         {AnyValue::bigint(4), 4}}) {
+    StoryDoc d;
+    d.write({paragraph({run("a")})});
+    {
+      auto delta = d.text().to_delta();
+      auto txn = d.doc.transact_mut();
+      crdt::SharedMap mark(delta.back().insert.branch);
+      mark.insert(*txn, "level", c.level);
+      mark.remove(*txn, "paraId");
     }
+    auto story = d.read();
+    ASSERT_TRUE(story);
+    EXPECT_EQ(story->paragraphs[0].level, c.expected);
+    EXPECT_EQ(story->paragraphs[0].id, "");
+  }
 }
 
 TEST(Story, MarkChecks) {
-    using crdt::PrelimValue;
-    const auto embed = [](std::string kind) {
-        return PrelimValue::new_map({{"_kind", PrelimValue::of(AnyValue::string(std::move(kind)))}});
-    };
-    struct Case {
-        std::function<void(crdt::SharedText&, crdt::WriteTransaction&)> build;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {[](auto&, auto&) {}, "ok"},
-        {[](auto& t, auto& txn) { t.insert(txn, 0, "x"); }, "invalid deck state: story s has no final pilcrow"},
-        {[&](auto& t, auto& txn) { t.insert_embed_with_attributes(txn, 0, embed("pilcro"), {}); },
-         "invalid deck state: story s contains a non-pilcrow embed"},
-        {[&](auto& t, auto& txn) {
-             t.insert_embed_with_attributes(txn, 0, embed("pilcrow"), {});
-             t.insert(txn, 1, "x");
-         },
-         "invalid deck state: story s has no final pilcrow"},
-    };
-    for (const Case& c : cases) {
-        StoryDoc d;
-        {
-            auto txn = d.doc.transact_mut();
-            auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
-            auto text = stories.insert_new_text(*txn, "s");
-            c.build(*text, *txn);
-        }
-        auto r = check_story_marks(d.text(), "s");
-        EXPECT_EQ(r ? "ok" : r.error().display(), c.expected);
+  using crdt::PrelimValue;
+  const auto embed = [](std::string kind) {
+    return PrelimValue::new_map({{"_kind", PrelimValue::of(AnyValue::string(std::move(kind)))}});
+  };
+  struct Case {
+    std::function<void(crdt::SharedText&, crdt::WriteTransaction&)> build;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {[](auto&, auto&) {}, "ok"},
+      {[](auto& t, auto& txn) { t.insert(txn, 0, "x"); }, "invalid deck state: story s has no final pilcrow"},
+      {[&](auto& t, auto& txn) { t.insert_embed_with_attributes(txn, 0, embed("pilcro"), {}); },
+       "invalid deck state: story s contains a non-pilcrow embed"},
+      {[&](auto& t, auto& txn) {
+         t.insert_embed_with_attributes(txn, 0, embed("pilcrow"), {});
+         t.insert(txn, 1, "x");
+       },
+       "invalid deck state: story s has no final pilcrow"},
+  };
+  for (const Case& c : cases) {
+    StoryDoc d;
+    {
+      auto txn = d.doc.transact_mut();
+      auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
+      auto text = stories.insert_new_text(*txn, "s");
+      c.build(*text, *txn);
     }
-    StoryDoc empty;
-    auto txn = empty.doc.transact();
-    EXPECT_EQ(get_story_text(txn->store(), "s").error().display(), "story \"s\" was not found");
+    auto r = check_story_marks(d.text(), "s");
+    EXPECT_EQ(r ? "ok" : r.error().display(), c.expected);
+  }
+  StoryDoc empty;
+  auto txn = empty.doc.transact();
+  EXPECT_EQ(get_story_text(txn->store(), "s").error().display(), "story \"s\" was not found");
 }
 
 namespace {
 
 struct CommentDoc {
-    crdt::Document doc = deck_test::bootstrapped(deck_test::one_slide_package());
-    void add(const std::string& id, std::vector<std::pair<std::string, AnyValue>> members) {
-        deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
-            auto record = *deck_test::root(txn, kCommentsRoot).insert_new_map(txn, id);
-            record.insert_str(txn, "slideId", "slide:0:256");
-            for (auto& [key, value] : members) record.insert(txn, key, value);
-        });
-    }
-    std::vector<CommentSnapshot> list() {
-        auto txn = doc.transact();
-        return *list_comments(txn->store());
-    }
+  crdt::Document doc = deck_test::bootstrapped(deck_test::one_slide_package());
+  void add(const std::string& id, std::vector<std::pair<std::string, AnyValue>> members) {
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      auto record = *deck_test::root(txn, kCommentsRoot).insert_new_map(txn, id);
+      record.insert_str(txn, "slideId", "slide:0:256");
+      for (auto& [key, value] : members) record.insert(txn, key, value);
+    });
+  }
+  std::vector<CommentSnapshot> list() {
+    auto txn = doc.transact();
+    return *list_comments(txn->store());
+  }
 };
 
 }  // namespace
 
 TEST(Comments, OrderPositionsAndParents) {
-    CommentDoc d;
-    const auto s = [](const char* v) { return AnyValue::string(v); };
-    d.add("c2", {{"created", s("2024-01-02")}, {"x", AnyValue::number(12.9)}, {"y", AnyValue::number(-12.9)}});
-    d.add("c1", {{"created", s("2024-01-01")}, {"x", s("5")}, {"resolved", AnyValue::boolean(true)}});
-    d.add("c0", {{"parentId", s("c1")}});
-    d.add("b0", {{"parentId", s("b0")}});
-    d.add("a0", {{"parentId", s("c0")}});   // chain of two above: dropped
-    d.add("a1", {{"parentId", s("a0")}});   // chain of three above: kept
-    d.add("a2", {{"parentId", s("nobody")}});
-    deck_test::edit(d.doc, [](crdt::WriteTransaction& txn) {
-        auto record = *deck_test::root(txn, kCommentsRoot).insert_new_map(txn, "elsewhere");
-        record.insert_str(txn, "slideId", "slide:9:9");
-    });
-    const auto comments = d.list();
-    std::vector<std::string> ids;
-    for (const auto& c : comments) ids.push_back(c.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"a0", "a1", "a2", "b0", "c0", "c1", "c2"}));
-    const auto by_id = [&](const std::string& id) {
-        return *std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
-    };
-    EXPECT_EQ(by_id("c2").x, 12);
-    EXPECT_EQ(by_id("c2").y, -12);
-    EXPECT_EQ(by_id("c1").x, 0);
-    EXPECT_TRUE(by_id("c1").resolved);
-    EXPECT_FALSE(by_id("c2").resolved);
-    EXPECT_EQ(by_id("c0").parentId, "c1");
-    EXPECT_EQ(by_id("b0").parentId, std::nullopt);
-    EXPECT_EQ(by_id("a0").parentId, std::nullopt);
-    EXPECT_EQ(by_id("a1").parentId, "a0");
-    EXPECT_EQ(by_id("a2").parentId, std::nullopt);
+  CommentDoc d;
+  const auto s = [](const char* v) { return AnyValue::string(v); };
+  d.add("c2", {{"created", s("2024-01-02")}, {"x", AnyValue::number(12.9)}, {"y", AnyValue::number(-12.9)}});
+  d.add("c1", {{"created", s("2024-01-01")}, {"x", s("5")}, {"resolved", AnyValue::boolean(true)}});
+  d.add("c0", {{"parentId", s("c1")}});
+  d.add("b0", {{"parentId", s("b0")}});
+  d.add("a0", {{"parentId", s("c0")}});  // chain of two above: dropped
+  d.add("a1", {{"parentId", s("a0")}});  // chain of three above: kept
+  d.add("a2", {{"parentId", s("nobody")}});
+  deck_test::edit(d.doc, [](crdt::WriteTransaction& txn) {
+    auto record = *deck_test::root(txn, kCommentsRoot).insert_new_map(txn, "elsewhere");
+    record.insert_str(txn, "slideId", "slide:9:9");
+  });
+  const auto comments = d.list();
+  std::vector<std::string> ids;
+  for (const auto& c : comments) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a0", "a1", "a2", "b0", "c0", "c1", "c2"}));
+  const auto by_id = [&](const std::string& id) {
+    return *std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
+  };
+  EXPECT_EQ(by_id("c2").x, 12);
+  EXPECT_EQ(by_id("c2").y, -12);
+  EXPECT_EQ(by_id("c1").x, 0);
+  EXPECT_TRUE(by_id("c1").resolved);
+  EXPECT_FALSE(by_id("c2").resolved);
+  EXPECT_EQ(by_id("c0").parentId, "c1");
+  EXPECT_EQ(by_id("b0").parentId, std::nullopt);
+  EXPECT_EQ(by_id("a0").parentId, std::nullopt);
+  EXPECT_EQ(by_id("a1").parentId, "a0");
+  EXPECT_EQ(by_id("a2").parentId, std::nullopt);
 
-    auto txn = d.doc.transact();
-    EXPECT_EQ(read_comment_flavor(txn->store()), pptx::model::CommentFlavor::legacy);
-    EXPECT_EQ(require_modern_comments(txn->store()).error().display(),
-              "invalid comment: legacy comments carry no replies or status; switch the deck to modern comments");
+  auto txn = d.doc.transact();
+  EXPECT_EQ(read_comment_flavor(txn->store()), pptx::model::CommentFlavor::legacy);
+  EXPECT_EQ(require_modern_comments(txn->store()).error().display(),
+            "invalid comment: legacy comments carry no replies or status; switch the deck to modern comments");
 }
 
 TEST(Comments, SavedRecords) {
-    EXPECT_EQ(comment_guid_from_text("abc"), "{BA7816BF-8F01-CFEA-4141-40DE5DAE2223}");
-    EXPECT_EQ(comment_guid_from_text(""), "{E3B0C442-98FC-1C14-9AFB-F4C8996FB924}");
+  EXPECT_EQ(comment_guid_from_text("abc"), "{BA7816BF-8F01-CFEA-4141-40DE5DAE2223}");
+  EXPECT_EQ(comment_guid_from_text(""), "{E3B0C442-98FC-1C14-9AFB-F4C8996FB924}");
 
-    pptx::model::Comment source3{"1:3", "7", "ppt/slides/slide1.xml", "t"};
-    pptx::model::Comment source5{"1:5", "7", "ppt/slides/slide1.xml", "t"};
-    source5.status = "resolved";
-    PackageCommentMap map{{"comment:0:1:3", &source3}, {"comment:1:1:5", &source5}};
-    std::vector<pptx::model::CommentAuthor> authors{{"7", "Ann", "A", 2u, 0u}, {"0", "Bo", "B"}, {"4", "Cy", "C"}};
+  pptx::model::Comment source3{"1:3", "7", "ppt/slides/slide1.xml", "t"};
+  pptx::model::Comment source5{"1:5", "7", "ppt/slides/slide1.xml", "t"};
+  source5.status = "resolved";
+  PackageCommentMap map{{"comment:0:1:3", &source3}, {"comment:1:1:5", &source5}};
+  std::vector<pptx::model::CommentAuthor> authors{{"7", "Ann", "A", 2u, 0u}, {"0", "Bo", "B"}, {"4", "Cy", "C"}};
 
-    CommentSnapshot kept{"comment:1:1:5", "slide:0:256", "Ann", "A", "t"};
-    kept.resolved = false;
-    auto saved = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, kept, map);
-    EXPECT_EQ(saved.id, "1:5");
-    EXPECT_EQ(saved.index, 5u);
-    EXPECT_EQ(saved.status, "active");
+  CommentSnapshot kept{"comment:1:1:5", "slide:0:256", "Ann", "A", "t"};
+  kept.resolved = false;
+  auto saved = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, kept, map);
+  EXPECT_EQ(saved.id, "1:5");
+  EXPECT_EQ(saved.index, 5u);
+  EXPECT_EQ(saved.status, "active");
 
-    CommentSnapshot fresh{"c:new", "slide:0:256", "Ann", "A", "new"};
-    EXPECT_EQ(write_comment_parts(authors, pptx::model::CommentFlavor::legacy, fresh, map).index, 6u);
-    EXPECT_EQ(authors[0].lastIndex, 6u);
+  CommentSnapshot fresh{"c:new", "slide:0:256", "Ann", "A", "new"};
+  EXPECT_EQ(write_comment_parts(authors, pptx::model::CommentFlavor::legacy, fresh, map).index, 6u);
+  EXPECT_EQ(authors[0].lastIndex, 6u);
 
-    CommentSnapshot stranger{"c:other", "slide:0:256", "Dee", "D", "x"};
-    auto first = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, stranger, map);
-    auto second = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, stranger, map);
-    ASSERT_EQ(authors.size(), 4u);
-    EXPECT_EQ(authors[3].id, "8");
-    EXPECT_EQ(authors[3].colorIndex, 3u);
-    EXPECT_EQ(first.index, 1u);
-    EXPECT_EQ(second.index, 2u);
-    EXPECT_EQ(first.authorId, "8");
+  CommentSnapshot stranger{"c:other", "slide:0:256", "Dee", "D", "x"};
+  auto first = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, stranger, map);
+  auto second = write_comment_parts(authors, pptx::model::CommentFlavor::legacy, stranger, map);
+  ASSERT_EQ(authors.size(), 4u);
+  EXPECT_EQ(authors[3].id, "8");
+  EXPECT_EQ(authors[3].colorIndex, 3u);
+  EXPECT_EQ(first.index, 1u);
+  EXPECT_EQ(second.index, 2u);
+  EXPECT_EQ(first.authorId, "8");
 }

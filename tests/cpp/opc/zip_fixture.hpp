@@ -16,8 +16,8 @@ struct ZipFixtureEntry {
   bool deflate = false;
   bool utf8_flag = false;
   std::uint16_t extra_flags = 0;
-  std::uint16_t method_override = 0xFFFF;   // written instead of the real method
-  std::int64_t declared_size = -1;          // written instead of the real uncompressed size
+  std::uint16_t method_override = 0xFFFF;  // written instead of the real method
+  std::int64_t declared_size = -1;         // written instead of the real uncompressed size
   std::int64_t crc_override = -1;
   std::vector<std::uint8_t> raw_compressed;  // used as the compressed data when not empty
 };
@@ -73,12 +73,13 @@ class ZipFixture {
       Written w{};
       w.offset = out.size();
       std::vector<std::uint8_t> comp = !e.raw_compressed.empty() ? e.raw_compressed
-                                       : e.deflate                 ? raw_deflate(e.data)
-                                                                   : e.data;
+                                       : e.deflate               ? raw_deflate(e.data)
+                                                                 : e.data;
       w.method = e.method_override != 0xFFFF ? e.method_override : (e.deflate || !e.raw_compressed.empty() ? 8 : 0);
       w.flags = static_cast<std::uint16_t>((e.utf8_flag ? 0x0800 : 0) | e.extra_flags);
-      w.crc = e.crc_override >= 0 ? static_cast<std::uint32_t>(e.crc_override)
-                                  : static_cast<std::uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())));
+      w.crc = e.crc_override >= 0
+                  ? static_cast<std::uint32_t>(e.crc_override)
+                  : static_cast<std::uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())));
       w.csize = comp.size();
       w.usize = e.declared_size >= 0 ? static_cast<std::uint64_t>(e.declared_size) : e.data.size();
       u32(out, 0x04034b50);
@@ -104,7 +105,8 @@ class ZipFixture {
       }
       u32(out, zip64_ ? 0xFFFFFFFF : sat32(w.csize));
       u32(out, zip64_ ? 0xFFFFFFFF : sat32(w.usize));
-      u16(out, static_cast<std::uint16_t>(e.name.size())), u16(out, static_cast<std::uint16_t>(extra.size())), u16(out, 0);
+      u16(out, static_cast<std::uint16_t>(e.name.size())), u16(out, static_cast<std::uint16_t>(extra.size())),
+          u16(out, 0);
       u16(out, 0), u16(out, 0), u32(out, 0);
       u32(out, zip64_ ? 0xFFFFFFFF : static_cast<std::uint32_t>(w.offset));
       out.insert(out.end(), e.name.begin(), e.name.end());

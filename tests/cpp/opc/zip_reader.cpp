@@ -154,7 +154,8 @@ TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
   };
   std::vector<std::uint8_t> truncated = with([](auto&) {});
   truncated.erase(truncated.begin() + 10, truncated.begin() + 20);
-  std::vector<std::uint8_t> bad_deflate = with([](ZipFixtureEntry& e) { e.raw_compressed = bytes("\xFF\xFF\xFF\xFF"); });
+  std::vector<std::uint8_t> bad_deflate =
+      with([](ZipFixtureEntry& e) { e.raw_compressed = bytes("\xFF\xFF\xFF\xFF"); });
   const Case cases[] = {
       {bytes("not a zip at all, just some text"), "bad zip: end of central directory not found"},
       {{}, "bad zip: file is too small to be a zip archive"},

@@ -27,8 +27,8 @@ FontId must_register(FontStore& store, std::string_view family, const std::vecto
 
 // head offset 18: unitsPerEm; hhea offsets 4, 6, 8: ascender, descender,
 // lineGap.
-std::vector<std::uint8_t> with_metrics(std::vector<std::uint8_t> font, int units_per_em, int ascender,
-                                       int descender, int line_gap) {
+std::vector<std::uint8_t> with_metrics(std::vector<std::uint8_t> font, int units_per_em, int ascender, int descender,
+                                       int line_gap) {
   patch_u16(font, "head", 18, units_per_em);
   patch_u16(font, "hhea", 4, ascender);
   patch_u16(font, "hhea", 6, descender);
@@ -236,7 +236,8 @@ TEST(LineMetrics, FoldTheLineGapIntoTheAscentAndClampTheSize) {
 TEST(LineMetrics, GiveCjkFacesRoomAboveAndBelow) {
   FontStore store;
   // The Japanese code page is set in the face's OS/2 table.
-  const FontId id = must_register(store, "IPA Gothic", with_metrics(test_font(TestFont::IpaGothic), 1000, 880, -120, 50));
+  const FontId id =
+      must_register(store, "IPA Gothic", with_metrics(test_font(TestFont::IpaGothic), 1000, 880, -120, 50));
   ASSERT_TRUE(store.face(id)->cjk_code_pages());
   const LineMetrics metrics = compute_line_metrics(*store.face(id), 100);
   EXPECT_FLOAT_EQ(metrics.ascent, 103);
@@ -245,11 +246,32 @@ TEST(LineMetrics, GiveCjkFacesRoomAboveAndBelow) {
 }
 
 TEST(FontWidthTable, RowsFollowTheFamilyOrderAndHoldSortedWidths) {
-  const std::set<std::string_view> families = {
-      "aptos", "arial black", "arial rounded mt bold", "avenir", "avenir next", "avenir next lt pro",
-      "book antiqua", "bookman old style", "calisto mt", "century gothic", "century schoolbook", "consolas",
-      "corbel", "franklin gothic book", "futura", "gill sans", "gill sans mt", "helvetica", "helvetica neue",
-      "impact", "lucida grande", "news gothic mt", "tahoma", "trebuchet ms", "tw cen mt", "verdana"};
+  const std::set<std::string_view> families = {"aptos",
+                                               "arial black",
+                                               "arial rounded mt bold",
+                                               "avenir",
+                                               "avenir next",
+                                               "avenir next lt pro",
+                                               "book antiqua",
+                                               "bookman old style",
+                                               "calisto mt",
+                                               "century gothic",
+                                               "century schoolbook",
+                                               "consolas",
+                                               "corbel",
+                                               "franklin gothic book",
+                                               "futura",
+                                               "gill sans",
+                                               "gill sans mt",
+                                               "helvetica",
+                                               "helvetica neue",
+                                               "impact",
+                                               "lucida grande",
+                                               "news gothic mt",
+                                               "tahoma",
+                                               "trebuchet ms",
+                                               "tw cen mt",
+                                               "verdana"};
   const auto rows = font_width_table();
   ASSERT_EQ(rows.size() % 4, 0u);
   for (std::size_t i = 0; i < rows.size(); ++i) {

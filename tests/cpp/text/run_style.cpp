@@ -190,9 +190,8 @@ TEST(ResolveRunFont, FlagsAreTheRunsElseTheInheritedOnes) {
   EXPECT_EQ(from_inherited.caps, 1);
   EXPECT_EQ(from_inherited.face.font_id, bold_id);
 
-  const ResolvedRunStyle own =
-      resolve(store, {.family = "DejaVu Sans", .underline = "none", .bold = false, .italic = true, .caps = 2},
-              &inherited);
+  const ResolvedRunStyle own = resolve(
+      store, {.family = "DejaVu Sans", .underline = "none", .bold = false, .italic = true, .caps = 2}, &inherited);
   EXPECT_FALSE(own.bold);
   EXPECT_TRUE(own.italic);
   EXPECT_FALSE(own.underline);

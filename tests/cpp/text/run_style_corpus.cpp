@@ -78,7 +78,12 @@ class TreeWalk {
   TreeWalk(const FontStore& store, const model::PptxPackage& pkg, const model::Theme& theme,
            const style::LayoutAndMaster& chain, const model::SlideLayout* layout_sources, Counts& counts,
            std::string where)
-      : store_(store), pkg_(pkg), theme_(theme), chain_(chain), layout_sources_(layout_sources), counts_(counts),
+      : store_(store),
+        pkg_(pkg),
+        theme_(theme),
+        chain_(chain),
+        layout_sources_(layout_sources),
+        counts_(counts),
         where_(std::move(where)) {}
 
   void nodes(const std::vector<model::ShapeNode>& list) {
@@ -136,8 +141,7 @@ class TreeWalk {
     }
   }
 
-  void run(const RunInput& input, const model::RunProperties* inherited, std::string_view text,
-           std::uint32_t start) {
+  void run(const RunInput& input, const model::RunProperties* inherited, std::string_view text, std::uint32_t start) {
     ++counts_.runs;
     auto resolved = resolve_run_font(store_, theme_, input, inherited);
     if (!resolved) {
@@ -243,8 +247,8 @@ TEST(RunStyleCorpus, EveryRunOfEverySampleDeckResolvesAndShapes) {
     total.width_overrides += c.width_overrides;
     total.clusters += c.clusters;
   }
-  std::cout << "total " << total.runs << " " << total.stand_ins << " " << total.width_overrides << " "
-            << total.clusters << "\n";
+  std::cout << "total " << total.runs << " " << total.stand_ins << " " << total.width_overrides << " " << total.clusters
+            << "\n";
   EXPECT_GT(total.model_runs, 0u);
   EXPECT_GT(total.stand_ins, 0u);
   EXPECT_GT(total.clusters, 0u);

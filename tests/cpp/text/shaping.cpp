@@ -269,7 +269,7 @@ TEST(ShapeRunGlyphs, MeasuresWithTheWidthOverrideWhereTheRowHasEveryCharacter) {
   const auto a = clusters_of(store, style, "A");
   EXPECT_FLOAT_EQ(a[0].width, 0.55f * 16);
   EXPECT_FLOAT_EQ(a[0].glyphs[0].advance, 1401.0f / 2048 * 16);  // the glyph keeps its own
-  const auto a_macron = clusters_of(store, style, "\u0100");       // not in the row
+  const auto a_macron = clusters_of(store, style, "\u0100");     // not in the row
   EXPECT_FLOAT_EQ(a_macron[0].width, a_macron[0].glyphs[0].advance);
 }
 

@@ -33,15 +33,14 @@ TEST(DefaultAdjustValues, KnownPresetsGiveTheirStoredGuides) {
       {"bentArrow", {{"adj1", 0.25}, {"adj2", 0.25}, {"adj3", 0.25}, {"adj4", 0.4375}}},
       {"wedgeRoundRectCallout", {{"adj1", -0.20833}, {"adj2", 0.625}, {"adj3", 0.16667}}},
       {"arc", {{"adj1", 162.0}, {"adj2", 0.0}}},
-      {"circularArrow",
-       {{"adj1", 0.125}, {"adj2", 11.42319}, {"adj3", 204.57681}, {"adj4", 108.0}, {"adj5", 0.125}}},
+      {"circularArrow", {{"adj1", 0.125}, {"adj2", 11.42319}, {"adj3", 204.57681}, {"adj4", 108.0}, {"adj5", 0.125}}},
   };
   for (const Case& c : cases) EXPECT_EQ(sorted(default_adjust_values(c.preset)), c.guides) << c.preset;
 }
 
 TEST(DefaultAdjustValues, PresetsWithoutGuidesAndUnknownNamesGiveNothing) {
-  for (const char* name : {"rect", "ellipse", "flowChartProcess", "bentConnector3", "star9", "star",
-                           "Star5", "plus ", "", "notAShape"}) {
+  for (const char* name :
+       {"rect", "ellipse", "flowChartProcess", "bentConnector3", "star9", "star", "Star5", "plus ", "", "notAShape"}) {
     EXPECT_TRUE(default_adjust_values(name).empty()) << name;
   }
 }

@@ -40,8 +40,14 @@ TEST(PresetBox, ShorterSideIsOneAndUnusableRatiosGiveTheUnitBox) {
     double width, height;
   };
   const Case cases[] = {
-      {1, 1, 1},    {2, 2, 1},       {0.5, 1, 2},   {0, 1, 1},
-      {-1, 1, 1},   {kNaN, 1, 1},    {kInf, 1, 1},  {-kInf, 1, 1},
+      {1, 1, 1},
+      {2, 2, 1},
+      {0.5, 1, 2},
+      {0, 1, 1},
+      {-1, 1, 1},
+      {kNaN, 1, 1},
+      {kInf, 1, 1},
+      {-kInf, 1, 1},
       // 1 / subnormal overflows to infinity: both sides fall back to 1.
       {std::numeric_limits<double>::denorm_min(), 1, 1},
       {1e300, 1e300, 1},

@@ -69,10 +69,26 @@ inline std::string path_shape(const PathCommands& commands) {
 // The end point of a command (none for close).
 inline bool end_point(const GeometryPathCommand& c, double& x, double& y) {
   using namespace pptx::model;
-  if (const auto* m = std::get_if<PathMove>(&c)) { x = m->x; y = m->y; return true; }
-  if (const auto* l = std::get_if<PathLine>(&c)) { x = l->x; y = l->y; return true; }
-  if (const auto* q = std::get_if<PathQuad>(&c)) { x = q->x; y = q->y; return true; }
-  if (const auto* k = std::get_if<PathCubic>(&c)) { x = k->x; y = k->y; return true; }
+  if (const auto* m = std::get_if<PathMove>(&c)) {
+    x = m->x;
+    y = m->y;
+    return true;
+  }
+  if (const auto* l = std::get_if<PathLine>(&c)) {
+    x = l->x;
+    y = l->y;
+    return true;
+  }
+  if (const auto* q = std::get_if<PathQuad>(&c)) {
+    x = q->x;
+    y = q->y;
+    return true;
+  }
+  if (const auto* k = std::get_if<PathCubic>(&c)) {
+    x = k->x;
+    y = k->y;
+    return true;
+  }
   return false;
 }
 

@@ -37,31 +37,95 @@ struct Preset {
 };
 
 const Preset kSinglePath[] = {
-    {"rect"}, {"line"}, {"straightConnector1"}, {"ellipse"}, {"triangle"}, {"isosTriangle"},
-    {"rtTriangle"}, {"diamond"}, {"flowChartDecision"}, {"parallelogram"}, {"trapezoid"},
-    {"hexagon"}, {"octagon"}, {"plus"}, {"chevron"}, {"homePlate"}, {"roundRect"},
-    {"flowChartTerminator"}, {"pentagon"}, {"heptagon"}, {"decagon"}, {"dodecagon"},
-    {"flowChartOffpageConnector"}, {"star4"}, {"star5"}, {"star6"}, {"star7"}, {"star8"},
-    {"star10"}, {"star12"}, {"star16"}, {"star24"}, {"star32"}, {"donut"}, {"noSmoking"},
-    {"rightArrow"}, {"leftArrow"}, {"upArrow"}, {"downArrow"}, {"leftRightArrow"},
-    {"upDownArrow"}, {"corner"}, {"foldedCorner"}, {"bentConnector2"}, {"bentConnector3"},
-    {"bentConnector4"}, {"bentConnector5"}, {"curvedConnector2"}, {"curvedConnector3"},
-    {"curvedConnector4"}, {"curvedConnector5"}, {"flowChartInputOutput"},
-    {"flowChartManualInput"}, {"bentArrow"}, {"mathMultiply"}, {"ribbon"}, {"ellipseRibbon"},
-    {"wedgeEllipseCallout", kTailBottom}, {"wedgeRoundRectCallout", kTailBottom},
+    {"rect"},
+    {"line"},
+    {"straightConnector1"},
+    {"ellipse"},
+    {"triangle"},
+    {"isosTriangle"},
+    {"rtTriangle"},
+    {"diamond"},
+    {"flowChartDecision"},
+    {"parallelogram"},
+    {"trapezoid"},
+    {"hexagon"},
+    {"octagon"},
+    {"plus"},
+    {"chevron"},
+    {"homePlate"},
+    {"roundRect"},
+    {"flowChartTerminator"},
+    {"pentagon"},
+    {"heptagon"},
+    {"decagon"},
+    {"dodecagon"},
+    {"flowChartOffpageConnector"},
+    {"star4"},
+    {"star5"},
+    {"star6"},
+    {"star7"},
+    {"star8"},
+    {"star10"},
+    {"star12"},
+    {"star16"},
+    {"star24"},
+    {"star32"},
+    {"donut"},
+    {"noSmoking"},
+    {"rightArrow"},
+    {"leftArrow"},
+    {"upArrow"},
+    {"downArrow"},
+    {"leftRightArrow"},
+    {"upDownArrow"},
+    {"corner"},
+    {"foldedCorner"},
+    {"bentConnector2"},
+    {"bentConnector3"},
+    {"bentConnector4"},
+    {"bentConnector5"},
+    {"curvedConnector2"},
+    {"curvedConnector3"},
+    {"curvedConnector4"},
+    {"curvedConnector5"},
+    {"flowChartInputOutput"},
+    {"flowChartManualInput"},
+    {"bentArrow"},
+    {"mathMultiply"},
+    {"ribbon"},
+    {"ellipseRibbon"},
+    {"wedgeEllipseCallout", kTailBottom},
+    {"wedgeRoundRectCallout", kTailBottom},
     {"cloudCallout", kTailBottom, kCloudSlack},
     // Drawn as another preset.
-    {"textBox"}, {"flowChartProcess"}, {"flowChartPredefinedProcess"},
-    {"flowChartInternalStorage"}, {"flowChartPreparation"}, {"flowChartManualOperation"},
-    {"flowChartMagneticTape"}, {"flowChartMagneticDisk"}, {"flowChartMagneticDrum"},
-    {"flowChartDisplay"}, {"flowChartAlternateProcess"}, {"flowChartConnector"},
+    {"textBox"},
+    {"flowChartProcess"},
+    {"flowChartPredefinedProcess"},
+    {"flowChartInternalStorage"},
+    {"flowChartPreparation"},
+    {"flowChartManualOperation"},
+    {"flowChartMagneticTape"},
+    {"flowChartMagneticDisk"},
+    {"flowChartMagneticDrum"},
+    {"flowChartDisplay"},
+    {"flowChartAlternateProcess"},
+    {"flowChartConnector"},
     // Single sub-path presets of the sub-path builder.
-    {"wedgeRectCallout", kTailBottom}, {"swooshArrow"}, {"circularArrow"},
+    {"wedgeRectCallout", kTailBottom},
+    {"swooshArrow"},
+    {"circularArrow"},
 };
 
 const Preset kSubPaths[] = {
-    {"arc"}, {"cube"}, {"foldedCorner"}, {"leftBrace"}, {"rightBrace"}, {"ribbon2"},
-    {"wedgeRectCallout", kTailBottom}, {"cloudCallout", kTailBottom, kCloudSlack}, {"swooshArrow"},
+    {"arc"},
+    {"cube"},
+    {"foldedCorner"},
+    {"leftBrace"},
+    {"rightBrace"},
+    {"ribbon2"},
+    {"wedgeRectCallout", kTailBottom},
+    {"cloudCallout", kTailBottom, kCloudSlack},
+    {"swooshArrow"},
     {"circularArrow"},
 };
 
@@ -83,11 +147,10 @@ bool all_finite(const PathCommands& commands) {
           if constexpr (std::is_same_v<T, PathMove> || std::is_same_v<T, PathLine>) {
             return std::isfinite(v.x) && std::isfinite(v.y);
           } else if constexpr (std::is_same_v<T, PathQuad>) {
-            return std::isfinite(v.cpx) && std::isfinite(v.cpy) && std::isfinite(v.x) &&
-                   std::isfinite(v.y);
+            return std::isfinite(v.cpx) && std::isfinite(v.cpy) && std::isfinite(v.x) && std::isfinite(v.y);
           } else if constexpr (std::is_same_v<T, PathCubic>) {
-            return std::isfinite(v.cp1x) && std::isfinite(v.cp1y) && std::isfinite(v.cp2x) &&
-                   std::isfinite(v.cp2y) && std::isfinite(v.x) && std::isfinite(v.y);
+            return std::isfinite(v.cp1x) && std::isfinite(v.cp1y) && std::isfinite(v.cp2x) && std::isfinite(v.cp2y) &&
+                   std::isfinite(v.x) && std::isfinite(v.y);
           } else {
             return true;
           }
@@ -162,8 +225,8 @@ TEST(PresetCatalogue, EverySubPathPresetDrawsInsideItsBoxWithDefaults) {
 }
 
 TEST(PresetCatalogue, DefaultAdjustValuesDrawTheSameAsNone) {
-  for (const std::span<const Preset> list : {std::span<const Preset>(kSinglePath),
-                                              std::span<const Preset>(kSubPaths)}) {
+  for (const std::span<const Preset> list :
+       {std::span<const Preset>(kSinglePath), std::span<const Preset>(kSubPaths)}) {
     for (const Preset& preset : list) {
       const AdjustValueMap defaults = default_adjust_values(preset.name);
       const std::vector<PathCommands> plain = outlines(preset.name, {}, 1.5);
@@ -183,12 +246,12 @@ TEST(PresetCatalogue, DefaultAdjustValuesDrawTheSameAsNone) {
 
 TEST(PresetCatalogue, AnyRatioAndAdjustValueGivesFiniteOutlines) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double ratios[] = {0, -1, std::nan(""), inf, -inf, std::numeric_limits<double>::denorm_min(),
-                           1e-300, 1e-9, 1, 3, 1e9, 1e300};
+  const double ratios[] = {0, -1, std::nan(""), inf,  -inf, std::numeric_limits<double>::denorm_min(), 1e-300, 1e-9,
+                           1, 3,  1e9,          1e300};
   const double values[] = {std::nan(""), inf, -inf, -1e300, -5, 0, 0.5, 5, 1e300};
   const char* guides[] = {"adj", "adj1", "adj2", "adj3", "adj4", "adj5", "vf"};
-  for (const std::span<const Preset> list : {std::span<const Preset>(kSinglePath),
-                                              std::span<const Preset>(kSubPaths)}) {
+  for (const std::span<const Preset> list :
+       {std::span<const Preset>(kSinglePath), std::span<const Preset>(kSubPaths)}) {
     for (const Preset& preset : list) {
       for (const double ratio : ratios) {
         for (const double value : values) {
@@ -198,8 +261,7 @@ TEST(PresetCatalogue, AnyRatioAndAdjustValueGivesFiniteOutlines) {
           ASSERT_FALSE(paths.empty()) << preset.name;
           for (const PathCommands& path : paths) {
             EXPECT_TRUE(all_finite(path))
-                << preset.name << " ratio " << ratio << " value " << value << ": "
-                << testing::path_text(path);
+                << preset.name << " ratio " << ratio << " value " << value << ": " << testing::path_text(path);
           }
         }
       }

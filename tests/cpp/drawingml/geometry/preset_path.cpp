@@ -38,8 +38,8 @@ TEST(BuildPresetPath, RectangleAndItsAliases) {
 
 TEST(BuildPresetPath, UnknownNamesAndMultiPathPresetsAreRefused) {
   const AdjustValueMap adjust{{"adj", 0.3}, {"adj1", 0.2}};
-  for (const char* name : {"Rect", "rect ", "", "custom", "notAShape", "ELLIPSE", "cube", "arc",
-                           "leftBrace", "rightBrace", "ribbon2"}) {
+  for (const char* name :
+       {"Rect", "rect ", "", "custom", "notAShape", "ELLIPSE", "cube", "arc", "leftBrace", "rightBrace", "ribbon2"}) {
     EXPECT_EQ(outline(name), "none") << name;
     EXPECT_EQ(outline(name, adjust), "none") << name;
   }
@@ -56,8 +56,7 @@ TEST(BuildPresetPath, SinglePathPresetsOfTheSubPathBuilderAreAccepted) {
 TEST(BuildPresetPath, LinesEndOpen) {
   EXPECT_EQ(outline("line", {}, 3), "M(0,0) L(1,1)");
   EXPECT_EQ(outline("straightConnector1"), "M(0,0) L(1,1)");
-  EXPECT_EQ(outline("curvedConnector3"),
-            "M(0,0) C(0.25,0;0.25,0.5;0.5,0.5) C(0.75,0.5;0.75,1;1,1)");
+  EXPECT_EQ(outline("curvedConnector3"), "M(0,0) C(0.25,0;0.25,0.5;0.5,0.5) C(0.75,0.5;0.75,1;1,1)");
   EXPECT_EQ(outline("curvedConnector2"), "M(0,0) C(0.5,0;1,0.5;1,1)");
 }
 
@@ -66,8 +65,8 @@ TEST(BuildPresetPath, BentConnectorsAreOpenElbowsFromTheAdjustedFirstLeg) {
     const char* name;
     std::size_t lines;
   };
-  for (const Case c : {Case{"bentConnector2", 3}, Case{"bentConnector3", 3},
-                       Case{"bentConnector4", 4}, Case{"bentConnector5", 5}}) {
+  for (const Case c :
+       {Case{"bentConnector2", 3}, Case{"bentConnector3", 3}, Case{"bentConnector4", 4}, Case{"bentConnector5", 5}}) {
     const PathCommands path = commands(c.name, {{"adj1", 0.3}}, 2);
     EXPECT_EQ(path_shape(path), std::string("M").append(c.lines, 'L')) << c.name;
     const auto& first = std::get<PathLine>(path[1]);
@@ -83,18 +82,16 @@ TEST(BuildPresetPath, EllipseIsFourQuarterCurvesFromTheRight) {
   const PathCommands path = commands("ellipse");
   EXPECT_EQ(path_shape(path), "MCCCCZ");
   EXPECT_EQ(testing::command_text(path[0]), "M(1,0.5)");
-  EXPECT_EQ(testing::command_text(path[1]),
-            "C(1,0.7761423749153968;0.7761423749153968,1;0.5,1)");
-  EXPECT_EQ(testing::command_text(path[3]),
-            "C(0,0.22385762508460322;0.22385762508460322,0;0.5,0)");
+  EXPECT_EQ(testing::command_text(path[1]), "C(1,0.7761423749153968;0.7761423749153968,1;0.5,1)");
+  EXPECT_EQ(testing::command_text(path[3]), "C(0,0.22385762508460322;0.22385762508460322,0;0.5,0)");
 }
 
 TEST(BuildPresetPath, HexagonDefaultsItsVerticalFactor) {
   const PathCommands path = commands("hexagon");
   const double dy = 0.49999976687494574;
   const std::string top = testing::number(0.5 - dy), bottom = testing::number(0.5 + dy);
-  EXPECT_EQ(path_text(path), testing::cat("M(0.25,", top, ") L(0.75,", top, ") L(1,0.5) L(0.75,",
-                                          bottom, ") L(0.25,", bottom, ") L(0,0.5) Z"));
+  EXPECT_EQ(path_text(path), testing::cat("M(0.25,", top, ") L(0.75,", top, ") L(1,0.5) L(0.75,", bottom, ") L(0.25,",
+                                          bottom, ") L(0,0.5) Z"));
 }
 
 TEST(BuildPresetPath, AdjustValuesAreDefaultedAndClamped) {
@@ -104,8 +101,7 @@ TEST(BuildPresetPath, AdjustValuesAreDefaultedAndClamped) {
   EXPECT_EQ(outline("isosTriangle", {{"adj", -2}}), "M(0,0) L(1,1) L(0,1) Z");
   // chevron's adj is bounded by the box width (2 here): the notch reaches
   // the tip and the outline degenerates to a triangle.
-  EXPECT_EQ(outline("chevron", {{"adj", 5}}, 2),
-            "M(0,0) L(0,0) L(1,0.5) L(0,1) L(0,1) L(1,0.5) Z");
+  EXPECT_EQ(outline("chevron", {{"adj", 5}}, 2), "M(0,0) L(0,0) L(1,0.5) L(0,1) L(0,1) L(1,0.5) Z");
   EXPECT_EQ(outline("roundRect", {{"adj", 0.7}}, 1.5), outline("roundRect", {{"adj", 0.5}}, 1.5));
 }
 
@@ -116,8 +112,7 @@ TEST(BuildPresetPath, PlusArmsAreInsetByTheShorterSide) {
 }
 
 TEST(BuildPresetPath, TerminatorHasHalfCircleEnds) {
-  EXPECT_EQ(outline("flowChartTerminator", {{"adj", 0.1}}, 3),
-            outline("roundRect", {{"adj", 0.5}}, 3));
+  EXPECT_EQ(outline("flowChartTerminator", {{"adj", 0.1}}, 3), outline("roundRect", {{"adj", 0.5}}, 3));
   const PathCommands path = commands("flowChartTerminator", {}, 3);
   EXPECT_EQ(path_shape(path), "MLCLCLCLCZ");
   EXPECT_EQ(std::get<PathMove>(path[0]).x, 0.5 / 3);
@@ -125,17 +120,14 @@ TEST(BuildPresetPath, TerminatorHasHalfCircleEnds) {
 }
 
 TEST(BuildPresetPath, BlockArrowsTurnTheRightArrow) {
-  EXPECT_EQ(outline("rightArrow"),
-            "M(0,0.25) L(0.5,0.25) L(0.5,0) L(1,0.5) L(0.5,1) L(0.5,0.75) L(0,0.75) Z");
-  EXPECT_EQ(outline("leftArrow"),
-            "M(1,0.25) L(0.5,0.25) L(0.5,0) L(0,0.5) L(0.5,1) L(0.5,0.75) L(1,0.75) Z");
+  EXPECT_EQ(outline("rightArrow"), "M(0,0.25) L(0.5,0.25) L(0.5,0) L(1,0.5) L(0.5,1) L(0.5,0.75) L(0,0.75) Z");
+  EXPECT_EQ(outline("leftArrow"), "M(1,0.25) L(0.5,0.25) L(0.5,0) L(0,0.5) L(0.5,1) L(0.5,0.75) L(1,0.75) Z");
   EXPECT_EQ(outline("downArrow", {{"adj2", 0.25}}),
             "M(0.25,0) L(0.25,0.75) L(0,0.75) L(0.5,1) L(1,0.75) L(0.75,0.75) L(0.75,0) Z");
   // A tall up arrow allows a head as long as the whole shape: adj2 up to 2.
   EXPECT_EQ(outline("upArrow", {}, 0.5),
             "M(0.25,1) L(0.25,0.25) L(0,0.25) L(0.5,0) L(1,0.25) L(0.75,0.25) L(0.75,1) Z");
-  EXPECT_EQ(outline("upArrow", {{"adj2", 2}}, 0.5),
-            "M(0.25,1) L(0.25,1) L(0,1) L(0.5,0) L(1,1) L(0.75,1) L(0.75,1) Z");
+  EXPECT_EQ(outline("upArrow", {{"adj2", 2}}, 0.5), "M(0.25,1) L(0.25,1) L(0,1) L(0.5,0) L(1,1) L(0.75,1) L(0.75,1) Z");
   EXPECT_EQ(outline("upArrow", {{"adj2", 3}}, 0.5), outline("upArrow", {{"adj2", 2}}, 0.5));
 }
 
@@ -143,8 +135,8 @@ TEST(BuildPresetPath, StarNamesAreReadAsACount) {
   const std::string star5 = outline("star5");
   ASSERT_NE(star5, "none");
   for (const char* name : {"star05", "star+5", "star005"}) EXPECT_EQ(outline(name), star5) << name;
-  for (const char* name : {"star9", "star", "star-5", "starx", "star+", "star++5", "star5x",
-                           "star 5", "star18446744073709551621", "Star5"}) {
+  for (const char* name : {"star9", "star", "star-5", "starx", "star+", "star++5", "star5x", "star 5",
+                           "star18446744073709551621", "Star5"}) {
     EXPECT_EQ(outline(name), "none") << name;
     EXPECT_FALSE(parse_star_preset(name).has_value()) << name;
   }
@@ -166,8 +158,7 @@ TEST(BuildPresetPath, FivePointStarStartsAtTheTopAndAlternatesRadii) {
   for (std::size_t j = 1; j < 10; j += 2) {
     double x = 0, y = 0;
     ASSERT_TRUE(testing::end_point(path[j], x, y));
-    EXPECT_NEAR(std::hypot((x - 0.5) / (0.5 * hf), (y - 0.5 * vf) / (0.5 * vf)), 0.38196, 1e-12)
-        << j;
+    EXPECT_NEAR(std::hypot((x - 0.5) / (0.5 * hf), (y - 0.5 * vf) / (0.5 * vf)), 0.38196, 1e-12) << j;
   }
 }
 
@@ -176,8 +167,8 @@ TEST(BuildPresetPath, RegularPolygonsStartAtTopCentre) {
     const char* name;
     std::size_t vertices;
   };
-  for (const Case c : {Case{"pentagon", 5}, Case{"heptagon", 7}, Case{"decagon", 10},
-                       Case{"dodecagon", 12}, Case{"flowChartOffpageConnector", 5}}) {
+  for (const Case c : {Case{"pentagon", 5}, Case{"heptagon", 7}, Case{"decagon", 10}, Case{"dodecagon", 12},
+                       Case{"flowChartOffpageConnector", 5}}) {
     const PathCommands path = commands(c.name, {}, 1.25);
     EXPECT_EQ(path_shape(path), std::string("M").append(c.vertices - 1, 'L').append("Z")) << c.name;
     EXPECT_EQ(testing::command_text(path[0]), "M(0.5,0)") << c.name;
@@ -197,8 +188,7 @@ TEST(BuildPresetPath, DonutIsTwoFullTurnsInOppositeDirections) {
 
 TEST(BuildPresetPath, CloudBodyStartsAtTheSamePointForEverySizeAndTail) {
   for (const double ratio : {1.0, 3.0, 0.2}) {
-    for (const AdjustValueMap& adjust :
-         {AdjustValueMap{}, AdjustValueMap{{"adj1", 0.4}, {"adj2", -0.9}}}) {
+    for (const AdjustValueMap& adjust : {AdjustValueMap{}, AdjustValueMap{{"adj1", 0.4}, {"adj2", -0.9}}}) {
       const PathCommands path = commands("cloudCallout", adjust, ratio);
       EXPECT_EQ(testing::command_text(path[0]), "M(0.09027777777777778,0.3326388888888889)");
     }
@@ -213,8 +203,7 @@ TEST(BuildPresetPath, CloudTailBubblesLeadFromTheTipTowardsTheBody) {
   }
   ASSERT_EQ(moves.size(), 4u);
   // Three closed circles of four quarters each follow the body.
-  EXPECT_EQ(path_shape(PathCommands(path.begin() + moves[1], path.end())),
-            "MCCCCZMCCCCZMCCCCZ");
+  EXPECT_EQ(path_shape(PathCommands(path.begin() + moves[1], path.end())), "MCCCCZMCCCCZMCCCCZ");
   const double tip_x = 0.5 + -0.20833, tip_y = 0.5 + 0.625;
   const auto& first = std::get<PathMove>(path[moves[1]]);
   EXPECT_DOUBLE_EQ(first.x, tip_x + 0.027777777777777776);
@@ -262,17 +251,15 @@ TEST(BuildPresetPath, WedgeCalloutsReachTheirTailTip) {
   // The tail lies below the box, so the bottom side carries it between
   // x = 5/12 and x = 2/12.
   const PathCommands round = commands("wedgeRoundRectCallout");
-  EXPECT_NE(path_text(round).find(testing::cat("L(", testing::xy(5.0 / 12, 1), ") L(",
-                                               testing::xy(tip_x, tip_y), ") L(",
-                                               testing::xy(2.0 / 12, 1), ")")),
+  EXPECT_NE(path_text(round).find(testing::cat("L(", testing::xy(5.0 / 12, 1), ") L(", testing::xy(tip_x, tip_y),
+                                               ") L(", testing::xy(2.0 / 12, 1), ")")),
             std::string::npos)
       << path_text(round);
 }
 
 TEST(BuildPresetPath, FoldedCornerDrawsBodyAndFold) {
   EXPECT_EQ(path_shape(commands("foldedCorner")), "MLLLLZMLLZ");
-  EXPECT_EQ(outline("foldedCorner", {{"adj", 0}}),
-            "M(0,0) L(1,0) L(1,1) L(1,1) L(0,1) Z M(1,1) L(1,1) L(1,1) Z");
+  EXPECT_EQ(outline("foldedCorner", {{"adj", 0}}), "M(0,0) L(1,0) L(1,1) L(1,1) L(0,1) Z M(1,1) L(1,1) L(1,1) Z");
 }
 
 }  // namespace

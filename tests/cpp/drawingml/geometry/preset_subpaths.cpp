@@ -22,8 +22,7 @@ using testing::path_text;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<PresetSubpath> subpaths(std::string_view name, const AdjustValueMap& adjust = {},
-                                    double ratio = 1) {
+std::vector<PresetSubpath> subpaths(std::string_view name, const AdjustValueMap& adjust = {}, double ratio = 1) {
   auto result = build_preset_subpaths(name, adjust, ratio);
   EXPECT_TRUE(result.has_value()) << name;
   return result ? std::move(*result) : std::vector<PresetSubpath>{};
@@ -55,10 +54,9 @@ TEST(BuildPresetSubpaths, EachPresetReturnsItsSubPathsWithTheirPainting) {
     const char* flags;
   };
   const Case cases[] = {
-      {"arc", "-N SO"},           {"cube", "-N -D -L SO"},   {"foldedCorner", "-N -D SO"},
-      {"leftBrace", "-N SO"},     {"rightBrace", "-N SO"},   {"ribbon2", "-N -D SO"},
-      {"wedgeRectCallout", "SN"}, {"cloudCallout", "SN SO"}, {"swooshArrow", "SN"},
-      {"circularArrow", "SN"},
+      {"arc", "-N SO"},        {"cube", "-N -D -L SO"}, {"foldedCorner", "-N -D SO"}, {"leftBrace", "-N SO"},
+      {"rightBrace", "-N SO"}, {"ribbon2", "-N -D SO"}, {"wedgeRectCallout", "SN"},   {"cloudCallout", "SN SO"},
+      {"swooshArrow", "SN"},   {"circularArrow", "SN"},
   };
   for (const Case& c : cases) {
     for (const double ratio : {1.0, 2.5, 0.3}) {
@@ -97,8 +95,7 @@ TEST(Cube, UnusableRatiosGiveTheSquareFrameAndWideBoxesKeepTheDepthSquare) {
     EXPECT_EQ(path_text(subpaths("cube", {}, ratio)[3].commands), square) << ratio;
   }
   // Ratio 4: the depth spans 0.0625 of the width and 0.25 of the height.
-  EXPECT_EQ(path_text(subpaths("cube", {}, 4)[2].commands),
-            "M(0,0.25) L(0.0625,0) L(1,0) L(0.9375,0.25) Z");
+  EXPECT_EQ(path_text(subpaths("cube", {}, 4)[2].commands), "M(0,0.25) L(0.0625,0) L(1,0) L(0.9375,0.25) Z");
 }
 
 TEST(Cube, AdjustValuesAreDefaultedAndBounded) {
@@ -165,17 +162,15 @@ TEST(Ribbon2, KeepsTheRepeatedLineOfItsOutline) {
     }
   }
   EXPECT_EQ(repeats, 1u);
-  EXPECT_EQ(std::count_if(outline.begin(), outline.end(), [](const auto& c) { return c.index() == 0; }),
-            5);
+  EXPECT_EQ(std::count_if(outline.begin(), outline.end(), [](const auto& c) { return c.index() == 0; }), 5);
 }
 
 TEST(WedgeRectCallout, DefaultTailReplacesTheBottomNotch) {
   const std::vector<PresetSubpath> parts = subpaths("wedgeRectCallout");
   const std::vector<Point> points = end_points(parts[0].commands);
-  const Point expected[] = {{0, 0},         {1.0 / 6, 0},          {1.0 / 6, 0},      {5.0 / 12, 0},
-                            {1, 0},         {1, 7.0 / 12},         {1, 7.0 / 12},     {1, 10.0 / 12},
-                            {1, 1},         {5.0 / 12, 1},         {0.29167, 1.125},  {1.0 / 6, 1},
-                            {0, 1},         {0, 10.0 / 12},        {0, 7.0 / 12},     {0, 7.0 / 12}};
+  const Point expected[] = {
+      {0, 0}, {1.0 / 6, 0},  {1.0 / 6, 0},     {5.0 / 12, 0}, {1, 0}, {1, 7.0 / 12},  {1, 7.0 / 12}, {1, 10.0 / 12},
+      {1, 1}, {5.0 / 12, 1}, {0.29167, 1.125}, {1.0 / 6, 1},  {0, 1}, {0, 10.0 / 12}, {0, 7.0 / 12}, {0, 7.0 / 12}};
   ASSERT_EQ(points.size(), std::size(expected));
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_NEAR(points[i].x, expected[i].x, 1e-12) << i;
@@ -214,8 +209,8 @@ TEST(WedgeRectCallout, FlatTailsGoToTheSide) {
 }
 
 std::size_t count(const PathCommands& commands, std::size_t kind) {
-  return static_cast<std::size_t>(std::count_if(
-      commands.begin(), commands.end(), [&](const auto& c) { return c.index() == kind; }));
+  return static_cast<std::size_t>(
+      std::count_if(commands.begin(), commands.end(), [&](const auto& c) { return c.index() == kind; }));
 }
 
 TEST(CloudCallout, BodyAndBubblesMergeIntoOneFilledPathAndInnerArcsStayOpen) {
@@ -226,8 +221,7 @@ TEST(CloudCallout, BodyAndBubblesMergeIntoOneFilledPathAndInnerArcsStayOpen) {
   EXPECT_EQ(command_text(parts[0].commands[0]), "M(0.09027777777777778,0.3326388888888889)");
   EXPECT_EQ(count(parts[1].commands, 0), 11u);
   EXPECT_EQ(count(parts[1].commands, 4), 0u);
-  EXPECT_EQ(command_text(parts[1].commands[0]),
-            testing::cat("M(", testing::xy(4693.0 / 43200, 26177.0 / 43200), ")"));
+  EXPECT_EQ(command_text(parts[1].commands[0]), testing::cat("M(", testing::xy(4693.0 / 43200, 26177.0 / 43200), ")"));
 }
 
 // The centre and radii of the k-th circle (k = 1..3) of the filled path: it
@@ -261,8 +255,7 @@ TEST(CloudCallout, BubblesStayRoundInWideBoxes) {
 }
 
 TEST(CloudCallout, TailOnTheEllipseCentresEveryBubbleOnIt) {
-  const PathCommands filled =
-      subpaths("cloudCallout", {{"adj1", 0.5}, {"adj2", 0.0}})[0].commands;
+  const PathCommands filled = subpaths("cloudCallout", {{"adj1", 0.5}, {"adj2", 0.0}})[0].commands;
   for (int k = 1; k <= 3; ++k) {
     const Circle c = bubble(filled, k);
     EXPECT_NEAR(c.cx, 1, 1e-12) << k;
@@ -306,8 +299,7 @@ TEST(SwooshArrow, DefaultOutline) {
 
 TEST(SwooshArrow, AdjustBounds) {
   // adj2 5 is held at 70000 of the width, so the head starts at x = 0.3.
-  const auto wide =
-      std::get<pptx::model::PathQuad>(subpaths("swooshArrow", {{"adj2", 5.0}})[0].commands[1]);
+  const auto wide = std::get<pptx::model::PathQuad>(subpaths("swooshArrow", {{"adj2", 5.0}})[0].commands[1]);
   EXPECT_EQ(wide.x, 0.3);
   // adj1 0 is raised to 1 (of 100000), not 0.
   const std::vector<Point> thin = end_points(subpaths("swooshArrow", {{"adj1", 0.0}})[0].commands);

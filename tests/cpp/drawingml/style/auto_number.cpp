@@ -59,9 +59,12 @@ TEST(AutoNumber, LabelsOfParagraphSequences) {
       {"a restart to another start jumps", {{arabic}, {number("arabicPeriod", 5, true)}}, {"1.", "5."}},
       {"without restart the count goes on", {{arabic}, {number("arabicPeriod", 5)}}, {"1.", "2."}},
       {"levels past 8 count on level 8", {{arabic, 8}, {arabic, 12}}, {"1.", "2."}},
-      {"schemes", {{number("alphaUcParenBoth", 28)}, {number("romanUcPeriod", 1994, true)},
-                   {number("romanLcPlain", 4, true)}, {number("alphaLcPeriod", 52, true)},
-                   {number("romanLcParenR", 9, true)}},
+      {"schemes",
+       {{number("alphaUcParenBoth", 28)},
+        {number("romanUcPeriod", 1994, true)},
+        {number("romanLcPlain", 4, true)},
+        {number("alphaLcPeriod", 52, true)},
+        {number("romanLcParenR", 9, true)}},
        {"(AB)", "MCMXCIV.", "iv", "az.", "ix)"}},
       {"unrendered schemes are still counted",
        {{number("arabicDbPeriod")}, {number("arabicDbPeriod")}, {number("Plain", 3, true)}, {number("ArabicPeriod")}},
@@ -91,7 +94,7 @@ TEST(AutoNumber, CountersAtTheirLimits) {
 }
 
 TEST(AutoNumber, LetterAndRomanDigits) {
-  const std::pair<std::uint32_t, const char*> letters[] = {{1, "a"},   {26, "z"},   {27, "aa"},  {28, "ab"},
+  const std::pair<std::uint32_t, const char*> letters[] = {{1, "a"},   {26, "z"},  {27, "aa"},  {28, "ab"},
                                                            {52, "az"}, {53, "ba"}, {702, "zz"}, {703, "aaa"}};
   for (const auto& [n, text] : letters) EXPECT_EQ(alpha_number_label(n, false), text) << n;
   EXPECT_EQ(alpha_number_label(703, true), "AAA");

@@ -65,7 +65,11 @@ class TreeWalk {
  public:
   TreeWalk(const model::PptxPackage& pkg, const model::Theme& theme, const style::LayoutAndMaster& chain,
            const model::SlideLayout* layout_sources, Counts& counts, std::string where)
-      : pkg_(pkg), theme_(theme), chain_(chain), layout_sources_(layout_sources), counts_(counts),
+      : pkg_(pkg),
+        theme_(theme),
+        chain_(chain),
+        layout_sources_(layout_sources),
+        counts_(counts),
         where_(std::move(where)) {
     const model::ThemePart* part = theme_part_of(pkg, chain.master);
     if (part) format_ = &part->formatScheme;

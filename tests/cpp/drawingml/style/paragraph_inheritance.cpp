@@ -60,14 +60,10 @@ TEST(ParagraphInheritance, MasterStyleByPlaceholderKind) {
   };
   const Case cases[] = {
       {placeholder("title"), 3, "title"},  // a short list falls back to its first entry
-      {placeholder("ctrTitle"), 0, "title"},
-      {placeholder("body"), 1, "body1"},
-      {placeholder("obj"), 0, "body0"},
-      {placeholder("subTitle"), 0, "body0"},
-      {placeholder(std::nullopt), 1, "body1"},
-      {placeholder("pic"), 1, "other1"},
-      {placeholder("dt"), 0, "other0"},
-      {std::nullopt, 0, "other0"},
+      {placeholder("ctrTitle"), 0, "title"},   {placeholder("body"), 1, "body1"},
+      {placeholder("obj"), 0, "body0"},        {placeholder("subTitle"), 0, "body0"},
+      {placeholder(std::nullopt), 1, "body1"}, {placeholder("pic"), 1, "other1"},
+      {placeholder("dt"), 0, "other0"},        {std::nullopt, 0, "other0"},
   };
   for (const Case& c : cases) {
     ParagraphStyleSources sources;
@@ -149,9 +145,9 @@ TEST(ParagraphInheritance, BulletRestart) {
   model::SlideMaster m = master();
   m.textStyles.body[0].bullet = inherited;
   const model::Placeholder body = placeholder("body");
-  model::TextBody own = body_of({model::ParagraphProperties{}, bulleted(model::BulletAutoNumber{"arabicPlain", 3}),
-                                 bulleted(model::BulletAutoNumber{"arabicPlain", 1, true}),
-                                 bulleted(model::BulletCharacter{"-"})});
+  model::TextBody own =
+      body_of({model::ParagraphProperties{}, bulleted(model::BulletAutoNumber{"arabicPlain", 3}),
+               bulleted(model::BulletAutoNumber{"arabicPlain", 1, true}), bulleted(model::BulletCharacter{"-"})});
   ParagraphStyleSources sources;
   sources.master = &m;
   sources.placeholder = &body;
@@ -178,8 +174,8 @@ TEST(ParagraphInheritance, BulletRestart) {
       {0, model::BulletNone{}, model::BulletAutoNumber{"romanUcPeriod", 1, false}},
   };
   for (const Case& c : cases) {
-    const auto p = resolve_inherited_paragraph_style(sources, c.paragraph, 0,
-                                                     c.explicit_bullet ? &*c.explicit_bullet : nullptr);
+    const auto p =
+        resolve_inherited_paragraph_style(sources, c.paragraph, 0, c.explicit_bullet ? &*c.explicit_bullet : nullptr);
     EXPECT_EQ(p.bullet, c.bullet) << c.paragraph;
   }
 }

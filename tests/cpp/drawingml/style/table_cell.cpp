@@ -1,8 +1,8 @@
-#include "drawingml/style/table_cell_style.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "drawingml/style/table_cell_style.hpp"
 
 namespace velmora::drawingml {
 namespace {

@@ -11,9 +11,11 @@ TEST(PackageErrors, DisplayTexts) {
   const std::pair<PackageError, std::string> cases[] = {
       {PackageError::container("zip entry count exceeds 5000"), "PPTX container error: zip entry count exceeds 5000"},
       {PackageError::missing_part("[Content_Types].xml"), "missing required PPTX part [Content_Types].xml"},
-      {PackageError::malformed_xml("p.xml", "unclosed element", 12), "malformed XML in p.xml at byte 12: unclosed element"},
+      {PackageError::malformed_xml("p.xml", "unclosed element", 12),
+       "malformed XML in p.xml at byte 12: unclosed element"},
       {PackageError::unsafe_xml("p.xml", kReasonDtd), "unsafe XML in p.xml: DTD/entity declarations are forbidden"},
-      {resource_limit_error("ppt/slides/slide2.xml", "runs"), "PPTX resource limit runs exceeded in ppt/slides/slide2.xml"},
+      {resource_limit_error("ppt/slides/slide2.xml", "runs"),
+       "PPTX resource limit runs exceeded in ppt/slides/slide2.xml"},
       {PackageError::invalid_relationship_target("", "../x.xml"), "invalid relationship target ../x.xml from "},
       {PackageError::write_failed("ppt/a.xml", "boom"), "could not write ppt/a.xml: boom"},
   };

@@ -88,9 +88,15 @@ TEST(ContentComments, LegacyFormWinsOverModern) {
 }
 
 TEST(ContentComments, LegacyPositionsInEmu) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {10, 15875}, {-3, -4763}, {1, 1588}, {-1, -1588}, {0, 0},
-      {INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN}, {5809998133451827, 9223372036854775363}, {5809998133451828, INT64_MAX}};
+  const std::pair<std::int64_t, std::int64_t> cases[] = {{10, 15875},
+                                                         {-3, -4763},
+                                                         {1, 1588},
+                                                         {-1, -1588},
+                                                         {0, 0},
+                                                         {INT64_MAX, INT64_MAX},
+                                                         {INT64_MIN, INT64_MIN},
+                                                         {5809998133451827, 9223372036854775363},
+                                                         {5809998133451828, INT64_MAX}};
   for (const auto& [in, out] : cases) EXPECT_EQ(legacy_position_to_emu(in), out) << in;
 }
 

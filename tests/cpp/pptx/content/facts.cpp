@@ -20,11 +20,12 @@ ShapeElementLists facts(const std::string& inner, const RelationshipList& rels =
 }
 
 TEST(ContentShapeFacts, PathsGroupsAndAlternateContent) {
-  auto lists = facts(R"(<p:sp><p:nvSpPr><p:cNvPr id="3" title="T" descr="D"/></p:nvSpPr></p:sp><p:sp/>)"
-                     R"(<p:grpSp><p:nvGrpSpPr><p:cNvPr id="9"/></p:nvGrpSpPr><p:grpSpPr/><p:pic/><p:contentPart/></p:grpSp>)"
-                     R"(<mc:AlternateContent><mc:Choice Requires="zz"><p:sp/></mc:Choice><mc:Fallback><p:pic/></mc:Fallback></mc:AlternateContent>)"
-                     R"(<mc:AlternateContent><mc:Choice Requires="zz"/><mc:Choice Requires="yy"><p14:thing/></mc:Choice></mc:AlternateContent>)"
-                     R"(<p:extLst/><p:contentPart><p:nvContentPartPr><p:cNvPr name="Ink" descr="i" hidden="1"/></p:nvContentPartPr></p:contentPart>)");
+  auto lists = facts(
+      R"(<p:sp><p:nvSpPr><p:cNvPr id="3" title="T" descr="D"/></p:nvSpPr></p:sp><p:sp/>)"
+      R"(<p:grpSp><p:nvGrpSpPr><p:cNvPr id="9"/></p:nvGrpSpPr><p:grpSpPr/><p:pic/><p:contentPart/></p:grpSp>)"
+      R"(<mc:AlternateContent><mc:Choice Requires="zz"><p:sp/></mc:Choice><mc:Fallback><p:pic/></mc:Fallback></mc:AlternateContent>)"
+      R"(<mc:AlternateContent><mc:Choice Requires="zz"/><mc:Choice Requires="yy"><p14:thing/></mc:Choice></mc:AlternateContent>)"
+      R"(<p:extLst/><p:contentPart><p:nvContentPartPr><p:cNvPr name="Ink" descr="i" hidden="1"/></p:nvContentPartPr></p:contentPart>)");
   ASSERT_EQ(lists.shapeRecords.size(), 4u);
   const auto& first = lists.shapeRecords[0];
   EXPECT_EQ(first.path, Path{2});
@@ -78,11 +79,12 @@ TEST(ContentShapeFacts, MediaKinds) {
 TEST(ContentShapeFacts, RelationshipIdsAndUri) {
   const RelationshipList rels = {{"rId1", "t", "a", model::TargetMode::internal, "x"},
                                  {"rId2", "t", "b", model::TargetMode::internal, "y"}};
-  auto lists = facts(R"(<p:graphicFrame xmlns:r="rId1"><p:nvGraphicFramePr><p:cNvPr name="rId1"/></p:nvGraphicFramePr>)"
-                     R"(<a:graphic><a:graphicData uri="urn:chart"><c:chart r:id="rId2"/><c:x r:id="rId2" o:id="rId1"/>)"
-                     R"(</a:graphicData></a:graphic></p:graphicFrame>)"
-                     R"(<p:grpSp><p:sp><p:spPr><a:blipFill><a:blip r:embed="rId1"/></a:blipFill></p:spPr></p:sp></p:grpSp>)",
-                     rels);
+  auto lists =
+      facts(R"(<p:graphicFrame xmlns:r="rId1"><p:nvGraphicFramePr><p:cNvPr name="rId1"/></p:nvGraphicFramePr>)"
+            R"(<a:graphic><a:graphicData uri="urn:chart"><c:chart r:id="rId2"/><c:x r:id="rId2" o:id="rId1"/>)"
+            R"(</a:graphicData></a:graphic></p:graphicFrame>)"
+            R"(<p:grpSp><p:sp><p:spPr><a:blipFill><a:blip r:embed="rId1"/></a:blipFill></p:spPr></p:sp></p:grpSp>)",
+            rels);
   EXPECT_EQ(lists.shapeRecords[0].uri, "urn:chart");
   EXPECT_EQ(lists.shapeRecords[0].relationshipIds, (std::vector<std::string>{"rId2", "rId1"}));
   EXPECT_TRUE(lists.shapeRecords[1].relationshipIds.empty());

@@ -52,7 +52,11 @@ TEST(ContentGeometry, AdjustGuides) {
   auto replaced = adjust(gd("w", "val 100") + gd("x", "*/ w 1 1"), ShapeSize{400, 200});
   EXPECT_EQ(replaced.at("x"), 0.001);
   // Tokens split at any Unicode white space (here U+00A0).
-  EXPECT_EQ(adjust(gd("n", "val\xC2\xA0" "25000"), std::nullopt), (model::AdjustValueMap{{"n", 0.25}}));
+  EXPECT_EQ(adjust(gd("n",
+                      "val\xC2\xA0"
+                      "25000"),
+                   std::nullopt),
+            (model::AdjustValueMap{{"n", 0.25}}));
 }
 
 TEST(ContentGeometry, GuideOperators) {
@@ -92,9 +96,7 @@ std::vector<model::CustomGeometryPath> paths(const std::string& inner, std::opti
                                     size);
 }
 
-std::string pt(double x, double y) {
-  return "<a:pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>";
-}
+std::string pt(double x, double y) { return "<a:pt x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>"; }
 
 TEST(ContentGeometry, PathCommands) {
   auto p = paths(R"(<a:path w="100" h="200" fill="none" stroke="0"><a:moveTo>)" + pt(50, 100) + "</a:moveTo><a:lnTo>" +
@@ -114,7 +116,8 @@ TEST(ContentGeometry, PathCommands) {
   auto sized = paths("<a:path><a:moveTo>" + pt(50, 25) + "</a:moveTo></a:path>", ShapeSize{100, 50});
   EXPECT_EQ(sized[0].commands[0], model::GeometryPathCommand(model::PathMove{0.5, 0.5}));
   // An empty path is left out; the other paths stay.
-  EXPECT_EQ(paths(R"(<a:path w="1" h="1"/><a:path w="1" h="1"><a:moveTo>)" + pt(0, 0) + "</a:moveTo></a:path>").size(), 1u);
+  EXPECT_EQ(paths(R"(<a:path w="1" h="1"/><a:path w="1" h="1"><a:moveTo>)" + pt(0, 0) + "</a:moveTo></a:path>").size(),
+            1u);
 }
 
 TEST(ContentGeometry, AnyFailureDiscardsEveryPath) {
@@ -126,7 +129,8 @@ TEST(ContentGeometry, AnyFailureDiscardsEveryPath) {
       R"(<a:path w="10" h="10"><a:lnTo>)" + pt(0, 0) + "</a:lnTo></a:path>",
       R"(<a:path w="10" h="10"><a:close/></a:path>)",
       R"(<a:path w="10" h="10"><a:moveTo>)" + pt(0, 0) + pt(1, 1) + "</a:moveTo></a:path>",
-      R"(<a:path w="10" h="10"><a:moveTo>)" + pt(0, 0) + R"(</a:moveTo><a:arcTo wR="0" hR="5" stAng="0" swAng="1"/></a:path>)",
+      R"(<a:path w="10" h="10"><a:moveTo>)" + pt(0, 0) +
+          R"(</a:moveTo><a:arcTo wR="0" hR="5" stAng="0" swAng="1"/></a:path>)",
       R"(<a:path w="10" h="10"><a:moveTo>)" + pt(0, 0) + "</a:moveTo><a:curveTo/></a:path>",
   };
   for (const auto& b : bad) EXPECT_TRUE(paths(good + b).empty()) << b;

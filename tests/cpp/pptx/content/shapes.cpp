@@ -44,7 +44,8 @@ std::string pic(const std::string& id, const std::string& embed = "rId1") {
 std::string group(const std::string& fill, const std::string& members) {
   return R"(<p:grpSp><p:nvGrpSpPr><p:cNvPr id="90" name="Group"/></p:nvGrpSpPr><p:grpSpPr>)" + fill +
          R"(<a:xfrm><a:off x="1" y="2"/><a:ext cx="3" cy="4"/><a:chOff x="5" y="6"/><a:chExt cx="7" cy="8"/></a:xfrm>)"
-         R"(</p:grpSpPr>)" + members + "</p:grpSp>";
+         R"(</p:grpSpPr>)" +
+         members + "</p:grpSp>";
 }
 
 const model::Shape& shape_at(const std::vector<model::ShapeNode>& list, std::size_t i) {
@@ -63,13 +64,13 @@ TEST(ContentShapeTree, WalkSkipsNonShapeChildren) {
 TEST(ContentShapeTree, AlternateContentBranches) {
   Reader r;
   r.rels = {{"rId1", "image", "../media/a.png", model::TargetMode::internal, "ppt/media/a.png"}};
-  auto shapes = r.tree(sp("1") +
-                       R"(<mc:AlternateContent><mc:Choice xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main" Requires="p14">)" +
-                       sp("2") + "</mc:Choice><mc:Fallback>" + pic("3") + "</mc:Fallback></mc:AlternateContent>" +
-                       R"(<mc:AlternateContent><mc:Choice xmlns:a2=")" + "http://schemas.openxmlformats.org/drawingml/2006/main" +
-                       R"(" Requires="a2">)" + sp("4") + sp("5") + "</mc:Choice></mc:AlternateContent>" +
-                       R"(<mc:AlternateContent><mc:Choice Requires="zz">)" + sp("6") + "</mc:Choice></mc:AlternateContent>" +
-                       sp("7"));
+  auto shapes = r.tree(
+      sp("1") +
+      R"(<mc:AlternateContent><mc:Choice xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main" Requires="p14">)" +
+      sp("2") + "</mc:Choice><mc:Fallback>" + pic("3") + "</mc:Fallback></mc:AlternateContent>" +
+      R"(<mc:AlternateContent><mc:Choice xmlns:a2=")" + "http://schemas.openxmlformats.org/drawingml/2006/main" +
+      R"(" Requires="a2">)" + sp("4") + sp("5") + "</mc:Choice></mc:AlternateContent>" +
+      R"(<mc:AlternateContent><mc:Choice Requires="zz">)" + sp("6") + "</mc:Choice></mc:AlternateContent>" + sp("7"));
   ASSERT_TRUE(shapes);
   std::vector<std::uint32_t> ids;
   for (const auto& node : *shapes) ids.push_back(node.common().id);
@@ -87,8 +88,10 @@ TEST(ContentShapeTree, CommonMembersAndTransform) {
     std::int64_t x;
     std::optional<std::int64_t> child_x;
   } cases[] = {
-      {R"(<a:xfrm rot="5400000" flipH="on"><a:off x="1000000000000000" y="1"/></a:xfrm>)", 90.0, true, 1000000000000000, std::nullopt},
-      {R"(<a:xfrm rot="x" flipH="TRUE"><a:off x="2000000000000000" y="1"/><a:chOff y="4"/></a:xfrm>)", 0.0, false, 0, std::nullopt},
+      {R"(<a:xfrm rot="5400000" flipH="on"><a:off x="1000000000000000" y="1"/></a:xfrm>)", 90.0, true, 1000000000000000,
+       std::nullopt},
+      {R"(<a:xfrm rot="x" flipH="TRUE"><a:off x="2000000000000000" y="1"/><a:chOff y="4"/></a:xfrm>)", 0.0, false, 0,
+       std::nullopt},
       {R"(<a:xfrm rot="-1e400"><a:off x="-7"/><a:chOff x="3"/></a:xfrm>)", 0.0, false, -7, 3},
   };
   for (const auto& c : cases) {
@@ -100,7 +103,8 @@ TEST(ContentShapeTree, CommonMembersAndTransform) {
     EXPECT_EQ(common.transform.childX, c.child_x) << c.xfrm;
   }
 
-  auto nv = parse_snippet(R"(<p:nvSpPr><p:cNvPr descr="d" hidden="1"/><p:nvPr><p:ph idx="-1" type="body"/></p:nvPr></p:nvSpPr>)");
+  auto nv = parse_snippet(
+      R"(<p:nvSpPr><p:cNvPr descr="d" hidden="1"/><p:nvPr><p:ph idx="-1" type="body"/></p:nvPr></p:nvSpPr>)");
   auto common = read_nonvisual_and_transform(&nv, nullptr);
   EXPECT_EQ(common.id, 0u);
   EXPECT_EQ(common.name, "");
@@ -114,13 +118,16 @@ TEST(ContentShapeTree, CommonMembersAndTransform) {
 
 TEST(ContentShapeTree, ShapeMembers) {
   Reader r;
-  const std::string cxn = R"(<p:cxnSp><p:nvCxnSpPr><p:cNvPr id="8" name="Connector"/></p:nvCxnSpPr><p:spPr>)"
-                          R"(<a:xfrm><a:off x="10" y="20"/><a:ext cx="400" cy="200"/></a:xfrm><a:prstGeom prst="line">)"
-                          R"(<a:avLst><a:gd name="adj" fmla="*/ w 1 4"/></a:avLst></a:prstGeom><a:ln w="9525"><a:solidFill>)"
-                          R"(<a:srgbClr val="FF0000"/></a:solidFill></a:ln></p:spPr></p:cxnSp>)";
-  auto shapes = r.tree(cxn + sp("2", R"(<a:pattFill/><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill>)"
-                                     R"(<a:ln><a:noFill/></a:ln><a:effectLst/>)",
-                                "<p:txBody><a:bodyPr/><a:p/></p:txBody>") +
+  const std::string cxn =
+      R"(<p:cxnSp><p:nvCxnSpPr><p:cNvPr id="8" name="Connector"/></p:nvCxnSpPr><p:spPr>)"
+      R"(<a:xfrm><a:off x="10" y="20"/><a:ext cx="400" cy="200"/></a:xfrm><a:prstGeom prst="line">)"
+      R"(<a:avLst><a:gd name="adj" fmla="*/ w 1 4"/></a:avLst></a:prstGeom><a:ln w="9525"><a:solidFill>)"
+      R"(<a:srgbClr val="FF0000"/></a:solidFill></a:ln></p:spPr></p:cxnSp>)";
+  auto shapes = r.tree(cxn +
+                       sp("2",
+                          R"(<a:pattFill/><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill>)"
+                          R"(<a:ln><a:noFill/></a:ln><a:effectLst/>)",
+                          "<p:txBody><a:bodyPr/><a:p/></p:txBody>") +
                        sp("3", R"(<a:xfrm><a:ext cx="100" cy="100"/></a:xfrm><a:custGeom><a:pathLst><a:path>)"
                                R"(<a:moveTo><a:pt x="100" y="0"/></a:moveTo></a:path></a:pathLst></a:custGeom>)"
                                R"(<a:blipFill><a:blip r:embed="rId4"/></a:blipFill>)"));
@@ -174,8 +181,9 @@ TEST(ContentShapeTree, PictureMembers) {
 TEST(ContentShapeTree, GroupFills) {
   Reader r;
   const std::string solid = R"(<a:solidFill><a:srgbClr val="ABCDEF"/></a:solidFill>)";
-  auto part = r.part("<p:spTree>" + group(solid, sp("1", "<a:grpFill/>") + group("<a:grpFill/>", sp("2", "<a:grpFill/>"))) +
-                     group("", sp("3", "<a:grpFill/>")) + sp("4", "<a:grpFill/>") + "</p:spTree>");
+  auto part =
+      r.part("<p:spTree>" + group(solid, sp("1", "<a:grpFill/>") + group("<a:grpFill/>", sp("2", "<a:grpFill/>"))) +
+             group("", sp("3", "<a:grpFill/>")) + sp("4", "<a:grpFill/>") + "</p:spTree>");
   ASSERT_TRUE(part);
   const auto& outer = std::get<model::GroupShape>(part->shapes.at(0));
   EXPECT_EQ(outer.common.transform.childHeight, 8);
@@ -289,8 +297,10 @@ TEST(ContentGraphicFrame, ChartsDiagramsAndOtherContent) {
   r.rels = {
       {"rId1", "http://x/chart", "../charts/chart1.xml", model::TargetMode::internal, "ppt/charts/chart1.xml"},
       {"rId2", "http://x/diagramData", "../diagrams/data3.xml", model::TargetMode::internal, "ppt/diagrams/data3.xml"},
-      {"rId3", "http://x/diagramDrawing", "../diagrams/drawing30.xml", model::TargetMode::internal, "ppt/diagrams/drawing30.xml"},
-      {"rId4", "http://x/diagramDrawing", "../diagrams/drawing3.xml", model::TargetMode::internal, "ppt/diagrams/drawing3.xml"},
+      {"rId3", "http://x/diagramDrawing", "../diagrams/drawing30.xml", model::TargetMode::internal,
+       "ppt/diagrams/drawing30.xml"},
+      {"rId4", "http://x/diagramDrawing", "../diagrams/drawing3.xml", model::TargetMode::internal,
+       "ppt/diagrams/drawing3.xml"},
   };
   auto table_wins = r.tree(frame(R"(<a:tbl><a:tr><a:tc><c:chart r:id="rId1"/></a:tc></a:tr></a:tbl>)"));
   EXPECT_TRUE(std::holds_alternative<model::Table>(data_of(table_wins)));
@@ -320,8 +330,8 @@ TEST(ContentGraphicFrame, ChartsDiagramsAndOtherContent) {
 TEST(ContentGraphicFrame, EmbeddedObjectFallbackPictureCountsAsAShape) {
   const std::string ole = "http://schemas.openxmlformats.org/presentationml/2006/ole";
   const std::string inner = R"(<mc:AlternateContent><mc:Choice Requires="v"><p:oleObj>)" + pic("1", "rIdChoice") +
-                            R"(</p:oleObj></mc:Choice><mc:Fallback><p:oleObj progId="Excel">)" + pic("2", "rIdFallback") +
-                            "</p:oleObj></mc:Fallback></mc:AlternateContent>";
+                            R"(</p:oleObj></mc:Choice><mc:Fallback><p:oleObj progId="Excel">)" +
+                            pic("2", "rIdFallback") + "</p:oleObj></mc:Fallback></mc:AlternateContent>";
   Reader r;
   auto shapes = r.tree(frame(inner, ole));
   const auto& unknown = std::get<model::GraphicUnknown>(data_of(shapes));

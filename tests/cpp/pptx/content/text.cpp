@@ -176,10 +176,11 @@ TEST(ContentTextBody, RunsBreaksAndFields) {
 
 TEST(ContentTextBody, BodyProperties) {
   Budgeted b;
-  auto tb = body(R"(<a:bodyPr anchor="ctr" vert="vert270" compatLnSpc="TRUE" spcFirstLastPara="1" wrap="square")"
-                 R"( vertOverflow="hidden" horzOverflow="clip" lIns="91440" tIns="x" rIns="-1" bIns="2000000000000000">)"
-                 R"(<a:noAutofit/><a:normAutofit fontScale="62500"/></a:bodyPr>)",
-                 b.budget);
+  auto tb =
+      body(R"(<a:bodyPr anchor="ctr" vert="vert270" compatLnSpc="TRUE" spcFirstLastPara="1" wrap="square")"
+           R"( vertOverflow="hidden" horzOverflow="clip" lIns="91440" tIns="x" rIns="-1" bIns="2000000000000000">)"
+           R"(<a:noAutofit/><a:normAutofit fontScale="62500"/></a:bodyPr>)",
+           b.budget);
   EXPECT_EQ(tb->anchor, "ctr");
   EXPECT_EQ(tb->vertical, "vert270");
   EXPECT_EQ(tb->compatLineSpacing, false);
@@ -204,7 +205,8 @@ TEST(ContentTextBody, BodyProperties) {
     EXPECT_EQ(fit->autofit, model::TextAutofit(expected)) << attrs;
     EXPECT_EQ(fit->wrap, false);
   }
-  EXPECT_EQ(body("<a:bodyPr><a:spAutoFit/></a:bodyPr>", b.budget)->autofit, model::TextAutofit(model::TextAutofitShape{}));
+  EXPECT_EQ(body("<a:bodyPr><a:spAutoFit/></a:bodyPr>", b.budget)->autofit,
+            model::TextAutofit(model::TextAutofitShape{}));
   EXPECT_EQ(*body("", b.budget), model::TextBody{});
 }
 

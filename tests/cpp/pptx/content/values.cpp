@@ -66,7 +66,7 @@ TEST(ContentColor, KindsAndTables) {
 
 TEST(ContentColor, TintAndShadeHex) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"75000", "BF"}, {"50000", "80"}, {"0", "00"},         {"100000", "FF"},
+      {"75000", "BF"},          {"50000", "80"},      {"0", "00"},           {"100000", "FF"},
       {"100001", std::nullopt}, {"-1", std::nullopt}, {"50%", std::nullopt}, {"x", std::nullopt},
   };
   for (const auto& [val, hex] : cases) {
@@ -78,9 +78,9 @@ TEST(ContentColor, TintAndShadeHex) {
 }
 
 TEST(ContentColor, PercentageTransforms) {
-  auto color = read_color(parse_snippet(
-      R"(<a:srgbClr val="000000"><a:lumMod val=" 75% "/><a:lumMod val="10000"/><a:lumOff val="-25000"/>)"
-      R"(<a:satMod val="1000000"/><a:alpha val="1000001"/><a:hueOff val="5"/></a:srgbClr>)"));
+  auto color = read_color(
+      parse_snippet(R"(<a:srgbClr val="000000"><a:lumMod val=" 75% "/><a:lumMod val="10000"/><a:lumOff val="-25000"/>)"
+                    R"(<a:satMod val="1000000"/><a:alpha val="1000001"/><a:hueOff val="5"/></a:srgbClr>)"));
   EXPECT_EQ(color->luminanceModulation, 0.75);
   EXPECT_FALSE(color->luminanceOffset);
   EXPECT_EQ(color->saturationModulation, 10.0);
@@ -104,9 +104,11 @@ TEST(ContentFill, FillKindsAndGradients) {
   EXPECT_EQ(read_fill(parse_snippet("<a:grpFill/>"))->type, "group");
   EXPECT_EQ(read_fill(parse_snippet("<a:blipFill/>"))->type, "picture");
 
-  const std::pair<const char*, const char*> types[] = {
-      {R"(<a:path path="circle"/>)", "radial"}, {R"(<a:path path="rect"/>)", "rectangular"},
-      {R"(<a:path path="shape"/>)", "path"},    {"<a:path/>", "linear"}, {"", "linear"}};
+  const std::pair<const char*, const char*> types[] = {{R"(<a:path path="circle"/>)", "radial"},
+                                                       {R"(<a:path path="rect"/>)", "rectangular"},
+                                                       {R"(<a:path path="shape"/>)", "path"},
+                                                       {"<a:path/>", "linear"},
+                                                       {"", "linear"}};
   for (const auto& [inner, type] : types) {
     auto fill = read_fill(parse_snippet(std::string("<a:gradFill>") + inner + "</a:gradFill>"));
     EXPECT_EQ(fill->gradient->type, type) << inner;
@@ -132,10 +134,12 @@ TEST(ContentFill, FirstGradientStopColour) {
     return parse_snippet("<a:gradFill><a:gsLst>" + stops + "</a:gsLst></a:gradFill>").children;
   };
   EXPECT_EQ(first_gradient_stop_color(children(R"(<a:gs pos="50000"><a:srgbClr val="FF0000"/></a:gs>)"
-                                                R"(<a:gs pos="0"><a:srgbClr val="0000FF"/></a:gs>)"))->rgb,
+                                               R"(<a:gs pos="0"><a:srgbClr val="0000FF"/></a:gs>)"))
+                ->rgb,
             "0000FF");
   EXPECT_EQ(first_gradient_stop_color(children(R"(<a:gs pos="0"><a:srgbClr val="A"/></a:gs>)"
-                                                R"(<a:gs pos="0"><a:srgbClr val="B"/></a:gs>)"))->rgb,
+                                               R"(<a:gs pos="0"><a:srgbClr val="B"/></a:gs>)"))
+                ->rgb,
             "A");
   EXPECT_FALSE(first_gradient_stop_color(children("")));
 }
@@ -206,8 +210,11 @@ TEST(ContentFill, PictureFillCropStretchAndTile) {
   EXPECT_EQ(fill->fillRect, (model::PictureCrop{1, 0, 0, 2}));
   EXPECT_FALSE(fill->tile);
 
-  const std::pair<const char*, double> scales[] = {
-      {R"(sx="50000")", 0.5}, {R"(sx="-100000")", 1.0}, {"", 1.0}, {R"(sx="10000001")", 1.0}, {R"(sx=" 200000 ")", 2.0}};
+  const std::pair<const char*, double> scales[] = {{R"(sx="50000")", 0.5},
+                                                   {R"(sx="-100000")", 1.0},
+                                                   {"", 1.0},
+                                                   {R"(sx="10000001")", 1.0},
+                                                   {R"(sx=" 200000 ")", 2.0}};
   for (const auto& [attrs, sx] : scales) {
     auto tiled = read_blip_fill(
         parse_snippet(std::string(R"(<a:blipFill><a:blip r:embed="rId1"/><a:tile )") + attrs + "/></a:blipFill>"),
@@ -228,10 +235,13 @@ TEST(ContentEffects, OuterShadow) {
   auto defaults = read_shape_effects(children(R"(<a:effectLst><a:outerShdw blurRad="-5" dist="x"/></a:effectLst>)"));
   EXPECT_EQ(defaults->outerShadow, model::OuterShadow{});
 
-  auto shadow = read_shape_effects(children(
-      R"(<a:effectLst><a:outerShdw blurRad="40000" dist="23000" dir="-5400000" rotWithShape="0" sx="-100000")"
-      R"( sy="3000000000" algn="ctr"><a:srgbClr val="000000"><a:alpha val="35000"/></a:srgbClr></a:outerShdw>)"
-      R"(</a:effectLst>)"))->outerShadow;
+  auto shadow =
+      read_shape_effects(
+          children(
+              R"(<a:effectLst><a:outerShdw blurRad="40000" dist="23000" dir="-5400000" rotWithShape="0" sx="-100000")"
+              R"( sy="3000000000" algn="ctr"><a:srgbClr val="000000"><a:alpha val="35000"/></a:srgbClr></a:outerShdw>)"
+              R"(</a:effectLst>)"))
+          ->outerShadow;
   EXPECT_EQ(shadow->blurRadius, 40000);
   EXPECT_EQ(shadow->distance, 23000);
   EXPECT_EQ(shadow->direction, -5400000);
@@ -241,7 +251,8 @@ TEST(ContentEffects, OuterShadow) {
   EXPECT_EQ(shadow->alignment, "ctr");
   EXPECT_EQ(shadow->color->alpha, 0.35);
 
-  const std::pair<const char*, bool> rot[] = {{"1", true}, {"true", true}, {"0", false}, {"false", false}, {"no", true}};
+  const std::pair<const char*, bool> rot[] = {
+      {"1", true}, {"true", true}, {"0", false}, {"false", false}, {"no", true}};
   for (const auto& [value, expected] : rot) {
     auto e = read_shape_effects(children(std::string(R"(<a:effectLst><a:outerShdw rotWithShape=")") + value +
                                          R"(" algn="CTR" sx="50%"/></a:effectLst>)"));
@@ -278,7 +289,8 @@ TEST(ContentEffects, StyleReferencesAndDisabledFlags) {
     EXPECT_EQ(read_style_reference(parse_snippet(std::string(R"(<a:fillRef idx=")") + text + "\"/>")).index, expected);
 
   auto sp_pr = [](const std::string& inner) { return parse_snippet("<p:spPr>" + inner + "</p:spPr>"); };
-  auto only_line = read_style_references(nullptr, &static_cast<const xml::XmlElement&>(sp_pr("<a:ln><a:noFill/></a:ln>")));
+  auto only_line =
+      read_style_references(nullptr, &static_cast<const xml::XmlElement&>(sp_pr("<a:ln><a:noFill/></a:ln>")));
   ASSERT_TRUE(only_line);
   EXPECT_TRUE(only_line->lineDisabled);
   EXPECT_FALSE(only_line->fillDisabled || only_line->fill || only_line->line || only_line->fontColor);
@@ -290,9 +302,9 @@ TEST(ContentEffects, StyleReferencesAndDisabledFlags) {
   auto bad_gradient = sp_pr("<a:ln><a:gradFill><a:gsLst/></a:gradFill></a:ln>");
   EXPECT_TRUE(read_style_references(nullptr, &bad_gradient)->lineDisabled);
 
-  auto style = parse_snippet(
-      R"(<p:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef><a:fillRef idx="1"/>)"
-      R"(<a:effectRef idx="0"/><a:fontRef idx="minor"><a:schemeClr val="lt1"/></a:fontRef></p:style>)");
+  auto style =
+      parse_snippet(R"(<p:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef><a:fillRef idx="1"/>)"
+                    R"(<a:effectRef idx="0"/><a:fontRef idx="minor"><a:schemeClr val="lt1"/></a:fontRef></p:style>)");
   auto refs = read_style_references(&style, nullptr);
   EXPECT_EQ(refs->line->index, 2u);
   EXPECT_EQ(refs->line->color->themeColor, "accent1");

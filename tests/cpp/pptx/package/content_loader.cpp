@@ -61,20 +61,19 @@ TEST(ContentLoader, LimitsNameThePartThatExceedsThem) {
 
 TEST(ContentLoader, LegacyCommentsAndAuthors) {
   DeckFixture deck;
-  deck.set("ppt/slides/_rels/slide1.xml.rels",
-           rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
-                     {"rId2", "comments", "../comments/comment1.xml"}}));
-  deck.set("ppt/_rels/presentation.xml.rels",
-           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                     {"rId2", "slide", "slides/slide1.xml"},
-                     {"rId3", "theme", "theme/theme1.xml"},
-                     {"rId4", "commentAuthors", "commentAuthors.xml"}}));
-  deck.set("ppt/comments/comment1.xml",
-           "<p:cmLst xmlns:p=\"" + kPNs + "\"><p:cm authorId=\"2\" dt=\"2024-05-01T10:00:00.000\" idx=\"5\">"
-           "<p:pos x=\"10\" y=\"-3\"/><p:text>Check this</p:text></p:cm></p:cmLst>");
-  deck.set("ppt/commentAuthors.xml", "<p:cmAuthorLst xmlns:p=\"" + kPNs +
-                                         "\"><p:cmAuthor id=\"2\" name=\"Ann\" initials=\"A\" lastIdx=\"5\" clrIdx=\"0\"/>"
-                                         "</p:cmAuthorLst>");
+  deck.set("ppt/slides/_rels/slide1.xml.rels", rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                                         {"rId2", "comments", "../comments/comment1.xml"}}));
+  deck.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                        {"rId2", "slide", "slides/slide1.xml"},
+                                                        {"rId3", "theme", "theme/theme1.xml"},
+                                                        {"rId4", "commentAuthors", "commentAuthors.xml"}}));
+  deck.set("ppt/comments/comment1.xml", "<p:cmLst xmlns:p=\"" + kPNs +
+                                            "\"><p:cm authorId=\"2\" dt=\"2024-05-01T10:00:00.000\" idx=\"5\">"
+                                            "<p:pos x=\"10\" y=\"-3\"/><p:text>Check this</p:text></p:cm></p:cmLst>");
+  deck.set("ppt/commentAuthors.xml",
+           "<p:cmAuthorLst xmlns:p=\"" + kPNs +
+               "\"><p:cmAuthor id=\"2\" name=\"Ann\" initials=\"A\" lastIdx=\"5\" clrIdx=\"0\"/>"
+               "</p:cmAuthorLst>");
   auto pkg = package::load_pptx_package(deck.build(), {});
   ASSERT_TRUE(pkg) << pkg.error().display();
   EXPECT_EQ(pkg->commentFlavor, model::CommentFlavor::legacy);

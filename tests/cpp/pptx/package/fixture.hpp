@@ -20,10 +20,12 @@ struct Rel {
 };
 
 inline std::string rels_xml(const std::vector<Rel>& rels) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"" + kRelsNs + "\">";
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"" + kRelsNs + "\">";
   for (const auto& r : rels) {
-    s += "<Relationship Id=\"" + r.id + "\" Type=\"" + (r.type.find(':') == std::string::npos ? kOfficeRel + r.type : r.type) +
-         "\" Target=\"" + r.target + "\"" + (r.external ? " TargetMode=\"External\"" : "") + "/>";
+    s += "<Relationship Id=\"" + r.id + "\" Type=\"" +
+         (r.type.find(':') == std::string::npos ? kOfficeRel + r.type : r.type) + "\" Target=\"" + r.target + "\"" +
+         (r.external ? " TargetMode=\"External\"" : "") + "/>";
   }
   return s + "</Relationships>";
 }
@@ -46,15 +48,14 @@ class DeckFixture {
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>";
     parts_["_rels/.rels"] = rels_xml({{"rId1", "officeDocument", "ppt/presentation.xml"}});
-    parts_["ppt/presentation.xml"] = pml(
-        "presentation", "",
-        "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
-        "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>"
-        "<p:sldSz cx=\"9144000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/>");
-    parts_["ppt/_rels/presentation.xml.rels"] =
-        rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                  {"rId2", "slide", "slides/slide1.xml"},
-                  {"rId3", "theme", "theme/theme1.xml"}});
+    parts_["ppt/presentation.xml"] =
+        pml("presentation", "",
+            "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
+            "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>"
+            "<p:sldSz cx=\"9144000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/>");
+    parts_["ppt/_rels/presentation.xml.rels"] = rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                          {"rId2", "slide", "slides/slide1.xml"},
+                                                          {"rId3", "theme", "theme/theme1.xml"}});
     parts_["ppt/slides/slide1.xml"] = pml("sld", "", kEmptyTree);
     parts_["ppt/slides/_rels/slide1.xml.rels"] =
         rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}});
@@ -68,10 +69,11 @@ class DeckFixture {
                 "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
                 "folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
                 "</p:sldLayoutIdLst>");
-    parts_["ppt/slideMasters/_rels/slideMaster1.xml.rels"] =
-        rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "theme", "../theme/theme1.xml"}});
+    parts_["ppt/slideMasters/_rels/slideMaster1.xml.rels"] = rels_xml(
+        {{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "theme", "../theme/theme1.xml"}});
     parts_["ppt/theme/theme1.xml"] =
-        "<a:theme xmlns:a=\"" + kANs + "\" name=\"Test Theme\"><a:themeElements><a:clrScheme name=\"c\">"
+        "<a:theme xmlns:a=\"" + kANs +
+        "\" name=\"Test Theme\"><a:themeElements><a:clrScheme name=\"c\">"
         "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"1F1F1F\"/></a:dk1><a:lt1><a:sysClr val=\"window\"/></a:lt1>"
         "<a:accent1><a:srgbClr val=\"abc\"/></a:accent1><a:accent2><a:schemeClr val=\"bg1\"/></a:accent2>"
         "</a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin typeface=\"Aptos Display\"/><a:ea typeface=\"\"/>"

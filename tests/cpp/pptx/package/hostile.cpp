@@ -51,8 +51,10 @@ std::size_t json_depth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
@@ -73,9 +75,12 @@ const std::string kDeepestMember =
     "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/></p:xfrm><a:graphic>"
     "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid>"
     "<a:gridCol w=\"10\"/></a:tblGrid><a:tr h=\"10\"><a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:rPr><a:gradFill>"
-    "<a:gsLst><a:gs pos=\"0\">" + kTransformedColor + "</a:gs></a:gsLst></a:gradFill><a:effectLst><a:outerShdw>" +
-    kTransformedColor + "</a:outerShdw></a:effectLst></a:rPr><a:t>x</a:t></a:r></a:p></a:txBody><a:tcPr>"
-    "<a:lnL><a:gradFill><a:gsLst><a:gs pos=\"0\">" + kTransformedColor + "</a:gs></a:gsLst></a:gradFill></a:lnL>"
+    "<a:gsLst><a:gs pos=\"0\">" +
+    kTransformedColor + "</a:gs></a:gsLst></a:gradFill><a:effectLst><a:outerShdw>" + kTransformedColor +
+    "</a:outerShdw></a:effectLst></a:rPr><a:t>x</a:t></a:r></a:p></a:txBody><a:tcPr>"
+    "<a:lnL><a:gradFill><a:gsLst><a:gs pos=\"0\">" +
+    kTransformedColor +
+    "</a:gs></a:gsLst></a:gradFill></a:lnL>"
     "</a:tcPr></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
 
 std::string nested_groups(std::size_t depth, const std::string& member) {
@@ -86,7 +91,8 @@ std::string nested_groups(std::size_t depth, const std::string& member) {
     close += "</p:grpSp>";
   }
   return "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
-         "<p:grpSpPr/>" + open + member + close + "</p:spTree></p:cSld>";
+         "<p:grpSpPr/>" +
+         open + member + close + "</p:spTree></p:cSld>";
 }
 
 // Whatever loads must read back from its own stored JSON: groups nest up to
@@ -171,12 +177,12 @@ TEST(HostilePackages, SlideNamedManyTimesIsParsedOnce) {
   auto deck_with = [](std::size_t ids) {
     DeckFixture deck;
     std::string list;
-    for (std::size_t i = 0; i < ids; ++i)
-      list += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId2\"/>";
+    for (std::size_t i = 0; i < ids; ++i) list += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rId2\"/>";
     std::string& presentation = deck.at("ppt/presentation.xml");
     const std::size_t at = presentation.find("<p:sldIdLst>") + 12;
     presentation.replace(at, presentation.find("</p:sldIdLst>") - at, list);
-    std::string filler = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+    std::string filler =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
     for (int i = 0; i < 1000; ++i) filler += "<p:x/>";
     std::string& slide = deck.at("ppt/slides/slide1.xml");
     slide.insert(slide.find("</p:spTree>"), filler);

@@ -14,10 +14,10 @@ namespace {
 using namespace velmora::pptx;
 using package::load_pptx_package;
 using velmora::testing::DeckFixture;
+using velmora::testing::kEmptyTree;
 using velmora::testing::pml;
 using velmora::testing::Rel;
 using velmora::testing::rels_xml;
-using velmora::testing::kEmptyTree;
 
 std::expected<model::PptxPackage, PackageError> load(const DeckFixture& deck, const ParseLimits& limits = {}) {
   return load_pptx_package(deck.build(), limits);
@@ -86,12 +86,13 @@ TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
       {[](DeckFixture& d) { d.remove("ppt/presentation.xml"); }, "missing required PPTX part ppt/presentation.xml"},
       {[](DeckFixture& d) { d.remove("ppt/slides/slide1.xml"); }, "missing required PPTX part ppt/slides/slide1.xml"},
       {[](DeckFixture& d) {
-         d.set("ppt/presentation.xml", presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId99\"/></p:sldIdLst>"));
+         d.set("ppt/presentation.xml",
+               presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId99\"/></p:sldIdLst>"));
        },
        "missing required PPTX part slide relationship rId99"},
       {[](DeckFixture& d) {
          d.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                                                             {"rId2", "slide", "http://x/s.xml", true}}));
+                                                            {"rId2", "slide", "http://x/s.xml", true}}));
        },
        "missing required PPTX part slide relationship rId2"},
       {[](DeckFixture& d) { d.set("../evil.xml", "x"); }, "PPTX container error: unsafe zip entry path: ../evil.xml"},
@@ -103,12 +104,14 @@ TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
        "malformed XML in ppt/slides/slide1.xml at byte 0: multiple root elements"},
       {[](DeckFixture& d) {
          d.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout9.xml"}, {"rId2", "theme", "../theme/theme1.xml"}}));
+               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout9.xml"},
+                         {"rId2", "theme", "../theme/theme1.xml"}}));
        },
        "missing required PPTX part ppt/slideLayouts/slideLayout9.xml"},
       {[](DeckFixture& d) {
          d.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "theme", "../theme/theme7.xml"}}));
+               rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                         {"rId2", "theme", "../theme/theme7.xml"}}));
        },
        "missing required PPTX part ppt/theme/theme7.xml"},
       {[](DeckFixture& d) {
@@ -174,7 +177,8 @@ TEST(PackageLoader, RelationshipSourcesAndTargets) {
 TEST(PackageLoader, PresentationPartIsFoundThroughThePackageRelationship) {
   DeckFixture moved;
   moved.set("ppt/main.xml", moved.at("ppt/presentation.xml")).remove("ppt/presentation.xml");
-  moved.set("ppt/_rels/main.xml.rels", moved.at("ppt/_rels/presentation.xml.rels")).remove("ppt/_rels/presentation.xml.rels");
+  moved.set("ppt/_rels/main.xml.rels", moved.at("ppt/_rels/presentation.xml.rels"))
+      .remove("ppt/_rels/presentation.xml.rels");
   moved.set("_rels/.rels", rels_xml({{"rId1", "officeDocument", "/ppt/main.xml"}}));
   EXPECT_EQ(load_ok(moved).presentation.partPath, "ppt/main.xml");
 
@@ -214,10 +218,11 @@ TEST(PackageLoader, PresentationValues) {
   }
 
   DeckFixture ids;
-  ids.set("ppt/presentation.xml",
-          presentation_with("<p:sldMasterIdLst><p:sldMasterId r:id=\"rId7\"/><p:sldMasterId r:id=\"rId1\"/>"
-                            "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"-1\" r:id=\"rId2\"/>"
-                            "<p:sldId id=\"4294967296\" r:id=\"rId2\"/><p:sldId id=\"+7\" r:id=\"rId2\"/></p:sldIdLst>"));
+  ids.set(
+      "ppt/presentation.xml",
+      presentation_with("<p:sldMasterIdLst><p:sldMasterId r:id=\"rId7\"/><p:sldMasterId r:id=\"rId1\"/>"
+                        "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"-1\" r:id=\"rId2\"/>"
+                        "<p:sldId id=\"4294967296\" r:id=\"rId2\"/><p:sldId id=\"+7\" r:id=\"rId2\"/></p:sldIdLst>"));
   auto pkg = load_ok(ids);
   ASSERT_EQ(pkg.presentation.slides.size(), 3u);
   EXPECT_EQ(pkg.presentation.slides[0].id, 0u);
@@ -258,14 +263,12 @@ TEST(PackageLoader, NotesText) {
            paragraphs + "</p:txBody></p:sp>";
   };
   DeckFixture deck;
-  deck.set("ppt/slides/_rels/slide1.xml.rels",
-           rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
-                     {"rId2", "notesSlide", "../notesSlides/notesSlide1.xml"}}));
+  deck.set("ppt/slides/_rels/slide1.xml.rels", rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                                         {"rId2", "notesSlide", "../notesSlides/notesSlide1.xml"}}));
   deck.set("ppt/notesSlides/notesSlide1.xml",
            pml("notes", "",
                "<p:cSld><p:spTree>" + body("sldNum", "<a:p><a:r><a:t>3</a:t></a:r></a:p>") +
-                   body("body",
-                        "<a:bodyPr/><a:p><a:r><a:t>x</a:t></a:r><a:r><a:rPr/><a:t>y</a:t></a:r></a:p><a:p/>") +
+                   body("body", "<a:bodyPr/><a:p><a:r><a:t>x</a:t></a:r><a:r><a:rPr/><a:t>y</a:t></a:r></a:p><a:p/>") +
                    body("", "<a:p><a:r><a:t>draft</a:t></a:r></a:p>") + body("", "<a:p><a:r><a:t></a:t></a:r></a:p>") +
                    "<p:grpSp>" + body("", "<a:p><a:r><a:t> </a:t></a:r></a:p>") + "</p:grpSp></p:spTree></p:cSld>"));
   auto pkg = load_ok(deck);
@@ -375,10 +378,9 @@ TEST(PackageLoader, ThemesFillDefaultsAndAreFoundByFolderScan) {
 
 TEST(PackageLoader, TableStylesFromTheNamedPartAndBuiltins) {
   DeckFixture deck;
-  deck.set("ppt/_rels/presentation.xml.rels",
-           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                     {"rId2", "slide", "slides/slide1.xml"},
-                     {"rId3", "tableStyles", "styles/tables.xml"}}));
+  deck.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                        {"rId2", "slide", "slides/slide1.xml"},
+                                                        {"rId3", "tableStyles", "styles/tables.xml"}}));
   deck.set("ppt/styles/tables.xml",
            "<a:tblStyleLst xmlns:a=\"" + velmora::testing::kANs +
                "\" def=\"{X}\"><a:tblStyle><a:wholeTbl><a:tcTxStyle b=\"on\" i=\"0\"/><a:tcStyle><a:tcBdr>"
@@ -439,12 +441,11 @@ TEST(PackageLoader, MediaContentTypes) {
   auto pkg = load_ok(deck);
   std::vector<std::pair<std::string, std::string>> got;
   for (const auto& m : pkg.media) got.emplace_back(m.partPath, m.contentType);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"ppt/media/image1.PNG", "image/png"},
-                     {"ppt/media/a.bin", "second"},
-                     {"ppt/media/archive.tar.gz", "application/gzip"},
-                     {"ppt/media/noext", "application/octet-stream"},
-                     {"ppt/media/x.tar", "application/octet-stream"}}));
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"ppt/media/image1.PNG", "image/png"},
+                                                                   {"ppt/media/a.bin", "second"},
+                                                                   {"ppt/media/archive.tar.gz", "application/gzip"},
+                                                                   {"ppt/media/noext", "application/octet-stream"},
+                                                                   {"ppt/media/x.tar", "application/octet-stream"}}));
   EXPECT_EQ(pkg.media[0].bytes, (std::vector<std::uint8_t>{'b', 'y', 't', 'e', 's'}));
 }
 
@@ -475,14 +476,16 @@ TEST(PackageLoader, ContentCountsRunAcrossSlides) {
     for (int i = 0; i < runs; ++i) s += "<a:r><a:t>x</a:t></a:r>";
     return s + "</a:p></p:txBody></p:sp>";
   };
-  auto slide = [](const std::string& shapes) { return pml("sld", "", "<p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld>"); };
+  auto slide = [](const std::string& shapes) {
+    return pml("sld", "", "<p:cSld><p:spTree>" + shapes + "</p:spTree></p:cSld>");
+  };
   DeckFixture deck;
   deck.set("ppt/presentation.xml",
-           presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
-  deck.set("ppt/_rels/presentation.xml.rels",
-           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                     {"rId2", "slide", "slides/slide1.xml"},
-                     {"rId4", "slide", "slides/slide2.xml"}}));
+           presentation_with(
+               "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
+  deck.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                        {"rId2", "slide", "slides/slide1.xml"},
+                                                        {"rId4", "slide", "slides/slide2.xml"}}));
   deck.set("ppt/slides/slide1.xml", slide(text_shape(2, 3)));
   deck.set("ppt/slides/slide2.xml", slide(text_shape(2, 3)));
 
@@ -538,17 +541,17 @@ TEST(PackageLoader, DiagramDrawingsAreReadOncePerPartAndFailuresLeaveThemOut) {
       "\"><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>"
       "<dsp:sp><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr/></dsp:sp>"
       "</dsp:spTree></dsp:drawing>";
-  const std::string slide_rels = rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
-                                           {"rId2", "diagramData", "../diagrams/data1.xml"},
-                                           {"rId3", "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing",
-                                            "../diagrams/drawing1.xml"}});
+  const std::string slide_rels = rels_xml(
+      {{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+       {"rId2", "diagramData", "../diagrams/data1.xml"},
+       {"rId3", "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing", "../diagrams/drawing1.xml"}});
   DeckFixture deck;
   deck.set("ppt/presentation.xml",
-           presentation_with("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
-  deck.set("ppt/_rels/presentation.xml.rels",
-           rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
-                     {"rId2", "slide", "slides/slide1.xml"},
-                     {"rId4", "slide", "slides/slide2.xml"}}));
+           presentation_with(
+               "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId4\"/></p:sldIdLst>"));
+  deck.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                        {"rId2", "slide", "slides/slide1.xml"},
+                                                        {"rId4", "slide", "slides/slide2.xml"}}));
   for (const char* n : {"1", "2"}) {
     deck.set(std::string("ppt/slides/slide") + n + ".xml", slide);
     deck.set(std::string("ppt/slides/_rels/slide") + n + ".xml.rels", slide_rels);

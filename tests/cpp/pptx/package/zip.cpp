@@ -1,8 +1,7 @@
-#include "pptx/package/zip_parts.hpp"
-
 #include <gtest/gtest.h>
 
 #include "../../opc/zip_fixture.hpp"
+#include "pptx/package/zip_parts.hpp"
 
 namespace {
 
@@ -39,7 +38,8 @@ TEST(PackageZip, UnsafeAndDuplicateNamesAreRefusedQuotingTheStoredName) {
   ASSERT_FALSE(dup);
   EXPECT_EQ(dup.error(), "duplicate normalized zip entry path: PPT/Presentation.XML");
 
-  auto dup2 = read_zip_parts(ZipFixture().add("ppt/Slides/slide1.xml", "").add("ppt\\slides\\.\\slide1.xml", "").build());
+  auto dup2 =
+      read_zip_parts(ZipFixture().add("ppt/Slides/slide1.xml", "").add("ppt\\slides\\.\\slide1.xml", "").build());
   ASSERT_FALSE(dup2);
   EXPECT_EQ(dup2.error(), "duplicate normalized zip entry path: ppt\\slides\\.\\slide1.xml");
 

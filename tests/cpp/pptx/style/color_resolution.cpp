@@ -120,7 +120,7 @@ TEST(ColorResolution, Modifiers) {
 
 TEST(ColorResolution, AlphaDigits) {
   const std::pair<std::optional<double>, const char*> cases[] = {
-      {0.5, "#4472C480"}, {1.7, "#4472C4FF"}, {-1.0, "#4472C400"},         {kInf, "#4472C4FF"},
+      {0.5, "#4472C480"},   {1.7, "#4472C4FF"},  {-1.0, "#4472C400"},         {kInf, "#4472C4FF"},
       {-kInf, "#4472C4FF"}, {kNaN, "#4472C4FF"}, {std::nullopt, "#4472C4FF"},
   };
   for (const auto& [alpha, text] : cases)
@@ -180,7 +180,8 @@ TEST(ColorResolution, FillReferences) {
       {0, accent2, {"none", std::nullopt, std::nullopt}},
       {1000, accent2, {"none", std::nullopt, std::nullopt}},
       {1, accent2, {"solid", from_reference, std::nullopt}},
-      {2, accent2,
+      {2,
+       accent2,
        {"gradient", std::nullopt, model::GradientFill{"linear", 90.0, {{0, from_reference}, {100000, rgb("00FF00")}}}}},
       // An empty slot and an index past the list: a solid fill of the reference colour.
       {3, accent2, {"solid", rgb("ED7D31"), std::nullopt}},

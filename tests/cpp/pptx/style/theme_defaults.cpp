@@ -10,8 +10,8 @@ namespace {
 
 // A scheme whose every slot holds its own name, so a lookup shows which slot answered.
 model::ThemeColorScheme named_scheme() {
-  return {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3", "accent4", "accent5", "accent6", "hlink",
-          "folHlink"};
+  return {"dk1",     "lt1",     "dk2",     "lt2",     "accent1", "accent2",
+          "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
 }
 
 TEST(ThemeDefaults, BuiltInOfficeTheme) {
@@ -30,10 +30,18 @@ TEST(ThemeDefaults, BuiltInOfficeTheme) {
 TEST(ThemeDefaults, SchemeSlotLookup) {
   const model::ThemeColorScheme scheme = named_scheme();
   const std::pair<const char*, std::optional<std::string_view>> cases[] = {
-      {"dk1", "dk1"},         {"text1", "dk1"},       {"background1", "lt1"}, {"text2", "dk2"},
-      {"background2", "lt2"}, {"accent6", "accent6"}, {"folHlink", "folHlink"},
+      {"dk1", "dk1"},
+      {"text1", "dk1"},
+      {"background1", "lt1"},
+      {"text2", "dk2"},
+      {"background2", "lt2"},
+      {"accent6", "accent6"},
+      {"folHlink", "folHlink"},
       // Short slot names, the placeholder colour and other spellings find nothing.
-      {"tx1", std::nullopt},  {"bg2", std::nullopt},  {"phClr", std::nullopt}, {"Accent1", std::nullopt},
+      {"tx1", std::nullopt},
+      {"bg2", std::nullopt},
+      {"phClr", std::nullopt},
+      {"Accent1", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& [name, slot] : cases) {
@@ -75,20 +83,13 @@ TEST(ThemeDefaults, ThemeFontReferences) {
   theme.fontScheme.majorFont = {"Major Latin", "Major EA", "", {}};
   theme.fontScheme.minorFont = {"Minor Latin", "", "Minor CS", {}};
   const std::pair<const char*, const char*> cases[] = {
-      {"+mj-lt", "Major Latin"},
-      {"+mj-latin", "Major Latin"},
-      {"+MJ-EA", "Major EA"},
-      {"+mn-ea", "Minor Latin"},  // short form: an empty ea falls back to latin
-      {"+mj-cs", "Major Latin"},
-      {"++mn-cs", "Minor CS"},
-      {"+majorEastAsia", "Major EA"},
-      {"+majorBidi", ""},  // long form: an empty typeface is kept
-      {"+minorHAnsi", "Minor Latin"},
-      {"+mj", "Minor Latin"},
-      {"+m-j", "Minor Latin"},
-      {"Arial", "Minor Latin"},
-      {"+", "Minor Latin"},
-      {"", "Calibri"},
+      {"+mj-lt", "Major Latin"},      {"+mj-latin", "Major Latin"},
+      {"+MJ-EA", "Major EA"},         {"+mn-ea", "Minor Latin"},  // short form: an empty ea falls back to latin
+      {"+mj-cs", "Major Latin"},      {"++mn-cs", "Minor CS"},
+      {"+majorEastAsia", "Major EA"}, {"+majorBidi", ""},  // long form: an empty typeface is kept
+      {"+minorHAnsi", "Minor Latin"}, {"+mj", "Minor Latin"},
+      {"+m-j", "Minor Latin"},        {"Arial", "Minor Latin"},
+      {"+", "Minor Latin"},           {"", "Calibri"},
   };
   for (const auto& [reference, typeface] : cases)
     EXPECT_EQ(resolve_theme_font_ref(&theme, reference), typeface) << reference;

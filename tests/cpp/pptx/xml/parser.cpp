@@ -66,12 +66,9 @@ TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
   const std::pair<std::string_view, std::string> cases[] = {
-      {"<!DOCTYPE a><a/>", dtd},
-      {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"xx\">]><a>&x;</a>", dtd},
-      {"<!doctype a><a/>", dtd},
-      {"<a>&nbsp;</a>", entity},
-      {"<a>&#1;</a>", entity},
-      {"<a>&#xFFFE;</a>", entity},
+      {"<!DOCTYPE a><a/>", dtd}, {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"xx\">]><a>&x;</a>", dtd},
+      {"<!doctype a><a/>", dtd}, {"<a>&nbsp;</a>", entity},
+      {"<a>&#1;</a>", entity},   {"<a>&#xFFFE;</a>", entity},
       {"<a>&AMP;</a>", entity},
   };
   for (const auto& [xml, message] : cases) EXPECT_EQ(error_of(xml), message) << xml;

@@ -54,7 +54,8 @@ TEST(XmlAlternateContent, ChoosesTheFirstUnderstoodChoiceElseTheFirstFallback) {
   const std::string other = "xmlns:a=\"http://example.com/other\"";
   const std::pair<std::string, std::optional<std::size_t>> cases[] = {
       // the Choice's own binding decides, even against the outer one
-      {"<mc:AlternateContent " + a + "> <mc:Choice Requires=\"a\" " + other + "/> <mc:Fallback/> </mc:AlternateContent>",
+      {"<mc:AlternateContent " + a + "> <mc:Choice Requires=\"a\" " + other +
+           "/> <mc:Fallback/> </mc:AlternateContent>",
        3},
       {"<mc:AlternateContent " + a + "><mc:Choice Requires=\"a\"/><mc:Fallback/></mc:AlternateContent>", 0},
       {"<mc:AlternateContent><mc:Choice Requires=\" a  p \" " + a + " " + p + "/></mc:AlternateContent>", 0},
@@ -62,14 +63,14 @@ TEST(XmlAlternateContent, ChoosesTheFirstUnderstoodChoiceElseTheFirstFallback) {
       {"<mc:AlternateContent " + a + "><mc:Choice Requires=\" \"/><mc:Fallback/></mc:AlternateContent>", 1},
       {"<mc:AlternateContent " + a + "><mc:Choice/><mc:Fallback/></mc:AlternateContent>", 1},
       {"<mc:AlternateContent " + a + "><mc:Fallback/>\n<mc:Choice Requires=\"a\"/></mc:AlternateContent>", 2},
-      {"<mc:AlternateContent><mc:Choice Requires=\"x\"/><mc:Fallback n=\"1\"/><mc:Fallback/></mc:AlternateContent>",
-       1},
+      {"<mc:AlternateContent><mc:Choice Requires=\"x\"/><mc:Fallback n=\"1\"/><mc:Fallback/></mc:AlternateContent>", 1},
       {"<mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent>", std::nullopt},
   };
   for (const auto& [xml, expected] : cases) EXPECT_EQ(select_alternate_content(parse(xml)), expected) << xml;
 
   // A binding on the part's root does not count.
-  XmlElement root = parse("<p:sld " + a + "><mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent></p:sld>");
+  XmlElement root =
+      parse("<p:sld " + a + "><mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent></p:sld>");
   EXPECT_EQ(select_alternate_content(*root.children[0].element()), std::nullopt);
 }
 

@@ -1,11 +1,12 @@
 // The call frame against a live interpreter: conversions and their notes,
 // argument binding, the owner-thread check, borrows, internal failures, the
 // engine-error mapping as raised exceptions, and the module's exec step.
+#include "python/frame.hpp"
+
 #include <thread>
 
 #include "embedded.hpp"
 #include "python/classes.hpp"
-#include "python/frame.hpp"
 #include "python/module.hpp"
 #include "python/presentation.hpp"
 
@@ -18,65 +19,64 @@ const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new velmora:
 
 // The exception pending after a failed call, as a Python object (clears it).
 PyObject* take_exception() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
-    Py_XDECREF(type);
-    Py_XDECREF(traceback);
-    return value;
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  return value;
 }
 
 // Converts with one of the frame's converters and hands the outcome to Python
 // as `(value or None, exception or None)`.
 template <class Convert>
 PyObject* outcome(PyObject* value, Convert convert) {
-    auto converted = convert(value, "arg");
-    if (!converted) return Py_BuildValue("(ON)", Py_None, take_exception());
-    PyObject* result = nullptr;
-    using T = std::decay_t<decltype(*converted)>;
-    if constexpr (std::is_same_v<T, std::string>) {
-        result = PyBytes_FromStringAndSize(converted->data(), static_cast<Py_ssize_t>(converted->size()));
-    } else if constexpr (std::is_same_v<T, bool>) {
-        result = PyBool_FromLong(*converted);
-    } else if constexpr (std::is_same_v<T, double>) {
-        result = PyFloat_FromDouble(*converted);
-    } else if constexpr (std::is_signed_v<T>) {
-        result = PyLong_FromLongLong(*converted);
-    } else {
-        result = PyLong_FromUnsignedLongLong(*converted);
-    }
-    return Py_BuildValue("(NO)", result, Py_None);
+  auto converted = convert(value, "arg");
+  if (!converted) return Py_BuildValue("(ON)", Py_None, take_exception());
+  PyObject* result = nullptr;
+  using T = std::decay_t<decltype(*converted)>;
+  if constexpr (std::is_same_v<T, std::string>) {
+    result = PyBytes_FromStringAndSize(converted->data(), static_cast<Py_ssize_t>(converted->size()));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    result = PyBool_FromLong(*converted);
+  } else if constexpr (std::is_same_v<T, double>) {
+    result = PyFloat_FromDouble(*converted);
+  } else if constexpr (std::is_signed_v<T>) {
+    result = PyLong_FromLongLong(*converted);
+  } else {
+    result = PyLong_FromUnsignedLongLong(*converted);
+  }
+  return Py_BuildValue("(NO)", result, Py_None);
 }
 
 // A Python callable running one converter: convert(kind, value).
 PyObject* convert_entry(PyObject*, PyObject* args) {
-    const char* kind = nullptr;
-    PyObject* value = nullptr;
-    if (!PyArg_ParseTuple(args, "sO", &kind, &value)) return nullptr;
-    const std::string k = kind;
-    if (k == "str") return outcome(value, convert_str);
-    if (k == "bytes") return outcome(value, convert_bytes);
-    if (k == "bool") return outcome(value, convert_bool);
-    if (k == "i64") return outcome(value, convert_i64);
-    if (k == "u32") return outcome(value, convert_u32);
-    if (k == "u64") return outcome(value, convert_u64);
-    if (k == "f64") return outcome(value, convert_f64);
-    if (k == "path") return outcome(value, convert_path);
-    if (k == "optional str") {
-        // None counts as omitted: an engaged result holding nothing.
-        auto converted = convert_optional(value, "arg", convert_str);
-        if (!converted) return Py_BuildValue("(ON)", Py_None, take_exception());
-        if (!*converted) return Py_BuildValue("(sO)", "omitted", Py_None);
-        return Py_BuildValue("(NO)",
-                             PyBytes_FromStringAndSize((*converted)->data(),
-                                                       static_cast<Py_ssize_t>((*converted)->size())),
-                             Py_None);
-    }
-    PyErr_SetString(PyExc_ValueError, kind);
-    return nullptr;
+  const char* kind = nullptr;
+  PyObject* value = nullptr;
+  if (!PyArg_ParseTuple(args, "sO", &kind, &value)) return nullptr;
+  const std::string k = kind;
+  if (k == "str") return outcome(value, convert_str);
+  if (k == "bytes") return outcome(value, convert_bytes);
+  if (k == "bool") return outcome(value, convert_bool);
+  if (k == "i64") return outcome(value, convert_i64);
+  if (k == "u32") return outcome(value, convert_u32);
+  if (k == "u64") return outcome(value, convert_u64);
+  if (k == "f64") return outcome(value, convert_f64);
+  if (k == "path") return outcome(value, convert_path);
+  if (k == "optional str") {
+    // None counts as omitted: an engaged result holding nothing.
+    auto converted = convert_optional(value, "arg", convert_str);
+    if (!converted) return Py_BuildValue("(ON)", Py_None, take_exception());
+    if (!*converted) return Py_BuildValue("(sO)", "omitted", Py_None);
+    return Py_BuildValue("(NO)",
+                         PyBytes_FromStringAndSize((*converted)->data(), static_cast<Py_ssize_t>((*converted)->size())),
+                         Py_None);
+  }
+  PyErr_SetString(PyExc_ValueError, kind);
+  return nullptr;
 }
 
 PyMethodDef convert_def = {"convert", convert_entry, METH_VARARGS, nullptr};
@@ -84,64 +84,70 @@ PyMethodDef convert_def = {"convert", convert_entry, METH_VARARGS, nullptr};
 // A method body standing in for a `Presentation` method with the signature of
 // `move_shape`: converts its arguments in order, then reports the borrow.
 PyObject* call_move_shape(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return presentation_call(self, *find_presentation_method("move_shape"), args, kwargs,
-                             [](PresentationObject& presentation, const CallArguments& a) -> PyObject* {
-                                 if (!convert_str(a.get(1), a.name(1))) return nullptr;
-                                 if (!convert_i64(a.get(2), a.name(2))) return nullptr;
-                                 if (!convert_i64(a.get(3), a.name(3))) return nullptr;
-                                 return PyLong_FromLongLong(presentation.borrow->value());
-                             });
+  return presentation_call(self, *find_presentation_method("move_shape"), args, kwargs,
+                           [](PresentationObject& presentation, const CallArguments& a) -> PyObject* {
+                             if (!convert_str(a.get(1), a.name(1))) return nullptr;
+                             if (!convert_i64(a.get(2), a.name(2))) return nullptr;
+                             if (!convert_i64(a.get(3), a.name(3))) return nullptr;
+                             return PyLong_FromLongLong(presentation.borrow->value());
+                           });
 }
 
 // An exclusive entry point (as `register_font` is), whose body runs Python
 // code given as its first argument while the borrow is held.
 PyObject* call_exclusive(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return presentation_call(self, *find_presentation_method("register_font"), args, kwargs,
-                             [](PresentationObject&, const CallArguments& a) -> PyObject* {
-                                 return PyObject_CallNoArgs(a.get(0));
-                             });
+  return presentation_call(
+      self, *find_presentation_method("register_font"), args, kwargs,
+      [](PresentationObject&, const CallArguments& a) -> PyObject* { return PyObject_CallNoArgs(a.get(0)); });
 }
 
 PyObject* make_method(PyMethodDef* def, PyObject* self) { return PyCFunction_NewEx(def, self, nullptr); }
 
-PyMethodDef move_shape_def = {"move_shape", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_move_shape)),
+PyMethodDef move_shape_def = {"move_shape",
+                              reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_move_shape)),
                               METH_VARARGS | METH_KEYWORDS, nullptr};
 PyMethodDef exclusive_def = {"register_font",
                              reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call_exclusive)),
                              METH_VARARGS | METH_KEYWORDS, nullptr};
 
 PyObject* raise_engine_error(PyObject*, PyObject* args) {
-    int which = 0;
-    if (!PyArg_ParseTuple(args, "i", &which)) return nullptr;
-    switch (which) {
-        case 0: return engine_error_to_pyerr(velmora::edit::DeckError::with_text(velmora::edit::DeckErrorKind::SlideNotFound, "slide:7:0"));
-        case 1: return engine_error_to_pyerr(velmora::edit::DeckError::invalid_client_id(0));
-        case 2: {
-            ProposalError stale;
-            stale.kind = ProposalError::Kind::Stale;
-            stale.targets = {"s1", "s\"2"};
-            return engine_error_to_pyerr(stale);
-        }
-        case 3: {
-            ProposalError missing;
-            missing.kind = ProposalError::Kind::NotFound;
-            missing.text = "p:1";
-            return engine_error_to_pyerr(missing);
-        }
-        case 4: return engine_error_to_pyerr(LayoutError{LayoutError::Kind::NoFont, 0, {}});
-        case 5: return engine_error_to_pyerr(velmora::edit::DeckError::index_out_of_range(9, 3));
-        default: return engine_error_to_pyerr(MessageFailure{"plain"});
+  int which = 0;
+  if (!PyArg_ParseTuple(args, "i", &which)) return nullptr;
+  switch (which) {
+    case 0:
+      return engine_error_to_pyerr(
+          velmora::edit::DeckError::with_text(velmora::edit::DeckErrorKind::SlideNotFound, "slide:7:0"));
+    case 1:
+      return engine_error_to_pyerr(velmora::edit::DeckError::invalid_client_id(0));
+    case 2: {
+      ProposalError stale;
+      stale.kind = ProposalError::Kind::Stale;
+      stale.targets = {"s1", "s\"2"};
+      return engine_error_to_pyerr(stale);
     }
+    case 3: {
+      ProposalError missing;
+      missing.kind = ProposalError::Kind::NotFound;
+      missing.text = "p:1";
+      return engine_error_to_pyerr(missing);
+    }
+    case 4:
+      return engine_error_to_pyerr(LayoutError{LayoutError::Kind::NoFont, 0, {}});
+    case 5:
+      return engine_error_to_pyerr(velmora::edit::DeckError::index_out_of_range(9, 3));
+    default:
+      return engine_error_to_pyerr(MessageFailure{"plain"});
+  }
 }
 
 PyMethodDef raise_def = {"raise_engine_error", raise_engine_error, METH_VARARGS, nullptr};
 
 PyObject* throw_inside(PyObject*, PyObject* args) {
-    const int with_message = PyObject_IsTrue(args);
-    return guarded_call([&]() -> PyObject* {
-        if (with_message) throw std::length_error("vector too long");
-        throw 42;
-    });
+  const int with_message = PyObject_IsTrue(args);
+  return guarded_call([&]() -> PyObject* {
+    if (with_message) throw std::length_error("vector too long");
+    throw 42;
+  });
 }
 
 PyMethodDef throw_def = {"throw_inside", throw_inside, METH_O, nullptr};
@@ -158,9 +164,9 @@ def failure(call):
 }  // namespace
 
 TEST(EmbeddedFrame, Conversions) {
-    Snippets s;
-    s.bind("convert", PyCFunction_NewEx(&convert_def, nullptr, nullptr));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("convert", PyCFunction_NewEx(&convert_def, nullptr, nullptr));
+  s.run(R"PY(
 import numpy, os, pathlib
 
 class Index:
@@ -236,11 +242,11 @@ bad("optional str", 5, TypeError, "'int' object is not an instance of 'str'")
 }
 
 TEST(EmbeddedFrame, ArgumentBindingRaisesTheTypeErrorsWithoutNotes) {
-    Snippets s;
-    s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
-    s.run(failure_helper);
-    s.bind("move_shape", make_method(&move_shape_def, PyDict_GetItemString(s.globals(), "presentation")));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
+  s.run(failure_helper);
+  s.bind("move_shape", make_method(&move_shape_def, PyDict_GetItemString(s.globals(), "presentation")));
+  s.run(R"PY(
 assert move_shape(0, "shape:1:0", 1, 2) == 1    # one shared borrow held inside the call
 assert move_shape(slide=0, shape_id="s", x=1, y=2) == 1
 assert failure(lambda: move_shape(0, "s", 1)) == (
@@ -258,13 +264,13 @@ assert failure(lambda: move_shape(0, "s", 1.5, 2))[2] == ["while processing 'x'"
 }
 
 TEST(EmbeddedFrame, ReentryThroughAConversionHookMeetsTheBorrow) {
-    Snippets s;
-    s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
-    PyObject* presentation = PyDict_GetItemString(s.globals(), "presentation");
-    s.bind("move_shape", make_method(&move_shape_def, presentation));
-    s.bind("exclusive", make_method(&exclusive_def, presentation));
-    s.run(failure_helper);
-    s.run(R"PY(
+  Snippets s;
+  s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
+  PyObject* presentation = PyDict_GetItemString(s.globals(), "presentation");
+  s.bind("move_shape", make_method(&move_shape_def, presentation));
+  s.bind("exclusive", make_method(&exclusive_def, presentation));
+  s.run(failure_helper);
+  s.run(R"PY(
 seen = []
 
 class Hook:
@@ -285,10 +291,10 @@ assert move_shape(0, "s", 1, 2) == 1
 }
 
 TEST(EmbeddedFrame, PresentationServesOnlyItsOwnerThread) {
-    Snippets s;
-    s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
-    s.bind("move_shape", make_method(&move_shape_def, PyDict_GetItemString(s.globals(), "presentation")));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
+  s.bind("move_shape", make_method(&move_shape_def, PyDict_GetItemString(s.globals(), "presentation")));
+  s.run(R"PY(
 import threading
 outcome = []
 
@@ -310,9 +316,9 @@ assert move_shape(0, "s", 1, 2) == 1
 }
 
 TEST(EmbeddedFrame, DroppingAPresentationOnAnotherThreadReportsAndLeaks) {
-    Snippets s;
-    s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("presentation", create_presentation_object(std::make_unique<PresentationState>()));
+  s.run(R"PY(
 import sys, threading
 reports = []
 previous = sys.unraisablehook
@@ -329,9 +335,9 @@ assert reports == [("RuntimeError",
 }
 
 TEST(EmbeddedFrame, EngineErrorsBecomeTheirExceptions) {
-    Snippets s;
-    s.bind("raise_engine_error", PyCFunction_NewEx(&raise_def, nullptr, nullptr));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("raise_engine_error", PyCFunction_NewEx(&raise_def, nullptr, nullptr));
+  s.run(R"PY(
 def caught(which):
     try:
         raise_engine_error(which)
@@ -359,9 +365,9 @@ assert type(e).__name__ == "PptxError" and e.args == ("plain",)
 }
 
 TEST(EmbeddedFrame, AnEscapingCppFailureBecomesTheInternalFailure) {
-    Snippets s;
-    s.bind("throw_inside", PyCFunction_NewEx(&throw_def, nullptr, nullptr));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("throw_inside", PyCFunction_NewEx(&throw_def, nullptr, nullptr));
+  s.run(R"PY(
 for with_message, text in ((True, "vector too long"), (False, "the engine failed without a message")):
     try:
         throw_inside(with_message)
@@ -373,27 +379,27 @@ for with_message, text in ((True, "vector too long"), (False, "the engine failed
 }
 
 TEST(EmbeddedFrame, ExecStepFillsAllAndRefusesANonListAll) {
-    Snippets s;
-    PyObject* fresh = PyModule_New("_velmora_pptx");
-    ASSERT_EQ(PyModule_ExecDef(fresh, module_definition()), 0) << Snippets::pending_error();
-    s.bind("fresh", fresh);
+  Snippets s;
+  PyObject* fresh = PyModule_New("_velmora_pptx");
+  ASSERT_EQ(PyModule_ExecDef(fresh, module_definition()), 0) << Snippets::pending_error();
+  s.bind("fresh", fresh);
 
-    PyObject* existing = PyModule_New("_velmora_pptx");
-    PyObject* names = Py_BuildValue("[s]", "earlier");
-    PyObject_SetAttrString(existing, "__all__", names);
-    Py_DECREF(names);
-    ASSERT_EQ(PyModule_ExecDef(existing, module_definition()), 0) << Snippets::pending_error();
-    s.bind("existing", existing);
+  PyObject* existing = PyModule_New("_velmora_pptx");
+  PyObject* names = Py_BuildValue("[s]", "earlier");
+  PyObject_SetAttrString(existing, "__all__", names);
+  Py_DECREF(names);
+  ASSERT_EQ(PyModule_ExecDef(existing, module_definition()), 0) << Snippets::pending_error();
+  s.bind("existing", existing);
 
-    PyObject* broken = PyModule_New("_velmora_pptx");
-    PyObject* tuple = PyTuple_New(0);
-    PyObject_SetAttrString(broken, "__all__", tuple);
-    Py_DECREF(tuple);
-    EXPECT_EQ(PyModule_ExecDef(broken, module_definition()), -1);
-    s.bind("error", take_exception());
-    s.bind("broken", broken);
+  PyObject* broken = PyModule_New("_velmora_pptx");
+  PyObject* tuple = PyTuple_New(0);
+  PyObject_SetAttrString(broken, "__all__", tuple);
+  Py_DECREF(tuple);
+  EXPECT_EQ(PyModule_ExecDef(broken, module_definition()), -1);
+  s.bind("error", take_exception());
+  s.bind("broken", broken);
 
-    s.run(R"PY(
+  s.run(R"PY(
 assert len(fresh.__all__) == 32 and fresh.__all__[0] == "__version__"
 assert existing.__all__ == ["earlier"] + fresh.__all__
 # Class objects are shared by every module object of the process.
@@ -406,34 +412,34 @@ assert not hasattr(broken, "__version__")
 namespace {
 
 PyObject* echo_arguments(PyObject*, PyObject* args, PyObject* kwargs) {
-    return Py_BuildValue("(OO)", args, kwargs != nullptr ? kwargs : Py_None);
+  return Py_BuildValue("(OO)", args, kwargs != nullptr ? kwargs : Py_None);
 }
 
 PyObject* no_arguments(PyObject*, PyObject*) { return PyUnicode_FromString("snapshot"); }
 
 PyCFunction keyword_function(PyCFunctionWithKeywords f) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 }  // namespace
 
 TEST(EmbeddedFrame, MethodTableEntriesTakeTheirSignatureFromTheTable) {
-    const MethodBinding bindings[] = {
-        {"open", keyword_function(echo_arguments)},
-        {"snapshot", no_arguments},
-        {"add_comment", keyword_function(echo_arguments)},
-    };
-    static std::vector<PyMethodDef> table = build_method_table(bindings);
-    ASSERT_EQ(table.size(), 4u);
-    EXPECT_EQ(table[0].ml_flags, METH_VARARGS | METH_KEYWORDS | METH_STATIC);
-    EXPECT_EQ(table[1].ml_flags, METH_NOARGS);
-    EXPECT_EQ(table[2].ml_flags, METH_VARARGS | METH_KEYWORDS);
-    EXPECT_EQ(table[3].ml_name, nullptr);
+  const MethodBinding bindings[] = {
+      {"open", keyword_function(echo_arguments)},
+      {"snapshot", no_arguments},
+      {"add_comment", keyword_function(echo_arguments)},
+  };
+  static std::vector<PyMethodDef> table = build_method_table(bindings);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0].ml_flags, METH_VARARGS | METH_KEYWORDS | METH_STATIC);
+  EXPECT_EQ(table[1].ml_flags, METH_NOARGS);
+  EXPECT_EQ(table[2].ml_flags, METH_VARARGS | METH_KEYWORDS);
+  EXPECT_EQ(table[3].ml_name, nullptr);
 
-    Snippets s;
-    s.bind("snapshot", PyCFunction_NewEx(&table[1], nullptr, nullptr));
-    s.bind("add_comment", PyCFunction_NewEx(&table[2], nullptr, nullptr));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("snapshot", PyCFunction_NewEx(&table[1], nullptr, nullptr));
+  s.bind("add_comment", PyCFunction_NewEx(&table[2], nullptr, nullptr));
+  s.run(R"PY(
 import inspect
 assert snapshot() == "snapshot"
 assert add_comment.__text_signature__ == '($self, slide, text, *, author, initials="", created, x=0, y=0)'
@@ -448,6 +454,6 @@ else:
     raise AssertionError("snapshot took an argument")
 )PY");
 
-    const MethodBinding unknown[] = {{"not_a_method", no_arguments}};
-    EXPECT_THROW(build_method_table(unknown), std::logic_error);
+  const MethodBinding unknown[] = {{"not_a_method", no_arguments}};
+  EXPECT_THROW(build_method_table(unknown), std::logic_error);
 }

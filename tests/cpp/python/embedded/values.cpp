@@ -1,8 +1,9 @@
 // The value classes as Python sees them: attributes, nested values, lengths,
 // reprs, write and to_dict, built through the engine's creation operations.
+#include <unistd.h>
+
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 #include "embedded.hpp"
 #include "python/classes.hpp"
@@ -15,55 +16,55 @@ namespace {
 const auto* const interpreter = ::testing::AddGlobalTestEnvironment(new velmora::python::testing::Interpreter);
 
 TextRunRecord run(std::string text, std::optional<bool> bold = std::nullopt) {
-    TextRunRecord r;
-    r.text = std::move(text);
-    r.bold = bold;
-    return r;
+  TextRunRecord r;
+  r.text = std::move(text);
+  r.bold = bold;
+  return r;
 }
 
 ShapeRecord text_box(std::string id, std::string text) {
-    ShapeRecord shape;
-    shape.id = std::move(id);
-    shape.name = "TextBox";
-    shape.kind = "shape";
-    shape.geometry = "rect";
-    StoryRecord story;
-    story.id = "story:" + shape.id;
-    story.length = static_cast<std::uint32_t>(text.size() + 1);
-    story.paragraphs.push_back({"para:1:0", std::nullopt, 0, {run(std::move(text), true)}});
-    shape.stories.push_back(std::move(story));
-    return shape;
+  ShapeRecord shape;
+  shape.id = std::move(id);
+  shape.name = "TextBox";
+  shape.kind = "shape";
+  shape.geometry = "rect";
+  StoryRecord story;
+  story.id = "story:" + shape.id;
+  story.length = static_cast<std::uint32_t>(text.size() + 1);
+  story.paragraphs.push_back({"para:1:0", std::nullopt, 0, {run(std::move(text), true)}});
+  shape.stories.push_back(std::move(story));
+  return shape;
 }
 
 DeckRecord two_slide_deck() {
-    SlideRecord first;
-    first.id = "slide:1:0";
-    first.index = 99;  // the deck sets each slide's position
-    first.part_path = "ppt/slides/slide1.xml";
-    first.shapes = {text_box("a", "A"), text_box("b", "B")};
-    ShapeRecord group;
-    group.id = "g";
-    group.kind = "group";
-    group.children = {text_box("c", "C")};
-    group.adjustments = {{"adj1", 0.25}};
-    SlideRecord second;
-    second.id = "slide:1:1";
-    second.shapes = {group, ShapeRecord{}};
-    return {12192000, 6858000, {first, second}};
+  SlideRecord first;
+  first.id = "slide:1:0";
+  first.index = 99;  // the deck sets each slide's position
+  first.part_path = "ppt/slides/slide1.xml";
+  first.shapes = {text_box("a", "A"), text_box("b", "B")};
+  ShapeRecord group;
+  group.id = "g";
+  group.kind = "group";
+  group.children = {text_box("c", "C")};
+  group.adjustments = {{"adj1", 0.25}};
+  SlideRecord second;
+  second.id = "slide:1:1";
+  second.shapes = {group, ShapeRecord{}};
+  return {12192000, 6858000, {first, second}};
 }
 
 std::string scratch_dir() {
-    auto dir = std::filesystem::temp_directory_path() / ("velmora_values_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir.string();
+  auto dir = std::filesystem::temp_directory_path() / ("velmora_values_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir.string();
 }
 
 }  // namespace
 
 TEST(ValueObjects, DeckSlidesShapesAndText) {
-    Snippets s;
-    s.bind("deck", create_deck_object(two_slide_deck()));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("deck", create_deck_object(two_slide_deck()));
+  s.run(R"PY(
 assert type(deck).__name__ == "Deck" and type(deck).__module__ == "velmora_pptx"
 assert (deck.width_emu, deck.height_emu, len(deck)) == (12192000, 6858000, 2)
 slides = deck.slides
@@ -91,9 +92,9 @@ assert repr(deck) == "Deck(width_emu=12192000, height_emu=6858000, slides=2)"
 }
 
 TEST(ValueObjects, EveryReadBuildsNewObjectsComparedByIdentity) {
-    Snippets s;
-    s.bind("deck", create_deck_object(two_slide_deck()));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("deck", create_deck_object(two_slide_deck()));
+  s.run(R"PY(
 a, b = deck.slides, deck.slides
 assert a is not b and a[0] is not b[0]
 assert a[0] != b[0] and a[0] == a[0]
@@ -106,15 +107,15 @@ assert d2 == {"adj1": 0.25} and deck.slides[1].shapes[0].adjustments == {"adj1":
 run = deck.slides[0].shapes[0].stories[0].paragraphs[0].runs[0]
 del a, b, d1, d2
 )PY");
-    s.run("del deck\nimport gc\ngc.collect()\nassert run.text == 'A'");
+  s.run("del deck\nimport gc\ngc.collect()\nassert run.text == 'A'");
 }
 
 TEST(ValueObjects, ReadableFromAnyThreadAndAdjustmentsInNameOrder) {
-    Snippets s;
-    ShapeRecord shape = text_box("s", "x");
-    shape.adjustments = {{"adj2", 2.0}, {"adj1", 1.0}};
-    s.bind("shape", create_shape_object(shape));
-    s.run(R"PY(
+  Snippets s;
+  ShapeRecord shape = text_box("s", "x");
+  shape.adjustments = {{"adj2", 2.0}, {"adj1", 1.0}};
+  s.bind("shape", create_shape_object(shape));
+  s.run(R"PY(
 import threading
 seen = []
 worker = threading.Thread(target=lambda: seen.append((shape.text, list(shape.adjustments), repr(shape))))
@@ -125,9 +126,9 @@ assert seen == [("x", ["adj1", "adj2"], 'Shape(id="s", kind="shape", name="TextB
 }
 
 TEST(ValueObjects, AttributesAreReadOnlyAndInstancesHaveNoDict) {
-    Snippets s;
-    s.bind("shape", create_shape_object(text_box("s", "x")));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("shape", create_shape_object(text_box("s", "x")));
+  s.run(R"PY(
 for attempt in ("shape.x = 5", "shape.new_attribute = 1", "del shape.x"):
     try:
         exec(attempt)
@@ -146,14 +147,14 @@ else:
 }
 
 TEST(ValueObjects, LengthsAndTruthValues) {
-    Snippets s;
-    s.bind("empty_slide", create_slide_object(SlideRecord{}));
-    s.bind("edit", create_text_edit_object({"story:1:0", 3, 10, "abcdefg"}));
-    s.bind("empty_edit", create_text_edit_object({"story:1:0", 4, 4, ""}));
-    s.bind("png", create_png_object({ByteString{1, 2, 3}, 2, 1, 0}));
-    s.bind("media", create_media_object({"ppt/media/a.bin", "application/octet-stream", ByteString(7, 0)}));
-    s.bind("deck", create_deck_object(DeckRecord{}));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("empty_slide", create_slide_object(SlideRecord{}));
+  s.bind("edit", create_text_edit_object({"story:1:0", 3, 10, "abcdefg"}));
+  s.bind("empty_edit", create_text_edit_object({"story:1:0", 4, 4, ""}));
+  s.bind("png", create_png_object({ByteString{1, 2, 3}, 2, 1, 0}));
+  s.bind("media", create_media_object({"ppt/media/a.bin", "application/octet-stream", ByteString(7, 0)}));
+  s.bind("deck", create_deck_object(DeckRecord{}));
+  s.run(R"PY(
 assert len(empty_slide) == 0 and not empty_slide
 assert len(edit) == 7 and edit and not empty_edit
 assert len(png) == 3 and len(png.bytes) == 3 and len(media) == 7
@@ -168,11 +169,11 @@ else:
 }
 
 TEST(ValueObjects, DisplayListCountBeyondSignedRangeOverflows) {
-    Snippets s;
-    DisplayListRecord huge{"{}", std::numeric_limits<std::uint64_t>::max(), 1.0F, 1.0F, 1};
-    s.bind("huge", create_display_list_object(huge));
-    s.bind("small", create_display_list_object({R"({"items":[1,2]})", 2, 960.0F, 540.0F, 3}));
-    s.run(R"PY(
+  Snippets s;
+  DisplayListRecord huge{"{}", std::numeric_limits<std::uint64_t>::max(), 1.0F, 1.0F, 1};
+  s.bind("huge", create_display_list_object(huge));
+  s.bind("small", create_display_list_object({R"({"items":[1,2]})", 2, 960.0F, 540.0F, 3}));
+  s.run(R"PY(
 try:
     len(huge)
 except OverflowError as e:
@@ -185,10 +186,10 @@ assert repr(small) == "DisplayList(width=960, height=540, primitives=2)"
 }
 
 TEST(ValueObjects, BytesAndJsonAreNewObjectsOnEveryRead) {
-    Snippets s;
-    s.bind("png", create_png_object({ByteString{137, 80, 78, 71}, 1, 1, 2}));
-    s.bind("display", create_display_list_object({R"({"items":[{"k":1}]})", 1, 1.0F, 1.0F, 1}));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("png", create_png_object({ByteString{137, 80, 78, 71}, 1, 1, 2}));
+  s.bind("display", create_display_list_object({R"({"items":[{"k":1}]})", 1, 1.0F, 1.0F, 1}));
+  s.run(R"PY(
 assert png.bytes == b"\x89PNG" and type(png.bytes) is bytes and png.skipped_images == 2
 first, second = display.to_dict(), display.to_dict()
 assert first == {"items": [{"k": 1}]} and first is not second
@@ -198,14 +199,14 @@ assert display.to_dict() == {"items": [{"k": 1}]} and display.json == '{"items":
 }
 
 TEST(ValueObjects, EditResultsNestTheirValues) {
-    Snippets s;
-    s.bind("transform", create_transform_edit_object({"slide:1:0", "s", {1, 2, 3, 4}, {5, 6, 7, 8}}));
-    s.bind("stroke", create_stroke_edit_object({"slide:1:0", "s", std::nullopt, StrokeRecord{std::nullopt, 2.0}}));
-    s.bind("slide_edit", create_slide_edit_object({"slide:1:3", std::nullopt, 0}));
-    s.bind("adjust", create_adjust_edit_object({"slide:1:0", "s", {{"adj", 0.1}}, {{"adj", 50000.0}}}));
-    s.bind("comment", create_comment_object({"comment:1:0", "slide:1:0", "Ann", "A", "hi", std::nullopt, 10, -20,
-                                             std::nullopt, true}));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("transform", create_transform_edit_object({"slide:1:0", "s", {1, 2, 3, 4}, {5, 6, 7, 8}}));
+  s.bind("stroke", create_stroke_edit_object({"slide:1:0", "s", std::nullopt, StrokeRecord{std::nullopt, 2.0}}));
+  s.bind("slide_edit", create_slide_edit_object({"slide:1:3", std::nullopt, 0}));
+  s.bind("adjust", create_adjust_edit_object({"slide:1:0", "s", {{"adj", 0.1}}, {{"adj", 50000.0}}}));
+  s.bind("comment", create_comment_object(
+                        {"comment:1:0", "slide:1:0", "Ann", "A", "hi", std::nullopt, 10, -20, std::nullopt, true}));
+  s.run(R"PY(
 assert type(transform.before).__name__ == "Rect" and transform.after.width == 7
 assert repr(transform) == 'TransformEdit(shape_id="s", after=Rect(x=5, y=6, width=7, height=8))'
 assert stroke.before is None and stroke.after.width_pt == 2.0 and stroke.after.color is None
@@ -219,11 +220,11 @@ assert repr(comment) == 'Comment(id="comment:1:0", author="Ann", resolved=true)'
 }
 
 TEST(ValueObjects, WriteCreatesTruncatesAndReportsOsErrors) {
-    Snippets s;
-    s.bind("media", create_media_object({"ppt/media/a.bin", "application/octet-stream", ByteString{1, 2, 3}}));
-    s.bind("display", create_display_list_object({"{\"a\":\"\xc3\xa9\"}", 0, 1.0F, 1.0F, 1}));
-    s.bind("folder", PyUnicode_FromString(scratch_dir().c_str()));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("media", create_media_object({"ppt/media/a.bin", "application/octet-stream", ByteString{1, 2, 3}}));
+  s.bind("display", create_display_list_object({"{\"a\":\"\xc3\xa9\"}", 0, 1.0F, 1.0F, 1}));
+  s.bind("folder", PyUnicode_FromString(scratch_dir().c_str()));
+  s.run(R"PY(
 import os, pathlib
 target = os.path.join(folder, "out.bin")
 with open(target, "wb") as f:
@@ -257,9 +258,9 @@ os.remove(target)
 }
 
 TEST(ValueObjects, WriteArgumentErrors) {
-    Snippets s;
-    s.bind("png", create_png_object({ByteString{1}, 1, 1, 0}));
-    s.run(R"PY(
+  Snippets s;
+  s.bind("png", create_png_object({ByteString{1}, 1, 1, 0}));
+  s.run(R"PY(
 def failure(call):
     try:
         call()
