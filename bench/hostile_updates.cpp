@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/cpp/crdt/hostile_inputs.hpp"
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
 
@@ -23,105 +24,7 @@ namespace {
 
 using namespace velmora::crdt;
 using Bytes = std::vector<std::uint8_t>;
-
-struct Writer {
-  ByteWriter w;
-  Writer& var(std::uint64_t v) {
-    w.write_var(v);
-    return *this;
-  }
-  Writer& u8(std::uint8_t b) {
-    w.write_u8(b);
-    return *this;
-  }
-  Writer& str(std::string_view s) {
-    w.write_buf(s);
-    return *this;
-  }
-  // Item header of a block whose parent is the root "t".
-  Writer& root_item(std::uint8_t kind) { return u8(kind).var(1).str("t"); }
-  Bytes take() { return w.take(); }
-};
-
-// Case 1: a text of `chars` characters, then one update deleting `ranges`
-// single characters spread evenly over it.
-std::vector<Bytes> long_text_many_deletions(std::uint32_t chars, std::uint32_t ranges) {
-  Writer a;
-  a.var(1).var(1).var(1).var(0).root_item(4).str(std::string(chars, 'x')).var(0);
-  Writer b;
-  b.var(0).var(1).var(1).var(ranges);
-  std::uint32_t stride = chars / ranges;
-  for (std::uint32_t i = 0; i < ranges; ++i) b.var(i * stride + stride / 2).var(1);
-  return {a.take(), b.take()};
-}
-
-// Case 2: one update of `n` one-character items, each anchored after the
-// previous one.
-std::vector<Bytes> origin_chain(std::uint32_t n) {
-  Writer a;
-  a.var(1).var(n).var(1).var(0).root_item(4).str("a");
-  for (std::uint32_t i = 1; i < n; ++i) a.u8(0x84).var(1).var(i - 1).str("a");
-  a.var(0);
-  return {a.take()};
-}
-
-// Case 3a: `n` updates from new clients that start at clock 1 (clock 0 never
-// arrives).
-std::vector<Bytes> never_resolved(std::uint32_t n) {
-  std::vector<Bytes> out;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    Writer a;
-    a.var(1).var(1).var(i + 2).var(1).root_item(4).str("a").var(0);
-    out.push_back(a.take());
-  }
-  return out;
-}
-
-// Case 3b: `n` updates, each anchored on the previous client's item, sent
-// last to first; the last update (client 1's item) resolves them all.
-std::vector<Bytes> chained_pending(std::uint32_t n) {
-  std::vector<Bytes> out;
-  for (std::uint32_t k = n; k >= 1; --k) {
-    Writer a;
-    a.var(1).var(1).var(k + 1).var(0).u8(0x84).var(k).var(0).str("a").var(0);
-    out.push_back(a.take());
-  }
-  Writer first;
-  first.var(1).var(1).var(1).var(0).root_item(4).str("a").var(0);
-  out.push_back(first.take());
-  return out;
-}
-
-// Case 3c: one update naming `n` clients, each starting at clock 1.
-std::vector<Bytes> many_waiting_clients(std::uint32_t n) {
-  Writer a;
-  a.var(n);
-  for (std::uint32_t i = 0; i < n; ++i) a.var(1).var(i + 2).var(1).root_item(4).str("a");
-  a.var(0);
-  return {a.take()};
-}
-
-// Case 5a: a value list of `n` empty maps.
-std::vector<Bytes> empty_maps(std::uint32_t n) {
-  Writer a;
-  a.var(1).var(1).var(1).var(0).root_item(8).var(n);
-  for (std::uint32_t i = 0; i < n; ++i) a.u8(118).var(0);
-  a.var(0);
-  return {a.take()};
-}
-
-// Case 5b/5c: an embedded JSON array of `n` copies of one element.
-std::vector<Bytes> json_array(std::uint32_t n, std::string_view element) {
-  std::string json = "[";
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (i) json.push_back(',');
-    json += element;
-  }
-  json.push_back(']');
-  Writer a;
-  a.var(1).var(1).var(1).var(0).root_item(5).str(json).var(0);
-  return {a.take()};
-}
+using namespace velmora::crdt::hostile;
 
 long resident_kib() {
   long pages = 0, resident = 0;

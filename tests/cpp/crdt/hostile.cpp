@@ -9,6 +9,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "hostile_inputs.hpp"
 #include "json/base64.hpp"
 
 using namespace velmora::crdt;
@@ -52,26 +53,7 @@ void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Writer {
-  ByteWriter w;
-  Writer& var(std::uint64_t v) {
-    w.write_var(v);
-    return *this;
-  }
-  Writer& u8(std::uint8_t b) {
-    w.write_u8(b);
-    return *this;
-  }
-  Writer& str(std::string_view s) {
-    w.write_buf(s);
-    return *this;
-  }
-  // Header of an item whose parent is the root "t".
-  Writer& root_item(std::uint8_t kind) { return u8(kind).var(1).str("t"); }
-  Bytes take() { return w.take(); }
-};
+using namespace velmora::crdt::hostile;
 
 Bytes from_base64(std::string_view text) {
   auto raw = velmora::json::base64_decode(text);
@@ -165,13 +147,8 @@ std::size_t peak_bytes_applying(const std::vector<Bytes>& updates) {
 // Many one-character deletions spread over one long text item: every cut
 // shares the text instead of copying (or keeping) the rest of it.
 TEST(HostileUpdate, ManyCutsInOneLongText) {
-  constexpr std::uint32_t chars = 200'000, ranges = 5'000, stride = chars / ranges;
-  Writer text;
-  text.var(1).var(1).var(1).var(0).root_item(4).str(std::string(chars, 'x')).var(0);
-  Writer deletions;
-  deletions.var(0).var(1).var(1).var(ranges);
-  for (std::uint32_t i = 0; i < ranges; ++i) deletions.var(i * stride + stride / 2).var(1);
-  std::vector<Bytes> updates{text.take(), deletions.take()};
+  constexpr std::uint32_t chars = 200'000, ranges = 5'000;
+  std::vector<Bytes> updates = long_text_many_deletions(chars, ranges);
   std::size_t peak = peak_bytes_applying(updates);
   // The text once or twice (decoded, stored) and a constant per cut.
   EXPECT_LE(peak, 2 * chars + ranges * std::size_t{1024});
@@ -182,14 +159,11 @@ TEST(HostileUpdate, ManyCutsInOneLongText) {
 // text once per item.
 TEST(HostileUpdate, ChainOfOneCharacterItems) {
   constexpr std::uint32_t n = 20'000;
-  Writer chain;
-  chain.var(1).var(n).var(1).var(0).root_item(4).str("a");
-  for (std::uint32_t i = 1; i < n; ++i) chain.u8(0x84).var(1).var(i - 1).str("a");
-  chain.var(0);
+  const Bytes chain = origin_chain(n).front();
   Document doc(DocumentOptions::with_client(9));
   std::size_t start = g_live.load();
   g_peak = start;
-  ASSERT_TRUE(apply_update(doc, chain.take()));
+  ASSERT_TRUE(apply_update(doc, chain));
   EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
@@ -200,16 +174,8 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
 // maps hold no heap block of their own, in the byte form and in JSON.
 TEST(HostileUpdate, ManyEmptyContainers) {
   constexpr std::uint32_t n = 200'000;
-  Writer maps;  // a value list of n empty maps
-  maps.var(1).var(1).var(1).var(0).root_item(8).var(n);
-  for (std::uint32_t i = 0; i < n; ++i) maps.u8(118).var(0);
-  maps.var(0);
-  std::string json = "[{}";
-  for (std::uint32_t i = 1; i < n; ++i) json += ",{}";
-  json += "]";
-  Writer embed;  // one embedded JSON array of n empty objects
-  embed.var(1).var(1).var(1).var(0).root_item(5).str(json).var(0);
-  for (Bytes bytes : {maps.take(), embed.take()}) {
+  // A value list of n empty maps, and one embedded JSON array of n empty objects.
+  for (Bytes bytes : {empty_maps(n).front(), json_array(n, "{}").front()}) {
     std::size_t peak = peak_bytes_applying({bytes});
     EXPECT_LE(peak, 24 * bytes.size());
   }
@@ -219,12 +185,7 @@ TEST(HostileUpdate, ManyEmptyContainers) {
 // own size however many wait already (work counted as heap allocations).
 TEST(HostileUpdate, ManyPendingUpdates) {
   constexpr std::uint32_t n = 3'000;
-  std::vector<Bytes> updates;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    Writer w;  // a new client whose first block is at clock 1
-    w.var(1).var(1).var(i + 2).var(1).root_item(4).str("a").var(0);
-    updates.push_back(w.take());
-  }
+  std::vector<Bytes> updates = never_resolved(n);  // new clients whose first block is at clock 1
   Document doc(DocumentOptions::with_client(1));
   std::size_t before = g_allocations.load();
   for (const auto& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
@@ -234,14 +195,7 @@ TEST(HostileUpdate, ManyPendingUpdates) {
   // sent last to first; the first one resolves them all.
   Document chained(DocumentOptions::with_client(1));
   before = g_allocations.load();
-  for (std::uint32_t k = n; k >= 1; --k) {
-    Writer w;
-    w.var(1).var(1).var(k + 1).var(0).u8(0x84).var(k).var(0).str("b").var(0);
-    ASSERT_TRUE(apply_update(chained, w.take()));
-  }
-  Writer first;
-  first.var(1).var(1).var(1).var(0).root_item(4).str("b").var(0);
-  ASSERT_TRUE(apply_update(chained, first.take()));
+  for (const Bytes& bytes : chained_pending(n, "b")) ASSERT_TRUE(apply_update(chained, bytes));
   EXPECT_LE((g_allocations.load() - before) / n, 200u);
   auto r = chained.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
