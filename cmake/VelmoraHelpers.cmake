@@ -38,6 +38,7 @@ function(velmora_component_tests name)
     set(target test_${name}_${stem})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE velmora_${name} GTest::gtest GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cpp)
     target_compile_definitions(${target} PRIVATE
       VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELMORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

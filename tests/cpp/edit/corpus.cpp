@@ -14,16 +14,12 @@
 #include "edit/schema.hpp"
 #include "edit/session.hpp"
 #include "pptx/package/loader.hpp"
+#include "sample_decks.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
 
 namespace {
-
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The story ids a graphic frame's table gives, row by row.
 std::vector<std::string> cell_stories(const std::string& shape_id, const pptx::model::GraphicFrameData& data) {
@@ -39,16 +35,12 @@ std::vector<std::string> cell_stories(const std::string& shape_id, const pptx::m
 }  // namespace
 
 TEST(DeckCorpus, EverySampleDeckOpensAndReadsBack) {
-  std::vector<std::filesystem::path> decks;
-  for (const auto& entry : std::filesystem::directory_iterator(VELMORA_SHARED_DIR "/corpus/pptx")) {
-    if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
-  }
-  std::sort(decks.begin(), decks.end());
+  const std::vector<std::filesystem::path> decks = test::sample_deck_paths();
   ASSERT_FALSE(decks.empty());
   std::size_t tables = 0;
   for (const auto& path : decks) {
     SCOPED_TRACE(path.filename().string());
-    const auto bytes = read_bytes(path);
+    const auto bytes = test::read_file_bytes(path);
     auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
     ASSERT_TRUE(package);
     const pptx::model::PptxPackage expected = *package;

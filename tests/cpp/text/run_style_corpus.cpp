@@ -18,6 +18,7 @@
 #include "pptx/package/queries.hpp"
 #include "pptx/style/layout_lookup.hpp"
 #include "pptx/style/theme_defaults.hpp"
+#include "sample_decks.hpp"
 #include "test_fonts.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping.hpp"
@@ -205,11 +206,6 @@ Counts walk_package(const FontStore& store, const model::PptxPackage& pkg) {
   return counts;
 }
 
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(RunStyleCorpus, EveryRunOfEverySampleDeckResolvesAndShapes) {
   // The first face sets the default family, which stands in for the decks'
   // other families; Calibri, the default theme's minor font, is drawn by its
@@ -225,18 +221,14 @@ TEST(RunStyleCorpus, EveryRunOfEverySampleDeckResolvesAndShapes) {
   for (const auto& [family, font] : faces) ASSERT_TRUE(store.register_font(family, test_font(font), false, false));
   ASSERT_TRUE(store.register_font("Arial", test_font(TestFont::LiberationSansBold), true, false));
 
-  const std::filesystem::path dir = std::filesystem::path(VELMORA_SHARED_DIR) / "corpus" / "pptx";
-  std::vector<std::filesystem::path> decks;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
-  std::sort(decks.begin(), decks.end());
+  const std::vector<std::filesystem::path> decks = test::sample_deck_paths();
   ASSERT_EQ(decks.size(), 67u);
 
   Counts total;
   std::cout << "deck runs stand-ins width-overrides clusters\n";
   for (const auto& path : decks) {
     const std::string name = path.filename().string();
-    auto pkg = pptx::package::load_pptx_package(read_file(path), {});
+    auto pkg = pptx::package::load_pptx_package(test::read_file_bytes(path), {});
     ASSERT_TRUE(pkg) << name << ": " << pkg.error().display();
     const Counts c = walk_package(store, *pkg);
     std::cout << name << " " << c.runs << " " << c.stand_ins << " " << c.width_overrides << " " << c.clusters << "\n";

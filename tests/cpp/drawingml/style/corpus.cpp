@@ -21,6 +21,7 @@
 #include "pptx/style/color_resolution.hpp"
 #include "pptx/style/layout_lookup.hpp"
 #include "pptx/style/theme_defaults.hpp"
+#include "sample_decks.hpp"
 
 namespace velmora::drawingml {
 namespace {
@@ -284,24 +285,15 @@ Counts walk_package(const model::PptxPackage& pkg) {
   return counts;
 }
 
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(StyleCorpus, EverySampleDeckResolves) {
-  const std::filesystem::path dir = std::filesystem::path(VELMORA_SHARED_DIR) / "corpus" / "pptx";
-  std::vector<std::filesystem::path> decks;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".pptx") decks.push_back(entry.path());
-  std::sort(decks.begin(), decks.end());
+  const std::vector<std::filesystem::path> decks = test::sample_deck_paths();
   ASSERT_EQ(decks.size(), 67u);
 
   Counts total;
   std::cout << "deck colours paragraphs labels cells\n";
   for (const auto& path : decks) {
     const std::string name = path.filename().string();
-    auto pkg = pptx::package::load_pptx_package(read_file(path), {});
+    auto pkg = pptx::package::load_pptx_package(test::read_file_bytes(path), {});
     ASSERT_TRUE(pkg) << name << ": " << pkg.error().display();
     const Counts c = walk_package(*pkg);
     std::cout << name << " " << c.colours << " " << c.paragraphs << " " << c.labels << " " << c.cells << "\n";

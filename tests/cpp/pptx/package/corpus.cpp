@@ -11,6 +11,7 @@
 #include "pptx/model/package_json.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
+#include "sample_decks.hpp"
 
 namespace {
 
@@ -58,11 +59,6 @@ Counts count_package(const model::PptxPackage& pkg) {
   for (const auto& m : pkg.masters) count_shapes(m.shapes, c);
   for (const auto& d : pkg.diagramDrawings) count_shapes(d.shapes, c);
   return c;
-}
-
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Slides, shapes, paragraphs and runs of slides, layouts, masters and diagram
@@ -144,7 +140,7 @@ TEST(ContentCorpus, EveryDeckLoadsWithItsSlideContent) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".pptx") continue;
     const std::string name = entry.path().filename().string();
-    auto pkg = package::load_pptx_package(read_file(entry.path()), {});
+    auto pkg = package::load_pptx_package(velmora::test::read_file_bytes(entry.path()), {});
     ASSERT_TRUE(pkg) << name << ": " << pkg.error().display();
     seen[name] = count_package(*pkg);
     // The package as stored JSON reads back to the same package, with the
