@@ -1,0 +1,128 @@
+#include "pptx/writer/staging.hpp"
+
+#include <algorithm>
+
+#include "pptx/package/source.hpp"
+#include "pptx/xml/parser.hpp"
+#include "pptx/xml/writer.hpp"
+
+namespace velmora::pptx::writer {
+
+SourcePackage source_package_of(const model::PptxPackage& package) {
+  SourcePackage source;
+  source.package = &package;
+  static const std::vector<opc::PackagePart> kNoParts;
+  source.parts = &kNoParts;
+  if (package.source) {
+    source.parts = &package.source->sourceParts;
+    if (package.source->sourceBytes) source.archive = *package.source->sourceBytes;
+  }
+  return source;
+}
+
+PartStaging::PartStaging(const SourcePackage& source) : source_(source) {
+  if (!source_.parts) return;
+  source_index_.reserve(source_.parts->size());
+  // The first entry of a name is the one whose bytes count.
+  for (const opc::PackagePart& part : *source_.parts) source_index_.emplace(part.name, &part);
+}
+
+const opc::PackagePart* PartStaging::source_part(std::string_view name) const {
+  auto it = source_index_.find(name);
+  return it == source_index_.end() ? nullptr : it->second;
+}
+
+void PartStaging::discard(std::string_view name) {
+  if (auto it = rewrites_.find(std::string(name)); it != rewrites_.end()) rewrites_.erase(it);
+  std::erase_if(added_, [&](const opc::PackagePart& part) { return part.name == name; });
+}
+
+void put_part(PartStaging& staging, std::string_view name, std::vector<std::uint8_t> bytes) {
+  if (staging.is_source_part(name)) {
+    staging.rewrites_.insert_or_assign(std::string(name), std::move(bytes));
+    return;
+  }
+  for (opc::PackagePart& part : staging.added_) {
+    if (part.name == name) {
+      part.data = std::move(bytes);
+      return;
+    }
+  }
+  staging.added_.push_back(opc::PackagePart{std::string(name), std::move(bytes)});
+}
+
+void put_part(PartStaging& staging, std::string_view name, std::string_view bytes) {
+  put_part(staging, name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void put_xml_part(PartStaging& staging, std::string_view name, const xml::XmlElement& root) {
+  put_part(staging, name, serialize_part(root));
+}
+
+std::optional<std::vector<std::uint8_t>> read_current_part_bytes(const PartStaging& staging, std::string_view name) {
+  if (auto it = staging.rewrites().find(std::string(name)); it != staging.rewrites().end()) return it->second;
+  for (const opc::PackagePart& part : staging.added())
+    if (part.name == name) return part.data;
+  if (const opc::PackagePart* part = staging.source_part(name)) return part->data;
+  return std::nullopt;
+}
+
+std::expected<std::optional<xml::XmlElement>, PackageError> parse_current_part(const PartStaging& staging,
+                                                                               std::string_view name,
+                                                                               ParseBudget& budget) {
+  std::optional<std::vector<std::uint8_t>> bytes = read_current_part_bytes(staging, name);
+  if (!bytes) return std::optional<xml::XmlElement>{};
+  auto root = xml::parse_xml_part(std::span<const std::uint8_t>(*bytes), name, budget);
+  if (!root) return std::unexpected(std::move(root).error());
+  return std::optional<xml::XmlElement>(std::move(*root));
+}
+
+std::vector<std::uint8_t> serialize_part(const xml::XmlElement& root) {
+  std::string text = xml::to_xml_document(root);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::string relationships_part_path(std::string_view part_path) {
+  const std::size_t slash = part_path.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(part_path) + ".rels";
+  std::string out(part_path.substr(0, slash));
+  out += "/_rels/";
+  out += part_path.substr(slash + 1);
+  out += ".rels";
+  return out;
+}
+
+std::string qualified_name(std::string_view prefix, std::string_view local) {
+  if (prefix.empty()) return std::string(local);
+  std::string out(prefix);
+  out.push_back(':');
+  out += local;
+  return out;
+}
+
+std::string ensure_namespace_prefix(xml::XmlElement& root, std::string_view uri, std::string_view preferred) {
+  for (const auto& [name, value] : root.attributes) {
+    if (value != uri) continue;
+    if (name == "xmlns") return "";
+    if (name.starts_with("xmlns:")) return name.substr(6);
+  }
+  std::string prefix(preferred);
+  for (std::uint64_t n = 1; root.attributes.find("xmlns:" + prefix); ++n)
+    prefix = std::string(preferred) + std::to_string(n);
+  xml::set_attribute(root, "xmlns:" + prefix, uri);
+  return prefix;
+}
+
+NamespacePrefixes ensure_standard_prefixes(xml::XmlElement& root) {
+  NamespacePrefixes prefixes;
+  prefixes.drawingml = ensure_namespace_prefix(root, kDrawingMlNamespace, "a");
+  prefixes.presentationml = ensure_namespace_prefix(root, kPresentationMlNamespace, "p");
+  prefixes.relationships = ensure_namespace_prefix(root, kOfficeRelationshipsNamespace, "r");
+  return prefixes;
+}
+
+PackageError write_failed_error(std::string_view part, std::string_view message) {
+  return PackageError::write_failed(std::string(part), std::string(message));
+}
+
+}  // namespace velmora::pptx::writer
