@@ -176,7 +176,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
   return glyphs;
 }
 
-std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, std::vector<ShapedCluster>& output) {
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
   const std::string_view text = segment.text;
   if (text.empty()) return {};
   const ResolvedRunStyle& style = segment.style;
@@ -197,37 +197,49 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
   const std::vector<ShapedGlyph>& glyphs = *shaped;
 
-  std::vector<std::size_t> boundaries{0, text.size()};
-  for (const ShapedGlyph& g : glyphs) {
-    if (g.cluster < text.size() && (static_cast<std::uint8_t>(text[g.cluster]) & 0xC0) != 0x80) {
-      boundaries.push_back(g.cluster);
+  // The glyphs in cluster order, the shaper's order kept within a cluster.
+  // Left-to-right text arrives in that order already.
+  std::vector<std::uint32_t> by_cluster(glyphs.size());
+  for (std::size_t i = 0; i < by_cluster.size(); ++i) by_cluster[i] = static_cast<std::uint32_t>(i);
+  const auto cluster_less = [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].cluster < glyphs[b].cluster; };
+  if (!std::is_sorted(by_cluster.begin(), by_cluster.end(), cluster_less)) {
+    std::stable_sort(by_cluster.begin(), by_cluster.end(), cluster_less);
+  }
+
+  // Cluster boundaries: 0, every glyph cluster inside the text that starts a
+  // character, and the end, ascending without repeats.
+  std::vector<std::size_t> boundaries{0};
+  boundaries.reserve(glyphs.size() + 2);
+  for (std::uint32_t i : by_cluster) {
+    const std::size_t c = glyphs[i].cluster;
+    if (c < text.size() && c != boundaries.back() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+      boundaries.push_back(c);
     }
   }
-  std::sort(boundaries.begin(), boundaries.end());
-  boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
-
-  // The glyphs of each cluster value, in the shaper's order.
-  std::vector<std::size_t> by_cluster(glyphs.size());
-  for (std::size_t i = 0; i < by_cluster.size(); ++i) by_cluster[i] = i;
-  std::stable_sort(by_cluster.begin(), by_cluster.end(),
-                   [&](std::size_t a, std::size_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
+  if (boundaries.back() != text.size()) boundaries.push_back(text.size());
 
   Utf16Counter counter(segment.run_text);
+  auto next_glyph = by_cluster.begin();
+  output.clusters.reserve(output.clusters.size() + boundaries.size() - 1);
   for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
     const std::size_t o = boundaries[b];
     const std::size_t t = boundaries[b + 1];
-    ShapedCluster cluster{std::string(text.substr(o, t - o)), {}, style, segment.run_index};
+    ShapedCluster cluster;
+    cluster.text = text.substr(o, t - o);
+    cluster.style = &style;
+    cluster.run_index = static_cast<std::uint32_t>(segment.run_index);
     cluster.start = segment.run_start + counter.units_before(segment.segment_start + o);
     cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+    cluster.first_glyph = static_cast<std::uint32_t>(output.glyphs.size());
 
     float pen = 0;
-    auto it = std::partition_point(by_cluster.begin(), by_cluster.end(),
-                                   [&](std::size_t i) { return glyphs[i].cluster < o; });
-    for (; it != by_cluster.end() && glyphs[*it].cluster == o; ++it) {
-      const ShapedGlyph& g = glyphs[*it];
-      cluster.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+    while (next_glyph != by_cluster.end() && glyphs[*next_glyph].cluster < o) ++next_glyph;
+    for (; next_glyph != by_cluster.end() && glyphs[*next_glyph].cluster == o; ++next_glyph) {
+      const ShapedGlyph& g = glyphs[*next_glyph];
+      output.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
       pen += g.x_advance;
     }
+    cluster.glyph_count = static_cast<std::uint32_t>(output.glyphs.size()) - cluster.first_glyph;
     float advance = pen;
     if (style.face.width_override != nullptr) {
       if (auto table_advance = override_advance(*style.face.width_override, cluster.text, size_px)) {
@@ -242,7 +254,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       cluster.break_after = true;
       cluster.mandatory = found->second;
     }
-    output.push_back(std::move(cluster));
+    output.clusters.push_back(cluster);
   }
   return {};
 }
