@@ -105,6 +105,13 @@ std::optional<float> override_advance(const FontWidthMetrics& row, std::string_v
   return static_cast<float>(sum) / 1000.0f * size_px;
 }
 
+// Room for n more elements, growing geometrically so that many small appends
+// stay linear.
+template <typename T>
+void grow_for(std::vector<T>& list, std::size_t n) {
+  if (list.capacity() - list.size() < n) list.reserve(std::max(list.size() + n, 2 * list.capacity()));
+}
+
 }  // namespace
 
 std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
@@ -206,24 +213,24 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     std::stable_sort(by_cluster.begin(), by_cluster.end(), cluster_less);
   }
 
-  // Cluster boundaries: 0, every glyph cluster inside the text that starts a
-  // character, and the end, ascending without repeats.
-  std::vector<std::size_t> boundaries{0};
-  boundaries.reserve(glyphs.size() + 2);
-  for (std::uint32_t i : by_cluster) {
-    const std::size_t c = glyphs[i].cluster;
-    if (c < text.size() && c != boundaries.back() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
-      boundaries.push_back(c);
-    }
-  }
-  if (boundaries.back() != text.size()) boundaries.push_back(text.size());
-
+  // Clusters run from one boundary to the next: 0, every glyph cluster
+  // inside the text that starts a character, and the end of the text. The
+  // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
+  grow_for(output.glyphs, glyphs.size());
+  grow_for(output.clusters, glyphs.size() + 1);
   auto next_glyph = by_cluster.begin();
-  output.clusters.reserve(output.clusters.size() + boundaries.size() - 1);
-  for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
-    const std::size_t o = boundaries[b];
-    const std::size_t t = boundaries[b + 1];
+  std::size_t o = 0;
+  while (o < text.size()) {
+    // The next boundary after o.
+    std::size_t t = text.size();
+    for (auto it = next_glyph; it != by_cluster.end(); ++it) {
+      const std::size_t c = glyphs[*it].cluster;
+      if (c > o && c < text.size() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+        t = c;
+        break;
+      }
+    }
     ShapedCluster cluster;
     cluster.text = text.substr(o, t - o);
     cluster.style = &style;
@@ -255,6 +262,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       cluster.mandatory = found->second;
     }
     output.clusters.push_back(cluster);
+    o = t;
   }
   return {};
 }
