@@ -13,12 +13,7 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
   std::string paragraph;
   for (const LayoutRun& run : runs) paragraph += run.text;
 
-  text::BreakTable breaks;
-  {
-    const std::vector<text::BreakOpportunity> opportunities = text::line_break_opportunities(paragraph);
-    breaks.reserve(opportunities.size());
-    for (const text::BreakOpportunity& o : opportunities) breaks.emplace(o.position, o.mandatory);
-  }
+  const text::BreakTable breaks = text::line_break_opportunities(paragraph);
 
   text::ShapedClusters out;
   std::size_t paragraph_offset = 0;

@@ -26,10 +26,14 @@ class KeyWriter {
   void byte(std::uint8_t v) { key_.push_back(static_cast<char>(v)); }
   void flag(bool v) { byte(v ? 1 : 0); }
   void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    key_.append(bytes, 4);
   }
   void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    key_.append(bytes, 8);
   }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
   void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
@@ -453,65 +457,86 @@ std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& 
 
 std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                        std::span<const float> widths, float x, float baseline, float font_scale) {
-  std::vector<GlyphRun> runs;
-  float pen = x;
-  text::DirectionClass run_class = text::DirectionClass::Neutral;
-  const ResolvedRunStyle* run_style = nullptr;
-  float last_spacing = 0;
-  const auto close = [&] {
-    if (!runs.empty()) runs.back().width -= last_spacing;
+  // First the clusters each run takes, so that its text and glyphs are
+  // allocated once.
+  struct Span {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t glyphs = 0;
+    std::size_t bytes = 0;
   };
+  std::vector<Span> spans;
+  text::DirectionClass run_class = text::DirectionClass::Neutral;
+  const ShapedCluster* run_first = nullptr;  // the cluster that started the run
+  std::uint32_t run_end = 0;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const ShapedCluster& c = clusters[i];
     if (c.text == "\n") continue;
-    const ResolvedRunStyle& style = *c.style;
     const text::DirectionClass cls = text::text_direction_class(c.text);
-    const float shift = style.baseline_offset * font_scale;
-    const float size_px = font_scaled_size(style.size, font_scale) * kPixelsPerPoint;
     bool joins = false;
-    if (run_style != nullptr) {
-      const GlyphRun& run = runs.back();
+    if (run_first != nullptr) {
+      const ResolvedRunStyle& a = *run_first->style;
+      const ResolvedRunStyle& b = *c.style;
       const bool direction =
           cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral;
       const bool same_style =
-          &style == run_style ||
-          (style.face.font_id == run.font_id && shift == run.baseline_offset_px && style.family == run.font_family &&
-           size_px == run.font_size_px && style.bold == run.bold && style.italic == run.italic &&
-           style.underline == run.underline && style.color == run.color);
-      joins = direction && run.end == c.start && c.spacing == run.letter_spacing_px && same_style;
+          &a == &b ||
+          (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
+           a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color);
+      joins = direction && run_end == c.start && c.spacing == run_first->spacing && same_style;
     }
     if (!joins) {
-      close();
-      GlyphRun run;
-      run.start = run.end = c.start;
-      run.x = pen;
-      run.font_id = style.face.font_id;
-      run.font_family = style.family;
-      run.font_size_px = size_px;
-      run.bold = style.bold;
-      run.italic = style.italic;
-      run.underline = style.underline;
-      run.color = style.color;
-      run.letter_spacing_px = c.spacing;
-      run.baseline_offset_px = shift;
-      runs.push_back(std::move(run));
+      spans.push_back({i, i, 0, 0});
+      run_first = &c;
       run_class = cls;
-      run_style = &style;
     } else if (run_class == text::DirectionClass::Neutral) {
       run_class = cls;
     }
-    GlyphRun& run = runs.back();
-    run.text.append(c.text);
-    run.end = c.end;
-    for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
-      run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
-    }
-    const float width = i < widths.size() ? widths[i] : c.width;
-    run.width += width;
-    pen += width;
-    last_spacing = c.spacing;
+    Span& span = spans.back();
+    span.end = i + 1;
+    span.glyphs += c.glyph_count;
+    span.bytes += c.text.size();
+    run_end = c.end;
   }
-  close();
+
+  std::vector<GlyphRun> runs;
+  runs.reserve(spans.size());
+  float pen = x;
+  for (const Span& span : spans) {
+    const ShapedCluster& first = clusters[span.first];
+    const ResolvedRunStyle& style = *first.style;
+    const float shift = style.baseline_offset * font_scale;
+    GlyphRun& run = runs.emplace_back();
+    run.start = first.start;
+    run.x = pen;
+    run.font_id = style.face.font_id;
+    run.font_family = style.family;
+    run.font_size_px = font_scaled_size(style.size, font_scale) * kPixelsPerPoint;
+    run.bold = style.bold;
+    run.italic = style.italic;
+    run.underline = style.underline;
+    run.color = style.color;
+    run.letter_spacing_px = first.spacing;
+    run.baseline_offset_px = shift;
+    run.text.reserve(span.bytes);
+    run.glyphs.reserve(span.glyphs);
+    float last_spacing = 0;
+    for (std::size_t i = span.first; i < span.end; ++i) {
+      const ShapedCluster& c = clusters[i];
+      if (c.text == "\n") continue;
+      run.text.append(c.text);
+      run.end = c.end;
+      for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
+        run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
+      }
+      const float width = i < widths.size() ? widths[i] : c.width;
+      run.width += width;
+      pen += width;
+      last_spacing = c.spacing;
+    }
+    run.width -= last_spacing;
+  }
   return runs;
 }
 

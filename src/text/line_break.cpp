@@ -26,7 +26,9 @@ constexpr char32_t kNoBreakBefore[] = {
     0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
 };
 
-bool listed(std::span<const char32_t> list, char32_t c) { return std::find(list.begin(), list.end(), c) != list.end(); }
+static_assert(std::ranges::is_sorted(kNoBreakAfter) && std::ranges::is_sorted(kNoBreakBefore));
+
+bool listed(std::span<const char32_t> list, char32_t c) { return std::binary_search(list.begin(), list.end(), c); }
 
 char32_t code_point_before(std::string_view text, std::size_t position) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -57,11 +59,16 @@ icu::BreakIterator* line_iterator() {
 // digit, which the Unicode rules forbid (2019-2020, A-1).
 std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
   std::vector<BreakOpportunity> found;
-  for (std::size_t m = 0; m < text.size();) {
-    const std::size_t at = m;
-    const char32_t c = next_code_point(text, m);
-    if ((c != U'-' && c != 0x2010) || at == 0 || m >= text.size()) continue;
-    if (text[m] < '0' || text[m] > '9') continue;
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    std::size_t m = 0;  // just after a hyphen at `at`
+    if (text[at] == '-') {
+      m = at + 1;
+    } else if (text.substr(at, 3) == "\u2010") {
+      m = at + 3;
+    } else {
+      continue;
+    }
+    if (m >= text.size() || text[m] < '0' || text[m] > '9') continue;
     if (is_alphanumeric(code_point_before(text, at))) found.push_back({m, false});
   }
   return found;
@@ -69,8 +76,31 @@ std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
 
 }  // namespace
 
+// The ASCII members of the two lists.
+constexpr bool ascii_no_break_after(unsigned char c) { return c == '(' || c == '[' || c == '{'; }
+constexpr bool ascii_no_break_before(unsigned char c) {
+  switch (c) {
+    case '!':
+    case '%':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case ']':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool allow_line_break(std::string_view text, std::size_t position) {
   if (position == 0 || position >= text.size()) return true;
+  const auto before = static_cast<unsigned char>(text[position - 1]);
+  const auto after = static_cast<unsigned char>(text[position]);
+  if (before < 0x80 && after < 0x80) return !ascii_no_break_after(before) && !ascii_no_break_before(after);
   if (listed(kNoBreakAfter, code_point_before(text, position))) return false;
   std::size_t next = position;
   return !listed(kNoBreakBefore, next_code_point(text, next));

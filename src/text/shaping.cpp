@@ -29,7 +29,18 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
     return std::unexpected(FontStoreError::parse("the shaper rejected the font bytes"));
   }
 
-  std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+  // One buffer serves every shaping call of the thread; it is given back
+  // after a large text so that its memory does not outlive that text.
+  thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
+  if (!buffer) buffer.reset(hb_buffer_create());
+  hb_buffer_clear_contents(buffer.get());
+  struct Release {
+    std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer;
+    bool large;
+    ~Release() {
+      if (large) buffer.reset();
+    }
+  } release{buffer, text.size() > ShapingCache::max_text_bytes};
   // Clusters are the byte offsets of the characters in the text.
   hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   // HarfBuzz guesses direction and script from the text. Its guess would also
@@ -73,6 +84,11 @@ class Utf16Counter {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text_.data());
     const auto length = static_cast<std::int32_t>(text_.size());
     while (position_ < target) {
+      if (static_cast<std::uint8_t>(text_[position_]) < 0x80) {
+        ++position_;
+        ++units_;
+        continue;
+      }
       std::int32_t next = static_cast<std::int32_t>(position_);
       UChar32 c;
       U8_NEXT(s, next, length, c);
@@ -206,12 +222,20 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
 
   // The glyphs in cluster order, the shaper's order kept within a cluster.
   // Left-to-right text arrives in that order already.
-  std::vector<std::uint32_t> by_cluster(glyphs.size());
-  for (std::size_t i = 0; i < by_cluster.size(); ++i) by_cluster[i] = static_cast<std::uint32_t>(i);
-  const auto cluster_less = [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].cluster < glyphs[b].cluster; };
-  if (!std::is_sorted(by_cluster.begin(), by_cluster.end(), cluster_less)) {
-    std::stable_sort(by_cluster.begin(), by_cluster.end(), cluster_less);
+  const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
+  std::vector<std::uint32_t> order;
+  if (!std::is_sorted(glyphs.begin(), glyphs.end(), cluster_less)) {
+    order.resize(glyphs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
   }
+  const auto glyph = [&](std::size_t k) -> const ShapedGlyph& { return order.empty() ? glyphs[k] : glyphs[order[k]]; };
+
+  // The opportunities from the segment's start on, met in ascending order.
+  const std::size_t break_base = segment.base_offset + segment.segment_start;
+  auto next_break = std::lower_bound(segment.breaks.begin(), segment.breaks.end(), break_base,
+                                     [](const BreakOpportunity& b, std::size_t p) { return b.position < p; });
 
   // Clusters run from one boundary to the next: 0, every glyph cluster
   // inside the text that starts a character, and the end of the text. The
@@ -219,19 +243,21 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   Utf16Counter counter(segment.run_text);
   grow_for(output.glyphs, glyphs.size());
   grow_for(output.clusters, glyphs.size() + 1);
-  auto next_glyph = by_cluster.begin();
+  std::size_t next_glyph = 0;
   std::size_t o = 0;
   while (o < text.size()) {
     // The next boundary after o.
     std::size_t t = text.size();
-    for (auto it = next_glyph; it != by_cluster.end(); ++it) {
-      const std::size_t c = glyphs[*it].cluster;
+    for (std::size_t k = next_glyph; k < glyphs.size(); ++k) {
+      const std::size_t c = glyph(k).cluster;
       if (c > o && c < text.size() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
         t = c;
         break;
       }
     }
-    ShapedCluster cluster;
+    // Filled in place: a record built aside and copied in stalls on its
+    // partial writes.
+    ShapedCluster& cluster = output.clusters.emplace_back();
     cluster.text = text.substr(o, t - o);
     cluster.style = &style;
     cluster.run_index = static_cast<std::uint32_t>(segment.run_index);
@@ -240,9 +266,9 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     cluster.first_glyph = static_cast<std::uint32_t>(output.glyphs.size());
 
     float pen = 0;
-    while (next_glyph != by_cluster.end() && glyphs[*next_glyph].cluster < o) ++next_glyph;
-    for (; next_glyph != by_cluster.end() && glyphs[*next_glyph].cluster == o; ++next_glyph) {
-      const ShapedGlyph& g = glyphs[*next_glyph];
+    while (next_glyph < glyphs.size() && glyph(next_glyph).cluster < o) ++next_glyph;
+    for (; next_glyph < glyphs.size() && glyph(next_glyph).cluster == o; ++next_glyph) {
+      const ShapedGlyph& g = glyph(next_glyph);
       output.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
       pen += g.x_advance;
     }
@@ -256,12 +282,12 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     // Negative spacing never makes a cluster narrower than nothing.
     cluster.spacing = std::fmax(spacing_px, -advance);
     cluster.width = advance + cluster.spacing;
-    if (auto found = segment.breaks.find(t + segment.base_offset + segment.segment_start);
-        found != segment.breaks.end()) {
+    const std::size_t end_offset = t + break_base;
+    while (next_break != segment.breaks.end() && next_break->position < end_offset) ++next_break;
+    if (next_break != segment.breaks.end() && next_break->position == end_offset) {
       cluster.break_after = true;
-      cluster.mandatory = found->second;
+      cluster.mandatory = next_break->mandatory;
     }
-    output.clusters.push_back(cluster);
     o = t;
   }
   return {};

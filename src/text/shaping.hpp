@@ -9,19 +9,20 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/font_store.hpp"
 #include "text/layout_error.hpp"
+#include "text/line_break.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping_cache.hpp"
 #include "text/text_line.hpp"
 
 namespace velmora::text {
 
-// The break opportunities of a paragraph: byte offset -> mandatory.
-using BreakTable = std::unordered_map<std::size_t, bool>;
+// The break opportunities of a paragraph by byte offset, ascending, one per
+// offset.
+using BreakTable = std::vector<BreakOpportunity>;
 
 // Shapes UTF-8 text in a face at a size in pixels. HarfBuzz derives
 // direction and script from the text; no language is imposed. Glyphs come in

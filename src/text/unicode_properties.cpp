@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 namespace velmora::text {
 
@@ -49,8 +48,8 @@ bool is_alphanumeric(char32_t c) {
   return c >= 0xAA && (is_alphabetic(c) || is_numeric(c));
 }
 
-DirectionClass text_direction_class(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+DirectionClass text_direction_class_slow(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size();) {
     const char32_t c = next_code_point(text, i);
     if (is_right_to_left(c)) return DirectionClass::Rtl;
     if (is_alphanumeric(c)) return DirectionClass::Ltr;
@@ -58,25 +57,11 @@ DirectionClass text_direction_class(std::string_view text) {
   return DirectionClass::Neutral;
 }
 
-bool has_visible_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+bool has_visible_character_slow(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size();) {
     if (!is_white_space(next_code_point(text, i))) return true;
   }
   return false;
-}
-
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  if (byte < 0x80) {
-    ++i;
-    return byte;
-  }
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto at = static_cast<std::int32_t>(i);
-  UChar32 c;
-  U8_NEXT_OR_FFFD(s, at, static_cast<std::int32_t>(text.size()), c);
-  i = static_cast<std::size_t>(at);
-  return static_cast<char32_t>(c);
 }
 
 std::uint32_t utf16_length(std::string_view text) {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "../text/test_fonts.hpp"
 #include "pptx/style/theme_defaults.hpp"
 #include "render/paragraph_lines.hpp"
 #include "render/text_body.hpp"
-#include "text/test_fonts.hpp"
 
 namespace velmora::render::testing {
 
@@ -20,15 +20,20 @@ using text::testing::test_font;
 using text::testing::TestFont;
 
 inline std::unique_ptr<text::FontStore> layout_store() {
-  auto store = std::make_unique<text::FontStore>();
-  const std::pair<const char*, TestFont> faces[] = {
-      {"DejaVu Sans", TestFont::DejaVuSans},
-      {"Liberation Sans", TestFont::LiberationSans},
-      {"Noto Sans Hebrew", TestFont::NotoSansHebrew},
-      {"IPAGothic", TestFont::IpaGothic},
+  struct Face {
+    const char* family;
+    std::vector<std::uint8_t> bytes;
   };
-  for (const auto& [family, font] : faces) {
-    if (!store->register_font(family, test_font(font), false, false)) throw std::runtime_error(family);
+  // Read once: the benchmark builds a fresh store per iteration.
+  static const std::vector<Face> faces = {
+      {"DejaVu Sans", test_font(TestFont::DejaVuSans)},
+      {"Liberation Sans", test_font(TestFont::LiberationSans)},
+      {"Noto Sans Hebrew", test_font(TestFont::NotoSansHebrew)},
+      {"IPAGothic", test_font(TestFont::IpaGothic)},
+  };
+  auto store = std::make_unique<text::FontStore>();
+  for (const Face& face : faces) {
+    if (!store->register_font(face.family, face.bytes, false, false)) throw std::runtime_error(face.family);
   }
   return store;
 }
