@@ -323,10 +323,8 @@ TEST_F(ParagraphLines, LaysOutFourMebibytesInAWideBox) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(result.lines.size(), 100u);
   EXPECT_LT(result.lines.size(), kMaxTextLines);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__OPTIMIZE__)
-  (void)seconds;
-#elif !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(seconds, 5.0);
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(seconds, 5.0);  // optimised builds only
 #endif
   std::cout << "4 MiB in a wide box: " << seconds << " s, " << result.lines.size() << " lines\n";
 }
