@@ -169,6 +169,8 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   }
   families_.insert_or_assign(FamilyKey{normalized, bold, italic}, std::move(record));
   if (!default_family_) default_family_ = std::move(normalized);
+  // A new face can change the face a family resolves to.
+  paragraph_cache_.clear();
   return id;
 }
 

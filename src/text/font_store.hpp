@@ -25,6 +25,7 @@
 #include "text/exclusive_use.hpp"
 #include "text/font_width_table.hpp"
 #include "text/layout_error.hpp"
+#include "text/paragraph_cache.hpp"
 #include "text/shaping_cache.hpp"
 
 namespace velmora::text {
@@ -167,6 +168,8 @@ class FontStore {
 
   // The shaping cache, filled through read-only access to the store.
   ShapingCache& shaping_cache() const { return shaping_cache_; }
+  // The paragraph layout cache, emptied by every registration.
+  ParagraphCache& paragraph_cache() const { return paragraph_cache_; }
 
  private:
   FT_Library library_ = nullptr;
@@ -175,6 +178,7 @@ class FontStore {
   std::optional<std::string> default_family_;
   std::uint64_t identity_ = 0;
   mutable ShapingCache shaping_cache_;
+  mutable ParagraphCache paragraph_cache_;
 };
 
 // The text without the Unicode White_Space characters at either end.

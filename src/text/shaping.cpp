@@ -29,7 +29,18 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
     return std::unexpected(FontStoreError::parse("the shaper rejected the font bytes"));
   }
 
-  std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+  // One buffer serves every shaping call of the thread; it is given back
+  // after a large text so that its memory does not outlive that text.
+  thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
+  if (!buffer) buffer.reset(hb_buffer_create());
+  hb_buffer_clear_contents(buffer.get());
+  struct Release {
+    std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer;
+    bool large;
+    ~Release() {
+      if (large) buffer.reset();
+    }
+  } release{buffer, text.size() > ShapingCache::max_text_bytes};
   // Clusters are the byte offsets of the characters in the text.
   hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   // HarfBuzz guesses direction and script from the text. Its guess would also
@@ -73,6 +84,11 @@ class Utf16Counter {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text_.data());
     const auto length = static_cast<std::int32_t>(text_.size());
     while (position_ < target) {
+      if (static_cast<std::uint8_t>(text_[position_]) < 0x80) {
+        ++position_;
+        ++units_;
+        continue;
+      }
       std::int32_t next = static_cast<std::int32_t>(position_);
       UChar32 c;
       U8_NEXT(s, next, length, c);
@@ -103,6 +119,13 @@ std::optional<float> override_advance(const FontWidthMetrics& row, std::string_v
     sum += *width;
   }
   return static_cast<float>(sum) / 1000.0f * size_px;
+}
+
+// Room for n more elements, growing geometrically so that many small appends
+// stay linear.
+template <typename T>
+void grow_for(std::vector<T>& list, std::size_t n) {
+  if (list.capacity() - list.size() < n) list.reserve(std::max(list.size() + n, 2 * list.capacity()));
 }
 
 }  // namespace
@@ -176,7 +199,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
   return glyphs;
 }
 
-std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, std::vector<ShapedCluster>& output) {
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
   const std::string_view text = segment.text;
   if (text.empty()) return {};
   const ResolvedRunStyle& style = segment.style;
@@ -197,37 +220,59 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
   const std::vector<ShapedGlyph>& glyphs = *shaped;
 
-  std::vector<std::size_t> boundaries{0, text.size()};
-  for (const ShapedGlyph& g : glyphs) {
-    if (g.cluster < text.size() && (static_cast<std::uint8_t>(text[g.cluster]) & 0xC0) != 0x80) {
-      boundaries.push_back(g.cluster);
-    }
+  // The glyphs in cluster order, the shaper's order kept within a cluster.
+  // Left-to-right text arrives in that order already.
+  const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
+  std::vector<std::uint32_t> order;
+  if (!std::is_sorted(glyphs.begin(), glyphs.end(), cluster_less)) {
+    order.resize(glyphs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
   }
-  std::sort(boundaries.begin(), boundaries.end());
-  boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+  const auto glyph = [&](std::size_t k) -> const ShapedGlyph& { return order.empty() ? glyphs[k] : glyphs[order[k]]; };
 
-  // The glyphs of each cluster value, in the shaper's order.
-  std::vector<std::size_t> by_cluster(glyphs.size());
-  for (std::size_t i = 0; i < by_cluster.size(); ++i) by_cluster[i] = i;
-  std::stable_sort(by_cluster.begin(), by_cluster.end(),
-                   [&](std::size_t a, std::size_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
+  // The opportunities from the segment's start on, met in ascending order.
+  const std::size_t break_base = segment.base_offset + segment.segment_start;
+  auto next_break = std::lower_bound(segment.breaks.begin(), segment.breaks.end(), break_base,
+                                     [](const BreakOpportunity& b, std::size_t p) { return b.position < p; });
 
+  // Clusters run from one boundary to the next: 0, every glyph cluster
+  // inside the text that starts a character, and the end of the text. The
+  // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
-  for (std::size_t b = 0; b + 1 < boundaries.size(); ++b) {
-    const std::size_t o = boundaries[b];
-    const std::size_t t = boundaries[b + 1];
-    ShapedCluster cluster{std::string(text.substr(o, t - o)), {}, style, segment.run_index};
+  grow_for(output.glyphs, glyphs.size());
+  grow_for(output.clusters, glyphs.size() + 1);
+  std::size_t next_glyph = 0;
+  std::size_t o = 0;
+  while (o < text.size()) {
+    // The next boundary after o.
+    std::size_t t = text.size();
+    for (std::size_t k = next_glyph; k < glyphs.size(); ++k) {
+      const std::size_t c = glyph(k).cluster;
+      if (c > o && c < text.size() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+        t = c;
+        break;
+      }
+    }
+    // Filled in place: a record built aside and copied in stalls on its
+    // partial writes.
+    ShapedCluster& cluster = output.clusters.emplace_back();
+    cluster.text = text.substr(o, t - o);
+    cluster.style = &style;
+    cluster.run_index = static_cast<std::uint32_t>(segment.run_index);
     cluster.start = segment.run_start + counter.units_before(segment.segment_start + o);
     cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+    cluster.first_glyph = static_cast<std::uint32_t>(output.glyphs.size());
 
     float pen = 0;
-    auto it = std::partition_point(by_cluster.begin(), by_cluster.end(),
-                                   [&](std::size_t i) { return glyphs[i].cluster < o; });
-    for (; it != by_cluster.end() && glyphs[*it].cluster == o; ++it) {
-      const ShapedGlyph& g = glyphs[*it];
-      cluster.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+    while (next_glyph < glyphs.size() && glyph(next_glyph).cluster < o) ++next_glyph;
+    for (; next_glyph < glyphs.size() && glyph(next_glyph).cluster == o; ++next_glyph) {
+      const ShapedGlyph& g = glyph(next_glyph);
+      output.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
       pen += g.x_advance;
     }
+    cluster.glyph_count = static_cast<std::uint32_t>(output.glyphs.size()) - cluster.first_glyph;
     float advance = pen;
     if (style.face.width_override != nullptr) {
       if (auto table_advance = override_advance(*style.face.width_override, cluster.text, size_px)) {
@@ -237,12 +282,13 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     // Negative spacing never makes a cluster narrower than nothing.
     cluster.spacing = std::fmax(spacing_px, -advance);
     cluster.width = advance + cluster.spacing;
-    if (auto found = segment.breaks.find(t + segment.base_offset + segment.segment_start);
-        found != segment.breaks.end()) {
+    const std::size_t end_offset = t + break_base;
+    while (next_break != segment.breaks.end() && next_break->position < end_offset) ++next_break;
+    if (next_break != segment.breaks.end() && next_break->position == end_offset) {
       cluster.break_after = true;
-      cluster.mandatory = found->second;
+      cluster.mandatory = next_break->mandatory;
     }
-    output.push_back(std::move(cluster));
+    o = t;
   }
   return {};
 }

@@ -9,18 +9,20 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/font_store.hpp"
 #include "text/layout_error.hpp"
+#include "text/line_break.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping_cache.hpp"
+#include "text/text_line.hpp"
 
 namespace velmora::text {
 
-// The break opportunities of a paragraph: byte offset -> mandatory.
-using BreakTable = std::unordered_map<std::size_t, bool>;
+// The break opportunities of a paragraph by byte offset, ascending, one per
+// offset.
+using BreakTable = std::vector<BreakOpportunity>;
 
 // Shapes UTF-8 text in a face at a size in pixels. HarfBuzz derives
 // direction and script from the text; no language is imposed. Glyphs come in
@@ -34,24 +36,15 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
 // entry.
 void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs);
 
-// A glyph placed in a cluster: cluster is the cluster's UTF-16 start in the
-// story, x the pixels from the cluster's start.
-struct PositionedGlyph {
-  std::uint32_t glyph_id = 0;
-  std::uint32_t cluster = 0;
-  float x = 0;
-  float advance = 0;
-  float x_offset = 0;
-  float y_offset = 0;
-
-  bool operator==(const PositionedGlyph&) const = default;
-};
-
+// A piece of a run that a line may not split. It borrows its text and style
+// from the run it was cut from, which must outlive it; its glyphs are a range
+// of the list it was appended to.
 struct ShapedCluster {
-  std::string text;
-  std::vector<PositionedGlyph> glyphs;
-  ResolvedRunStyle style;
-  std::size_t run_index = 0;
+  std::string_view text;  // a slice of the run's text, or "\t" or "\n"
+  const ResolvedRunStyle* style = nullptr;
+  std::uint32_t run_index = 0;
+  std::uint32_t first_glyph = 0;
+  std::uint32_t glyph_count = 0;
   std::uint32_t start = 0;  // UTF-16 story offsets
   std::uint32_t end = 0;
   float width = 0;    // advance plus the applied letter spacing, pixels
@@ -59,6 +52,17 @@ struct ShapedCluster {
   bool break_after = false;
   bool mandatory = false;
   bool tab = false;
+};
+
+// Clusters in text order and the glyphs they place, x relative to each
+// cluster's start.
+struct ShapedClusters {
+  std::vector<ShapedCluster> clusters;
+  std::vector<PositionedGlyph> glyphs;
+
+  std::span<const PositionedGlyph> glyphs_of(const ShapedCluster& cluster) const {
+    return std::span<const PositionedGlyph>(glyphs).subspan(cluster.first_glyph, cluster.glyph_count);
+  }
 };
 
 // One segment of a styled run, to be shaped whole in the style's face.
@@ -77,6 +81,6 @@ struct ShapingSegment {
 
 // Appends the segment's clusters, in text order, with the run's letter
 // spacing and its face's width override applied.
-std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, std::vector<ShapedCluster>& output);
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output);
 
 }  // namespace velmora::text

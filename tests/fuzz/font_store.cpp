@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   style.line_size = 12;
   style.letter_spacing = -2;
   const BreakTable breaks{{text.size(), true}};
-  std::vector<ShapedCluster> clusters;
+  ShapedClusters clusters;
   if (shape_run_glyphs({store, text, style, 0, text, breaks, 0, 0, 0, 1}, clusters)) {
-    for (const ShapedCluster& c : clusters) {
+    for (const ShapedCluster& c : clusters.clusters) {
       if (c.end < c.start || !(c.width >= 0 || c.width != c.width)) __builtin_trap();
     }
   }

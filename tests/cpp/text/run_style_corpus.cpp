@@ -161,11 +161,11 @@ class TreeWalk {
       const std::size_t end = s + 1 < segments.size() ? segments[s + 1].start : text.size();
       const std::string_view piece = text.substr(segments[s].start, end - segments[s].start);
       const ShapingSegment segment{store_, text, style, start, piece, no_breaks, 0, segments[s].start};
-      std::vector<ShapedCluster> clusters;
+      ShapedClusters clusters;
       if (auto shaped = shape_run_glyphs(segment, clusters); !shaped) {
         counts_.failures.push_back(where_ + ": shaping \"" + std::string(text) + "\": " + shaped.error().display());
       }
-      counts_.clusters += clusters.size();
+      counts_.clusters += clusters.clusters.size();
     }
   }
 

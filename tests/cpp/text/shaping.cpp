@@ -178,10 +178,9 @@ ResolvedRunStyle style_in(const FontStore& store, FontId id, float size_pt, floa
   return style;
 }
 
-std::vector<ShapedCluster> clusters_of(const FontStore& store, const ResolvedRunStyle& style, std::string_view text,
-                                       const BreakTable& breaks = {}, std::uint32_t run_start = 0,
-                                       float font_scale = 1) {
-  std::vector<ShapedCluster> out;
+ShapedClusters clusters_of(const FontStore& store, const ResolvedRunStyle& style, std::string_view text,
+                           const BreakTable& breaks = {}, std::uint32_t run_start = 0, float font_scale = 1) {
+  ShapedClusters out;
   ShapingSegment segment{store, text, style, run_start, text, breaks, 3, 0, 0, font_scale};
   auto done = shape_run_glyphs(segment, out);
   if (!done) throw std::runtime_error(done.error().display());
@@ -196,7 +195,8 @@ TEST(ShapeRunGlyphs, CutsTheRunIntoClustersWithUtf16StoryOffsets) {
   // character outside the BMP, then b.
   const std::string text = "q\u0301\U0001F600b";
   const BreakTable breaks{{7, false}, {8, true}};
-  const auto clusters = clusters_of(store, style, text, breaks, 10);
+  const ShapedClusters shaped = clusters_of(store, style, text, breaks, 10);
+  const auto& clusters = shaped.clusters;
   ASSERT_EQ(clusters.size(), 3u);
   struct Expected {
     std::string text;
@@ -217,16 +217,17 @@ TEST(ShapeRunGlyphs, CutsTheRunIntoClustersWithUtf16StoryOffsets) {
     EXPECT_EQ(c.mandatory, expected[i].mandatory);
     EXPECT_EQ(c.run_index, 3u);
     EXPECT_FALSE(c.tab);
-    EXPECT_EQ(c.style, style);
-    ASSERT_FALSE(c.glyphs.empty());
-    EXPECT_EQ(c.glyphs[0].cluster, c.start);
-    EXPECT_EQ(c.glyphs[0].x, 0);
+    EXPECT_EQ(*c.style, style);
+    ASSERT_FALSE(shaped.glyphs_of(c).empty());
+    EXPECT_EQ(shaped.glyphs_of(c)[0].cluster, c.start);
+    EXPECT_EQ(shaped.glyphs_of(c)[0].x, 0);
   }
   // The accent is a second glyph of the first cluster, placed after the pen.
-  ASSERT_EQ(clusters[0].glyphs.size(), 2u);
-  EXPECT_EQ(clusters[0].glyphs[1].x, clusters[0].glyphs[0].advance);
-  EXPECT_EQ(clusters[0].width, clusters[0].glyphs[0].advance + clusters[0].glyphs[1].advance);
-  EXPECT_TRUE(clusters_of(store, style, "").empty());
+  const auto first = shaped.glyphs_of(clusters[0]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1].x, first[0].advance);
+  EXPECT_EQ(clusters[0].width, first[0].advance + first[1].advance);
+  EXPECT_TRUE(clusters_of(store, style, "").clusters.empty());
 }
 
 TEST(ShapeRunGlyphs, LetterSpacingNeverMakesAClusterNarrowerThanNothing) {
@@ -245,7 +246,7 @@ TEST(ShapeRunGlyphs, LetterSpacingNeverMakesAClusterNarrowerThanNothing) {
       {9, 1.5f, 2, narrow + 2},
   };
   for (const Case& c : cases) {
-    const auto clusters = clusters_of(store, style_in(store, id, c.size_pt, c.spacing_pt), ".");
+    const auto clusters = clusters_of(store, style_in(store, id, c.size_pt, c.spacing_pt), ".").clusters;
     ASSERT_EQ(clusters.size(), 1u);
     EXPECT_FLOAT_EQ(clusters[0].spacing, c.spacing_px) << c.size_pt << " " << c.spacing_pt;
     EXPECT_FLOAT_EQ(clusters[0].width, c.width_px) << c.size_pt << " " << c.spacing_pt;
@@ -255,22 +256,22 @@ TEST(ShapeRunGlyphs, LetterSpacingNeverMakesAClusterNarrowerThanNothing) {
 TEST(ShapeRunGlyphs, SpacingAndWidthOverridesTurnLigaturesOff) {
   FontStore store;
   const FontId carlito = must_register(store, "Carlito", test_font(TestFont::Carlito));
-  EXPECT_EQ(clusters_of(store, style_in(store, carlito, 12), "fi").size(), 1u);
-  EXPECT_EQ(clusters_of(store, style_in(store, carlito, 12, 0.5f), "fi").size(), 2u);
+  EXPECT_EQ(clusters_of(store, style_in(store, carlito, 12), "fi").clusters.size(), 1u);
+  EXPECT_EQ(clusters_of(store, style_in(store, carlito, 12, 0.5f), "fi").clusters.size(), 2u);
   const FontId consolas = must_register(store, "Consolas", test_font(TestFont::Carlito));
   ASSERT_NE(store.find_family("consolas", false, false)->width_override, nullptr);
-  EXPECT_EQ(clusters_of(store, style_in(store, consolas, 12), "fi").size(), 2u);
+  EXPECT_EQ(clusters_of(store, style_in(store, consolas, 12), "fi").clusters.size(), 2u);
 }
 
 TEST(ShapeRunGlyphs, MeasuresWithTheWidthOverrideWhereTheRowHasEveryCharacter) {
   FontStore store;
   const FontId id = must_register(store, "Consolas", test_font(TestFont::DejaVuSans));
   const ResolvedRunStyle style = style_in(store, id, 12);  // 16 px
-  const auto a = clusters_of(store, style, "A");
-  EXPECT_FLOAT_EQ(a[0].width, 0.55f * 16);
-  EXPECT_FLOAT_EQ(a[0].glyphs[0].advance, 1401.0f / 2048 * 16);  // the glyph keeps its own
-  const auto a_macron = clusters_of(store, style, "\u0100");     // not in the row
-  EXPECT_FLOAT_EQ(a_macron[0].width, a_macron[0].glyphs[0].advance);
+  const ShapedClusters a = clusters_of(store, style, "A");
+  EXPECT_FLOAT_EQ(a.clusters[0].width, 0.55f * 16);
+  EXPECT_FLOAT_EQ(a.glyphs[0].advance, 1401.0f / 2048 * 16);            // the glyph keeps its own
+  const ShapedClusters a_macron = clusters_of(store, style, "\u0100");  // not in the row
+  EXPECT_FLOAT_EQ(a_macron.clusters[0].width, a_macron.glyphs[0].advance);
 }
 
 TEST(ShapeRunGlyphs, SetsAutofitTextInWholePoints) {
@@ -283,7 +284,7 @@ TEST(ShapeRunGlyphs, SetsAutofitTextInWholePoints) {
     const float size_pt = c[0].first;
     const float scale = c[0].second;
     const float size_px = c[1].first;
-    const auto clusters = clusters_of(store, style_in(store, id, size_pt), "A", {}, 0, scale);
+    const auto clusters = clusters_of(store, style_in(store, id, size_pt), "A", {}, 0, scale).clusters;
     EXPECT_FLOAT_EQ(clusters[0].width, 1401.0f / 2048 * size_px) << size_pt << " at " << scale;
   }
 }
@@ -291,13 +292,13 @@ TEST(ShapeRunGlyphs, SetsAutofitTextInWholePoints) {
 TEST(ShapeRunGlyphs, ReportsShapingFailuresAsFontErrors) {
   FontStore store;
   const FontId id = must_register(store, "Wrapped", testing::wrap_as_woff(test_font(TestFont::DejaVuSans)));
-  std::vector<ShapedCluster> out;
+  ShapedClusters out;
   const ResolvedRunStyle style = style_in(store, id, 12);
   const BreakTable breaks;
   auto failed = shape_run_glyphs({store, "A", style, 0, "A", breaks, 0, 0, 0, 1}, out);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "font error: font parse error: the shaper rejected the font bytes");
-  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(out.clusters.empty());
 }
 
 }  // namespace

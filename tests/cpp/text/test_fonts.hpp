@@ -22,6 +22,7 @@ enum class TestFont {
   NotoSansArabic,
   NotoSansLycian,
   IpaGothic,
+  NotoSansHebrew,
 };
 
 // The bytes of a test font. A missing file fails the test naming the package
@@ -40,6 +41,7 @@ inline std::vector<std::uint8_t> test_font(TestFont font) {
       {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "fonts-noto-core"},
       {"/usr/share/fonts/truetype/noto/NotoSansLycian-Regular.ttf", "fonts-noto-core"},
       {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "fonts-ipafont-gothic"},
+      {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", "fonts-noto-core"},
   };
   const File& file = files[static_cast<int>(font)];
   std::ifstream in(file.path, std::ios::binary);

@@ -1,0 +1,558 @@
+#include "render/paragraph_lines.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "text/unicode_properties.hpp"
+
+namespace velmora::render {
+namespace {
+
+using text::GlyphRun;
+using text::LineMetrics;
+using text::ResolvedRunStyle;
+using text::ShapedCluster;
+using text::ShapedClusters;
+using text::TextLine;
+
+constexpr float kPixelsPerPoint = 96.0f / 72.0f;
+
+// The cache key: every input of a layout as bytes, numbers little-endian.
+class KeyWriter {
+ public:
+  void byte(std::uint8_t v) { key_.push_back(static_cast<char>(v)); }
+  void flag(bool v) { byte(v ? 1 : 0); }
+  void u32(std::uint32_t v) {
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    key_.append(bytes, 4);
+  }
+  void u64(std::uint64_t v) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+    key_.append(bytes, 8);
+  }
+  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
+  void text(std::string_view v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    key_.append(v);
+  }
+  void spacing(const std::optional<model::LineSpacing>& v) {
+    if (!v) return byte(0);
+    if (const auto* percent = std::get_if<model::LineSpacingPercent>(&*v)) {
+      byte(1);
+      return f64(percent->value);
+    }
+    byte(2);
+    f64(std::get<model::LineSpacingPoints>(*v).value);
+  }
+  void style(const ResolvedRunStyle& s) {
+    u32(s.face.font_id);
+    text(s.face.family);
+    text(s.face.normalized_family);
+    flag(s.face.width_override != nullptr);
+    flag(s.face.metrics_override != nullptr);
+    text(s.family);
+    f32(s.size);
+    f32(s.line_size);
+    f32(s.letter_spacing);
+    f32(s.baseline_offset);
+    flag(s.bold);
+    flag(s.italic);
+    flag(s.underline);
+    text(s.color);
+    byte(s.caps);
+  }
+  void reserve(std::size_t n) { key_.reserve(n); }
+  std::string take() { return std::move(key_); }
+
+ private:
+  std::string key_;
+};
+
+std::string cache_key(const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
+  std::size_t estimate = 32;
+  for (const LayoutParagraph& p : body.paragraphs) {
+    estimate += 96 + 4 * p.tab_stops.size();
+    for (const LayoutRun& run : p.runs) estimate += 112 + run.text.size();
+  }
+  KeyWriter w;
+  w.reserve(estimate);
+  w.f32(box.x);
+  w.f32(box.y);
+  w.f32(box.width);
+  w.f32(options.font_scale);
+  w.flag(options.word_art_vertical);
+  w.flag(options.wrap);
+  w.flag(body.space_first_last);
+  w.u32(static_cast<std::uint32_t>(body.paragraphs.size()));
+  for (const LayoutParagraph& p : body.paragraphs) {
+    w.byte(static_cast<std::uint8_t>(p.alignment));
+    w.flag(p.justify);
+    w.u32(p.level);
+    w.f32(p.margin_left);
+    w.f32(p.margin_right);
+    w.f32(p.indent);
+    w.f32(p.line_spacing_reduction);
+    w.spacing(p.line_spacing);
+    w.spacing(p.space_before);
+    w.spacing(p.space_after);
+    w.u32(static_cast<std::uint32_t>(p.tab_stops.size()));
+    for (float stop : p.tab_stops) w.f32(stop);
+    w.f32(p.default_tab_size);
+    w.flag(p.rtl);
+    if (p.bullet_text) {
+      w.byte(1);
+      w.text(*p.bullet_text);
+    } else {
+      w.byte(0);
+    }
+    if (p.bullet_style) {
+      w.byte(1);
+      w.style(*p.bullet_style);
+    } else {
+      w.byte(0);
+    }
+    w.u32(static_cast<std::uint32_t>(p.runs.size()));
+    for (const LayoutRun& run : p.runs) {
+      w.u32(run.start);
+      w.text(run.text);
+      w.style(run.style);
+    }
+  }
+  return w.take();
+}
+
+LayoutError line_limit_error() {
+  return LayoutError::limit("more than " + std::to_string(kMaxTextLines) + " text lines");
+}
+
+// A paragraph spacing in pixels; what is not finite or not positive is 0.
+float spacing_pixels(const std::optional<model::LineSpacing>& spacing, float largest_size_px) {
+  if (!spacing) return 0;
+  float value = 0;
+  if (const auto* percent = std::get_if<model::LineSpacingPercent>(&*spacing)) {
+    value = static_cast<float>(percent->value) * 1.2f * largest_size_px;
+  } else {
+    value = static_cast<float>(std::get<model::LineSpacingPoints>(*spacing).value) * kPixelsPerPoint;
+  }
+  return std::isfinite(value) && value > 0 ? value : 0.0f;
+}
+
+// Stretches or shrinks a line's metrics to its line spacing: extra room goes
+// half above the ascent and half into the gap.
+void apply_line_height(LineMetrics& m, float size_px, const LayoutParagraph& p) {
+  const float natural = m.ascent + m.descent + m.line_gap;
+  if (!(natural > 0)) return;
+  const float reduction = p.line_spacing_reduction;
+  float target = 0;
+  if (!p.line_spacing) {
+    target = size_px * 1.2f * (1 - reduction);
+  } else if (const auto* percent = std::get_if<model::LineSpacingPercent>(&*p.line_spacing)) {
+    target = size_px * 1.2f * std::max(0.0f, static_cast<float>(percent->value) - reduction);
+  } else {
+    target = static_cast<float>(std::get<model::LineSpacingPoints>(*p.line_spacing).value) * 96.0f / 72.0f;
+  }
+  if (!std::isfinite(target) || target < 0) return;
+  if (natural <= target) {
+    const float extra = (target - m.ascent - m.descent) * 0.5f;
+    m.ascent += extra;
+    m.line_gap = extra;
+  } else {
+    const float k = target / natural;
+    m.ascent *= k;
+    m.descent *= k;
+    m.line_gap *= k;
+  }
+}
+
+// The place of a paragraph's lines in the box.
+struct ParagraphFrame {
+  float start_x = 0;
+  float available = 1;
+  float first_line_offset = 0;
+  float font_scale = 1;
+};
+
+// Mirrors a right-to-left line inside its box: runs of right-to-left or
+// neutral text are mirrored glyph by glyph, while each stretch of
+// left-to-right runs (neutral runs between two of them included) moves as a
+// block and keeps its reading order.
+void mirror_line(TextLine& line) {
+  const float axis = 2 * line.x + line.width;
+  std::vector<GlyphRun>& runs = line.runs;
+  const std::size_t n = runs.size();
+  std::vector<text::DirectionClass> classes(n);
+  for (std::size_t i = 0; i < n; ++i) classes[i] = text::text_direction_class(runs[i].text);
+  // Whether the nearest classed run after each run is left-to-right.
+  std::vector<bool> ltr_after(n, false);
+  for (std::size_t i = n, seen = 2; i-- > 0;) {
+    ltr_after[i] = seen == 0;
+    if (classes[i] != text::DirectionClass::Neutral) seen = static_cast<std::size_t>(classes[i]);
+  }
+  std::vector<bool> island(n, false);
+  bool ltr_before = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    island[i] = classes[i] == text::DirectionClass::Ltr ||
+                (classes[i] == text::DirectionClass::Neutral && ltr_before && ltr_after[i]);
+    if (classes[i] != text::DirectionClass::Neutral) ltr_before = classes[i] == text::DirectionClass::Ltr;
+  }
+
+  // The shift of each island run; mirrored runs have none.
+  std::vector<float> shift(n, 0);
+  for (std::size_t i = 0; i < n;) {
+    if (!island[i]) {
+      GlyphRun& run = runs[i];
+      run.x = axis - run.x - run.width;
+      for (text::PositionedGlyph& g : run.glyphs) g.x = axis - g.x - g.advance;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    float block_x = INFINITY;
+    for (; end < n && island[end]; ++end) block_x = std::min(block_x, axis - runs[end].x - runs[end].width);
+    for (std::size_t k = i; k < end; ++k) {
+      shift[k] = block_x - runs[k].x;
+      runs[k].x = block_x;
+      for (text::PositionedGlyph& g : runs[k].glyphs) g.x += shift[k];
+      block_x += runs[k].width;
+    }
+    i = end;
+  }
+
+  std::size_t k = 0;
+  for (text::CaretStop& stop : line.caret_stops) {
+    const std::uint32_t p = stop.position;
+    while (k + 1 < n && runs[k].end <= p) ++k;
+    const bool inside = k < n && runs[k].start <= p && (p < runs[k].end || (k + 1 == n && p == runs[k].end));
+    if (inside && island[k]) {
+      stop.x += shift[k];
+    } else {
+      stop.x = axis - stop.x;
+    }
+  }
+}
+
+// Lays out the clusters [first, end) of a paragraph as one line at y.
+std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
+                                                const ParagraphFrame& frame, const ShapedClusters& shaped,
+                                                std::size_t first, std::size_t end, bool first_line, bool stretchable,
+                                                float y) {
+  const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
+
+  // Metrics once per run of the line.
+  LineMetrics m;
+  float shifted_ascent = 0;
+  float shifted_descent = 0;
+  float size_px = 0;
+  const ResolvedRunStyle* last_style = nullptr;
+  for (const ShapedCluster& c : clusters) {
+    if (c.style == last_style) continue;
+    last_style = c.style;
+    auto metrics = run_line_metrics(store, *c.style, frame.font_scale);
+    if (!metrics) return std::unexpected(std::move(metrics.error()));
+    const float shift = c.style->baseline_offset * frame.font_scale;
+    m.ascent = std::max(m.ascent, metrics->ascent);
+    m.descent = std::max(m.descent, metrics->descent);
+    m.line_gap = std::max(m.line_gap, metrics->line_gap);
+    shifted_ascent = std::max(shifted_ascent, std::max(0.0f, metrics->ascent + shift));
+    shifted_descent = std::max(shifted_descent, std::max(0.0f, metrics->descent - shift));
+    size_px = std::max(size_px, font_scaled_size(c.style->line_size, frame.font_scale) * kPixelsPerPoint);
+  }
+  const float extra_above = std::max(0.0f, shifted_ascent - m.ascent);
+  const float extra_below = std::max(0.0f, shifted_descent - m.descent);
+  apply_line_height(m, size_px, p);
+
+  TextLine line;
+  line.y = y;
+  line.baseline = y + m.ascent + extra_above;
+  line.height = m.ascent + extra_above + m.descent + extra_below + m.line_gap;
+  line.start = clusters.front().start;
+  line.end = clusters.back().end;
+
+  // Trailing white space counts with width 0.
+  std::size_t visible = 0;
+  for (std::size_t i = clusters.size(); i > 0; --i) {
+    if (text::has_visible_character(clusters[i - 1].text)) {
+      visible = i;
+      break;
+    }
+  }
+  const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
+  std::vector<float> widths(clusters.size(), 0.0f);
+  for (std::size_t i = 0; i < visible; ++i) widths[i] = clusters[i].width;
+
+  const float offset = first_line ? frame.first_line_offset : 0.0f;
+  const float line_space = frame.available - offset;
+  if (stretchable && p.justify && !clusters.back().mandatory && visible >= 2) {
+    float sum = 0;
+    std::size_t openings = 0;
+    for (std::size_t i = 0; i < visible; ++i) {
+      sum += i + 1 == visible ? clusters[i].width - trailing_spacing : clusters[i].width;
+      if (i + 1 < visible && clusters[i].break_after) ++openings;
+    }
+    const float extra = line_space - sum;
+    if (std::isfinite(extra) && extra > 0 && openings > 0) {
+      const float share = extra / static_cast<float>(openings);
+      for (std::size_t i = 0; i + 1 < visible; ++i) {
+        if (clusters[i].break_after) widths[i] += share;
+      }
+    }
+  }
+  float width = 0;
+  for (float w : widths) width += w;
+  width -= trailing_spacing;
+  line.width = width;
+
+  line.x = frame.start_x + (first_line && !p.rtl ? offset : 0.0f);
+  if (p.alignment == ParagraphAlignment::Center) {
+    line.x += std::max(0.0f, (line_space - width) * 0.5f);
+  } else if (p.alignment == ParagraphAlignment::Right) {
+    line.x += std::max(0.0f, line_space - width);
+  }
+
+  line.caret_stops.reserve(clusters.size() + 1);
+  line.caret_stops.push_back({clusters.front().start, line.x});
+  float pen = line.x;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    pen += widths[i];
+    const text::CaretStop stop{clusters[i].end, pen};
+    if (stop != line.caret_stops.back()) line.caret_stops.push_back(stop);
+  }
+  line.runs = build_glyph_runs(shaped, clusters, widths, line.x, line.baseline, frame.font_scale);
+  if (p.rtl) mirror_line(line);
+  return line;
+}
+
+// The bullet's glyph runs, placed before the first line's runs.
+std::expected<void, LayoutError> place_bullet(const text::FontStore& store, const LayoutParagraph& p,
+                                              const ParagraphFrame& frame, TextLine& first) {
+  const std::uint32_t start = p.runs.front().start;
+  const LayoutRun bullet{*p.bullet_text, *p.bullet_style, start};
+  auto shaped = break_lines(store, std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
+  if (!shaped) return std::unexpected(std::move(shaped.error()));
+  const float margin = std::max(0.0f, p.margin_left);
+  float x = 0;
+  if (!p.rtl) {
+    x = std::max(frame.start_x + p.indent, frame.start_x - margin);
+  } else {
+    float width = 0;
+    for (const ShapedCluster& c : shaped->clusters) width += c.width;
+    x = std::min(frame.start_x + frame.available - p.indent, frame.start_x + frame.available + margin) - width;
+  }
+  std::vector<GlyphRun> runs = build_glyph_runs(*shaped, shaped->clusters, {}, x, first.baseline, frame.font_scale);
+  for (GlyphRun& run : runs) {
+    run.start = start;
+    run.end = start;
+    for (text::PositionedGlyph& g : run.glyphs) g.cluster = start;
+  }
+  first.runs.insert(first.runs.begin(), std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+  return {};
+}
+
+std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const text::FontStore& store,
+                                                                        const TextBodyLayout& body, const TextBox& box,
+                                                                        const LineLayoutOptions& options) {
+  text::ParagraphLayoutResult result;
+  float cursor = box.y;
+  float previous_after = 0;
+  const std::uint64_t budget = options.line_budget;
+  for (std::size_t i = 0; i < body.paragraphs.size(); ++i) {
+    const LayoutParagraph& p = body.paragraphs[i];
+    float largest_px = 0;
+    for (const LayoutRun& run : p.runs) {
+      largest_px = std::max(largest_px, font_scaled_size(run.style.size, options.font_scale) * kPixelsPerPoint);
+    }
+    const float before = spacing_pixels(p.space_before, largest_px);
+    cursor += i == 0 ? (body.space_first_last ? before : 0.0f) : previous_after + before;
+    previous_after = spacing_pixels(p.space_after, largest_px);
+
+    ParagraphFrame frame;
+    const float margin_left = std::max(0.0f, p.margin_left);
+    const float margin_right = std::max(0.0f, p.margin_right);
+    frame.start_x = box.x + (p.rtl ? margin_right : margin_left);
+    frame.available = std::max(1.0f, box.width - margin_left - margin_right);
+    frame.font_scale = options.font_scale;
+    if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
+
+    auto shaped = break_lines(store, p.runs, options.font_scale);
+    if (!shaped) return std::unexpected(std::move(shaped.error()));
+    if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
+    const std::size_t lines_left = static_cast<std::size_t>(budget - result.lines.size());
+
+    if (shaped->clusters.empty()) {
+      const ResolvedRunStyle& style = p.runs.front().style;
+      auto metrics = run_line_metrics(store, style, options.font_scale);
+      if (!metrics) return std::unexpected(std::move(metrics.error()));
+      apply_line_height(*metrics, font_scaled_size(style.size, options.font_scale) * kPixelsPerPoint, p);
+      TextLine line;
+      line.caret_stops.push_back({p.runs.front().start, frame.start_x});
+      line.x = frame.start_x;
+      line.y = cursor;
+      line.height = metrics->ascent + metrics->descent + metrics->line_gap;
+      line.baseline = cursor + metrics->ascent;
+      line.start = line.end = p.runs.front().start;
+      cursor = line.y + line.height;
+      result.lines.push_back(std::move(line));
+      continue;
+    }
+
+    std::vector<LineRange> ranges;
+    if (options.word_art_vertical) {
+      ranges = word_art_lines(shaped->clusters, lines_left);
+    } else {
+      LineFit fit;
+      fit.line_limit = options.wrap ? frame.available : 1'000'000.0f;
+      fit.first_line_offset = frame.first_line_offset;
+      fit.left_margin = margin_left;
+      fit.tab_stops = p.tab_stops;
+      fit.default_tab_size = p.default_tab_size;
+      fit.max_lines = lines_left;
+      ranges = fit_lines(shaped->clusters, fit);
+    }
+    if (ranges.size() > lines_left) return std::unexpected(line_limit_error());
+
+    const std::size_t first_line = result.lines.size();
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
+      auto line = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor);
+      if (!line) return std::unexpected(std::move(line.error()));
+      cursor = line->y + line->height;
+      result.lines.push_back(std::move(*line));
+    }
+    if (p.bullet_text && p.bullet_style && text::has_visible_character(*p.bullet_text) &&
+        first_line < result.lines.size() && !result.lines[first_line].runs.empty()) {
+      if (auto placed = place_bullet(store, p, frame, result.lines[first_line]); !placed) {
+        return std::unexpected(std::move(placed.error()));
+      }
+    }
+  }
+  if (body.space_first_last && !body.paragraphs.empty()) cursor += previous_after;
+  result.content_height = std::max(0.0f, cursor - box.y);
+  return result;
+}
+
+}  // namespace
+
+float font_scaled_size(float size, float font_scale) {
+  if (font_scale >= 1) return size;
+  return std::max(1.0f, std::round(size * font_scale));
+}
+
+std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& store, const ResolvedRunStyle& style,
+                                                         float font_scale) {
+  const text::FontFace* face = store.face(style.face.font_id);
+  if (face == nullptr) return std::unexpected(LayoutError::font(text::FontStoreError::unknown_font_id().display()));
+  const float size_px = font_scaled_size(style.line_size, font_scale) * kPixelsPerPoint;
+  if (const text::FontWidthMetrics* row = style.face.metrics_override) {
+    return LineMetrics{static_cast<float>(std::max(0, row->ascent + row->line_gap)) * size_px / 1000,
+                       static_cast<float>(std::max(0, -row->descent)) * size_px / 1000, 0};
+  }
+  return text::compute_line_metrics(*face, size_px);
+}
+
+std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+  // First the clusters each run takes, so that its text and glyphs are
+  // allocated once.
+  struct Span {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t glyphs = 0;
+    std::size_t bytes = 0;
+  };
+  std::vector<Span> spans;
+  text::DirectionClass run_class = text::DirectionClass::Neutral;
+  const ShapedCluster* run_first = nullptr;  // the cluster that started the run
+  std::uint32_t run_end = 0;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const ShapedCluster& c = clusters[i];
+    if (c.text == "\n") continue;
+    const text::DirectionClass cls = text::text_direction_class(c.text);
+    bool joins = false;
+    if (run_first != nullptr) {
+      const ResolvedRunStyle& a = *run_first->style;
+      const ResolvedRunStyle& b = *c.style;
+      const bool direction =
+          cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral;
+      const bool same_style =
+          &a == &b ||
+          (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
+           a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color);
+      joins = direction && run_end == c.start && c.spacing == run_first->spacing && same_style;
+    }
+    if (!joins) {
+      spans.push_back({i, i, 0, 0});
+      run_first = &c;
+      run_class = cls;
+    } else if (run_class == text::DirectionClass::Neutral) {
+      run_class = cls;
+    }
+    Span& span = spans.back();
+    span.end = i + 1;
+    span.glyphs += c.glyph_count;
+    span.bytes += c.text.size();
+    run_end = c.end;
+  }
+
+  std::vector<GlyphRun> runs;
+  runs.reserve(spans.size());
+  float pen = x;
+  for (const Span& span : spans) {
+    const ShapedCluster& first = clusters[span.first];
+    const ResolvedRunStyle& style = *first.style;
+    const float shift = style.baseline_offset * font_scale;
+    GlyphRun& run = runs.emplace_back();
+    run.start = first.start;
+    run.x = pen;
+    run.font_id = style.face.font_id;
+    run.font_family = style.family;
+    run.font_size_px = font_scaled_size(style.size, font_scale) * kPixelsPerPoint;
+    run.bold = style.bold;
+    run.italic = style.italic;
+    run.underline = style.underline;
+    run.color = style.color;
+    run.letter_spacing_px = first.spacing;
+    run.baseline_offset_px = shift;
+    run.text.reserve(span.bytes);
+    run.glyphs.reserve(span.glyphs);
+    float last_spacing = 0;
+    for (std::size_t i = span.first; i < span.end; ++i) {
+      const ShapedCluster& c = clusters[i];
+      if (c.text == "\n") continue;
+      run.text.append(c.text);
+      run.end = c.end;
+      for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
+        run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
+      }
+      const float width = i < widths.size() ? widths[i] : c.width;
+      run.width += width;
+      pen += width;
+      last_spacing = c.spacing;
+    }
+    run.width -= last_spacing;
+  }
+  return runs;
+}
+
+std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,
+                                                                               const TextBodyLayout& body,
+                                                                               const TextBox& box,
+                                                                               const LineLayoutOptions& options) {
+  const std::string key = cache_key(body, box, options);
+  text::ParagraphCache& cache = store.paragraph_cache();
+  if (auto hit = cache.lookup(key)) {
+    if (hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
+    return std::move(*hit);
+  }
+  auto result = layout_uncached(store, body, box, options);
+  if (result) cache.offer(key, *result);
+  return result;
+}
+
+}  // namespace velmora::render

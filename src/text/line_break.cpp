@@ -1,0 +1,145 @@
+#include "text/line_break.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+
+#include "text/unicode_properties.hpp"
+
+namespace velmora::text {
+namespace {
+
+constexpr char32_t kNoBreakAfter[] = {
+    U'(',   U'[',   U'{',   0x00A3, 0x00A5, 0x2018, 0x201C, 0x3008, 0x300A, 0x300C,
+    0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0xFF08, 0xFF3B, 0xFF5B, 0xFFE5,
+};
+
+constexpr char32_t kNoBreakBefore[] = {
+    U'!',   U'%',   U')',   U',',   U'.',   U':',   U';',   U'?',   U']',   U'}',   0x00A2, 0x00B0, 0x2019,
+    0x201D, 0x2020, 0x2021, 0x2026, 0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002, 0x3009, 0x300B, 0x300D,
+    0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x309B, 0x309C, 0x309D, 0x309E, 0x30A1, 0x30A3, 0x30A5,
+    0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE,
+    0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
+};
+
+static_assert(std::ranges::is_sorted(kNoBreakAfter) && std::ranges::is_sorted(kNoBreakBefore));
+
+bool listed(std::span<const char32_t> list, char32_t c) { return std::binary_search(list.begin(), list.end(), c); }
+
+char32_t code_point_before(std::string_view text, std::size_t position) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto at = static_cast<std::int32_t>(position);
+  UChar32 c;
+  U8_PREV_OR_FFFD(s, 0, at, c);
+  return static_cast<char32_t>(c);
+}
+
+struct IteratorDeleter {
+  void operator()(icu::BreakIterator* iterator) const { delete iterator; }
+};
+
+// The thread's line iterator, built on first use; null when ICU cannot build
+// one (missing data).
+icu::BreakIterator* line_iterator() {
+  thread_local std::unique_ptr<icu::BreakIterator, IteratorDeleter> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator, IteratorDeleter> built(
+        icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) built.reset();
+    return built;
+  }();
+  return iterator.get();
+}
+
+// Breaks after a hyphen that follows a letter or digit and precedes an ASCII
+// digit, which the Unicode rules forbid (2019-2020, A-1).
+std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
+  std::vector<BreakOpportunity> found;
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    std::size_t m = 0;  // just after a hyphen at `at`
+    if (text[at] == '-') {
+      m = at + 1;
+    } else if (text.substr(at, 3) == "\u2010") {
+      m = at + 3;
+    } else {
+      continue;
+    }
+    if (m >= text.size() || text[m] < '0' || text[m] > '9') continue;
+    if (is_alphanumeric(code_point_before(text, at))) found.push_back({m, false});
+  }
+  return found;
+}
+
+}  // namespace
+
+// The ASCII members of the two lists.
+constexpr bool ascii_no_break_after(unsigned char c) { return c == '(' || c == '[' || c == '{'; }
+constexpr bool ascii_no_break_before(unsigned char c) {
+  switch (c) {
+    case '!':
+    case '%':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case ']':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool allow_line_break(std::string_view text, std::size_t position) {
+  if (position == 0 || position >= text.size()) return true;
+  const auto before = static_cast<unsigned char>(text[position - 1]);
+  const auto after = static_cast<unsigned char>(text[position]);
+  if (before < 0x80 && after < 0x80) return !ascii_no_break_after(before) && !ascii_no_break_before(after);
+  if (listed(kNoBreakAfter, code_point_before(text, position))) return false;
+  std::size_t next = position;
+  return !listed(kNoBreakBefore, next_code_point(text, next));
+}
+
+std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
+  std::vector<BreakOpportunity> opportunities;
+  if (text.empty()) return opportunities;
+  if (icu::BreakIterator* iterator = line_iterator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    if (U_SUCCESS(status)) iterator->setText(utext, status);
+    if (U_SUCCESS(status)) {
+      for (std::int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
+        const auto position = static_cast<std::size_t>(p);
+        if (position >= text.size()) break;
+        const std::int32_t rule = iterator->getRuleStatus();
+        const bool mandatory = rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT;
+        if (allow_line_break(text, position)) opportunities.push_back({position, mandatory});
+      }
+    }
+    // The iterator keeps its own shallow copy of the UText; it is given new
+    // text before its next use.
+    utext_close(utext);
+  }
+  opportunities.push_back({text.size(), true});
+
+  const std::vector<BreakOpportunity> hyphens = hyphen_opportunities(text);
+  if (hyphens.empty()) return opportunities;
+  std::vector<BreakOpportunity> merged;
+  merged.reserve(opportunities.size() + hyphens.size());
+  std::size_t h = 0;
+  for (const BreakOpportunity& o : opportunities) {
+    for (; h < hyphens.size() && hyphens[h].position <= o.position; ++h) {
+      if (hyphens[h].position != o.position) merged.push_back(hyphens[h]);
+    }
+    merged.push_back(o);
+  }
+  return merged;
+}
+
+}  // namespace velmora::text

@@ -1,0 +1,75 @@
+#pragma once
+// The Unicode character properties text layout asks about, all from ICU:
+// direction classes, small capitals, the hyphen break rule and trailing white
+// space share these functions.
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace velmora::text {
+
+bool is_alphabetic(char32_t c);
+// General category Nd, Nl or No.
+bool is_numeric(char32_t c);
+bool is_lowercase(char32_t c);
+bool is_white_space(char32_t c);
+
+// The upper-case form of a character when it is one character; the character
+// itself when its upper case takes several (U+00DF) or it has none.
+char32_t single_upper_case(char32_t c);
+
+// Hebrew, Arabic, Syriac, Thaana, N'Ko and their relatives, their
+// presentation forms, and the right-to-left scripts beyond the BMP.
+bool is_right_to_left(char32_t c);
+// Alphabetic or numeric: the ASCII letters and digits and, from U+00AA on,
+// the characters with either property. Outside the right-to-left ranges these
+// are the strong left-to-right characters.
+bool is_alphanumeric(char32_t c);
+
+enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
+
+// The class of the first strong character: right-to-left characters are
+// checked first, so an alphabetic Hebrew letter is right-to-left.
+DirectionClass text_direction_class_slow(std::string_view text, std::size_t from);
+inline DirectionClass text_direction_class(std::string_view text) {
+  // ASCII first, without decoding.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return text_direction_class_slow(text, i);
+    if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return DirectionClass::Ltr;
+  }
+  return DirectionClass::Neutral;
+}
+
+// Whether the text holds a character that is not white space.
+bool has_visible_character_slow(std::string_view text, std::size_t from);
+inline bool has_visible_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return has_visible_character_slow(text, i);
+    if (c != ' ' && (c < 0x09 || c > 0x0D)) return true;
+  }
+  return false;
+}
+
+// Decodes the character starting at byte i and moves i past it; malformed
+// bytes decode to U+FFFD.
+inline char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x80) {
+    ++i;
+    return byte;
+  }
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  auto at = static_cast<std::int32_t>(i);
+  UChar32 c;
+  U8_NEXT_OR_FFFD(s, at, static_cast<std::int32_t>(text.size()), c);
+  i = static_cast<std::size_t>(at);
+  return static_cast<char32_t>(c);
+}
+
+// UTF-16 units in a UTF-8 text.
+std::uint32_t utf16_length(std::string_view text);
+
+}  // namespace velmora::text

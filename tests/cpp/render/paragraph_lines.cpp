@@ -1,0 +1,346 @@
+#include "render/paragraph_lines.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "layout_fixture.hpp"
+
+namespace velmora::render {
+namespace {
+
+using namespace testing;
+using text::TextLine;
+
+class ParagraphLines : public ::testing::Test {
+ protected:
+  void SetUp() override { store_ = layout_store(); }
+
+  text::ParagraphLayoutResult layout(const std::vector<ParagraphInput>& paragraphs, const TextBox& box,
+                                     const drawingml::ParagraphStyleSources& sources = {},
+                                     const LineLayoutOptions& options = {}) {
+    return lay_out(*store_, prepare(*store_, paragraphs, sources), box, options);
+  }
+
+  std::unique_ptr<text::FontStore> store_;
+};
+
+// A paragraph setting on the own body of a single-paragraph text.
+BodyFixture with(const model::ParagraphProperties& p, std::size_t paragraphs = 1) {
+  BodyFixture fixture;
+  for (std::size_t i = 0; i < paragraphs; ++i) fixture.properties(i, p);
+  return fixture;
+}
+
+TEST_F(ParagraphLines, GivesAnEmptyParagraphOneEmptyLineAtTheStartMargin) {
+  for (const char* alignment : {"l", "ctr", "r"}) {
+    model::ParagraphProperties p;
+    p.alignment = alignment;
+    p.marginLeft = 95'250;  // 10 px
+    p.indent = 190'500;
+    const BodyFixture fixture = with(p, 2);
+    const auto result = layout({paragraph({run("ab")}), paragraph({})}, {100, 50, 300, 200}, fixture.sources());
+    ASSERT_EQ(result.lines.size(), 2u);
+    const TextLine& empty = result.lines[1];
+    EXPECT_TRUE(empty.runs.empty());
+    EXPECT_EQ(empty.caret_stops, (std::vector<text::CaretStop>{{3, 110}})) << alignment;
+    EXPECT_EQ(empty.x, 110);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.start, 3u);
+    EXPECT_EQ(empty.end, 3u);
+    EXPECT_FLOAT_EQ(empty.height, 24 * 1.2f);  // an 18-point line
+    EXPECT_FLOAT_EQ(empty.y, result.lines[0].y + result.lines[0].height);
+  }
+}
+
+TEST_F(ParagraphLines, SizesLinesByTheirSpacing) {
+  // DejaVu Sans at 18 points (24 px) is 27.94 px tall, less than 1.2 x 24.
+  struct Case {
+    const char* name;
+    std::optional<model::LineSpacing> spacing;
+    double reduction;
+    float height;
+  };
+  const Case cases[] = {
+      {"single", model::LineSpacingPercent{1.0}, 0, 28.8f},
+      {"none set", std::nullopt, 0, 28.8f},
+      {"double", model::LineSpacingPercent{2.0}, 0, 57.6f},
+      {"zero", model::LineSpacingPercent{0}, 0, 0},
+      {"reduced", model::LineSpacingPercent{0.5}, 0.9, 0},
+      {"reduced to 0.8", model::LineSpacingPercent{1.0}, 0.2, 23.04f},
+      {"points ignore the reduction", model::LineSpacingPoints{30}, 0.9, 40},
+  };
+  for (const Case& c : cases) {
+    model::ParagraphProperties p;
+    p.lineSpacing = c.spacing;
+    BodyFixture fixture = with(p);
+    fixture.body.autofit = model::TextAutofitNormal{std::nullopt, c.reduction};
+    const auto result = layout({paragraph({run("ab")})}, {0, 0, 500, 100}, fixture.sources());
+    ASSERT_EQ(result.lines.size(), 1u);
+    const TextLine& line = result.lines[0];
+    EXPECT_NEAR(line.height, c.height, 1e-3) << c.name;
+    EXPECT_NEAR(result.content_height, c.height, 1e-3) << c.name;
+    if (c.height > 28) {
+      // The room above the natural height is split: half over the ascent.
+      const float ascent = 1901.0f / 2048 * 24;
+      const float descent = 483.0f / 2048 * 24;
+      EXPECT_NEAR(line.baseline, ascent + (c.height - ascent - descent) / 2, 1e-3) << c.name;
+    }
+  }
+}
+
+TEST_F(ParagraphLines, SpacesParagraphsAndTheBodyEndsOnlyWithTheFlag) {
+  model::ParagraphProperties p;
+  p.spaceBefore = model::LineSpacingPoints{6};    // 8 px
+  p.spaceAfter = model::LineSpacingPercent{0.5};  // 0.5 x 1.2 x 24 px
+  for (bool flag : {false, true}) {
+    BodyFixture fixture = with(p, 2);
+    fixture.body.spaceFirstLastPara = flag;
+    const auto result = layout({paragraph({run("a")}), paragraph({run("b")})}, {0, 10, 500, 100}, fixture.sources());
+    ASSERT_EQ(result.lines.size(), 2u);
+    const float first_y = flag ? 18 : 10;
+    EXPECT_FLOAT_EQ(result.lines[0].y, first_y);
+    EXPECT_FLOAT_EQ(result.lines[1].y, first_y + 28.8f + 14.4f + 8);
+    EXPECT_FLOAT_EQ(result.content_height, result.lines[1].y + 28.8f + (flag ? 14.4f : 0) - 10);
+  }
+}
+
+TEST_F(ParagraphLines, JustifiesEveryLineButTheLastAndLinesEndingAtABreak) {
+  const auto aligned = [&](const char* alignment, const std::string& text) {
+    model::ParagraphProperties p;
+    p.alignment = alignment;
+    return layout({paragraph({run(text)})}, {0, 0, 200, 100}, with(p).sources());
+  };
+  const std::string text = "one two three four five six seven eight nine ten";
+  const auto left = aligned("l", text);
+  const auto justified = aligned("just", text);
+  ASSERT_GE(left.lines.size(), 3u);
+  ASSERT_EQ(justified.lines.size(), left.lines.size());
+  for (std::size_t i = 0; i + 1 < left.lines.size(); ++i) {
+    const TextLine& line = justified.lines[i];
+    EXPECT_FLOAT_EQ(line.width, 200) << i;
+    EXPECT_FLOAT_EQ(line.caret_stops.back().x, 200) << i;  // the trailing space has no width
+    EXPECT_FLOAT_EQ(line.runs.back().x + line.runs.back().width, 200) << i;
+  }
+  EXPECT_LT(left.lines[0].width, 190);
+  EXPECT_EQ(justified.lines.back(), left.lines.back());
+  // The other justified alignments and single lines are never stretched, nor
+  // is a line that ends at a line break.
+  EXPECT_EQ(aligned("dist", text).lines, left.lines);
+  EXPECT_EQ(aligned("just", "one two").lines, aligned("l", "one two").lines);
+  const std::string broken = "one two\nthree four five six seven eight";
+  EXPECT_EQ(aligned("just", broken).lines[0], aligned("l", broken).lines[0]);
+}
+
+TEST_F(ParagraphLines, LeavesTrailingSpacesOutOfTheWidthAndTheCentring) {
+  model::ParagraphProperties p;
+  p.alignment = "ctr";
+  const auto spaced = layout({paragraph({run("ab    ")})}, {0, 0, 300, 100}, with(p).sources());
+  const auto plain = layout({paragraph({run("ab")})}, {0, 0, 300, 100}, with(p).sources());
+  const TextLine& line = spaced.lines[0];
+  EXPECT_EQ(line.width, plain.lines[0].width);
+  EXPECT_EQ(line.x, plain.lines[0].x);
+  EXPECT_FLOAT_EQ(line.x, (300 - line.width) / 2);
+  // The stops of the spaces sit at the line's right end.
+  ASSERT_EQ(line.caret_stops.size(), 7u);
+  for (std::size_t i = 2; i < 7; ++i) {
+    EXPECT_EQ(line.caret_stops[i].position, i);
+    EXPECT_EQ(line.caret_stops[i].x, line.x + line.width);
+  }
+}
+
+TEST_F(ParagraphLines, NeverStartsACentredOrRightAlignedLineBeforeItsX) {
+  for (const char* alignment : {"ctr", "r"}) {
+    model::ParagraphProperties p;
+    p.alignment = alignment;
+    p.marginLeft = 95'250;
+    // One pixel is left between the margins; every letter is wider.
+    const auto result = layout({paragraph({run("Unbreakable")})}, {5, 0, 11, 100}, with(p).sources());
+    ASSERT_EQ(result.lines.size(), 11u);
+    for (const TextLine& line : result.lines) EXPECT_EQ(line.x, 15) << alignment;
+  }
+}
+
+TEST_F(ParagraphLines, RaisesTheLineTopForASuperscript) {
+  InputRun raised = run("2");
+  raised.input.baseline_shift = 60;
+  const auto plain = layout({paragraph({run("x")})}, {0, 0, 300, 100});
+  const auto shifted = layout({paragraph({run("x"), raised})}, {0, 0, 300, 100});
+  const TextLine& a = plain.lines[0];
+  const TextLine& b = shifted.lines[0];
+  // 60 % of 24 px raises the superscript by 14.4 px; at 58 % of the size its
+  // ascent is 1901 / 2048 x 13.92 px.
+  const float above = 14.4f + 1901.0f / 2048 * 24 * 0.58f - 1901.0f / 2048 * 24;
+  EXPECT_NEAR(b.baseline - a.baseline, above, 1e-3);
+  EXPECT_NEAR(b.height - a.height, above, 1e-3);
+  ASSERT_EQ(b.runs.size(), 2u);
+  EXPECT_FLOAT_EQ(b.runs[1].baseline_offset_px, 14.4f);
+  EXPECT_FLOAT_EQ(b.runs[1].glyphs[0].y_offset, b.baseline - 14.4f);
+  EXPECT_FLOAT_EQ(b.runs[0].glyphs[0].y_offset, b.baseline);
+}
+
+TEST_F(ParagraphLines, DrawsTheBulletBeforeTheFirstLineWithoutMovingIt) {
+  model::ParagraphProperties p;
+  p.marginLeft = 285'750;  // 30 px
+  p.indent = -190'500;     // -20 px
+  p.bullet = model::BulletCharacter{"\u2022"};
+  const auto bulleted = layout({paragraph({run("ab")})}, {0, 0, 300, 100}, with(p).sources());
+  const TextLine& line = bulleted.lines[0];
+  ASSERT_EQ(line.runs.size(), 2u);
+  EXPECT_EQ(line.runs[0].text, "\u2022");
+  EXPECT_EQ(line.runs[0].x, 10);
+  EXPECT_EQ(line.runs[0].start, 0u);
+  EXPECT_EQ(line.runs[0].end, 0u);
+  EXPECT_EQ(line.runs[0].glyphs[0].cluster, 0u);
+  EXPECT_EQ(line.x, 30);  // a paragraph with bullet text has no first-line indent
+  EXPECT_EQ(line.caret_stops.front().x, 30);
+
+  // A label of spaces is not drawn, and still takes the indent away.
+  TextBodyLayout spaced = prepare(*store_, {paragraph({run("ab")})}, with(p).sources());
+  spaced.paragraphs[0].bullet_text = "  ";
+  const auto spaces = lay_out(*store_, spaced, {0, 0, 300, 100});
+  ASSERT_EQ(spaces.lines[0].runs.size(), 1u);
+  EXPECT_EQ(spaces.lines[0].x, 30);
+
+  p.bullet = model::BulletNone{};
+  const auto hanging = layout({paragraph({run("ab")})}, {0, 0, 300, 100}, with(p).sources());
+  EXPECT_EQ(hanging.lines[0].x, 10);
+}
+
+TEST_F(ParagraphLines, JoinsClustersOfOneStyleAndDirectionIntoRuns) {
+  InputRun bold = run("cd");
+  bold.input.bold = true;
+  const auto result =
+      layout({paragraph({run("ab"), run("\u05D0\u05D1 "), run("ef"), bold, run("gh", 12)})}, {0, 0, 500, 100});
+  std::vector<std::string> texts;
+  for (const auto& r : result.lines[0].runs) texts.push_back(r.text);
+  // The space is neutral and joins the Hebrew before it; bold and size split.
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab", "\u05D0\u05D1 ", "ef", "cd", "gh"}));
+  const auto& runs = result.lines[0].runs;
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_FLOAT_EQ(runs[i].x, runs[i - 1].x + runs[i - 1].width);
+  EXPECT_FLOAT_EQ(runs[4].font_size_px, 16);
+  EXPECT_TRUE(runs[3].bold);
+}
+
+TEST_F(ParagraphLines, MirrorsRightToLeftLinesAroundLeftToRightIslands) {
+  model::ParagraphProperties rtl;
+  rtl.rtl = true;
+  const auto ltr_result = layout({paragraph({run("abc")})}, {0, 0, 300, 100});
+  const auto latin = layout({paragraph({run("abc")})}, {0, 0, 300, 100}, with(rtl).sources());
+  // A line of Latin letters is one island: order and place are kept.
+  EXPECT_EQ(latin.lines[0].runs, ltr_result.lines[0].runs);
+  EXPECT_EQ(latin.lines[0].caret_stops, ltr_result.lines[0].caret_stops);
+
+  const auto hebrew = layout({paragraph({run("\u05D0\u05D1\u05D2 abc")})}, {0, 0, 300, 100}, with(rtl).sources());
+  const TextLine& line = hebrew.lines[0];
+  ASSERT_EQ(line.runs.size(), 2u);
+  const text::GlyphRun& mirrored = line.runs[0];
+  const text::GlyphRun& island = line.runs[1];
+  // The first Hebrew character ends up at the right, the Latin island on
+  // the left of the line, in reading order.
+  ASSERT_EQ(mirrored.glyphs.size(), 4u);
+  EXPECT_EQ(mirrored.glyphs[0].cluster, 0u);
+  EXPECT_FLOAT_EQ(mirrored.glyphs[0].x + mirrored.glyphs[0].advance, line.x + line.width);
+  for (std::size_t i = 1; i < mirrored.glyphs.size(); ++i) EXPECT_LT(mirrored.glyphs[i].x, mirrored.glyphs[i - 1].x);
+  EXPECT_FLOAT_EQ(island.x, line.x);
+  EXPECT_LT(island.glyphs[0].x, island.glyphs[1].x);
+  EXPECT_FLOAT_EQ(mirrored.x, line.x + island.width);
+  // Stops in the island move with it; the others are mirrored.
+  EXPECT_EQ(line.caret_stops.front().x, line.x + line.width);
+  EXPECT_EQ(line.caret_stops.back().position, 7u);
+  EXPECT_FLOAT_EQ(line.caret_stops.back().x, island.x + island.width);
+}
+
+TEST_F(ParagraphLines, ServesRepeatedLayoutsFromTheCache) {
+  const TextBodyLayout body = prepare(*store_, {paragraph({run("Cached text that wraps over lines")})});
+  const auto first = lay_out(*store_, body, {0, 0, 120, 100});
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 1u);
+  EXPECT_EQ(lay_out(*store_, body, {0, 0, 120, 100}), first);
+  EXPECT_EQ(lay_out(*store_, body, {0, 0, 120, 999}), first);  // the height is no input of the lines
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 1u);
+  lay_out(*store_, body, {0, 0, 121, 100});
+  LineLayoutOptions scaled;
+  scaled.font_scale = 0.5f;
+  lay_out(*store_, body, {0, 0, 120, 100}, scaled);
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 3u);
+
+  ASSERT_TRUE(store_->register_font("Extra", test_font(TestFont::DejaVuSansMono), false, false));
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 0u);
+  EXPECT_EQ(lay_out(*store_, body, {0, 0, 120, 100}), first);
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 1u);
+}
+
+TEST_F(ParagraphLines, NeverStoresAResultOverTheCacheBudget) {
+  std::string words;
+  while (words.size() < 800'000) words += "abcdefg ";
+  const TextBodyLayout body = prepare(*store_, {paragraph({run(words)})});
+  const auto result = lay_out(*store_, body, {0, 0, 2000, 100});
+  EXPECT_GT(text::ParagraphCache::entry_size("", result.lines), text::ParagraphCache::budget);
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 0u);
+}
+
+TEST_F(ParagraphLines, FailsOnceTheSlidesLineBudgetIsPassed) {
+  const TextBodyLayout body = prepare(*store_, {paragraph({run("a b c d e f")}), paragraph({})});
+  LineLayoutOptions options;
+  options.line_budget = 7;
+  EXPECT_EQ(lay_out(*store_, body, {0, 0, 1, 100}, options).lines.size(), 7u);
+  for (int pass = 0; pass < 2; ++pass) {  // laid out, then from the cache
+    options.line_budget = 6;
+    auto failed = layout_paragraph_lines(*store_, body, {0, 0, 1, 100}, options);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().display(), "render resource limit exceeded: more than 100000 text lines");
+  }
+  options.word_art_vertical = true;
+  options.line_budget = 5;
+  EXPECT_FALSE(layout_paragraph_lines(*store_, body, {0, 0, 1, 100}, options));
+}
+
+TEST_F(ParagraphLines, ReportsUnknownFacesAsFontErrorsAndCachesNothing) {
+  TextBodyLayout body = prepare(*store_, {paragraph({})});
+  body.paragraphs[0].runs[0].style.face.font_id = 77;
+  auto failed = layout_paragraph_lines(*store_, body, {0, 0, 100, 100}, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "font error: unknown FontId for this FontStore");
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 0u);
+}
+
+// One run of 4 MiB: words of six letters and a space.
+std::vector<ParagraphInput> four_mebibytes() {
+  std::string text;
+  text.reserve(4'194'304);
+  while (text.size() + 7 <= 4'194'304) text += "lorem ";
+  text.resize(4'194'304, 'x');
+  return {paragraph({run(std::move(text), 12)})};
+}
+
+TEST_F(ParagraphLines, LaysOutFourMebibytesInAWideBox) {
+  const TextBodyLayout body = prepare(*store_, four_mebibytes());
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = lay_out(*store_, body, {0, 0, 100'000, 100});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(result.lines.size(), 100u);
+  EXPECT_LT(result.lines.size(), kMaxTextLines);
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(seconds, 5.0);  // optimised builds only
+#endif
+  std::cout << "4 MiB in a wide box: " << seconds << " s, " << result.lines.size() << " lines\n";
+}
+
+TEST_F(ParagraphLines, FailsFourMebibytesInAOnePixelBoxWithBoundedMemory) {
+  const TextBodyLayout body = prepare(*store_, four_mebibytes());
+  auto failed = layout_paragraph_lines(*store_, body, {0, 0, 1, 100}, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().display(), "render resource limit exceeded: more than 100000 text lines");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::cout << "peak resident memory: " << usage.ru_maxrss / 1024 << " MiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(usage.ru_maxrss, 600 * 1024);  // kilobytes
+#endif
+}
+
+}  // namespace
+}  // namespace velmora::render
