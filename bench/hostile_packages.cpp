@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/cpp/pptx/package_fixture.hpp"
+#include "../tests/cpp/pptx/package/fixture.hpp"
 #include "pptx/package/loader.hpp"
 
 namespace {
