@@ -14,7 +14,10 @@ namespace {
 using Path = std::vector<std::uint32_t>;
 using IdSet = std::unordered_set<std::string_view>;
 
-Path append_path_index(Path path, std::size_t index) {
+Path append_path_index(const Path& prefix, std::size_t index) {
+  Path path;
+  path.reserve(prefix.size() + 1);
+  path.assign(prefix.begin(), prefix.end());
   path.push_back(static_cast<std::uint32_t>(index));
   return path;
 }
