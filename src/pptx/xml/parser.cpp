@@ -129,7 +129,7 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-// The number of child nodes (elements, text pieces, CDATA sections and
+// The number of child nodes (elements, texts, CDATA sections and
 // references) of every element that has an end tag, in the order of their
 // start tags: the parser reserves each child list from it, so no list grows
 // by copying and none keeps spare room. The scan checks nothing; where it
