@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,15 @@ const std::vector<fs::path>& deck_paths() {
   return paths;
 }
 
-const std::vector<std::vector<std::uint8_t>>& deck_bytes() {
-  static const std::vector<std::vector<std::uint8_t>> decks = [] {
-    std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& p : deck_paths()) out.push_back(read_file(p));
+// A deck's bytes, shared with the package that is loaded from them.
+using DeckBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+DeckBytes read_deck(const fs::path& p) { return std::make_shared<const std::vector<std::uint8_t>>(read_file(p)); }
+
+const std::vector<DeckBytes>& deck_bytes() {
+  static const std::vector<DeckBytes> decks = [] {
+    std::vector<DeckBytes> out;
+    for (const auto& p : deck_paths()) out.push_back(read_deck(p));
     return out;
   }();
   return decks;
@@ -71,20 +77,21 @@ std::int64_t inflated_size(const std::vector<std::uint8_t>& deck) {
 std::int64_t total_inflated() {
   static const std::int64_t total = [] {
     std::int64_t n = 0;
-    for (const auto& d : deck_bytes()) n += inflated_size(d);
+    for (const auto& d : deck_bytes()) n += inflated_size(*d);
     return n;
   }();
   return total;
 }
 
-// The session's open path, as the host runs it on a deck's bytes.
-bool open_deck(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr) {
+// The session's open path, as the host runs it on a deck's bytes (which the
+// package then shares).
+bool open_deck(const DeckBytes& bytes, std::string* error = nullptr) {
   auto package = velmora::pptx::package::load_pptx_package(bytes, velmora::pptx::ParseLimits{});
   if (!package) {
     if (error) *error = package.error().display();
     return false;
   }
-  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), 1);
+  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(*bytes), 1);
   if (!session && error) *error = session.error().display();
   benchmark::DoNotOptimize(session);
   return session.has_value();
@@ -118,7 +125,7 @@ long open_peak_kb(const fs::path& path, bool warm) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const auto bytes = read_file(path);
+    const DeckBytes bytes = read_deck(path);
     long peak = -1;
     if (!warm || open_deck(bytes)) {
       malloc_trim(0);

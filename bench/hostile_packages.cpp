@@ -5,7 +5,8 @@
 // loads nothing, made just before) is divided by the deck's size and by the XML it inflates to.
 //
 // Prints one line per case; the ratio to the inflated XML is the one held to
-// at most 20.
+// at most 20. Beside the wall-clock seconds of the load it prints the
+// processor seconds of the child, which a busy machine inflates less.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/cpp/pptx/package_fixture.hpp"
+#include "../tests/cpp/pptx/package/fixture.hpp"
 #include "pptx/package/loader.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ using velmora::testing::DeckFixture;
 
 struct Outcome {
   double seconds = 0;
+  double cpu_seconds = 0;  // of the whole child
   char result[160] = {};
 };
 
@@ -50,6 +52,8 @@ long run_in_child(const std::function<void(Outcome&)>& step, Outcome& outcome) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status)) std::snprintf(outcome.result, sizeof outcome.result, "child died (status %d)", status);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  outcome.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return usage.ru_maxrss;
 }
 
@@ -100,8 +104,8 @@ int main() {
        }},
   };
 
-  std::printf("%-36s %10s %12s %10s %9s %9s %8s  %s\n", "case", "deck B", "XML B", "peak MiB", "/deck", "/XML",
-              "seconds", "result");
+  std::printf("%-36s %10s %12s %10s %9s %9s %8s %8s  %s\n", "case", "deck B", "XML B", "peak MiB", "/deck", "/XML",
+              "seconds", "cpu s", "result");
   for (const Case& c : cases) {
     DeckFixture deck;
     c.build(deck);
@@ -121,9 +125,9 @@ int main() {
         },
         out);
     const double peak = static_cast<double>(kb - base_kb) * 1024.0;
-    std::printf("%-36s %10zu %12llu %10.1f %9.1f %9.2f %8.3f  %s\n", c.name.c_str(), bytes.size(),
+    std::printf("%-36s %10zu %12llu %10.1f %9.1f %9.2f %8.3f %8.3f  %s\n", c.name.c_str(), bytes.size(),
                 static_cast<unsigned long long>(xml), peak / 1048576.0, peak / static_cast<double>(bytes.size()),
-                peak / static_cast<double>(xml), out.seconds, out.result);
+                peak / static_cast<double>(xml), out.seconds, out.cpu_seconds - idle.cpu_seconds, out.result);
   }
   return 0;
 }

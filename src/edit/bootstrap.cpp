@@ -218,7 +218,16 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPacka
   return write_deck(*txn, package, fingerprint, std::move(package_json));
 }
 
-DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
+namespace {
+
+// load_deck_meta's checks. With `opened` (the package the document was just
+// written from) and no `package`, the decoded package is compared with it
+// and, when equal, dropped before the snapshot is read against `opened`,
+// which reads the same; the snapshot is dropped as soon as it is checked.
+// Opening so holds at most one of the two beside the document and its
+// package.
+DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
+                                  const model::PptxPackage* opened) {
   auto txn = document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   const crdt::BlockStore& store = txn->store();
@@ -233,19 +242,35 @@ DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const mode
   if (!package) {
     auto parsed = model::parse_package_json(data->value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());
-    loaded.package = std::move(*parsed);
-    package = &*loaded.package;
+    if (opened && *parsed == *opened) {
+      package = opened;
+    } else {
+      loaded.package = std::move(*parsed);
+      package = &*loaded.package;
+    }
   }
   loaded.snapshot = VELMORA_TRY(read_deck_snapshot_in(store, *package));
   if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
     return invalid_deck_state("slide dimensions must be positive");
   }
+  if (opened) loaded = LoadedDeck{};
   const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
   for (const auto& [id, value] : stories.entries()) {
     if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
     VELMORA_TRY(check_story_marks(crdt::SharedText(value.branch), id));
   }
   return loaded;
+}
+
+}  // namespace
+
+DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
+  return check_deck(document, package, nullptr);
+}
+
+DeckResult<void> check_opened_deck(const crdt::Document& document, const model::PptxPackage& package) {
+  VELMORA_TRY(check_deck(document, nullptr, &package));
+  return {};
 }
 
 }  // namespace velmora::edit

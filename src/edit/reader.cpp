@@ -45,6 +45,8 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
   ShapeTreeSize size;
   auto record = nested_map(shapes, shape_id);
   if (!record) return measured[shape_id] = size;
+  if (auto stories = get_map_string_array(*record, "textStories"))
+    size.stories = std::min<std::uint64_t>(stories->size(), kMaxStoriesPerRead + 1);
   auto children = get_map_string_array(*record, "children");
   if (!children || children->empty()) return measured[shape_id] = size;
   if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
@@ -53,6 +55,7 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
     const ShapeTreeSize child = measure_shape_tree(shapes, child_id, depth + 1, measured);
     size.snapshots = std::min(size.snapshots + child.snapshots, kMaxShapesPerRead + 1);
     size.levels = std::max(size.levels, child.levels + 1);
+    size.stories = std::min(size.stories + child.stories, kMaxStoriesPerRead + 1);
   }
   return measured[shape_id] = size;
 }
@@ -63,12 +66,18 @@ DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::
     return invalid_deck_state("missing story " + story_id);
   }
   VELMORA_TRY(charge(budget.stories, 1, kMaxStoriesPerRead, "story snapshots"));
+  auto known = budget.storyBytes.find(story_id);
+  if (known != budget.storyBytes.end()) {
+    VELMORA_TRY(charge(budget.textBytes, known->second, kMaxStoryTextBytesPerRead, "bytes of story text"));
+    return read_story_snapshot(crdt::SharedText(value->branch), story_id);
+  }
   StorySnapshot story = VELMORA_TRY(read_story_snapshot(crdt::SharedText(value->branch), story_id));
   std::uint64_t bytes = 0;
   for (const ParagraphSnapshot& p : story.paragraphs) {
     for (const RunSnapshot& r : p.runs) bytes += r.text.size();
   }
   VELMORA_TRY(charge(budget.textBytes, bytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
+  budget.storyBytes.emplace(story_id, bytes);
   return story;
 }
 
@@ -128,6 +137,9 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
     if (size.levels > kMaxShapeDepth) return nesting_error();
     if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
       return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
+    }
+    if (budget.stories + size.stories > kMaxStoriesPerRead) {
+      return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxStoriesPerRead) + " story snapshots");
     }
   }
   if (path.size() >= kMaxShapeDepth) return nesting_error();

@@ -18,20 +18,24 @@
 namespace velmora::edit {
 
 // The snapshots reading a shape builds (itself and every child, counted once
-// under each parent that lists it, saturating above the cap) and the levels
-// its tree spans.
+// under each parent that lists it, saturating above the cap), the levels its
+// tree spans and the story snapshots its tree builds (each listed story once
+// per listing, saturating above the cap).
 struct ShapeTreeSize {
   std::uint64_t snapshots = 1;
   std::size_t levels = 1;
+  std::uint64_t stories = 0;
 };
 
-// What one read has built so far, against the caps of schema.hpp, and the
-// tree sizes measured so far, by shape id.
+// What one read has built so far, against the caps of schema.hpp, the tree
+// sizes measured so far, by shape id, and the text bytes of each story read
+// so far, by story id.
 struct ReadBudget {
   std::uint64_t shapes = 0;
   std::uint64_t stories = 0;
   std::uint64_t textBytes = 0;
   std::unordered_map<std::string, ShapeTreeSize> measured;
+  std::unordered_map<std::string, std::uint64_t> storyBytes;
 };
 
 // The roots a slide read looks records up in.
@@ -69,9 +73,11 @@ std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<ppt
 using PathSet = std::unordered_set<std::string>;
 
 // Reads a shape and its tree. Called with an empty path, it first measures the
-// tree from the records alone and refuses one that would break the nesting or
-// snapshot cap, so a tree that lists one child many times at many levels is
-// refused before any of it is built.
+// tree from the records alone and refuses one that would break the nesting,
+// shape snapshot or story snapshot cap, so a tree that lists one child many
+// times at many levels, or one story many times, is refused before any of it
+// is built. A story listed again is charged its text, known from its first
+// read, before it is built again.
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
                                               const pptx::model::Theme& chain, ReadBudget& budget);
 // The record's own members: no stories, children, graphic or pending media.

@@ -139,7 +139,7 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
   // The update is as large as the document's contents: released before the
   // check decodes the package a second time.
   std::vector<std::uint8_t>().swap(update);
-  VELMORA_TRY(load_deck_meta(document, nullptr));
+  VELMORA_TRY(check_opened_deck(document, package));
   auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
   return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
                           std::move(shared), make_nonce(client_id), std::move(wall));

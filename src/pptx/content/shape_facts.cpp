@@ -14,7 +14,10 @@ namespace {
 using Path = std::vector<std::uint32_t>;
 using IdSet = std::unordered_set<std::string_view>;
 
-Path append_path_index(Path path, std::size_t index) {
+Path append_path_index(const Path& prefix, std::size_t index) {
+  Path path;
+  path.reserve(prefix.size() + 1);
+  path.assign(prefix.begin(), prefix.end());
   path.push_back(static_cast<std::uint32_t>(index));
   return path;
 }
@@ -58,8 +61,8 @@ std::string reported_name(const xml::XmlElement& element) {
 // Every element of the subtree, the root first, in document order.
 template <class Visit>
 void for_each_element(const xml::XmlElement& root, Visit&& visit) {
+  if (visit(root) || root.children.empty()) return;
   std::vector<std::pair<const xml::XmlElement*, std::size_t>> stack{{&root, 0}};
-  if (visit(root)) return;
   while (!stack.empty()) {
     auto& [e, i] = stack.back();
     if (i == e->children.size()) {
@@ -205,6 +208,36 @@ struct Frame {
   std::vector<UnrepresentedElement>* others = nullptr;
 };
 
+bool is_shape_element(std::string_view local) {
+  return local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp";
+}
+
+// Whether an element child of a shape tree or group gives no record: its own
+// parts, and an alternate-content element (whose chosen branch gives records
+// of its own, added as they come).
+bool gives_no_record(std::string_view local) {
+  return local == "AlternateContent" || local == "extLst" || local == "grpSpPr" || local == "nvGrpSpPr";
+}
+
+// Makes room in the frame's (empty) lists for the facts and records of the
+// container's element children, so that a long list is built in place
+// rather than copied each time it grows.
+void reserve_lists(const Frame& frame) {
+  std::size_t shapes = 0, others = 0;
+  for (const xml::XmlNode& node : frame.container->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (is_shape_element(local)) {
+      ++shapes;
+    } else if (!gives_no_record(local)) {
+      ++others;
+    }
+  }
+  frame.facts->reserve(shapes);
+  frame.others->reserve(others);
+}
+
 }  // namespace
 
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool /*unused*/,
@@ -214,6 +247,7 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
   ShapeElementLists lists;
   std::vector<Frame> stack;
   stack.push_back(Frame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
+  reserve_lists(stack.back());
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.container->children.size()) {
@@ -224,7 +258,7 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
     if (!e) continue;
     Path path = append_path_index(top.prefix, top.position++);
     const std::string_view local = xml::local_name(e->name);
-    if (local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp") {
+    if (is_shape_element(local)) {
       ShapeSourceFact fact;
       fact.path = path;
       fact.element = e->name;
@@ -250,6 +284,7 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
       if (local == "grpSp") {
         ShapeSourceFact& group = top.facts->back();
         stack.push_back(Frame{e, std::move(path), 0, 0, &group.children, &group.childElements});
+        reserve_lists(stack.back());
       }
     } else if (local == "AlternateContent") {
       if (auto index = xml::select_alternate_content(*e)) {
@@ -259,7 +294,7 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
       } else {
         top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
       }
-    } else if (local != "extLst" && local != "grpSpPr" && local != "nvGrpSpPr") {
+    } else if (!gives_no_record(local)) {
       top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
     }
   }

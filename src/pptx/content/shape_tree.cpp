@@ -3,6 +3,7 @@
 //
 // The tree is walked with an explicit stack of open groups and chosen
 // alternate-content branches, so nesting depth costs heap memory only.
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -184,6 +185,21 @@ void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optio
 
 namespace {
 
+// Makes room in a tree's or group's (empty) list for the shapes among its
+// element children, as many as the shape cap still allows, so that a long
+// list is built in place rather than copied each time it grows.
+void reserve_shapes(Frame& frame, const ParseBudget& budget) {
+  std::uint64_t count = 0;
+  for (const xml::XmlNode& node : frame.container->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp") ++count;
+  }
+  const std::uint64_t max = budget.limits.max_shapes;
+  frame.shapes.reserve(static_cast<std::size_t>(std::min(count, budget.shapes < max ? max - budget.shapes : 0)));
+}
+
 // Reads the shapes below `container`: groups and chosen branches open new
 // frames instead of recursing.
 Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& container,
@@ -191,6 +207,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
                                                     ParseBudget& budget) {
   std::vector<Frame> stack;
   stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
+  reserve_shapes(stack.back(), budget);
   for (;;) {
     Frame& top = stack.back();
     if (top.next == top.container->children.size()) {
@@ -231,6 +248,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       VELMORA_TRY(count_shape(budget, part_path));
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
       stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
+      reserve_shapes(stack.back(), budget);
       continue;
     } else if (local == "AlternateContent") {
       if (auto index = xml::select_alternate_content(*e)) {

@@ -57,8 +57,12 @@ std::optional<std::string> first_target_with_type_ending(const RelationshipList&
 
 }  // namespace detail
 
-std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<const std::uint8_t> bytes,
-                                                                  const ParseLimits& limits) {
+namespace {
+
+// One load over `bytes`; the source data keeps `shared` when given (it holds
+// the same bytes), else a copy of them.
+std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
+                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
   using namespace detail;
   auto zip = read_zip_parts(bytes);
   if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
@@ -91,11 +95,26 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<cons
 
   pkg.relationships = std::move(ld.rels);
   pkg.shapeElements = ld.connectors ? model::ShapeElements::withConnectors : model::ShapeElements::withoutConnectors;
-  source->sourceBytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  source->sourceBytes =
+      shared ? std::move(shared) : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   ld.map.clear();
   source->sourceParts = std::move(parts);
   pkg.source = std::move(source);
   return pkg;
+}
+
+}  // namespace
+
+std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<const std::uint8_t> bytes,
+                                                                  const ParseLimits& limits) {
+  return load(bytes, limits, nullptr);
+}
+
+std::expected<model::PptxPackage, PackageError> load_pptx_package(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ParseLimits& limits) {
+  if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>();
+  const std::span<const std::uint8_t> view(*bytes);
+  return load(view, limits, std::move(bytes));
 }
 
 }  // namespace velmora::pptx::package

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,10 @@ using content::RelationshipList;
 // partial package is returned.
 std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<const std::uint8_t> bytes,
                                                                   const ParseLimits& limits);
+// The same over bytes the caller shares: the package's source data holds
+// them instead of a copy (no bytes read as an empty archive).
+std::expected<model::PptxPackage, PackageError> load_pptx_package(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ParseLimits& limits);
 
 // ---- steps and helpers, exposed for the readers built on them ---------------
 

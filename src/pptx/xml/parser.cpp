@@ -4,7 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +129,81 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
+// The number of child nodes (elements, texts, CDATA sections and
+// references) of every element that has an end tag, in the order of their
+// start tags: the parser reserves each child list from it, so no list grows
+// by copying and none keeps spare room. The scan checks nothing; where it
+// meets markup it cannot follow it stops, and the lists it did not count
+// grow as they are filled.
+std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
+  std::vector<std::uint32_t> counts;
+  std::vector<std::size_t> open;  // indexes into `counts`
+  auto child = [&] {
+    if (!open.empty()) ++counts[open.back()];
+  };
+  const std::size_t n = s.size();
+  const char* base = s.data();
+  auto find = [&](std::string_view what, std::size_t from) {
+    std::size_t at = s.find(what, from);
+    return at == std::string_view::npos ? n : at + what.size();
+  };
+  std::size_t pos = 0;
+  while (pos < n) {
+    const char c = s[pos];
+    if (c != '<') {
+      child();
+      if (c == '&') {
+        pos = find(";", pos);
+        continue;
+      }
+      const void* lt = std::memchr(base + pos, '<', n - pos);
+      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
+      if (const void* amp = std::memchr(base + pos, '&', end - pos))
+        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
+      pos = end;
+      continue;
+    }
+    if (pos + 1 >= n) break;
+    const char next = s[pos + 1];
+    if (next == '/') {
+      if (!open.empty()) open.pop_back();
+      pos = find(">", pos + 2);
+    } else if (next == '?') {
+      pos = find("?>", pos + 2);
+    } else if (next == '!') {
+      if (s.substr(pos, 4) == "<!--") {
+        pos = find("-->", pos + 4);
+      } else if (s.substr(pos, 9) == "<![CDATA[") {
+        child();
+        pos = find("]]>", pos + 9);
+      } else {
+        break;
+      }
+    } else {
+      std::size_t i = pos + 1;
+      char quote = 0;
+      for (; i < n; ++i) {
+        const char ch = s[i];
+        if (quote) {
+          if (ch == quote) quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+          quote = ch;
+        } else if (ch == '>') {
+          break;
+        }
+      }
+      if (i >= n) break;
+      child();
+      if (s[i - 1] != '/') {
+        open.push_back(counts.size());
+        counts.push_back(0);
+      }
+      pos = i + 1;
+    }
+  }
+  return counts;
+}
+
 class Parser {
  public:
   Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget)
@@ -166,14 +241,10 @@ class Parser {
   std::expected<std::size_t, PackageError> reference(std::size_t amp);
   std::expected<std::string, std::string> normalize_value(std::string_view raw);
 
-  // An element whose end tag is still to come; its children collect in
-  // `pending_` from `first_child` on and move into it when it closes.
-  // `pending_` is a deque: it grows without moving what it holds and gives
-  // back its blocks as children leave it, so a long child list is held about
-  // twice (pending, then in its element) instead of three times.
+  // An element whose end tag is still to come; its children are added to it
+  // as they are read, into a list reserved from the pre-count.
   struct Open {
     XmlElement element;
-    std::size_t first_child;
   };
 
   std::string_view s_;
@@ -181,7 +252,10 @@ class Parser {
   std::string_view part_;
   ParseBudget& budget_;
   std::vector<Open> stack_;
-  std::deque<XmlNode> pending_;
+  // Child counts of the elements with end tags, in start-tag order, and the
+  // next one to use.
+  std::vector<std::uint32_t> child_counts_;
+  std::size_t next_count_ = 0;
   std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
 };
@@ -203,7 +277,7 @@ std::optional<std::size_t> Parser::tag_end(std::size_t lt) const {
 
 std::expected<void, PackageError> Parser::attach(XmlElement element) {
   if (!stack_.empty()) {
-    pending_.emplace_back(std::move(element));
+    stack_.back().element.children.emplace_back(std::move(element));
     return {};
   }
   if (root_) return std::unexpected(PackageError::malformed_xml(std::string(part_), "multiple root elements", 0));
@@ -213,7 +287,7 @@ std::expected<void, PackageError> Parser::attach(XmlElement element) {
 
 std::expected<void, PackageError> Parser::add_text(std::string text, std::size_t end) {
   if (!stack_.empty()) {
-    pending_.emplace_back(std::move(text));
+    stack_.back().element.children.emplace_back(std::move(text));
     return {};
   }
   if (!is_all_white_space(text)) return malformed("text outside root element", end);
@@ -351,7 +425,9 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
   if (empty) {
     VELMORA_TRY(attach(std::move(element)));
   } else {
-    stack_.push_back(Open{std::move(element), pending_.size()});
+    if (next_count_ < child_counts_.size()) element.children.reserve(child_counts_[next_count_]);
+    ++next_count_;
+    stack_.push_back(Open{std::move(element)});
   }
   return end;
 }
@@ -366,13 +442,9 @@ std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
     return malformed("expected </" + stack_.back().element.name + ">, found </" + std::string(name) + ">", gt + 1);
   if (!count_event()) return limit("xmlEvents");
   if (stack_.empty()) return malformed("unexpected closing element", gt + 1);
-  Open open = std::move(stack_.back());
+  XmlElement element = std::move(stack_.back().element);
   stack_.pop_back();
-  const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(open.first_child);
-  open.element.children.reserve(static_cast<std::size_t>(pending_.end() - first));
-  for (auto it = first; it != pending_.end(); ++it) open.element.children.push_back(std::move(*it));
-  pending_.erase(first, pending_.end());
-  VELMORA_TRY(attach(std::move(open.element)));
+  VELMORA_TRY(attach(std::move(element)));
   return gt + 1;
 }
 
@@ -403,6 +475,7 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
 }
 
 std::expected<XmlElement, PackageError> Parser::run() {
+  child_counts_ = count_child_nodes(s_);
   const std::size_t n = s_.size();
   std::size_t pos = 0;
   for (;;) {

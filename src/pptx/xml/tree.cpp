@@ -14,46 +14,69 @@ struct EntryLess {
 };
 }  // namespace
 
+XmlAttributes::XmlAttributes(const XmlAttributes& other)
+    : entries_(other.empty() ? nullptr : std::make_unique<std::vector<Entry>>(*other.entries_)) {}
+
+XmlAttributes& XmlAttributes::operator=(const XmlAttributes& other) {
+  if (this != &other) *this = XmlAttributes(other);
+  return *this;
+}
+
+const std::vector<XmlAttributes::Entry>& XmlAttributes::entries() const {
+  static const std::vector<Entry> kNone;
+  return entries_ ? *entries_ : kNone;
+}
+
 const std::string* XmlAttributes::find(std::string_view name) const {
+  const std::vector<Entry>& entries = this->entries();
   // Few attributes per element: a linear scan beats a binary search there.
-  if (entries_.size() <= 8) {
-    for (const auto& e : entries_)
+  if (entries.size() <= 8) {
+    for (const auto& e : entries)
       if (e.first == name) return &e.second;
     return nullptr;
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, EntryLess{});
-  return it != entries_.end() && it->first == name ? &it->second : nullptr;
+  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
+  return it != entries.end() && it->first == name ? &it->second : nullptr;
 }
 
 bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
+  if (!entries_) entries_ = std::make_unique<std::vector<Entry>>();
+  std::vector<Entry>& entries = *entries_;
   // Attributes usually arrive sorted already: try the end first.
-  if (entries_.empty() || std::string_view(entries_.back().first) < std::string_view(name)) {
-    entries_.emplace_back(std::move(name), std::move(value));
+  if (entries.empty() || std::string_view(entries.back().first) < std::string_view(name)) {
+    entries.emplace_back(std::move(name), std::move(value));
     return true;
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), std::string_view(name), EntryLess{});
-  if (it != entries_.end() && it->first == name) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), std::string_view(name), EntryLess{});
+  if (it != entries.end() && it->first == name) {
     if (!replace) return false;
     it->second = std::move(value);
     return true;
   }
-  entries_.emplace(it, std::move(name), std::move(value));
+  entries.emplace(it, std::move(name), std::move(value));
   return true;
 }
 
 std::optional<std::string> XmlAttributes::erase(std::string_view name) {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, EntryLess{});
-  if (it == entries_.end() || it->first != name) return std::nullopt;
+  if (!entries_) return std::nullopt;
+  std::vector<Entry>& entries = *entries_;
+  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
+  if (it == entries.end() || it->first != name) return std::nullopt;
   std::string value = std::move(it->second);
-  entries_.erase(it);
+  entries.erase(it);
   return value;
 }
 
 void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
-  entries_.clear();
-  entries_.reserve(sorted.size());
-  for (Entry& e : sorted) entries_.push_back(std::move(e));
+  if (sorted.empty()) {
+    entries_.reset();
+    return;
+  }
+  auto entries = std::make_unique<std::vector<Entry>>();
+  entries->reserve(sorted.size());
+  for (Entry& e : sorted) entries->push_back(std::move(e));
   sorted.clear();
+  entries_ = std::move(entries);
 }
 
 bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value) {

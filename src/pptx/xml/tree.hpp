@@ -6,6 +6,7 @@
 // depth is safe to handle.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,18 @@ namespace velmora::pptx::xml {
 
 struct XmlNode;
 
-// Attributes sorted by name in ascending byte order, names unique.
+// Attributes sorted by name in ascending byte order, names unique. Most
+// elements carry none: the list is held behind one pointer, so an element
+// without attributes spends eight bytes on them and allocates nothing.
 class XmlAttributes {
  public:
   using Entry = std::pair<std::string, std::string>;
+
+  XmlAttributes() = default;
+  XmlAttributes(const XmlAttributes& other);
+  XmlAttributes(XmlAttributes&&) noexcept = default;
+  XmlAttributes& operator=(const XmlAttributes& other);
+  XmlAttributes& operator=(XmlAttributes&&) noexcept = default;
 
   const std::string* find(std::string_view name) const;
   // Inserts or replaces; returns false (and changes nothing) when `name` is
@@ -34,16 +43,16 @@ class XmlAttributes {
   // Inserts into a sorted entry list; false when the name is present.
   static bool insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
-  const std::vector<Entry>& entries() const { return entries_; }
+  std::size_t size() const { return entries().size(); }
+  bool empty() const { return !entries_ || entries_->empty(); }
+  auto begin() const { return entries().begin(); }
+  auto end() const { return entries().end(); }
+  const std::vector<Entry>& entries() const;
 
-  bool operator==(const XmlAttributes&) const = default;
+  friend bool operator==(const XmlAttributes& a, const XmlAttributes& b) { return a.entries() == b.entries(); }
 
  private:
-  std::vector<Entry> entries_;
+  std::unique_ptr<std::vector<Entry>> entries_;
 };
 
 struct XmlElement {

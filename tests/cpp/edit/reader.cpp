@@ -124,6 +124,32 @@ TEST(Reader, DoublingChildrenAreRefusedQuickly) {
   EXPECT_LT(g_allocations - before, 20000u);
 }
 
+// One story listed many times by "textStories": the listings are counted from
+// the records before any story is built, so the read is refused without
+// building the half million copies it names (each a few allocations).
+TEST(Reader, StoryListedManyTimesIsRefusedBeforeItIsBuilt) {
+  const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  const std::string shape = kSlide + ":shape:0";
+  for (const std::uint64_t listings : {std::uint64_t{3}, kMaxStoriesPerRead + 1}) {
+    auto doc = deck_test::bootstrapped(package);
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      AnyValue::Array list(listings, AnyValue::string(shape_story_id(shape)));
+      deck_test::record(txn, kShapesRoot, shape).insert(txn, "textStories", AnyValue::array(std::move(list)));
+    });
+    const std::size_t before = g_allocations;
+    auto deck = read_deck_snapshot(doc, package);
+    if (listings == 3) {
+      ASSERT_TRUE(deck) << deck.error().display();
+      ASSERT_EQ(deck->slides[0].shapes[0].textStories.size(), 3u);
+      EXPECT_EQ(deck->slides[0].shapes[0].textStories[2], deck->slides[0].shapes[0].textStories[0]);
+      continue;
+    }
+    ASSERT_FALSE(deck);
+    EXPECT_EQ(deck.error().display(), "invalid deck state: one deck read exceeds 500000 story snapshots");
+    EXPECT_LT(g_allocations - before, 2 * listings);
+  }
+}
+
 TEST(Reader, ShapeMembers) {
   const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
   struct Case {

@@ -144,9 +144,9 @@ std::pair<std::size_t, std::size_t> heap_use(Step step) {
 
 // A part of many empty elements or of many references holds a bounded number
 // of bytes per node while it is parsed and once it is parsed (the input
-// itself not counted). A long child list is held at most twice at its peak:
-// while it is gathered and in its element (203 bytes per node when the
-// gathering list was a vector that grew by doubling).
+// itself not counted). A long child list is built once, in place, at its
+// exact size (176 bytes per node when it was gathered in a list of its own
+// and then moved into its element, 203 when that list grew by doubling).
 TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
   constexpr std::size_t kNodes = 100000;
   struct Case {
@@ -166,7 +166,7 @@ TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
       root = std::move(*parsed);
     });
     const std::size_t nodes = kNodes * (c.node == "<b><a/></b>" ? 2 : 1);
-    EXPECT_LE(peak / nodes, 185u) << c.name;
+    EXPECT_LE(peak / nodes, 88u) << c.name;
     root.reset();
   }
 }

@@ -74,6 +74,13 @@ TEST(PackageLoader, MinimalDeckLoadsEveryStructure) {
   EXPECT_EQ(pkg.source->sourceParts.size(), 11u);
   EXPECT_EQ(*pkg.source->sourceBytes, deck.build());
   EXPECT_TRUE(pkg.source->slideShapeElements.contains("ppt/slides/slide1.xml"));
+
+  // Bytes the caller shares are kept, not copied, and load the same package.
+  const auto shared = std::make_shared<const std::vector<std::uint8_t>>(deck.build());
+  auto from_shared = load_pptx_package(shared, ParseLimits{});
+  ASSERT_TRUE(from_shared) << from_shared.error().display();
+  EXPECT_EQ(*from_shared, pkg);
+  EXPECT_EQ(from_shared->source->sourceBytes, shared);
 }
 
 TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {

@@ -54,6 +54,33 @@ TEST(XmlParser, ContentIsKeptExactlyAsDelivered) {
   EXPECT_EQ(velmora::pptx::xml::element_text_owned(*root), "A&B<&x>line\r\nendA\n<");
 }
 
+// Every child list is built at its exact size, whatever markup sits between
+// the children: markup-like text in CDATA sections, comments, processing
+// instructions and quoted attribute values, references, empty CDATA, and
+// text around the root.
+TEST(XmlParser, ChildListsAreBuiltAtTheirExactSize) {
+  const std::pair<std::string_view, std::size_t> cases[] = {
+      {"<a><b/><c>x</c>y<d/></a>", 4},
+      {"<a>x<![CDATA[</a><b/>]]>y<![CDATA[]]></a>", 4},
+      {"<a><!-- <b/></a> -->x<?pi <b/> ?>y</a>", 2},
+      {"<a><b k='>' j=\"/>\"/>&lt;&#65;t<c></c></a>", 5},
+      {"\n<!--c--><a>\n<b>\n<c/></b>\n</a>\n", 3},
+  };
+  for (const auto& [xml, count] : cases) {
+    auto root = parse(xml);
+    ASSERT_TRUE(root) << xml << ": " << root.error().display();
+    EXPECT_EQ(root->children.size(), count) << xml;
+    std::vector<const XmlElement*> work{&*root};
+    while (!work.empty()) {
+      const XmlElement* e = work.back();
+      work.pop_back();
+      EXPECT_EQ(e->children.capacity(), e->children.size()) << xml << " in <" << e->name << ">";
+      for (const auto& c : e->children)
+        if (c.element()) work.push_back(c.element());
+    }
+  }
+}
+
 TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
   auto root = parse("<a z=\"1\" b='x\r\ny\tz\nw' c=\"&#10;&amp;&quot;&#x263A;\" a=\"\"/>");
   ASSERT_TRUE(root) << root.error().display();
