@@ -499,18 +499,6 @@ class BlockIntegrator {
       p = ParentRef{};
       return;
     }
-    // Neighbours in different sequences or key chains cannot both be next
-    // to the item: no writer makes such an item, and placing it would link
-    // it into one sequence under the other's key. It is stored as garbage.
-    if (left && right) {
-      bool same_parent = left->parent.kind == ParentRef::Kind::Branch &&
-                         right->parent.kind == ParentRef::Kind::Branch && left->parent.branch == right->parent.branch;
-      bool same_key = (!left->key && !right->key) || (left->key && right->key && *left->key == *right->key);
-      if (!same_parent || !same_key) {
-        p = ParentRef{};
-        return;
-      }
-    }
     switch (p.kind) {
       case ParentRef::Kind::Branch:
         break;
@@ -535,6 +523,16 @@ class BlockIntegrator {
         }
         break;
     }
+    // Both neighbours must lie in the item's own sequence (or key chain):
+    // an honest writer makes no other item, and linking one would thread
+    // it, and everything after it, into a foreign list (which a later
+    // collection of its own type would then free). It is stored as garbage.
+    auto foreign = [&](const Item* n) {
+      if (!n) return false;
+      if (n->parent.kind != ParentRef::Kind::Branch || n->parent.branch != p.branch) return true;
+      return n->key ? !item->key || *n->key != *item->key : static_cast<bool>(item->key);
+    };
+    if (p.kind == ParentRef::Kind::Branch && (foreign(left) || foreign(right))) p = ParentRef{};
   }
 
   WriteTransaction& txn_;

@@ -17,28 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "../cpp/crdt/hostile_inputs.hpp"
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
 
 using namespace velmora::crdt;
 
 namespace {
-
-Document seeded() {
-  Document doc(DocumentOptions::with_client(1));
-  auto txn = doc.transact_mut();
-  auto m = get_or_insert_map(*txn, "m");
-  m.insert_str(*txn, "k", "v");
-  auto rec = m.insert_new_map(*txn, "rec");
-  rec->insert_number(*txn, "n", 1);
-  auto t = get_or_insert_text(*txn, "t");
-  t.insert(*txn, 0, "h\xC3\xA9llo \xF0\x9F\x98\x80");
-  t.format(*txn, 1, 3, {{"bold", AnyValue::boolean(true)}});
-  auto a = get_or_insert_array(*txn, "a");
-  a.push_back_str(*txn, "x");
-  a.push_back_str(*txn, "y");
-  return doc;
-}
 
 std::string render(const Document& doc) {
   auto r = doc.transact();
@@ -111,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decode_update_v1(merged)) std::abort();
   }
   update = decode_update_v1(data, size);
-  Document doc = seeded();
+  Document doc = hostile::seeded_document();
   {
     auto txn = doc.transact_mut(std::string("pptx:remote"));
     (void)integrate_update(*txn, std::move(*update));

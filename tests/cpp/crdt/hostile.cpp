@@ -130,6 +130,28 @@ TEST(HostileUpdate, SelfMergeAtTheClockEdge) {
   EXPECT_EQ(decode_error(state_of(doc)), "ok");
 }
 
+// An update that gives the document's own ids other content: the part of an
+// item past what the document holds is anchored on an array element but
+// names a nested map as its parent, and a deletion then covers everything.
+// The document must stay whole (under ASan: nothing freed is read) and
+// replicate.
+TEST(HostileUpdate, OwnIdsGivenOtherContent) {
+  Document doc = seeded_document();
+  ASSERT_TRUE(apply_update(
+      doc,
+      from_base64("AQoBAAAKAQEBAQEBAQEBASH/////////AQEBAQALAcABAQFIAAEBAQkBAQAAegEBAQEBIf////////8BAQEBAAsBwAEBAUgAAQEB"
+                  "CQEBAAB6AQEBAQQAtgEIAwAAHNYA")));
+  Document copy(DocumentOptions::with_client(2));
+  ASSERT_TRUE(apply_update(copy, state_of(doc)));
+  for (Document* d : {&doc, &copy}) {
+    auto r = d->transact();
+    BlockStore& s = r->store_mut();
+    EXPECT_TRUE(SharedArray(s.get_root("a")).to_vector().empty());
+    EXPECT_EQ(SharedText(s.get_root("t")).to_string(), "");
+    EXPECT_TRUE(SharedMap(s.get_root("m")).entries().empty());
+  }
+}
+
 namespace {
 
 // Heap bytes a document newly holds at its peak while the updates are

@@ -31,6 +31,25 @@ struct Writer {
   Bytes take() { return w.take(); }
 };
 
+// The document the update fuzz harness applies its inputs to: a map with a
+// nested map, a formatted text with multi-unit characters and an array, all
+// written by client 1.
+inline Document seeded_document() {
+  Document doc(DocumentOptions::with_client(1));
+  auto txn = doc.transact_mut();
+  auto m = get_or_insert_map(*txn, "m");
+  m.insert_str(*txn, "k", "v");
+  auto rec = m.insert_new_map(*txn, "rec");
+  rec->insert_number(*txn, "n", 1);
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "h\xC3\xA9llo \xF0\x9F\x98\x80");
+  t.format(*txn, 1, 3, {{"bold", AnyValue::boolean(true)}});
+  auto a = get_or_insert_array(*txn, "a");
+  a.push_back_str(*txn, "x");
+  a.push_back_str(*txn, "y");
+  return doc;
+}
+
 // Case 1: a text of `chars` characters, then one update deleting `ranges`
 // single characters spread evenly over it.
 inline std::vector<Bytes> long_text_many_deletions(std::uint32_t chars, std::uint32_t ranges) {

@@ -442,3 +442,18 @@ TEST(Integration, ItemsAnchoredAcrossSequencesAreGarbage) {
   EXPECT_EQ(get_or_insert_map(*txn, "m").get("k")->value.as_string(), "v");
   EXPECT_EQ(txn->store().clients.at(9)[0].kind(), Block::Kind::GC);
 }
+
+TEST(Integration, ItemsAnchoredOutsideTheirParentAreGarbage) {
+  // The document holds 9#0, "x" in the array "a"; the peer says 9#0..9#1 is
+  // the text "yz". Its unheld part, "z", is anchored after 9#0 but names the
+  // text as parent: it must not be linked into the array.
+  auto doc = new_doc(1);
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 09 00 08 01 01 61 01 77 01 78 00")));
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 09 00 04 01 01 74 02 79 7a 00")));
+  EXPECT_EQ(text_of(doc), "");
+  auto txn = doc.transact_mut();
+  auto items = get_or_insert_array(*txn, "a").to_vector();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].value.as_string(), "x");
+  EXPECT_EQ(txn->store().clients.at(9).back().kind(), Block::Kind::GC);
+}
