@@ -499,6 +499,16 @@ class BlockIntegrator {
       p = ParentRef{};
       return;
     }
+    // The left neighbour ends at the origin and the right one starts at the
+    // right origin. When the right origin is not after the origin inside
+    // one item, the second cut breaks the first (or both name one item):
+    // there is no place between them, no writer makes such an item, and
+    // where it landed would depend on how the item happened to be split.
+    // It is stored as garbage.
+    if ((left && (left == right || left->last_id() != *item->origin)) || (right && right->id != *item->right_origin)) {
+      p = ParentRef{};
+      return;
+    }
     switch (p.kind) {
       case ParentRef::Kind::Branch:
         break;

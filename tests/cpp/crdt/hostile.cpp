@@ -152,6 +152,29 @@ TEST(HostileUpdate, OwnIdsGivenOtherContent) {
   }
 }
 
+// Items whose right origin is not after their origin (the same id, or an
+// earlier unit of one item): a replica that applies the update and one
+// rebuilt from its state read the same text.
+TEST(HostileUpdate, RightOriginNotAfterOrigin) {
+  auto text_of = [](const Document& doc) {
+    auto r = doc.transact();
+    std::string out;
+    for (auto& c : SharedText(r->store_mut().get_root("t")).to_delta())
+      out += c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String ? c.insert.value.as_string() : "<>";
+    return out;
+  };
+  // Map items from client 631 anchored in the text "h\u00e9llo \U0001F600"
+  // (clocks 3 to 10 of client 1): after 1#5, before 1#5 or 1#4.
+  for (const char* update : {"AQH3BADXAQUBBQEA", "AQH3BADXAQUBBAEA"}) {
+    Document doc = seeded_document();
+    ASSERT_TRUE(apply_update(doc, from_base64(update)));
+    Document copy(DocumentOptions::with_client(2));
+    ASSERT_TRUE(apply_update(copy, state_of(doc)));
+    EXPECT_EQ(text_of(doc), text_of(copy)) << update;
+    EXPECT_EQ(text_of(doc), "h\xC3\xA9llo \xF0\x9F\x98\x80") << update;
+  }
+}
+
 namespace {
 
 // Heap bytes a document newly holds at its peak while the updates are
