@@ -200,8 +200,8 @@ TEST(HostileUpdate, ManyCutsInOneLongText) {
 }
 
 // A chain of one-character items, each anchored after the previous one, is
-// joined into one item once the update is in, without copying the joined
-// text once per item.
+// joined into one item as it is read, without copying the joined text once
+// per item.
 TEST(HostileUpdate, ChainOfOneCharacterItems) {
   constexpr std::uint32_t n = 20'000;
   const Bytes chain = origin_chain(n).front();
@@ -210,6 +210,8 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
   g_peak = start;
   ASSERT_TRUE(apply_update(doc, chain));
   EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
+  EXPECT_LE(g_peak.load() - start, 20 * chain.size());
+  EXPECT_EQ(decode_update_v1(chain)->blocks.at(1).size(), 1u);
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
   EXPECT_EQ(r->store_mut().list(1)->size(), 1u);
