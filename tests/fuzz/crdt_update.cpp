@@ -23,52 +23,6 @@
 
 using namespace velmora::crdt;
 
-namespace {
-
-std::string render(const Document& doc) {
-  auto r = doc.transact();
-  BlockStore& s = r->store_mut();
-  std::string out;
-  for (const char* name : {"m", "t", "a"}) {
-    Branch* b = s.get_root(name);
-    if (!b) continue;
-    // Roots that arrived in an update are untyped until asked for: read
-    // them by name.
-    std::string_view n(name);
-    if (n == "t") {
-      // Characters with the attributes in force (format marks themselves may
-      // differ: the receiving replica tidies redundant ones).
-      std::string run, run_attrs;
-      for (auto& c : SharedText(b).to_delta()) {
-        std::map<std::string, std::string> sorted;
-        if (c.attributes)
-          for (auto& [k, v] : *c.attributes) sorted[k] = any_to_json(v);
-        std::string attrs;
-        for (auto& [k, v] : sorted) attrs += k + "=" + v + ",";
-        bool text = c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String;
-        if (!text || attrs != run_attrs) {
-          out += run + "{" + run_attrs + "}";
-          run.clear();
-        }
-        run_attrs = attrs;
-        run += text ? c.insert.value.as_string() : "<embed>";
-      }
-      out += run + "{" + run_attrs + "}";
-    } else if (n == "a") {
-      for (auto& v : SharedArray(b).to_vector())
-        if (v.is_any()) out += any_to_json(v.value);
-    } else {
-      std::map<std::string, std::string> entries;
-      for (auto& [k, v] : SharedMap(b).entries()) entries[k] = v.is_any() ? any_to_json(v.value) : "<type>";
-      for (auto& [k, v] : entries) out += k + "=" + v + ",";
-    }
-    out += "|";
-  }
-  return out;
-}
-
-}  // namespace
-
 // Puts the default limits right after the program name, so that the same
 // flags given on the command line (parsed later) win.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -114,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto txn = copy.transact_mut(std::string("pptx:remote"));
     if (!integrate_update(*txn, std::move(*full))) std::abort();
   }
-  std::string a = render(doc), b = render(copy);
+  std::string a = hostile::render_document(doc), b = hostile::render_document(copy);
   if (a != b) {
     std::fprintf(stderr, "replicas differ:\n  %s\n  %s\ninput:", a.c_str(), b.c_str());
     for (std::size_t i = 0; i < size; ++i) std::fprintf(stderr, " %02x", data[i]);

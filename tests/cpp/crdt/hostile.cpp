@@ -152,26 +152,35 @@ TEST(HostileUpdate, OwnIdsGivenOtherContent) {
   }
 }
 
-// Items whose right origin is not after their origin (the same id, or an
-// earlier unit of one item): a replica that applies the update and one
-// rebuilt from its state read the same text.
-TEST(HostileUpdate, RightOriginNotAfterOrigin) {
-  auto text_of = [](const Document& doc) {
-    auto r = doc.transact();
-    std::string out;
-    for (auto& c : SharedText(r->store_mut().get_root("t")).to_delta())
-      out += c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String ? c.insert.value.as_string() : "<>";
-    return out;
+// Updates on which a replica that applies them and one rebuilt from its
+// full state once read differently.
+TEST(HostileUpdate, ReplicasRebuiltFromTheStateAgree) {
+  struct Case {
+    const char* name;
+    const char* update;
+    const char* reads;
   };
-  // Map items from client 631 anchored in the text "h\u00e9llo \U0001F600"
-  // (clocks 3 to 10 of client 1): after 1#5, before 1#5 or 1#4.
-  for (const char* update : {"AQH3BADXAQUBBQEA", "AQH3BADXAQUBBAEA"}) {
+  const char* seeded = "k=\"v\",rec=<type>,|h{}\xC3\xA9ll{bold=true,}o \xF0\x9F\x98\x80{}|\"x\"\"y\"|";
+  for (const Case& c : std::vector<Case>{
+           // A map item from client 631 anchored after 1#5 and before 1#5 (or
+           // 1#4): there is no place between the two.
+           {"right origin is the origin", "AQH3BADXAQUBBQEA", seeded},
+           {"right origin before the origin", "AQH3BADXAQUBBAEA", seeded},
+           // Client 1's clocks 10 on, naming as parent an item that never
+           // comes; the part past what the document holds is anchored on
+           // 1#14, so it takes that neighbour's parent (in both replicas)
+           // and a deleted item after it, anchored on 1#0, replaces "k".
+           {"part past held content sent on",
+            "AQoBAAAKAQEBAQEB/wH3//8B/wH/AaEBAAsBwAEBAUgAAQEBCQEBAAB6AQEBAQEh/////////wEB/"
+            "xEBAAEJAQEAAHq1AAAABAC2AAEBAAsBCQA=",
+            seeded + 6},
+       }) {
     Document doc = seeded_document();
-    ASSERT_TRUE(apply_update(doc, from_base64(update)));
+    ASSERT_TRUE(apply_update(doc, from_base64(c.update))) << c.name;
     Document copy(DocumentOptions::with_client(2));
-    ASSERT_TRUE(apply_update(copy, state_of(doc)));
-    EXPECT_EQ(text_of(doc), text_of(copy)) << update;
-    EXPECT_EQ(text_of(doc), "h\xC3\xA9llo \xF0\x9F\x98\x80") << update;
+    ASSERT_TRUE(apply_update(copy, state_of(doc))) << c.name;
+    EXPECT_EQ(render_document(doc), c.reads) << c.name;
+    EXPECT_EQ(render_document(copy), c.reads) << c.name;
   }
 }
 

@@ -2,6 +2,7 @@
 // Update bytes a hostile peer can send, built by hand in the update format:
 // shared by the tests that bound their cost and the benchmark that measures it.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,50 @@ inline Document seeded_document() {
   a.push_back_str(*txn, "x");
   a.push_back_str(*txn, "y");
   return doc;
+}
+
+// What a replica reads of the roots "m", "t" and "a" of a document like
+// seeded_document(): map entries sorted, text runs with the attributes in
+// force (format marks themselves may differ: a receiving replica tidies
+// redundant ones), array values.
+inline std::string render_document(const Document& doc) {
+  auto r = doc.transact();
+  BlockStore& s = r->store_mut();
+  std::string out;
+  for (const char* name : {"m", "t", "a"}) {
+    Branch* b = s.get_root(name);
+    if (!b) continue;
+    // Roots that arrived in an update are untyped until asked for: read
+    // them by name.
+    std::string_view n(name);
+    if (n == "t") {
+      std::string run, run_attrs;
+      for (auto& c : SharedText(b).to_delta()) {
+        std::map<std::string, std::string> sorted;
+        if (c.attributes)
+          for (auto& [k, v] : *c.attributes) sorted[k] = any_to_json(v);
+        std::string attrs;
+        for (auto& [k, v] : sorted) attrs += k + "=" + v + ",";
+        bool text = c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String;
+        if (!text || attrs != run_attrs) {
+          out += run + "{" + run_attrs + "}";
+          run.clear();
+        }
+        run_attrs = attrs;
+        run += text ? c.insert.value.as_string() : "<embed>";
+      }
+      out += run + "{" + run_attrs + "}";
+    } else if (n == "a") {
+      for (auto& v : SharedArray(b).to_vector())
+        if (v.is_any()) out += any_to_json(v.value);
+    } else {
+      std::map<std::string, std::string> entries;
+      for (auto& [k, v] : SharedMap(b).entries()) entries[k] = v.is_any() ? any_to_json(v.value) : "<type>";
+      for (auto& [k, v] : entries) out += k + "=" + v + ",";
+    }
+    out += "|";
+  }
+  return out;
 }
 
 // Case 1: a text of `chars` characters, then one update deleting `ranges`
