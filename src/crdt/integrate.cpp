@@ -1,6 +1,7 @@
 #include "crdt/integrate.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include "crdt/item.hpp"
 #include "json/try.hpp"
@@ -159,7 +160,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
 namespace {
 
 // The block of a contiguous queue containing a clock, or -1.
-std::ptrdiff_t find_in_queue(const std::deque<Block>& q, std::uint32_t clock) {
+std::ptrdiff_t find_in_queue(const BlockQueue& q, std::uint32_t clock) {
   if (q.empty() || clock < q.front().clock() || clock >= q.back().end()) return -1;
   std::size_t lo = 0, hi = q.size();
   while (lo < hi) {
@@ -237,7 +238,7 @@ Result<void> precheck(BlockStore& store, const Update& u) {
 
 // Splits a queue so that a block starts at the clock; returns its index, or
 // -1 when the clock lies outside the queue or inside a character.
-std::ptrdiff_t split_queue_at(std::deque<Block>& q, std::uint32_t clock) {
+std::ptrdiff_t split_queue_at(BlockQueue& q, std::uint32_t clock) {
   auto i = find_in_queue(q, clock);
   if (i < 0) return -1;
   Block& b = q[static_cast<std::size_t>(i)];
@@ -258,7 +259,7 @@ std::ptrdiff_t split_queue_at(std::deque<Block>& q, std::uint32_t clock) {
   return i + 1;
 }
 
-void release_blocks(std::deque<Block>& q, std::size_t from, std::size_t to) {
+void release_blocks(BlockQueue& q, std::size_t from, std::size_t to) {
   for (std::size_t k = from; k < to; ++k)
     if (q[k].is_item()) delete q[k].item;
 }
@@ -436,7 +437,7 @@ class BlockIntegrator {
         }
         missing_.set_min(dc, store_.next_clock(dc));
         for (auto& [c, b] : stack_) {
-          std::deque<Block> q;
+          BlockQueue q;
           if (has_current_ && c == current_client_) {
             q = std::move(current_);
             current_.clear();
@@ -550,13 +551,13 @@ class BlockIntegrator {
   Update& u_;
   std::vector<ClientId> ids_;
   ClientId current_client_ = 0;
-  std::deque<Block> current_;
+  BlockQueue current_;
   bool has_current_ = false;
   std::vector<std::pair<ClientId, Block>> stack_;
   std::unordered_map<ClientId, std::uint32_t> on_stack_;
   std::unordered_map<ClientId, std::uint32_t> local_;
   StateVector missing_;
-  std::map<ClientId, std::deque<Block>> remaining_;
+  std::map<ClientId, BlockQueue> remaining_;
 };
 
 }  // namespace

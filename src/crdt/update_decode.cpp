@@ -82,7 +82,7 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
 // decoder joins them: a chain of a million one-character items costs one
 // item. Items of a map's key chain are never joined (each later value
 // replaces the one before it).
-bool continues_sequence_item(const std::deque<Block>& queue, const Item* item) {
+bool continues_sequence_item(const BlockQueue& queue, const Item* item) {
   if (queue.empty() || !queue.back().is_item() || !item->origin) return false;
   const Item* left = queue.back().item;
   if (left->parent.kind != ParentRef::Kind::RootName && left->parent.kind != ParentRef::Kind::Id) return false;
