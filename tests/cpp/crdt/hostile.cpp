@@ -230,8 +230,9 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
 // maps hold no heap block of their own, in the byte form and in JSON.
 TEST(HostileUpdate, ManyEmptyContainers) {
   constexpr std::uint32_t n = 200'000;
-  // A value list of n empty maps, and one embedded JSON array of n empty objects.
-  for (Bytes bytes : {empty_maps(n).front(), json_array(n, "{}").front()}) {
+  // A value list of n empty maps, one embedded JSON array of n empty
+  // objects, and one of n zeros (16 bytes per value, two bytes of input).
+  for (Bytes bytes : {empty_maps(n).front(), json_array(n, "{}").front(), json_array(n, "0").front()}) {
     std::size_t peak = peak_bytes_applying({bytes});
     EXPECT_LE(peak, 24 * bytes.size());
   }
