@@ -485,6 +485,17 @@ class BlockIntegrator {
       if (Item* o = store_.find_item(*item->right_origin))
         right = item_starting_at(store_, o, item->right_origin->clock);
     }
+    if (left && right) {
+      // The right cut may have cut the left neighbour again (a right origin
+      // at or before the origin inside one item): look it up once more.
+      left = store_.find_item(*item->origin);
+      // A right neighbour that is not after the left one bounds nothing: the
+      // walk among concurrent inserts never meets it and runs on from the
+      // origin. When both name one item, that walk is the one run without a
+      // right neighbour, so the place found does not depend on how the
+      // anchors happened to be split.
+      if (left == right) right = nullptr;
+    }
     item->left = left;
     item->right = right;
     ParentRef& p = item->parent;
@@ -500,13 +511,11 @@ class BlockIntegrator {
       p = ParentRef{};
       return;
     }
-    // The left neighbour ends at the origin and the right one starts at the
-    // right origin. When the right origin is not after the origin inside
-    // one item, the second cut breaks the first (or both name one item):
-    // there is no place between them, no writer makes such an item, and
-    // where it landed would depend on how the item happened to be split.
-    // It is stored as garbage.
-    if ((left && (left == right || left->last_id() != *item->origin)) || (right && right->id != *item->right_origin)) {
+    // A neighbour that does not end at the origin (or start at the right
+    // origin) is a cut refused inside a character: where the item would
+    // land then depends on how far that item happens to reach. It is
+    // stored as garbage.
+    if ((left && left->last_id() != *item->origin) || (right && right->id != *item->right_origin)) {
       p = ParentRef{};
       return;
     }

@@ -161,11 +161,15 @@ TEST(HostileUpdate, ReplicasRebuiltFromTheStateAgree) {
     const char* reads;
   };
   const char* seeded = "k=\"v\",rec=<type>,|h{}\xC3\xA9ll{bold=true,}o \xF0\x9F\x98\x80{}|\"x\"\"y\"|";
+  const char* map_at_end = "k=\"v\",rec=<type>,|h{}\xC3\xA9ll{bold=true,}o \xF0\x9F\x98\x80{}<embed>{}|\"x\"\"y\"|";
   for (const Case& c : std::vector<Case>{
-           // A map item from client 631 anchored after 1#5 and before 1#5 (or
-           // 1#4): there is no place between the two.
-           {"right origin is the origin", "AQH3BADXAQUBBQEA", seeded},
-           {"right origin before the origin", "AQH3BADXAQUBBAEA", seeded},
+           // A map item of another client anchored after 1#5 and before 1#5,
+           // before 1#4 (one item "\u00e9ll" in the document) or after 1#7
+           // and before 1#5 (two items): a right neighbour not after the left
+           // one bounds nothing, and the item runs on to the end of the text.
+           {"right origin is the origin", "AQH3BADXAQUBBQEA", map_at_end},
+           {"right origin before the origin in one item", "AQH3BADXAQUBBAEA", map_at_end},
+           {"right origin before the origin in another item", "AQGw///7BADXAQcBBQEBAAA=", map_at_end},
            // Client 1's clocks 10 on, naming as parent an item that never
            // comes; the part past what the document holds is anchored on
            // 1#14, so it takes that neighbour's parent (in both replicas)
