@@ -157,6 +157,29 @@ struct ItemId {
   bool operator==(const ItemId&) const = default;
 };
 
+// An optional id in the space of an id (16 bytes, where std::optional takes
+// 24): a client above the 53-bit range, which no id has, marks "none".
+class OptionalId {
+ public:
+  OptionalId() = default;
+  OptionalId(std::nullopt_t) {}
+  OptionalId(const ItemId& id) : id_(id) {}
+  OptionalId(const std::optional<ItemId>& id) {
+    if (id) id_ = *id;
+  }
+  operator std::optional<ItemId>() const { return has_value() ? std::optional<ItemId>(id_) : std::nullopt; }
+
+  bool has_value() const { return id_.client != kNone; }
+  explicit operator bool() const { return has_value(); }
+  const ItemId& operator*() const { return id_; }
+  const ItemId* operator->() const { return &id_; }
+  bool operator==(const OptionalId&) const = default;
+
+ private:
+  static constexpr ClientId kNone = ~ClientId{0};
+  ItemId id_{kNone, 0};
+};
+
 struct ItemIdHash {
   std::size_t operator()(const ItemId& id) const {
     return std::hash<std::uint64_t>()(id.client * 0x9E3779B97F4A7C15ULL ^ id.clock);
@@ -268,12 +291,12 @@ struct Item {
   std::uint32_t len = 0;
   Item* left = nullptr;
   Item* right = nullptr;
-  std::optional<ItemId> origin;
-  std::optional<ItemId> right_origin;
+  OptionalId origin;
+  OptionalId right_origin;
   Content content;
   ParentRef parent;
   SharedString key;
-  std::optional<ItemId> replacement;
+  OptionalId replacement;
   std::uint16_t flags = 0;
 
   // Items come from a per-thread pool: documents create and release them
