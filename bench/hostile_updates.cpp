@@ -51,6 +51,16 @@ Outcome measure(const std::vector<Bytes>& updates) {
   if (pid == 0) {
     close(fds[0]);
     alarm(30);  // a runaway case is reported as failed
+    // A tiny text and deletion first, so that the code and the allocator's
+    // first pages are in before the start is taken: the growth measured is
+    // what the case's own bytes cost.
+    {
+      Document warm(DocumentOptions::with_client(1u << 30));
+      for (const auto& bytes : long_text_many_deletions(16, 1)) {
+        auto txn = warm.transact_mut(std::string("remote"));
+        if (!integrate_update(*txn, *decode_update_v1(bytes))) _exit(5);
+      }
+    }
     long start_kib = resident_kib();
     auto t0 = std::chrono::steady_clock::now();
     {

@@ -2,6 +2,7 @@
 // AnyValue: the JSON-like value stored in shared types and carried inside
 // updates, with its byte form, its JSON text form and value equality.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,6 +15,9 @@
 
 namespace velmora::crdt {
 
+// 16 bytes: a kind and either a scalar or a pointer to a shared payload (a
+// string, an array or a map, with its own reference count), so that a
+// decoded list of a million values costs 16 bytes each.
 class AnyValue {
  public:
   enum class Kind : std::uint8_t { Null, Undefined, Bool, Number, BigInt, String, Buffer, Array, Map };
@@ -21,6 +25,24 @@ class AnyValue {
   using Map = std::unordered_map<std::string, AnyValue>;
 
   AnyValue() = default;  // null
+  AnyValue(const AnyValue& o) : kind_(o.kind_), i_(o.i_) {
+    if (o.shared()) ++o.p_->refs;
+  }
+  AnyValue(AnyValue&& o) noexcept : kind_(o.kind_), i_(o.i_) { o.kind_ = Kind::Null; }
+  AnyValue& operator=(const AnyValue& o) {
+    AnyValue copy(o);
+    swap(copy);
+    return *this;
+  }
+  AnyValue& operator=(AnyValue&& o) noexcept {
+    AnyValue moved(std::move(o));
+    swap(moved);
+    return *this;
+  }
+  ~AnyValue() {
+    if (shared() && --p_->refs == 0) release();
+  }
+
   static AnyValue null() { return {}; }
   static AnyValue undefined() { return AnyValue(Kind::Undefined); }
   static AnyValue boolean(bool v) {
@@ -38,31 +60,16 @@ class AnyValue {
     a.i_ = v;
     return a;
   }
-  static AnyValue string(std::string v) {
-    AnyValue a(Kind::String);
-    a.payload_ = std::make_shared<const std::string>(std::move(v));
-    return a;
-  }
-  static AnyValue string(std::shared_ptr<const std::string> v) {
-    AnyValue a(Kind::String);
-    a.payload_ = std::move(v);
-    return a;
-  }
-  static AnyValue buffer(std::string bytes) {
-    AnyValue a(Kind::Buffer);
-    a.payload_ = std::make_shared<const std::string>(std::move(bytes));
-    return a;
-  }
+  static AnyValue string(std::string v) { return with_payload(Kind::String, std::move(v)); }
+  static AnyValue buffer(std::string bytes) { return with_payload(Kind::Buffer, std::move(bytes)); }
   // Empty arrays and maps hold no heap block: a peer can send millions.
   static AnyValue array(Array items) {
-    AnyValue a(Kind::Array);
-    if (!items.empty()) a.payload_ = std::make_shared<const Array>(std::move(items));
-    return a;
+    if (items.empty()) return AnyValue(Kind::Array);
+    return with_payload(Kind::Array, std::move(items));
   }
   static AnyValue map(Map entries) {
-    AnyValue a(Kind::Map);
-    if (!entries.empty()) a.payload_ = std::make_shared<const Map>(std::move(entries));
-    return a;
+    if (entries.empty()) return AnyValue(Kind::Map);
+    return with_payload(Kind::Map, std::move(entries));
   }
 
   Kind kind() const { return kind_; }
@@ -70,16 +77,45 @@ class AnyValue {
   bool as_bool() const { return b_; }
   double as_number() const { return n_; }
   std::int64_t as_bigint() const { return i_; }
-  const std::string& as_string() const { return *static_cast<const std::string*>(payload_.get()); }
+  const std::string& as_string() const { return payload<std::string>(); }
   const std::string& as_buffer() const { return as_string(); }
-  std::shared_ptr<const std::string> shared_string() const {
-    return std::static_pointer_cast<const std::string>(payload_);
-  }
-  const Array& as_array() const { return payload_ ? *static_cast<const Array*>(payload_.get()) : empty_array(); }
-  const Map& as_map() const { return payload_ ? *static_cast<const Map*>(payload_.get()) : empty_map(); }
+  const Array& as_array() const { return p_ ? payload<Array>() : empty_array(); }
+  const Map& as_map() const { return p_ ? payload<Map>() : empty_map(); }
 
  private:
+  struct Shared {
+    std::atomic<std::uint32_t> refs{1};
+  };
+  template <class T>
+  struct Box : Shared {
+    explicit Box(T v) : value(std::move(v)) {}
+    T value;
+  };
+
   explicit AnyValue(Kind k) : kind_(k) {}
+  template <class T>
+  static AnyValue with_payload(Kind k, T value) {
+    AnyValue a(k);
+    a.p_ = new Box<T>(std::move(value));
+    return a;
+  }
+  template <class T>
+  const T& payload() const {
+    return static_cast<const Box<T>*>(p_)->value;
+  }
+  bool shared() const { return kind_ >= Kind::String && p_; }
+  void release() {
+    if (kind_ == Kind::Array)
+      delete static_cast<Box<Array>*>(p_);
+    else if (kind_ == Kind::Map)
+      delete static_cast<Box<Map>*>(p_);
+    else
+      delete static_cast<Box<std::string>*>(p_);
+  }
+  void swap(AnyValue& o) noexcept {
+    std::swap(kind_, o.kind_);
+    std::swap(i_, o.i_);
+  }
   static const Array& empty_array() {
     static const Array none;
     return none;
@@ -88,14 +124,16 @@ class AnyValue {
     static const Map none;
     return none;
   }
+
   Kind kind_ = Kind::Null;
   union {
     bool b_;
-    double n_ = 0;
-    std::int64_t i_;
+    double n_;
+    std::int64_t i_ = 0;
+    Shared* p_;
   };
-  std::shared_ptr<const void> payload_;
 };
+static_assert(sizeof(AnyValue) == 16);
 
 // Value equality: kinds must match; numbers compare as IEEE doubles; maps
 // compare regardless of order.

@@ -1,7 +1,9 @@
 #pragma once
 // Items, their contents, branches (shared types) and blocks of the store.
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,59 +29,155 @@ inline SharedString make_shared_string(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
-// The bytes of a string or buffer content: a slice of a text buffer that
-// the parts of a split item share, so cutting a long text in many places
-// copies nothing and holds the text once.
+// The bytes of a string or buffer content. Up to 16 bytes are held inline
+// (a short typed run costs no heap block); longer text is a slice of a
+// counted buffer that the parts of a split item share, so cutting a long
+// text in many places copies nothing and holds the text once.
 class TextRun {
  public:
   TextRun() = default;
-  explicit TextRun(std::string text)
-      : buf_(std::make_shared<std::string>(std::move(text))), len_(static_cast<std::uint32_t>(buf_->size())) {}
+  explicit TextRun(std::string text) {
+    if (text.size() <= kInline)
+      set_inline(text);
+    else
+      *this = TextRun(new Buffer(std::move(text)));
+  }
+  TextRun(const TextRun& o) : len_(o.len_), small_(o.small_) {
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    if (!small_ && shared_.buf) ++shared_.buf->refs;
+  }
+  TextRun(TextRun&& o) noexcept : len_(o.len_), small_(o.small_) {
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    o.small_ = true;
+    o.len_ = 0;
+  }
+  TextRun& operator=(TextRun o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~TextRun() { drop(); }
 
-  std::string_view view() const { return buf_ ? std::string_view(*buf_).substr(off_, len_) : std::string_view(); }
+  std::string_view view() const {
+    if (small_) return {bytes_, len_};
+    return std::string_view(shared_.buf->text).substr(shared_.off, len_);
+  }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
   std::size_t size() const { return len_; }
   bool empty() const { return len_ == 0; }
-  char operator[](std::size_t i) const { return (*buf_)[off_ + i]; }
+  char operator[](std::size_t i) const { return view()[i]; }
   friend bool operator==(const TextRun& a, std::string_view b) { return a.view() == b; }
 
-  // The bytes from `pos` on, sharing the buffer.
+  // The bytes from `pos` on, sharing the buffer unless they fit inline.
   TextRun tail(std::size_t pos) const {
+    if (small_ || len_ - pos <= kInline) {
+      TextRun r;
+      r.set_inline(view().substr(pos));
+      return r;
+    }
     TextRun r = *this;
-    r.off_ += static_cast<std::uint32_t>(pos);
+    r.shared_.off += static_cast<std::uint32_t>(pos);
     r.len_ -= static_cast<std::uint32_t>(pos);
     return r;
   }
   void truncate(std::size_t pos) { len_ = static_cast<std::uint32_t>(pos); }
 
-  // Appends: in place when this run ends its buffer and is its only user,
-  // or when `more` is the very next slice of the same buffer.
+  // Appends: inline while the bytes fit; in place when this run ends its
+  // buffer and is its only user, or when `more` is the very next slice of
+  // the same buffer.
   void append(const TextRun& more) {
     if (more.empty()) return;
-    if (buf_ && more.buf_ == buf_ && more.off_ == off_ + len_) {
+    if (!small_ && !more.small_ && more.shared_.buf == shared_.buf && more.shared_.off == shared_.off + len_) {
       len_ += more.len_;
       return;
     }
-    if (!buf_ || buf_.use_count() != 1) {
-      buf_ = std::make_shared<std::string>(view());
-      off_ = 0;
+    if (small_ && len_ + more.len_ <= kInline) {
+      std::memcpy(bytes_ + len_, more.view().data(), more.len_);
+      len_ += more.len_;
+      return;
     }
-    buf_->resize(off_ + len_);
-    buf_->append(more.view());
+    if (small_ || shared_.buf->refs != 1) {
+      std::string text;
+      text.reserve(len_ + more.len_);
+      text.append(view());
+      *this = TextRun(new Buffer(std::move(text)));
+    }
+    std::string& text = shared_.buf->text;
+    text.resize(shared_.off + len_);
+    text.append(more.view());
     len_ += more.len_;
   }
 
  private:
-  std::shared_ptr<std::string> buf_;
-  std::uint32_t off_ = 0;
+  static constexpr std::size_t kInline = 16;
+  struct Buffer {
+    explicit Buffer(std::string t) : text(std::move(t)) {}
+    std::atomic<std::uint32_t> refs{1};
+    std::string text;
+  };
+
+  explicit TextRun(Buffer* buf) : len_(static_cast<std::uint32_t>(buf->text.size())), small_(false) {
+    shared_.buf = buf;
+    shared_.off = 0;
+  }
+  void set_inline(std::string_view text) {
+    drop();
+    small_ = true;
+    len_ = static_cast<std::uint32_t>(text.size());
+    std::memcpy(bytes_, text.data(), text.size());
+  }
+  void drop() {
+    if (!small_ && shared_.buf && --shared_.buf->refs == 0) delete shared_.buf;
+    small_ = true;
+    len_ = 0;
+  }
+  void swap(TextRun& o) noexcept {
+    char tmp[sizeof bytes_];
+    std::memcpy(tmp, bytes_, sizeof bytes_);
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    std::memcpy(o.bytes_, tmp, sizeof bytes_);
+    std::swap(len_, o.len_);
+    std::swap(small_, o.small_);
+  }
+
+  union {
+    char bytes_[kInline];
+    struct {
+      Buffer* buf;
+      std::uint32_t off;
+    } shared_;
+  };
   std::uint32_t len_ = 0;
+  bool small_ = true;
 };
 
 struct ItemId {
   ClientId client = 0;
   std::uint32_t clock = 0;
   bool operator==(const ItemId&) const = default;
+};
+
+// An optional id in the space of an id (16 bytes, where std::optional takes
+// 24): a client above the 53-bit range, which no id has, marks "none".
+class OptionalId {
+ public:
+  OptionalId() = default;
+  OptionalId(std::nullopt_t) {}
+  OptionalId(const ItemId& id) : id_(id) {}
+  OptionalId(const std::optional<ItemId>& id) {
+    if (id) id_ = *id;
+  }
+  operator std::optional<ItemId>() const { return has_value() ? std::optional<ItemId>(id_) : std::nullopt; }
+
+  bool has_value() const { return id_.client != kNone; }
+  explicit operator bool() const { return has_value(); }
+  const ItemId& operator*() const { return id_; }
+  const ItemId* operator->() const { return &id_; }
+  bool operator==(const OptionalId&) const = default;
+
+ private:
+  static constexpr ClientId kNone = ~ClientId{0};
+  ItemId id_{kNone, 0};
 };
 
 struct ItemIdHash {
@@ -193,12 +291,12 @@ struct Item {
   std::uint32_t len = 0;
   Item* left = nullptr;
   Item* right = nullptr;
-  std::optional<ItemId> origin;
-  std::optional<ItemId> right_origin;
+  OptionalId origin;
+  OptionalId right_origin;
   Content content;
   ParentRef parent;
   SharedString key;
-  std::optional<ItemId> replacement;
+  OptionalId replacement;
   std::uint16_t flags = 0;
 
   // Items come from a per-thread pool: documents create and release them

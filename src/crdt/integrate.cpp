@@ -1,6 +1,7 @@
 #include "crdt/integrate.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include "crdt/item.hpp"
 #include "json/try.hpp"
@@ -159,7 +160,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
 namespace {
 
 // The block of a contiguous queue containing a clock, or -1.
-std::ptrdiff_t find_in_queue(const std::deque<Block>& q, std::uint32_t clock) {
+std::ptrdiff_t find_in_queue(const BlockQueue& q, std::uint32_t clock) {
   if (q.empty() || clock < q.front().clock() || clock >= q.back().end()) return -1;
   std::size_t lo = 0, hi = q.size();
   while (lo < hi) {
@@ -237,7 +238,7 @@ Result<void> precheck(BlockStore& store, const Update& u) {
 
 // Splits a queue so that a block starts at the clock; returns its index, or
 // -1 when the clock lies outside the queue or inside a character.
-std::ptrdiff_t split_queue_at(std::deque<Block>& q, std::uint32_t clock) {
+std::ptrdiff_t split_queue_at(BlockQueue& q, std::uint32_t clock) {
   auto i = find_in_queue(q, clock);
   if (i < 0) return -1;
   Block& b = q[static_cast<std::size_t>(i)];
@@ -258,7 +259,7 @@ std::ptrdiff_t split_queue_at(std::deque<Block>& q, std::uint32_t clock) {
   return i + 1;
 }
 
-void release_blocks(std::deque<Block>& q, std::size_t from, std::size_t to) {
+void release_blocks(BlockQueue& q, std::size_t from, std::size_t to) {
   for (std::size_t k = from; k < to; ++k)
     if (q[k].is_item()) delete q[k].item;
 }
@@ -436,7 +437,7 @@ class BlockIntegrator {
         }
         missing_.set_min(dc, store_.next_clock(dc));
         for (auto& [c, b] : stack_) {
-          std::deque<Block> q;
+          BlockQueue q;
           if (has_current_ && c == current_client_) {
             q = std::move(current_);
             current_.clear();
@@ -484,6 +485,17 @@ class BlockIntegrator {
       if (Item* o = store_.find_item(*item->right_origin))
         right = item_starting_at(store_, o, item->right_origin->clock);
     }
+    if (left && right) {
+      // The right cut may have cut the left neighbour again (a right origin
+      // at or before the origin inside one item): look it up once more.
+      left = store_.find_item(*item->origin);
+      // A right neighbour that is not after the left one bounds nothing: the
+      // walk among concurrent inserts never meets it and runs on from the
+      // origin. When both name one item, that walk is the one run without a
+      // right neighbour, so the place found does not depend on how the
+      // anchors happened to be split.
+      if (left == right) right = nullptr;
+    }
     item->left = left;
     item->right = right;
     ParentRef& p = item->parent;
@@ -499,17 +511,13 @@ class BlockIntegrator {
       p = ParentRef{};
       return;
     }
-    // Neighbours in different sequences or key chains cannot both be next
-    // to the item: no writer makes such an item, and placing it would link
-    // it into one sequence under the other's key. It is stored as garbage.
-    if (left && right) {
-      bool same_parent = left->parent.kind == ParentRef::Kind::Branch &&
-                         right->parent.kind == ParentRef::Kind::Branch && left->parent.branch == right->parent.branch;
-      bool same_key = (!left->key && !right->key) || (left->key && right->key && *left->key == *right->key);
-      if (!same_parent || !same_key) {
-        p = ParentRef{};
-        return;
-      }
+    // A neighbour that does not end at the origin (or start at the right
+    // origin) is a cut refused inside a character: where the item would
+    // land then depends on how far that item happens to reach. It is
+    // stored as garbage.
+    if ((left && left->last_id() != *item->origin) || (right && right->id != *item->right_origin)) {
+      p = ParentRef{};
+      return;
     }
     switch (p.kind) {
       case ParentRef::Kind::Branch:
@@ -535,6 +543,16 @@ class BlockIntegrator {
         }
         break;
     }
+    // Both neighbours must lie in the item's own sequence (or key chain):
+    // an honest writer makes no other item, and linking one would thread
+    // it, and everything after it, into a foreign list (which a later
+    // collection of its own type would then free). It is stored as garbage.
+    auto foreign = [&](const Item* n) {
+      if (!n) return false;
+      if (n->parent.kind != ParentRef::Kind::Branch || n->parent.branch != p.branch) return true;
+      return n->key ? !item->key || *n->key != *item->key : static_cast<bool>(item->key);
+    };
+    if (p.kind == ParentRef::Kind::Branch && (foreign(left) || foreign(right))) p = ParentRef{};
   }
 
   WriteTransaction& txn_;
@@ -542,13 +560,13 @@ class BlockIntegrator {
   Update& u_;
   std::vector<ClientId> ids_;
   ClientId current_client_ = 0;
-  std::deque<Block> current_;
+  BlockQueue current_;
   bool has_current_ = false;
   std::vector<std::pair<ClientId, Block>> stack_;
   std::unordered_map<ClientId, std::uint32_t> on_stack_;
   std::unordered_map<ClientId, std::uint32_t> local_;
   StateVector missing_;
-  std::map<ClientId, std::deque<Block>> remaining_;
+  std::map<ClientId, BlockQueue> remaining_;
 };
 
 }  // namespace

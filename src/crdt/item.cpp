@@ -335,8 +335,14 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
   r->right = item->right;
   r->origin = ItemId{item->id.client, item->id.clock + offset - 1};
   r->right_origin = item->right_origin;
-  r->parent = item->parent;
-  r->key = item->key;
+  // An update's item names its parent only when it has no origin (that is
+  // all the byte form can carry): the right part, anchored on the left one,
+  // takes its parent from that neighbour like any other anchored item, the
+  // same whether it is integrated now or sent on first.
+  if (item->parent.kind == ParentRef::Kind::Branch) {
+    r->parent = item->parent;
+    r->key = item->key;
+  }
   r->flags = item->flags;
   if (item->replacement) r->replacement = ItemId{item->replacement->client, item->replacement->clock + offset};
   r->content = std::move(right);

@@ -75,6 +75,30 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
   }
 }
 
+// Whether the item goes on the last item of its queue the way one typed run
+// does: anchored right after it, with the same right origin and joinable
+// content, the last item being in a sequence (a parent given, no key).
+// Integrating the two then places them exactly as one joined item, so the
+// decoder joins them: a chain of a million one-character items costs one
+// item. Items of a map's key chain are never joined (each later value
+// replaces the one before it).
+bool continues_sequence_item(const BlockQueue& queue, const Item* item) {
+  if (queue.empty() || !queue.back().is_item() || !item->origin) return false;
+  const Item* left = queue.back().item;
+  if (left->parent.kind != ParentRef::Kind::RootName && left->parent.kind != ParentRef::Kind::Id) return false;
+  if (left->key || !(*item->origin == left->last_id()) || item->right_origin != left->right_origin) return false;
+  if (left->content.kind != item->content.kind) return false;
+  switch (item->content.kind) {
+    case ContentKind::ValueList:
+    case ContentKind::Deleted:
+    case ContentKind::JsonStrings:
+    case ContentKind::String:
+      return true;
+    default:
+      return false;
+  }
+}
+
 ReadResult<Update> decode(ByteReader& r) {
   Update u;
   const std::uint32_t sections = VELMORA_TRY(r.read_var_u32());
@@ -127,6 +151,14 @@ ReadResult<Update> decode(ByteReader& r) {
       if (clock + item->len >= kClockLimit) {
         delete item;
         return std::unexpected(ReadError::unexpected_value());
+      }
+      if (continues_sequence_item(queue, item)) {
+        Item* left = queue.back().item;
+        try_merge_content(left->content, item->content);
+        left->len += item->len;
+        clock += item->len;
+        delete item;
+        continue;
       }
       queue.push_back(Block::of(item));
       clock += item->len;

@@ -25,7 +25,7 @@ ReadResult<ItemId> read_item_id(ByteReader& r) {
 
 void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
   std::optional<ItemId> origin =
-      o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : item.origin;
+      o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : std::optional<ItemId>(item.origin);
   std::uint8_t info = wire_kind(item.content.kind);
   if (origin) info |= 0x80;
   if (item.right_origin) info |= 0x40;

@@ -19,7 +19,7 @@ void release(Block& b) {
 }
 
 struct Reader {
-  std::vector<std::pair<ClientId, std::deque<Block>*>> queues;  // client descending
+  std::vector<std::pair<ClientId, BlockQueue*>> queues;  // client descending
   std::size_t q = 0;
   std::size_t i = 0;
   bool has = false;

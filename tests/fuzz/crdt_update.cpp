@@ -17,72 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "../cpp/crdt/hostile_inputs.hpp"
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
 
 using namespace velmora::crdt;
-
-namespace {
-
-Document seeded() {
-  Document doc(DocumentOptions::with_client(1));
-  auto txn = doc.transact_mut();
-  auto m = get_or_insert_map(*txn, "m");
-  m.insert_str(*txn, "k", "v");
-  auto rec = m.insert_new_map(*txn, "rec");
-  rec->insert_number(*txn, "n", 1);
-  auto t = get_or_insert_text(*txn, "t");
-  t.insert(*txn, 0, "h\xC3\xA9llo \xF0\x9F\x98\x80");
-  t.format(*txn, 1, 3, {{"bold", AnyValue::boolean(true)}});
-  auto a = get_or_insert_array(*txn, "a");
-  a.push_back_str(*txn, "x");
-  a.push_back_str(*txn, "y");
-  return doc;
-}
-
-std::string render(const Document& doc) {
-  auto r = doc.transact();
-  BlockStore& s = r->store_mut();
-  std::string out;
-  for (const char* name : {"m", "t", "a"}) {
-    Branch* b = s.get_root(name);
-    if (!b) continue;
-    // Roots that arrived in an update are untyped until asked for: read
-    // them by name.
-    std::string_view n(name);
-    if (n == "t") {
-      // Characters with the attributes in force (format marks themselves may
-      // differ: the receiving replica tidies redundant ones).
-      std::string run, run_attrs;
-      for (auto& c : SharedText(b).to_delta()) {
-        std::map<std::string, std::string> sorted;
-        if (c.attributes)
-          for (auto& [k, v] : *c.attributes) sorted[k] = any_to_json(v);
-        std::string attrs;
-        for (auto& [k, v] : sorted) attrs += k + "=" + v + ",";
-        bool text = c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String;
-        if (!text || attrs != run_attrs) {
-          out += run + "{" + run_attrs + "}";
-          run.clear();
-        }
-        run_attrs = attrs;
-        run += text ? c.insert.value.as_string() : "<embed>";
-      }
-      out += run + "{" + run_attrs + "}";
-    } else if (n == "a") {
-      for (auto& v : SharedArray(b).to_vector())
-        if (v.is_any()) out += any_to_json(v.value);
-    } else {
-      std::map<std::string, std::string> entries;
-      for (auto& [k, v] : SharedMap(b).entries()) entries[k] = v.is_any() ? any_to_json(v.value) : "<type>";
-      for (auto& [k, v] : entries) out += k + "=" + v + ",";
-    }
-    out += "|";
-  }
-  return out;
-}
-
-}  // namespace
 
 // Puts the default limits right after the program name, so that the same
 // flags given on the command line (parsed later) win.
@@ -111,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decode_update_v1(merged)) std::abort();
   }
   update = decode_update_v1(data, size);
-  Document doc = seeded();
+  Document doc = hostile::seeded_document();
   {
     auto txn = doc.transact_mut(std::string("pptx:remote"));
     (void)integrate_update(*txn, std::move(*update));
@@ -129,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto txn = copy.transact_mut(std::string("pptx:remote"));
     if (!integrate_update(*txn, std::move(*full))) std::abort();
   }
-  std::string a = render(doc), b = render(copy);
+  std::string a = hostile::render_document(doc), b = hostile::render_document(copy);
   if (a != b) {
     std::fprintf(stderr, "replicas differ:\n  %s\n  %s\ninput:", a.c_str(), b.c_str());
     for (std::size_t i = 0; i < size; ++i) std::fprintf(stderr, " %02x", data[i]);

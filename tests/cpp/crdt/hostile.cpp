@@ -130,6 +130,64 @@ TEST(HostileUpdate, SelfMergeAtTheClockEdge) {
   EXPECT_EQ(decode_error(state_of(doc)), "ok");
 }
 
+// An update that gives the document's own ids other content: the part of an
+// item past what the document holds is anchored on an array element but
+// names a nested map as its parent, and a deletion then covers everything.
+// The document must stay whole (under ASan: nothing freed is read) and
+// replicate.
+TEST(HostileUpdate, OwnIdsGivenOtherContent) {
+  Document doc = seeded_document();
+  ASSERT_TRUE(apply_update(
+      doc,
+      from_base64("AQoBAAAKAQEBAQEBAQEBASH/////////AQEBAQALAcABAQFIAAEBAQkBAQAAegEBAQEBIf////////8BAQEBAAsBwAEBAUgAAQEB"
+                  "CQEBAAB6AQEBAQQAtgEIAwAAHNYA")));
+  Document copy(DocumentOptions::with_client(2));
+  ASSERT_TRUE(apply_update(copy, state_of(doc)));
+  for (Document* d : {&doc, &copy}) {
+    auto r = d->transact();
+    BlockStore& s = r->store_mut();
+    EXPECT_TRUE(SharedArray(s.get_root("a")).to_vector().empty());
+    EXPECT_EQ(SharedText(s.get_root("t")).to_string(), "");
+    EXPECT_TRUE(SharedMap(s.get_root("m")).entries().empty());
+  }
+}
+
+// Updates on which a replica that applies them and one rebuilt from its
+// full state once read differently.
+TEST(HostileUpdate, ReplicasRebuiltFromTheStateAgree) {
+  struct Case {
+    const char* name;
+    const char* update;
+    const char* reads;
+  };
+  const char* seeded = "k=\"v\",rec=<type>,|h{}\xC3\xA9ll{bold=true,}o \xF0\x9F\x98\x80{}|\"x\"\"y\"|";
+  const char* map_at_end = "k=\"v\",rec=<type>,|h{}\xC3\xA9ll{bold=true,}o \xF0\x9F\x98\x80{}<embed>{}|\"x\"\"y\"|";
+  for (const Case& c : std::vector<Case>{
+           // A map item of another client anchored after 1#5 and before 1#5,
+           // before 1#4 (one item "\u00e9ll" in the document) or after 1#7
+           // and before 1#5 (two items): a right neighbour not after the left
+           // one bounds nothing, and the item runs on to the end of the text.
+           {"right origin is the origin", "AQH3BADXAQUBBQEA", map_at_end},
+           {"right origin before the origin in one item", "AQH3BADXAQUBBAEA", map_at_end},
+           {"right origin before the origin in another item", "AQGw///7BADXAQcBBQEBAAA=", map_at_end},
+           // Client 1's clocks 10 on, naming as parent an item that never
+           // comes; the part past what the document holds is anchored on
+           // 1#14, so it takes that neighbour's parent (in both replicas)
+           // and a deleted item after it, anchored on 1#0, replaces "k".
+           {"part past held content sent on",
+            "AQoBAAAKAQEBAQEB/wH3//8B/wH/AaEBAAsBwAEBAUgAAQEBCQEBAAB6AQEBAQEh/////////wEB/"
+            "xEBAAEJAQEAAHq1AAAABAC2AAEBAAsBCQA=",
+            seeded + 6},
+       }) {
+    Document doc = seeded_document();
+    ASSERT_TRUE(apply_update(doc, from_base64(c.update))) << c.name;
+    Document copy(DocumentOptions::with_client(2));
+    ASSERT_TRUE(apply_update(copy, state_of(doc))) << c.name;
+    EXPECT_EQ(render_document(doc), c.reads) << c.name;
+    EXPECT_EQ(render_document(copy), c.reads) << c.name;
+  }
+}
+
 namespace {
 
 // Heap bytes a document newly holds at its peak while the updates are
@@ -155,8 +213,8 @@ TEST(HostileUpdate, ManyCutsInOneLongText) {
 }
 
 // A chain of one-character items, each anchored after the previous one, is
-// joined into one item once the update is in, without copying the joined
-// text once per item.
+// joined into one item as it is read, without copying the joined text once
+// per item.
 TEST(HostileUpdate, ChainOfOneCharacterItems) {
   constexpr std::uint32_t n = 20'000;
   const Bytes chain = origin_chain(n).front();
@@ -165,6 +223,8 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
   g_peak = start;
   ASSERT_TRUE(apply_update(doc, chain));
   EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
+  EXPECT_LE(g_peak.load() - start, 20 * chain.size());
+  EXPECT_EQ(decode_update_v1(chain)->blocks.at(1).size(), 1u);
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
   EXPECT_EQ(r->store_mut().list(1)->size(), 1u);
@@ -174,8 +234,9 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
 // maps hold no heap block of their own, in the byte form and in JSON.
 TEST(HostileUpdate, ManyEmptyContainers) {
   constexpr std::uint32_t n = 200'000;
-  // A value list of n empty maps, and one embedded JSON array of n empty objects.
-  for (Bytes bytes : {empty_maps(n).front(), json_array(n, "{}").front()}) {
+  // A value list of n empty maps, one embedded JSON array of n empty
+  // objects, and one of n zeros (16 bytes per value, two bytes of input).
+  for (Bytes bytes : {empty_maps(n).front(), json_array(n, "{}").front(), json_array(n, "0").front()}) {
     std::size_t peak = peak_bytes_applying({bytes});
     EXPECT_LE(peak, 24 * bytes.size());
   }

@@ -2,6 +2,7 @@
 // Update bytes a hostile peer can send, built by hand in the update format:
 // shared by the tests that bound their cost and the benchmark that measures it.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,69 @@ struct Writer {
   Writer& root_item(std::uint8_t kind) { return u8(kind).var(1).str("t"); }
   Bytes take() { return w.take(); }
 };
+
+// The document the update fuzz harness applies its inputs to: a map with a
+// nested map, a formatted text with multi-unit characters and an array, all
+// written by client 1.
+inline Document seeded_document() {
+  Document doc(DocumentOptions::with_client(1));
+  auto txn = doc.transact_mut();
+  auto m = get_or_insert_map(*txn, "m");
+  m.insert_str(*txn, "k", "v");
+  auto rec = m.insert_new_map(*txn, "rec");
+  rec->insert_number(*txn, "n", 1);
+  auto t = get_or_insert_text(*txn, "t");
+  t.insert(*txn, 0, "h\xC3\xA9llo \xF0\x9F\x98\x80");
+  t.format(*txn, 1, 3, {{"bold", AnyValue::boolean(true)}});
+  auto a = get_or_insert_array(*txn, "a");
+  a.push_back_str(*txn, "x");
+  a.push_back_str(*txn, "y");
+  return doc;
+}
+
+// What a replica reads of the roots "m", "t" and "a" of a document like
+// seeded_document(): map entries sorted, text runs with the attributes in
+// force (format marks themselves may differ: a receiving replica tidies
+// redundant ones), array values.
+inline std::string render_document(const Document& doc) {
+  auto r = doc.transact();
+  BlockStore& s = r->store_mut();
+  std::string out;
+  for (const char* name : {"m", "t", "a"}) {
+    Branch* b = s.get_root(name);
+    if (!b) continue;
+    // Roots that arrived in an update are untyped until asked for: read
+    // them by name.
+    std::string_view n(name);
+    if (n == "t") {
+      std::string run, run_attrs;
+      for (auto& c : SharedText(b).to_delta()) {
+        std::map<std::string, std::string> sorted;
+        if (c.attributes)
+          for (auto& [k, v] : *c.attributes) sorted[k] = any_to_json(v);
+        std::string attrs;
+        for (auto& [k, v] : sorted) attrs += k + "=" + v + ",";
+        bool text = c.insert.is_any() && c.insert.value.kind() == AnyValue::Kind::String;
+        if (!text || attrs != run_attrs) {
+          out += run + "{" + run_attrs + "}";
+          run.clear();
+        }
+        run_attrs = attrs;
+        run += text ? c.insert.value.as_string() : "<embed>";
+      }
+      out += run + "{" + run_attrs + "}";
+    } else if (n == "a") {
+      for (auto& v : SharedArray(b).to_vector())
+        if (v.is_any()) out += any_to_json(v.value);
+    } else {
+      std::map<std::string, std::string> entries;
+      for (auto& [k, v] : SharedMap(b).entries()) entries[k] = v.is_any() ? any_to_json(v.value) : "<type>";
+      for (auto& [k, v] : entries) out += k + "=" + v + ",";
+    }
+    out += "|";
+  }
+  return out;
+}
 
 // Case 1: a text of `chars` characters, then one update deleting `ranges`
 // single characters spread evenly over it.

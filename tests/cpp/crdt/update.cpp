@@ -442,3 +442,23 @@ TEST(Integration, ItemsAnchoredAcrossSequencesAreGarbage) {
   EXPECT_EQ(get_or_insert_map(*txn, "m").get("k")->value.as_string(), "v");
   EXPECT_EQ(txn->store().clients.at(9)[0].kind(), Block::Kind::GC);
 }
+
+TEST(Integration, PartsPastHeldContentTakeTheirNeighboursParent) {
+  // The document holds 9#0, "x" in the array "a"; the peer says 9#0..9#1 is
+  // the text "yz". Its unheld part, "z", is anchored after 9#0, and an
+  // anchored item's parent is its neighbour's (the byte form carries no
+  // other): it joins the array, the same in a replica rebuilt from the state.
+  auto doc = new_doc(1);
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 09 00 08 01 01 61 01 77 01 78 00")));
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 09 00 04 01 01 74 02 79 7a 00")));
+  auto copy = new_doc(2);
+  ASSERT_TRUE(apply_bytes(copy, state_of(doc)));
+  for (Document* d : {&doc, &copy}) {
+    EXPECT_EQ(text_of(*d), "");
+    auto txn = d->transact_mut();
+    auto items = get_or_insert_array(*txn, "a").to_vector();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].value.as_string(), "x");
+    EXPECT_EQ(items[1].value.as_string(), "z");
+  }
+}
