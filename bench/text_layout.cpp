@@ -125,7 +125,12 @@ void add_synthetic_categories() {
     }
     mixed_category.bodies.push_back(synthetic({paragraph(std::move(runs))}, false));
   }
-  for (Category* c : {&latin_category, &mixed_category, &hebrew_category, &japanese_category}) {
+  // One 4 MiB run in a wide box: the longest text a body may hold.
+  Category huge_category{"latin_4mib_wide"};
+  CorpusBody huge = synthetic({paragraph({run(words(9, 4'194'304, latin, " "))})}, false);
+  huge.box = {0, 0, 100'000, 100};
+  huge_category.bodies.push_back(std::move(huge));
+  for (Category* c : {&latin_category, &mixed_category, &hebrew_category, &japanese_category, &huge_category}) {
     g_categories.push_back(std::move(*c));
   }
 }

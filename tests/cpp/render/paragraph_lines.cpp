@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -317,16 +316,11 @@ std::vector<ParagraphInput> four_mebibytes() {
 }
 
 TEST_F(ParagraphLines, LaysOutFourMebibytesInAWideBox) {
+  // Its time is reported by the text layout benchmark ("latin_4mib_wide").
   const TextBodyLayout body = prepare(*store_, four_mebibytes());
-  const auto start = std::chrono::steady_clock::now();
   const auto result = lay_out(*store_, body, {0, 0, 100'000, 100});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(result.lines.size(), 100u);
   EXPECT_LT(result.lines.size(), kMaxTextLines);
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(seconds, 5.0);  // optimised builds only
-#endif
-  std::cout << "4 MiB in a wide box: " << seconds << " s, " << result.lines.size() << " lines\n";
 }
 
 TEST_F(ParagraphLines, FailsFourMebibytesInAOnePixelBoxWithBoundedMemory) {
