@@ -171,7 +171,7 @@ std::string oversized_request_answer(const DeckSession& session) {
   return failure_answer(session, make_batch_failure(kOversized, BatchFailureCode::limit_exceeded, nullptr));
 }
 
-RequestAnswer find_text(DeckSession& session, std::string_view text) {
+RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<FindRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const FindRequest request = std::get<FindRequest>(std::move(read));
@@ -254,7 +254,7 @@ RequestAnswer find_text(DeckSession& session, std::string_view text) {
   return answer.to_json();
 }
 
-RequestAnswer read_content(DeckSession& session, std::string_view text) {
+RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<ReadRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const ReadRequest request = std::get<ReadRequest>(std::move(read));

@@ -54,8 +54,8 @@ struct FindMatch {
 using RequestFailure = std::variant<json::Error, DeckError>;
 using RequestAnswer = std::expected<std::string, RequestFailure>;
 
-RequestAnswer find_text(DeckSession& session, std::string_view request);
-RequestAnswer read_content(DeckSession& session, std::string_view request);
+RequestAnswer find_text_json(DeckSession& session, std::string_view request);
+RequestAnswer read_content_json(DeckSession& session, std::string_view request);
 
 // The failure answer of a request text over 16,777,216 bytes.
 std::string oversized_request_answer(const DeckSession& session);
