@@ -80,9 +80,9 @@ BatchFailure make_batch_failure_str(BatchFailureCode code, std::string_view mess
   return make_batch_failure(std::string(message), code, target);
 }
 
-std::string quote_for_message(std::string_view text) {
-  const std::size_t cut = cut_after_chars(text, kMaxQuotedChars);
-  const std::string_view shown = cut == std::string_view::npos ? text : text.substr(0, cut);
+namespace {
+
+std::string quoted(std::string_view shown) {
   std::string out = "\"";
   std::size_t pos = 0;
   while (pos < shown.size()) {
@@ -110,12 +110,11 @@ std::string quote_for_message(std::string_view text) {
       default:
         break;
     }
-    if (cp < 0) cp = 0xFFFD;
-    if (shows_as_is(cp)) {
-      if (cp == 0xFFFD && shown[start] != '\xEF')
-        json::append_utf8(out, 0xFFFD);
-      else
-        out.append(shown.substr(start, pos - start));
+    if (cp < 0) {
+      // A byte that is not UTF-8 shows as the replacement character.
+      json::append_utf8(out, 0xFFFD);
+    } else if (shows_as_is(cp)) {
+      out.append(shown.substr(start, pos - start));
     } else {
       char buffer[16];
       const int n = std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
@@ -123,9 +122,18 @@ std::string quote_for_message(std::string_view text) {
     }
   }
   out += '"';
-  if (cut != std::string_view::npos) out += kEllipsis;
   return out;
 }
+
+}  // namespace
+
+std::string quote_for_message(std::string_view text) {
+  const std::size_t cut = cut_after_chars(text, kMaxQuotedChars);
+  if (cut == std::string_view::npos) return quoted(text);
+  return quoted(text.substr(0, cut)) + std::string(kEllipsis);
+}
+
+std::string quote_whole(std::string_view text) { return quoted(text); }
 
 BatchFailure deck_error_to_step_failure(const DeckError& error, const EditTarget* target) {
   return make_batch_failure(error.display(), BatchFailureCode::invalid_step, target);

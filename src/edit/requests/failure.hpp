@@ -54,6 +54,8 @@ BatchFailure make_batch_failure_str(BatchFailureCode code, std::string_view mess
 // The text in double quotes with unprintable characters escaped, cut after
 // 64 characters with "…" after the closing quote.
 std::string quote_for_message(std::string_view text);
+// The same quoted form, never cut.
+std::string quote_whole(std::string_view text);
 BatchFailure deck_error_to_step_failure(const DeckError& error, const EditTarget* target);
 FailedBatch make_limit_failure(std::string_view version, std::string message);
 std::string format_deck_version(const DeckSession& session);
