@@ -6,6 +6,7 @@
 // shape and slide forms and is only ever written.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -65,8 +66,10 @@ struct EditTarget : EditTargetVariant {
   const EditTargetVariant& as_variant() const { return *this; }
 };
 
-// {"end", "shapeId", "slideId", "start", "storyId"} as a value object.
-json::Value text_range_to_json_value(const TextRange& range);
+// {"end", "shapeId", "slideId", "start", "storyId"} as a value object, with
+// the member "kind" holding the tag when one is given (range anchors and the
+// range targets of edit requests give "range").
+json::Value text_range_to_json_value(const TextRange& range, std::optional<std::string_view> tag = std::nullopt);
 // The echo as a value object tagged by "kind".
 json::Value edit_target_to_json_value(const EditTarget& target);
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "edit/requests/export_failure.hpp"
+
 using namespace velmora;
 using namespace velmora::edit::requests;
 
@@ -96,4 +98,17 @@ TEST(BatchFailure, AnswerLeavesOutAbsentMembersAndSortsKeys) {
             R"({"kind":"search","text":"x","within":{"shapeId":"sh","slideId":"sl","storyId":"st"}})");
   EXPECT_EQ(text_range_to_json_value(std::get<TextRange>(range)).to_json(),
             R"({"end":5,"shapeId":"s","slideId":"slide:1:256","start":2,"storyId":"story:s:0"})");
+}
+
+TEST(ExportFailure, WritesCodeMessageAndTarget) {
+  const ExportFailure options{ExportFailureCode::invalid_options, std::nullopt, "maxBytes must be at least 1024"};
+  EXPECT_EQ(export_failure_answer_to_json_value(options, "v-3").to_json(),
+            R"({"failure":{"code":"invalid-options","message":"maxBytes must be at least 1024","target":null},)"
+            R"("version":"v-3"})");
+  EXPECT_EQ(export_failure_display(options), "invalid-options: maxBytes must be at least 1024");
+  const ExportFailure bare{std::nullopt, std::nullopt, "the deck cannot be read"};
+  EXPECT_EQ(export_failure_display(bare), "the deck cannot be read");
+  const TextRange range{"sl", "sh", "st", 0, 3};
+  EXPECT_EQ(text_range_to_json_value(range, "range").to_json(),
+            R"({"end":3,"kind":"range","shapeId":"sh","slideId":"sl","start":0,"storyId":"st"})");
 }
