@@ -7,8 +7,9 @@
 #include "edit/requests/projection.hpp"
 #include "edit/requests/read_find.hpp"
 #include "edit/requests/search.hpp"
-#include "edit/requests/session_checks.hpp"
+#include "edit/shape_edits.hpp"
 #include "edit/story.hpp"
+#include "edit/text_edits.hpp"
 
 namespace velmora::edit::requests {
 
@@ -83,7 +84,7 @@ std::expected<void, BatchFailure> check_text_step_limits(const ParagraphProjecti
 
 std::expected<TextStyle, BatchFailure> check_surrounding_format(const StoryProjection& projection, std::uint32_t offset,
                                                                 const EditTarget& echo) {
-  TextStyle style = style_at_offset(projection.story->paragraphs, offset);
+  TextStyle style = style_at_story_offset(projection.story->paragraphs, offset);
   auto valid = validate_text_style_patch(style.fontFamily, style.underline, style.color, style.fontSizePt,
                                          style.spacingPt, style.baselinePct);
   if (!valid) {
@@ -310,7 +311,8 @@ StepResult plan_shape_step(const DeckIndex& index, std::uint32_t step_index, con
           "the shape's rectangle is " + rect_text(current) + ", not the expected " + rect_text(rect->expect->rect),
           echo));
     }
-    if (auto checked = check_rect_safe_range(rect->rect); !checked)
+    if (auto checked = check_rect_safe_range(Rect{rect->rect.x, rect->rect.y, rect->rect.width, rect->rect.height});
+        !checked)
       return std::unexpected(deck_error_to_step_failure(checked.error(), &echo));
     if (!(rect->rect == current)) step.edit = ShapeRectEdit{rect->rect};
   } else if (const auto* fill = std::get_if<SetShapeFillStep>(&request_step)) {
@@ -331,7 +333,7 @@ StepResult plan_shape_step(const DeckIndex& index, std::uint32_t step_index, con
                                           "the shape's outline differs from the expected outline", echo));
     }
     VELMORA_TRY(styled());
-    auto wanted = outline_from_stroke(shape.outline, stroke.stroke);
+    auto wanted = outline_from_stroke(shape.outline, StrokeArguments{stroke.stroke.color, stroke.stroke.widthPt});
     if (!wanted) return std::unexpected(deck_error_to_step_failure(wanted.error(), &echo));
     if (!(shape.outline && *shape.outline == *wanted))
       step.edit = ShapeStrokeEdit{stroke.stroke.widthPt, stroke.stroke.color};

@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "edit/requests/style_patch.hpp"
 #include "edit/requests/targets.hpp"
+#include "edit/text_edits.hpp"
 #include "json/record.hpp"
 #include "pptx/model/fill.hpp"
 #include "pptx/model/outline.hpp"
@@ -153,6 +153,24 @@ template <>
 struct enum_traits<requests_detail::InsertPosition> {
   static constexpr std::string_view name = "InsertPosition";
   static constexpr std::array<std::string_view, 2> variants{"start", "end"};
+};
+
+// The patch of formatText: read leniently; bold to underline always written
+// (null when unset), spacingPt and baselinePct only when set.
+template <>
+struct record_traits<velmora::edit::TextStylePatch> {
+  using R = velmora::edit::TextStylePatch;
+  static constexpr std::string_view name = "TextStylePatch";
+  static constexpr auto members = std::tuple{
+      json::member("bold", &R::bold),
+      json::member("italic", &R::italic),
+      json::member("fontSizePt", &R::fontSizePt),
+      json::member("color", &R::color),
+      json::member("fontFamily", &R::fontFamily),
+      json::member("underline", &R::underline),
+      json::member("spacingPt", &R::spacingPt).omit_absent(),
+      json::member("baselinePct", &R::baselinePct).omit_absent(),
+  };
 };
 
 template <>
