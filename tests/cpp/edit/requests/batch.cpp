@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixture_decks.hpp"
+#include "json/reader.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
@@ -117,4 +118,84 @@ TEST(BatchEntries, UnreadableRequestsAreReaderErrors) {
   auto applied = apply_edits_json(*b.session, "[");
   ASSERT_FALSE(applied);
   EXPECT_EQ(std::get<json::Error>(applied.error()).display(), "EOF while parsing a list at line 1 column 1");
+}
+
+namespace {
+
+std::string story_text(DeckSession& session, const std::string& shape_index) {
+  auto read = read_content_json(session, "{}");
+  auto content = json::parse_content(*read);
+  const json::Value value = json::value_from_content(*content);
+  for (const json::Value& story : value.find("stories")->as_array())
+    if (story.find("shapeId")->as_string() == kSlide + ":shape:" + shape_index) return story.find("text")->as_string();
+  return "<none>";
+}
+
+std::string field_range(std::uint32_t at) {
+  return R"({"kind":"range","slideId":")" + kSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" + kText +
+         R"(:0","start":)" + std::to_string(at) + R"(,"end":)" + std::to_string(at) + "}";
+}
+
+}  // namespace
+
+TEST(BatchEntries, AppliedReceiptsShiftAndHistoryDecidesUndo) {
+  for (const std::string history : {"separate", "none"}) {
+    Batch b;
+    const std::string v = b.version();
+    auto applied = apply_edits_json(*b.session, request(v, {insert(2, "a"), insert(7, "b")}, history));
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(applied->applied);
+    const std::string after = b.version();
+    EXPECT_NE(after, v);
+    const std::string story = "story:" + kText + ":0";
+    EXPECT_EQ(applied->text, R"({"applied":true,"baseVersion":")" + v + R"(","changedSlides":[")" + kSlide +
+                                 R"("],"changedStories":[")" + story + R"("],"ok":true,"receipts":[)" +
+                                 R"({"changed":true,"stepIndex":0,"target":{"end":3,"kind":"range","shapeId":")" +
+                                 kText + R"(","slideId":")" + kSlide + R"(","start":2,"storyId":")" + story +
+                                 R"("}},{"changed":true,"stepIndex":1,"target":{"end":9,"kind":"range","shapeId":")" +
+                                 kText + R"(","slideId":")" + kSlide + R"(","start":8,"storyId":")" + story +
+                                 R"("}}],"source":"host","version":")" + after + R"("})");
+    EXPECT_EQ(story_text(*b.session, "0"), std::string(8, 'a') + "b" + std::string(192, 'a'));
+    auto undone = undo_step(*b.session);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(*undone, history == "separate") << history;
+    EXPECT_EQ(story_text(*b.session, "0"),
+              history == "separate" ? std::string(200, 'a') : std::string(8, 'a') + "b" + std::string(192, 'a'));
+  }
+}
+
+TEST(BatchEntries, ValidationStagesButCommitsNothing) {
+  Batch b;
+  const std::string v = b.version();
+  const std::string answer = b.validate(request(v, {insert(2, "x"), insert(5, "")}));
+  EXPECT_NE(answer.find(R"("wouldChange":true},{"stepIndex":1)"), std::string::npos) << answer;
+  EXPECT_TRUE(answer.ends_with(R"("wouldChange":false}],"wouldApply":true})")) << answer;
+  EXPECT_EQ(b.version(), v);
+  EXPECT_EQ(story_text(*b.session, "0"), std::string(200, 'a'));
+  auto undone = undo_step(*b.session);
+  ASSERT_TRUE(undone);
+  EXPECT_FALSE(*undone);
+}
+
+TEST(BatchEntries, AFieldLostAtStagingIsRefusedAndTheDeckKept) {
+  SessionPtr session = request_test::open_fixture();
+  const std::string v = version_token(*session);
+  const std::string text =
+      request(v, {R"({"op":"insertText","target":)" + field_range(6) + R"(,"at":"start","text":"X"})",
+                  R"({"op":"insertText","target":)" + field_range(10) + R"(,"at":"start","text":"Y"})"});
+  auto applied = apply_edits_json(*session, text);
+  ASSERT_TRUE(applied);
+  EXPECT_FALSE(applied->applied);
+  EXPECT_EQ(applied->text,
+            failure(v, "unsupported",
+                    R"(saving would turn a field of paragraph \"para:story:)" + kText + R"(:0:0\" into plain text)",
+                    R"(,"stepIndex":0,"target":{"end":6,"kind":"range","shapeId":")" + kText + R"(","slideId":")" +
+                        kSlide + R"(","start":6,"storyId":"story:)" + kText + R"(:0"})"));
+  EXPECT_EQ(version_token(*session), v);
+  EXPECT_EQ(story_text(*session, "0"), "Date: 12/1 end\nsecond");
+  // Either insert alone keeps the field whole.
+  auto one = apply_edits_json(
+      *session, request(v, {R"({"op":"insertText","target":)" + field_range(6) + R"(,"at":"start","text":"X"})"}));
+  ASSERT_TRUE(one);
+  EXPECT_TRUE(one->applied) << one->text;
 }
