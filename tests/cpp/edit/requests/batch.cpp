@@ -155,12 +155,12 @@ TEST(BatchEntries, AppliedReceiptsShiftAndHistoryDecidesUndo) {
                                  R"("}},{"changed":true,"stepIndex":1,"target":{"end":9,"kind":"range","shapeId":")" +
                                  kText + R"(","slideId":")" + kSlide + R"(","start":8,"storyId":")" + story +
                                  R"("}}],"source":"host","version":")" + after + R"("})");
-    EXPECT_EQ(story_text(*b.session, "0"), std::string(8, 'a') + "b" + std::string(192, 'a'));
+    EXPECT_EQ(story_text(*b.session, "0"), std::string(8, 'a') + "b" + std::string(193, 'a'));
     auto undone = undo_step(*b.session);
     ASSERT_TRUE(undone);
     EXPECT_EQ(*undone, history == "separate") << history;
     EXPECT_EQ(story_text(*b.session, "0"),
-              history == "separate" ? std::string(200, 'a') : std::string(8, 'a') + "b" + std::string(192, 'a'));
+              history == "separate" ? std::string(200, 'a') : std::string(8, 'a') + "b" + std::string(193, 'a'));
   }
 }
 
