@@ -43,6 +43,14 @@ json::Value value_of(const RequestAnswer& a) {
   return json::value_from_content(*content);
 }
 
+// Hostile requests answer within a second in an optimised build; unoptimised
+// and sanitizer builds get more room.
+#ifdef NDEBUG
+constexpr double kQuickSeconds = 1.0;
+#else
+constexpr double kQuickSeconds = 30.0;
+#endif
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -184,7 +192,7 @@ TEST(HostileRequests, LongSearchOverLongParagraphAnswersQuickly) {
   const std::string request = R"({"text":")" + std::string(500000, 'a') + R"(b"})";
   const auto start = std::chrono::steady_clock::now();
   const json::Value found = value_of(find_text_json(*session, request));
-  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_LT(seconds_since(start), kQuickSeconds);
   EXPECT_TRUE(found.find("matches")->as_array().empty());
 }
 
@@ -203,7 +211,7 @@ TEST(HostileRequests, ReadListingOneSlideManyTimesAnswersQuickly) {
   request += "]}";
   const auto start = std::chrono::steady_clock::now();
   const json::Value read = value_of(read_content_json(*session, request));
-  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_LT(seconds_since(start), kQuickSeconds);
   ASSERT_EQ(read.find("slides")->as_array().size(), 1u);
   EXPECT_EQ(read.find("slides")->as_array()[0].find("id")->as_string(), "slide:1999:2255");
 }
