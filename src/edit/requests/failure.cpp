@@ -1,0 +1,169 @@
+#include "edit/requests/failure.hpp"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <cstdio>
+
+#include "json/utf8.hpp"
+
+namespace velmora::edit::requests {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kCodeTexts{
+    "stale-version",     "missing-target", "ambiguous-target", "content-mismatch",
+    "overlapping-steps", "unsupported",    "invalid-step",     "limit-exceeded",
+};
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+// Byte length of the first `chars` characters of `text`, or npos when the
+// text holds no more than that many.
+std::size_t cut_after_chars(std::string_view text, std::size_t chars) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < chars; ++n) {
+    if (pos >= text.size()) return std::string_view::npos;
+    json::decode_utf8(text, pos);
+  }
+  return pos < text.size() ? pos : std::string_view::npos;
+}
+
+std::string cap_message(std::string message) {
+  const std::size_t cut = cut_after_chars(message, kMaxMessageChars);
+  if (cut != std::string_view::npos) {
+    message.resize(cut);
+    message += kEllipsis;
+  }
+  return message;
+}
+
+// Characters shown as they are: everything but controls, format characters,
+// surrogates, private-use and unassigned code points, line, paragraph and
+// space separators (U+0020 aside) and grapheme-extending marks.
+bool shows_as_is(UChar32 cp) {
+  if (cp == 0x20) return true;
+  switch (u_charType(cp)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+      return false;
+    default:
+      return !u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND);
+  }
+}
+
+void attach_target(BatchFailure& failure, const EditTarget* target) {
+  if (target == nullptr) return;
+  JsonByteBudget budget{kMaxTargetEchoBytes};
+  if (json::measure_json(budget, *target)) failure.target = *target;
+}
+
+}  // namespace
+
+std::string_view batch_failure_code_text(BatchFailureCode code) { return kCodeTexts[static_cast<std::size_t>(code)]; }
+
+BatchFailure make_batch_failure(std::string message, BatchFailureCode code, const EditTarget* target) {
+  BatchFailure failure;
+  failure.message = cap_message(std::move(message));
+  failure.code = code;
+  attach_target(failure, target);
+  return failure;
+}
+
+BatchFailure make_batch_failure_str(BatchFailureCode code, std::string_view message, const EditTarget* target) {
+  return make_batch_failure(std::string(message), code, target);
+}
+
+namespace {
+
+std::string quoted(std::string_view shown) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < shown.size()) {
+    const std::size_t start = pos;
+    std::int32_t cp = json::decode_utf8(shown, pos);
+    switch (cp) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case 0:
+        out += "\\0";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
+    }
+    if (cp < 0) {
+      // A byte that is not UTF-8 shows as the replacement character.
+      json::append_utf8(out, 0xFFFD);
+    } else if (shows_as_is(cp)) {
+      out.append(shown.substr(start, pos - start));
+    } else {
+      char buffer[16];
+      const int n = std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string quote_for_message(std::string_view text) {
+  const std::size_t cut = cut_after_chars(text, kMaxQuotedChars);
+  if (cut == std::string_view::npos) return quoted(text);
+  return quoted(text.substr(0, cut)) + std::string(kEllipsis);
+}
+
+std::string quote_whole(std::string_view text) { return quoted(text); }
+
+BatchFailure deck_error_to_step_failure(const DeckError& error, const EditTarget* target) {
+  return make_batch_failure(error.display(), BatchFailureCode::invalid_step, target);
+}
+
+FailedBatch make_limit_failure(std::string_view version, std::string message) {
+  return FailedBatch{make_batch_failure(std::move(message), BatchFailureCode::limit_exceeded, nullptr),
+                     std::string(version)};
+}
+
+std::string format_deck_version(const DeckSession& session) { return version_token(session); }
+
+json::Value batch_result_to_json_value(const FailedBatch& failed) {
+  const BatchFailure& f = failed.failure;
+  json::Value failure = json::Value::object();
+  failure.set("code", batch_failure_code_text(f.code));
+  failure.set("message", f.message);
+  if (f.stepIndex) failure.set("stepIndex", *f.stepIndex);
+  if (f.conflictingStepIndex) failure.set("conflictingStepIndex", *f.conflictingStepIndex);
+  if (f.target) failure.set("target", edit_target_to_json_value(*f.target));
+  json::Value answer = json::Value::object();
+  answer.set("failure", std::move(failure));
+  answer.set("version", failed.version);
+  return answer;
+}
+
+std::string failed_batch_answer(const FailedBatch& failed) {
+  json::Value answer = batch_result_to_json_value(failed);
+  answer.set("ok", false);
+  return answer.to_json();
+}
+
+}  // namespace velmora::edit::requests

@@ -1,0 +1,173 @@
+#include "edit/requests/staging.hpp"
+
+#include <algorithm>
+
+#include "edit/bootstrap.hpp"
+#include "edit/requests/projection.hpp"
+#include "edit/story.hpp"
+
+namespace velmora::edit::requests {
+
+namespace {
+
+std::unexpected<PlanFailure> staging_failure(const BatchPlan& plan, BatchFailure failure) {
+  return std::unexpected(PlanFailure(FailedBatch{std::move(failure), plan.version}));
+}
+
+bool same_deck(const DeckSnapshot& a, const DeckSnapshot& b) {
+  return a.widthEmu == b.widthEmu && a.heightEmu == b.heightEmu && a.slides == b.slides &&
+         a.commentFlavor == b.commentFlavor && a.comments == b.comments;
+}
+
+// The first story with the id in the staged deck, with its slide and shape.
+struct StagedStory {
+  const SlideSnapshot* slide = nullptr;
+  const ShapeSnapshot* shape = nullptr;
+  const StorySnapshot* story = nullptr;
+};
+std::optional<StagedStory> find_staged_story(const DeckSnapshot& deck, const std::string& story_id) {
+  for (const SlideSnapshot& slide : deck.slides) {
+    for (const ShapeSnapshot* shape : flatten_shape_tree(top_level_shapes(slide))) {
+      for (const StorySnapshot& story : shape->textStories)
+        if (story.id == story_id) return StagedStory{&slide, shape, &story};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the staged paragraph still holds every field of its source
+// paragraph whole, each within one run.
+bool keeps_fields(const pptx::model::TextParagraph& source, const ParagraphSnapshot& staged) {
+  std::string text;
+  std::vector<std::size_t> boundaries;
+  for (const RunSnapshot& run : staged.runs) {
+    text += run.text;
+    boundaries.push_back(text.size());
+  }
+  const auto spans = carry_source_fields(source, text);
+  if (!spans) return false;
+  for (const ByteSpan& span : *spans) {
+    if (span.start >= span.end) return false;
+    for (std::size_t boundary : boundaries)
+      if (span.start < boundary && boundary < span.end) return false;
+  }
+  return true;
+}
+
+std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const DeckSnapshot& staged,
+                                                const DeckIndex& index) {
+  for (const PlannedStep& step : plan.steps) {
+    if (!step.changes() || !step.storyId) continue;
+    const auto found = find_staged_story(staged, *step.storyId);
+    if (!found) continue;
+    const pptx::model::TextBody* body = find_source_text_body(index, *found->slide, *found->shape, *step.storyId);
+    if (body == nullptr) continue;
+    for (const std::string& paragraph_id : step.paragraphIds) {
+      const pptx::model::TextParagraph* source = parse_paragraph_id(body->paragraphs, *step.storyId, paragraph_id);
+      if (source == nullptr) continue;
+      const auto staged_paragraph = std::find_if(found->story->paragraphs.begin(), found->story->paragraphs.end(),
+                                                 [&](const ParagraphSnapshot& p) { return p.id == paragraph_id; });
+      if (staged_paragraph == found->story->paragraphs.end()) continue;
+      if (keeps_fields(*source, *staged_paragraph)) continue;
+      BatchFailure failure = make_batch_failure(
+          "saving would turn a field of paragraph " + quote_for_message(paragraph_id) + " into plain text",
+          BatchFailureCode::unsupported, &step.target);
+      failure.stepIndex = step.stepIndex;
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::vector<std::uint8_t>& cached_state,
+                                       const std::vector<std::uint8_t>& update, const DeckSession& scratch,
+                                       const DeckSnapshot& staged) {
+  crdt::Document rehearsal(crdt::DocumentOptions::with_client(session.clientId));
+  VELMORA_TRY(hydrate_doc(rehearsal, cached_state));
+  {
+    auto txn = rehearsal.transact_mut();
+    if (!txn) return std::unexpected(engine_error(txn.error()));
+    auto decoded = crdt::decode_update_v1(update);
+    if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
+    if (auto r = crdt::integrate_update(*txn, std::move(*decoded)); !r)
+      return std::unexpected(block_parent_error(r.error()));
+  }
+  const auto diverged = [] {
+    return deck_failure(DeckErrorKind::InvalidUpdate, "the rehearsed adoption diverged from the staged edits");
+  };
+  {
+    auto rehearsed = rehearsal.transact();
+    auto staged_txn = scratch.document.transact();
+    if (!rehearsed || !staged_txn) return diverged();
+    const crdt::BlockStore& store = rehearsed->store();
+    if (store.pending_update || store.pending_delete_set) return diverged();
+    if (!(store.state_vector() == staged_txn->store().state_vector())) return diverged();
+  }
+  const LoadedDeck loaded = VELMORA_TRY(load_deck_meta(rehearsal, scratch.package.get()));
+  if (!same_deck(loaded.snapshot, staged)) return diverged();
+  return {};
+}
+
+std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSession& session, const BatchPlan& plan) {
+  const auto cached = cached_state_update(session);
+  if (!cached)
+    return std::unexpected(PlanFailure(
+        DeckError::with_text(DeckErrorKind::InvalidDeckState, "the live document is held by a write transaction")));
+  if (cached->size() > kMaxStagedDeckBytes) {
+    return std::unexpected(PlanFailure(make_limit_failure(
+        plan.version, "batches stage decks of at most " + std::to_string(kMaxStagedDeckBytes) + " bytes")));
+  }
+  crdt::StateVector live_state;
+  {
+    auto txn = session.document.transact();
+    if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
+    live_state = txn->store().state_vector();
+  }
+  auto forked = fork_session(session);
+  if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
+  SessionPtr scratch = std::move(*forked);
+
+  std::vector<const PlannedStep*> others;
+  std::vector<const PlannedStep*> positioned;
+  for (const PlannedStep& step : plan.steps) {
+    if (!step.changes()) continue;
+    (step_position_key(step) ? positioned : others).push_back(&step);
+  }
+  std::stable_sort(positioned.begin(), positioned.end(), [](const PlannedStep* a, const PlannedStep* b) {
+    return step_position_key(*a)->start > step_position_key(*b)->start;
+  });
+  others.insert(others.end(), positioned.begin(), positioned.end());
+  for (const PlannedStep* step : others) {
+    if (auto applied = apply_planned_edit(*scratch, *step); !applied) {
+      return std::unexpected(PlanFailure(DeckError::with_text(
+          DeckErrorKind::InvalidDeckState,
+          "staged step " + std::to_string(step->stepIndex) + " failed: " + applied.error().display())));
+    }
+  }
+
+  auto loaded = load_deck_meta(scratch->document, scratch->package.get());
+  if (!loaded) {
+    return staging_failure(plan,
+                           make_batch_failure("the batch would leave the deck invalid: " + loaded.error().display(),
+                                              BatchFailureCode::unsupported, nullptr));
+  }
+  const DeckSnapshot& staged = loaded->snapshot;
+  if (same_deck(staged, plan.snapshot)) return std::optional<StagedBatch>();
+  static const pptx::model::PptxPackage kNoPackage;
+  const DeckIndex index(staged, scratch->package ? *scratch->package : kNoPackage);
+  if (auto lost = check_staged_fields(plan, staged, index)) return staging_failure(plan, std::move(*lost));
+
+  auto encoded = encode_staged_update(scratch->document, live_state);
+  if (!encoded) return std::unexpected(PlanFailure(std::move(encoded.error())));
+  if (encoded->bytes.size() > kMaxBatchUpdateBytes) {
+    return std::unexpected(PlanFailure(make_limit_failure(
+        plan.version, "a batch's update may not exceed " + std::to_string(kMaxBatchUpdateBytes) + " bytes")));
+  }
+  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, *scratch, staged); !rehearsed)
+    return std::unexpected(PlanFailure(std::move(rehearsed.error())));
+  return std::optional<StagedBatch>(StagedBatch{std::move(scratch), std::move(encoded->update)});
+}
+
+}  // namespace velmora::edit::requests
