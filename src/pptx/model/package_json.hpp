@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "pptx/model/json_instances.hpp"
 #include "pptx/model/package.hpp"
 #include "pptx/model/table.hpp"
 
