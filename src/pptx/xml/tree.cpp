@@ -41,6 +41,14 @@ bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
   return true;
 }
 
+std::optional<std::string> XmlAttributes::erase(std::string_view name) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, EntryLess{});
+  if (it == entries_.end() || it->first != name) return std::nullopt;
+  std::string value = std::move(it->second);
+  entries_.erase(it);
+  return value;
+}
+
 void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
   entries_.clear();
   entries_.reserve(sorted.size());
@@ -286,6 +294,9 @@ XmlElement with_attribute(XmlElement element, std::string_view name, std::string
 XmlElement with_attribute_owned(XmlElement element, std::string_view name, std::string value) {
   set_attribute_owned(element, name, std::move(value));
   return element;
+}
+std::optional<std::string> remove_attribute(XmlElement& element, std::string_view name) {
+  return element.attributes.erase(name);
 }
 XmlElement with_text(XmlElement element, std::string_view text) {
   element.children.emplace_back(std::string(text));

@@ -6,6 +6,7 @@
 // depth is safe to handle.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,8 @@ class XmlAttributes {
   // Inserts or replaces; returns false (and changes nothing) when `name` is
   // present and `replace` is false.
   bool insert(std::string name, std::string value, bool replace = true);
+  // Removes the attribute of exactly that name; returns its value.
+  std::optional<std::string> erase(std::string_view name);
 
   // Takes over `sorted` (ascending, unique names), leaving it empty.
   void assign_sorted(std::vector<Entry>& sorted);
@@ -145,5 +148,7 @@ void set_attribute_owned(XmlElement& element, std::string_view name, std::string
 XmlElement with_attribute(XmlElement element, std::string_view name, std::string_view value);
 XmlElement with_attribute_owned(XmlElement element, std::string_view name, std::string value);
 XmlElement with_text(XmlElement element, std::string_view text);
+// Removes the attribute of exactly that name; returns its value.
+std::optional<std::string> remove_attribute(XmlElement& element, std::string_view name);
 
 }  // namespace velmora::pptx::xml
