@@ -14,14 +14,6 @@ namespace velmora::pptx::writer {
 using xml::XmlElement;
 using xml::XmlNode;
 
-std::string qualified_name(std::string_view prefix, std::string_view local) {
-  if (prefix.empty()) return std::string(local);
-  std::string name;
-  name.reserve(prefix.size() + 1 + local.size());
-  name.append(prefix).append(1, ':').append(local);
-  return name;
-}
-
 std::int64_t scaled_integer(double value, double factor) {
   const double product = value * factor;
   if (std::isnan(product)) return 0;

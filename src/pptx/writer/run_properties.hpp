@@ -11,12 +11,10 @@
 #include "pptx/model/color.hpp"
 #include "pptx/model/text_run.hpp"
 #include "pptx/model/theme.hpp"
+#include "pptx/writer/staging.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::writer {
-
-// "prefix:local", or the bare local name when the prefix is empty.
-std::string qualified_name(std::string_view prefix, std::string_view local);
 
 // value × factor rounded to the nearest integer, halves away from zero,
 // saturated to the signed 64-bit range; NaN gives 0.
