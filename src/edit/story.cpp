@@ -5,6 +5,7 @@
 
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
+#include "edit/story_walk.hpp"
 #include "json/record.hpp"
 #include "pptx/style/color_resolution.hpp"
 
@@ -123,22 +124,19 @@ std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, const st
 }
 
 DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_view story_id) {
-  std::uint64_t offset = 0;
-  std::optional<std::uint64_t> last_mark;
-  for (const crdt::TextDeltaChunk& chunk : text.to_delta()) {
-    if (is_string_chunk(chunk)) {
-      offset += crdt::utf16_length(chunk.insert.value.as_string());
-      continue;
+  std::optional<std::uint32_t> last_mark;
+  bool foreign = false;
+  walk_story(text, [&](const StoryPiece& piece) {
+    if (piece.kind != StoryPiece::Kind::mark) return true;
+    if (get_mark_string(crdt::SharedMap(piece.mark), "_kind") != "pilcrow") {
+      foreign = true;
+      return false;
     }
-    if (chunk.insert.kind == SharedValue::Kind::Map && chunk.insert.branch) {
-      if (get_mark_string(crdt::SharedMap(chunk.insert.branch), "_kind") != "pilcrow") {
-        return invalid_deck_state("story " + std::string(story_id) + " contains a non-pilcrow embed");
-      }
-      last_mark = offset;
-    }
-    offset += 1;
-  }
-  const std::uint64_t length = text.len();
+    last_mark = piece.offset;
+    return true;
+  });
+  if (foreign) return invalid_deck_state("story " + std::string(story_id) + " contains a non-pilcrow embed");
+  const std::uint32_t length = text.len();
   const bool valid = last_mark ? length != 0 && *last_mark == length - 1 : length == 0;
   if (!valid) return invalid_deck_state("story " + std::string(story_id) + " has no final pilcrow");
   return {};
