@@ -70,7 +70,7 @@ std::optional<std::string> first_relationship_target(const model::PptxPackage& p
                                                      std::string_view type, bool suffix_only = false);
 
 // Slides: numbering, new slide parts, the slide order, the presentation part.
-std::expected<void, PackageError> fix_slide_numbering(WritePass& pass);
+void fix_slide_numbering(WritePass& pass);
 std::expected<void, PackageError> write_new_slides_and_order(WritePass& pass, const SavePlan& plan);
 bool slide_list_changed(const WritePass& pass);
 std::expected<void, PackageError> write_presentation_part(WritePass& pass);
