@@ -151,8 +151,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> write_pptx(const SourcePa
   VELMORA_TRY(write_new_slides_and_order(pass, plan));
   collect_dropped_parts(pass);
   if (slide_list_changed(pass)) VELMORA_TRY(write_presentation_part(pass));
-  if (plan.comments)
-    return std::unexpected(write_failed_error("PPTX", "comment parts cannot be written by this version"));
+  if (plan.comments) VELMORA_TRY(write_comments(pass, *plan.comments));
   if (plan.notes) VELMORA_TRY(write_notes(pass, *plan.notes));
   return write_archive(pass);
 }

@@ -75,6 +75,9 @@ std::expected<void, PackageError> write_new_slides_and_order(WritePass& pass, co
 bool slide_list_changed(const WritePass& pass);
 std::expected<void, PackageError> write_presentation_part(WritePass& pass);
 
+// Comment list and author parts of the plan's comments.
+std::expected<void, PackageError> write_comments(WritePass& pass, const CommentSave& save);
+
 // Notes slides of the plan's notes entries.
 std::expected<void, PackageError> write_notes(WritePass& pass, const std::vector<NotesSave>& notes);
 
