@@ -41,7 +41,9 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
   const xml::XmlElement original = root;
   const model::Theme theme = package::resolve_slide_chain(pass.package(), path, std::nullopt);
   const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
-  const std::uint64_t next = next_shape_id(root) == 1 ? 2 : next_shape_id(root);
+  // Without any readable id the first new shape takes 2: id 1 belongs to
+  // the tree's own group properties.
+  const std::uint64_t next = std::max<std::uint64_t>(next_shape_id(root), 2);
   std::optional<std::uint32_t> next_id;
   if (next <= UINT32_MAX) next_id = static_cast<std::uint32_t>(next);
 
@@ -143,14 +145,13 @@ std::unordered_set<std::string> collect_reachable_parts(const model::Relationshi
 std::expected<std::vector<std::uint8_t>, PackageError> write_pptx(const SourcePackage& source, const SavePlan& plan) {
   WritePass pass(source);
   VELMORA_TRY(find_removed_slides(pass, plan));
-  VELMORA_TRY(fix_slide_numbering(pass));
+  fix_slide_numbering(pass);
   for (const SlideSave& save : plan.slides)
     if (const auto* changed = std::get_if<ChangedSlide>(&save)) VELMORA_TRY(write_changed_slide(pass, *changed));
   VELMORA_TRY(write_new_slides_and_order(pass, plan));
   collect_dropped_parts(pass);
   if (slide_list_changed(pass)) VELMORA_TRY(write_presentation_part(pass));
-  if (plan.comments)
-    return std::unexpected(write_failed_error("PPTX", "comment parts cannot be written by this version"));
+  if (plan.comments) VELMORA_TRY(write_comments(pass, *plan.comments));
   if (plan.notes) VELMORA_TRY(write_notes(pass, *plan.notes));
   return write_archive(pass);
 }

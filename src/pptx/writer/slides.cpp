@@ -121,7 +121,7 @@ std::expected<void, PackageError> write_new_slide(WritePass& pass, const NewSlid
 
 }  // namespace
 
-std::expected<void, PackageError> fix_slide_numbering(WritePass& pass) {
+void fix_slide_numbering(WritePass& pass) {
   std::uint64_t largest = 0;
   bool any = false;
   for (const opc::PackagePart& part : *pass.staging.source().parts) {
@@ -145,7 +145,6 @@ std::expected<void, PackageError> fix_slide_numbering(WritePass& pass) {
     for (const model::Relationship& r : it->second)
       if (auto n = relationship_id_number(r.id)) largest_relationship = std::max(largest_relationship, *n);
   pass.next_presentation_relationship = largest_relationship + 1;
-  return {};
 }
 
 std::expected<void, PackageError> write_new_slides_and_order(WritePass& pass, const SavePlan& plan) {

@@ -70,10 +70,13 @@ std::optional<std::string> first_relationship_target(const model::PptxPackage& p
                                                      std::string_view type, bool suffix_only = false);
 
 // Slides: numbering, new slide parts, the slide order, the presentation part.
-std::expected<void, PackageError> fix_slide_numbering(WritePass& pass);
+void fix_slide_numbering(WritePass& pass);
 std::expected<void, PackageError> write_new_slides_and_order(WritePass& pass, const SavePlan& plan);
 bool slide_list_changed(const WritePass& pass);
 std::expected<void, PackageError> write_presentation_part(WritePass& pass);
+
+// Comment list and author parts of the plan's comments.
+std::expected<void, PackageError> write_comments(WritePass& pass, const CommentSave& save);
 
 // Notes slides of the plan's notes entries.
 std::expected<void, PackageError> write_notes(WritePass& pass, const std::vector<NotesSave>& notes);

@@ -134,6 +134,20 @@ TEST(WriteShapeTree, OrderKeepsNonShapeNodesInPlace) {
   }
 }
 
+TEST(WriteShapeTree, ShapesOfNestedAlternateContentAreFoundAfterRemovals) {
+  // Slots: 0 sp#5, 1 sp#6 (nested), 2 sp#8 (nested), 3 sp#7.
+  const std::string target = "<p:sp><p:nvSpPr><p:cNvPr id=\"8\"/></p:nvSpPr><p:spPr/></p:sp>";
+  xml::XmlElement tree = parse_snippet(
+      "<p:spTree><mc:AlternateContent><mc:Fallback>" + sp(5) + "<mc:AlternateContent><mc:Fallback>" + sp(6) + target +
+      "</mc:Fallback></mc:AlternateContent></mc:Fallback></mc:AlternateContent>" + sp(7) + "</p:spTree>");
+  ShapePatch unfilled;
+  unfilled.fill = model::ShapeFill{"none", {}, {}};
+  Fixture f;
+  ASSERT_FALSE(f.write(tree, {patched(2, unfilled), keep(3)}).starts_with("could not"));
+  EXPECT_EQ(summary(tree), "AlternateContent{Fallback{AlternateContent{Fallback{sp#8}}}} sp#7");
+  EXPECT_EQ(xml_text(*xml::descendants_by_local_name_owned(tree, "spPr").front()), "<p:spPr><a:noFill/></p:spPr>");
+}
+
 // Patches one shape and shows it, or the failure.
 std::string patch_one(const std::string& shape, ShapePatch patch) {
   Fixture f;
