@@ -10,23 +10,13 @@ namespace velmora::edit {
 
 namespace {
 
-template <class T>
-DeckResult<T> deck(crdt::Result<T> r) {
-  if (!r) return std::unexpected(engine_error(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
-
 // Removes every element equal to the id, last position first.
 DeckResult<void> remove_listed(crdt::WriteTransaction& txn, crdt::SharedArray& array, const std::string& id) {
   const std::vector<crdt::SharedValue> elements = array.to_vector();
   for (std::size_t i = elements.size(); i-- > 0;) {
     const crdt::SharedValue& e = elements[i];
     if (e.is_any() && e.value.kind() == crdt::AnyValue::Kind::String && e.value.as_string() == id) {
-      VELMORA_TRY(deck(array.remove_at(txn, static_cast<std::uint32_t>(i))));
+      VELMORA_TRY(deck_result(array.remove_at(txn, static_cast<std::uint32_t>(i))));
     }
   }
   return {};
@@ -87,7 +77,7 @@ DeckResult<void> delete_shape_records(crdt::WriteTransaction& txn, const std::ve
 
 DeckResult<void> remove_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
                               const std::string& shape_id) {
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   const crdt::SharedMap slide = VELMORA_TRY(get_slide_map(txn.store(), slide_id));
   crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(slide));
   const std::vector<std::string> top = VELMORA_TRY(collect_shape_subtree_ids(txn, order));
@@ -99,7 +89,7 @@ DeckResult<void> remove_shape(DeckSession& session, EditOrigin origin, const std
 }
 
 DeckResult<void> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id) {
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedArray slide_order = VELMORA_TRY(get_slide_order(txn.store()));
   const auto position = find_array_string_index(slide_order, slide_id);
   if (!position) return deck_failure(DeckErrorKind::SlideNotFound, slide_id);
@@ -112,7 +102,7 @@ DeckResult<void> delete_slide(DeckSession& session, EditOrigin origin, const std
       if (auto id = comment_on_slide(slide_id, entry)) comments->remove(txn, *id);
     }
   }
-  VELMORA_TRY(deck(slide_order.remove_at(txn, *position)));
+  VELMORA_TRY(deck_result(slide_order.remove_at(txn, *position)));
   slides.remove(txn, slide_id);
   return {};
 }

@@ -16,16 +16,6 @@ namespace {
 
 namespace model = pptx::model;
 
-template <class T>
-DeckResult<T> deck(crdt::Result<T> r) {
-  if (!r) return std::unexpected(engine_error(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
-
 std::unexpected<DeckError> geometry_error(std::string text) {
   return deck_failure(DeckErrorKind::InvalidGeometry, std::move(text));
 }
@@ -61,7 +51,7 @@ struct ShapeEditFrame {
 
 DeckResult<ShapeEditFrame> open_shape_edit(DeckSession& session, EditOrigin origin, const std::string& slide_id,
                                            const std::string& shape_id) {
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   VELMORA_TRY(check_shape_on_slide(txn.store(), slide_id, shape_id));
   crdt::SharedMap record = VELMORA_TRY(get_shape_map(txn.store(), shape_id));
   return ShapeEditFrame{std::move(txn), record};
@@ -154,10 +144,10 @@ DeckResult<TransformEdit> edit_set_shape_rect(DeckSession& session, EditOrigin o
   auto [txn, record] = VELMORA_TRY(open_shape_edit(session, origin, slide_id, shape_id));
   VELMORA_TRY(resolve_shape_rect(*session.package, txn, slide_id, record));
   const Rect before = VELMORA_TRY(read_shape_rect(record));
-  VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(rect.x))));
-  VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(rect.y))));
-  VELMORA_TRY(deck(record.insert_number(txn, "width", static_cast<double>(rect.width))));
-  VELMORA_TRY(deck(record.insert_number(txn, "height", static_cast<double>(rect.height))));
+  VELMORA_TRY(deck_result(record.insert_number(txn, "x", static_cast<double>(rect.x))));
+  VELMORA_TRY(deck_result(record.insert_number(txn, "y", static_cast<double>(rect.y))));
+  VELMORA_TRY(deck_result(record.insert_number(txn, "width", static_cast<double>(rect.width))));
+  VELMORA_TRY(deck_result(record.insert_number(txn, "height", static_cast<double>(rect.height))));
   return TransformEdit{slide_id, shape_id, before, rect};
 }
 
@@ -168,7 +158,7 @@ DeckResult<FillEdit> edit_set_shape_fill(DeckSession& session, EditOrigin origin
   VELMORA_TRY(require_shape_kind(record));
   const auto stored = VELMORA_TRY(read_json_member<model::ShapeFill>(record, "fillJson"));
   FillEdit edit{slide_id, shape_id, stored ? fill_color_hex(*stored) : std::nullopt, fill_color_hex(fill)};
-  VELMORA_TRY(deck(write_fill_json(record, txn, fill)));
+  VELMORA_TRY(deck_result(write_fill_json(record, txn, fill)));
   return edit;
 }
 
@@ -181,7 +171,7 @@ DeckResult<StrokeEdit> edit_set_shape_stroke(DeckSession& session, EditOrigin or
   const model::ShapeOutline outline = VELMORA_TRY(outline_from_stroke(existing, arguments));
   StrokeEdit edit{slide_id, shape_id, existing ? stroke_from_outline(*existing) : std::nullopt,
                   stroke_from_outline(outline)};
-  VELMORA_TRY(deck(write_outline_json(record, txn, outline)));
+  VELMORA_TRY(deck_result(write_outline_json(record, txn, outline)));
   return edit;
 }
 
@@ -201,12 +191,12 @@ DeckResult<AdjustEdit> edit_set_shape_adjust(DeckSession& session, EditOrigin or
     const double limit = geometry == "roundRect" && name == "adj" ? 0.5 : 1.0;
     edit.after.emplace(name, std::clamp(value, 0.0, limit));
   }
-  VELMORA_TRY(deck(write_adjust_values_json(record, txn, edit.after)));
+  VELMORA_TRY(deck_result(write_adjust_values_json(record, txn, edit.after)));
   return edit;
 }
 
 DeckResult<RenderSlideInput> read_deck_for_render(const DeckSession& session, std::uint64_t index) {
-  auto txn = VELMORA_TRY(deck(session.document.transact()));
+  auto txn = VELMORA_TRY(deck_result(session.document.transact()));
   const crdt::BlockStore& store = txn.store();
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "crdt/crdt.hpp"
@@ -20,6 +21,16 @@ namespace velmora::edit {
 
 // A failure of the collaborative document while the deck writes.
 DeckError engine_error(const crdt::Error& error);
+// The engine's result as the deck's, its failure through engine_error.
+template <class T>
+DeckResult<T> deck_result(crdt::Result<T> r) {
+  if (!r) return std::unexpected(engine_error(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
+}
 
 // The story's text: StoryNotFound when the root is missing, the id absent or
 // its value not a text.

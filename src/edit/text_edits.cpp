@@ -45,18 +45,6 @@ bool is_hex_color(std::string_view text) {
          });
 }
 
-DeckError engine(const crdt::Error& error) { return engine_error(error); }
-
-template <class T>
-DeckResult<T> deck(crdt::Result<T> r) {
-  if (!r) return std::unexpected(engine(r.error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*r);
-  }
-}
-
 DeckResult<void> check_range(const crdt::SharedText& story, std::uint32_t start, std::uint32_t end) {
   const std::uint32_t length = story.len();
   if (start <= end && end <= length) return {};
@@ -205,7 +193,7 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
                                       std::uint32_t start, std::uint32_t end, const TextStylePatch& patch) {
   VELMORA_TRY(validate_text_style_patch(patch.fontFamily, patch.underline, patch.color, patch.fontSizePt,
                                         patch.spacingPt, patch.baselinePct));
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
   VELMORA_TRY(check_range(story, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
@@ -220,7 +208,7 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
   if (patch.baselinePct) attributes.emplace("baseline", AnyValue::number(*patch.baselinePct));
   if (attributes.empty()) return edit;
   for (const auto& [from, to] : paragraph_spans_in_range(story, start, end)) {
-    VELMORA_TRY(deck(story.format(txn, from, to - from, attributes)));
+    VELMORA_TRY(deck_result(story.format(txn, from, to - from, attributes)));
   }
   return edit;
 }
@@ -231,13 +219,13 @@ DeckResult<TextEdit> edit_set_paragraph_alignment(DeckSession& session, EditOrig
   if (alignment && !listed(kAlignments, *alignment)) {
     return invalid_text("unrecognized paragraph alignment " + *alignment);
   }
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
   VELMORA_TRY(check_range(story, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
   for (crdt::SharedMap& mark : paragraph_marks_in_range(story, start, end)) {
     if (alignment) {
-      VELMORA_TRY(deck(mark.insert_str(txn, "alignment", *alignment)));
+      VELMORA_TRY(deck_result(mark.insert_str(txn, "alignment", *alignment)));
     } else {
       mark.remove(txn, "alignment");
     }
@@ -250,7 +238,7 @@ DeckResult<TextEdit> edit_insert_text(DeckSession& session, EditOrigin origin, c
   VELMORA_TRY(check_xml_text(text));
   VELMORA_TRY(validate_text_style_patch(style.fontFamily, style.underline, style.color, style.fontSizePt,
                                         style.spacingPt, style.baselinePct));
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
   if (story.len() == 0) return invalid_deck_state("story " + story_id + " has no final pilcrow");
   const std::uint32_t final_mark = VELMORA_TRY(final_mark_offset(story));
@@ -263,7 +251,7 @@ DeckResult<TextEdit> edit_insert_text(DeckSession& session, EditOrigin origin, c
 
 DeckResult<TextEdit> edit_delete_text(DeckSession& session, EditOrigin origin, const std::string& story_id,
                                       std::uint32_t start, std::uint32_t end) {
-  auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+  auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
   VELMORA_TRY(check_range(story, start, end));
   bool crosses = false;
@@ -274,7 +262,7 @@ DeckResult<TextEdit> edit_delete_text(DeckSession& session, EditOrigin origin, c
   });
   if (crosses) return std::unexpected(DeckError::crosses_paragraph(start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
-  if (start < end) VELMORA_TRY(deck(story.remove_range(txn, start, end - start)));
+  if (start < end) VELMORA_TRY(deck_result(story.remove_range(txn, start, end - start)));
   return edit;
 }
 
@@ -283,9 +271,9 @@ DeckResult<void> edit_set_slide_notes(DeckSession& session, EditOrigin origin, c
   VELMORA_TRY(check_xml_text(text));
   undo_barrier(session);
   {
-    auto txn = VELMORA_TRY(deck(open_origin_transaction(session, origin)));
+    auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
     crdt::SharedMap slide = VELMORA_TRY(get_slide_map(txn.store(), slide_id));
-    VELMORA_TRY(deck(slide.insert_str(txn, "notes", text)));
+    VELMORA_TRY(deck_result(slide.insert_str(txn, "notes", text)));
   }
   undo_barrier(session);
   return {};
