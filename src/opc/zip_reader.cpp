@@ -146,6 +146,12 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   if (le32(h) != kCentralHeaderSig) return fail("bad central directory header signature");
   const std::uint16_t flags = le16(h + 8);
   ZipEntry entry;
+  entry.flags = flags;
+  entry.version_made_by = le16(h + 4);
+  entry.version_needed = le16(h + 6);
+  entry.mod_time = le16(h + 12);
+  entry.mod_date = le16(h + 14);
+  entry.external_attributes = le32(h + 38);
   entry.method = le16(h + 10);
   entry.crc32 = le32(h + 16);
   entry.compressed_size = le32(h + 20);
@@ -268,6 +274,50 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
   if (out.bytes.size() != entry.uncompressed_size) return fail("inflated size does not match the declared size");
   if (libdeflate_crc32(0, out.bytes.data(), out.bytes.size()) != entry.crc32) return fail("CRC-32 mismatch");
   return out;
+}
+
+bool ZipArchive::content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const {
+  if (entry.uncompressed_size != bytes.size()) return false;
+  if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.crc32) return false;
+  std::span<const std::uint8_t> in = compressed_data(entry);
+  if (entry.method == 0) return std::ranges::equal(in, bytes);
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
+  std::array<unsigned char, 65536> chunk;
+  std::size_t fed = 0, compared = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && fed < in.size()) {
+      const std::size_t piece = std::min<std::size_t>(in.size() - fed, 1u << 30);
+      zs.next_in = const_cast<Bytef*>(in.data() + fed);
+      zs.avail_in = static_cast<uInt>(piece);
+      fed += piece;
+    }
+    zs.next_out = chunk.data();
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const std::size_t produced = chunk.size() - zs.avail_out;
+    if (produced > bytes.size() - compared || std::memcmp(chunk.data(), bytes.data() + compared, produced) != 0)
+      return false;
+    compared += produced;
+    if (rc == Z_STREAM_END) return compared == bytes.size();
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && (zs.avail_in > 0 || fed < in.size()))) return false;
+  }
+}
+
+ZipEntryIndex::ZipEntryIndex(ZipArchive& archive) {
+  entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(archive.entry_count(), kMaxZipEntries)));
+  for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
+    auto entry = archive.open_entry(i);
+    if (!entry) break;
+    by_name_.emplace(entry->name, entries_.size());
+    entries_.push_back(std::move(*entry));
+  }
+}
+
+const ZipEntry* ZipEntryIndex::find(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : &entries_[it->second];
 }
 
 std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,

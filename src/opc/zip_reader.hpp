@@ -37,6 +37,13 @@ struct ZipEntry {
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;  // as declared; never trusted for allocation beyond the read limit
   std::uint64_t data_offset = 0;        // offset of the compressed data in the archive
+  // Recorded fields that a raw copy of the entry carries over.
+  std::uint16_t flags = 0;
+  std::uint16_t version_made_by = 0;
+  std::uint16_t version_needed = 0;
+  std::uint16_t mod_time = 0;  // DOS time
+  std::uint16_t mod_date = 0;  // DOS date
+  std::uint32_t external_attributes = 0;
 };
 
 // Result of reading an entry under a byte limit.
@@ -68,6 +75,18 @@ class ZipArchive {
   // checked against the declared size and CRC-32.
   std::expected<ZipEntryData, ZipError> read_entry(const ZipEntry& entry, std::uint64_t limit) const;
 
+  // The stored (compressed) bytes of an opened entry; their bounds were
+  // checked when the entry was opened.
+  std::span<const std::uint8_t> compressed_data(const ZipEntry& entry) const {
+    return bytes_.subspan(entry.data_offset, entry.compressed_size);
+  }
+
+  // Whether the entry's content is exactly `bytes`: the recorded size and
+  // CRC-32 must agree, then the data is inflated through one 64 KiB buffer and
+  // compared chunk by chunk, stopping at the first difference. Data that
+  // cannot be read counts as different.
+  bool content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const;
+
  private:
   std::span<const std::uint8_t> bytes_;
   std::uint64_t entry_count_ = 0;
@@ -77,6 +96,21 @@ class ZipArchive {
   std::uint64_t next_offset_ = 0;
   // The byte ranges of the entries opened so far: start -> end.
   std::map<std::uint64_t, std::uint64_t> entry_spans_;
+};
+
+// The entries of an archive that open, in central-directory order (opening
+// stops at the first entry that fails), with lookup by exact name; the first
+// entry of a name wins.
+class ZipEntryIndex {
+ public:
+  explicit ZipEntryIndex(ZipArchive& archive);
+
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+  const ZipEntry* find(std::string_view name) const;
+
+ private:
+  std::vector<ZipEntry> entries_;
+  std::map<std::string, std::size_t, std::less<>> by_name_;
 };
 
 // Normalises an entry name into the key of the duplicate test; returns

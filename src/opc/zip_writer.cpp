@@ -1,0 +1,229 @@
+#include "opc/zip_writer.hpp"
+
+#include <libdeflate.h>
+
+#include <memory>
+#include <unordered_set>
+
+namespace velmora::opc {
+namespace {
+
+constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
+constexpr std::uint32_t kEndOfCentralDirSig = 0x06054b50;
+constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+// Fresh entries: made by Unix (3) with version 2.0, needing 2.0, deflate.
+constexpr std::uint16_t kFreshMadeBy = (3 << 8) | 20;
+constexpr std::uint16_t kFreshVersionNeeded = 20;
+constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
+constexpr std::uint32_t kRegularFile0644 = 0100644u << 16;
+constexpr int kDeflateLevel = 6;
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+bool has_non_ascii(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) > 0x7F) return true;
+  return false;
+}
+
+// The fields of one written entry, for its local header and its central
+// directory record.
+struct EntryRecord {
+  std::string_view name;
+  std::uint16_t version_made_by = kFreshMadeBy;
+  std::uint16_t version_needed = kFreshVersionNeeded;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 8;
+  std::uint16_t mod_time = 0;
+  std::uint16_t mod_date = kDosDate1980;
+  std::uint32_t crc32 = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint32_t external_attributes = kRegularFile0644;
+  std::uint64_t local_offset = 0;
+};
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Builds the archive in one growing buffer: each entry's local header and
+// data, then the central directory and the end record. Sizes and offsets stay
+// below 4 GiB (the part list is capped at 512 MiB), so no ZIP64 records are
+// needed.
+class ArchiveWriter {
+ public:
+  std::expected<void, std::string> add_fresh(std::string_view name, std::span<const std::uint8_t> data) {
+    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!compressor_)
+      return std::unexpected("start_file " + std::string(name) + ": i/o error: cannot allocate the compressor");
+    EntryRecord record;
+    record.name = name;
+    record.flags = has_non_ascii(name) ? kUtf8NameFlag : 0;
+    record.crc32 = libdeflate_crc32(0, data.data(), data.size());
+    record.uncompressed_size = data.size();
+    std::vector<std::uint8_t>& scratch = scratch_;
+    scratch.resize(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
+    const std::size_t written =
+        libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), scratch.data(), scratch.size());
+    if (written == 0) return std::unexpected("write " + std::string(name) + ": i/o error: compression failed");
+    record.compressed_size = written;
+    return add(record, std::span<const std::uint8_t>(scratch.data(), written));
+  }
+
+  std::expected<void, std::string> add_copy(std::string_view name, const ZipEntry& entry,
+                                            std::span<const std::uint8_t> compressed) {
+    EntryRecord record;
+    record.name = name;
+    record.version_made_by = entry.version_made_by;
+    record.version_needed = entry.version_needed;
+    // Keep the deflate option bits; sizes and CRC go into the local header,
+    // so no data descriptor follows.
+    record.flags = static_cast<std::uint16_t>((entry.flags & 0x0006) | (has_non_ascii(name) ? kUtf8NameFlag : 0));
+    record.method = entry.method;
+    record.mod_time = entry.mod_time;
+    record.mod_date = entry.mod_date;
+    record.crc32 = entry.crc32;
+    record.compressed_size = entry.compressed_size;
+    record.uncompressed_size = entry.uncompressed_size;
+    record.external_attributes = entry.external_attributes;
+    if (auto added = add(record, compressed); !added) return std::unexpected(copy_entry_error(name, {added.error()}));
+    return {};
+  }
+
+  std::expected<std::vector<std::uint8_t>, std::string> finish() && {
+    const std::uint64_t cd_offset = out_.size();
+    for (const EntryRecord& r : records_) {
+      put32(out_, kCentralHeaderSig);
+      put16(out_, r.version_made_by);
+      put16(out_, r.version_needed);
+      put16(out_, r.flags);
+      put16(out_, r.method);
+      put16(out_, r.mod_time);
+      put16(out_, r.mod_date);
+      put32(out_, r.crc32);
+      put32(out_, static_cast<std::uint32_t>(r.compressed_size));
+      put32(out_, static_cast<std::uint32_t>(r.uncompressed_size));
+      put16(out_, static_cast<std::uint32_t>(r.name.size()));
+      put16(out_, 0);  // extra field
+      put16(out_, 0);  // comment
+      put16(out_, 0);  // disk
+      put16(out_, 0);  // internal attributes
+      put32(out_, r.external_attributes);
+      put32(out_, static_cast<std::uint32_t>(r.local_offset));
+      out_.insert(out_.end(), r.name.begin(), r.name.end());
+    }
+    const std::uint64_t cd_size = out_.size() - cd_offset;
+    if (out_.size() > 0xFFFFFFFFu || records_.size() > 0xFFFF)
+      return std::unexpected(std::string("finish: unsupported Zip archive: archive too large"));
+    put32(out_, kEndOfCentralDirSig);
+    put16(out_, 0);
+    put16(out_, 0);
+    put16(out_, static_cast<std::uint32_t>(records_.size()));
+    put16(out_, static_cast<std::uint32_t>(records_.size()));
+    put32(out_, static_cast<std::uint32_t>(cd_size));
+    put32(out_, static_cast<std::uint32_t>(cd_offset));
+    put16(out_, 0);  // archive comment
+    return std::move(out_);
+  }
+
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+ private:
+  std::expected<void, std::string> add(EntryRecord record, std::span<const std::uint8_t> stored) {
+    if (record.name.size() > 0xFFFF) return std::unexpected("invalid Zip archive: entry name too long");
+    if (out_.size() > 0xFFFFFFFFu || record.compressed_size > 0xFFFFFFFFu || record.uncompressed_size > 0xFFFFFFFFu)
+      return std::unexpected("unsupported Zip archive: entry too large");
+    record.local_offset = out_.size();
+    put32(out_, kLocalHeaderSig);
+    put16(out_, record.version_needed);
+    put16(out_, record.flags);
+    put16(out_, record.method);
+    put16(out_, record.mod_time);
+    put16(out_, record.mod_date);
+    put32(out_, record.crc32);
+    put32(out_, static_cast<std::uint32_t>(record.compressed_size));
+    put32(out_, static_cast<std::uint32_t>(record.uncompressed_size));
+    put16(out_, static_cast<std::uint32_t>(record.name.size()));
+    put16(out_, 0);
+    out_.insert(out_.end(), record.name.begin(), record.name.end());
+    out_.insert(out_.end(), stored.begin(), stored.end());
+    records_.push_back(record);
+    return {};
+  }
+
+  std::vector<std::uint8_t> out_;
+  std::vector<EntryRecord> records_;
+  std::vector<std::uint8_t> scratch_;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+};
+
+}  // namespace
+
+std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts) {
+  std::vector<OutputPart> out;
+  out.reserve(parts.size());
+  for (const PackagePart& part : parts) out.push_back(OutputPart{part.name, part.data});
+  return out;
+}
+
+std::optional<std::string> validate_package_parts(std::span<const OutputPart> parts, EntryKeyFunction entry_key) {
+  if (parts.size() > kMaxZipEntries) return "zip entry count exceeds " + std::to_string(kMaxZipEntries);
+  std::unordered_set<std::string> keys;
+  keys.reserve(parts.size());
+  std::uint64_t total = 0;
+  for (const OutputPart& part : parts) {
+    std::optional<std::string> key = entry_key(part.name);
+    if (!key) return "unsafe zip entry path: " + std::string(part.name);
+    if (!keys.insert(std::move(*key)).second) return "duplicate normalized zip entry path: " + std::string(part.name);
+    if (part.data.size() > kMaxInflatedBytes - total)
+      return "inflated size exceeds " + std::to_string(kMaxInflatedBytes) + " bytes";
+    total += part.data.size();
+  }
+  return std::nullopt;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> write_package(std::span<const OutputPart> parts,
+                                                                    EntryKeyFunction entry_key) {
+  if (auto invalid = validate_package_parts(parts, entry_key)) return std::unexpected(std::move(*invalid));
+  ArchiveWriter writer;
+  for (const OutputPart& part : parts)
+    if (auto written = writer.add_fresh(part.name, part.data); !written) return std::unexpected(written.error());
+  return std::move(writer).finish();
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(std::span<const OutputPart> parts,
+                                                                               std::span<const std::uint8_t> source,
+                                                                               EntryKeyFunction entry_key) {
+  if (auto invalid = validate_package_parts(parts, entry_key)) return std::unexpected(std::move(*invalid));
+  auto archive = ZipArchive::open(source);
+  if (!archive || archive->entry_count() > kMaxZipEntries) return write_package(parts, entry_key);
+  const ZipEntryIndex index(*archive);
+  ArchiveWriter writer;
+  writer.reserve(source.size());
+  for (const OutputPart& part : parts) {
+    const ZipEntry* entry = index.find(part.name);
+    const bool directory = entry && !entry->name.empty() && (entry->name.back() == '/' || entry->name.back() == '\\');
+    const bool identical =
+        entry && !directory &&
+        (part.source_bytes ? entry->uncompressed_size == part.data.size() : archive->content_equals(*entry, part.data));
+    auto written = identical ? writer.add_copy(part.name, *entry, archive->compressed_data(*entry))
+                             : writer.add_fresh(part.name, part.data);
+    if (!written) return std::unexpected(written.error());
+  }
+  return std::move(writer).finish();
+}
+
+std::string copy_entry_error(std::string_view name, const ZipError& error) {
+  return "copy " + std::string(name) + ": " + error.message;
+}
+
+}  // namespace velmora::opc

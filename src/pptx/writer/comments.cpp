@@ -1,0 +1,125 @@
+// Comment list and comment author parts of a save: new parts are written
+// whole, emptied ones are deleted, and the parts of the other comment flavour
+// go when the flavour changes.
+#include "json/try.hpp"
+#include "pptx/package/source.hpp"
+#include "pptx/writer/bookkeeping.hpp"
+#include "pptx/writer/comment_writers.hpp"
+#include "pptx/writer/write_pass.hpp"
+
+namespace velmora::pptx::writer {
+namespace {
+
+struct FlavorTexts {
+  std::string comment_type;
+  std::string_view comment_stem;
+  std::string_view comment_content_type;
+  std::string authors_type;
+  std::string_view authors_default;
+  std::string_view authors_content_type;
+};
+
+FlavorTexts texts_of(model::CommentFlavor flavor) {
+  constexpr std::string_view kOffice2018Relationships = "http://schemas.microsoft.com/office/2018/10/relationships";
+  if (flavor == model::CommentFlavor::legacy)
+    return {office_relationship_type("/comments"),
+            "ppt/comments/comment",
+            "application/vnd.openxmlformats-officedocument.presentationml.comments+xml",
+            office_relationship_type("/commentAuthors"),
+            "ppt/commentAuthors.xml",
+            "application/vnd.openxmlformats-officedocument.presentationml.commentAuthors+xml"};
+  return {std::string(kOffice2018Relationships) + "/comments",
+          "ppt/comments/modernComment",
+          "application/vnd.ms-powerpoint.comments+xml",
+          std::string(kOffice2018Relationships) + "/authors",
+          "ppt/authors.xml",
+          "application/vnd.ms-powerpoint.authors+xml"};
+}
+
+std::expected<void, PackageError> delete_part(WritePass& pass, const std::string& name, std::string_view owner,
+                                              std::string_view type) {
+  pass.dropped.insert(name);
+  pass.staging.discard(name);
+  VELMORA_TRY(remove_content_type_override(pass.staging, pass.budget, name));
+  return remove_relationships_of_type(pass.staging, pass.budget, relationships_part_path(owner), type);
+}
+
+// Existing comment and author parts are edited by byte ranges so that what
+// the comment model does not carry stays; that editing is not available, so
+// such a save is refused rather than losing content.
+PackageError cannot_patch(std::string_view name) {
+  return write_failed_error(name, "existing comment parts cannot be patched yet");
+}
+
+std::expected<void, PackageError> write_part_with_links(WritePass& pass, const std::string& name,
+                                                        const xml::XmlElement& root, bool is_new,
+                                                        std::string_view content_type, std::string_view owner,
+                                                        std::string_view type) {
+  put_xml_part(pass.staging, name, root);
+  VELMORA_TRY(patch_content_types(pass.staging, pass.budget, name, content_type));
+  if (!is_new) return {};
+  return patch_part_relationships(pass.staging, pass.budget, relationships_part_path(owner), type,
+                                  relative_target_path(owner, name));
+}
+
+}  // namespace
+
+std::expected<void, PackageError> write_comments(WritePass& pass, const CommentSave& save) {
+  const model::PptxPackage& package = pass.package();
+  const FlavorTexts texts = texts_of(save.flavor);
+  std::unordered_set<std::string> taken;
+  for (const opc::PackagePart& part : *pass.staging.source().parts) taken.insert(part.name);
+  for (const auto& [owner, list] : package.relationships)
+    for (const model::Relationship& r : list)
+      if (r.relationshipType == texts.comment_type && r.resolvedTarget) taken.insert(*r.resolvedTarget);
+
+  for (const SlideComments& entry : save.slides) {
+    const std::optional<ResolvedSlide> slide = VELMORA_TRY(resolve_plan_slide(pass, entry.slide));
+    if (!slide) continue;
+    const std::optional<std::string> existing = first_relationship_target(package, slide->partPath, texts.comment_type);
+    if (entry.comments.empty()) {
+      if (existing) VELMORA_TRY(delete_part(pass, *existing, slide->partPath, texts.comment_type));
+      continue;
+    }
+    std::string name;
+    if (existing) {
+      name = *existing;
+    } else {
+      for (std::uint64_t n = slide_number_from_path(slide->partPath);; ++n) {
+        name = std::string(texts.comment_stem) + std::to_string(n) + ".xml";
+        if (taken.insert(name).second) break;
+      }
+    }
+    pass.dropped.erase(name);
+    if (read_current_part_bytes(pass.staging, name)) return std::unexpected(cannot_patch(name));
+    VELMORA_TRY(write_part_with_links(pass, name, write_comment_list_part(save.flavor, entry.comments, slide->id),
+                                      !existing, texts.comment_content_type, slide->partPath, texts.comment_type));
+  }
+
+  const std::string& presentation = package.presentation.partPath;
+  const std::string authors =
+      first_relationship_target(package, presentation, texts.authors_type).value_or(std::string(texts.authors_default));
+  if (save.authors.empty()) {
+    VELMORA_TRY(delete_part(pass, authors, presentation, texts.authors_type));
+  } else {
+    pass.dropped.erase(authors);
+    if (read_current_part_bytes(pass.staging, authors)) return std::unexpected(cannot_patch(authors));
+    VELMORA_TRY(write_part_with_links(pass, authors, write_comment_authors_part(save.authors, save.flavor), true,
+                                      texts.authors_content_type, presentation, texts.authors_type));
+  }
+
+  if (package.commentFlavor == save.flavor) return {};
+  const model::CommentFlavor other_flavor =
+      save.flavor == model::CommentFlavor::legacy ? model::CommentFlavor::modern : model::CommentFlavor::legacy;
+  const FlavorTexts other = texts_of(other_flavor);
+  for (const model::SlideReference& slide : package.presentation.slides)
+    if (auto part = first_relationship_target(package, slide.partPath, other.comment_type))
+      VELMORA_TRY(delete_part(pass, *part, slide.partPath, other.comment_type));
+  const std::string other_authors =
+      first_relationship_target(package, presentation, other.authors_type).value_or(std::string(other.authors_default));
+  if (pass.staging.is_source_part(other_authors))
+    VELMORA_TRY(delete_part(pass, other_authors, presentation, other.authors_type));
+  return {};
+}
+
+}  // namespace velmora::pptx::writer

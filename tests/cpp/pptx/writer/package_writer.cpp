@@ -1,0 +1,145 @@
+#include "pptx/writer/package_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "deck_fixture.hpp"
+
+namespace {
+
+namespace writer = velmora::pptx::writer;
+using velmora::test::archive_texts;
+using velmora::test::DeckFixture;
+using velmora::test::without_prologue;
+
+writer::SlideSave unchanged(std::string path) { return writer::UnchangedSlide{std::move(path)}; }
+
+std::map<std::string, std::string> save(const DeckFixture& deck, const writer::SavePlan& plan) {
+  auto bytes = writer::write_pptx(deck.source(), plan);
+  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().display());
+  return bytes ? archive_texts(*bytes) : std::map<std::string, std::string>{};
+}
+
+std::string error_of(const DeckFixture& deck, const writer::SavePlan& plan) {
+  auto bytes = writer::write_pptx(deck.source(), plan);
+  return bytes ? "<saved>" : bytes.error().display();
+}
+
+std::string text_of(const DeckFixture& deck, std::string_view name) {
+  for (const auto& part : deck.parts)
+    if (part.name == name) return std::string(part.data.begin(), part.data.end());
+  return "<none>";
+}
+
+TEST(PackageWriter, UnchangedPlanEmitsEverySourcePartAsItWas) {
+  DeckFixture deck;
+  auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
+                          unchanged("ppt/slides/slide7.xml")}});
+  ASSERT_EQ(out.size(), deck.parts.size());
+  for (const auto& part : deck.parts) EXPECT_EQ(out[part.name], text_of(deck, part.name)) << part.name;
+}
+
+TEST(PackageWriter, RemovingASlideDropsWhatOnlyItReachedAndItsReferences) {
+  DeckFixture deck;
+  auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide7.xml")}});
+  for (const char* gone :
+       {"ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels", "ppt/notesSlides/notesSlide2.xml",
+        "ppt/notesSlides/_rels/notesSlide2.xml.rels", "ppt/media/image1.png"})
+    EXPECT_FALSE(out.contains(gone)) << gone;
+  EXPECT_EQ(out["ppt/media/image2.png"], "PNG2") << "slide1 still uses it";
+  EXPECT_EQ(out["ppt/slides/slide1.xml"], text_of(deck, "ppt/slides/slide1.xml"));
+
+  const std::string presentation = out["ppt/presentation.xml"];
+  EXPECT_NE(
+      presentation.find(R"(<p:sldIdLst><p:sldId id="256" r:id="rId2"/><p:sldId id="257" r:id="rId4"/></p:sldIdLst>)"),
+      std::string::npos)
+      << presentation;
+  EXPECT_NE(presentation.find(R"(<p14:sldIdLst><p14:sldId id="256"/></p14:sldIdLst>)"), std::string::npos);
+  EXPECT_NE(presentation.find(R"(<p:sldLst><p:sld r:id="rId4"/></p:sldLst>)"), std::string::npos);
+  EXPECT_EQ(out["ppt/_rels/presentation.xml.rels"].find("rId3"), std::string::npos);
+  const std::string types = out["[Content_Types].xml"];
+  EXPECT_EQ(types.find("slide2.xml"), std::string::npos);
+  EXPECT_EQ(types.find("notesSlide2.xml"), std::string::npos);
+  EXPECT_NE(types.find("slide7.xml"), std::string::npos);
+}
+
+TEST(PackageWriter, AnOrphanThatAKeptPartStillTargetsStays) {
+  DeckFixture deck;
+  // A part the root does not reach links to slide2's picture.
+  deck.add("ppt/extra.xml", "<x/>");
+  deck.package.relationships["ppt/extra.xml"].push_back({"rId1", "t", "media/image1.png", {}, "ppt/media/image1.png"});
+  auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide7.xml")}});
+  EXPECT_EQ(out["ppt/media/image1.png"], "PNG1");
+  EXPECT_FALSE(out.contains("ppt/notesSlides/notesSlide2.xml"));
+}
+
+TEST(PackageWriter, ReorderingMovesSlideIdElementsWithTheirAttributes) {
+  DeckFixture deck;
+  auto out = save(deck, {{unchanged("ppt/slides/slide2.xml"), unchanged("ppt/slides/slide1.xml"),
+                          unchanged("ppt/slides/slide7.xml")}});
+  EXPECT_NE(out["ppt/presentation.xml"].find(R"(<p:sldIdLst><p:sldId extra="kept" id="300" r:id="rId3"/>)"
+                                             R"(<p:sldId id="256" r:id="rId2"/><p:sldId id="257" r:id="rId4"/>)"),
+            std::string::npos);
+  for (const char* same : {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide2.xml"})
+    EXPECT_EQ(out[same], text_of(deck, same));
+}
+
+TEST(PackageWriter, NewSlidesTakeFreeNamesRelationshipIdsAndSlideIds) {
+  DeckFixture deck;
+  deck.package.relationships["ppt/presentation.xml"].push_back({"rId9", "t", "x", {}, std::nullopt});
+  deck.package.relationships["ppt/presentation.xml"].push_back({"rIdx", "t", "y", {}, std::nullopt});
+  writer::NewSlide named{{}, "Intro", "ppt/slideLayouts/none.xml"};
+  auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), named, unchanged("ppt/slides/slide2.xml"),
+                          writer::NewSlide{}, unchanged("ppt/slides/slide7.xml")}});
+  EXPECT_EQ(without_prologue(out["ppt/slides/slide8.xml"]),
+            R"(<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+            R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+            R"(<p:cSld name="Intro"><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/>)"
+            R"(</p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/><a:chOff x="0" y="0"/>)"
+            R"(<a:chExt cx="0" cy="0"/></a:xfrm></p:grpSpPr></p:spTree></p:cSld>)"
+            R"(<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>)");
+  EXPECT_NE(out["ppt/slides/_rels/slide9.xml.rels"].find(R"(Target="../slideLayouts/slideLayout1.xml")"),
+            std::string::npos);
+  EXPECT_NE(out["ppt/presentation.xml"].find(
+                R"(<p:sldIdLst><p:sldId id="256" r:id="rId2"/><p:sldId id="301" r:id="rId10"/>)"
+                R"(<p:sldId extra="kept" id="300" r:id="rId3"/><p:sldId id="302" r:id="rId11"/>)"),
+            std::string::npos)
+      << out["ppt/presentation.xml"];
+  EXPECT_NE(out["ppt/_rels/presentation.xml.rels"].find(
+                R"(<Relationship Id="rId11" Target="slides/slide9.xml" Type="http://schemas.openxmlformats.org/)"
+                R"(officeDocument/2006/relationships/slide"/>)"),
+            std::string::npos);
+  EXPECT_NE(out["[Content_Types].xml"].find(R"(PartName="/ppt/slides/slide9.xml")"), std::string::npos);
+}
+
+TEST(PackageWriter, PlanErrors) {
+  DeckFixture deck;
+  writer::SavePlan twice{{unchanged("ppt/slides/slide1.xml"), writer::ChangedSlide{"ppt/slides/slide1.xml", {}}}};
+  EXPECT_EQ(error_of(deck, twice), "could not write PPTX: slide part ppt/slides/slide1.xml is used by two slides");
+  EXPECT_EQ(error_of(deck, {{unchanged("ppt/slideLayouts/slideLayout1.xml")}}),
+            "could not write ppt/slideLayouts/slideLayout1.xml: not a slide of this deck");
+  deck.package.presentation.slides[1].id = 2147483647;
+  EXPECT_EQ(error_of(deck, {{unchanged("ppt/slides/slide1.xml"), writer::NewSlide{}}}),
+            "could not write ppt/presentation.xml: the slide id space is exhausted");
+  deck.package.presentation.slides.push_back({7, "rId99", "ppt/slides/slide99.xml"});
+  EXPECT_EQ(error_of(deck, {{writer::ChangedSlide{"ppt/slides/slide99.xml", {}}}}),
+            "missing required PPTX part ppt/slides/slide99.xml");
+}
+
+TEST(PackageWriter, ANewSlideIdListFollowsTheMasterIdLists) {
+  DeckFixture deck;
+  for (auto& part : deck.parts)
+    if (part.name == "ppt/presentation.xml") {
+      std::string text(part.data.begin(), part.data.end());
+      const auto from = text.find("<p:sldIdLst>"), to = text.find("</p:sldIdLst>") + 13;
+      text.erase(from, to - from);
+      part.data.assign(text.begin(), text.end());
+    }
+  auto out = save(deck, {{unchanged("ppt/slides/slide7.xml")}});
+  EXPECT_NE(out["ppt/presentation.xml"].find(
+                R"(</p:notesMasterIdLst><p:sldIdLst><p:sldId id="257" r:id="rId4"/></p:sldIdLst><p:sldSz)"),
+            std::string::npos)
+      << out["ppt/presentation.xml"];
+}
+
+}  // namespace
