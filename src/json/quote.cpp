@@ -7,12 +7,10 @@
 
 namespace velmora::json {
 
-namespace {
-
 // Characters written as-is in the quoted form. Control characters, line and
 // paragraph separators, invisible format characters (which would make two
 // different ids look the same) and noncharacters are escaped.
-bool is_printable(std::int32_t cp) {
+bool shows_as_is_by_default(std::int32_t cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
   if (cp == 0x00AD || cp == 0x061C || cp == 0x180E || cp == 0xFEFF) return false;
   if (cp >= 0x200B && cp <= 0x200F) return false;
@@ -24,9 +22,7 @@ bool is_printable(std::int32_t cp) {
   return true;
 }
 
-}  // namespace
-
-void append_quoted(std::string& out, std::string_view text) {
+void append_quoted(std::string& out, std::string_view text, bool (*shows_as_is)(std::int32_t)) {
   out += '"';
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -57,7 +53,7 @@ void append_quoted(std::string& out, std::string_view text) {
     if (cp < 0) {
       // A byte that is not UTF-8 shows as the replacement character.
       append_utf8(out, 0xFFFD);
-    } else if (!is_printable(cp)) {
+    } else if (!shows_as_is(cp)) {
       char buffer[16];
       const int n = std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
       out.append(buffer, static_cast<std::size_t>(n));

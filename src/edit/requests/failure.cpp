@@ -3,8 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <array>
-#include <cstdio>
+#include <cstdint>
 
+#include "json/quote.hpp"
 #include "json/utf8.hpp"
 
 namespace velmora::edit::requests {
@@ -41,7 +42,7 @@ std::string cap_message(std::string message) {
 // Characters shown as they are: everything but controls, format characters,
 // surrogates, private-use and unassigned code points, line, paragraph and
 // space separators (U+0020 aside) and grapheme-extending marks.
-bool shows_as_is(UChar32 cp) {
+bool shows_as_is(std::int32_t cp) {
   if (cp == 0x20) return true;
   switch (u_charType(cp)) {
     case U_CONTROL_CHAR:
@@ -83,45 +84,8 @@ BatchFailure make_batch_failure_str(BatchFailureCode code, std::string_view mess
 namespace {
 
 std::string quoted(std::string_view shown) {
-  std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < shown.size()) {
-    const std::size_t start = pos;
-    std::int32_t cp = json::decode_utf8(shown, pos);
-    switch (cp) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case 0:
-        out += "\\0";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      default:
-        break;
-    }
-    if (cp < 0) {
-      // A byte that is not UTF-8 shows as the replacement character.
-      json::append_utf8(out, 0xFFFD);
-    } else if (shows_as_is(cp)) {
-      out.append(shown.substr(start, pos - start));
-    } else {
-      char buffer[16];
-      const int n = std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  out += '"';
+  std::string out;
+  json::append_quoted(out, shown, shows_as_is);
   return out;
 }
 
