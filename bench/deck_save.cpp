@@ -1,0 +1,409 @@
+// Opening and saving the sample decks through deck sessions, unedited and
+// with one edit (a character typed at the start of the first story, or the
+// first shape moved when no slide holds a story), beside python-pptx opening,
+// editing the same way and saving the same decks in the same run (the
+// yardstick, a child process that times its own loop, so interpreter start-up
+// is not counted).
+//
+// Before the benchmarks run, each deck is opened, edited and saved in a forked
+// child that reports its peak resident memory above its level just before,
+// cold (the first round in the child) and warm (after one round, with the free
+// heap given back and the peak reset to the resident level). After the runs,
+// a table gives every deck's fastest round against python-pptx's fastest and
+// the peak divided by the deck's inflated size (the sum of its uncompressed
+// entries), then the totals.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edit/digest.hpp"
+#include "edit/reader.hpp"
+#include "edit/save.hpp"
+#include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
+#include "edit/text_edits.hpp"
+#include "pptx/package/loader.hpp"
+#include "pptx/package/zip_parts.hpp"
+#include "ratio_reporter.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmora;
+
+std::vector<std::uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::vector<fs::path>& deck_paths() {
+  static const std::vector<fs::path> paths = [] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(fs::path(VELMORA_SHARED_DIR) / "corpus/pptx"))
+      if (e.path().extension() == ".pptx") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return paths;
+}
+
+// A deck's bytes, shared with the package that is loaded from them.
+using DeckBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+DeckBytes read_deck(const fs::path& p) { return std::make_shared<const std::vector<std::uint8_t>>(read_file(p)); }
+
+const std::vector<DeckBytes>& deck_bytes() {
+  static const std::vector<DeckBytes> decks = [] {
+    std::vector<DeckBytes> out;
+    for (const auto& p : deck_paths()) out.push_back(read_deck(p));
+    return out;
+  }();
+  return decks;
+}
+
+std::int64_t inflated_size(const std::vector<std::uint8_t>& deck) {
+  std::int64_t n = 0;
+  if (auto parts = pptx::package::read_zip_parts(deck))
+    for (const auto& p : *parts) n += static_cast<std::int64_t>(p.data.size());
+  return n;
+}
+
+const std::vector<std::int64_t>& inflated_sizes() {
+  static const std::vector<std::int64_t> sizes = [] {
+    std::vector<std::int64_t> out;
+    for (const auto& d : deck_bytes()) out.push_back(inflated_size(*d));
+    return out;
+  }();
+  return sizes;
+}
+
+std::int64_t total_inflated() {
+  std::int64_t n = 0;
+  for (std::int64_t s : inflated_sizes()) n += s;
+  return n;
+}
+
+// Types into the first story, or moves the first shape when no slide holds a
+// story.
+std::expected<void, std::string> apply_edit(edit::DeckSession& session) {
+  auto deck = edit::read_deck_snapshot(session.document, *session.package);
+  if (!deck) return std::unexpected(deck.error().display());
+  for (const edit::SlideSnapshot& slide : deck->slides)
+    for (const edit::ShapeSnapshot& shape : slide.shapes)
+      if (!shape.textStories.empty()) {
+        auto typed = edit::edit_insert_text(session, edit::EditOrigin::local, shape.textStories[0].id, 0, "x",
+                                            edit::TextStyle{});
+        if (!typed) return std::unexpected(typed.error().display());
+        return {};
+      }
+  for (const edit::SlideSnapshot& slide : deck->slides)
+    if (!slide.shapes.empty()) {
+      const edit::ShapeSnapshot& shape = slide.shapes[0];
+      auto moved = edit::edit_set_shape_rect(session, edit::EditOrigin::local, slide.id, shape.id,
+                                             edit::Rect{shape.x + 12700, shape.y, shape.width, shape.height});
+      if (!moved) return std::unexpected(moved.error().display());
+      return {};
+    }
+  return {};
+}
+
+// The host's open path on a deck's bytes, the edit when asked, and the save.
+bool open_and_save(const DeckBytes& bytes, bool edited, std::string* error = nullptr) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+  if (!package) return fail(package.error().display());
+  auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(*bytes), 1);
+  if (!session) return fail(session.error().display());
+  if (edited)
+    if (auto done = apply_edit(**session); !done) return fail(done.error());
+  auto saved = edit::save_deck_to_pptx(**session);
+  if (!saved) return fail(saved.error().display());
+  benchmark::DoNotOptimize(saved->data());
+  return true;
+}
+
+// ---- peak memory per deck --------------------------------------------------------
+
+struct DeckMemory {
+  long cold_kb = -1;  // -1: the child failed
+  long warm_kb = -1;
+};
+
+long max_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Opens, edits and saves the deck in a forked child and returns the child's
+// peak resident memory above its level just before the measured round, in KiB
+// (-1 on failure). The child reads the file itself and gives its free heap
+// back first, so the baseline holds the deck's bytes and nothing the parent
+// left behind. Warm, it runs one round before and resets the peak to the
+// resident level (Linux: "5" written to /proc/self/clear_refs).
+long save_peak_kb(const fs::path& path, bool warm) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const DeckBytes bytes = read_deck(path);
+    long peak = -1;
+    if (!warm || open_and_save(bytes, true)) {
+      malloc_trim(0);
+      if (warm) std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = max_rss_kb();
+      if (open_and_save(bytes, true)) peak = max_rss_kb() - before;
+    }
+    (void)!write(fds[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(fds[1]);
+  long peak = -1;
+  if (pid < 0 || read(fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return peak;
+}
+
+std::vector<DeckMemory> measure_memory() {
+  std::vector<DeckMemory> out;
+  for (const auto& p : deck_paths()) out.push_back({save_peak_kb(p, false), save_peak_kb(p, true)});
+  return out;
+}
+
+// ---- fastest round per deck, ours and python-pptx's ------------------------------
+
+enum Mode { kUnedited, kEdited, kModes };
+
+struct DeckTimes {
+  std::vector<double> velmora[kModes];
+  std::vector<double> python[kModes];
+};
+
+DeckTimes& deck_times() {
+  static DeckTimes times = [] {
+    DeckTimes t;
+    for (int m = 0; m < kModes; ++m) {
+      t.velmora[m].assign(deck_paths().size(), std::numeric_limits<double>::infinity());
+      t.python[m].assign(deck_paths().size(), std::numeric_limits<double>::infinity());
+    }
+    return t;
+  }();
+  return times;
+}
+
+// ---- python-pptx, a child process that times one pass per request ---------------
+
+// Reads the decks into memory once, then for every line on stdin opens each
+// deck, edits it when the line is "edit" (the first run of the first text
+// frame gets an "x" in front, or else the first shape moves by 12700 EMU) and
+// saves it into memory, and prints the seconds of the pass, how many decks
+// failed, and the seconds of each deck.
+const char* kPythonServer = R"(
+import io, sys, time, pptx
+blobs = [open(p, 'rb').read() for p in sys.argv[1:]]
+failed = set()
+def edit(prs):
+    for slide in prs.slides:
+        for shape in slide.shapes:
+            if shape.has_text_frame:
+                for p in shape.text_frame.paragraphs:
+                    if p.runs:
+                        p.runs[0].text = 'x' + p.runs[0].text
+                        return
+    for slide in prs.slides:
+        for shape in slide.shapes:
+            shape.left = (shape.left or 0) + 12700
+            return
+def one(i, b, edited):
+    try:
+        prs = pptx.Presentation(io.BytesIO(b))
+        if edited: edit(prs)
+        prs.save(io.BytesIO())
+    except Exception:
+        failed.add(i)
+for line in sys.stdin:
+    edited = line.strip() == 'edit'
+    each = []
+    t = time.perf_counter()
+    for i, b in enumerate(blobs):
+        s = time.perf_counter()
+        one(i, b, edited)
+        each.append(time.perf_counter() - s)
+    total = time.perf_counter() - t
+    print(total, len(failed), *each, flush=True)
+)";
+
+class PythonPptx {
+ public:
+  PythonPptx() {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      close(to_child[1]);
+      close(from_child[0]);
+      std::vector<std::string> args = {"python3", "-c", kPythonServer};
+      for (const auto& p : deck_paths()) args.push_back(p.string());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("python3", argv.data());
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    in_ = fdopen(to_child[1], "w");
+    out_ = fdopen(from_child[0], "r");
+  }
+  ~PythonPptx() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  // Seconds of one pass over every deck (negative if the child is gone); how
+  // many decks python-pptx could not open or save, and each deck's seconds.
+  double pass(Mode mode, int* failed, std::vector<double>* each) {
+    if (!in_ || !out_) return -1;
+    std::fprintf(in_, "%s\n", mode == kEdited ? "edit" : "plain");
+    std::fflush(in_);
+    double seconds = -1;
+    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
+    each->resize(deck_paths().size());
+    for (double& s : *each)
+      if (std::fscanf(out_, "%lf", &s) != 1) return -1;
+    return seconds;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+};
+
+PythonPptx& python() {
+  static PythonPptx child;
+  return child;
+}
+
+// ---- benchmarks ------------------------------------------------------------------
+
+void velmora_pass(benchmark::State& state, Mode mode) {
+  const auto& decks = deck_bytes();
+  std::vector<double>& fastest = deck_times().velmora[mode];
+  for (auto _ : state)
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      std::string error;
+      if (!open_and_save(decks[i], mode == kEdited, &error)) {
+        state.SkipWithError((deck_paths()[i].filename().string() + ": " + error).c_str());
+        return;
+      }
+      fastest[i] =
+          std::min(fastest[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(decks.size());
+}
+
+void python_pass(benchmark::State& state, Mode mode) {
+  int failed = 0;
+  std::vector<double> each;
+  std::vector<double>& fastest = deck_times().python[mode];
+  for (auto _ : state) {
+    const double seconds = python().pass(mode, &failed, &each);
+    if (seconds < 0) {
+      state.SkipWithError("python-pptx is not available");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    for (std::size_t i = 0; i < each.size(); ++i) fastest[i] = std::min(fastest[i], each[i]);
+  }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(deck_paths().size());
+  state.counters["failed"] = failed;
+}
+
+void BM_OpenSaveSampleDecks_Velmora(benchmark::State& state) { velmora_pass(state, kUnedited); }
+void BM_OpenEditSaveSampleDecks_Velmora(benchmark::State& state) { velmora_pass(state, kEdited); }
+void BM_OpenSaveSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, kUnedited); }
+void BM_OpenEditSaveSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, kEdited); }
+
+BENCHMARK(BM_OpenSaveSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEditSaveSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSaveSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEditSaveSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the per-deck table ----------------------------------------------------------
+
+void print_decks(const std::vector<DeckMemory>& memory) {
+  constexpr double kSpeedTarget = 10.0, kMemoryTarget = 4.0;
+  const DeckTimes& t = deck_times();
+  std::printf("\n%-44s %10s %10s %8s %10s %10s %8s %8s %8s\n", "deck (fastest round)", "ours ms", "py ms", "x faster",
+              "ours+ed ms", "py+ed ms", "x faster", "mem cold", "mem warm");
+  double sums[kModes][2] = {};
+  std::int64_t inflated_ok = 0;
+  long cold_kb = 0, warm_kb = 0;
+  double worst_cold = 0, worst_warm = 0;
+  for (std::size_t i = 0; i < deck_paths().size(); ++i) {
+    const double inflated = static_cast<double>(inflated_sizes()[i]);
+    const DeckMemory& m = memory[i];
+    const double cold = m.cold_kb < 0 ? -1 : m.cold_kb * 1024.0 / inflated;
+    const double warm = m.warm_kb < 0 ? -1 : m.warm_kb * 1024.0 / inflated;
+    std::printf("%-44s", deck_paths()[i].filename().string().c_str());
+    for (int mode = 0; mode < kModes; ++mode) {
+      const double ours = t.velmora[mode][i], theirs = t.python[mode][i];
+      std::printf(" %10.3f %10.3f %8.1f", ours * 1e3, theirs * 1e3, theirs / ours);
+      sums[mode][0] += ours;
+      sums[mode][1] += theirs;
+    }
+    std::printf(" %7.2fx %7.2fx\n", cold, warm);
+    if (m.cold_kb >= 0 && m.warm_kb >= 0) {
+      inflated_ok += inflated_sizes()[i];
+      cold_kb += m.cold_kb;
+      warm_kb += m.warm_kb;
+      worst_cold = std::max(worst_cold, cold);
+      worst_warm = std::max(worst_warm, warm);
+    }
+  }
+  std::printf("%-44s", "total (sum of the fastest rounds)");
+  for (int mode = 0; mode < kModes; ++mode)
+    std::printf(" %10.3f %10.3f %8.1f", sums[mode][0] * 1e3, sums[mode][1] * 1e3, sums[mode][1] / sums[mode][0]);
+  std::printf(" %7.2fx %7.2fx\n", cold_kb * 1024.0 / inflated_ok, warm_kb * 1024.0 / inflated_ok);
+  std::printf("targets: at least %.0fx faster than python-pptx; peak memory at most %.0fx the inflated size\n",
+              kSpeedTarget, kMemoryTarget);
+  std::printf("peak memory / inflated size, worst deck: cold %.2fx, warm %.2fx\n\n", worst_cold, worst_warm);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Measured first, from a parent that has not yet allocated much.
+  const std::vector<DeckMemory> memory = measure_memory();
+  return velmora_bench::run_with_ratios(
+      argc, argv, [&] { print_decks(memory); },
+      {{"open + save (inflated MB/s) vs python-pptx open + save", "BM_OpenSaveSampleDecks_Velmora",
+        "BM_OpenSaveSampleDecks_PythonPptx"},
+       {"open + edit + save (inflated MB/s) vs python-pptx open + edit + save", "BM_OpenEditSaveSampleDecks_Velmora",
+        "BM_OpenEditSaveSampleDecks_PythonPptx"}});
+}
