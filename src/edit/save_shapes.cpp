@@ -114,32 +114,32 @@ DeckResult<std::uint64_t> resolve_source_shape_index(const ShapeSnapshot& shape,
 }
 
 DeckResult<writer::NewShapeSpec> write_new_shape(const ShapeSnapshot& shape) {
-  writer::NewShapeSpec spec;
-  spec.name = shape.name;
-  spec.x = shape.x;
-  spec.y = shape.y;
-  spec.cx = shape.width;
-  spec.cy = shape.height;
+  writer::NewShapeSpec new_shape;
+  new_shape.name = shape.name;
+  new_shape.x = shape.x;
+  new_shape.y = shape.y;
+  new_shape.cx = shape.width;
+  new_shape.cy = shape.height;
   switch (shape.kind) {
     case ShapeKind::shape: {
-      spec.geometry = shape.geometry;
-      spec.adjustments = shape.adjustValues;
-      spec.fill = shape.fill;
-      spec.outline = shape.outline;
+      new_shape.geometry = shape.geometry;
+      new_shape.adjustments = shape.adjustValues;
+      new_shape.fill = shape.fill;
+      new_shape.outline = shape.outline;
       if (!shape.textStories.empty()) {
         auto paragraphs = VELMORA_TRY(write_story_paragraphs(shape.textStories.front(), std::nullopt));
-        spec.paragraphs = std::move(paragraphs);
+        new_shape.paragraphs = std::move(paragraphs);
       }
-      return spec;
+      return new_shape;
     }
     case ShapeKind::picture: {
       if (!shape.pendingMedia)
         return write_error("shape " + shape.id + " is a picture but carries no pending image data");
       auto bytes = json::base64_decode(shape.pendingMedia->base64);
       if (!bytes) return write_error("invalid pending image data: " + bytes.error());
-      spec.geometry = "rect";
-      spec.image = writer::NewImage{std::move(*bytes), shape.pendingMedia->contentType};
-      return spec;
+      new_shape.geometry = "rect";
+      new_shape.image = writer::NewImage{std::move(*bytes), shape.pendingMedia->contentType};
+      return new_shape;
     }
     case ShapeKind::graphicFrame:
     case ShapeKind::group:
@@ -158,8 +158,8 @@ DeckResult<std::vector<writer::ShapeWrite>> save_shape_tree(const std::vector<Sh
   for (const ShapeSnapshot& shape : current) {
     auto found = source_shapes.find(shape.id);
     if (found == source_shapes.end()) {
-      auto spec = VELMORA_TRY(write_new_shape(shape));
-      writes.push_back({writer::NewShape{std::move(spec)}});
+      auto new_shape = VELMORA_TRY(write_new_shape(shape));
+      writes.push_back({writer::NewShape{std::move(new_shape)}});
       continue;
     }
     auto index = VELMORA_TRY(resolve_source_shape_index(shape, package_shapes));

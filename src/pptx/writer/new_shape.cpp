@@ -66,13 +66,13 @@ XmlElement non_visual_properties(const NamespacePrefixes& ns, std::uint32_t id, 
   return c_nv_pr;
 }
 
-XmlElement transform(const NamespacePrefixes& ns, const NewShapeSpec& spec) {
+XmlElement transform(const NamespacePrefixes& ns, const NewShapeSpec& new_shape) {
   XmlElement off = element(ns.drawingml, "off");
-  xml::set_attribute_owned(off, "x", format_signed_integer(spec.x));
-  xml::set_attribute_owned(off, "y", format_signed_integer(spec.y));
+  xml::set_attribute_owned(off, "x", format_signed_integer(new_shape.x));
+  xml::set_attribute_owned(off, "y", format_signed_integer(new_shape.y));
   XmlElement ext = element(ns.drawingml, "ext");
-  xml::set_attribute_owned(ext, "cx", format_signed_integer(spec.cx));
-  xml::set_attribute_owned(ext, "cy", format_signed_integer(spec.cy));
+  xml::set_attribute_owned(ext, "cx", format_signed_integer(new_shape.cx));
+  xml::set_attribute_owned(ext, "cy", format_signed_integer(new_shape.cy));
   return holding(element(ns.drawingml, "xfrm"), {off, ext});
 }
 
@@ -91,26 +91,29 @@ XmlElement preset_geometry(const NamespacePrefixes& ns, std::string_view geometr
   return prst_geom;
 }
 
-std::expected<XmlElement, PackageError> build_shape(const NewShapeSpec& spec, std::optional<std::uint32_t>& next_id,
-                                                    const NamespacePrefixes& ns, std::string_view part_path) {
-  if (spec.geometry == "group" || spec.geometry == "custom")
-    return std::unexpected(write_failed_error(part_path, "unsupported geometry " + spec.geometry + " for a new shape"));
+std::expected<XmlElement, PackageError> build_shape(const NewShapeSpec& new_shape,
+                                                    std::optional<std::uint32_t>& next_id, const NamespacePrefixes& ns,
+                                                    std::string_view part_path) {
+  if (new_shape.geometry == "group" || new_shape.geometry == "custom")
+    return std::unexpected(
+        write_failed_error(part_path, "unsupported geometry " + new_shape.geometry + " for a new shape"));
   const std::uint32_t id = VELMORA_TRY(take_shape_id(next_id, part_path));
-  XmlElement sp_pr = holding(element(ns.presentationml, "spPr"),
-                             {transform(ns, spec), preset_geometry(ns, spec.geometry, spec.adjustments)});
-  if (spec.fill) sp_pr.children.emplace_back(VELMORA_TRY(write_fill(*spec.fill, ns.drawingml, part_path)));
-  if (spec.outline) sp_pr.children.emplace_back(write_outline(*spec.outline, ns.drawingml));
+  XmlElement sp_pr =
+      holding(element(ns.presentationml, "spPr"),
+              {transform(ns, new_shape), preset_geometry(ns, new_shape.geometry, new_shape.adjustments)});
+  if (new_shape.fill) sp_pr.children.emplace_back(VELMORA_TRY(write_fill(*new_shape.fill, ns.drawingml, part_path)));
+  if (new_shape.outline) sp_pr.children.emplace_back(write_outline(*new_shape.outline, ns.drawingml));
   XmlElement sp = holding(element(ns.presentationml, "sp"),
                           {holding(element(ns.presentationml, "nvSpPr"),
-                                   {non_visual_properties(ns, id, spec.name), element(ns.presentationml, "cNvSpPr"),
-                                    element(ns.presentationml, "nvPr")})});
+                                   {non_visual_properties(ns, id, new_shape.name),
+                                    element(ns.presentationml, "cNvSpPr"), element(ns.presentationml, "nvPr")})});
   sp.children.emplace_back(std::move(sp_pr));
-  if (spec.paragraphs) {
+  if (new_shape.paragraphs) {
     XmlElement body = holding(element(ns.presentationml, "txBody"),
                               {element(ns.drawingml, "bodyPr"), element(ns.drawingml, "lstStyle")});
-    for (const ParagraphPatch& paragraph : *spec.paragraphs)
+    for (const ParagraphPatch& paragraph : *new_shape.paragraphs)
       body.children.emplace_back(write_paragraphs(paragraph, std::nullopt, nullptr, ns.drawingml));
-    if (spec.paragraphs->empty()) body.children.emplace_back(element(ns.drawingml, "p"));
+    if (new_shape.paragraphs->empty()) body.children.emplace_back(element(ns.drawingml, "p"));
     sp.children.emplace_back(std::move(body));
   }
   return sp;
@@ -172,7 +175,7 @@ std::expected<std::string, PackageError> add_image_relationship(PartStaging& sta
   return id;
 }
 
-std::expected<XmlElement, PackageError> build_picture(const NewShapeSpec& spec, const NewImage& image,
+std::expected<XmlElement, PackageError> build_picture(const NewShapeSpec& new_shape, const NewImage& image,
                                                       std::optional<std::uint32_t>& next_id,
                                                       const NamespacePrefixes& ns, std::string_view part_path,
                                                       PartStaging& staging, ParseBudget& budget) {
@@ -196,11 +199,11 @@ std::expected<XmlElement, PackageError> build_picture(const NewShapeSpec& spec, 
   return holding(
       element(ns.presentationml, "pic"),
       {holding(element(ns.presentationml, "nvPicPr"),
-               {non_visual_properties(ns, id, spec.name), holding(element(ns.presentationml, "cNvPicPr"), {pic_locks}),
-                element(ns.presentationml, "nvPr")}),
+               {non_visual_properties(ns, id, new_shape.name),
+                holding(element(ns.presentationml, "cNvPicPr"), {pic_locks}), element(ns.presentationml, "nvPr")}),
        holding(element(ns.presentationml, "blipFill"),
                {blip, holding(element(ns.drawingml, "stretch"), {element(ns.drawingml, "fillRect")})}),
-       holding(element(ns.presentationml, "spPr"), {transform(ns, spec), preset_geometry(ns, "rect", {})})});
+       holding(element(ns.presentationml, "spPr"), {transform(ns, new_shape), preset_geometry(ns, "rect", {})})});
 }
 
 }  // namespace
@@ -214,11 +217,12 @@ std::expected<std::uint32_t, PackageError> take_shape_id(std::optional<std::uint
   return id;
 }
 
-std::expected<XmlElement, PackageError> build_new_shape(const NewShapeSpec& spec, std::optional<std::uint32_t>& next_id,
+std::expected<XmlElement, PackageError> build_new_shape(const NewShapeSpec& new_shape,
+                                                        std::optional<std::uint32_t>& next_id,
                                                         const NamespacePrefixes& prefixes, std::string_view part_path,
                                                         PartStaging& staging, ParseBudget& budget) {
-  if (spec.image) return build_picture(spec, *spec.image, next_id, prefixes, part_path, staging, budget);
-  return build_shape(spec, next_id, prefixes, part_path);
+  if (new_shape.image) return build_picture(new_shape, *new_shape.image, next_id, prefixes, part_path, staging, budget);
+  return build_shape(new_shape, next_id, prefixes, part_path);
 }
 
 }  // namespace velmora::pptx::writer

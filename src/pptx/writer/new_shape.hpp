@@ -22,7 +22,7 @@ std::expected<std::uint32_t, PackageError> take_shape_id(std::optional<std::uint
                                                          std::string_view part_path);
 
 // An "sp" or "pic" element for the slide part `part_path`.
-std::expected<xml::XmlElement, PackageError> build_new_shape(const NewShapeSpec& spec,
+std::expected<xml::XmlElement, PackageError> build_new_shape(const NewShapeSpec& new_shape,
                                                              std::optional<std::uint32_t>& next_id,
                                                              const NamespacePrefixes& prefixes,
                                                              std::string_view part_path, PartStaging& staging,

@@ -200,7 +200,7 @@ Written TreeWriter::run(const std::vector<ShapeWrite>& writes) {
       // New shapes after the last source shape go after the tree's other
       // content, before its extension list.
       if (!last_source_entry || w > *last_source_entry) carry(first_ext_lst());
-      output_.emplace_back(VELMORA_TRY(build_new_shape(added->spec, context_.next_id, context_.prefixes,
+      output_.emplace_back(VELMORA_TRY(build_new_shape(added->new_shape, context_.next_id, context_.prefixes,
                                                        context_.part_path, context_.staging, context_.budget)));
     } else if (const auto* keep = std::get_if<KeepShape>(&entry)) {
       VELMORA_TRY(place_source_shape(keep->sourceIndex, nullptr));

@@ -121,7 +121,7 @@ struct PatchShape {
   ShapePatch patch;
 };
 struct NewShape {
-  NewShapeSpec spec;
+  NewShapeSpec new_shape;
 };
 
 struct ShapeWrite {

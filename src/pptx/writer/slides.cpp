@@ -99,9 +99,9 @@ std::expected<void, PackageError> write_new_slide(WritePass& pass, const NewSlid
                      element("a:chOff", {{"x", "0"}, {"y", "0"}}), element("a:chExt", {{"cx", "0"}, {"cy", "0"}})})})});
   std::optional<std::uint32_t> next_shape = 2;
   const NamespacePrefixes prefixes{"a", "p", "r"};
-  for (const NewShapeSpec& spec : entry.newShapes)
+  for (const NewShapeSpec& new_shape : entry.newShapes)
     tree.children.emplace_back(
-        VELMORA_TRY(build_new_shape(spec, next_shape, prefixes, path, pass.staging, pass.budget)));
+        VELMORA_TRY(build_new_shape(new_shape, next_shape, prefixes, path, pass.staging, pass.budget)));
   xml::XmlElement common_slide("p:cSld");
   if (entry.name) xml::set_attribute(common_slide, "name", *entry.name);
   common_slide.children.emplace_back(std::move(tree));

@@ -271,28 +271,28 @@ TEST(WriteNewShape, PlainShapesAndPictures) {
   box.adjustValues = {{"adj", 0.25}};
   box.fill = model::shape_fill_of_type("solid");
   box.textStories = {story("story:shape:5:1:0", "hello"), story("story:shape:5:1:x", "ignored")};
-  auto spec = write_new_shape(box);
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->geometry, "roundRect");
-  EXPECT_EQ(std::tuple(spec->x, spec->y, spec->cx, spec->cy), std::tuple(10, 20, 100, 50));
-  EXPECT_EQ(spec->adjustments, box.adjustValues);
-  EXPECT_EQ(spec->fill, box.fill);
-  ASSERT_TRUE(spec->paragraphs);
-  ASSERT_EQ(spec->paragraphs->size(), 1u);
-  EXPECT_EQ((*spec->paragraphs)[0].runs[0].text, "hello");
-  EXPECT_FALSE(spec->image);
+  auto new_shape = write_new_shape(box);
+  ASSERT_TRUE(new_shape);
+  EXPECT_EQ(new_shape->geometry, "roundRect");
+  EXPECT_EQ(std::tuple(new_shape->x, new_shape->y, new_shape->cx, new_shape->cy), std::tuple(10, 20, 100, 50));
+  EXPECT_EQ(new_shape->adjustments, box.adjustValues);
+  EXPECT_EQ(new_shape->fill, box.fill);
+  ASSERT_TRUE(new_shape->paragraphs);
+  ASSERT_EQ(new_shape->paragraphs->size(), 1u);
+  EXPECT_EQ((*new_shape->paragraphs)[0].runs[0].text, "hello");
+  EXPECT_FALSE(new_shape->image);
 
   ShapeSnapshot picture = box;
   picture.kind = ShapeKind::picture;
   picture.pendingMedia = PendingMedia{"image/png", "AAEC/w=="};
-  spec = write_new_shape(picture);
-  ASSERT_TRUE(spec);
-  EXPECT_EQ(spec->geometry, "rect");
-  EXPECT_TRUE(spec->adjustments.empty());
-  EXPECT_FALSE(spec->fill || spec->paragraphs);
-  ASSERT_TRUE(spec->image);
-  EXPECT_EQ(spec->image->bytes, (std::vector<std::uint8_t>{0, 1, 2, 255}));
-  EXPECT_EQ(spec->image->contentType, "image/png");
+  new_shape = write_new_shape(picture);
+  ASSERT_TRUE(new_shape);
+  EXPECT_EQ(new_shape->geometry, "rect");
+  EXPECT_TRUE(new_shape->adjustments.empty());
+  EXPECT_FALSE(new_shape->fill || new_shape->paragraphs);
+  ASSERT_TRUE(new_shape->image);
+  EXPECT_EQ(new_shape->image->bytes, (std::vector<std::uint8_t>{0, 1, 2, 255}));
+  EXPECT_EQ(new_shape->image->contentType, "image/png");
 }
 
 TEST(WriteNewShape, ShapesThatCannotBeWritten) {
@@ -316,10 +316,10 @@ TEST(WriteNewShape, ShapesThatCannotBeWritten) {
   for (const Case& c : cases) {
     ShapeSnapshot s = shape;
     c.make(s);
-    auto spec = write_new_shape(s);
-    ASSERT_FALSE(spec) << c.prefix;
-    EXPECT_EQ(spec.error().kind, DeckErrorKind::Write);
-    EXPECT_TRUE(spec.error().text.starts_with(c.prefix)) << spec.error().text;
+    auto new_shape = write_new_shape(s);
+    ASSERT_FALSE(new_shape) << c.prefix;
+    EXPECT_EQ(new_shape.error().kind, DeckErrorKind::Write);
+    EXPECT_TRUE(new_shape.error().text.starts_with(c.prefix)) << new_shape.error().text;
   }
   // A new group anywhere in a level fails the whole level.
   ShapeSnapshot group = shape;

@@ -37,11 +37,11 @@ struct Fixture {
   explicit Fixture(std::vector<opc::PackagePart> source_parts)
       : parts(std::move(source_parts)), staging(SourcePackage{&package, &parts, {}}) {}
 
-  std::expected<xml::XmlElement, PackageError> build(const NewShapeSpec& spec) {
-    return build_new_shape(spec, next_id, kPrefixes, kSlide, staging, budget);
+  std::expected<xml::XmlElement, PackageError> build(const NewShapeSpec& new_shape) {
+    return build_new_shape(new_shape, next_id, kPrefixes, kSlide, staging, budget);
   }
-  std::string built(const NewShapeSpec& spec) {
-    auto shape = build(spec);
+  std::string built(const NewShapeSpec& new_shape) {
+    auto shape = build(new_shape);
     return shape ? xml_text(*shape) : shape.error().display();
   }
   std::string current(std::string_view name) const { return text_of(read_current_part_bytes(staging, name)); }
@@ -55,26 +55,26 @@ struct Fixture {
 };
 
 NewShapeSpec shape(std::string geometry) {
-  NewShapeSpec spec;
-  spec.name = "Box";
-  spec.geometry = std::move(geometry);
-  spec.x = 10;
-  spec.y = -20;
-  spec.cx = 300;
-  spec.cy = 400;
-  return spec;
+  NewShapeSpec new_shape;
+  new_shape.name = "Box";
+  new_shape.geometry = std::move(geometry);
+  new_shape.x = 10;
+  new_shape.y = -20;
+  new_shape.cx = 300;
+  new_shape.cy = 400;
+  return new_shape;
 }
 
 TEST(BuildNewShape, PresetShapeWithFillOutlineAndText) {
   Fixture f({});
-  NewShapeSpec spec = shape("roundRect");
-  spec.adjustments = {{"adj", 0.25}};
-  spec.fill = model::ShapeFill{"none", {}, {}};
-  spec.outline = model::ShapeOutline{};
+  NewShapeSpec new_shape = shape("roundRect");
+  new_shape.adjustments = {{"adj", 0.25}};
+  new_shape.fill = model::ShapeFill{"none", {}, {}};
+  new_shape.outline = model::ShapeOutline{};
   ParagraphPatch paragraph;
   paragraph.runs = {{{}, "Hi"}};
-  spec.paragraphs = std::vector{paragraph};
-  EXPECT_EQ(f.built(spec),
+  new_shape.paragraphs = std::vector{paragraph};
+  EXPECT_EQ(f.built(new_shape),
             "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"Box\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
             "<a:xfrm><a:off x=\"10\" y=\"-20\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm>"
             "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd fmla=\"val 25000\" name=\"adj\"/></a:avLst></a:prstGeom>"
@@ -82,9 +82,9 @@ TEST(BuildNewShape, PresetShapeWithFillOutlineAndText) {
             "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Hi</a:t></a:r></a:p></p:txBody></p:sp>");
   EXPECT_EQ(f.next_id, 8u);
 
-  spec = shape("rect");
-  spec.paragraphs = std::vector<ParagraphPatch>{};
-  EXPECT_EQ(f.built(spec),
+  new_shape = shape("rect");
+  new_shape.paragraphs = std::vector<ParagraphPatch>{};
+  EXPECT_EQ(f.built(new_shape),
             "<p:sp><p:nvSpPr><p:cNvPr id=\"8\" name=\"Box\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
             "<a:xfrm><a:off x=\"10\" y=\"-20\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm>"
             "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>"
@@ -97,7 +97,7 @@ TEST(BuildNewShape, FailuresAndTheShapeIdSpace) {
   NewShapeSpec unfillable = shape("rect");
   unfillable.fill = model::ShapeFill{"pattern", {}, {}};
   const struct {
-    NewShapeSpec spec;
+    NewShapeSpec new_shape;
     std::optional<std::uint32_t> next_id;
     std::string expected;
     std::optional<std::uint32_t> next_after;
@@ -111,7 +111,7 @@ TEST(BuildNewShape, FailuresAndTheShapeIdSpace) {
   for (const auto& c : cases) {
     Fixture f({});
     f.next_id = c.next_id;
-    EXPECT_EQ(f.built(c.spec), c.expected);
+    EXPECT_EQ(f.built(c.new_shape), c.expected);
     EXPECT_EQ(f.next_id, c.next_after) << c.expected;
   }
   Fixture last({});
@@ -122,11 +122,11 @@ TEST(BuildNewShape, FailuresAndTheShapeIdSpace) {
 }
 
 NewShapeSpec picture(std::string content_type) {
-  NewShapeSpec spec = shape("ignored");
-  spec.name = "Pic";
-  spec.fill = model::ShapeFill{"none", {}, {}};
-  spec.image = NewImage{{1, 2, 3}, std::move(content_type)};
-  return spec;
+  NewShapeSpec new_shape = shape("ignored");
+  new_shape.name = "Pic";
+  new_shape.fill = model::ShapeFill{"none", {}, {}};
+  new_shape.image = NewImage{{1, 2, 3}, std::move(content_type)};
+  return new_shape;
 }
 
 std::string picture_xml(std::uint32_t id, std::string_view rid) {

@@ -44,9 +44,9 @@ struct Fixture {
 ShapeWrite keep(std::size_t index) { return {KeepShape{index}}; }
 ShapeWrite patched(std::size_t index, ShapePatch patch) { return {PatchShape{index, std::move(patch)}}; }
 ShapeWrite added() {
-  NewShapeSpec spec;
-  spec.name = "New";
-  return {NewShape{spec}};
+  NewShapeSpec new_shape;
+  new_shape.name = "New";
+  return {NewShape{new_shape}};
 }
 
 std::string sp(int id) { return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\"/></p:nvSpPr></p:sp>"; }
