@@ -39,48 +39,17 @@
 #include "pptx/package/loader.hpp"
 #include "pptx/package/zip_parts.hpp"
 #include "ratio_reporter.hpp"
+#include "sample_decks.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace velmora;
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const std::vector<fs::path>& deck_paths() {
-  static const std::vector<fs::path> paths = [] {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(fs::path(VELMORA_SHARED_DIR) / "corpus/pptx"))
-      if (e.path().extension() == ".pptx") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-  }();
-  return paths;
-}
-
-// A deck's bytes, shared with the package that is loaded from them.
-using DeckBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-DeckBytes read_deck(const fs::path& p) { return std::make_shared<const std::vector<std::uint8_t>>(read_file(p)); }
-
-const std::vector<DeckBytes>& deck_bytes() {
-  static const std::vector<DeckBytes> decks = [] {
-    std::vector<DeckBytes> out;
-    for (const auto& p : deck_paths()) out.push_back(read_deck(p));
-    return out;
-  }();
-  return decks;
-}
-
-std::int64_t inflated_size(const std::vector<std::uint8_t>& deck) {
-  std::int64_t n = 0;
-  if (auto parts = pptx::package::read_zip_parts(deck))
-    for (const auto& p : *parts) n += static_cast<std::int64_t>(p.data.size());
-  return n;
-}
+using velmora::bench::deck_bytes;
+using velmora::bench::deck_paths;
+using velmora::bench::DeckBytes;
+using velmora::bench::inflated_size;
 
 const std::vector<std::int64_t>& inflated_sizes() {
   static const std::vector<std::int64_t> sizes = [] {
@@ -146,41 +115,8 @@ struct DeckMemory {
   long warm_kb = -1;
 };
 
-long max_rss_kb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// Opens, edits and saves the deck in a forked child and returns the child's
-// peak resident memory above its level just before the measured round, in KiB
-// (-1 on failure). The child reads the file itself and gives its free heap
-// back first, so the baseline holds the deck's bytes and nothing the parent
-// left behind. Warm, it runs one round before and resets the peak to the
-// resident level (Linux: "5" written to /proc/self/clear_refs).
 long save_peak_kb(const fs::path& path, bool warm) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const DeckBytes bytes = read_deck(path);
-    long peak = -1;
-    if (!warm || open_and_save(bytes, true)) {
-      malloc_trim(0);
-      if (warm) std::ofstream("/proc/self/clear_refs") << "5";
-      const long before = max_rss_kb();
-      if (open_and_save(bytes, true)) peak = max_rss_kb() - before;
-    }
-    (void)!write(fds[1], &peak, sizeof peak);
-    _exit(0);
-  }
-  close(fds[1]);
-  long peak = -1;
-  if (pid < 0 || read(fds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = -1;
-  close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return peak;
+  return velmora::bench::round_peak_kb(path, warm, [](const DeckBytes& bytes) { return open_and_save(bytes, true); });
 }
 
 std::vector<DeckMemory> measure_memory() {
