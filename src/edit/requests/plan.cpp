@@ -82,9 +82,27 @@ std::expected<void, BatchFailure> check_text_step_limits(const ParagraphProjecti
   return {};
 }
 
+// The style text inserted at the offset takes, as `style_at_story_offset`
+// finds it, but read from the offset's paragraph on: the run holding the
+// unit at the offset, else the last run before the offset.
+TextStyle style_at_offset(const StoryProjection& projection, std::uint32_t offset) {
+  const ParagraphProjection* at = paragraph_at(projection, offset);
+  if (at == nullptr) return style_at_story_offset(projection.story->paragraphs, offset);
+  const auto& paragraphs = projection.story->paragraphs;
+  const auto index = static_cast<std::size_t>(at - projection.paragraphs.data());
+  std::uint64_t end = at->start;
+  for (const RunSnapshot& run : paragraphs[index].runs) {
+    end += utf16_units(run.text);
+    if (offset < end) return run.style;
+  }
+  for (std::size_t i = index + 1; i-- > 0;)
+    if (!paragraphs[i].runs.empty()) return paragraphs[i].runs.back().style;
+  return {};
+}
+
 std::expected<TextStyle, BatchFailure> check_surrounding_format(const StoryProjection& projection, std::uint32_t offset,
                                                                 const EditTarget& echo) {
-  TextStyle style = style_at_story_offset(projection.story->paragraphs, offset);
+  TextStyle style = style_at_offset(projection, offset);
   auto valid = validate_text_style_patch(style.fontFamily, style.underline, style.color, style.fontSizePt,
                                          style.spacingPt, style.baselinePct);
   if (!valid) {
@@ -99,9 +117,9 @@ std::expected<TextStyle, BatchFailure> check_surrounding_format(const StoryProje
 PlannedStep text_step(std::uint32_t index, const ResolvedTextTarget& resolved) {
   PlannedStep step;
   step.stepIndex = index;
-  step.slideId = resolved.projection.slide->id;
-  step.shapeId = resolved.projection.shape->id;
-  step.storyId = resolved.projection.story->id;
+  step.slideId = resolved.projection->slide->id;
+  step.shapeId = resolved.projection->shape->id;
+  step.storyId = resolved.projection->story->id;
   step.target = TextRange{step.slideId, *step.shapeId, *step.storyId, resolved.start, resolved.end};
   return step;
 }
@@ -116,7 +134,7 @@ std::expected<TextStart, BatchFailure> text_common_start(const DeckIndex& index,
                                                          const EditTarget& echo) {
   ResolvedTextTarget resolved = VELMORA_TRY(resolve_text_target(index, target, echo));
   std::string current = utf16_to_utf8(
-      std::u16string_view(resolved.projection.text).substr(resolved.start, resolved.end - resolved.start));
+      std::u16string_view(resolved.projection->text).substr(resolved.start, resolved.end - resolved.start));
   VELMORA_TRY(check_text_guard(guard, current, echo));
   return TextStart{std::move(resolved), std::move(current)};
 }
@@ -129,13 +147,8 @@ StepResult plan_text_step(const DeckIndex& index, std::uint32_t step_index, cons
   const EditTarget echo = text_target_echo(target);
   TextStart begin = VELMORA_TRY(text_common_start(index, target, guard, echo));
   const ResolvedTextTarget& r = begin.resolved;
-  const ParagraphProjection* paragraph = nullptr;
-  for (const ParagraphProjection& p : r.projection.paragraphs) {
-    if (p.start <= r.start && r.end <= p.end) {
-      paragraph = &p;
-      break;
-    }
-  }
+  const ParagraphProjection* paragraph = paragraph_at(*r.projection, r.start);
+  if (paragraph != nullptr && r.end > paragraph->end) paragraph = nullptr;
   if (paragraph == nullptr)
     return std::unexpected(
         step_failure(BatchFailureCode::unsupported, "a text range must stay within one paragraph", echo));
@@ -153,7 +166,7 @@ StepResult plan_text_step(const DeckIndex& index, std::uint32_t step_index, cons
       step.ranges = {{true, offset, offset}};
       step.receiptStart = offset;
       if (!text.empty()) {
-        TextStyle style = VELMORA_TRY(check_surrounding_format(r.projection, offset, echo));
+        TextStyle style = VELMORA_TRY(check_surrounding_format(*r.projection, offset, echo));
         step.edit = InsertTextEdit{offset, text, std::move(style)};
         step.receiptLength = utf16_length(text);
       }
@@ -169,7 +182,7 @@ StepResult plan_text_step(const DeckIndex& index, std::uint32_t step_index, cons
       if (text == begin.current) {
         step.receiptLength = r.end - r.start;
       } else {
-        TextStyle style = VELMORA_TRY(check_surrounding_format(r.projection, r.start, echo));
+        TextStyle style = VELMORA_TRY(check_surrounding_format(*r.projection, r.start, echo));
         step.edit = ReplaceTextEdit{r.start, r.end, text, std::move(style)};
         step.receiptLength = utf16_length(text);
       }
@@ -214,7 +227,7 @@ StepResult plan_format_step(const DeckIndex& index, std::uint32_t step_index, co
     return std::unexpected(deck_error_to_step_failure(valid.error(), &echo));
   }
   PlannedStep step = text_step(step_index, r);
-  for (const ParagraphProjection* paragraph : paragraphs_touching_range(r.projection, r.start, r.end)) {
+  for (const ParagraphProjection* paragraph : paragraphs_touching_range(*r.projection, r.start, r.end)) {
     VELMORA_TRY(check_field_paragraph_save(*paragraph, echo));
     for (const FieldSpan& field : paragraph->fields) {
       if ((field.start < r.start && r.start < field.end) || (field.start < r.end && r.end < field.end))
@@ -227,9 +240,12 @@ StepResult plan_format_step(const DeckIndex& index, std::uint32_t step_index, co
   step.receiptRule = ReceiptRule::range;
   bool changes = false;
   if (r.start != r.end) {
-    std::uint32_t at = 0;
-    for (const ParagraphSnapshot& paragraph : r.projection.story->paragraphs) {
-      for (const RunSnapshot& run : paragraph.runs) {
+    // Paragraphs ending before the range hold no run of it.
+    const ParagraphProjection* first = paragraph_at(*r.projection, r.start);
+    const auto& paragraphs = r.projection->story->paragraphs;
+    std::uint32_t at = first->start;
+    for (auto it = paragraphs.begin() + (first - r.projection->paragraphs.data()); it != paragraphs.end(); ++it) {
+      for (const RunSnapshot& run : it->runs) {
         const std::uint32_t end = at + utf16_length(run.text);
         if (at < r.end && r.start < end && run_differs(patch, run.style)) changes = true;
         at = end;
@@ -254,7 +270,7 @@ StepResult plan_alignment_step(const DeckIndex& index, std::uint32_t step_index,
   }
   PlannedStep step = text_step(step_index, r);
   bool changes = false;
-  for (const ParagraphProjection* paragraph : paragraphs_touching_range(r.projection, r.start, r.end)) {
+  for (const ParagraphProjection* paragraph : paragraphs_touching_range(*r.projection, r.start, r.end)) {
     step.paragraphIds.push_back(paragraph->paragraphId);
     if (paragraph->alignment != align.alignment) changes = true;
   }

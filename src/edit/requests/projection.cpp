@@ -1,5 +1,6 @@
 #include "edit/requests/projection.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -91,6 +92,14 @@ const model::Slide* DeckIndex::package_slide(std::string_view part_path) const {
   return it == package_slides_.end() ? nullptr : it->second;
 }
 
+std::expected<const StoryProjection*, std::string> DeckIndex::projection(const SlideSnapshot& slide,
+                                                                         const ShapeSnapshot& shape,
+                                                                         const StorySnapshot& story) const {
+  if (const auto it = projections_.find(&story); it != projections_.end()) return &it->second;
+  StoryProjection projection = VELMORA_TRY(project_story_text(*this, slide, shape, story));
+  return &projections_.emplace(&story, std::move(projection)).first->second;
+}
+
 std::optional<FoundShape> find_shape_in_tree(const std::vector<ShapeSnapshot>& shapes, std::string_view shape_id) {
   std::vector<FoundShape> stack;
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) stack.push_back({&*it, 1});
@@ -155,14 +164,19 @@ Resolved<ResolvedShapeTarget> resolve_shape_target(const DeckIndex& index, const
 
 Resolved<StoryProjection> resolve_story_target(const DeckIndex& index, const StoryTarget& target,
                                                const EditTarget& echo) {
+  return *VELMORA_TRY(resolve_story_projection(index, target, echo));
+}
+
+Resolved<const StoryProjection*> resolve_story_projection(const DeckIndex& index, const StoryTarget& target,
+                                                          const EditTarget& echo) {
   const ResolvedShapeTarget shape =
       VELMORA_TRY(resolve_shape_target(index, ShapeTarget{target.slideId, target.shapeId}, echo));
   for (const StorySnapshot& story : shape.shape->textStories) {
     if (story.id != target.storyId) continue;
-    auto projection = project_story_text(index, *shape.slide, *shape.shape, story);
+    auto projection = index.projection(*shape.slide, *shape.shape, story);
     if (!projection)
       return std::unexpected(failure(BatchFailureCode::unsupported, std::move(projection.error()), echo));
-    return std::move(*projection);
+    return *projection;
   }
   for (const SlideSnapshot& slide : index.deck().slides) {
     for (const ShapeSnapshot* holder : flatten_shape_tree(top_level_shapes(slide))) {
@@ -184,9 +198,10 @@ namespace {
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 Resolved<ResolvedTextTarget> resolve_range(const DeckIndex& index, const TextRange& range, const EditTarget& echo) {
-  StoryProjection projection =
-      VELMORA_TRY(resolve_story_target(index, StoryTarget{range.slideId, range.shapeId, range.storyId}, echo));
-  const auto length = static_cast<std::uint32_t>(projection.text.size());
+  const StoryProjection* projection =
+      VELMORA_TRY(resolve_story_projection(index, StoryTarget{range.slideId, range.shapeId, range.storyId}, echo));
+  const std::u16string& text = projection->text;
+  const auto length = static_cast<std::uint32_t>(text.size());
   if (range.end < range.start) {
     return std::unexpected(
         failure(BatchFailureCode::invalid_step,
@@ -197,25 +212,25 @@ Resolved<ResolvedTextTarget> resolve_range(const DeckIndex& index, const TextRan
         BatchFailureCode::invalid_step,
         "offset " + std::to_string(range.end) + " exceeds the story's text length " + std::to_string(length), echo));
   }
-  if ((range.start < length && is_low_surrogate(projection.text[range.start])) ||
-      (range.end < length && is_low_surrogate(projection.text[range.end]))) {
+  if ((range.start < length && is_low_surrogate(text[range.start])) ||
+      (range.end < length && is_low_surrogate(text[range.end]))) {
     return std::unexpected(
         failure(BatchFailureCode::invalid_step, "range offsets must not split a surrogate pair", echo));
   }
-  return ResolvedTextTarget{std::move(projection), range.start, range.end};
+  return ResolvedTextTarget{projection, range.start, range.end};
 }
 
 Resolved<ResolvedTextTarget> resolve_search(const DeckIndex& index, const SearchTarget& search,
                                             const EditTarget& echo) {
   if (search.text.empty())
     return std::unexpected(failure(BatchFailureCode::invalid_step, "search text must not be empty", echo));
-  StoryProjection projection = VELMORA_TRY(resolve_story_target(index, search.within, echo));
+  const StoryProjection* projection = VELMORA_TRY(resolve_story_projection(index, search.within, echo));
   const std::uint32_t units = utf16_length(search.text);
   std::uint32_t found = 0;
   std::uint32_t first = 0;
-  for (const ParagraphProjection& paragraph : projection.paragraphs) {
+  for (const ParagraphProjection& paragraph : projection->paragraphs) {
     const std::string_view text =
-        std::string_view(projection.text8).substr(paragraph.byteStart, paragraph.byteEnd - paragraph.byteStart);
+        std::string_view(projection->text8).substr(paragraph.byteStart, paragraph.byteEnd - paragraph.byteStart);
     search_paragraph(search.text, units, text, paragraph.start, paragraph.end - paragraph.start,
                      [&](std::uint32_t start) {
                        if (found++ == 0) first = start;
@@ -231,7 +246,7 @@ Resolved<ResolvedTextTarget> resolve_search(const DeckIndex& index, const Search
     return std::unexpected(failure(BatchFailureCode::ambiguous_target,
                                    "search text " + quote_for_message(search.text) + " occurs more than once", echo));
   }
-  return ResolvedTextTarget{std::move(projection), first, first + units};
+  return ResolvedTextTarget{projection, first, first + units};
 }
 
 }  // namespace
@@ -310,13 +325,23 @@ std::expected<StoryProjection, std::string> project_story_text(const DeckIndex& 
   return projection;
 }
 
+const ParagraphProjection* paragraph_at(const StoryProjection& projection, std::uint32_t offset) {
+  const auto it = std::partition_point(projection.paragraphs.begin(), projection.paragraphs.end(),
+                                       [&](const ParagraphProjection& p) { return p.end < offset; });
+  return it == projection.paragraphs.end() ? nullptr : &*it;
+}
+
 std::vector<const ParagraphProjection*> paragraphs_touching_range(const StoryProjection& projection,
                                                                   std::uint32_t start, std::uint32_t end) {
+  // Paragraphs are in text order: the first that does not end before the
+  // range, then on while they begin inside it.
   std::vector<const ParagraphProjection*> out;
-  for (const ParagraphProjection& paragraph : projection.paragraphs) {
-    const bool touches = start == end ? paragraph.start <= start && start <= paragraph.end
-                                      : paragraph.end >= start && paragraph.start < end;
-    if (touches) out.push_back(&paragraph);
+  const auto first = std::partition_point(projection.paragraphs.begin(), projection.paragraphs.end(),
+                                          [&](const ParagraphProjection& p) { return p.end < start; });
+  for (auto it = first; it != projection.paragraphs.end(); ++it) {
+    const bool touches = start == end ? it->start <= start : it->start < end;
+    if (!touches) break;
+    out.push_back(&*it);
   }
   return out;
 }

@@ -57,7 +57,7 @@ struct ResolvedShapeTarget {
 };
 
 struct ResolvedTextTarget {
-  StoryProjection projection;
+  const StoryProjection* projection = nullptr;  // kept by the request's index
   std::uint32_t start = 0;
   std::uint32_t end = 0;
 };
@@ -73,18 +73,24 @@ struct ByteSpan {
 template <class T>
 using Resolved = std::expected<T, BatchFailure>;
 
-// The lookups of one request: slides by id and package slides by part path.
+// The lookups of one request: slides by id, package slides by part path and
+// the projections of the stories targeted so far. A story is projected on
+// its first use and the projection kept for the rest of the request, so the
+// steps of a batch share it (every step is planned against the same deck).
 class DeckIndex {
  public:
   DeckIndex(const DeckSnapshot& deck, const pptx::model::PptxPackage& package);
   const DeckSnapshot& deck() const { return *deck_; }
   const SlideSnapshot* slide(std::string_view id) const;
   const pptx::model::Slide* package_slide(std::string_view part_path) const;
+  std::expected<const StoryProjection*, std::string> projection(const SlideSnapshot& slide, const ShapeSnapshot& shape,
+                                                                const StorySnapshot& story) const;
 
  private:
   const DeckSnapshot* deck_;
   std::unordered_map<std::string_view, const SlideSnapshot*> slides_;
   std::unordered_map<std::string_view, const pptx::model::Slide*> package_slides_;
+  mutable std::unordered_map<const StorySnapshot*, StoryProjection> projections_;
 };
 
 Resolved<const SlideSnapshot*> find_slide_target(const DeckIndex& index, std::string_view slide_id,
@@ -93,6 +99,9 @@ Resolved<ResolvedShapeTarget> resolve_shape_target(const DeckIndex& index, const
                                                    const EditTarget& echo);
 Resolved<StoryProjection> resolve_story_target(const DeckIndex& index, const StoryTarget& target,
                                                const EditTarget& echo);
+// The same, as the index's kept projection.
+Resolved<const StoryProjection*> resolve_story_projection(const DeckIndex& index, const StoryTarget& target,
+                                                          const EditTarget& echo);
 Resolved<ResolvedTextTarget> resolve_text_target(const DeckIndex& index, const TextTarget& target,
                                                  const EditTarget& echo);
 // Every story of the shapes and their descendants, in tree order.
@@ -109,6 +118,9 @@ std::optional<FoundShape> find_shape_in_tree(const std::vector<ShapeSnapshot>& s
 std::vector<const ShapeSnapshot*> flatten_shape_tree(const std::vector<const ShapeSnapshot*>& shapes);
 std::vector<const ShapeSnapshot*> top_level_shapes(const SlideSnapshot& slide);
 
+// The paragraph holding the offset (its start up to its end, the place
+// before its mark), or nothing past the text.
+const ParagraphProjection* paragraph_at(const StoryProjection& projection, std::uint32_t offset);
 std::vector<const ParagraphProjection*> paragraphs_touching_range(const StoryProjection& projection,
                                                                   std::uint32_t start, std::uint32_t end);
 const pptx::model::TextBody* find_source_text_body(const DeckIndex& index, const SlideSnapshot& slide,

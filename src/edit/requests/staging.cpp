@@ -1,6 +1,8 @@
 #include "edit/requests/staging.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "edit/bootstrap.hpp"
 #include "edit/requests/projection.hpp"
@@ -19,20 +21,32 @@ bool same_deck(const DeckSnapshot& a, const DeckSnapshot& b) {
          a.commentFlavor == b.commentFlavor && a.comments == b.comments;
 }
 
-// The first story with the id in the staged deck, with its slide and shape.
+// The stories of the staged deck by id (the first of an id wins), with their
+// slide and shape, and each story's paragraphs by id once it is asked for.
 struct StagedStory {
   const SlideSnapshot* slide = nullptr;
   const ShapeSnapshot* shape = nullptr;
   const StorySnapshot* story = nullptr;
+  std::unordered_map<std::string_view, const ParagraphSnapshot*> paragraphs;  // filled on first use
+
+  const ParagraphSnapshot* paragraph(std::string_view id) {
+    if (paragraphs.empty()) {
+      paragraphs.reserve(story->paragraphs.size());
+      for (const ParagraphSnapshot& p : story->paragraphs) paragraphs.try_emplace(p.id, &p);
+    }
+    const auto it = paragraphs.find(id);
+    return it == paragraphs.end() ? nullptr : it->second;
+  }
 };
-std::optional<StagedStory> find_staged_story(const DeckSnapshot& deck, const std::string& story_id) {
+std::unordered_map<std::string_view, StagedStory> index_staged_stories(const DeckSnapshot& deck) {
+  std::unordered_map<std::string_view, StagedStory> out;
   for (const SlideSnapshot& slide : deck.slides) {
     for (const ShapeSnapshot* shape : flatten_shape_tree(top_level_shapes(slide))) {
       for (const StorySnapshot& story : shape->textStories)
-        if (story.id == story_id) return StagedStory{&slide, shape, &story};
+        out.try_emplace(story.id, StagedStory{&slide, shape, &story, {}});
     }
   }
-  return std::nullopt;
+  return out;
 }
 
 // Whether the staged paragraph still holds every field of its source
@@ -56,18 +70,19 @@ bool keeps_fields(const pptx::model::TextParagraph& source, const ParagraphSnaps
 
 std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const DeckSnapshot& staged,
                                                 const DeckIndex& index) {
+  auto stories = index_staged_stories(staged);
   for (const PlannedStep& step : plan.steps) {
     if (!step.changes() || !step.storyId) continue;
-    const auto found = find_staged_story(staged, *step.storyId);
-    if (!found) continue;
-    const pptx::model::TextBody* body = find_source_text_body(index, *found->slide, *found->shape, *step.storyId);
+    const auto found = stories.find(*step.storyId);
+    if (found == stories.end()) continue;
+    StagedStory& story = found->second;
+    const pptx::model::TextBody* body = find_source_text_body(index, *story.slide, *story.shape, *step.storyId);
     if (body == nullptr) continue;
     for (const std::string& paragraph_id : step.paragraphIds) {
       const pptx::model::TextParagraph* source = parse_paragraph_id(body->paragraphs, *step.storyId, paragraph_id);
       if (source == nullptr) continue;
-      const auto staged_paragraph = std::find_if(found->story->paragraphs.begin(), found->story->paragraphs.end(),
-                                                 [&](const ParagraphSnapshot& p) { return p.id == paragraph_id; });
-      if (staged_paragraph == found->story->paragraphs.end()) continue;
+      const ParagraphSnapshot* staged_paragraph = story.paragraph(paragraph_id);
+      if (staged_paragraph == nullptr) continue;
       if (keeps_fields(*source, *staged_paragraph)) continue;
       BatchFailure failure = make_batch_failure(
           "saving would turn a field of paragraph " + quote_for_message(paragraph_id) + " into plain text",

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "edit/text_edits.hpp"
 #include "fixture_decks.hpp"
 
 using namespace velmora;
@@ -231,4 +232,39 @@ TEST(BatchPlanning, ReceiptsShiftByTheEditsBeforeThem) {
                 R"({"changed":true,"stepIndex":1,"target":{"end":6,"kind":"range","shapeId":"slide:0:256:shape:1.0",)"
                 R"("slideId":"slide:0:256","start":2,"storyId":"story:slide:0:256:shape:1.0:0"}}],)"
                 R"("source":"host","version":"v2"})");
+}
+
+TEST(BatchPlanning, TextStepsReadTheStylesAroundTheirOffsets) {
+  // "ab" bold, "cd" 12 pt / an empty paragraph / "e" 20 pt, an astral
+  // character bold.
+  const auto styled = [](std::string text, std::optional<bool> bold, std::optional<double> size) {
+    pptx::model::TextRun run;
+    run.text = std::move(text);
+    run.properties.bold = bold;
+    run.properties.fontSizePt = size;
+    return run;
+  };
+  pptx::model::ShapeNode node = deck_test::text_shape(2, "");
+  auto& paragraphs = std::get<pptx::model::Shape>(node).text->paragraphs;
+  paragraphs.assign(3, {});
+  paragraphs[0].runs = {styled("ab", true, {}), styled("cd", {}, 12)};
+  paragraphs[2].runs = {styled("e", {}, 20), styled("\U0001F600", true, {})};
+  Planner p(deck_test::one_slide_package({node}));
+  const std::string shape = kSlide + ":shape:0";
+  for (std::uint32_t offset = 0; offset <= 9; ++offset) {
+    if (offset == 8) continue;  // inside the surrogate pair
+    auto plan = p.plan({insert(range(shape, offset, offset), "x")});
+    ASSERT_TRUE(plan) << offset;
+    const auto& story = plan->snapshot.slides[0].shapes[0].textStories[0].paragraphs;
+    EXPECT_EQ(std::get<InsertTextEdit>(plan->steps[0].edit).style, style_at_story_offset(story, offset)) << offset;
+  }
+  const auto format_changes = [&](std::uint32_t start, std::uint32_t end) {
+    auto plan = p.plan({op("formatText", range(shape, start, end), R"("patch":{"bold":true})")});
+    EXPECT_TRUE(plan) << start;
+    return plan && plan->steps[0].changes();
+  };
+  EXPECT_FALSE(format_changes(0, 2));
+  EXPECT_TRUE(format_changes(1, 3));
+  EXPECT_TRUE(format_changes(6, 7));
+  EXPECT_FALSE(format_changes(7, 9));
 }
