@@ -206,10 +206,13 @@ std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
 
 class Parser {
  public:
-  Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget)
-      : s_(input), base_(base_offset), part_(part), budget_(budget) {}
+  Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget,
+         bool record_spans = false)
+      : s_(input), base_(base_offset), part_(part), budget_(budget), record_spans_(record_spans) {}
 
   std::expected<XmlElement, PackageError> run();
+  // The root's span, once run() has succeeded with spans recorded.
+  std::optional<XmlElementSpan>& root_span() { return root_span_; }
 
  private:
   // ---- failures ----
@@ -234,6 +237,9 @@ class Parser {
 
   std::expected<void, PackageError> add_text(std::string text, std::size_t end);
   std::expected<void, PackageError> attach(XmlElement element);
+  // Hands a closed element's span to its parent's (after attach() took the
+  // element itself).
+  void attach_span(XmlElementSpan span);
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
@@ -258,7 +264,20 @@ class Parser {
   std::size_t next_count_ = 0;
   std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
+  // Spans, kept only when asked for: those of the open elements, parallel to
+  // stack_, and the root's.
+  bool record_spans_;
+  std::vector<XmlElementSpan> span_stack_;
+  std::optional<XmlElementSpan> root_span_;
 };
+
+void Parser::attach_span(XmlElementSpan span) {
+  if (span_stack_.empty()) {
+    root_span_.emplace(std::move(span));
+  } else {
+    span_stack_.back().children.push_back(std::move(span));
+  }
+}
 
 std::optional<std::size_t> Parser::tag_end(std::size_t lt) const {
   char quote = 0;
@@ -424,10 +443,12 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
   if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
   if (empty) {
     VELMORA_TRY(attach(std::move(element)));
+    if (record_spans_) attach_span({base_ + lt, base_ + end, base_ + end, base_ + end, {}});
   } else {
     if (next_count_ < child_counts_.size()) element.children.reserve(child_counts_[next_count_]);
     ++next_count_;
     stack_.push_back(Open{std::move(element)});
+    if (record_spans_) span_stack_.push_back({base_ + lt, base_ + end, 0, 0, {}});
   }
   return end;
 }
@@ -445,6 +466,13 @@ std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
   XmlElement element = std::move(stack_.back().element);
   stack_.pop_back();
   VELMORA_TRY(attach(std::move(element)));
+  if (record_spans_) {
+    XmlElementSpan span = std::move(span_stack_.back());
+    span_stack_.pop_back();
+    span.content_end = base_ + lt;
+    span.end = base_ + gt + 1;
+    attach_span(std::move(span));
+  }
   return gt + 1;
 }
 
@@ -583,8 +611,10 @@ bool is_all_white_space(std::string_view text) {
   return true;
 }
 
-std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
-                                                       ParseBudget& budget) {
+namespace {
+
+std::expected<XmlPartWithSpans, PackageError> parse_part(std::string_view bytes, std::string_view part,
+                                                         ParseBudget& budget, bool record_spans) {
   if (!add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
     return std::unexpected(resource_limit_error(part, "xmlBytes"));
 
@@ -616,8 +646,22 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
       input = transcoded;
     }
   }
-  Parser parser(input, base, part, budget);
-  return parser.run();
+  Parser parser(input, base, part, budget, record_spans && transcoded.empty());
+  XmlElement root = VELMORA_TRY(parser.run());
+  return XmlPartWithSpans{std::move(root), std::move(parser.root_span())};
+}
+
+}  // namespace
+
+std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
+                                                       ParseBudget& budget) {
+  XmlPartWithSpans parsed = VELMORA_TRY(parse_part(bytes, part, budget, false));
+  return std::move(parsed.root);
+}
+
+std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
+                                                                        ParseBudget& budget) {
+  return parse_part(bytes, part, budget, true);
 }
 
 }  // namespace velmora::pptx::xml

@@ -5,8 +5,10 @@
 // characters XML forbids, and anything but a single root element.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
@@ -26,6 +28,36 @@ inline std::expected<XmlElement, PackageError> parse_xml_part(std::span<const st
                                                               std::string_view part, ParseBudget& budget) {
   return parse_xml_part(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget);
 }
+
+// Where one element lies in the bytes it was parsed from: `start` at the "<"
+// of its start tag, `content_start` just after that tag's ">", `content_end`
+// at the "<" of its end tag and `end` just after the end tag's ">". An
+// empty-element tag has content_start == content_end == end, just after
+// its "/>". The children are the spans of the element's element children, in
+// document order, so they pair one to one with the element children of the
+// parsed tree (its text nodes skipped).
+struct XmlElementSpan {
+  std::size_t start = 0;
+  std::size_t content_start = 0;
+  std::size_t content_end = 0;
+  std::size_t end = 0;
+  std::vector<XmlElementSpan> children;
+
+  bool is_empty_element() const { return content_start == end; }
+};
+
+struct XmlPartWithSpans {
+  XmlElement root;
+  // The root's span; nothing when the part had to be transcoded to UTF-8
+  // (a UTF-16 byte-order mark or another declared encoding), where offsets
+  // into the parsed text are not offsets into the part's bytes.
+  std::optional<XmlElementSpan> span;
+};
+
+// Parses exactly as parse_xml_part does and also records the byte span of
+// every element.
+std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
+                                                                        ParseBudget& budget);
 
 // Whether every character of the UTF-8 text is Unicode White_Space.
 bool is_all_white_space(std::string_view text);

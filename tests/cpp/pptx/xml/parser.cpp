@@ -206,3 +206,44 @@ TEST(XmlParser, VeryDeepTreesAreCopiedComparedWrittenAndFreedWithoutRecursion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of each element span as "start|content|end" pieces, depth first.
+void describe_spans(std::string_view text, const velmora::pptx::xml::XmlElementSpan& span, std::string& out) {
+  out += "[" + std::string(text.substr(span.start, span.content_start - span.start)) + "|" +
+         std::string(text.substr(span.content_start, span.content_end - span.content_start)) + "|" +
+         std::string(text.substr(span.content_end, span.end - span.content_end)) + "]";
+  for (const auto& child : span.children) describe_spans(text, child, out);
+}
+
+}  // namespace
+
+TEST(XmlParser, SpansLocateEveryElementInTheBytes) {
+  struct Case {
+    std::string xml;
+    std::string spans;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\"?>\r\n<a x='>'>t<b/><!-- <c/> --><c  y=\"1\" >&amp;</c ></a>\n",
+       "[<a x='>'>|t<b/><!-- <c/> --><c  y=\"1\" >&amp;</c >|</a>][<b/>||][<c  y=\"1\" >|&amp;|</c >]"},
+      {"\xEF\xBB\xBF<r><s></s></r>", "[<r>|<s></s>|</r>][<s>||</s>]"},
+      {"<e/>", "[<e/>||]"},
+  };
+  const ParseLimits limits;
+  for (const Case& c : cases) {
+    ParseBudget budget(limits);
+    auto parsed = velmora::pptx::xml::parse_xml_part_with_spans(c.xml, kPart, budget);
+    ASSERT_TRUE(parsed) << parsed.error().display();
+    ASSERT_TRUE(parsed->span) << c.xml;
+    std::string out;
+    describe_spans(c.xml, *parsed->span, out);
+    EXPECT_EQ(out, c.spans);
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(parsed->root), velmora::pptx::xml::to_xml_fragment(*parse(c.xml)));
+  }
+  ParseBudget budget(limits);
+  auto utf16 = velmora::pptx::xml::parse_xml_part_with_spans(std::string("\xFF\xFE<\0r\0/\0>\0", 10), kPart, budget);
+  ASSERT_TRUE(utf16);
+  EXPECT_EQ(utf16->root.name, "r");
+  EXPECT_FALSE(utf16->span);
+}
