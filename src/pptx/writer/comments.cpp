@@ -1,9 +1,10 @@
 // Comment list and comment author parts of a save: new parts are written
-// whole, emptied ones are deleted, and the parts of the other comment flavour
-// go when the flavour changes.
+// whole, existing ones patched by byte ranges, emptied ones are deleted, and
+// the parts of the other comment flavour go when the flavour changes.
 #include "json/try.hpp"
 #include "pptx/package/source.hpp"
 #include "pptx/writer/bookkeeping.hpp"
+#include "pptx/writer/comment_patches.hpp"
 #include "pptx/writer/comment_writers.hpp"
 #include "pptx/writer/write_pass.hpp"
 
@@ -45,10 +46,17 @@ std::expected<void, PackageError> delete_part(WritePass& pass, const std::string
 }
 
 // Existing comment and author parts are edited by byte ranges so that what
-// the comment model does not carry stays; that editing is not available, so
-// such a save is refused rather than losing content.
-PackageError cannot_patch(std::string_view name) {
-  return write_failed_error(name, "existing comment parts cannot be patched yet");
+// the comment model does not carry stays; `patch` adds the patches for the
+// part's root.
+template <class Patch>
+std::expected<void, PackageError> patch_existing_part(WritePass& pass, const std::string& name,
+                                                      const std::vector<std::uint8_t>& bytes, Patch patch) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const ScannedCommentPart scanned = VELMORA_TRY(scan_comment_part(text, name, pass.budget));
+  CommentPatches patches{text, {}};
+  patch(patches, scanned.root, scanned.span);
+  put_part(pass.staging, name, apply_comment_patches(patches));
+  return {};
 }
 
 std::expected<void, PackageError> write_part_with_links(WritePass& pass, const std::string& name,
@@ -91,7 +99,14 @@ std::expected<void, PackageError> write_comments(WritePass& pass, const CommentS
       }
     }
     pass.dropped.erase(name);
-    if (read_current_part_bytes(pass.staging, name)) return std::unexpected(cannot_patch(name));
+    if (const auto current = read_current_part_bytes(pass.staging, name)) {
+      VELMORA_TRY(patch_existing_part(
+          pass, name, *current,
+          [&](CommentPatches& patches, const xml::XmlElement& root, const xml::XmlElementSpan& span) {
+            patch_comment_list_part(patches, root, span, save.flavor, entry.comments, true, slide->id);
+          }));
+      continue;
+    }
     VELMORA_TRY(write_part_with_links(pass, name, write_comment_list_part(save.flavor, entry.comments, slide->id),
                                       !existing, texts.comment_content_type, slide->partPath, texts.comment_type));
   }
@@ -103,9 +118,16 @@ std::expected<void, PackageError> write_comments(WritePass& pass, const CommentS
     VELMORA_TRY(delete_part(pass, authors, presentation, texts.authors_type));
   } else {
     pass.dropped.erase(authors);
-    if (read_current_part_bytes(pass.staging, authors)) return std::unexpected(cannot_patch(authors));
-    VELMORA_TRY(write_part_with_links(pass, authors, write_comment_authors_part(save.authors, save.flavor), true,
-                                      texts.authors_content_type, presentation, texts.authors_type));
+    if (const auto current = read_current_part_bytes(pass.staging, authors)) {
+      VELMORA_TRY(patch_existing_part(
+          pass, authors, *current,
+          [&](CommentPatches& patches, const xml::XmlElement& root, const xml::XmlElementSpan& span) {
+            patch_comment_authors_part(patches, root, span, save.flavor, save.authors);
+          }));
+    } else {
+      VELMORA_TRY(write_part_with_links(pass, authors, write_comment_authors_part(save.authors, save.flavor), true,
+                                        texts.authors_content_type, presentation, texts.authors_type));
+    }
   }
 
   if (package.commentFlavor == save.flavor) return {};

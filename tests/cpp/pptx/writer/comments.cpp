@@ -81,15 +81,27 @@ TEST(CommentParts, EmptiedCommentsAndAuthorsAreDeleted) {
   EXPECT_EQ(out["[Content_Types].xml"].find("comment"), std::string::npos);
 }
 
-TEST(CommentParts, ExistingPartsAreNotRegenerated) {
+TEST(CommentParts, ExistingPartsArePatchedInPlace) {
   CommentedDeck deck;
-  auto failed = writer::write_pptx(
-      deck.source(), plan_with({kAuthors,
-                                {{writer::SourceSlideRef{"ppt/slides/slide7.xml"}, {{"A1:1", "A1", "x"}}}},
-                                CommentFlavor::legacy}));
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().display(),
-            "could not write ppt/comments/comment1.xml: existing comment parts cannot be patched yet");
+  const std::vector<writer::CommentEntry> comments{{"0:1", "0", "old", {}, {}, {}, 0, 0, 1},
+                                                   {"A1:1", "A1", "x", {}, {}, {}, 0, 0, 1}};
+  auto bytes = writer::write_pptx(
+      deck.source(),
+      plan_with({kAuthors, {{writer::SourceSlideRef{"ppt/slides/slide7.xml"}, comments}}, CommentFlavor::legacy}));
+  ASSERT_TRUE(bytes) << bytes.error().display();
+  auto out = archive_texts(*bytes);
+  const std::string presentation_ns(velmora::pptx::writer::kPresentationMlNamespace);
+  EXPECT_EQ(out["ppt/comments/comment1.xml"],
+            R"(<p:cmLst xmlns:p="urn:p"><p:cm authorId="0" idx="1"/><p:cm authorId="A1" idx="1" xmlns:p=")" +
+                presentation_ns + R"("><p:pos x="0" y="0"/><p:text>x</p:text></p:cm></p:cmLst>)");
+  EXPECT_EQ(out["ppt/commentAuthors.xml"],
+            R"(<p:cmAuthorLst xmlns:p="urn:p"><p:cmAuthor id="0"/><p:cmAuthor clrIdx="0" id="A1" initials="A" )"
+            R"(lastIdx="0" name="Ann" xmlns:p=")" +
+                presentation_ns + R"("/></p:cmAuthorLst>)");
+  for (const auto& part : deck.parts)
+    if (part.name == "[Content_Types].xml" || part.name == "ppt/_rels/presentation.xml.rels")
+      EXPECT_EQ(out[part.name], std::string(part.data.begin(), part.data.end())) << part.name;
+  EXPECT_FALSE(out.contains("ppt/slides/_rels/slide7.xml.rels"));
 }
 
 }  // namespace
