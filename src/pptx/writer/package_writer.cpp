@@ -4,6 +4,7 @@
 
 #include "json/try.hpp"
 #include "opc/zip_writer.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/package/source.hpp"
 #include "pptx/package/zip_parts.hpp"
@@ -105,6 +106,86 @@ void collect_dropped_parts(WritePass& pass) {
   }
 }
 
+// Removes from the part's tree every attribute in the officeDocument
+// relationships namespace (under any prefix bound to it) whose value is one
+// of the ids; stages the part when one went.
+std::expected<void, PackageError> drop_relationship_references(WritePass& pass, const std::string& part,
+                                                               const std::unordered_set<std::string>& ids) {
+  std::optional<xml::XmlElement> root = VELMORA_TRY(parse_current_part(pass.staging, part, pass.budget));
+  if (!root) return {};
+  std::unordered_set<std::string> prefixes;
+  std::vector<xml::XmlElement*> stack{&*root};
+  std::vector<xml::XmlElement*> elements;
+  while (!stack.empty()) {
+    xml::XmlElement* element = stack.back();
+    stack.pop_back();
+    elements.push_back(element);
+    for (const auto& [name, value] : element->attributes)
+      if (name.starts_with("xmlns:") && value == kOfficeRelationshipsNamespace) prefixes.insert(name.substr(6));
+    for (xml::XmlNode& child : element->children)
+      if (xml::XmlElement* e = child.element()) stack.push_back(e);
+  }
+  bool changed = false;
+  std::vector<std::string> names;
+  for (xml::XmlElement* element : elements) {
+    names.clear();
+    for (const auto& [name, value] : element->attributes) {
+      const std::size_t colon = name.find(':');
+      if (colon != std::string::npos && prefixes.contains(name.substr(0, colon)) && ids.contains(value))
+        names.push_back(name);
+    }
+    for (const std::string& name : names) element->attributes.erase(name);
+    changed |= !names.empty();
+  }
+  if (changed) put_xml_part(pass.staging, part, *root);
+  return {};
+}
+
+// No part that stays may keep a relationship to a dropped part: a kept slide
+// can link to a removed one, and a part nothing reaches can still target
+// what a removed slide took along. Such relationships leave their
+// relationships part, and the references to them leave the owning part.
+std::expected<void, PackageError> drop_links_to_dropped_parts(WritePass& pass) {
+  if (pass.dropped.empty()) return {};
+  std::vector<std::string> owners;
+  for (const auto& [owner, list] : pass.package().relationships)
+    for (const model::Relationship& r : list)
+      if (r.resolvedTarget && pass.dropped.contains(*r.resolvedTarget)) {
+        owners.push_back(owner);
+        break;
+      }
+  for (const auto& [name, bytes] : pass.staging.rewrites())
+    if (auto owner = package::relationship_source_path(name)) owners.push_back(std::move(*owner));
+  for (const opc::PackagePart& part : pass.staging.added())
+    if (auto owner = package::relationship_source_path(part.name)) owners.push_back(std::move(*owner));
+  std::ranges::sort(owners);
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+
+  for (const std::string& owner : owners) {
+    const std::string rels = relationships_part_path(owner);
+    if (pass.dropped.contains(owner) || pass.dropped.contains(rels)) continue;
+    std::optional<xml::XmlElement> root = VELMORA_TRY(parse_current_part(pass.staging, rels, pass.budget));
+    if (!root) continue;
+    std::unordered_set<std::string> removed;
+    std::erase_if(root->children, [&](const xml::XmlNode& node) {
+      const xml::XmlElement* e = node.element();
+      if (!e || xml::local_name(e->name) != "Relationship") return false;
+      const std::string* mode = xml::attribute(*e, "TargetMode");
+      const std::string* target = xml::attribute(*e, "Target");
+      if ((mode && *mode == "External") || !target) return false;
+      const auto resolved = package::resolve_target_path(owner, *target);
+      if (!resolved || !pass.dropped.contains(*resolved)) return false;
+      const std::string* id = xml::attribute(*e, "Id");
+      removed.insert(id ? *id : std::string());
+      return true;
+    });
+    if (removed.empty()) continue;
+    put_xml_part(pass.staging, rels, *root);
+    if (!owner.empty()) VELMORA_TRY(drop_relationship_references(pass, owner, removed));
+  }
+  return {};
+}
+
 std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const WritePass& pass) {
   const PartStaging& staging = pass.staging;
   std::vector<opc::OutputPart> parts;
@@ -153,6 +234,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> write_pptx(const SourcePa
   if (slide_list_changed(pass)) VELMORA_TRY(write_presentation_part(pass));
   if (plan.comments) VELMORA_TRY(write_comments(pass, *plan.comments));
   if (plan.notes) VELMORA_TRY(write_notes(pass, *plan.notes));
+  VELMORA_TRY(drop_links_to_dropped_parts(pass));
   return write_archive(pass);
 }
 

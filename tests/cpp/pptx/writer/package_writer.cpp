@@ -72,6 +72,55 @@ TEST(PackageWriter, AnOrphanThatAKeptPartStillTargetsStays) {
   EXPECT_FALSE(out.contains("ppt/notesSlides/notesSlide2.xml"));
 }
 
+TEST(PackageWriter, NoKeptPartKeepsARelationshipToADroppedPart) {
+  DeckFixture deck;
+  // slide7 jumps to slide2 by a hyperlink; a part nothing reaches links to
+  // slide2 as well.
+  const std::string hyperlink = R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Link"><a:hlinkClick r:id="rId2" )"
+                                R"(action="ppaction://hlinksldjump"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr>)"
+                                R"(<p:spPr/></p:sp>)";
+  std::string slide7 = velmora::test::slide_xml(hyperlink);
+  slide7.insert(slide7.find(' '), std::string(R"( xmlns:r=")") + std::string(velmora::test::kOfficeRels) + "\"");
+  for (auto& part : deck.parts)
+    if (part.name == "ppt/slides/slide7.xml") part.data.assign(slide7.begin(), slide7.end());
+  const std::array<std::string, 3> linking[] = {
+      {"ppt/slides/slide7.xml", "../slideLayouts/slideLayout1.xml", "slide2.xml"},
+      {"ppt/extra.xml", "slideLayouts/slideLayout1.xml", "slides/slide2.xml"}};
+  for (const auto& [owner, layout, target] : linking) {
+    deck.add(velmora::pptx::writer::relationships_part_path(owner),
+             velmora::test::rels_xml({{"rId1", "slideLayout", layout}, {"rId2", "slide", target}}));
+    auto& list = deck.package.relationships[owner];
+    list.push_back({"rId1",
+                    std::string(velmora::test::kOfficeRels) + "/slideLayout",
+                    layout,
+                    {},
+                    "ppt/slideLayouts/slideLayout1.xml"});
+    list.push_back({"rId2", std::string(velmora::test::kOfficeRels) + "/slide", target, {}, "ppt/slides/slide2.xml"});
+  }
+  deck.add("ppt/extra.xml", "<x/>");
+  auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide7.xml")}});
+  ASSERT_FALSE(out.contains("ppt/slides/slide2.xml"));
+  // Every internal target of every relationships part is in the archive.
+  for (const auto& [name, text] : out) {
+    const auto owner = velmora::pptx::package::relationship_source_path(name);
+    if (!owner) continue;
+    const auto root = velmora::test::parse_text(text);
+    for (const auto& child : root.children) {
+      const auto* relationship = child.element();
+      if (!relationship) continue;
+      const auto target =
+          velmora::pptx::package::resolve_target_path(*owner, *velmora::pptx::xml::attribute(*relationship, "Target"));
+      ASSERT_TRUE(target);
+      EXPECT_TRUE(out.contains(*target)) << name << " -> " << *target;
+    }
+  }
+  EXPECT_NE(out["ppt/slides/_rels/slide7.xml.rels"].find("slideLayout1.xml"), std::string::npos);
+  const std::string kept = out["ppt/slides/slide7.xml"];
+  EXPECT_EQ(kept.find("rId2"), std::string::npos) << kept;
+  EXPECT_NE(kept.find(R"(<a:hlinkClick action="ppaction://hlinksldjump"/>)"), std::string::npos) << kept;
+  EXPECT_EQ(out["ppt/extra.xml"], "<x/>");
+}
+
 TEST(PackageWriter, ReorderingMovesSlideIdElementsWithTheirAttributes) {
   DeckFixture deck;
   auto out = save(deck, {{unchanged("ppt/slides/slide2.xml"), unchanged("ppt/slides/slide1.xml"),
