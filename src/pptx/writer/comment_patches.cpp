@@ -139,6 +139,19 @@ void patch_position(CommentPatches& patches, const ChildElement& comment, const 
   }
 }
 
+// Adds new children to a list: before its extension list, which the schemas
+// keep last, else at the end of its content.
+void append_to_list(CommentPatches& patches, const xml::XmlElement& list, const xml::XmlElementSpan& span,
+                    std::string_view text) {
+  if (text.empty()) return;
+  const std::vector<ChildElement> children = child_elements(list, span);
+  if (const ChildElement* extensions = first_named(children, {"extLst"})) {
+    patches.patches.push_back({extensions->span->start, extensions->span->start, std::string(text)});
+    return;
+  }
+  element_patch(patches, list, span, text);
+}
+
 }  // namespace
 
 std::expected<ScannedCommentPart, PackageError> scan_comment_part(std::string_view text, std::string_view part,
@@ -280,7 +293,7 @@ void patch_comment_list_part(CommentPatches& patches, const xml::XmlElement& lis
   for (const CommentEntry& entry : entries)
     if (!seen.contains(entry.id))
       xml::write_xml_element(new_comment_element(entry, flavor, top_level, slide_id), added);
-  element_patch(patches, list, span, added);
+  append_to_list(patches, list, span, added);
 }
 
 void patch_comment_authors_part(CommentPatches& patches, const xml::XmlElement& list, const xml::XmlElementSpan& span,
@@ -310,7 +323,7 @@ void patch_comment_authors_part(CommentPatches& patches, const xml::XmlElement& 
     xml::set_attribute(*author, "xmlns:" + std::string(flavor_prefix(flavor)), flavor_namespace(flavor));
     xml::write_xml_element(*author, added);
   }
-  element_patch(patches, list, span, added);
+  append_to_list(patches, list, span, added);
 }
 
 }  // namespace velmora::pptx::writer

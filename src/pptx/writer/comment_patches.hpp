@@ -69,7 +69,8 @@ std::string apply_comment_patches(const CommentPatches& patches);
 // Adds the patches that make one comment list (top level) or one reply list
 // hold exactly the entries: elements of comments that went are cut out,
 // positions and statuses of kept ones patched, new replies and comments
-// appended. Creation time, author, text and id of a kept comment stay.
+// added at the end of the list (before its extension list, which stays
+// last). Creation time, author, text and id of a kept comment stay.
 void patch_comment_list_part(CommentPatches& patches, const xml::XmlElement& list, const xml::XmlElementSpan& span,
                              model::CommentFlavor flavor, const std::vector<CommentEntry>& entries, bool top_level,
                              std::uint32_t slide_id);
@@ -81,7 +82,8 @@ xml::XmlElement new_comment_element(const CommentEntry& entry, model::CommentFla
 
 // The patches that bring an existing author list in line with the authors:
 // legacy authors' lastIdx raised to their last index (never lowered), and
-// authors the part does not list yet appended.
+// authors the part does not list yet added at the end (before an extension
+// list).
 void patch_comment_authors_part(CommentPatches& patches, const xml::XmlElement& list, const xml::XmlElementSpan& span,
                                 model::CommentFlavor flavor, const std::vector<model::CommentAuthor>& authors);
 

@@ -86,6 +86,12 @@ TEST(CommentPatches, ModernListsChangeOnlyWhereTheCommentsDid) {
        R"(<p188:cmLst xmlns:p188="urn:m"><p188:cm authorId="1" id="N")" + kDeclarations +
            R"(><pc:sldMkLst><pc:docMk/><pc:sldMk sldId="256"/></pc:sldMkLst><p188:pos x="5" y="6"/>)" + body("hi") +
            "</p188:cm></p188:cmLst>"},
+      {"a new comment goes before the list's extension list",
+       open + R"(<p188:cm id="A"/><p188:extLst/></p188:cmLst>)",
+       {modern("A"), CommentEntry{"N", "1", "hi", {}, std::nullopt, std::nullopt, 5, 6, 0}},
+       open + R"(<p188:cm id="A"/><p188:cm authorId="1" id="N")" + kDeclarations +
+           R"(><pc:sldMkLst><pc:docMk/><pc:sldMk sldId="256"/></pc:sldMkLst><p188:pos x="5" y="6"/>)" + body("hi") +
+           "</p188:cm><p188:extLst/></p188:cmLst>"},
       {"new replies go before the text or at the end of the reply list; replies that went are cut",
        open + R"(<p188:cm id="A" authorId="1">)" + body("a") + R"(</p188:cm><p188:cm id="B" authorId="1">)" +
            "<p188:replyLst>" + reply_r0 + R"(<p188:reply id="RX" authorId="1"/></p188:replyLst>)" + body("b") +
