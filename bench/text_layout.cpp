@@ -127,7 +127,9 @@ void add_synthetic_categories() {
   }
   // One 4 MiB run in a wide box: the longest text a body may hold.
   Category huge_category{"latin_4mib_wide"};
-  CorpusBody huge = synthetic({paragraph({run(words(9, 4'194'304, latin, " "))})}, false);
+  std::string huge_text = words(9, 4'194'304, latin, " ");
+  huge_text.resize(4'194'304);  // the words overshoot; ASCII, so any cut is a character boundary
+  CorpusBody huge = synthetic({paragraph({run(std::move(huge_text))})}, false);
   huge.box = {0, 0, 100'000, 100};
   huge_category.bodies.push_back(std::move(huge));
   for (Category* c : {&latin_category, &mixed_category, &hebrew_category, &japanese_category, &huge_category}) {
