@@ -36,6 +36,15 @@ DeckResult<crdt::SharedMap> insert_shape_record(crdt::WriteTransaction& txn, crd
   return record;
 }
 
+// The record's "textStories" (as given) and "children" (none), stored as list
+// values like the records of the source file.
+DeckResult<void> write_id_lists(crdt::WriteTransaction& txn, crdt::SharedMap& record,
+                                crdt::AnyValue::Array stories) {
+  VELMORA_TRY(deck_result(record.insert(txn, "textStories", crdt::AnyValue::array(std::move(stories)))));
+  VELMORA_TRY(deck_result(record.insert(txn, "children", crdt::AnyValue::array({}))));
+  return {};
+}
+
 // The slide's "shapes" array and its length, looked up before anything is
 // written.
 struct SlideShapes {
@@ -102,8 +111,7 @@ DeckResult<ShapeEdit> edit_add_shape(DeckSession& session, EditOrigin origin, co
   crdt::SharedMap record = VELMORA_TRY(insert_shape_record(txn, shapes, shape_id, shape_name, rect, geometry));
   VELMORA_TRY(deck_result(write_adjust_values_json(record, txn, adjust)));
   VELMORA_TRY(deck_result(write_fill_json(record, txn, shape_fill)));
-  VELMORA_TRY(deck_result(record.insert_new_array(txn, "textStories")));
-  VELMORA_TRY(deck_result(record.insert_new_array(txn, "children")));
+  VELMORA_TRY(write_id_lists(txn, record, {}));
   VELMORA_TRY(deck_result(order.push_back_str(txn, shape_id)));
   return ShapeEdit{slide_id, shape_id, index};
 }
@@ -127,9 +135,7 @@ DeckResult<ShapeEdit> edit_add_text_box(DeckSession& session, EditOrigin origin,
   VELMORA_TRY(create_text_story(stories, txn, story_id, paragraph_id, text, style));
   crdt::SharedMap record = VELMORA_TRY(insert_shape_record(txn, shapes, shape_id, shape_name, rect, "rect"));
   VELMORA_TRY(deck_result(write_fill_json(record, txn, model::shape_fill_of_type("none"))));
-  crdt::SharedArray listed = VELMORA_TRY(deck_result(record.insert_new_array(txn, "textStories")));
-  VELMORA_TRY(deck_result(listed.push_back_str(txn, story_id)));
-  VELMORA_TRY(deck_result(record.insert_new_array(txn, "children")));
+  VELMORA_TRY(write_id_lists(txn, record, {crdt::AnyValue::string(story_id)}));
   VELMORA_TRY(deck_result(order.push_back_str(txn, shape_id)));
   return ShapeEdit{slide_id, shape_id, index};
 }
