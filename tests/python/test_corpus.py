@@ -83,5 +83,7 @@ def test_corpus_deck_round_trip(path):
     if styled:
         index = [sl.id for sl in reopened.snapshot().slides].index(slide_id)
         painted = [s for s in independent.slides[index].shapes if s.name == shape.name and s.left == shape.x + 12700]
-        assert painted and str(painted[0].fill.fore_color.rgb) == "336699"
+        assert painted
+        if hasattr(painted[0], "fill"):  # python-pptx gives connectors no fill
+            assert str(painted[0].fill.fore_color.rgb) == "336699"
     print(f"{path.name}: {counts}")
