@@ -38,8 +38,7 @@ DeckResult<crdt::SharedMap> insert_shape_record(crdt::WriteTransaction& txn, crd
 
 // The record's "textStories" (as given) and "children" (none), stored as list
 // values like the records of the source file.
-DeckResult<void> write_id_lists(crdt::WriteTransaction& txn, crdt::SharedMap& record,
-                                crdt::AnyValue::Array stories) {
+DeckResult<void> write_id_lists(crdt::WriteTransaction& txn, crdt::SharedMap& record, crdt::AnyValue::Array stories) {
   VELMORA_TRY(deck_result(record.insert(txn, "textStories", crdt::AnyValue::array(std::move(stories)))));
   VELMORA_TRY(deck_result(record.insert(txn, "children", crdt::AnyValue::array({}))));
   return {};
