@@ -40,15 +40,16 @@ std::expected<void, std::string> fill_canvas(cairo_surface_t* canvas, const Back
 std::expected<CanvasSize, std::string> canvas_size(float width, float height, float scale) {
   const double w = std::max(1.0, std::ceil(static_cast<double>(width * scale)));
   const double h = std::max(1.0, std::ceil(static_cast<double>(height * scale)));
-  if (!(w <= max_side) || !(h <= max_side) || !(w * h <= max_pixels)) return std::unexpected("invalid pixmap size");
+  if (!std::isfinite(width * scale) || !std::isfinite(height * scale) || !(w <= max_side) || !(h <= max_side) ||
+      !(w * h <= max_pixels))
+    return std::unexpected("invalid pixmap size");
   return CanvasSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
 std::expected<RenderedPng, std::string> render_display_list(const render::DisplayList& list, float scale,
-                                                            const BackgroundMode& background,
+                                                            CanvasSize size, const BackgroundMode& background,
                                                             const RenderInputs& inputs, GlyphOutlineCache& glyphs,
                                                             PictureCache& pictures, std::uint64_t shadow_area_limit) {
-  const CanvasSize size = VELMORA_TRY(canvas_size(list.width, list.height, scale));
   Surface canvas = make_surface(CAIRO_FORMAT_ARGB32, size.width, size.height);
   if (!canvas) return std::unexpected("invalid pixmap size");
   VELMORA_TRY(fill_canvas(canvas.get(), background));

@@ -31,8 +31,10 @@ struct CanvasSize {
 // a side and 16,777,216 pixels; else "invalid pixmap size".
 std::expected<CanvasSize, std::string> canvas_size(float width, float height, float scale);
 
+// Paints the list onto a canvas of the given size (see canvas_size).
 std::expected<RenderedPng, std::string> render_display_list(
-    const render::DisplayList& list, float scale, const BackgroundMode& background, const RenderInputs& inputs,
-    GlyphOutlineCache& glyphs, PictureCache& pictures, std::uint64_t shadow_area_limit = default_shadow_area_limit);
+    const render::DisplayList& list, float scale, CanvasSize size, const BackgroundMode& background,
+    const RenderInputs& inputs, GlyphOutlineCache& glyphs, PictureCache& pictures,
+    std::uint64_t shadow_area_limit = default_shadow_area_limit);
 
 }  // namespace velmora::raster
