@@ -25,7 +25,8 @@ TEST(GlyphOutlineCache, ReadsOncePerGlyphUntilEvicted) {
   // 8,192 other glyphs push it out (DejaVu Sans has well over 5,000 glyphs;
   // unknown face ids are not counted, so take glyphs of two registrations).
   const text::FontId second = bench.register_face(dejavu);
-  const auto glyph_count = static_cast<std::uint32_t>(hb_face_get_glyph_count(hb_font_get_face(bench.fonts.face(face)->shaper_font())));
+  const auto glyph_count =
+      static_cast<std::uint32_t>(hb_face_get_glyph_count(hb_font_get_face(bench.fonts.face(face)->shaper_font())));
   std::uint32_t inserted = 0;
   for (text::FontId id : {face, second}) {
     for (std::uint32_t g = 0; g < glyph_count && inserted < GlyphOutlineCache::capacity; ++g) {
@@ -56,8 +57,7 @@ TEST(GlyphOutlineCache, SpacesUnknownFacesAndBounds) {
   EXPECT_EQ(bench.glyphs.outline(other, 0, 1).error(), "glyph cache is bound to another font store");
 }
 
-render::DisplayItem text_box(float x, float y, float w, float h, bool overflow, text::GlyphRun run,
-                             float baseline) {
+render::DisplayItem text_box(float x, float y, float w, float h, bool overflow, text::GlyphRun run, float baseline) {
   render::TextBoxItem box;
   box.x = x;
   box.y = y;
@@ -93,8 +93,8 @@ TEST(TextBoxes, GlyphsClipUnderlineAndFailures) {
   EXPECT_EQ(ink(*clipped, 9, 30), 0);
   EXPECT_GT(ink(*open, 9, 30), 10);
 
-  // A run without glyphs still draws its underline: top at baseline + 1.6,
-  // thickness 1.
+  // A run without glyphs still draws its underline: from baseline + 1.6 down
+  // by 1 (11.6 .. 12.6).
   text::GlyphRun underlined = run;
   underlined.glyphs.clear();
   underlined.underline = true;
@@ -102,8 +102,10 @@ TEST(TextBoxes, GlyphsClipUnderlineAndFailures) {
   underlined.width = 20;
   auto line = bench.render(test::slide(30, 30, {text_box(0, 0, 30, 30, false, underlined, 10)}));
   ASSERT_TRUE(line);
-  EXPECT_LT(line->at(10, 11)[0], 128);
+  EXPECT_LT(line->at(10, 12)[0], 128);
+  EXPECT_LT(line->at(10, 11)[0], 255);
   EXPECT_EQ(line->at(10, 13)[0], 255);
+  EXPECT_EQ(line->at(1, 12)[0], 255);
 
   text::GlyphRun zero = underlined;
   zero.font_size_px = 0;
