@@ -80,7 +80,7 @@ std::vector<float> column_edges(const std::vector<double>& widths, float x, doub
   double sum = 0;
   for (double w : widths) {
     sum += w * factor;
-    edges.push_back(sanitize_px(static_cast<float>(sum)) + x);
+    edges.push_back(sanitize_px(sanitize_px(static_cast<float>(sum)) + x));
   }
   return edges;
 }
@@ -219,7 +219,7 @@ std::expected<void, LayoutError> layout_table(LayoutContext& context, const Grap
     if (sum < span.needed) heights[span.row + span.row_span - 1] += span.needed - sum;
   }
   std::vector<float> y_edges{box.y};
-  for (float h : heights) y_edges.push_back(y_edges.back() + h);
+  for (float h : heights) y_edges.push_back(sanitize_px(y_edges.back() + h));
 
   const std::size_t first_child = context.items.size();
   for (const PlacedCell& placed : cells) {

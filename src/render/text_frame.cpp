@@ -67,8 +67,8 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
                       kind == VerticalTextKind::MongolianVertical;
   float fx = frame.x, fy = frame.y, fw = frame.w, fh = frame.h;
   if (turned) {
-    fx = frame.x + (frame.w - frame.h) / 2;
-    fy = frame.y + (frame.h - frame.w) / 2;
+    fx = sanitize_px(frame.x + (frame.w - frame.h) / 2);
+    fy = sanitize_px(frame.y + (frame.h - frame.w) / 2);
     std::swap(fw, fh);
   }
 
@@ -91,8 +91,8 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
   const float inset_down = emu_to_px_divided(side[1] + side[3]);
 
   TextBox area;
-  area.x = fx + inset_left + frame.inset_x;
-  area.y = fy + inset_top + frame.inset_y;
+  area.x = sanitize_px(fx + inset_left + frame.inset_x);
+  area.y = sanitize_px(fy + inset_top + frame.inset_y);
   area.width = fw - inset_across - 2 * frame.inset_x;
   area.height = fh - inset_down - 2 * frame.inset_y;
   if (area.width < 1) area.width = 1;
