@@ -145,7 +145,9 @@ TEST(LeafShapes, CustomPathsEachBecomeAnItemAndCount) {
     custom.paths.push_back(path);
   }
   deck.master().shapes = {custom};
-  LayoutContext context(fonts(), deck.package, pptx::style::default_theme(), model::ThemeFormatScheme{});
+  const model::Theme theme = pptx::style::default_theme();
+  const model::ThemeFormatScheme scheme;
+  LayoutContext context(fonts(), deck.package, theme, scheme);
   ASSERT_TRUE(layout_inherited_shape_tree(context, deck.master().shapes[0], "c", PixelMapping{}));
   EXPECT_EQ(context.shape_count, 3u);
   ASSERT_EQ(context.items.size(), 3u);

@@ -197,7 +197,9 @@ TEST(SlideLayout, DiagramDrawingsThatNestThemselvesEndInAPlaceholder) {
 TEST(SlideLayout, DeepGroupTreesLayOutWithoutDeepRecursion) {
   constexpr int depth = 10'000;
   Deck deck;
-  LayoutContext context(fonts(), deck.package, pptx::style::default_theme(), model::ThemeFormatScheme{});
+  const model::Theme theme = pptx::style::default_theme();
+  const model::ThemeFormatScheme scheme;
+  LayoutContext context(fonts(), deck.package, theme, scheme);
   // Built from the leaf up, by moving each level into the next.
   model::ShapeNode node = shape(1, 0, 0, 10, 10);
   for (int i = 0; i < depth; ++i) {
