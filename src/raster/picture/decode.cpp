@@ -355,13 +355,21 @@ std::optional<DecodedImage> tiff_decode(Bytes bytes) {
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
     return std::nullopt;
   }
+  // The reader hands out premultiplied colour, whichever alpha the file
+  // stores; the pictures pipeline wants it straight.
   DecodedImage out{width, height, std::vector<std::uint8_t>(4 * raster.size())};
   for (std::size_t i = 0; i < raster.size(); ++i) {
     const std::uint32_t p = raster[i];
-    out.rgba[4 * i] = static_cast<std::uint8_t>(TIFFGetR(p));
-    out.rgba[4 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(p));
-    out.rgba[4 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(p));
-    out.rgba[4 * i + 3] = static_cast<std::uint8_t>(TIFFGetA(p));
+    const std::uint32_t a = TIFFGetA(p);
+    auto straight = [a](std::uint32_t c) {
+      if (a == 255) return static_cast<std::uint8_t>(c);
+      if (a == 0) return std::uint8_t{0};
+      return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    out.rgba[4 * i] = straight(TIFFGetR(p));
+    out.rgba[4 * i + 1] = straight(TIFFGetG(p));
+    out.rgba[4 * i + 2] = straight(TIFFGetB(p));
+    out.rgba[4 * i + 3] = static_cast<std::uint8_t>(a);
   }
   return out;
 }

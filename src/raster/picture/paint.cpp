@@ -256,6 +256,27 @@ Surface build_picture_tile(const CachedPicture& picture, const render::ImageCrop
   // Canvas pixels per source pixel, along each axis.
   double ax = picture.intrinsic_width * scale_x * s / picture.width;
   double ay = picture.intrinsic_height * scale_y * s / picture.height;
+  Context cr(cairo_create(canvas.get()));
+  if (ax * sw < 1 && ay * sh < 1) {
+    // A whole tile within one canvas pixel: every pixel shows its mean.
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) {
+        const std::uint32_t p = argb_row(source.get(), y)[x];
+        for (int c = 0; c < 4; ++c) sums[c] += (p >> (8 * c)) & 0xFFu;
+      }
+    }
+    const double n = static_cast<double>(sw) * sh, a = sums[3] / n;
+    if (a > 0) {
+      cairo_set_source_rgba(cr.get(), sums[2] / n / a, sums[1] / n / a, sums[0] / n / a, a / 255.0);
+    } else {
+      cairo_set_source_rgba(cr.get(), 0, 0, 0, 0);
+    }
+    cairo_paint(cr.get());
+    cr.reset();
+    cairo_surface_flush(canvas.get());
+    return canvas;
+  }
   // A source pixel far smaller than a canvas pixel is sampled from halved
   // copies, which keeps the repeat exact in size and the cost bounded.
   Surface reduced;
@@ -271,20 +292,14 @@ Surface build_picture_tile(const CachedPicture& picture, const render::ImageCrop
     sw = w;
     sh = h;
   }
-  Context cr(cairo_create(canvas.get()));
   Pattern pattern(cairo_pattern_create_for_surface(tile));
   const auto inverse = Affine::scale(ax, ay).inverse();
-  if (inverse && usable_pattern_matrix(*inverse)) {
-    const cairo_matrix_t matrix = inverse->to_cairo();
-    cairo_pattern_set_matrix(pattern.get(), &matrix);
-    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
-    cairo_set_source(cr.get(), pattern.get());
-  } else {
-    // A whole tile smaller than a pixel's sliver: its mean colour.
-    cairo_set_source_surface(cr.get(), tile, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_REPEAT);
-  }
+  if (!inverse || !usable_pattern_matrix(*inverse)) return nullptr;
+  const cairo_matrix_t matrix = inverse->to_cairo();
+  cairo_pattern_set_matrix(pattern.get(), &matrix);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+  cairo_set_source(cr.get(), pattern.get());
   cairo_paint(cr.get());
   cr.reset();
   cairo_surface_flush(canvas.get());
