@@ -46,34 +46,41 @@ std::expected<CanvasSize, std::string> canvas_size(float width, float height, fl
   return CanvasSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
+std::expected<std::uint64_t, std::string> paint_display_list(const render::DisplayList& list, float scale,
+                                                             cairo_surface_t* canvas, const BackgroundMode& background,
+                                                             const RenderInputs& inputs, GlyphOutlineCache& glyphs,
+                                                             PictureCache& pictures, std::uint64_t shadow_area_limit) {
+  VELMORA_TRY(fill_canvas(canvas, background));
+  const Affine render_transform = Affine::scale(scale, scale);
+  RasterContext context(canvas, scale, inputs, glyphs, pictures);
+  context.shadow_area_limit = shadow_area_limit;
+  if (list.background) {
+    const SlideRect slide = VELMORA_TRY(check_slide_rect(list.width, list.height));
+    const Pattern paint = VELMORA_TRY(make_gradient_shader(*list.background, 0, 0, slide.width, slide.height));
+    fill_path(context.canvas, rect_path(0, 0, slide.width, slide.height), render_transform, paint.get(), false,
+              nullptr);
+  }
+  for (const render::DisplayItem& item : list.primitives) {
+    VELMORA_TRY(paint_item(context, item, render_transform, nullptr));
+  }
+  context.canvas_context.reset();
+  cairo_surface_flush(canvas);
+  return context.skipped_images;
+}
+
 std::expected<RenderedPng, std::string> render_display_list(const render::DisplayList& list, float scale,
                                                             CanvasSize size, const BackgroundMode& background,
                                                             const RenderInputs& inputs, GlyphOutlineCache& glyphs,
                                                             PictureCache& pictures, std::uint64_t shadow_area_limit) {
   Surface canvas = make_surface(CAIRO_FORMAT_ARGB32, size.width, size.height);
   if (!canvas) return std::unexpected("invalid pixmap size");
-  VELMORA_TRY(fill_canvas(canvas.get(), background));
-  const Affine render_transform = Affine::scale(scale, scale);
-  {
-    RasterContext context(canvas.get(), scale, inputs, glyphs, pictures);
-    context.shadow_area_limit = shadow_area_limit;
-    if (list.background) {
-      const SlideRect slide = VELMORA_TRY(check_slide_rect(list.width, list.height));
-      const Pattern paint = VELMORA_TRY(make_gradient_shader(*list.background, 0, 0, slide.width, slide.height));
-      fill_path(context.canvas, rect_path(0, 0, slide.width, slide.height), render_transform, paint.get(), false,
-                nullptr);
-    }
-    for (const render::DisplayItem& item : list.primitives) {
-      VELMORA_TRY(paint_item(context, item, render_transform, nullptr));
-    }
-    RenderedPng result;
-    result.skipped_images = context.skipped_images;
-    context.canvas_context.reset();
-    result.bytes = VELMORA_TRY(encode_png(canvas.get()));
-    result.width = static_cast<std::uint32_t>(size.width);
-    result.height = static_cast<std::uint32_t>(size.height);
-    return result;
-  }
+  RenderedPng result;
+  result.skipped_images = VELMORA_TRY(
+      paint_display_list(list, scale, canvas.get(), background, inputs, glyphs, pictures, shadow_area_limit));
+  result.bytes = VELMORA_TRY(encode_png(canvas.get()));
+  result.width = static_cast<std::uint32_t>(size.width);
+  result.height = static_cast<std::uint32_t>(size.height);
+  return result;
 }
 
 }  // namespace velmora::raster

@@ -31,7 +31,15 @@ struct CanvasSize {
 // a side and 16,777,216 pixels; else "invalid pixmap size".
 std::expected<CanvasSize, std::string> canvas_size(float width, float height, float scale);
 
-// Paints the list onto a canvas of the given size (see canvas_size).
+// Fills an ARGB32 canvas by the background mode and paints the list over it;
+// returns the count of pictures not drawn.
+std::expected<std::uint64_t, std::string> paint_display_list(
+    const render::DisplayList& list, float scale, cairo_surface_t* canvas, const BackgroundMode& background,
+    const RenderInputs& inputs, GlyphOutlineCache& glyphs, PictureCache& pictures,
+    std::uint64_t shadow_area_limit = default_shadow_area_limit);
+
+// Paints the list onto a new canvas of the given size (see canvas_size) and
+// encodes it.
 std::expected<RenderedPng, std::string> render_display_list(
     const render::DisplayList& list, float scale, CanvasSize size, const BackgroundMode& background,
     const RenderInputs& inputs, GlyphOutlineCache& glyphs, PictureCache& pictures,

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -45,40 +46,53 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::ui
 }
 
 // A filtered byte read as signed 8-bit, by its absolute value.
-inline std::uint32_t cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+inline std::uint32_t cost(std::uint8_t v) {
+  const int s = static_cast<std::int8_t>(v);
+  return static_cast<std::uint32_t>(s < 0 ? -s : s);
+}
 
+// Branch-free, so the row loops vectorise.
 inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  const int p = a + b - c;
-  const int pa = p > a ? p - a : a - p;
-  const int pb = p > b ? p - b : b - p;
-  const int pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  const int pa = std::abs(b - c);          // |p - a| with p = a + b - c
+  const int pb = std::abs(a - c);          // |p - b|
+  const int pc = std::abs(a + b - c - c);  // |p - c|
+  const std::uint8_t bc = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : bc;
 }
 
 enum Filter : std::uint8_t { kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
-// Predictor of byte i of `row` for a filter, `prior` being the row above.
+// Predictor from the byte to the left, the byte above and the byte above
+// the left one.
 template <Filter filter>
-inline std::uint8_t predict(const std::uint8_t* row, const std::uint8_t* prior, std::size_t i) {
-  const std::uint8_t left = i >= 4 ? row[i - 4] : 0;
-  const std::uint8_t up = prior[i];
+inline std::uint8_t predict(std::uint8_t left, std::uint8_t up, std::uint8_t up_left) {
   if constexpr (filter == kSub) return left;
   if constexpr (filter == kUp) return up;
   if constexpr (filter == kAverage) return static_cast<std::uint8_t>((left + up) >> 1);
-  if constexpr (filter == kPaeth) return paeth(left, up, i >= 4 ? prior[i - 4] : 0);
+  if constexpr (filter == kPaeth) return paeth(left, up, up_left);
+}
+
+// Calls visit(i, filtered byte) for every byte of the row; the first pixel
+// has nothing to its left.
+template <Filter filter, typename Visit>
+inline void filter_row(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, Visit&& visit) {
+  const std::size_t head = n < 4 ? n : 4;
+  for (std::size_t i = 0; i < head; ++i) visit(i, static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0)));
+  for (std::size_t i = head; i < n; ++i) {
+    visit(i, static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4])));
+  }
 }
 
 template <Filter filter>
 std::uint64_t filter_cost(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
-  std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += cost(static_cast<std::uint8_t>(row[i] - predict<filter>(row, prior, i)));
+  std::uint32_t sum = 0;  // at most 128 a byte; cairo rows hold at most 131,068 bytes
+  filter_row<filter>(row, prior, n, [&](std::size_t, std::uint8_t v) { sum += cost(v); });
   return sum;
 }
 
 template <Filter filter>
 void apply_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - predict<filter>(row, prior, i));
+  filter_row<filter>(row, prior, n, [&](std::size_t i, std::uint8_t v) { out[i] = v; });
 }
 
 void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
@@ -97,6 +111,8 @@ void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* pr
 // Up, Sub, Average, Paeth in that order; the smallest sum wins, a later
 // filter winning a tie, and a zero sum is taken at once.
 Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+  // A row equal to the one above filters Up to zeros.
+  if (std::memcmp(row, prior, n) == 0) return kUp;
   Filter best = kUp;
   std::uint64_t best_cost = filter_cost<kUp>(row, prior, n);
   if (best_cost == 0) return kUp;
