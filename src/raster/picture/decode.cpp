@@ -167,7 +167,7 @@ int gif_input(GifFileType* gif, GifByteType* buffer, int length) {
   auto* cursor = static_cast<MemoryCursor*>(gif->UserData);
   const std::size_t n =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), cursor->bytes.size() - cursor->at);
-  std::memcpy(buffer, cursor->bytes.data() + cursor->at, n);
+  if (n > 0) std::memcpy(buffer, cursor->bytes.data() + cursor->at, n);
   cursor->at += n;
   return static_cast<int>(n);
 }
@@ -296,7 +296,7 @@ tmsize_t tiff_read(thandle_t handle, void* buffer, tmsize_t size) {
   auto* cursor = static_cast<MemoryCursor*>(handle);
   const std::size_t n =
       std::min<std::size_t>(static_cast<std::size_t>(std::max<tmsize_t>(size, 0)), cursor->bytes.size() - cursor->at);
-  std::memcpy(buffer, cursor->bytes.data() + cursor->at, n);
+  if (n > 0) std::memcpy(buffer, cursor->bytes.data() + cursor->at, n);
   cursor->at += n;
   return static_cast<tmsize_t>(n);
 }
