@@ -49,7 +49,7 @@ Surface halve(cairo_surface_t* source, int width, int height) {
   return out;
 }
 
-// Paints the placed pixels under `to_device`, sampled smoothly. A strong
+// Paints the placed pixels under `to_device` with cubic sampling. A strong
 // reduction first halves the pixels until each output pixel spans at most
 // two source pixels, so sampling costs the same at any reduction.
 void draw_placed(const Target& target, const Placed& placed, const Affine& to_device, const ClipMask* mask) {
@@ -76,7 +76,7 @@ void draw_placed(const Target& target, const Placed& placed, const Affine& to_de
   Pattern pattern(cairo_pattern_create_for_surface(source));
   const cairo_matrix_t matrix = inverse->to_cairo();
   cairo_pattern_set_matrix(pattern.get(), &matrix);
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BEST);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
   through_mask(target, mask, *bounds, [&] {
     cairo_set_source(target.cr, pattern.get());
@@ -297,7 +297,7 @@ Surface build_picture_tile(const CachedPicture& picture, const render::ImageCrop
   if (!inverse || !usable_pattern_matrix(*inverse)) return nullptr;
   const cairo_matrix_t matrix = inverse->to_cairo();
   cairo_pattern_set_matrix(pattern.get(), &matrix);
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BEST);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
   cairo_set_source(cr.get(), pattern.get());
   cairo_paint(cr.get());
