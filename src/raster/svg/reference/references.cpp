@@ -21,7 +21,35 @@ bool is_unicode_space(std::uint32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// The code point starting at `p` and its byte length (a lone byte as itself).
+std::pair<std::uint32_t, std::size_t> decode_utf8(const unsigned char* p, std::size_t avail) {
+  const std::uint32_t c = p[0];
+  if (c >= 0xF0 && avail >= 4) return {((c & 7) << 18) | ((p[1] & 63u) << 12) | ((p[2] & 63u) << 6) | (p[3] & 63u), 4};
+  if (c >= 0xE0 && avail >= 3) return {((c & 15) << 12) | ((p[1] & 63u) << 6) | (p[2] & 63u), 3};
+  if (c >= 0xC0 && avail >= 2) return {((c & 31) << 6) | (p[1] & 63u), 2};
+  return {c, 1};
+}
+
 }  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t begin = 0, end = text.size();
+  while (begin < end) {
+    auto [c, len] = decode_utf8(p + begin, end - begin);
+    if (!is_unicode_space(c)) break;
+    begin += len;
+  }
+  // Scan backwards to the start of each trailing character.
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (p[start] & 0xC0) == 0x80) --start;
+    auto [c, len] = decode_utf8(p + start, end - start);
+    if (start + len != end || !is_unicode_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
 
 std::expected<SvgRef, SvgReason> parse_svg_href(std::string_view text) {
   std::size_t p = 0;
@@ -74,15 +102,7 @@ bool is_valid_svg_id(std::string_view id) {
   const auto* p = reinterpret_cast<const unsigned char*>(id.data());
   const std::size_t n = id.size();
   for (std::size_t i = 0; i < n;) {
-    std::uint32_t c = p[i];
-    std::size_t len = 1;
-    if (c >= 0xF0 && i + 3 < n) {
-      c = ((c & 7) << 18) | ((p[i + 1] & 63u) << 12) | ((p[i + 2] & 63u) << 6) | (p[i + 3] & 63u), len = 4;
-    } else if (c >= 0xE0 && i + 2 < n) {
-      c = ((c & 15) << 12) | ((p[i + 1] & 63u) << 6) | (p[i + 2] & 63u), len = 3;
-    } else if (c >= 0xC0 && i + 1 < n) {
-      c = ((c & 31) << 6) | (p[i + 1] & 63u), len = 2;
-    }
+    auto [c, len] = decode_utf8(p + i, n - i);
     i += len;
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_unicode_space(c)) return false;
     switch (c) {

@@ -30,6 +30,9 @@ std::expected<SvgRef, SvgReason> check_reference_url(std::string_view value);
 // appends the ids to `ids`.
 SvgReason check_svg_references(std::string_view text, std::vector<std::string_view>& ids);
 
+// The text with Unicode white space trimmed at both ends.
+std::string_view trim_unicode_space(std::string_view text);
+
 // One bit per element name of the kept vocabulary; 0 for other names.
 std::uint32_t svg_element_kind_bit(std::string_view local_name);
 // 1 to 256 bytes without white space, controls or ()'"\;,<>&{}.
