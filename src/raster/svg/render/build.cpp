@@ -634,7 +634,7 @@ void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& 
     }
     auto group = std::make_unique<RenderGroup>();
     group->opacity = static_cast<float>(opacity);
-    group->transform = Transform::from(parent_m);
+    group->transform = Transform::from(m);
     group->layer_bbox = path->stroke_bbox;
     group->has_layer_bbox = true;
     if (st.v[p_clip_path] != "none") group->clip = clip(st.v[p_clip_path], *local_box, depth);

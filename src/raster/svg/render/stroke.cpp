@@ -1,0 +1,253 @@
+#include "raster/svg/render/stroke.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velmora::raster::svg {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxCurvePieces = 256;
+
+struct P {
+  double x, y;
+};
+P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
+P operator*(P a, double k) { return {a.x * k, a.y * k}; }
+double len(P a) { return std::hypot(a.x, a.y); }
+
+struct Polyline {
+  std::vector<P> points;
+  bool closed = false;
+};
+
+std::vector<Polyline> flatten(const PathData& data, double tolerance) {
+  std::vector<Polyline> out;
+  P current{0, 0}, start{0, 0};
+  auto add = [&](P p) {
+    if (out.empty()) out.push_back({{current}, false});
+    out.back().points.push_back(p);
+    current = p;
+  };
+  for (const auto& s : data.segments) {
+    switch (s.kind) {
+      case SegmentKind::move:
+        current = start = {s.x[0], s.y[0]};
+        out.push_back({{current}, false});
+        break;
+      case SegmentKind::line:
+        add({s.x[0], s.y[0]});
+        break;
+      case SegmentKind::quad:
+      case SegmentKind::cubic: {
+        const int k = s.points();
+        P c[4] = {current, {s.x[0], s.y[0]}, {s.x[1], s.y[1]}, {s.x[2], s.y[2]}};
+        double legs = 0;
+        for (int i = 0; i < k; ++i) legs += len(c[i + 1] - c[i]);
+        int n = static_cast<int>(std::ceil(std::sqrt(legs / std::max(tolerance, 1e-9))));
+        n = std::clamp(n, 1, kMaxCurvePieces);
+        for (int i = 1; i <= n; ++i) {
+          const double t = static_cast<double>(i) / n, u = 1 - t;
+          P p = k == 2 ? c[0] * (u * u) + c[1] * (2 * u * t) + c[2] * (t * t)
+                       : c[0] * (u * u * u) + c[1] * (3 * u * u * t) + c[2] * (3 * u * t * t) + c[3] * (t * t * t);
+          add(p);
+        }
+        break;
+      }
+      case SegmentKind::close:
+        if (!out.empty()) out.back().closed = true;
+        current = start;
+        out.push_back({{current}, false});
+        break;
+    }
+  }
+  // Drop repeated points; keep polylines with a segment.
+  std::vector<Polyline> kept;
+  for (auto& pl : out) {
+    Polyline clean{{}, pl.closed};
+    for (P p : pl.points)
+      if (clean.points.empty() || len(p - clean.points.back()) > 0) clean.points.push_back(p);
+    if (clean.closed && clean.points.size() > 1 && len(clean.points.front() - clean.points.back()) == 0)
+      clean.points.pop_back();
+    if (clean.points.size() >= 2) kept.push_back(std::move(clean));
+  }
+  return kept;
+}
+
+std::vector<Polyline> dash(const std::vector<Polyline>& lines, const std::vector<float>& pattern, double offset) {
+  double total = 0;
+  for (float d : pattern) total += d;
+  std::vector<Polyline> out;
+  if (!(total > 0) || !std::isfinite(total)) return lines;
+  for (const auto& pl : lines) {
+    // Position in the pattern at the start of each subpath.
+    double phase = std::fmod(offset, total);
+    if (phase < 0) phase += total;
+    std::size_t index = 0;
+    while (phase >= pattern[index]) {
+      phase -= pattern[index];
+      index = (index + 1) % pattern.size();
+    }
+    double left = pattern[index] - phase;
+    bool on = index % 2 == 0;
+    Polyline piece;
+    if (on) piece.points.push_back(pl.points[0]);
+    const std::size_t n = pl.points.size() + (pl.closed ? 1 : 0);
+    std::size_t guard = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      P a = pl.points[i - 1], b = pl.points[i % pl.points.size()];
+      double seg = len(b - a);
+      while (seg > left) {
+        if (++guard > 1000000) return out;
+        const P cut = a + (b - a) * (left / seg);
+        if (on) {
+          piece.points.push_back(cut);
+          out.push_back(std::move(piece));
+          piece = {};
+        } else {
+          piece.points.push_back(cut);
+        }
+        seg -= left;
+        a = cut;
+        index = (index + 1) % pattern.size();
+        left = pattern[index];
+        on = !on;
+      }
+      left -= seg;
+      if (on) piece.points.push_back(b);
+    }
+    if (on && piece.points.size() >= 2) out.push_back(std::move(piece));
+  }
+  std::erase_if(out, [](const Polyline& p) { return p.points.size() < 2; });
+  return out;
+}
+
+class Outliner {
+ public:
+  Outliner(double half, double tolerance, const RenderStroke& s) : h_(half), tol_(tolerance), s_(s) {}
+
+  void polyline(const Polyline& pl) {
+    const std::size_t n = pl.points.size();
+    const std::size_t segments = pl.closed ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+      const P a = pl.points[i], b = pl.points[(i + 1) % n];
+      const P nn = normal(b - a);
+      polygon({a + nn, b + nn, b - nn, a - nn});
+    }
+    for (std::size_t i = pl.closed ? 0 : 1; i < (pl.closed ? n : n - 1); ++i) {
+      const P prev = pl.points[(i + n - 1) % n], at = pl.points[i], next = pl.points[(i + 1) % n];
+      join(prev, at, next);
+    }
+    if (!pl.closed) {
+      cap(pl.points[1], pl.points[0]);
+      cap(pl.points[n - 2], pl.points[n - 1]);
+    }
+  }
+
+  StrokeOutline take() { return std::move(out_); }
+
+ private:
+  P normal(P d) const {
+    const double l = len(d);
+    return {-d.y / l * h_, d.x / l * h_};
+  }
+  void polygon(std::vector<P> pts) {
+    double area = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const P a = pts[i], b = pts[(i + 1) % pts.size()];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (!(std::fabs(area) > 0)) return;
+    if (area < 0) std::reverse(pts.begin(), pts.end());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      Segment s{i == 0 ? SegmentKind::move : SegmentKind::line};
+      s.x[0] = static_cast<float>(pts[i].x), s.y[0] = static_cast<float>(pts[i].y);
+      out_.path.segments.push_back(s);
+    }
+    out_.path.segments.push_back(Segment{SegmentKind::close});
+    out_.commands += pts.size() + 1;
+  }
+  // A polygon around `c` from angle a0 sweeping `sweep` radians.
+  void fan(P c, double a0, double sweep) {
+    const double step = 2 * std::acos(std::clamp(1 - tol_ / h_, -1.0, 1.0));
+    int n = static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3)));
+    n = std::clamp(n, 2, 64);
+    std::vector<P> pts{c};
+    for (int i = 0; i <= n; ++i) {
+      const double a = a0 + sweep * i / n;
+      pts.push_back({c.x + h_ * std::cos(a), c.y + h_ * std::sin(a)});
+    }
+    polygon(std::move(pts));
+  }
+  void join(P prev, P at, P next) {
+    const P d0 = at - prev, d1 = next - at;
+    const double cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
+    if (cross == 0 && dot > 0) return;  // straight on
+    const P n0 = normal(d0), n1 = normal(d1);
+    // The outer side is opposite the turn.
+    const double side = cross > 0 ? -1 : 1;
+    const P o0 = at + n0 * side, o1 = at + n1 * side;
+    if (s_.join == LineJoin::round) {
+      const double a0 = std::atan2(o0.y - at.y, o0.x - at.x);
+      double sweep = std::atan2(o1.y - at.y, o1.x - at.x) - a0;
+      while (sweep > kPi) sweep -= 2 * kPi;
+      while (sweep < -kPi) sweep += 2 * kPi;
+      fan(at, a0, sweep);
+      return;
+    }
+    if (s_.join == LineJoin::miter || s_.join == LineJoin::miter_clip) {
+      const double cos_theta = dot / (len(d0) * len(d1));
+      const double sin_half = std::sqrt(std::max(0.0, (1 - cos_theta) / 2));
+      // Miter length over stroke width is 1 / sin(half the angle between the segments).
+      const double ratio = std::sqrt(std::max(0.0, (1 + cos_theta) / 2));
+      if (ratio > 0 && 1 / ratio <= s_.miter_limit && sin_half > 0) {
+        const P mid = (n0 + n1) * (0.5 * side);
+        const double ml = len(mid);
+        if (ml > 0) {
+          const P tip = at + mid * (h_ * h_ / (ml * ml));
+          polygon({at, o0, tip, o1});
+          return;
+        }
+      }
+    }
+    polygon({at, o0, o1});
+  }
+  void cap(P from, P end) {
+    if (s_.cap == LineCap::butt) return;
+    const P d = end - from;
+    const double l = len(d);
+    const P u = d * (h_ / l);
+    const P nn = normal(d);
+    if (s_.cap == LineCap::square) {
+      polygon({end + nn, end + nn + u, end - nn + u, end - nn});
+      return;
+    }
+    // From the left normal clockwise through the direction of travel.
+    fan(end, std::atan2(nn.y, nn.x), -kPi);
+  }
+
+  double h_, tol_;
+  const RenderStroke& s_;
+  StrokeOutline out_;
+};
+
+}  // namespace
+
+std::optional<StrokeOutline> stroke_svg_path(const PathData& data, const RenderStroke& stroke, double res_scale) {
+  const double half = stroke.width * 0.5;
+  if (!(half > 0) || !std::isfinite(half)) return std::nullopt;
+  const double tolerance = 0.25 / (res_scale > 0 && std::isfinite(res_scale) ? res_scale : 1);
+  auto lines = flatten(data, tolerance);
+  if (stroke.dashes && !stroke.dashes->empty()) lines = dash(lines, *stroke.dashes, stroke.dash_offset);
+  if (lines.empty()) return std::nullopt;
+  Outliner outliner(half, tolerance, stroke);
+  for (const auto& pl : lines) outliner.polyline(pl);
+  auto out = outliner.take();
+  if (out.commands == 0) return std::nullopt;
+  return out;
+}
+
+}  // namespace velmora::raster::svg
