@@ -204,6 +204,14 @@ std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
   return counts;
 }
 
+// Whether an attribute value holds a reference, "<" or a white space
+// character that normalisation replaces (one pass, no per-byte search).
+bool needs_normalizing(std::string_view raw) {
+  for (char c : raw)
+    if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r') return true;
+  return false;
+}
+
 bool ends_attribute_name(char c) {
   return c == '=' || c == '>' || c == '/' || c == '"' || c == '\'' || is_ascii_space(c);
 }
@@ -611,7 +619,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
         json::invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
-    if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
+    if (!needs_normalizing(raw)) {
       value.assign(raw);
     } else {
       auto normalized = normalize_value(raw);

@@ -148,6 +148,16 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
         if (len && (len->unit == LengthUnit::em || len->unit == LengthUnit::ex)) return SvgReason::over_budget;
       }
     }
+    if (*kind == SvgValueKind::path_data || *kind == SvgValueKind::points) {
+      // Written in place: command letters and canonical numbers need no
+      // escaping, and these kinds never fail.
+      out_.push_back(' ');
+      out_.append(local);
+      out_.append("=\"");
+      normalize_svg_value(*kind, local, a->value, out_, index_);
+      out_.push_back('"');
+      continue;
+    }
     value_.clear();
     if (auto code = normalize_svg_value(*kind, local, a->value, value_, index_); code != SvgReason::ok) return code;
     write_attribute(out_, local, value_);

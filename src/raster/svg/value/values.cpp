@@ -304,10 +304,30 @@ bool contains_ascii_nocase(std::string_view text, std::string_view needle) {
 }
 
 std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s) {
+  // One scan finds the extent and gathers up to 15 significant digits; a
+  // number within them and a small exponent is exact as m x 10^e with one
+  // rounding, the rest goes to the full conversion.
   std::size_t p = 0;
+  const bool negative = p < s.size() && s[p] == '-';
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0, scale = 0;
+  bool exact = true;
+  auto digit = [&](char c, bool fraction) {
+    if (mantissa == 0 && c == '0') {
+      if (fraction) --scale;
+      return;
+    }
+    if (digits < 15) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+      if (fraction) --scale;
+    } else {
+      exact = false;
+    }
+  };
   const std::size_t digits_start = p;
-  while (p < s.size() && is_digit(s[p])) ++p;
+  while (p < s.size() && is_digit(s[p])) digit(s[p++], false);
   bool any = p > digits_start;
   if (p < s.size() && s[p] == '.') {
     const std::size_t frac = p + 1;
@@ -315,16 +335,32 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
     while (q < s.size() && is_digit(s[q])) ++q;
     if (q > frac || any) {
       any = any || q > frac;
+      for (std::size_t k = frac; k < q; ++k) digit(s[k], true);
       p = q;
     }
   }
   if (!any) return std::nullopt;
   if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
     std::size_t q = p + 1;
-    if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
+    bool exp_negative = false;
+    if (q < s.size() && (s[q] == '+' || s[q] == '-')) exp_negative = s[q++] == '-';
     const std::size_t exp_digits = q;
-    while (q < s.size() && is_digit(s[q])) ++q;
-    if (q > exp_digits) p = q;
+    int exponent = 0;
+    while (q < s.size() && is_digit(s[q])) {
+      if (exponent < 100000) exponent = exponent * 10 + (s[q] - '0');
+      ++q;
+    }
+    if (q > exp_digits) {
+      p = q;
+      scale += exp_negative ? -exponent : exponent;
+    }
+  }
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (exact && (mantissa == 0 || (scale >= -22 && scale <= 22))) {
+    double x = static_cast<double>(mantissa);
+    if (mantissa != 0) x = scale < 0 ? x / kPowers[-scale] : x * kPowers[scale];
+    return std::pair{negative ? -x : x, p};
   }
   std::size_t from = s[0] == '+' ? 1 : 0;
   double x = 0;
@@ -335,7 +371,7 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
     for (std::size_t i = from; i < p && !big; ++i)
       if (s[i] == 'e' || s[i] == 'E') big = s[i + 1] != '-';
     if (big || p - from > 300) return std::nullopt;
-    x = s[0] == '-' ? -0.0 : 0.0;
+    x = negative ? -0.0 : 0.0;
   } else if (ec != std::errc() || ptr != s.data() + p || !std::isfinite(x)) {
     return std::nullopt;
   }

@@ -59,9 +59,23 @@ void write_svg_keyword(std::string& out, std::string_view text) {
     out.push_back('x');
 }
 
+namespace {
+
+bool needs_escape(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '&' || c == '<' || c == '>';
+}
+
+}  // namespace
+
 void escape_svg_text(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = from;
+    while (at < text.size() && !needs_escape(text[at])) ++at;
+    if (at == text.size()) at = std::string_view::npos;
+    out.append(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return;
+    switch (text[at]) {
       case '\t':
         out.append("&#9;");
         break;
@@ -80,12 +94,11 @@ void escape_svg_text(std::string& out, std::string_view text) {
       case '<':
         out.append("&lt;");
         break;
-      case '>':
+      default:
         out.append("&gt;");
         break;
-      default:
-        out.push_back(c);
     }
+    from = at + 1;
   }
 }
 
