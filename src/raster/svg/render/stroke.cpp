@@ -45,9 +45,13 @@ std::vector<Polyline> flatten(const PathData& data, double tolerance) {
       case SegmentKind::cubic: {
         const int k = s.points();
         P c[4] = {current, {s.x[0], s.y[0]}, {s.x[1], s.y[1]}, {s.x[2], s.y[2]}};
-        double legs = 0;
-        for (int i = 0; i < k; ++i) legs += len(c[i + 1] - c[i]);
-        int n = static_cast<int>(std::ceil(std::sqrt(legs / std::max(tolerance, 1e-9))));
+        // Pieces by the second differences of the control points (Wang's
+        // bound): within the tolerance of the curve.
+        double dd = 0;
+        for (int i = 0; i + 2 <= k; ++i) dd = std::max(dd, len(c[i] - c[i + 1] * 2 + c[i + 2]));
+        const double factor = k == 2 ? 0.25 : 0.75;
+        const double pieces = std::ceil(std::sqrt(factor * dd / std::max(tolerance, 1e-9)));
+        int n = std::isfinite(pieces) ? static_cast<int>(std::min(pieces, 1e6)) : kMaxCurvePieces;
         n = std::clamp(n, 1, kMaxCurvePieces);
         for (int i = 1; i <= n; ++i) {
           const double t = static_cast<double>(i) / n, u = 1 - t;
@@ -125,26 +129,31 @@ std::vector<Polyline> dash(const std::vector<Polyline>& lines, const std::vector
   return out;
 }
 
+// Outlines each polyline as one contour (open: one side forward, the end
+// cap, the other side back, the start cap) or two rings (closed). Outer
+// corners get the join; inner corners pass through the corner itself, so
+// every part of the outline winds the same way and the non-zero rule fills
+// exactly the stroke.
 class Outliner {
  public:
   Outliner(double half, double tolerance, const RenderStroke& s) : h_(half), tol_(tolerance), s_(s) {}
 
   void polyline(const Polyline& pl) {
     const std::size_t n = pl.points.size();
-    const std::size_t segments = pl.closed ? n : n - 1;
-    for (std::size_t i = 0; i < segments; ++i) {
-      const P a = pl.points[i], b = pl.points[(i + 1) % n];
-      const P nn = normal(b - a);
-      polygon({a + nn, b + nn, b - nn, a - nn});
+    std::vector<P> left, right;
+    side(pl, 1, left);
+    side(pl, -1, right);
+    if (pl.closed) {
+      contour(left);
+      std::reverse(right.begin(), right.end());
+      contour(right);
+      return;
     }
-    for (std::size_t i = pl.closed ? 0 : 1; i < (pl.closed ? n : n - 1); ++i) {
-      const P prev = pl.points[(i + n - 1) % n], at = pl.points[i], next = pl.points[(i + 1) % n];
-      join(prev, at, next);
-    }
-    if (!pl.closed) {
-      cap(pl.points[1], pl.points[0]);
-      cap(pl.points[n - 2], pl.points[n - 1]);
-    }
+    std::vector<P> ring = std::move(left);
+    cap(pl.points[n - 2], pl.points[n - 1], ring);
+    ring.insert(ring.end(), right.rbegin(), right.rend());
+    cap(pl.points[1], pl.points[0], ring);
+    contour(ring);
   }
 
   StrokeOutline take() { return std::move(out_); }
@@ -154,79 +163,90 @@ class Outliner {
     const double l = len(d);
     return {-d.y / l * h_, d.x / l * h_};
   }
-  void polygon(std::vector<P> pts) {
-    double area = 0;
+  void contour(const std::vector<P>& pts) {
+    if (pts.size() < 3) return;
     for (std::size_t i = 0; i < pts.size(); ++i) {
-      const P a = pts[i], b = pts[(i + 1) % pts.size()];
-      area += a.x * b.y - b.x * a.y;
-    }
-    if (!(std::fabs(area) > 0)) return;
-    if (area < 0) std::reverse(pts.begin(), pts.end());
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      Segment s{i == 0 ? SegmentKind::move : SegmentKind::line};
-      s.x[0] = static_cast<float>(pts[i].x), s.y[0] = static_cast<float>(pts[i].y);
-      out_.path.segments.push_back(s);
+      Segment seg{i == 0 ? SegmentKind::move : SegmentKind::line};
+      seg.x[0] = static_cast<float>(pts[i].x), seg.y[0] = static_cast<float>(pts[i].y);
+      out_.path.segments.push_back(seg);
     }
     out_.path.segments.push_back(Segment{SegmentKind::close});
     out_.commands += pts.size() + 1;
   }
-  // A polygon around `c` from angle a0 sweeping `sweep` radians.
-  void fan(P c, double a0, double sweep) {
+  // Points of an arc around `c` of radius h from angle a0 sweeping `sweep`,
+  // both ends excluded.
+  void arc(P c, double a0, double sweep, std::vector<P>& out) const {
     const double step = 2 * std::acos(std::clamp(1 - tol_ / h_, -1.0, 1.0));
     int n = static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3)));
-    n = std::clamp(n, 2, 64);
-    std::vector<P> pts{c};
-    for (int i = 0; i <= n; ++i) {
+    n = std::clamp(n, 1, 64);
+    for (int i = 1; i < n; ++i) {
       const double a = a0 + sweep * i / n;
-      pts.push_back({c.x + h_ * std::cos(a), c.y + h_ * std::sin(a)});
+      out.push_back({c.x + h_ * std::cos(a), c.y + h_ * std::sin(a)});
     }
-    polygon(std::move(pts));
   }
-  void join(P prev, P at, P next) {
-    const P d0 = at - prev, d1 = next - at;
-    const double cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
-    if (cross == 0 && dot > 0) return;  // straight on
-    const P n0 = normal(d0), n1 = normal(d1);
-    // The outer side is opposite the turn.
-    const double side = cross > 0 ? -1 : 1;
-    const P o0 = at + n0 * side, o1 = at + n1 * side;
-    if (s_.join == LineJoin::round) {
-      const double a0 = std::atan2(o0.y - at.y, o0.x - at.x);
-      double sweep = std::atan2(o1.y - at.y, o1.x - at.x) - a0;
-      while (sweep > kPi) sweep -= 2 * kPi;
-      while (sweep < -kPi) sweep += 2 * kPi;
-      fan(at, a0, sweep);
-      return;
-    }
-    if (s_.join == LineJoin::miter || s_.join == LineJoin::miter_clip) {
-      const double cos_theta = dot / (len(d0) * len(d1));
-      const double sin_half = std::sqrt(std::max(0.0, (1 - cos_theta) / 2));
-      // Miter length over stroke width is 1 / sin(half the angle between the segments).
-      const double ratio = std::sqrt(std::max(0.0, (1 + cos_theta) / 2));
-      if (ratio > 0 && 1 / ratio <= s_.miter_limit && sin_half > 0) {
-        const P mid = (n0 + n1) * (0.5 * side);
-        const double ml = len(mid);
-        if (ml > 0) {
-          const P tip = at + mid * (h_ * h_ / (ml * ml));
-          polygon({at, o0, tip, o1});
-          return;
+  // The offset points of one side (s = 1 or -1), walking forward.
+  void side(const Polyline& pl, double s, std::vector<P>& out) const {
+    const std::size_t n = pl.points.size();
+    const std::size_t segments = pl.closed ? n : n - 1;
+    auto at = [&](std::size_t i) { return pl.points[i % n]; };
+    if (!pl.closed) out.push_back(at(0) + normal(at(1) - at(0)) * s);
+    for (std::size_t v = pl.closed ? 0 : 1; v < (pl.closed ? n : n - 1); ++v) {
+      const P prev = at(v + n - 1), p = at(v), next = at(v + 1);
+      const P d0 = p - prev, d1 = next - p;
+      const P o0 = normal(d0) * s, o1 = normal(d1) * s;
+      const double cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
+      if (cross == 0 && dot > 0) {
+        out.push_back(p + o0);
+        continue;
+      }
+      const bool outer = cross == 0 ? s > 0 : s * cross < 0;
+      if (!outer) {
+        out.push_back(p + o0);
+        out.push_back(p);
+        out.push_back(p + o1);
+        continue;
+      }
+      if (s_.join == LineJoin::miter || s_.join == LineJoin::miter_clip) {
+        const double cos_turn = dot / (len(d0) * len(d1));
+        const double ratio = std::sqrt(std::max(0.0, (1 + cos_turn) / 2));
+        if (ratio > 0 && 1 / ratio <= s_.miter_limit) {
+          const P mid = (o0 + o1) * 0.5;
+          const double ml = len(mid);
+          if (ml > 0) {
+            out.push_back(p + mid * (h_ * h_ / (ml * ml)));
+            continue;
+          }
         }
       }
+      out.push_back(p + o0);
+      if (s_.join == LineJoin::round) {
+        const double a0 = std::atan2(o0.y, o0.x);
+        double sweep = std::atan2(o1.y, o1.x) - a0;
+        while (sweep > kPi) sweep -= 2 * kPi;
+        while (sweep < -kPi) sweep += 2 * kPi;
+        if (cross == 0) sweep = (o0.x * d0.y - o0.y * d0.x) > 0 ? kPi : -kPi;  // a U-turn bulges forward
+        arc(p, a0, sweep, out);
+      }
+      out.push_back(p + o1);
     }
-    polygon({at, o0, o1});
+    if (!pl.closed) out.push_back(at(n - 1) + normal(at(n - 1) - at(n - 2)) * s);
+    (void)segments;
   }
-  void cap(P from, P end) {
+  // The cap at `end` of a segment coming from `from`: from the left offset
+  // round to the right offset.
+  void cap(P from, P end, std::vector<P>& out) const {
     if (s_.cap == LineCap::butt) return;
     const P d = end - from;
-    const double l = len(d);
-    const P u = d * (h_ / l);
+    const P u = d * (h_ / len(d));
     const P nn = normal(d);
     if (s_.cap == LineCap::square) {
-      polygon({end + nn, end + nn + u, end - nn + u, end - nn});
+      out.push_back(end + nn + u);
+      out.push_back(end - nn + u);
       return;
     }
-    // From the left normal clockwise through the direction of travel.
-    fan(end, std::atan2(nn.y, nn.x), -kPi);
+    // From the left normal through the direction of travel.
+    const double sweep = (nn.x * u.y - nn.y * u.x) > 0 ? kPi : -kPi;
+    arc(end, std::atan2(nn.y, nn.x), sweep, out);
   }
 
   double h_, tol_;

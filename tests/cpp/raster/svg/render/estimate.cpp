@@ -113,8 +113,10 @@ TEST(SvgEstimate, StrokesArePricedOrOutlinedWithinTheBudget) {
   double budget = 786432;
   auto real = estimate_svg_render_cost(tree, 100, 100, &budget);
   ASSERT_TRUE(real);
-  // Four sides and four miter joins of a closed square: 4 x 5 + 4 x 5 commands.
-  EXPECT_EQ(786432 - budget, 40);
+  // A closed square outlines as two rings: the outer one through the four
+  // miter tips (move, three lines, close), the inner one through three
+  // points at each corner (move, eleven lines, close).
+  EXPECT_EQ(786432 - budget, 18);
   EXPECT_LE(real->cost, kSvgCostLimit);
 
   budget = 10;  // below the estimated outline size: over budget before stroking
