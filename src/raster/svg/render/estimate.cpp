@@ -37,6 +37,7 @@ struct Accumulator {
   double cost = 0;
   std::uint64_t peak_layer = 0;
   double max_memory = 0;
+  std::vector<std::pair<double, double>> events;  // row events of one path, reused
 };
 
 struct Pt {
@@ -75,6 +76,24 @@ double paint_factor(const RenderPaint& p) {
 
 double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+// Calls `visit` with each segment of closing_segments(data), without
+// building the list.
+template <class Visit>
+void for_each_closing_segment(const PathData& data, Visit&& visit) {
+  bool open = false;
+  const Segment close{SegmentKind::close};
+  for (const auto& s : data.segments) {
+    if (s.kind == SegmentKind::move) {
+      if (open) visit(close);
+      open = false;
+    } else {
+      open = s.kind != SegmentKind::close;
+    }
+    visit(s);
+  }
+  if (open) visit(close);
+}
+
 void coverage_cost(Accumulator& acc, const PathData& data, const Transform& m, const ClipRect& clip,
                    double memory_base) {
   bool inside = false;
@@ -82,12 +101,13 @@ void coverage_cost(Accumulator& acc, const PathData& data, const Transform& m, c
     if (auto r = map_rect(*b, m))
       inside = clip.x0 <= r->x0 - 1 && clip.y0 <= r->y0 - 1 && clip.x1 >= r->x1 + 1 && clip.y1 >= r->y1 + 1;
   double total = 0, mapped_length = 0;
-  std::vector<std::pair<double, double>> events;
+  std::vector<std::pair<double, double>>& events = acc.events;
+  events.clear();
   Pt current{0, 0}, start{0, 0};
-  for (const Segment& s : closing_segments(data)) {
+  for_each_closing_segment(data, [&](const Segment& s) {
     if (s.kind == SegmentKind::move) {
       current = start = apply(m, s.x[0], s.y[0]);
-      continue;
+      return;
     }
     Pt pts[4];
     int n = 0;
@@ -110,7 +130,7 @@ void coverage_cost(Accumulator& acc, const PathData& data, const Transform& m, c
     if (inside) {
       w = kWeights[kind][0];
     } else {
-      if (ymax <= clip.y0 || ymin >= clip.y1) continue;
+      if (ymax <= clip.y0 || ymin >= clip.y1) return;
       const bool overlaps = xmax >= clip.x0 && xmin <= clip.x1;
       const bool within = xmin >= clip.x0 && xmax <= clip.x1;
       w = kWeights[kind][overlaps && !within ? 2 : 1];
@@ -122,7 +142,7 @@ void coverage_cost(Accumulator& acc, const PathData& data, const Transform& m, c
       events.emplace_back(first, w);
       events.emplace_back(last + 1, -w);
     }
-  }
+  });
   double v = 2 * total * total;
   if (v > kSortThreshold && std::isfinite(v)) {
     std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -376,17 +396,7 @@ double control_polygon_length(const PathData& data, const Transform& m) {
 std::vector<Segment> closing_segments(const PathData& data) {
   std::vector<Segment> out;
   out.reserve(data.segments.size() + 1);
-  bool open = false;
-  for (const auto& s : data.segments) {
-    if (s.kind == SegmentKind::move) {
-      if (open) out.push_back(Segment{SegmentKind::close});
-      open = false;
-    } else {
-      open = s.kind != SegmentKind::close;
-    }
-    out.push_back(s);
-  }
-  if (open) out.push_back(Segment{SegmentKind::close});
+  for_each_closing_segment(data, [&](const Segment& s) { out.push_back(s); });
   return out;
 }
 
