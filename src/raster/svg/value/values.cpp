@@ -307,49 +307,55 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
   // One scan finds the extent and gathers up to 15 significant digits; a
   // number within them and a small exponent is exact as m x 10^e with one
   // rounding, the rest goes to the full conversion.
+  const char* const b = s.data();
+  const std::size_t n = s.size();
   std::size_t p = 0;
-  const bool negative = p < s.size() && s[p] == '-';
-  if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+  const bool negative = n > 0 && b[0] == '-';
+  if (n > 0 && (b[0] == '+' || b[0] == '-')) ++p;
   std::uint64_t mantissa = 0;
   int digits = 0, scale = 0;
   bool exact = true;
-  auto digit = [&](char c, bool fraction) {
-    if (mantissa == 0 && c == '0') {
-      if (fraction) --scale;
-      return;
-    }
+  const std::size_t digits_start = p;
+  for (; p < n && is_digit(b[p]); ++p) {
+    if (mantissa == 0 && b[p] == '0') continue;
     if (digits < 15) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(b[p] - '0');
       ++digits;
-      if (fraction) --scale;
     } else {
       exact = false;
     }
-  };
-  const std::size_t digits_start = p;
-  while (p < s.size() && is_digit(s[p])) digit(s[p++], false);
+  }
   bool any = p > digits_start;
-  if (p < s.size() && s[p] == '.') {
-    const std::size_t frac = p + 1;
-    std::size_t q = frac;
-    while (q < s.size() && is_digit(s[q])) ++q;
+  if (p < n && b[p] == '.') {
+    std::size_t q = p + 1;
+    const std::size_t frac = q;
+    for (; q < n && is_digit(b[q]); ++q) {
+      if (mantissa == 0 && b[q] == '0') {
+        --scale;
+      } else if (digits < 15) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(b[q] - '0');
+        ++digits;
+        --scale;
+      } else {
+        exact = false;
+      }
+    }
     if (q > frac || any) {
-      any = any || q > frac;
-      for (std::size_t k = frac; k < q; ++k) digit(s[k], true);
+      any = true;
       p = q;
+    } else {
+      scale = 0;
     }
   }
   if (!any) return std::nullopt;
-  if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+  if (p < n && (b[p] == 'e' || b[p] == 'E')) {
     std::size_t q = p + 1;
     bool exp_negative = false;
-    if (q < s.size() && (s[q] == '+' || s[q] == '-')) exp_negative = s[q++] == '-';
+    if (q < n && (b[q] == '+' || b[q] == '-')) exp_negative = b[q++] == '-';
     const std::size_t exp_digits = q;
     int exponent = 0;
-    while (q < s.size() && is_digit(s[q])) {
-      if (exponent < 100000) exponent = exponent * 10 + (s[q] - '0');
-      ++q;
-    }
+    for (; q < n && is_digit(b[q]); ++q)
+      if (exponent < 100000) exponent = exponent * 10 + (b[q] - '0');
     if (q > exp_digits) {
       p = q;
       scale += exp_negative ? -exponent : exponent;
