@@ -50,6 +50,7 @@ enum Prop : int {
   p_mix_blend_mode,
   p_mask,
   p_filter,
+  p_overflow,
   p_count
 };
 constexpr int kFirstPlain = p_opacity;
@@ -58,11 +59,11 @@ constexpr std::string_view kPropNames[p_count] = {
     "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
     "color",          "shape-rendering", "clip-rule",         "font-size",        "opacity",           "clip-path",
     "display",        "transform",       "stop-color",        "stop-opacity",     "isolation",         "mix-blend-mode",
-    "mask",           "filter"};
+    "mask",           "filter",          "overflow"};
 constexpr std::string_view kInitial[p_count] = {"#000000", "1",    "nonzero", "none", "1",       "1",       "butt",
                                                 "miter",   "4",    "none",    "0",    "visible", "#000000", "auto",
                                                 "nonzero", "16",   "1",       "none", "inline",  "",        "#000000",
-                                                "1",       "auto", "normal",  "none", "none"};
+                                                "1",       "auto", "normal",  "none", "none",    "hidden"};
 
 int prop_index(std::string_view name) {
   for (int i = 0; i < p_count; ++i)
@@ -536,6 +537,10 @@ void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& 
     if (auto t = parse_svg_transform(st.v[p_transform])) local = *t;
   Matrix m = parent_m.after(local);
   Viewport inner_vp = vp;
+  // A nested viewport clips to its rectangle (in `viewport_m` coordinates)
+  // unless its overflow is visible.
+  std::optional<Box> viewport_clip;
+  Matrix viewport_m;
   if (name == "use") {
     const double x = length_attr(e, "x", vp.width, st, 0), y = length_attr(e, "y", vp.height, st, 0);
     m = m.after(Matrix{1, 0, 0, 1, x, y});
@@ -549,6 +554,10 @@ void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& 
     if (!(w > 0 && h > 0)) return;
     m = m.after(Matrix{1, 0, 0, 1, x, y});
     inner_vp = {w, h};
+    if (!in_clip && st.v[p_overflow] != "visible" && st.v[p_overflow] != "auto") {
+      viewport_clip = box_of(0, 0, w, h);
+      viewport_m = m;
+    }
     if (const auto* vb = attr(e, "viewBox"))
       if (auto box = parse_svg_view_box(vb->value)) {
         AspectRatio ar;
@@ -690,6 +699,26 @@ void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& 
       local_box = map_box(group->layer_bbox, inverse);
     }
     group->clip = clip(st.v[p_clip_path], local_box, depth);
+  }
+  if (viewport_clip && any) {
+    auto rect = std::make_unique<RenderPath>();
+    const Box& r = *viewport_clip;
+    push_point(rect->data, SegmentKind::move, r.left, r.top);
+    push_point(rect->data, SegmentKind::line, r.right, r.top);
+    push_point(rect->data, SegmentKind::line, r.right, r.bottom);
+    push_point(rect->data, SegmentKind::line, r.left, r.bottom);
+    rect->data.segments.push_back(Segment{SegmentKind::close});
+    rect->bbox = rect->stroke_bbox = r;
+    rect->fill = RenderFill{};
+    auto viewport = std::make_unique<RenderGroup>();
+    viewport->transform = Transform::from(viewport_m);
+    viewport->layer_bbox = group->layer_bbox;
+    viewport->has_layer_bbox = true;
+    viewport->clip = std::make_unique<RenderClip>();
+    viewport->clip->content.children.emplace_back(std::move(rect));
+    viewport->children.emplace_back(std::move(group));
+    out.emplace_back(std::move(viewport));
+    return;
   }
   out.emplace_back(std::move(group));
 }
