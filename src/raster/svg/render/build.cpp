@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kKappa = 0.5522847498307936;  // cubic handle length of a quarter circle
-// The audit bounds the expanded depth at 64; this guards the builder's own
-// recursion beyond any depth an audited document reaches.
+// The audit bounds the expanded depth at 64; the builder refuses nesting
+// beyond any depth an audited document reaches.
 constexpr int kMaxBuildDepth = 160;
 
 // Properties of the cascade.
@@ -211,12 +211,32 @@ class Builder {
   std::optional<RenderPaint> gradient(std::uint32_t g, const Box& local_bbox, double opacity) const;
   std::unique_ptr<RenderClip> clip(std::string_view value, const Box& local_bbox, int depth);
 
-  // Builds element `e` under `parent_style` into `out`; `m` is the absolute
-  // transform of the parent's coordinates.
-  void element(std::uint32_t e, const Style& parent_style, const Matrix& m, const Viewport& vp,
-               std::vector<RenderNode>& out, int depth, bool in_clip, std::uint32_t use_target_of = kNoNode);
-  void children(std::uint32_t e, const Style& st, const Matrix& m, const Viewport& vp, std::vector<RenderNode>& out,
-                int depth, bool in_clip);
+  // A container whose children are still being built.
+  struct Frame {
+    std::uint32_t e;
+    Style st;
+    Matrix m;     // the children's absolute transform
+    Viewport vp;  // the children's viewport
+    std::unique_ptr<RenderGroup> group;
+    std::vector<RenderNode>* out;  // where the finished group goes
+    int depth;
+    bool in_clip;
+    std::uint32_t next;  // the next child node, or the target of a use
+    bool is_use;
+    std::optional<Box> viewport_clip;  // in `viewport_m` coordinates
+    Matrix viewport_m;
+  };
+
+  // Builds the element children of `parent` into `out`, on an explicit
+  // stack; `m` is the absolute transform of the parent's content.
+  void build(std::uint32_t parent, const Style& st, const Matrix& m, const Viewport& vp, std::vector<RenderNode>& out,
+             int depth, bool in_clip);
+  // Builds a shape into `out` at once, or pushes a container's frame.
+  void open(std::uint32_t e, const Style& parent_style, const Matrix& parent_m, const Viewport& vp,
+            std::vector<RenderNode>& out, int depth, bool in_clip, std::uint32_t use_target_of,
+            std::vector<Frame>& stack);
+  // Finishes a container once its children are built.
+  void close(Frame& frame);
 
   const XmlDocument& doc_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
@@ -490,33 +510,71 @@ std::optional<RenderPaint> Builder::paint(std::string_view value, std::string_vi
 }
 
 std::unique_ptr<RenderClip> Builder::clip(std::string_view value, const Box& bbox, int depth) {
-  auto id = parse_svg_func_iri(value);
-  if (!id) return nullptr;
-  const std::uint32_t c = element_by_id(*id);
-  if (c == kNoNode || doc_.node(c).name != "clipPath" || depth > kMaxBuildDepth) return nullptr;
-  auto out = std::make_unique<RenderClip>();
-  Matrix m;
-  if (const auto* t = attr(c, "transform"))
-    if (auto parsed = parse_svg_transform(t->value)) m = *parsed;
-  if (const auto* units = attr(c, "clipPathUnits"); units && units->value == "objectBoundingBox")
-    m = m.after(Matrix{bbox.right - bbox.left, 0, 0, bbox.bottom - bbox.top, bbox.left, bbox.top});
-  out->transform = Transform::from(m);
-  Style base;
-  for (int i = 0; i < p_count; ++i) base.v[i] = kInitial[i];
-  const Style st = compute_style(c, base);
-  if (st.v[p_clip_path] != "none") out->clip = clip(st.v[p_clip_path], bbox, depth + 1);
-  children(c, st, Matrix{}, Viewport{}, out->content.children, depth + 1, true);
-  return out;
+  // A clip path and the chain of clip paths it is clipped by in turn.
+  std::unique_ptr<RenderClip> head;
+  std::unique_ptr<RenderClip>* slot = &head;
+  for (int level = 0; level <= kMaxBuildDepth; ++level) {
+    auto id = parse_svg_func_iri(value);
+    if (!id) break;
+    const std::uint32_t c = element_by_id(*id);
+    if (c == kNoNode || doc_.node(c).name != "clipPath") break;
+    auto out = std::make_unique<RenderClip>();
+    Matrix m;
+    if (const auto* t = attr(c, "transform"))
+      if (auto parsed = parse_svg_transform(t->value)) m = *parsed;
+    if (const auto* units = attr(c, "clipPathUnits"); units && units->value == "objectBoundingBox")
+      m = m.after(Matrix{bbox.right - bbox.left, 0, 0, bbox.bottom - bbox.top, bbox.left, bbox.top});
+    out->transform = Transform::from(m);
+    Style base;
+    for (int i = 0; i < p_count; ++i) base.v[i] = kInitial[i];
+    const Style st = compute_style(c, base);
+    build(c, st, Matrix{}, Viewport{}, out->content.children, depth + 1, true);
+    *slot = std::move(out);
+    slot = &(*slot)->clip;
+    if (st.v[p_clip_path] == "none") break;
+    value = st.v[p_clip_path];
+  }
+  return head;
 }
 
-void Builder::children(std::uint32_t e, const Style& st, const Matrix& m, const Viewport& vp,
-                       std::vector<RenderNode>& out, int depth, bool in_clip) {
-  for (std::uint32_t c = doc_.node(e).first_child; c != kNoNode; c = doc_.node(c).next_sibling)
-    if (doc_.is_element(c)) element(c, st, m, vp, out, depth + 1, in_clip);
+void Builder::build(std::uint32_t parent, const Style& st, const Matrix& m, const Viewport& vp,
+                    std::vector<RenderNode>& out, int depth, bool in_clip) {
+  std::vector<Frame> stack;
+  for (std::uint32_t c = doc_.node(parent).first_child; c != kNoNode; c = doc_.node(c).next_sibling) {
+    if (!doc_.is_element(c)) continue;
+    open(c, st, m, vp, out, depth + 1, in_clip, kNoNode, stack);
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next != kNoNode) {
+        // The frame's values are copied: opening a child may grow the stack.
+        const std::uint32_t child = f.next, e = f.e;
+        const Style child_style = f.st;
+        const Matrix child_m = f.m;
+        const Viewport child_vp = f.vp;
+        std::vector<RenderNode>& into = f.group->children;
+        const int child_depth = f.depth + 1;
+        const bool child_in_clip = f.in_clip;
+        if (f.is_use) {
+          f.next = kNoNode;
+          open(child, child_style, child_m, child_vp, into, child_depth, child_in_clip, e, stack);
+        } else {
+          std::uint32_t next = doc_.node(child).next_sibling;
+          while (next != kNoNode && !doc_.is_element(next)) next = doc_.node(next).next_sibling;
+          f.next = next;
+          open(child, child_style, child_m, child_vp, into, child_depth, child_in_clip, kNoNode, stack);
+        }
+        continue;
+      }
+      Frame done = std::move(f);
+      stack.pop_back();
+      close(done);
+    }
+  }
 }
 
-void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& parent_m, const Viewport& vp,
-                      std::vector<RenderNode>& out, int depth, bool in_clip, std::uint32_t use_target_of) {
+void Builder::open(std::uint32_t e, const Style& parent_style, const Matrix& parent_m, const Viewport& vp,
+                   std::vector<RenderNode>& out, int depth, bool in_clip, std::uint32_t use_target_of,
+                   std::vector<Frame>& stack) {
   if (depth > kMaxBuildDepth) {
     failed_ = true;
     return;
@@ -663,15 +721,31 @@ void Builder::element(std::uint32_t e, const Style& parent_style, const Matrix& 
     for (std::size_t i = 0; i < std::size(kBlends); ++i)
       if (st.v[p_mix_blend_mode] == kBlends[i]) group->blend = static_cast<BlendMode>(i);
   }
-  if (name == "use") {
+  std::uint32_t first = kNoNode;
+  const bool is_use = name == "use";
+  if (is_use) {
     const auto* href = attr(e, "href");
     auto id = href ? parse_svg_iri(href->value) : std::nullopt;
-    const std::uint32_t target = id ? element_by_id(*id) : kNoNode;
-    if (target == kNoNode) return;
-    element(target, st, m, vp, group->children, depth + 1, in_clip, e);
+    first = id ? element_by_id(*id) : kNoNode;
+    if (first == kNoNode) return;
   } else {
-    children(e, st, m, inner_vp, group->children, depth, in_clip);
+    first = node.first_child;
+    while (first != kNoNode && !doc_.is_element(first)) first = doc_.node(first).next_sibling;
   }
+  // The children of a use are built in the use's viewport.
+  stack.push_back(Frame{e, st, m, is_use ? vp : inner_vp, std::move(group), &out, depth, in_clip, first, is_use,
+                        viewport_clip, viewport_m});
+}
+
+void Builder::close(Frame& frame) {
+  auto& group = frame.group;
+  const Style& st = frame.st;
+  const Matrix& m = frame.m;
+  const bool in_clip = frame.in_clip;
+  const int depth = frame.depth;
+  std::vector<RenderNode>& out = *frame.out;
+  const std::optional<Box>& viewport_clip = frame.viewport_clip;
+  const Matrix& viewport_m = frame.viewport_m;
   if (group->children.empty()) return;
   // The layer box: the union of what the children may paint.
   bool any = false;
@@ -769,7 +843,7 @@ std::expected<SvgRenderTree, SvgReason> Builder::run() {
     m = view_box_transform(*view_box, ar, width, height);
     vp = {(*view_box)[2], (*view_box)[3]};
   }
-  children(root, st, m, vp, tree.root.children, 0, false);
+  build(root, st, m, vp, tree.root.children, 0, false);
   if (failed_) return std::unexpected(SvgReason::malformed);
   return tree;
 }
