@@ -65,10 +65,16 @@ bool remove_proposal(ProposalStore& store, std::string_view id) {
 }
 
 // A replacement deletes the range and inserts the text at its start, in the
-// edit's style or else in the style in force at the start before deleting.
-DeckResult<void> replace_text(DeckSession& scratch, const ReplaceTextEdit& e) {
+// edit's style or else in the style in force at the start before deleting
+// (read from the whole story, so only when the edit has no style).
+DeckResult<TextStyle> replacement_style(DeckSession& scratch, const ReplaceTextEdit& e) {
+  if (e.style) return *e.style;
   const StorySnapshot story = VELMORA_TRY(read_story_by_id(scratch, e.storyId));
-  const TextStyle style = e.style ? *e.style : style_at_story_offset(story.paragraphs, e.start);
+  return style_at_story_offset(story.paragraphs, e.start);
+}
+
+DeckResult<void> replace_text(DeckSession& scratch, const ReplaceTextEdit& e) {
+  const TextStyle style = VELMORA_TRY(replacement_style(scratch, e));
   if (e.start != e.end) VELMORA_TRY(edit_delete_text(scratch, kLocal, e.storyId, e.start, e.end));
   if (!e.text.empty()) VELMORA_TRY(edit_insert_text(scratch, kLocal, e.storyId, e.start, e.text, style));
   return {};
