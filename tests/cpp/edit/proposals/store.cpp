@@ -318,3 +318,15 @@ TEST(Proposals, ForksShowTheDeckAsTheProposalLeavesIt) {
   EXPECT_EQ(d.version(), version);
   EXPECT_EQ(fork_proposal(*d.session, d.store, "p2").error().display(), "no proposal p2");
 }
+
+TEST(Proposals, PreviewsDroppedFromTheCacheAreComputedAgain) {
+  Deck d;
+  const std::string first = d.propose(request({fill(kOther, "00FF00")}));
+  for (std::size_t i = 0; i < kMaxCachedPreviews; ++i) ASSERT_FALSE(d.propose(request({notes("x")})).starts_with("<"));
+  ASSERT_EQ(d.store.cache.size(), kMaxCachedPreviews);
+  ASSERT_NE(d.store.cache.front().id, "p1");
+  const std::string preview = d.preview("p1");
+  EXPECT_EQ(parsed(preview).find("proposal")->to_json(), parsed(first).to_json());
+  EXPECT_EQ(d.preview("p1"), preview);
+  EXPECT_EQ(d.store.cache.back().id, "p1");
+}
