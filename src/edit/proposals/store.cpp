@@ -191,7 +191,7 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
   return out;
 }
 
-ProposalResult<std::string> proposals_json(DeckSession& session, const ProposalStore& store) {
+ProposalResult<std::string> proposals_json(const DeckSession& session, const ProposalStore& store) {
   const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
   std::vector<Proposal> listed = store.pending;
   for (Proposal& proposal : listed) proposal.staleTargets = stale_proposal_targets(live, proposal.changes);

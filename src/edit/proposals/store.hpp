@@ -56,7 +56,7 @@ using ProposeFailure = std::variant<json::Error, ProposalError>;
 std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, ProposalStore& store,
                                                         std::string_view request);
 // The pending proposals as a JSON array, each with its stale targets.
-ProposalResult<std::string> proposals_json(DeckSession& session, const ProposalStore& store);
+ProposalResult<std::string> proposals_json(const DeckSession& session, const ProposalStore& store);
 // {"proposal": ..., "snapshot": ...}: the proposal checked against the deck
 // and the deck as it would leave it; answered from the cache while the deck
 // is unchanged.
