@@ -1,14 +1,16 @@
 // Agent proposals against the same edits made directly. The largest sample
 // deck gets one more shape on its first slide holding a story of 1,000
 // paragraphs of 99 characters (the edit request benchmark's deck). 128 edits
-// (64 one-character replacements spread over the story, then 32 moves and 32
-// fills of that shape) are proposed and accepted as one proposal, and made
-// once as deck-session edits each, on fresh sessions; the fastest run of each
-// is kept. The replacements carry no style, so each reads its story to find
-// the style in force at its start; the same edits with an explicit style are
-// timed too, to show that read's share. A preview answered from the cache is
-// timed beside one computed afresh. Targets: propose plus accept at most 4x the direct edits; a cached
-// preview at most 0.1x a fresh one.
+// (64 one-character replacements spread over the story, last first as an
+// agent writes replacements of differing lengths, then 32 moves and 32 fills
+// of that shape) are proposed and accepted as one proposal, and made once as
+// deck-session edits each, on fresh sessions; the fastest run of each is
+// kept. The replacements carry no style, so they read their story for the
+// style in force at their start; two variants show that read's share: the
+// replacements in story order (each then reads the story again) and with an
+// explicit style (none reads it). A preview answered from the cache is timed
+// beside one computed afresh. Targets: propose plus accept at most 4x the
+// direct edits; a cached preview at most 0.1x a fresh one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,10 +84,13 @@ std::uint32_t text_offset(std::uint32_t i) { return i * (kParagraphs / kTextEdit
 std::int64_t shape_x(std::uint32_t i) { return 1000 + i; }
 std::string fill_color(std::uint32_t i) { return i % 2 ? "00FF00" : "0000FF"; }
 
-std::string proposal_request(const Target& t, bool styled) {
+enum class Replacements { last_first, in_story_order, styled };
+
+std::string proposal_request(const Target& t, Replacements replacements) {
   std::string text = R"({"agentId":"bench","edits":[)";
-  for (std::uint32_t i = 0; i < kTextEdits; ++i) {
-    const std::uint32_t at = text_offset(i);
+  const bool styled = replacements == Replacements::styled;
+  for (std::uint32_t n = 0; n < kTextEdits; ++n) {
+    const std::uint32_t at = text_offset(replacements == Replacements::in_story_order ? n : kTextEdits - 1 - n);
     text += R"({"type":"replaceText","storyId":")" + t.story_id + R"(","start":)" + std::to_string(at) + R"(,"end":)" +
             std::to_string(at + 1) + R"(,"text":"x")" + (styled ? R"(,"style":{}},)" : "},");
   }
@@ -101,7 +106,7 @@ std::string proposal_request(const Target& t, bool styled) {
 
 bool direct_edits(Target& t) {
   bool ok = true;
-  for (std::uint32_t i = 0; i < kTextEdits; ++i) {
+  for (std::uint32_t i = kTextEdits; i-- > 0;) {
     const std::uint32_t at = text_offset(i);
     ok &= edit::edit_delete_text(*t.session, edit::EditOrigin::local, t.story_id, at, at + 1).has_value();
     ok &= edit::edit_insert_text(*t.session, edit::EditOrigin::local, t.story_id, at, "x", {}).has_value();
@@ -137,23 +142,29 @@ double propose_and_accept(Target& t, const std::string& request) {
 int main() {
   try {
     const model::PptxPackage package = largest_deck_with_long_story();
-    double proposed = 1e9, styled = 1e9, direct = 1e9, cached = 1e9, fresh = 1e9;
+    double proposed = 1e9, in_order = 1e9, styled = 1e9, direct = 1e9, cached = 1e9, fresh = 1e9;
     for (int run = 0; run < kRuns; ++run) {
       Target by_proposal = open_target(package);
-      proposed = std::min(proposed, propose_and_accept(by_proposal, proposal_request(by_proposal, false)));
+      proposed =
+          std::min(proposed, propose_and_accept(by_proposal, proposal_request(by_proposal, Replacements::last_first)));
+      Target story_order = open_target(package);
+      in_order = std::min(in_order,
+                          propose_and_accept(story_order, proposal_request(story_order, Replacements::in_story_order)));
       Target with_style = open_target(package);
-      styled = std::min(styled, propose_and_accept(with_style, proposal_request(with_style, true)));
+      styled = std::min(styled, propose_and_accept(with_style, proposal_request(with_style, Replacements::styled)));
       Target by_hand = open_target(package);
       bool ok = false;
       direct = std::min(direct, seconds_of([&] { ok = direct_edits(by_hand); }));
       require(ok, "a direct edit failed");
-      require(snapshot_of(by_proposal) == snapshot_of(by_hand) && snapshot_of(with_style) == snapshot_of(by_hand),
+      require(snapshot_of(by_proposal) == snapshot_of(by_hand) && snapshot_of(with_style) == snapshot_of(by_hand) &&
+                  snapshot_of(story_order) == snapshot_of(by_hand),
               "the proposals and the direct edits differ");
 
       edit::proposals::ProposalStore store;
-      require(
-          edit::proposals::propose_json(*by_proposal.session, store, proposal_request(by_proposal, false)).has_value(),
-          "the preview's proposal failed");
+      require(edit::proposals::propose_json(*by_proposal.session, store,
+                                            proposal_request(by_proposal, Replacements::last_first))
+                  .has_value(),
+              "the preview's proposal failed");
       std::string first, second;
       fresh = std::min(fresh, seconds_of([&] {
                          store.cache.clear();
@@ -167,7 +178,8 @@ int main() {
     }
     std::printf("propose + accept of %u edits: %.3f ms, direct edits %.3f ms, ratio %.2f (target <= 4)\n",
                 kTextEdits + kShapeEdits, 1e3 * proposed, 1e3 * direct, proposed / direct);
-    std::printf("the same with styled replacements: %.3f ms, ratio %.2f\n", 1e3 * styled, styled / direct);
+    std::printf("replacements in story order: %.3f ms, ratio %.2f\n", 1e3 * in_order, in_order / direct);
+    std::printf("replacements with a style: %.3f ms, ratio %.2f\n", 1e3 * styled, styled / direct);
     std::printf("preview: cached %.3f ms, fresh %.3f ms, ratio %.3f (target <= 0.1)\n", 1e3 * cached, 1e3 * fresh,
                 cached / fresh);
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <limits>
+#include <map>
 
 #include "edit/bootstrap.hpp"
 #include "edit/deck_reads.hpp"
@@ -64,28 +66,43 @@ bool remove_proposal(ProposalStore& store, std::string_view id) {
   return store.pending.size() < before;
 }
 
+// Stories read while applying a proposal, to find the style in force at an
+// offset. The style at an offset depends only on the units up to it, and
+// every text edit changes units at or after its start only, so a story read
+// stays good for offsets below the start of every later edit of it. Edits
+// written last first (as replacements of differing lengths must be) then
+// read their story once.
+struct ReadStory {
+  StorySnapshot story;
+  std::uint32_t goodBelow = std::numeric_limits<std::uint32_t>::max();
+};
+using ReadStories = std::map<std::string, ReadStory, std::less<>>;
+
 // A replacement deletes the range and inserts the text at its start, in the
-// edit's style or else in the style in force at the start before deleting
-// (read from the whole story, so only when the edit has no style).
-DeckResult<TextStyle> replacement_style(DeckSession& scratch, const ReplaceTextEdit& e) {
+// edit's style or else in the style in force at the start before deleting.
+DeckResult<TextStyle> replacement_style(DeckSession& scratch, const ReplaceTextEdit& e, ReadStories& read) {
   if (e.style) return *e.style;
-  const StorySnapshot story = VELMORA_TRY(read_story_by_id(scratch, e.storyId));
-  return style_at_story_offset(story.paragraphs, e.start);
+  auto known = read.find(e.storyId);
+  if (known == read.end() || e.start >= known->second.goodBelow) {
+    StorySnapshot story = VELMORA_TRY(read_story_by_id(scratch, e.storyId));
+    known = read.insert_or_assign(e.storyId, ReadStory{std::move(story)}).first;
+  }
+  return style_at_story_offset(known->second.story.paragraphs, e.start);
 }
 
-DeckResult<void> replace_text(DeckSession& scratch, const ReplaceTextEdit& e) {
-  const TextStyle style = VELMORA_TRY(replacement_style(scratch, e));
+DeckResult<void> replace_text(DeckSession& scratch, const ReplaceTextEdit& e, ReadStories& read) {
+  const TextStyle style = VELMORA_TRY(replacement_style(scratch, e, read));
   if (e.start != e.end) VELMORA_TRY(edit_delete_text(scratch, kLocal, e.storyId, e.start, e.end));
   if (!e.text.empty()) VELMORA_TRY(edit_insert_text(scratch, kLocal, e.storyId, e.start, e.text, style));
   return {};
 }
 
-DeckResult<void> apply_edit(DeckSession& scratch, const ProposalEdit& edit) {
+DeckResult<void> apply_edit(DeckSession& scratch, const ProposalEdit& edit, ReadStories& read) {
   return std::visit(
       [&](const auto& e) -> DeckResult<void> {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, ReplaceTextEdit>) {
-          return replace_text(scratch, e);
+          return replace_text(scratch, e, read);
         } else if constexpr (std::is_same_v<E, FormatTextEdit>) {
           VELMORA_TRY(edit_format_text(scratch, kLocal, e.storyId, e.start, e.end, e.patch));
         } else if constexpr (std::is_same_v<E, SetParagraphAlignmentEdit>) {
@@ -106,6 +123,21 @@ DeckResult<void> apply_edit(DeckSession& scratch, const ProposalEdit& edit) {
         return {};
       },
       edit.as_variant());
+}
+
+// Applies one edit; a story read before keeps serving offsets below the
+// edit's start only.
+DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalEdit& edit, ReadStories& read) {
+  VELMORA_TRY(apply_edit(scratch, edit, read));
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (requires { e.storyId; }) {
+          if (auto known = read.find(e.storyId); known != read.end())
+            known->second.goodBelow = std::min(known->second.goodBelow, e.start);
+        }
+      },
+      edit.as_variant());
+  return {};
 }
 
 // The proposal with its targets checked against the live deck and its
@@ -129,7 +161,8 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vect
     VELMORA_TRY(locate_proposal_target(slides, target));
   }
   SessionPtr scratch = VELMORA_TRY(fork_session(live));
-  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit(*scratch, edit));
+  ReadStories read;
+  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*scratch, edit, read));
   LoadedDeck loaded = VELMORA_TRY(load_deck_meta(scratch->document, scratch->package.get()));
   return ProposalFork{std::move(scratch), std::move(loaded.snapshot)};
 }

@@ -213,6 +213,29 @@ TEST(Proposals, ReplacingWithoutAStyleKeepsTheStyleAtTheStart) {
   EXPECT_FALSE(runs[2].style.bold.has_value());
 }
 
+TEST(Proposals, EachReplacementTakesTheStyleInForceWhenItIsApplied) {
+  const std::string italic =
+      R"({"type":"formatText","storyId":")" + kHelloStory + R"(","start":0,"end":2,"patch":{"italic":true}})";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{replace(6, 11, "there"), replace(0, 5, "Howdy")}, "Howdy|b, there|"},
+      {{replace(0, 5, "Howdy"), replace(6, 11, "there")}, "Howdy|b, there|"},
+      {{replace(6, 11, "there"), italic, replace(0, 1, "J")}, "Je|bi,llo|b, there|"},
+      {{replace(6, 11, "there"), replace(1, 5, ""), replace(0, 1, "J")}, "J|b, there|"},
+  };
+  for (const auto& [edits, runs] : cases) {
+    Deck d;
+    ASSERT_EQ(d.id(request(edits)), "p1");
+    ASSERT_EQ(d.accept("p1"), "true");
+    std::string shown;
+    const DeckSnapshot accepted = d.snapshot();
+    for (const RunSnapshot& run : accepted.slides[0].shapes[0].textStories[0].paragraphs[0].runs) {
+      shown += (shown.empty() ? "" : ",") + run.text + "|" + (run.style.bold == true ? "b" : "") +
+               (run.style.italic == true ? "i" : "");
+    }
+    EXPECT_EQ(shown, runs) << edits.size();
+  }
+}
+
 TEST(Proposals, AcceptingWhatChangesNothingIsFalse) {
   Deck d;
   const std::string version = d.version();
