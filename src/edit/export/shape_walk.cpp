@@ -113,13 +113,14 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
       if (state.stopped || !state.visit()) return model::RowFlow::stop;
       const std::string deck_story_id = "story:" + record.id + ":table:" + std::to_string(r) + ":" + std::to_string(i);
       const std::string cell_id = shape.id + ".r" + std::to_string(r) + "c" + std::to_string(i);
+      std::optional<StorySnapshot> snapshot;  // the projection points into it
       std::optional<requests::StoryProjection> projection;
       StoryContext context;
       if (std::find(story_ids.begin(), story_ids.end(), deck_story_id) != story_ids.end() &&
           !state.failedStories.contains(deck_story_id)) {
         const crdt::SharedText text = VELMORA_TRY(get_story_text(state.store, deck_story_id));
         if (!state.fits(text.len()) || !state.read_text(text.len())) return model::RowFlow::stop;
-        const StorySnapshot snapshot = VELMORA_TRY(read_story_snapshot(text, deck_story_id));
+        snapshot = VELMORA_TRY(read_story_snapshot(text, deck_story_id));
         context.exportId = cell_id + ".t0";
         context.shape = &record;
         if (entry != nullptr)
@@ -127,7 +128,7 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
             if (e.row == r && e.column == i) context.inlineElements.push_back(&e);
         context.sourceBody = requests::find_source_text_body(state.index, slide.slide, record, deck_story_id);
         context.styles.own_body = context.sourceBody;
-        projection = project_story_for_export(state, slide, record, snapshot);
+        projection = project_story_for_export(state, slide, record, *snapshot);
       }
       ExportTableCell out{cell_id,
                           shape.anchor,
