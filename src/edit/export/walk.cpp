@@ -3,6 +3,7 @@
 // admitted against the budgets; and the two ways into it.
 #include <utility>
 
+#include "edit/bootstrap.hpp"
 #include "edit/comments.hpp"
 #include "edit/digest.hpp"
 #include "edit/export/contexts.hpp"
@@ -316,8 +317,15 @@ DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> byt
   if (!checked) return ExportOutcome(std::move(checked.error()));
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
   if (!package) return deck_failure(DeckErrorKind::Parse, package.error().display());
-  SessionPtr session = VELMORA_TRY(open_deck_session(std::move(*package), sha256_hex(bytes), 1));
-  // The session is dropped when this call returns, whatever the walk gives.
+  // A session nobody else sees: the package is written straight into its
+  // document (the same records and ids as opening gives), without the
+  // encoding, hydration and re-check a shared session needs. It is dropped
+  // when this call returns, whatever the walk gives.
+  crdt::Document document(crdt::DocumentOptions::with_client(1));
+  VELMORA_TRY(bootstrap_deck(document, *package, sha256_hex(bytes)));
+  SessionPtr session =
+      VELMORA_TRY(new_deck_session(std::move(document), 1, std::make_shared<std::atomic<std::uint64_t>>(0),
+                                   std::make_shared<const model::PptxPackage>(std::move(*package)), 0));
   return ExportOutcome(VELMORA_TRY(walk_structured_export(*session, *checked, AnchorScope::snapshot)));
 }
 
