@@ -116,8 +116,11 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
       std::optional<StorySnapshot> snapshot;  // the projection points into it
       std::optional<requests::StoryProjection> projection;
       StoryContext context;
-      if (std::find(story_ids.begin(), story_ids.end(), deck_story_id) != story_ids.end() &&
-          !state.failedStories.contains(deck_story_id)) {
+      const bool listed = std::find(story_ids.begin(), story_ids.end(), deck_story_id) != story_ids.end();
+      // A cell story that failed before fails again: the warning, not the work.
+      if (auto failed = state.failedStories.find(deck_story_id); listed && failed != state.failedStories.end()) {
+        state.push(DiagnosticCode::unsupported_content, DiagnosticSeverity::warning, shape.anchor, failed->second);
+      } else if (listed) {
         const crdt::SharedText text = VELMORA_TRY(get_story_text(state.store, deck_story_id));
         if (!state.fits(text.len()) || !state.read_text(text.len())) return model::RowFlow::stop;
         snapshot = VELMORA_TRY(read_story_snapshot(text, deck_story_id));

@@ -1,6 +1,7 @@
 // The deck walk: slides in slide order with their provenance, the layout and
 // master content they show, their shapes, notes and comments, every record
 // admitted against the budgets; and the two ways into it.
+#include <unordered_map>
 #include <utility>
 
 #include "edit/bootstrap.hpp"
@@ -220,6 +221,10 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
     entries.push_back(std::move(entry));
   }
   const auto comments = VELMORA_TRY(read_comments(store));
+  // The comment ids of each slide, in the order of the comment list.
+  std::unordered_map<std::string, std::vector<std::string>> comments_by_slide;
+  if (options.includeComments)
+    for (const auto& [comment_id, slide_id] : comments) comments_by_slide[slide_id].push_back(comment_id);
   state.roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
   state.commentsRoot = VELMORA_TRY(get_root_map(store, kCommentsRoot));
 
@@ -236,10 +241,6 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
     if (state.stopped) break;
     const SlideEntry& entry = entries[p];
     if (entry.hidden == Visibility::hidden && !options.includeHiddenSlides) continue;
-    std::vector<std::string> comment_ids;
-    if (options.includeComments)
-      for (const auto& [comment_id, slide_id] : comments)
-        if (slide_id == entry.id) comment_ids.push_back(comment_id);
     if (!state.visit()) continue;
     const SlideRecord record = VELMORA_TRY(read_slide_record(state.roots, package, entry.id));
 
@@ -291,7 +292,8 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
                  std::to_string(state.hiddenShapesOnSlide) +
                      " hidden shape(s) on this slide were not exported; set includeHiddenShapes to export them.");
     if (options.includeNotes && !state.stopped) export_notes(state, out, entry, context);
-    VELMORA_TRY(export_comments(state, out, comment_ids));
+    if (auto listed = comments_by_slide.find(entry.id); listed != comments_by_slide.end())
+      VELMORA_TRY(export_comments(state, out, listed->second));
   }
   if (state.stopped) {
     state.diagnostics.push_back(truncation_diagnostic());

@@ -59,6 +59,7 @@ TEST(ExportRecords, KeysComeOutSortedWithNullsKept) {
             R"({"anchor":{"kind":"slide","slideId":"x"},"kind":"text","link":{"external":false,"href":"h"},)"
             R"("marks":[{"kind":"underline","style":"sng"}],"text":"t"})");
   EXPECT_EQ(measured_size(PptxStructuredContent{}), 221u);
+  EXPECT_EQ(measured_size(PptxStructuredContent{.anchorScope = AnchorScope::snapshot}), 222u);
 }
 
 // Random records with texts that need escapes: the measure is the length.

@@ -236,6 +236,43 @@ TEST(ExportWalk, LinksFollowEditsAroundThem) {
   }
 }
 
+TEST(ExportWalk, NotesAndCommentsAreAnchoredToTheirWholeText) {
+  model::PptxPackage package = deck_test::one_slide_package();
+  package.presentation.slides.push_back({257, "rId3", "ppt/slides/slide2.xml"});
+  model::Slide second;
+  second.partPath = "ppt/slides/slide2.xml";
+  package.slides.push_back(second);
+  package.slides[0].notes = "ab\U0001F600";
+  package.slides[1].notes = "more";
+  package.commentAuthors = {{"0", "", "", 1, 0, {}, {}}, {"1", "Bo", "B", 1, 1, {}, {}}};
+  package.comments = {{"1", "0", "ppt/slides/slide1.xml", "x\U0001F600", "2024-01-02", 0, 0, {}, {}, {}},
+                      {"2", "1", "ppt/slides/slide1.xml", "reply", "2024-01-03", 0, 0, "1", "resolved", {}}};
+  auto session = request_test::open_fixture(package);
+
+  const auto left_out = export_content(*session);
+  EXPECT_EQ(diagnostic_messages(left_out, DiagnosticCode::stories_omitted),
+            (std::vector<std::string>{"Speaker notes are not included; set includeNotes to export them.",
+                                      "Comments are not included; set includeComments to export them."}));
+  EXPECT_FALSE(left_out.slides[0].notes);
+
+  const auto content = export_content(*session, R"({"includeNotes":true,"includeComments":true})");
+  const ExportSlide& slide = content.slides[0];
+  ASSERT_TRUE(slide.notes);
+  EXPECT_EQ(slide.notes->id, "s0.notes");
+  EXPECT_EQ(slide.notes->anchor, PptxAnchor(NotesAnchor{kSlide, {0, 4}}));
+  EXPECT_TRUE(content.slides[1].notes);
+  EXPECT_EQ(diagnostic_messages(content, DiagnosticCode::notes_structure_omitted).size(), 1u);
+  ASSERT_EQ(slide.comments.size(), 2u);
+  EXPECT_EQ(slide.comments[0].id, "s0.c0");
+  EXPECT_EQ(slide.comments[0].author, std::nullopt);
+  EXPECT_EQ(slide.comments[0].date, std::optional<std::string>("2024-01-02"));
+  const auto& anchor = std::get<CommentAnchor>(slide.comments[0].anchor);
+  EXPECT_EQ(anchor.range, (TextSpan{0, 3}));
+  EXPECT_EQ(slide.comments[1].author, std::optional<std::string>("Bo"));
+  EXPECT_TRUE(slide.comments[1].resolved);
+  EXPECT_EQ(slide.comments[1].parentId, std::optional<std::string>(slide.comments[0].commentId));
+}
+
 // Every content stays within its limits; a truncated one ends with the one
 // truncation diagnostic.
 void expect_within(const PptxStructuredContent& content, std::uint64_t max_bytes, std::uint64_t max_blocks) {
