@@ -307,7 +307,7 @@ class ChartDrawing {
       if (!w) return;
       widths.push_back(*w);
     }
-    const std::string_view position = chart_.legend->position.value_or("right");
+    const std::string position = chart_.legend->position.value_or("right");
     const bool row = position == "top" || position == "bottom";
     double total_w = 0, max_w = 0;
     for (double w : widths) {
@@ -562,9 +562,10 @@ class ChartDrawing {
           paint_.line({{plot.x, p}, {plot.x + plot.w, p}}, grid_color, 0.75);
       }
       if (!value_shown) continue;
-      if (horizontal)
-        paint_.label_at(value_style, tick_texts[k], p, plot.y + plot.h + value_style.size * 0.9);
-      else
+      if (horizontal) {
+        if (k % label_every(ticks.size(), tick_w, plot.w) == 0)
+          paint_.label_at(value_style, tick_texts[k], p, plot.y + plot.h + value_style.size * 0.9);
+      } else
         paint_.label(value_style, tick_texts[k], plot.x - 6 - tick_w, p - value_style.size * 0.6, tick_w, false);
     }
     if (secondary_scale && !secondary->hidden) {
@@ -633,6 +634,14 @@ class ChartDrawing {
       else
         draw_lines(g, scale, plot, categories, horizontal, category_axis);
     }
+  }
+
+  // Every how many tick labels one is shown along a horizontal axis, so that
+  // labels `widest` pixels wide do not overlap.
+  static std::size_t label_every(std::size_t ticks, double widest, double length) {
+    if (ticks < 2) return 1;
+    const double spacing = length / static_cast<double>(ticks - 1);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((widest + 6) / std::max(spacing, 1.0))));
   }
 
   static std::optional<std::string_view> group_grouping(const Group& g) {
@@ -916,10 +925,18 @@ class ChartDrawing {
       paint_.line({{plot.x, p}, {plot.x + plot.w, p}}, std::string(kGridColor), 0.75);
       paint_.label(style, y_texts[k], plot.x - 6 - tick_w, p - style.size * 0.6, tick_w, false);
     }
-    for (double t : dc::list_chart_ticks(xs, x_axis ? x_axis->majorUnit : std::nullopt)) {
+    const auto x_ticks = dc::list_chart_ticks(xs, x_axis ? x_axis->majorUnit : std::nullopt);
+    std::vector<std::string> x_texts;
+    double x_widest = 0;
+    for (double t : x_ticks) {
+      x_texts.push_back(tick_text(t, xs, x_axis));
+      x_widest = std::max(x_widest, dc::estimate_chart_text_width(x_texts.back(), style.size, style.spacing));
+    }
+    const std::size_t every = label_every(x_ticks.size(), x_widest, plot.w);
+    for (std::size_t k = 0; k < x_ticks.size(); k += every) {
       if (!paint_.open()) return;
-      const double p = dc::map_chart_value(xs, plot, dc::ChartOrientation::horizontal, t);
-      paint_.label_at(style, tick_text(t, xs, x_axis), p, plot.y + plot.h + style.size * 0.9);
+      const double p = dc::map_chart_value(xs, plot, dc::ChartOrientation::horizontal, x_ticks[k]);
+      paint_.label_at(style, x_texts[k], p, plot.y + plot.h + style.size * 0.9);
     }
     paint_.line({{plot.x, plot.y + plot.h}, {plot.x + plot.w, plot.y + plot.h}}, std::string(kAxisColor), 0.75);
 
