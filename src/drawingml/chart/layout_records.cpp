@@ -189,10 +189,9 @@ void merge_chart_point_label(std::vector<ChartLayoutPoint>& points, std::optiona
 }
 
 ChartLayoutSeries convert_chart_series_for_layout(const model::ChartSeries& series,
-                                                  const std::optional<model::ChartDataLabels>& group_labels) {
+                                                  const model::ChartDataLabels* group) {
   ChartLayoutSeries out;
   const model::ChartDataLabels* own = ptr(series.dataLabels);
-  const model::ChartDataLabels* group = ptr(group_labels);
   const std::optional<std::string_view> value_format = view(series.valueFormat);
   auto with_value_format = [&](std::optional<ChartLayoutLabels>& labels) {
     if (labels && !labels->numberFormat && value_format) labels->numberFormat = value_format;

@@ -130,9 +130,9 @@ struct ChartLayoutInput {
 ChartLayoutAxis convert_chart_axis_for_layout(const model::ChartAxis& axis);
 
 // The series with its labels merged against the plot group's settings
-// (absent for a series taken without its group).
+// (null for a series taken without its group). Both must outlive the result.
 ChartLayoutSeries convert_chart_series_for_layout(const model::ChartSeries& series,
-                                                  const std::optional<model::ChartDataLabels>& group_labels);
+                                                  const model::ChartDataLabels* group_labels);
 
 // Sources in falling priority; absent when none is present or the first that
 // sets "delete" sets it true.

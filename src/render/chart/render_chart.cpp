@@ -1025,7 +1025,7 @@ ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string
   }
   input.layout.chartType = chart.chartType;
   for (const model::ChartSeries& s : chart.series)
-    input.layout.series.push_back(dc::convert_chart_series_for_layout(s, std::nullopt));
+    input.layout.series.push_back(dc::convert_chart_series_for_layout(s, nullptr));
   for (const model::ChartPlotGroup& g : chart.plotGroups) {
     dc::ChartLayoutGroup group;
     if (g.chartType) group.kind = *g.chartType;
@@ -1033,7 +1033,7 @@ ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string
     group.axisIds = g.axisIds;
     group.group = &g;
     for (const model::ChartSeries& s : g.series) {
-      dc::ChartLayoutSeries converted = dc::convert_chart_series_for_layout(s, g.dataLabels);
+      dc::ChartLayoutSeries converted = dc::convert_chart_series_for_layout(s, g.dataLabels ? &*g.dataLabels : nullptr);
       if (g.showDataLabels && !s.dataLabels && !g.dataLabels) {
         dc::ChartLayoutLabels values;
         values.showValue = true;

@@ -52,7 +52,7 @@ TEST(ChartLayoutRecords, LabelLevelsMerge) {
   series.dataLabels =
       model::ChartDataLabels{.showCategoryName = false, .text = model::ChartTextProperties{.sizePt = 12.0}};
   series.valueFormat = "0.0";
-  auto converted = chart::convert_chart_series_for_layout(series, group);
+  auto converted = chart::convert_chart_series_for_layout(series, &group);
   ASSERT_TRUE(converted.labels);
   EXPECT_TRUE(converted.labels->showValue);
   EXPECT_FALSE(converted.labels->showCategoryName);
@@ -61,7 +61,7 @@ TEST(ChartLayoutRecords, LabelLevelsMerge) {
   EXPECT_EQ(converted.labels->numberFormat, "0.0");  // the series' value format
   // Deleted at series level: no labels at all.
   series.dataLabels->deleted = true;
-  EXPECT_FALSE(chart::convert_chart_series_for_layout(series, group).labels);
+  EXPECT_FALSE(chart::convert_chart_series_for_layout(series, &group).labels);
   EXPECT_FALSE(chart::merge_chart_data_labels(nullptr, nullptr, nullptr, nullptr));
 }
 
@@ -76,7 +76,7 @@ TEST(ChartLayoutRecords, PointsAndPointLabels) {
   model::ChartDataLabels group{.showValue = true};
   group.points = std::vector<model::ChartPointLabel>{point_label(3, "group three"), point_label(8, "eight"),
                                                      point_label(8, "second eight")};
-  const auto s = chart::convert_chart_series_for_layout(series, group);
+  const auto s = chart::convert_chart_series_for_layout(series, &group);
   // Invalid indexes are skipped; labels for 5, 7 and 8 go before the
   // unindexed record (which shadows the later index 5).
   using I = std::optional<std::uint32_t>;
