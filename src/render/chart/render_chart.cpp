@@ -491,7 +491,11 @@ class ChartDrawing {
       }
     std::size_t categories = 0;
     for (const Group& g : groups_) categories = std::max(categories, dc::chart_category_count(g.slots));
-    if (categories == 0) return;
+    if (categories == 0) {
+      // A chart without data still shows where its plot area is.
+      paint_.line({{plot.x, plot.y + plot.h}, {plot.x + plot.w, plot.y + plot.h}}, std::string(kAxisColor), 0.75);
+      return;
+    }
 
     // The scales: the primary one from every group on the primary axis.
     std::vector<dc::ChartValueScale> scales;
@@ -919,6 +923,19 @@ class ChartDrawing {
       plot.w = std::max(0.0, plot.w - tick_w - 6);
       plot.h = std::max(0.0, plot.h - style.size * 1.5);
     }
+    const bool bubble = g.kind == "bubble";
+    double max_size = 0;
+    if (bubble)
+      for (const auto& slot : g.slots)
+        for (double s : slot.series->bubbleSizes)
+          if (std::isfinite(s)) max_size = std::max(max_size, std::fabs(s));
+    const double scale_factor =
+        g.group->group && g.group->group->bubbleScale ? std::clamp(*g.group->group->bubbleScale, 0.0, 300.0) / 100 : 1;
+    if (bubble) {
+      // The largest bubble fits inside the plot area around any point.
+      const double inset = std::min(std::min(plot.w, plot.h) / 8 * scale_factor, std::min(plot.w, plot.h) / 2);
+      plot = {plot.x + inset, plot.y + inset, plot.w - 2 * inset, plot.h - 2 * inset};
+    }
     const dc::ChartValueScale xs = dc::compute_chart_x_scale(g.slots, x_axis, plot.w);
     for (std::size_t k = 0; k < y_ticks.size() && paint_.open(); ++k) {
       const double p = dc::map_chart_value(ys, plot, dc::ChartOrientation::vertical, y_ticks[k]);
@@ -940,14 +957,6 @@ class ChartDrawing {
     }
     paint_.line({{plot.x, plot.y + plot.h}, {plot.x + plot.w, plot.y + plot.h}}, std::string(kAxisColor), 0.75);
 
-    const bool bubble = g.kind == "bubble";
-    double max_size = 0;
-    if (bubble)
-      for (const auto& slot : g.slots)
-        for (double s : slot.series->bubbleSizes)
-          if (std::isfinite(s)) max_size = std::max(max_size, std::fabs(s));
-    const double scale_factor =
-        g.group->group && g.group->group->bubbleScale ? std::clamp(*g.group->group->bubbleScale, 0.0, 300.0) / 100 : 1;
     const bool lines = !(g.group->group && g.group->group->scatterStyle &&
                          (*g.group->group->scatterStyle == "marker" || *g.group->group->scatterStyle == "none"));
     for (std::size_t k = 0; k < g.slots.size() && paint_.open(); ++k) {

@@ -39,8 +39,8 @@ std::string text_of(const Counts& c) {
 // Slides, then the item counts by kind.
 const std::map<std::string, std::string>& expected_counts() {
   static const std::map<std::string, std::string> table = {
-      {"cht-axis-props.pptx", "8: 126 0 131 0 8 0"},
-      {"cht-category-access.pptx", "4: 77 0 39 0 4 0"},
+      {"cht-axis-props.pptx", "8: 126 0 126 0 8 0"},
+      {"cht-category-access.pptx", "4: 78 0 39 0 4 0"},
       {"cht-chart-props.pptx", "2: 62 0 30 0 4 0"},
       {"cht-chart-type.pptx", "8: 395 0 271 0 31 0"},
       {"cht-charts.pptx", "1: 23 0 14 0 1 0"},
@@ -49,11 +49,11 @@ const std::map<std::string, std::string>& expected_counts() {
       {"cht-legend-props.pptx", "3: 69 0 38 0 3 0"},
       {"cht-legend.pptx", "2: 43 0 23 0 2 0"},
       {"cht-marker-props.pptx", "1: 26 0 12 0 1 0"},
-      {"cht-plot-props.pptx", "5: 90 0 98 0 5 0"},
-      {"cht-point-access.pptx", "3: 31 0 47 0 3 0"},
+      {"cht-plot-props.pptx", "5: 90 0 88 0 5 0"},
+      {"cht-point-access.pptx", "3: 31 0 42 0 3 0"},
       {"cht-point-props.pptx", "3: 32 0 56 0 3 0"},
       {"cht-replace-data.pptx", "7: 98 0 89 0 7 0"},
-      {"cht-series.pptx", "11: 186 0 141 0 11 0"},
+      {"cht-series.pptx", "11: 186 0 136 0 11 0"},
       {"cht-ticklabels-props.pptx", "2: 46 0 24 0 2 0"},
       {"default.pptx", "0: 0 0 0 0 0 0"},
       {"dml-effect.pptx", "1: 2 0 2 0 0 0"},

@@ -109,6 +109,48 @@ TEST(ChartStep, ReferencesThemesAndOrder) {
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart2.xml|-|two", "ppt/charts/chart1.xml|-|one"}));
 }
 
+TEST(ChartStep, AChartUnderTwoThemesIsReadTwice) {
+  DeckFixture deck;
+  // A second master with its own layout and theme; slide 2 uses that layout.
+  deck.at("ppt/presentation.xml")
+      .replace(deck.at("ppt/presentation.xml").find("</p:sldMasterIdLst>"), 0,
+               "<p:sldMasterId id=\"2147483650\" r:id=\"rId10\"/>");
+  deck.set("ppt/slideMasters/slideMaster2.xml", deck.at("ppt/slideMasters/slideMaster1.xml"));
+  deck.set("ppt/slideMasters/_rels/slideMaster2.xml.rels",
+           rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"},
+                     {"rId2", "theme", "../theme/theme2.xml"}}));
+  deck.set("ppt/slideLayouts/slideLayout2.xml", deck.at("ppt/slideLayouts/slideLayout1.xml"));
+  deck.set("ppt/slideLayouts/_rels/slideLayout2.xml.rels",
+           rels_xml({{"rId1", "slideMaster", "../slideMasters/slideMaster2.xml"}}));
+  std::string& theme1 = deck.at("ppt/theme/theme1.xml");
+  theme1.replace(theme1.find("abc"), 3, "112233");  // accent1
+  std::string theme2 = theme1;
+  theme2.replace(theme2.find("112233"), 6, "00FF00");
+  deck.set("ppt/theme/theme2.xml", theme2);
+  deck.at("ppt/slides/slide1.xml") = pml("sld", "", tree(frame("rId2")));
+  deck.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel, {"rId2", "chart", "../charts/chart1.xml"}});
+  add_second_slide(
+      deck, frame("rId2"),
+      {{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"}, {"rId2", "chart", "../charts/chart1.xml"}});
+  deck.at("ppt/_rels/presentation.xml.rels") = rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
+                                                         {"rId2", "slide", "slides/slide1.xml"},
+                                                         {"rId3", "theme", "theme/theme1.xml"},
+                                                         {"rId9", "slide", "slides/slide2.xml"},
+                                                         {"rId10", "slideMaster", "slideMasters/slideMaster2.xml"}});
+  // The series colour is the theme's accent1.
+  std::string chart = chart_xml("one");
+  chart.replace(chart.find("</c:tx>") + 7, 0,
+                "<c:spPr><a:solidFill xmlns:a=\"" + velmora::testing::kANs +
+                    "\"><a:schemeClr val=\"accent1\"/></a:solidFill></c:spPr>");
+  deck.set("ppt/charts/chart1.xml", chart);
+  auto pkg = load(deck);
+  ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
+  ASSERT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart1.xml|ppt/theme/theme1.xml|one",
+                                                      "ppt/charts/chart1.xml|ppt/theme/theme2.xml|one"}));
+  EXPECT_EQ(pkg->charts[0].chart.series[0].color, "#112233");
+  EXPECT_EQ(pkg->charts[1].chart.series[0].color, "#00FF00");
+}
+
 TEST(ChartStep, UnreadableChartsAreLeftOut) {
   DeckFixture deck;
   deck.at("ppt/slides/slide1.xml") = pml("sld", "", tree(frame("rId2") + frame("rId3") + frame("rId4")));
