@@ -296,8 +296,7 @@ class ChartDrawing {
 
   void draw_legend(dc::ChartRect& plot) {
     if (!chart_.legend || !chart_.legend->visible) return;
-    dc::ChartLayoutBudget budget;
-    const auto entries = dc::chart_legend_entries(in_.layout, budget);
+    const auto entries = dc::chart_legend_entries(in_.layout, budget_);
     if (entries.empty()) return;
     const dc::ChartTextStyle style = paint_.style_of(chart_.legend->text, 400, 10);
     const double swatch = style.size * 0.8, gap = 4, line = style.size * 1.5;
