@@ -3,6 +3,7 @@
 // written; every chart part of the sample decks reads and round-trips
 // through the package JSON.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -192,7 +193,8 @@ TEST(ChartStep, UnreadableChartsAreLeftOut) {
 // python-pptx writes one deck per chart family; each reads back to the data
 // it was given (see chart_decks.py).
 TEST(ChartStep, PythonPptxChartsReadBack) {
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "velmora_chart_decks";
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("velmora_chart_decks_" + std::to_string(::getpid()));
   const std::string command =
       "python3 " VELMORA_SOURCE_DIR "/tests/cpp/pptx/package/chart_decks.py " + out.string() + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python-pptx is not available";

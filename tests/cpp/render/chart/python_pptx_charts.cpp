@@ -2,6 +2,7 @@
 // holds series x categories bars in the expected colours, the tick labels
 // and the legend texts; every chart family lays out with primitives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +24,8 @@ struct Laid {
 
 const std::filesystem::path& decks() {
   static const std::filesystem::path out = [] {
-    auto dir = std::filesystem::temp_directory_path() / "velmora_chart_render_decks";
+    // One folder per process: the test cases run as separate processes at once.
+    auto dir = std::filesystem::temp_directory_path() / ("velmora_chart_render_decks_" + std::to_string(::getpid()));
     const std::string command =
         "python3 " VELMORA_SOURCE_DIR "/tests/cpp/pptx/package/chart_decks.py " + dir.string() + " 2>/dev/null";
     return std::system(command.c_str()) == 0 ? dir : std::filesystem::path();
