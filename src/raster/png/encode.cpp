@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "raster/pixels.hpp"
+#include "raster/png/deflate.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -129,10 +129,6 @@ Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::si
   return best;
 }
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
 }  // namespace
 
 std::uint8_t unpremultiply_channel(std::uint8_t c, std::uint8_t a) {
@@ -187,12 +183,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t
     prior = row;
   }
 
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(1));
-  if (!compressor) return std::unexpected("png encoding error: out of memory");
-  std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-  const std::size_t stream_size =
-      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
-  if (stream_size == 0 || stream_size > 2'147'483'647u) return std::unexpected("png encoding error: image too large");
+  const std::vector<std::uint8_t> stream = zlib_compress(filtered, row_bytes + 1);
+  const std::size_t stream_size = stream.size();
+  if (stream_size > 2'147'483'647u) return std::unexpected("png encoding error: image too large");
 
   std::vector<std::uint8_t> png;
   png.reserve(stream_size + 64);

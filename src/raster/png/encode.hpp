@@ -1,6 +1,7 @@
 #pragma once
 // PNG output: 8-bit RGBA with straight alpha, chunks IHDR, IDAT, IEND and
-// nothing else, rows filtered by a per-row choice and deflated in one pass.
+// nothing else, rows filtered by a per-row choice and deflated in one pass
+// by the writer in deflate.hpp.
 #include <cairo.h>
 
 #include <cstdint>
