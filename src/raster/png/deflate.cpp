@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace velmora::raster {
 namespace {
@@ -378,10 +379,11 @@ std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data, std:
   const std::uint8_t* in = data.data();
   const std::size_t n = data.size();
   // Stored blocks bound every block; 8 bytes of slack for the bit writer.
-  std::vector<std::uint8_t> out(n + n / 1024 + 64);
+  // Left uninitialised: only the pages written are ever touched.
+  const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(n + n / 1024 + 64);
   out[0] = 0x78;  // deflate, 32 KiB window
   out[1] = 0x01;  // fastest, no dictionary; 0x7801 is a multiple of 31
-  BlockWriter writer(out.data() + 2);
+  BlockWriter writer(out.get() + 2);
 
   std::vector<std::uint32_t> table(std::size_t{1} << kHashBits, 0);
   std::vector<Token> tokens;
@@ -435,8 +437,7 @@ std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data, std:
   std::uint8_t* end = writer.finish();
   const std::uint32_t adler = libdeflate_adler32(1, in, n);
   for (int k = 0; k < 4; ++k) *end++ = static_cast<std::uint8_t>(adler >> (24 - 8 * k));
-  out.resize(static_cast<std::size_t>(end - out.data()));
-  return out;
+  return std::vector<std::uint8_t>(out.get(), end);
 }
 
 }  // namespace velmora::raster
