@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "raster/png/huffman.hpp"
+
 namespace velmora::raster {
 namespace {
 
@@ -92,60 +94,6 @@ constexpr std::uint32_t dist_extra_bits(int symbol) {
   return symbol < 4 ? 0 : static_cast<std::uint32_t>(symbol / 2 - 1);
 }
 
-// Huffman code lengths for the frequencies, none above limit; unused
-// symbols get 0. Frequencies are halved until the tree fits the limit.
-void huffman_lengths(const std::uint32_t* freq, int count, int limit, std::uint8_t* lengths) {
-  std::fill(lengths, lengths + count, std::uint8_t{0});
-  std::array<std::uint32_t, kLitLenSymbols> weight{};
-  std::array<std::uint16_t, kLitLenSymbols> leaves{};
-  int used = 0;
-  for (int s = 0; s < count; ++s) {
-    if (freq[s] == 0) continue;
-    weight[s] = freq[s];
-    leaves[used++] = static_cast<std::uint16_t>(s);
-  }
-  if (used == 0) return;
-  if (used == 1) {
-    lengths[leaves[0]] = 1;
-    return;
-  }
-  std::array<std::uint32_t, 2 * kLitLenSymbols> node_weight{};
-  std::array<std::uint16_t, 2 * kLitLenSymbols> parent{};
-  std::array<std::uint16_t, 2 * kLitLenSymbols> depth{};
-  for (;;) {
-    std::stable_sort(leaves.begin(), leaves.begin() + used,
-                     [&](std::uint16_t a, std::uint16_t b) { return weight[a] < weight[b]; });
-    // Two queues: the sorted leaves, then the internal nodes in the order
-    // they are made (their weights never decrease).
-    for (int i = 0; i < used; ++i) node_weight[i] = weight[leaves[i]];
-    int next_leaf = 0, next_inner = used, made = used;
-    auto take = [&]() {
-      if (next_leaf < used && (next_inner == made || node_weight[next_leaf] <= node_weight[next_inner])) {
-        return next_leaf++;
-      }
-      return next_inner++;
-    };
-    while (made < 2 * used - 1) {
-      const int a = take();
-      const int b = take();
-      node_weight[made] = node_weight[a] + node_weight[b];
-      parent[a] = parent[b] = static_cast<std::uint16_t>(made);
-      ++made;
-    }
-    depth[made - 1] = 0;
-    int deepest = 0;
-    for (int k = made - 2; k >= 0; --k) {
-      depth[k] = static_cast<std::uint16_t>(depth[parent[k]] + 1);
-      if (k < used) deepest = std::max<int>(deepest, depth[k]);
-    }
-    if (deepest <= limit) {
-      for (int i = 0; i < used; ++i) lengths[leaves[i]] = static_cast<std::uint8_t>(depth[i]);
-      return;
-    }
-    for (int i = 0; i < used; ++i) weight[leaves[i]] = (weight[leaves[i]] >> 1) | 1;
-  }
-}
-
 // Canonical codes for the lengths, bit-reversed for the LSB-first stream.
 void canonical_codes(const std::uint8_t* lengths, int count, std::uint16_t* codes) {
   std::array<std::uint16_t, 16> per_length{};
@@ -219,8 +167,8 @@ class BlockWriter {
     // every decoder.
     at_least_two(lit_freq.data(), kLitLenSymbols);
     at_least_two(dist_freq.data(), kDistSymbols);
-    huffman_lengths(lit_freq.data(), kLitLenSymbols, 15, lit_len_.data());
-    huffman_lengths(dist_freq.data(), kDistSymbols, 15, dist_len_.data());
+    huffman_lengths(lit_freq, 15, lit_len_);
+    huffman_lengths(dist_freq, 15, dist_len_);
     int lit_count = kLitLenSymbols, dist_count = kDistSymbols;
     while (lit_len_[lit_count - 1] == 0) --lit_count;
     while (dist_len_[dist_count - 1] == 0) --dist_count;
@@ -261,7 +209,7 @@ class BlockWriter {
     for (std::size_t k = 0; k < items; ++k) ++cl_freq[items_[k].symbol];
     std::array<std::uint8_t, 19> cl_len{};
     std::array<std::uint16_t, 19> cl_code{};
-    huffman_lengths(cl_freq.data(), 19, 7, cl_len.data());
+    huffman_lengths(cl_freq, 7, cl_len);
     // A lone code-length symbol still gets a complete code of two.
     if (std::count_if(cl_len.begin(), cl_len.end(), [](std::uint8_t l) { return l != 0; }) == 1) {
       cl_len[cl_len[0] == 0 ? 0 : 1] = 1;
