@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -47,11 +48,9 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::ui
   put_u32(out, libdeflate_crc32(0, out.data() + start, length + 4));
 }
 
-// A filtered byte read as signed 8-bit, by its absolute value.
-inline std::uint32_t cost(std::uint8_t v) {
-  const int s = static_cast<std::int8_t>(v);
-  return static_cast<std::uint32_t>(s < 0 ? -s : s);
-}
+// A filtered byte read as signed 8-bit, by its absolute value: the smaller
+// of v and 256 - v, a form that stays in byte lanes when vectorised.
+inline std::uint8_t cost(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(-v)); }
 
 // Branch-free, so the row loops vectorise.
 inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -121,8 +120,6 @@ void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* pr
 // Up, Sub, Average, Paeth in that order; the smallest sum wins, a later
 // filter winning a tie, and a zero sum is taken at once.
 Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
-  // A row equal to the one above filters Up to zeros.
-  if (std::memcmp(row, prior, n) == 0) return kUp;
   Filter best = kUp;
   std::uint64_t best_cost = filter_cost<kUp>(row, prior, n, UINT64_MAX);
   if (best_cost == 0) return kUp;
@@ -137,6 +134,34 @@ Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::si
   if (consider(kAverage, filter_cost<kAverage>(row, prior, n, best_cost))) return kAverage;
   consider(kPaeth, filter_cost<kPaeth>(row, prior, n, best_cost));
   return best;
+}
+
+// Un-premultiplies a row of ARGB words in place, writing the bytes R, G, B,
+// A over each word. Runs of opaque pixels only swap two bytes, eight words
+// at a time.
+void straighten_row(std::uint32_t* row, std::size_t width) {
+  static_assert(std::endian::native == std::endian::little);
+  const auto& table = unpremultiply_table();
+  auto opaque = [](std::uint32_t p) { return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16); };
+  auto straight = [&](std::uint32_t p) -> std::uint32_t {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) return opaque(p);
+    if (a == 0) return 0;
+    const auto& values = table.values[a];
+    return (a << 24) | static_cast<std::uint32_t>(values[p & 0xffu]) << 16 |
+           static_cast<std::uint32_t>(values[(p >> 8) & 0xffu]) << 8 | values[(p >> 16) & 0xffu];
+  };
+  std::size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    std::uint32_t all = 0xffffffffu;
+    for (std::size_t k = 0; k < 8; ++k) all &= row[x + k];
+    if ((all >> 24) == 255) {
+      for (std::size_t k = 0; k < 8; ++k) row[x + k] = opaque(row[x + k]);
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) row[x + k] = straight(row[x + k]);
+    }
+  }
+  for (; x < width; ++x) row[x] = straight(row[x]);
 }
 
 }  // namespace
@@ -154,49 +179,34 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t
     return std::unexpected("png encoding error: invalid image size");
   }
   cairo_surface_flush(canvas);
-  const auto& table = unpremultiply_table();
-  // Un-premultiply in place, writing the bytes R, G, B, A over each word.
-  // Runs of opaque pixels only swap two bytes, eight words at a time.
-  static_assert(std::endian::native == std::endian::little);
-  auto opaque = [](std::uint32_t p) { return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16); };
-  auto straight = [&](std::uint32_t p) -> std::uint32_t {
-    const std::uint32_t a = p >> 24;
-    if (a == 255) return opaque(p);
-    if (a == 0) return 0;
-    const auto& values = table.values[a];
-    return (a << 24) | static_cast<std::uint32_t>(values[p & 0xffu]) << 16 |
-           static_cast<std::uint32_t>(values[(p >> 8) & 0xffu]) << 8 | values[(p >> 16) & 0xffu];
-  };
-  const std::size_t w = static_cast<std::size_t>(width);
-  for (int y = 0; y < height; ++y) {
-    std::uint32_t* row = argb_row(canvas, y);
-    std::size_t x = 0;
-    for (; x + 8 <= w; x += 8) {
-      std::uint32_t all = 0xffffffffu;
-      for (std::size_t k = 0; k < 8; ++k) all &= row[x + k];
-      if ((all >> 24) == 255) {
-        for (std::size_t k = 0; k < 8; ++k) row[x + k] = opaque(row[x + k]);
-      } else {
-        for (std::size_t k = 0; k < 8; ++k) row[x + k] = straight(row[x + k]);
-      }
-    }
-    for (; x < w; ++x) row[x] = straight(row[x]);
-  }
-  cairo_surface_mark_dirty(canvas);
-
   const std::size_t row_bytes = 4 * static_cast<std::size_t>(width);
   const std::size_t filtered_size = (row_bytes + 1) * static_cast<std::size_t>(height);
   const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(filtered_size);
   const std::vector<std::uint8_t> zeros(row_bytes, 0);
+  // Rows are compared before they are un-premultiplied: a row equal to the
+  // one above filters Up to zeros and is left as it is, and the prior row
+  // stays the last one rewritten. Each other row is rewritten just before
+  // it is filtered, while it is in cache.
   const std::uint8_t* prior = zeros.data();
+  bool same_as_prior = false;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = reinterpret_cast<const std::uint8_t*>(argb_row(canvas, y));
+    std::uint32_t* row = argb_row(canvas, y);
+    const bool next_same = y + 1 < height && std::memcmp(argb_row(canvas, y + 1), row, row_bytes) == 0;
     std::uint8_t* out = filtered.get() + static_cast<std::size_t>(y) * (row_bytes + 1);
-    const Filter filter = choose_filter(row, prior, row_bytes);
-    out[0] = filter;
-    apply_filter(filter, row, prior, row_bytes, out + 1);
-    prior = row;
+    if (same_as_prior) {
+      out[0] = kUp;
+      std::memset(out + 1, 0, row_bytes);
+    } else {
+      straighten_row(row, static_cast<std::size_t>(width));
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+      const Filter filter = choose_filter(bytes, prior, row_bytes);
+      out[0] = filter;
+      apply_filter(filter, bytes, prior, row_bytes, out + 1);
+      prior = bytes;
+    }
+    same_as_prior = next_same;
   }
+  cairo_surface_mark_dirty(canvas);
 
   const std::vector<std::uint8_t> stream = zlib_compress({filtered.get(), filtered_size}, row_bytes + 1);
   const std::size_t stream_size = stream.size();

@@ -11,8 +11,9 @@
 
 namespace velmora::raster {
 
-// Encodes an ARGB32 canvas. The canvas is consumed: its pixels are
-// un-premultiplied and reordered to R, G, B, A in place.
+// Encodes an ARGB32 canvas. The canvas is consumed: rows are
+// un-premultiplied and reordered to R, G, B, A in place (a row equal to the
+// one above may be left as it was), so its pixels mean nothing afterwards.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t* canvas);
 
 // The un-premultiplied form of one colour byte: the integer part of

@@ -149,6 +149,11 @@ TEST(EncodePng, GeneratedCanvasesRoundTripThroughLibpng) {
          return (x + y) % 9 < 3 ? std::array<std::uint8_t, 4>{10, 200, 10, 128}
                                 : std::array<std::uint8_t, 4>{0, 0, 0, 0};
        }},
+      {"runs of equal translucent rows", 40, 9,
+       [&](int x, int y, std::mt19937&) {
+         const int pattern = y < 3 || y == 8 ? x : 3 * x + 1;  // rows A A A B B B B B A
+         return std::array<std::uint8_t, 4>{byte(pattern * 5), byte(pattern), 9, byte(pattern * 6 + 3)};
+       }},
       {"one column", 1, 500,
        [&](int, int y, std::mt19937&) { return std::array<std::uint8_t, 4>{byte(y), 1, 2, 255}; }},
       {"one row", 500, 1, [&](int x, int, std::mt19937&) { return std::array<std::uint8_t, 4>{byte(x), 1, 2, 3}; }},
