@@ -134,6 +134,7 @@ class BitWriter {
     flush();
   }
   void bytes(const std::uint8_t* data, std::size_t n) {
+    if (n == 0) return;  // data may be null then
     std::memcpy(out_, data, n);
     out_ += n;
   }
