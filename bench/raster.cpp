@@ -5,20 +5,25 @@
 // presentation does. The summary gives milliseconds per slide from the
 // fastest iteration of each step, the encoder's speed over cairo's writer,
 // and layout + paint + encode beside the 0.12 s per slide that LibreOffice's
-// headless conversion of these decks takes on this machine.
+// headless conversion of these decks takes on this machine. The deflate step
+// alone is also set beside libdeflate level 1 on the same filtered rows
+// (read back from our own output), with the sizes of all three outputs.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "../tests/cpp/sample_decks.hpp"
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
 #include "pptx/package/loader.hpp"
+#include "raster/png/deflate.hpp"
 #include "raster/png/encode.hpp"
 #include "raster/render.hpp"
 #include "render/slide_layout.hpp"
@@ -41,9 +46,27 @@ std::unique_ptr<text::FontStore> g_fonts;
 std::size_t g_slides = 0;
 
 struct Best {
-  double layout = 1e30, paint = 1e30, encode = 1e30, cairo = 1e30, copy = 1e30;
+  double layout = 1e30, paint = 1e30, encode = 1e30, cairo = 1e30, copy = 1e30, deflate = 1e30, libdeflate = 1e30;
 };
 Best g_best;
+
+// Output sizes of one pass over the slides.
+struct Sizes {
+  std::size_t png = 0, cairo = 0, filtered = 0, deflate = 0, libdeflate = 0;
+};
+Sizes g_sizes;
+
+// The data of the IDAT chunk of a PNG file with one.
+std::span<const std::uint8_t> idat_of(const std::vector<std::uint8_t>& png) {
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const std::size_t length =
+        static_cast<std::size_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) return {png.data() + at + 8, length};
+    at += 12 + length;
+  }
+  std::abort();
+}
 
 void load() {
   g_fonts = std::make_unique<text::FontStore>();
@@ -81,8 +104,11 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 void BM_SlidesAt96Dpi(benchmark::State& state) {
   if (g_decks.empty()) load();
   for (auto _ : state) {
-    double layout = 0, paint = 0, encode = 0, cairo = 0, copy = 0;
-    std::size_t png_bytes = 0;
+    double layout = 0, paint = 0, encode = 0, cairo = 0, copy = 0, deflate = 0, libdeflate = 0;
+    Sizes sizes;
+    libdeflate_compressor* level1 = libdeflate_alloc_compressor(1);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    std::vector<std::uint8_t> rows, stream;
     for (const Deck& deck : g_decks) {
       raster::GlyphOutlineCache glyphs;
       raster::PictureCache pictures;
@@ -103,12 +129,35 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
         std::memcpy(cairo_image_surface_get_data(twin.get()), cairo_image_surface_get_data(canvas.get()), buffer);
         auto t4 = Clock::now();
         cairo_surface_mark_dirty(twin.get());
-        cairo_surface_write_to_png_stream(twin.get(), discard, &png_bytes);
+        cairo_surface_write_to_png_stream(twin.get(), discard, &sizes.cairo);
         auto t5 = Clock::now();
         auto png = raster::encode_png(canvas.get());
         auto t6 = Clock::now();
         if (!png) std::abort();
         benchmark::DoNotOptimize(png->data());
+        sizes.png += png->size();
+
+        // The deflate step alone, ours and libdeflate's, on the filtered rows.
+        const std::size_t row_bytes = 4 * static_cast<std::size_t>(size->width) + 1;
+        rows.resize(row_bytes * static_cast<std::size_t>(size->height));
+        const auto idat = idat_of(*png);
+        if (libdeflate_zlib_decompress(inflater, idat.data(), idat.size(), rows.data(), rows.size(), nullptr) !=
+            LIBDEFLATE_SUCCESS) {
+          std::abort();
+        }
+        auto t7 = Clock::now();
+        const auto ours = raster::zlib_compress(rows, row_bytes);
+        auto t8 = Clock::now();
+        stream.resize(libdeflate_zlib_compress_bound(level1, rows.size()));
+        const std::size_t theirs =
+            libdeflate_zlib_compress(level1, rows.data(), rows.size(), stream.data(), stream.size());
+        auto t9 = Clock::now();
+        benchmark::DoNotOptimize(ours.data());
+        sizes.filtered += rows.size();
+        sizes.deflate += ours.size();
+        sizes.libdeflate += theirs;
+        deflate += seconds(t7, t8);
+        libdeflate += seconds(t8, t9);
         layout += seconds(t0, t1);
         paint += seconds(t2, t3);
         copy += seconds(t3, t4);
@@ -121,6 +170,11 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
     g_best.encode = std::min(g_best.encode, encode);
     g_best.cairo = std::min(g_best.cairo, cairo);
     g_best.copy = std::min(g_best.copy, copy);
+    g_best.deflate = std::min(g_best.deflate, deflate);
+    g_best.libdeflate = std::min(g_best.libdeflate, libdeflate);
+    g_sizes = sizes;
+    libdeflate_free_compressor(level1);
+    libdeflate_free_decompressor(inflater);
   }
   state.counters["slides"] = static_cast<double>(g_slides);
 }
@@ -141,6 +195,15 @@ int main(int argc, char** argv) {
               g_best.copy / n * 1e3);
   std::printf("encode vs cairo's writer: %.2fx faster; encode / memcpy: %.1fx\n", g_best.cairo / g_best.encode,
               g_best.encode / g_best.copy);
+  std::printf("deflate of the filtered rows: ours %.3f ms, libdeflate level 1 %.3f ms per slide (%.2fx)\n",
+              g_best.deflate / n * 1e3, g_best.libdeflate / n * 1e3, g_best.libdeflate / g_best.deflate);
+  const double kb = 1024.0 * n;
+  std::printf(
+      "sizes per slide: filtered rows %.0f KiB; zlib stream ours %.1f KiB, libdeflate level 1 %.1f KiB (%.3f); PNG "
+      "ours %.1f KiB, cairo's %.1f KiB\n",
+      g_sizes.filtered / kb, g_sizes.deflate / kb, g_sizes.libdeflate / kb,
+      static_cast<double>(g_sizes.deflate) / static_cast<double>(g_sizes.libdeflate), g_sizes.png / kb,
+      g_sizes.cairo / kb);
   std::printf("layout + paint + encode: %.3f ms per slide (target 6 ms); %.1fx faster than LibreOffice's %.0f ms\n",
               total * 1e3, libreoffice_seconds_per_slide / total, libreoffice_seconds_per_slide * 1e3);
   return 0;

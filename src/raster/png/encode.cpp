@@ -2,12 +2,15 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "raster/pixels.hpp"
+#include "raster/png/deflate.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -45,11 +48,9 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::ui
   put_u32(out, libdeflate_crc32(0, out.data() + start, length + 4));
 }
 
-// A filtered byte read as signed 8-bit, by its absolute value.
-inline std::uint32_t cost(std::uint8_t v) {
-  const int s = static_cast<std::int8_t>(v);
-  return static_cast<std::uint32_t>(s < 0 ? -s : s);
-}
+// A filtered byte read as signed 8-bit, by its absolute value: the smaller
+// of v and 256 - v, a form that stays in byte lanes when vectorised.
+inline std::uint8_t cost(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(-v)); }
 
 // Branch-free, so the row loops vectorise.
 inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -72,27 +73,35 @@ inline std::uint8_t predict(std::uint8_t left, std::uint8_t up, std::uint8_t up_
   if constexpr (filter == kPaeth) return paeth(left, up, up_left);
 }
 
-// Calls visit(i, filtered byte) for every byte of the row; the first pixel
-// has nothing to its left.
-template <Filter filter, typename Visit>
-inline void filter_row(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, Visit&& visit) {
+// Writes the filtered row; the first pixel has nothing to its left.
+template <Filter filter>
+void apply_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
   const std::size_t head = n < 4 ? n : 4;
-  for (std::size_t i = 0; i < head; ++i) visit(i, static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0)));
+  for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0));
   for (std::size_t i = head; i < n; ++i) {
-    visit(i, static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4])));
+    out[i] = static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4]));
   }
 }
 
+// The filter's sum over the row, or any value above bound once the sum
+// passes it (such a filter can no longer be chosen). The sum is checked
+// every 256 bytes, so the inner loop stays free of branches.
 template <Filter filter>
-std::uint64_t filter_cost(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
-  std::uint32_t sum = 0;  // at most 128 a byte; cairo rows hold at most 131,068 bytes
-  filter_row<filter>(row, prior, n, [&](std::size_t, std::uint8_t v) { sum += cost(v); });
+std::uint64_t filter_cost(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint64_t bound) {
+  constexpr std::size_t kSpan = 256;
+  std::uint64_t sum = 0;
+  const std::size_t head = n < 4 ? n : 4;
+  for (std::size_t i = 0; i < head; ++i)
+    sum += cost(static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0)));
+  for (std::size_t start = head; start < n && sum <= bound; start += kSpan) {
+    const std::size_t end = n - start < kSpan ? n : start + kSpan;
+    std::uint32_t part = 0;  // at most 128 a byte
+    for (std::size_t i = start; i < end; ++i) {
+      part += cost(static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4])));
+    }
+    sum += part;
+  }
   return sum;
-}
-
-template <Filter filter>
-void apply_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
-  filter_row<filter>(row, prior, n, [&](std::size_t i, std::uint8_t v) { out[i] = v; });
 }
 
 void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
@@ -111,10 +120,8 @@ void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* pr
 // Up, Sub, Average, Paeth in that order; the smallest sum wins, a later
 // filter winning a tie, and a zero sum is taken at once.
 Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
-  // A row equal to the one above filters Up to zeros.
-  if (std::memcmp(row, prior, n) == 0) return kUp;
   Filter best = kUp;
-  std::uint64_t best_cost = filter_cost<kUp>(row, prior, n);
+  std::uint64_t best_cost = filter_cost<kUp>(row, prior, n, UINT64_MAX);
   if (best_cost == 0) return kUp;
   auto consider = [&](Filter filter, std::uint64_t c) {
     if (c <= best_cost) {
@@ -123,15 +130,39 @@ Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::si
     }
     return c == 0;
   };
-  if (consider(kSub, filter_cost<kSub>(row, prior, n))) return kSub;
-  if (consider(kAverage, filter_cost<kAverage>(row, prior, n))) return kAverage;
-  consider(kPaeth, filter_cost<kPaeth>(row, prior, n));
+  if (consider(kSub, filter_cost<kSub>(row, prior, n, best_cost))) return kSub;
+  if (consider(kAverage, filter_cost<kAverage>(row, prior, n, best_cost))) return kAverage;
+  consider(kPaeth, filter_cost<kPaeth>(row, prior, n, best_cost));
   return best;
 }
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+// Un-premultiplies a row of ARGB words in place, writing the bytes R, G, B,
+// A over each word. Runs of opaque pixels only swap two bytes, eight words
+// at a time.
+void straighten_row(std::uint32_t* row, std::size_t width) {
+  static_assert(std::endian::native == std::endian::little);
+  const auto& table = unpremultiply_table();
+  auto opaque = [](std::uint32_t p) { return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16); };
+  auto straight = [&](std::uint32_t p) -> std::uint32_t {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) return opaque(p);
+    if (a == 0) return 0;
+    const auto& values = table.values[a];
+    return (a << 24) | static_cast<std::uint32_t>(values[p & 0xffu]) << 16 |
+           static_cast<std::uint32_t>(values[(p >> 8) & 0xffu]) << 8 | values[(p >> 16) & 0xffu];
+  };
+  std::size_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    std::uint32_t all = 0xffffffffu;
+    for (std::size_t k = 0; k < 8; ++k) all &= row[x + k];
+    if ((all >> 24) == 255) {
+      for (std::size_t k = 0; k < 8; ++k) row[x + k] = opaque(row[x + k]);
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) row[x + k] = straight(row[x + k]);
+    }
+  }
+  for (; x < width; ++x) row[x] = straight(row[x]);
+}
 
 }  // namespace
 
@@ -148,51 +179,38 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t
     return std::unexpected("png encoding error: invalid image size");
   }
   cairo_surface_flush(canvas);
-  const auto& table = unpremultiply_table();
-  // Un-premultiply in place, writing the bytes R, G, B, A over each word.
+  const std::size_t row_bytes = 4 * static_cast<std::size_t>(width);
+  const std::size_t filtered_size = (row_bytes + 1) * static_cast<std::size_t>(height);
+  const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(filtered_size);
+  const std::vector<std::uint8_t> zeros(row_bytes, 0);
+  // Rows are compared before they are un-premultiplied: a row equal to the
+  // one above filters Up to zeros and is left as it is, and the prior row
+  // stays the last one rewritten. Each other row is rewritten just before
+  // it is filtered, while it is in cache.
+  const std::uint8_t* prior = zeros.data();
+  bool same_as_prior = false;
   for (int y = 0; y < height; ++y) {
     std::uint32_t* row = argb_row(canvas, y);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(row);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint8_t a = static_cast<std::uint8_t>(p >> 24);
-      std::uint8_t r = static_cast<std::uint8_t>(p >> 16), g = static_cast<std::uint8_t>(p >> 8),
-                   b = static_cast<std::uint8_t>(p);
-      if (a == 0) {
-        r = g = b = 0;
-      } else if (a != 255) {
-        r = table.values[a][r];
-        g = table.values[a][g];
-        b = table.values[a][b];
-      }
-      std::uint8_t* px = bytes + 4 * static_cast<std::size_t>(x);
-      px[0] = r;
-      px[1] = g;
-      px[2] = b;
-      px[3] = a;
+    const bool next_same = y + 1 < height && std::memcmp(argb_row(canvas, y + 1), row, row_bytes) == 0;
+    std::uint8_t* out = filtered.get() + static_cast<std::size_t>(y) * (row_bytes + 1);
+    if (same_as_prior) {
+      out[0] = kUp;
+      std::memset(out + 1, 0, row_bytes);
+    } else {
+      straighten_row(row, static_cast<std::size_t>(width));
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
+      const Filter filter = choose_filter(bytes, prior, row_bytes);
+      out[0] = filter;
+      apply_filter(filter, bytes, prior, row_bytes, out + 1);
+      prior = bytes;
     }
+    same_as_prior = next_same;
   }
   cairo_surface_mark_dirty(canvas);
 
-  const std::size_t row_bytes = 4 * static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> filtered((row_bytes + 1) * static_cast<std::size_t>(height));
-  const std::vector<std::uint8_t> zeros(row_bytes, 0);
-  const std::uint8_t* prior = zeros.data();
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = reinterpret_cast<const std::uint8_t*>(argb_row(canvas, y));
-    std::uint8_t* out = filtered.data() + static_cast<std::size_t>(y) * (row_bytes + 1);
-    const Filter filter = choose_filter(row, prior, row_bytes);
-    out[0] = filter;
-    apply_filter(filter, row, prior, row_bytes, out + 1);
-    prior = row;
-  }
-
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(1));
-  if (!compressor) return std::unexpected("png encoding error: out of memory");
-  std::vector<std::uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-  const std::size_t stream_size =
-      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), stream.data(), stream.size());
-  if (stream_size == 0 || stream_size > 2'147'483'647u) return std::unexpected("png encoding error: image too large");
+  const std::vector<std::uint8_t> stream = zlib_compress({filtered.get(), filtered_size}, row_bytes + 1);
+  const std::size_t stream_size = stream.size();
+  if (stream_size > 2'147'483'647u) return std::unexpected("png encoding error: image too large");
 
   std::vector<std::uint8_t> png;
   png.reserve(stream_size + 64);

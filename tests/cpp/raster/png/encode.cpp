@@ -4,7 +4,9 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +114,74 @@ TEST(EncodePng, RandomCanvasRoundTripsThroughLibpng) {
   EXPECT_EQ(decode_with_libpng(encode(width, height, premultiplied), w, h), straight);
   EXPECT_EQ(w, width);
   EXPECT_EQ(h, height);
+}
+
+// Canvases of the kinds slides are made of, each decoded by libpng to the
+// straight pixels exactly; the widest has rows longer than the deflate
+// window.
+TEST(EncodePng, GeneratedCanvasesRoundTripThroughLibpng) {
+  struct Case {
+    const char* name;
+    int width, height;
+    // Straight (r, g, b, a) of a pixel; random is the case's own generator.
+    std::function<std::array<std::uint8_t, 4>(int x, int y, std::mt19937& random)> pixel;
+  };
+  auto byte = [](auto v) { return static_cast<std::uint8_t>(v); };
+  const Case cases[] = {
+      {"flat opaque", 64, 40, [](int, int, std::mt19937&) { return std::array<std::uint8_t, 4>{200, 30, 90, 255}; }},
+      {"horizontal gradient with alpha", 300, 7,
+       [&](int x, int, std::mt19937&) {
+         return std::array<std::uint8_t, 4>{byte(x), byte(255 - x), 7, byte(x / 2 + 1)};
+       }},
+      {"vertical gradient", 33, 300,
+       [&](int, int y, std::mt19937&) { return std::array<std::uint8_t, 4>{byte(y), byte(y * 3), byte(y * 7), 255}; }},
+      {"noise", 50, 50,
+       [&](int, int, std::mt19937& r) {
+         return std::array<std::uint8_t, 4>{byte(r()), byte(r()), byte(r()), byte(r())};
+       }},
+      {"sparse marks on white", 200, 120,
+       [&](int, int, std::mt19937& r) {
+         return r() % 50 == 0 ? std::array<std::uint8_t, 4>{byte(r()), 0, 0, byte(r())}
+                              : std::array<std::uint8_t, 4>{255, 255, 255, 255};
+       }},
+      {"stripes on transparency", 97, 61,
+       [&](int x, int y, std::mt19937&) {
+         return (x + y) % 9 < 3 ? std::array<std::uint8_t, 4>{10, 200, 10, 128}
+                                : std::array<std::uint8_t, 4>{0, 0, 0, 0};
+       }},
+      {"runs of equal translucent rows", 40, 9,
+       [&](int x, int y, std::mt19937&) {
+         const int pattern = y < 3 || y == 8 ? x : 3 * x + 1;  // rows A A A B B B B B A
+         return std::array<std::uint8_t, 4>{byte(pattern * 5), byte(pattern), 9, byte(pattern * 6 + 3)};
+       }},
+      {"one column", 1, 500,
+       [&](int, int y, std::mt19937&) { return std::array<std::uint8_t, 4>{byte(y), 1, 2, 255}; }},
+      {"one row", 500, 1, [&](int x, int, std::mt19937&) { return std::array<std::uint8_t, 4>{byte(x), 1, 2, 3}; }},
+      {"rows wider than the window", 9000, 3,
+       [&](int x, int y, std::mt19937& r) {
+         return x % 1000 == 0 ? std::array<std::uint8_t, 4>{byte(r()), byte(y), 0, 255}
+                              : std::array<std::uint8_t, 4>{byte(x / 40), 0, 0, 255};
+       }},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(17);
+    Bytes premultiplied, straight;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const auto p = c.pixel(x, y, random);
+        for (int k = 0; k < 3; ++k) {
+          premultiplied.push_back(premultiply_channel(p[k], p[3]));
+          straight.push_back(unpremultiply_channel(premultiplied.back(), p[3]));
+        }
+        premultiplied.push_back(p[3]);
+        straight.push_back(p[3]);
+      }
+    }
+    int w = 0, h = 0;
+    EXPECT_EQ(decode_with_libpng(encode(c.width, c.height, premultiplied), w, h), straight) << c.name;
+    EXPECT_EQ(w, c.width) << c.name;
+    EXPECT_EQ(h, c.height) << c.name;
+  }
 }
 
 TEST(EncodePng, ChunksAreExactlyHeaderDataEnd) {
