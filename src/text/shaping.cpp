@@ -46,7 +46,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   // HarfBuzz guesses direction and script from the text. Its guess would also
   // take a language from the process locale; a placeholder language keeps it
   // from doing so, and is then cleared so that none is imposed.
-  hb_buffer_set_language(buffer.get(), hb_language_from_string("und", -1));
+  static const hb_language_t placeholder = hb_language_from_string("und", -1);
+  hb_buffer_set_language(buffer.get(), placeholder);
   hb_buffer_guess_segment_properties(buffer.get());
   hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
 
@@ -167,15 +168,51 @@ void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<Shape
   cache.current.entries.emplace(std::move(key), std::move(glyphs));
 }
 
-void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs) {
-  if (key.text.size() > ShapingCache::max_text_bytes || key.features.size() > ShapingCache::max_features ||
-      glyphs.size() > ShapingCache::max_entry_glyphs) {
-    return;
-  }
+namespace {
+
+bool fits_cache_entry(const ShapingKey& key, std::size_t glyphs) {
+  return key.text.size() <= ShapingCache::max_text_bytes && key.features.size() <= ShapingCache::max_features &&
+         glyphs <= ShapingCache::max_entry_glyphs;
+}
+
+void store_owned_run(const FontStore& store, ShapingKey key, std::vector<ShapedGlyph> glyphs) {
   ShapingCache& cache = store.shaping_cache();
   auto use = cache.use.take();
   take_shaping_cache_entry(cache.previous, key);
-  insert_shaping_cache(cache, std::move(key), std::vector<ShapedGlyph>(glyphs.begin(), glyphs.end()));
+  insert_shaping_cache(cache, std::move(key), std::move(glyphs));
+}
+
+// A run's glyphs from the cache, or shaped; `key` is set when they were shaped
+// and belong in the cache once the caller is done with them.
+std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const FontStore& store, FontId id,
+                                                                         std::string_view text,
+                                                                         std::span<const OpenTypeFeature> features,
+                                                                         float size, std::optional<ShapingKey>& key) {
+  if (text.size() <= ShapingCache::max_text_bytes) {
+    key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
+    ShapingCache& cache = store.shaping_cache();
+    auto use = cache.use.take();
+    if (auto it = cache.current.entries.find(*key); it != cache.current.entries.end()) {
+      key.reset();
+      return it->second;
+    }
+    if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
+      std::vector<ShapedGlyph> copy = *promoted;
+      insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
+      key.reset();
+      return copy;
+    }
+  }
+  auto glyphs = shape_uncached(store, id, text, features, size);
+  if (!glyphs || !fits_cache_entry(*key, glyphs->size())) key.reset();
+  return glyphs;
+}
+
+}  // namespace
+
+void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs) {
+  if (!fits_cache_entry(key, glyphs.size())) return;
+  store_owned_run(store, std::move(key), std::vector<ShapedGlyph>(glyphs.begin(), glyphs.end()));
 }
 
 std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const FontStore& store, FontId id,
@@ -183,19 +220,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
                                                                        std::span<const OpenTypeFeature> features,
                                                                        float size) {
   std::optional<ShapingKey> key;
-  if (text.size() <= ShapingCache::max_text_bytes) {
-    key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
-    ShapingCache& cache = store.shaping_cache();
-    auto use = cache.use.take();
-    if (auto it = cache.current.entries.find(*key); it != cache.current.entries.end()) return it->second;
-    if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
-      std::vector<ShapedGlyph> copy = *promoted;
-      insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
-      return copy;
-    }
-  }
-  auto glyphs = shape_uncached(store, id, text, features, size);
-  if (glyphs && key) store_shaped_run(store, std::move(*key), *glyphs);
+  auto glyphs = cached_or_shaped(store, id, text, features, size, key);
+  if (key) store_shaped_run(store, std::move(*key), *glyphs);
   return glyphs;
 }
 
@@ -216,7 +242,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   std::span<const OpenTypeFeature> features;
   if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
 
-  auto shaped = shape_text_run(segment.store, style.face.font_id, text, features, size_px);
+  std::optional<ShapingKey> key;
+  auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
   const std::vector<ShapedGlyph>& glyphs = *shaped;
 
@@ -290,6 +317,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     }
     o = t;
   }
+  // The glyphs are read no more: the cache takes them over.
+  if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};
 }
 
