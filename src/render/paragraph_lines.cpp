@@ -472,7 +472,7 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const ShapedCluster& c = clusters[i];
     if (c.text == "\n") continue;
-    const text::DirectionClass cls = text::text_direction_class(c.text);
+    const text::DirectionClass cls = c.direction;
     bool joins = false;
     if (run_first != nullptr) {
       const ResolvedRunStyle& a = *run_first->style;
@@ -522,10 +522,20 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     run.text.reserve(span.bytes);
     run.glyphs.reserve(span.glyphs);
     float last_spacing = 0;
+    // Neighbouring clusters of one run share one stretch of text: it is
+    // appended a stretch at a time.
+    const char* stretch = nullptr;
+    std::size_t stretch_size = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters[i];
       if (c.text == "\n") continue;
-      run.text.append(c.text);
+      if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
+        stretch_size += c.text.size();
+      } else {
+        if (stretch != nullptr) run.text.append(stretch, stretch_size);
+        stretch = c.text.data();
+        stretch_size = c.text.size();
+      }
       run.end = c.end;
       for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
         run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
@@ -535,6 +545,7 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
       pen += width;
       last_spacing = c.spacing;
     }
+    if (stretch != nullptr) run.text.append(stretch, stretch_size);
     run.width -= last_spacing;
   }
   return runs;

@@ -286,6 +286,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     // partial writes.
     ShapedCluster& cluster = output.clusters.emplace_back();
     cluster.text = text.substr(o, t - o);
+    cluster.direction = text_direction_class(cluster.text);
     cluster.style = &style;
     cluster.run_index = static_cast<std::uint32_t>(segment.run_index);
     cluster.start = segment.run_start + counter.units_before(segment.segment_start + o);

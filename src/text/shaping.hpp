@@ -17,6 +17,7 @@
 #include "text/run_style.hpp"
 #include "text/shaping_cache.hpp"
 #include "text/text_line.hpp"
+#include "text/unicode_properties.hpp"
 
 namespace velmora::text {
 
@@ -52,6 +53,7 @@ struct ShapedCluster {
   bool break_after = false;
   bool mandatory = false;
   bool tab = false;
+  DirectionClass direction = DirectionClass::Neutral;  // of the cluster's text
 };
 
 // Clusters in text order and the glyphs they place, x relative to each
