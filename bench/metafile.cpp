@@ -84,16 +84,16 @@ std::vector<std::uint8_t> ellipses() {
   return finish(std::move(b));
 }
 
-// 4,096 triangles over a 65 × 65 vertex grid, each one colour across.
+// 4,096 triangles over a 65 × 33 vertex grid, each vertex one colour, so
+// that every triangle is one polygon: 4,096 shapes, the playback's cap.
 std::vector<std::uint8_t> gradient() {
   constexpr std::uint32_t side = 65, triangles = 4096;
   Bytes b = emf_header();
-  const std::uint32_t vertices = side * side;
+  const std::uint32_t vertices = side * 33;
   b.record(118, 36 + vertices * 16 + triangles * 12).u32(0).u32(0).u32(1000).u32(1000);
   b.u32(vertices).u32(triangles).u32(2);
   for (std::uint32_t i = 0; i < vertices; ++i) {
-    const std::uint32_t shade = ((i / 2) % 256) << 8;
-    b.u32(i % side * 15).u32(i / side * 15).u16(shade).u16(shade).u16(0x8000).u16(0);
+    b.u32(i % side * 15).u32(i / side * 30).u16(0x4000).u16(0x8000).u16(0xC000).u16(0);
   }
   for (std::uint32_t t = 0; t < triangles; ++t) {
     const std::uint32_t cell = t / 2, x = cell % 64, y = cell / 64, v = y * side + x;
@@ -143,7 +143,7 @@ SlideDeck deck(std::vector<std::uint8_t> media, const char* path) {
   picture.common.transform.width = 12192000;
   picture.common.transform.height = 6858000;
   picture.mediaPartPath = path;
-  slide.shapes.push_back(picture);
+  master.shapes.push_back(picture);  // the slide's own shapes come from the deck's snapshot
   d.media_bytes = media.size();
   d.package.media.push_back({path, "image/x-emf", std::move(media)});
   d.package.masters.push_back(std::move(master));
@@ -199,7 +199,8 @@ class TimeReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.skipped) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) continue;
       const double ns = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
                                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
                                                                                                 : 1);
