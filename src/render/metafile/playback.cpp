@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 
 namespace velmora::render::metafile {
@@ -28,9 +29,16 @@ Point map_point(const MetafilePlayback& p, Point logical) {
   return {(x - p.frame.x) / p.frame.w, (y - p.frame.y) / p.frame.h};
 }
 
-// Appends one command; the element past the playback's limit aborts it.
-bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command) {
-  if (p.element_count >= max_path_elements) {
+bool finite(Point at) { return std::isfinite(at.x) && std::isfinite(at.y); }
+
+// Appends one command; the element past the playback's limit aborts it, and
+// so does a point that left the finite range (a finite but huge transform
+// or mapping scale can still overflow once applied to a coordinate).
+bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command, std::initializer_list<Point> points) {
+  for (const Point& at : points) {
+    if (!finite(at)) p.aborted = true;
+  }
+  if (p.aborted || p.element_count >= max_path_elements) {
     p.aborted = true;
     return false;
   }
@@ -41,12 +49,12 @@ bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command) 
 
 void add_move(MetafilePlayback& p, Point logical) {
   const Point at = map_point(p, logical);
-  add_element(p, PathMove{at.x, at.y});
+  add_element(p, PathMove{at.x, at.y}, {at});
 }
 
 void add_line(MetafilePlayback& p, Point logical) {
   const Point at = map_point(p, logical);
-  add_element(p, PathLine{at.x, at.y});
+  add_element(p, PathLine{at.x, at.y}, {at});
 }
 
 // A line or curve after nothing, or after a close, starts its figure at the
@@ -85,12 +93,12 @@ void metafile_line_to(MetafilePlayback& p, Point to) {
 void metafile_bezier_to(MetafilePlayback& p, Point c1, Point c2, Point to) {
   start_figure_if_needed(p);
   const Point a = map_point(p, c1), b = map_point(p, c2), c = map_point(p, to);
-  add_element(p, PathCubic{a.x, a.y, b.x, b.y, c.x, c.y});
+  add_element(p, PathCubic{a.x, a.y, b.x, b.y, c.x, c.y}, {a, b, c});
   p.position = to;
 }
 
 void metafile_close_figure(MetafilePlayback& p) {
-  add_element(p, PathClose{});
+  add_element(p, PathClose{}, {});
   p.position = p.figure_start;
 }
 
@@ -153,7 +161,7 @@ void emit_metafile_shape(MetafilePlayback& p, std::optional<std::string> fill, s
   p.current_path.clear();
   p.figure_pending = false;
   if (path.empty() || (!fill && !stroke)) return;
-  if (p.shapes.size() >= max_shapes) {
+  if (p.shapes.size() >= max_shapes || (stroke && !std::isfinite(stroke->width))) {
     p.aborted = true;
     return;
   }
