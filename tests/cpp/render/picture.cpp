@@ -287,5 +287,24 @@ TEST(MetafilePictures, HairlinesBecomeOnePixel) {
   EXPECT_FALSE(stroke.dashed || stroke.join || stroke.paint);
 }
 
+TEST(MetafilePictures, MasterAndLayoutPicturesDrawTheirMetafileOnEveryLayout) {
+  Deck deck;
+  deck.package.media.push_back({"/ppt/media/image1.emf", "image/x-emf", squares(2)});
+  model::Picture picture;
+  picture.common = common(2, 0, 0, 40, 30);
+  picture.mediaPartPath = "/ppt/media/image1.emf";
+  deck.master().shapes = {picture};
+  deck.layout().shapes = {picture};
+  // Each layout of the slide starts with fresh budgets and an empty cache.
+  for (int pass = 0; pass < 2; ++pass) {
+    auto list = deck.lay_out(fonts());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(items_of<ImageItem>(*list).empty());
+    const auto shapes = items_of<ShapeItem>(*list);
+    ASSERT_EQ(std::ranges::count_if(shapes, [](const ShapeItem* s) { return s->geometry == "custom"; }), 4);
+    EXPECT_EQ(shapes.front()->w, 40.0f);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::render
