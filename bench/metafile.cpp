@@ -205,20 +205,24 @@ class TimeReporter : public benchmark::ConsoleReporter {
                                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
                                                                                                 : 1);
       const std::string name = run.run_name.function_name;
+      const double cpu = ns / run.GetAdjustedRealTime() * run.GetAdjustedCPUTime();
       auto [it, fresh] = g_best_ns.emplace(name, ns);
       if (!fresh) it->second = std::min(it->second, ns);
+      auto [cit, cpu_fresh] = g_best_cpu_ns.emplace(name, cpu);
+      if (!cpu_fresh) cit->second = std::min(cit->second, cpu);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nslide                      metafile ms   image ms   ratio   outcome\n");
+    std::printf("\nslide                      metafile ms (cpu)    image ms   ratio   outcome\n");
     for (const Case& c : kCases) {
       const auto a = g_best_ns.find(std::string("metafile/") + c.name);
       const auto b = g_best_ns.find(std::string("image/") + c.name);
       if (a == g_best_ns.end() || b == g_best_ns.end()) continue;
-      std::printf("%-26s %11.3f %10.4f %7.0f   %s\n", c.name, a->second / 1e6, b->second / 1e6, a->second / b->second,
-                  g_outcome[std::string("metafile/") + c.name].c_str());
+      const double cpu = g_best_cpu_ns[a->first];
+      std::printf("%-26s %11.3f (%6.3f) %10.4f %7.0f   %s\n", c.name, a->second / 1e6, cpu / 1e6, b->second / 1e6,
+                  a->second / b->second, g_outcome[std::string("metafile/") + c.name].c_str());
     }
   }
 };

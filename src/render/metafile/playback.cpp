@@ -1,5 +1,6 @@
 #include "render/metafile/playback.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -111,12 +112,18 @@ void add_metafile_rectangle(MetafilePlayback& p, double l, double t, double r, d
 }
 
 void add_metafile_ellipse(MetafilePlayback& p, double l, double t, double r, double b) {
+  // The 64 corners on the unit circle, computed once.
+  static const std::array<Point, 64> circle = [] {
+    std::array<Point, 64> corners;
+    for (int k = 0; k < 64; ++k) {
+      const double angle = k * 2 * std::numbers::pi / 64;
+      corners[k] = {std::cos(angle), std::sin(angle)};
+    }
+    return corners;
+  }();
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
   metafile_move_to(p, {cx + rx, cy});
-  for (int k = 1; k < 64; ++k) {
-    const double angle = k * 2 * std::numbers::pi / 64;
-    metafile_line_to(p, {cx + std::cos(angle) * rx, cy + std::sin(angle) * ry});
-  }
+  for (int k = 1; k < 64; ++k) metafile_line_to(p, {cx + circle[k].x * rx, cy + circle[k].y * ry});
   metafile_close_figure(p);
 }
 
