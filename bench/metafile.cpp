@@ -160,7 +160,8 @@ const text::FontStore& fonts() {
   return store;
 }
 
-std::map<std::string, double> g_best_ns;       // fastest repetition per benchmark
+std::map<std::string, double> g_best_ns;       // fastest repetition per benchmark, wall clock
+std::map<std::string, double> g_best_cpu_ns;   // and in CPU time (the machine may be shared)
 std::map<std::string, std::string> g_outcome;  // what each slide drew
 
 void lay_out(benchmark::State& state, const SlideDeck& d, const std::string& name) {
