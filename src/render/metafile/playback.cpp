@@ -164,10 +164,13 @@ void flush_pending_figure(MetafilePlayback& p) {
 }
 
 void emit_metafile_shape(MetafilePlayback& p, std::optional<std::string> fill, std::optional<MetafileStroke> stroke) {
-  Path path = std::move(p.current_path);
+  // The shape takes an exact copy, so the current path keeps its buffer for
+  // the next figure and no shape holds spare capacity.
+  Path path;
+  if (fill || stroke) path.assign(p.current_path.begin(), p.current_path.end());
   p.current_path.clear();
   p.figure_pending = false;
-  if (path.empty() || (!fill && !stroke)) return;
+  if (path.empty()) return;
   if (p.shapes.size() >= max_shapes || (stroke && !std::isfinite(stroke->width))) {
     p.aborted = true;
     return;
