@@ -5,6 +5,7 @@
 // built on first use. It lives for one call of layout_slide.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "pptx/model/package.hpp"
 #include "render/display_list.hpp"
+#include "render/metafile/metafile.hpp"
 #include "render/paragraph_lines.hpp"
 #include "text/font_store.hpp"
 #include "text/layout_error.hpp"
@@ -27,6 +29,13 @@ using text::LayoutError;
 inline constexpr std::uint64_t kMaxShapes = 20'000;
 // Primitives the charts of one slide may produce; past it they are dropped.
 inline constexpr std::uint64_t kChartPrimitiveBudget = 100'000;
+// Metafile elements the pictures of one slide may turn into items.
+inline constexpr std::uint64_t kMetafileShapeBudget = 4'000;
+// Metafile bytes one slide may play back.
+inline constexpr std::uint64_t kMetafileByteBudget = 33'554'432;
+
+// A played-back metafile, shared between the cache and the pictures drawing it.
+using PlayedMetafile = std::shared_ptr<const std::vector<MetafileShape>>;
 
 // The f32 nearest to 1/9525: EMU to pixels at 96 per inch.
 inline constexpr float kPxPerEmu = 1.0f / 9525.0f;
@@ -80,6 +89,11 @@ struct LayoutContext {
   std::uint64_t text_line_count = 0;
   std::uint64_t chart_primitive_budget = kChartPrimitiveBudget;
   std::int64_t slide_number = 0;
+  // Metafiles tried on this slide by media key; a null entry is drawn as an
+  // image. Each metafile is played back at most once per slide.
+  std::unordered_map<std::string, PlayedMetafile, SeededStringHash> metafile_cache;
+  std::uint64_t metafile_shape_budget = kMetafileShapeBudget;
+  std::uint64_t metafile_byte_budget = kMetafileByteBudget;
   // The diagram drawings whose shapes are being laid out, outermost first.
   std::vector<const model::DiagramDrawing*> diagram_path;
 

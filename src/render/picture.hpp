@@ -1,6 +1,8 @@
 #pragma once
-// Pictures of a shape tree, and the fallback pictures of graphic frames, as
-// image items naming their media; the rasteriser decodes them.
+// Pictures of a shape tree, and the fallback pictures of graphic frames: an
+// EMF or WMF picture without effects is played back once per slide and drawn
+// as vector shape items; every other picture is an image item naming its
+// media, which the rasteriser decodes.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,7 +30,8 @@ struct PictureInput {
   std::optional<DropShadow> shadow;
 };
 
-// Appends the picture's image item. Never fails.
+// Appends the picture's items: its metafile's elements and its outline, or
+// one image item. Never fails; every refusal draws the image.
 void layout_picture(LayoutContext& context, PictureInput picture);
 
 // The display effect of a model effect; none when one of its colours does

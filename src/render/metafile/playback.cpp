@@ -1,7 +1,9 @@
 #include "render/metafile/playback.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 
 namespace velmora::render::metafile {
@@ -28,9 +30,16 @@ Point map_point(const MetafilePlayback& p, Point logical) {
   return {(x - p.frame.x) / p.frame.w, (y - p.frame.y) / p.frame.h};
 }
 
-// Appends one command; the element past the playback's limit aborts it.
-bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command) {
-  if (p.element_count >= max_path_elements) {
+bool finite(Point at) { return std::isfinite(at.x) && std::isfinite(at.y); }
+
+// Appends one command; the element past the playback's limit aborts it, and
+// so does a point that left the finite range (a finite but huge transform
+// or mapping scale can still overflow once applied to a coordinate).
+bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command, std::initializer_list<Point> points) {
+  for (const Point& at : points) {
+    if (!finite(at)) p.aborted = true;
+  }
+  if (p.aborted || p.element_count >= max_path_elements) {
     p.aborted = true;
     return false;
   }
@@ -41,12 +50,12 @@ bool add_element(MetafilePlayback& p, pptx::model::GeometryPathCommand command) 
 
 void add_move(MetafilePlayback& p, Point logical) {
   const Point at = map_point(p, logical);
-  add_element(p, PathMove{at.x, at.y});
+  add_element(p, PathMove{at.x, at.y}, {at});
 }
 
 void add_line(MetafilePlayback& p, Point logical) {
   const Point at = map_point(p, logical);
-  add_element(p, PathLine{at.x, at.y});
+  add_element(p, PathLine{at.x, at.y}, {at});
 }
 
 // A line or curve after nothing, or after a close, starts its figure at the
@@ -85,12 +94,12 @@ void metafile_line_to(MetafilePlayback& p, Point to) {
 void metafile_bezier_to(MetafilePlayback& p, Point c1, Point c2, Point to) {
   start_figure_if_needed(p);
   const Point a = map_point(p, c1), b = map_point(p, c2), c = map_point(p, to);
-  add_element(p, PathCubic{a.x, a.y, b.x, b.y, c.x, c.y});
+  add_element(p, PathCubic{a.x, a.y, b.x, b.y, c.x, c.y}, {a, b, c});
   p.position = to;
 }
 
 void metafile_close_figure(MetafilePlayback& p) {
-  add_element(p, PathClose{});
+  add_element(p, PathClose{}, {});
   p.position = p.figure_start;
 }
 
@@ -103,12 +112,18 @@ void add_metafile_rectangle(MetafilePlayback& p, double l, double t, double r, d
 }
 
 void add_metafile_ellipse(MetafilePlayback& p, double l, double t, double r, double b) {
+  // The 64 corners on the unit circle, computed once.
+  static const std::array<Point, 64> circle = [] {
+    std::array<Point, 64> corners;
+    for (int k = 0; k < 64; ++k) {
+      const double angle = k * 2 * std::numbers::pi / 64;
+      corners[k] = {std::cos(angle), std::sin(angle)};
+    }
+    return corners;
+  }();
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
   metafile_move_to(p, {cx + rx, cy});
-  for (int k = 1; k < 64; ++k) {
-    const double angle = k * 2 * std::numbers::pi / 64;
-    metafile_line_to(p, {cx + std::cos(angle) * rx, cy + std::sin(angle) * ry});
-  }
+  for (int k = 1; k < 64; ++k) metafile_line_to(p, {cx + circle[k].x * rx, cy + circle[k].y * ry});
   metafile_close_figure(p);
 }
 
@@ -149,11 +164,14 @@ void flush_pending_figure(MetafilePlayback& p) {
 }
 
 void emit_metafile_shape(MetafilePlayback& p, std::optional<std::string> fill, std::optional<MetafileStroke> stroke) {
-  Path path = std::move(p.current_path);
+  // The shape takes an exact copy, so the current path keeps its buffer for
+  // the next figure and no shape holds spare capacity.
+  Path path;
+  if (fill || stroke) path.assign(p.current_path.begin(), p.current_path.end());
   p.current_path.clear();
   p.figure_pending = false;
-  if (path.empty() || (!fill && !stroke)) return;
-  if (p.shapes.size() >= max_shapes) {
+  if (path.empty()) return;
+  if (p.shapes.size() >= max_shapes || (stroke && !std::isfinite(stroke->width))) {
     p.aborted = true;
     return;
   }

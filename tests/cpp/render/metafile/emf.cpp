@@ -58,6 +58,21 @@ TEST(EmfPlayback, FallsBackOnWhatItCannotPlay) {
          }
        })},
       {"state only", [] { return Emf().record(SETMAPMODE, {8}).finish(); }()},
+      {"finite transform that overflows on a point", with([](Emf& e) {
+         const Bytes huge = Bytes{}.f32(3e38f).f32(0).f32(0).f32(3e38f).f32(0).f32(0);
+         e.record(SETWORLDTRANSFORM, huge);
+         for (int i = 0; i < 7; ++i) e.record(MODIFYWORLDTRANSFORM, Bytes{huge}.u32(2));
+       })},
+      {"pen width that overflows",
+       [] {
+         // Points at x = 0 stay finite under the huge m11; the pen's width does not.
+         Emf e;
+         const Bytes huge = Bytes{}.f32(3e38f).f32(0).f32(0).f32(1).f32(0).f32(0);
+         e.record(SETWORLDTRANSFORM, huge);
+         for (int i = 0; i < 7; ++i) e.record(MODIFYWORLDTRANSFORM, Bytes{huge}.u32(2));
+         e.record(CREATEPEN, pen(1, 0, INT32_MAX, 0)).record(SELECTOBJECT, {1});
+         return e.record(RECTANGLE, {0, 0, 0, 10}).finish();
+       }()},
   };
   // A header shorter than its frame fields, a size that is not a multiple of
   // four, a missing end record.
