@@ -144,10 +144,10 @@ DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalE
 // Keeps the scratch deck of a proposal just tried when its edits minted no
 // ids (the id counter still reads `counter_before`); drops the one kept before.
 void keep_fork(ProposalStore& store, const DeckSession& session, std::string id, std::uint64_t counter_before,
-               SessionPtr scratch) {
+               SessionPtr scratch, DeckSnapshot live) {
   store.kept.reset();
   if (session.nextLocalNumber->load() != counter_before) return;
-  store.kept = KeptFork{std::move(id), change_count(session), counter_before, std::move(scratch)};
+  store.kept = KeptFork{std::move(id), change_count(session), counter_before, std::move(scratch), std::move(live)};
 }
 
 // The kept scratch deck of the proposal and the deck it leaves (its cached
@@ -165,14 +165,14 @@ const DeckSnapshot* kept_result(const ProposalStore& store, const DeckSession& s
 // The proposal with its targets checked against the live deck and its
 // changes described anew, and the deck it leaves; the scratch deck is kept.
 ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, ProposalStore& store, const Proposal& proposal) {
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
   const std::uint64_t counter_before = session.nextLocalNumber->load();
   ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal.edits));
-  keep_fork(store, session, proposal.id, counter_before, std::move(fork.scratch));
   ProposalPreview preview{proposal, std::move(fork.snapshot)};
   preview.proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
   preview.proposal.changes =
       VELMORA_TRY(collect_proposal_changes(live.slides, preview.snapshot.slides, proposal.edits));
+  keep_fork(store, session, proposal.id, counter_before, std::move(fork.scratch), std::move(live));
   return preview;
 }
 
@@ -227,12 +227,12 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
 
   const std::string id = "p" + std::to_string(store.counter + 1);
   const auto described = [&]() -> ProposalResult<ProposalPreview> {
-    const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+    DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
     const std::uint64_t counter_before = session.nextLocalNumber->load();
     ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, req.edits));
-    keep_fork(store, session, id, counter_before, std::move(fork.scratch));
     std::vector<ProposalChange> changes =
         VELMORA_TRY(collect_proposal_changes(live.slides, fork.snapshot.slides, req.edits));
+    keep_fork(store, session, id, counter_before, std::move(fork.scratch), std::move(live));
     Proposal proposal{id, std::move(req.agentId), std::move(req.note), std::move(req.edits), std::move(changes), {}};
     return ProposalPreview{std::move(proposal), std::move(fork.snapshot)};
   }();
@@ -285,22 +285,23 @@ ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalS
 ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store, std::string_view id, bool force) {
   const Proposal* proposal = find_proposal(store, id);
   if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  // The kept scratch deck, when it is still the one the edits would build,
+  // comes with the deck it was tried on, which is then the live deck.
+  const DeckSnapshot* after = kept_result(store, session, id);
+  std::optional<KeptFork> kept = std::exchange(store.kept, std::nullopt);
+  const DeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
   std::vector<std::string> stale = stale_proposal_targets(live, proposal->changes);
   if (!stale.empty() && !force) return std::unexpected(ProposalError::stale(std::move(stale)));
-  // The edits are tried again unless the kept scratch deck is still the one
-  // they would build.
   std::shared_ptr<DeckSession> scratch;
   bool unchanged = false;
-  if (const DeckSnapshot* after = kept_result(store, session, id)) {
+  if (after) {
     unchanged = *after == live;
-    scratch = std::move(store.kept->scratch);
+    scratch = std::move(kept->scratch);
   } else {
     ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
     unchanged = fork.snapshot == live;
     scratch = std::move(fork.scratch);
   }
-  store.kept.reset();
   if (unchanged) {
     remove_proposal(store, id);
     return false;

@@ -37,15 +37,18 @@ struct PreviewCacheEntry {
   ProposalPreview preview;
 };
 
-// The scratch deck of the proposal tried last, with the deck's change count
-// and the id counter it was tried on. While both still hold, the deck is the
-// one the edits were tried on and they minted no ids, so applying them again
-// would build this same document: accepting commits its difference instead.
+// The scratch deck of the proposal tried last, with the deck's change count,
+// the id counter and the snapshot of the deck it was tried on. While the
+// count and the counter still hold, the deck is the one the edits were tried
+// on and they minted no ids, so applying them again would build this same
+// document: accepting commits its difference instead, and takes the snapshot
+// for the deck's.
 struct KeptFork {
   std::string id;
   std::uint64_t version = 0;
   std::uint64_t nextLocalNumber = 0;
   std::shared_ptr<DeckSession> scratch;
+  DeckSnapshot live;
 };
 
 struct ProposalStore {
