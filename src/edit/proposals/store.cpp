@@ -61,6 +61,7 @@ void cache_preview(ProposalStore& store, PreviewCacheEntry entry) {
 
 bool remove_proposal(ProposalStore& store, std::string_view id) {
   take_proposal_by_id(store, id);
+  if (store.kept && store.kept->id == id) store.kept.reset();
   const std::size_t before = store.pending.size();
   std::erase_if(store.pending, [&](const Proposal& p) { return p.id == id; });
   return store.pending.size() < before;
@@ -140,15 +141,38 @@ DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalE
   return {};
 }
 
+// Keeps the scratch deck of a proposal just tried when its edits minted no
+// ids (the id counter still reads `counter_before`); drops the one kept before.
+void keep_fork(ProposalStore& store, const DeckSession& session, std::string id, std::uint64_t counter_before,
+               SessionPtr scratch, DeckSnapshot live) {
+  store.kept.reset();
+  if (session.nextLocalNumber->load() != counter_before) return;
+  store.kept = KeptFork{std::move(id), change_count(session), counter_before, std::move(scratch), std::move(live)};
+}
+
+// The kept scratch deck of the proposal and the deck it leaves (its cached
+// preview) while the live deck and the id counter are as they were when it
+// was tried; null otherwise.
+const DeckSnapshot* kept_result(const ProposalStore& store, const DeckSession& session, std::string_view id) {
+  if (!store.kept || store.kept->id != id) return nullptr;
+  const std::uint64_t version = change_count(session);
+  if (store.kept->version != version || session.nextLocalNumber->load() != store.kept->nextLocalNumber) return nullptr;
+  for (const PreviewCacheEntry& entry : store.cache)
+    if (entry.id == id && entry.version == version) return &entry.preview.snapshot;
+  return nullptr;
+}
+
 // The proposal with its targets checked against the live deck and its
-// changes described anew, and the deck it leaves.
-ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, const Proposal& proposal) {
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+// changes described anew, and the deck it leaves; the scratch deck is kept.
+ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, ProposalStore& store, const Proposal& proposal) {
+  DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const std::uint64_t counter_before = session.nextLocalNumber->load();
   ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal.edits));
   ProposalPreview preview{proposal, std::move(fork.snapshot)};
   preview.proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
   preview.proposal.changes =
       VELMORA_TRY(collect_proposal_changes(live.slides, preview.snapshot.slides, proposal.edits));
+  keep_fork(store, session, proposal.id, counter_before, std::move(fork.scratch), std::move(live));
   return preview;
 }
 
@@ -201,20 +225,21 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
   if (store.pending.size() >= kMaxPendingProposals)
     return refuse(std::to_string(kMaxPendingProposals) + " proposals are already pending");
 
+  const std::string id = "p" + std::to_string(store.counter + 1);
   const auto described = [&]() -> ProposalResult<ProposalPreview> {
-    const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+    DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+    const std::uint64_t counter_before = session.nextLocalNumber->load();
     ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, req.edits));
     std::vector<ProposalChange> changes =
         VELMORA_TRY(collect_proposal_changes(live.slides, fork.snapshot.slides, req.edits));
-    Proposal proposal{"p" + std::to_string(store.counter + 1),
-                      std::move(req.agentId),
-                      std::move(req.note),
-                      std::move(req.edits),
-                      std::move(changes),
-                      {}};
+    keep_fork(store, session, id, counter_before, std::move(fork.scratch), std::move(live));
+    Proposal proposal{id, std::move(req.agentId), std::move(req.note), std::move(req.edits), std::move(changes), {}};
     return ProposalPreview{std::move(proposal), std::move(fork.snapshot)};
   }();
-  if (!described) return std::unexpected(ProposeFailure(described.error()));
+  if (!described) {
+    store.kept.reset();
+    return std::unexpected(ProposeFailure(described.error()));
+  }
 
   ++store.counter;
   store.pending.push_back(described->proposal);
@@ -244,7 +269,7 @@ ProposalResult<std::string> preview_proposal_json(DeckSession& session, Proposal
     return out;
   }
   take_proposal_by_id(store, id);
-  ProposalPreview preview = VELMORA_TRY(refresh_preview(session, *proposal));
+  ProposalPreview preview = VELMORA_TRY(refresh_preview(session, store, *proposal));
   write_proposal_preview_json(out, preview);
   cache_preview(store, PreviewCacheEntry{std::string(id), version, std::move(preview)});
   return out;
@@ -260,11 +285,24 @@ ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalS
 ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store, std::string_view id, bool force) {
   const Proposal* proposal = find_proposal(store, id);
   if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  // The kept scratch deck, when it is still the one the edits would build,
+  // comes with the deck it was tried on, which is then the live deck.
+  const DeckSnapshot* after = kept_result(store, session, id);
+  std::optional<KeptFork> kept = std::exchange(store.kept, std::nullopt);
+  const DeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
   std::vector<std::string> stale = stale_proposal_targets(live, proposal->changes);
   if (!stale.empty() && !force) return std::unexpected(ProposalError::stale(std::move(stale)));
-  ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
-  if (fork.snapshot == live) {
+  std::shared_ptr<DeckSession> scratch;
+  bool unchanged = false;
+  if (after) {
+    unchanged = *after == live;
+    scratch = std::move(kept->scratch);
+  } else {
+    ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
+    unchanged = fork.snapshot == live;
+    scratch = std::move(fork.scratch);
+  }
+  if (unchanged) {
     remove_proposal(store, id);
     return false;
   }
@@ -274,8 +312,8 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
     if (!txn) return std::unexpected(ProposalError(engine_error(txn.error())));
     live_state = txn->store().state_vector();
   }
-  StagedUpdate staged = VELMORA_TRY(encode_staged_update(fork.scratch->document, live_state));
-  VELMORA_TRY(commit_batch_transaction(session, *fork.scratch, std::move(staged.update), HistoryMode::proposal));
+  StagedUpdate staged = VELMORA_TRY(encode_staged_update(scratch->document, live_state));
+  VELMORA_TRY(commit_batch_transaction(session, *scratch, std::move(staged.update), HistoryMode::proposal));
   remove_proposal(store, id);
   return true;
 }

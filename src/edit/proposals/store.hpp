@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,10 +37,25 @@ struct PreviewCacheEntry {
   ProposalPreview preview;
 };
 
+// The scratch deck of the proposal tried last, with the deck's change count,
+// the id counter and the snapshot of the deck it was tried on. While the
+// count and the counter still hold, the deck is the one the edits were tried
+// on and they minted no ids, so applying them again would build this same
+// document: accepting commits its difference instead, and takes the snapshot
+// for the deck's.
+struct KeptFork {
+  std::string id;
+  std::uint64_t version = 0;
+  std::uint64_t nextLocalNumber = 0;
+  std::shared_ptr<DeckSession> scratch;
+  DeckSnapshot live;
+};
+
 struct ProposalStore {
   std::vector<Proposal> pending;         // creation order
   std::vector<PreviewCacheEntry> cache;  // oldest first
   std::uint64_t counter = 0;             // the number of the last stored proposal
+  std::optional<KeptFork> kept;
 };
 
 // A scratch copy of the deck with a proposal's edits applied, and its

@@ -353,3 +353,40 @@ TEST(Proposals, PreviewsDroppedFromTheCacheAreComputedAgain) {
   EXPECT_EQ(d.preview("p1"), preview);
   EXPECT_EQ(d.store.cache.back().id, "p1");
 }
+
+// Accepting right after proposing commits the scratch deck the proposal was
+// tried on; with the previews dropped the edits are tried again. Both leave
+// the same document, byte for byte, whether the edits mint ids or not, and
+// whether another proposal was tried in between.
+TEST(Proposals, AcceptingRightAfterProposingLeavesTheDocumentOfATryAgain) {
+  const auto state = [](Deck& deck) {
+    auto txn = deck.session->document.transact();
+    return crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{});
+  };
+  struct Case {
+    std::vector<std::string> edits;
+    bool later_proposal;
+    std::string accepted;
+  };
+  const Case cases[] = {
+      {{replace(0, 5, "Howdy"), move_by_one(kHello)}, false, "true"},
+      {{replace(6, 11, "a\nb\nc")}, false, "true"},
+      {{fill(kOther, "00FF00"), notes("Later")}, true, "true"},
+      {{notes("Remember")}, false, "false"},
+  };
+  for (const Case& c : cases) {
+    Deck kept, again;
+    for (Deck* deck : {&kept, &again}) {
+      ASSERT_EQ(deck->id(request(c.edits)), "p1");
+      if (c.later_proposal) ASSERT_EQ(deck->id(request({move_by_one(kOther)})), "p2");
+    }
+    again.store.cache.clear();
+    EXPECT_EQ(kept.accept("p1"), c.accepted);
+    EXPECT_EQ(again.accept("p1"), c.accepted);
+    EXPECT_EQ(state(kept), state(again)) << c.edits[0];
+    EXPECT_EQ(kept.snapshot(), again.snapshot()) << c.edits[0];
+    EXPECT_EQ(*undo_step(*kept.session), c.accepted == "true");
+    EXPECT_EQ(*undo_step(*again.session), c.accepted == "true");
+    EXPECT_EQ(kept.snapshot(), again.snapshot()) << c.edits[0];
+  }
+}
