@@ -135,7 +135,8 @@ PRESENTATION_METHODS = [
     "remove_shape", "move_shape", "resize_shape", "set_shape_rect", "insert_text", "delete_text", "format_text",
     "add_comment", "reply_to_comment", "set_comment_status", "remove_comment", "comments", "set_comment_flavor",
     "insert_paragraph_break", "save", "save_path", "state_vector", "state_as_update", "diff", "apply_update",
-    "version", "undo", "redo", "add_undo_barrier",
+    "version", "read_content_json", "find_text_json", "validate_edits_json", "apply_edits_json", "undo", "redo",
+    "add_undo_barrier",
 ]
 PRESENTATION_ATTRIBUTES = [
     "client_id", "is_collaborative", "is_edited", "author", "origin", "slide_count", "slide_ids", "width_emu",
@@ -144,8 +145,7 @@ PRESENTATION_ATTRIBUTES = [
 
 
 def test_presentation_offers_what_exists_in_class_order():
-    # The engines behind rendering, fonts, requests and proposals are not
-    # bound yet: nothing pretends to offer them.
+    # Only the methods whose engines are bound are offered.
     own = [key for key in vars(_velmora_pptx.Presentation) if not key.startswith("__")]
     assert [key for key in own if key in PRESENTATION_METHODS] == PRESENTATION_METHODS
     assert sorted(own) == sorted(PRESENTATION_METHODS + PRESENTATION_ATTRIBUTES)

@@ -488,6 +488,14 @@ class Presentation:
     def apply_update(self, update: bytes) -> Deck: ...
     def version(self) -> str:
         """The session-scoped version token of the committed deck state."""
+    def read_content_json(self, request: str) -> str:
+        """The committed deck's slides, shapes and story text in request coordinates, as JSON."""
+    def find_text_json(self, request: str) -> str:
+        """The UTF-16 ranges where a text occurs in a scope, as JSON."""
+    def validate_edits_json(self, request: str) -> str:
+        """Plans and stages an edit batch without committing it; answers with the previews."""
+    def apply_edits_json(self, request: str) -> str:
+        """Marks the deck edited only when the batch applied."""
     def undo(self) -> bool: ...
     def redo(self) -> bool: ...
     def add_undo_barrier(self) -> None:
