@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,5 +112,12 @@ bool for_each_dict_item(PyObject* dict, Visit&& visit) {
 
 // Sets TypeError "'{}' object is not an instance of '{}'" with the note.
 void refuse_argument(PyObject* value, std::string_view expected, std::string_view parameter);
+
+// The buffer of a bytes object, read in place (the stable ABI has no macro
+// for it; for a bytes object neither call can fail). The object must outlive
+// every use of the span.
+std::span<const std::uint8_t> bytes_of(PyObject* bytes);
+// True for a bytes object; otherwise TypeError with the note.
+bool require_bytes(PyObject* value, std::string_view parameter);
 
 }  // namespace velmora::python
