@@ -61,6 +61,11 @@ struct LayoutContext {
   LayoutContext(const text::FontStore& store, const model::PptxPackage& package, const model::Theme& theme,
                 const model::ThemeFormatScheme& format_scheme)
       : store(store), package(package), theme(theme), format_scheme(format_scheme) {}
+  // The context keeps references: a theme or scheme must outlive it.
+  template <class Scheme>
+  LayoutContext(const text::FontStore&, const model::PptxPackage&, model::Theme&&, Scheme&&) = delete;
+  LayoutContext(const text::FontStore&, const model::PptxPackage&, const model::Theme&,
+                model::ThemeFormatScheme&&) = delete;
 
   std::vector<DisplayItem> items;  // painting order
   const text::FontStore& store;

@@ -516,8 +516,6 @@ std::optional<ImageFormat> sniff_image(Bytes bytes) {
   return std::nullopt;
 }
 
-bool sniff_svg(Bytes) { return false; }
-
 std::optional<ImageHeader> read_image_header(ImageFormat format, Bytes bytes) {
   switch (format) {
     case ImageFormat::png:

@@ -13,9 +13,6 @@ enum class ImageFormat : std::uint8_t { png, jpeg, gif, webp, tiff, bmp };
 
 std::optional<ImageFormat> sniff_image(std::span<const std::uint8_t> bytes);
 
-// SVG pictures are not drawn yet: nothing is taken for SVG.
-bool sniff_svg(std::span<const std::uint8_t> bytes);
-
 // The size a decoder reports before decoding, and the bytes it will output.
 struct ImageHeader {
   std::uint32_t width = 0, height = 0;

@@ -10,6 +10,7 @@
 #include "raster/picture/decode.hpp"
 #include "raster/picture/effects.hpp"
 #include "raster/picture/hash.hpp"
+#include "raster/svg/picture.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -117,7 +118,41 @@ PictureRef obtain_picture(RasterContext& context, const render::ImageItem& item)
   }
   const PictureKey key{hash->second, picture_effects_hash(item.effects)};
   if (PictureRef cached = context.pictures->find(key)) return cached;
-  if (sniff_svg(bytes)) return skip();
+  // Effects, premultiplication and the cache, for decoded and SVG pictures.
+  auto finish = [&](DecodedImage& image, float intrinsic_width, float intrinsic_height) -> PictureRef {
+    apply_picture_effects(image.rgba, item.effects);
+    auto picture = std::make_shared<CachedPicture>();
+    picture->pixels = surface_from_straight(image);
+    if (!picture->pixels) return skip();
+    picture->width = image.width;
+    picture->height = image.height;
+    picture->intrinsic_width = intrinsic_width;
+    picture->intrinsic_height = intrinsic_height;
+    context.pictures->insert(key, picture);
+    return picture;
+  };
+  if (svg::sniff_svg(bytes)) {
+    // An SVG picture: prepared within what is left of the render's budgets,
+    // then drawn to straight pixels.
+    const std::uint64_t pixels_left =
+        max_render_picture_pixels - std::min(max_render_picture_pixels, context.picture_pixels_used);
+    const std::uint64_t bytes_left =
+        max_render_picture_bytes - std::min(max_render_picture_bytes, context.picture_bytes_used);
+    const std::uint64_t allowance = std::min({max_picture_pixels, pixels_left, bytes_left / 8});
+    auto prepared =
+        svg::render_svg_picture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), allowance);
+    if (!prepared) return skip();
+    const std::uint64_t n = prepared->size.pixels;
+    if (n > max_picture_pixels || saturating_add(context.picture_pixels_used, n) > max_render_picture_pixels ||
+        saturating_add(context.picture_bytes_used, 8 * n) > max_render_picture_bytes)
+      return skip();
+    context.picture_pixels_used += n;
+    context.picture_bytes_used += 8 * n;
+    auto drawn = svg::rasterize_svg_tree(*prepared);
+    if (!drawn) return skip();
+    DecodedImage image{drawn->width, drawn->height, std::move(drawn->rgba)};
+    return finish(image, prepared->tree.width, prepared->tree.height);
+  }
   const auto format = sniff_image(bytes);
   if (!format) return skip();
   const auto header = read_image_header(*format, bytes);
@@ -136,16 +171,7 @@ PictureRef obtain_picture(RasterContext& context, const render::ImageItem& item)
       image->width > 536'870'911) {
     return skip();
   }
-  apply_picture_effects(image->rgba, item.effects);
-  auto picture = std::make_shared<CachedPicture>();
-  picture->pixels = surface_from_straight(*image);
-  if (!picture->pixels) return skip();
-  picture->width = image->width;
-  picture->height = image->height;
-  picture->intrinsic_width = static_cast<float>(image->width);
-  picture->intrinsic_height = static_cast<float>(image->height);
-  context.pictures->insert(key, picture);
-  return picture;
+  return finish(*image, static_cast<float>(image->width), static_cast<float>(image->height));
 }
 
 // The source of a tile: the whole picture, or its cropped part copied out.

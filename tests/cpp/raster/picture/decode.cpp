@@ -132,7 +132,6 @@ TEST(Orientation, EveryTurnAndFlip) {
 
 TEST(DecodeImage, UnknownAndBrokenBytes) {
   EXPECT_FALSE(sniff_image(Bytes{'<', 's', 'v', 'g'}));
-  EXPECT_FALSE(sniff_svg(Bytes{'<', 's', 'v', 'g', '>'}));
   Bytes png = test::png_of(test::two_colour(4, 4, {1, 2, 3, 255}, {4, 5, 6, 255}));
   png.resize(png.size() / 2);
   EXPECT_FALSE(decode(png));
