@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "pptx/style/theme_defaults.hpp"
+#include "render/chart/render_chart.hpp"
 #include "render/paint.hpp"
 #include "render/picture.hpp"
 #include "render/shape_tree.hpp"
@@ -70,8 +72,20 @@ std::expected<void, LayoutError> layout_diagram(LayoutContext& context, const Gr
 }  // namespace
 
 std::expected<void, LayoutError> layout_chart(LayoutContext& context, const GraphicFrameInput& frame,
-                                              const model::ChartPart&) {
-  append_placeholder(context, frame.base, "Chart");
+                                              const model::ChartPart& part) {
+  const ChartRenderInput input =
+      prepare_chart_input(part.chart, pptx::style::resolve_theme_font_ref(&context.theme, "+mn-lt"));
+  const ChartTextMeasurer measurer{context.store, context.theme, frame.base.shape_id};
+  ChartSink sink{std::nullopt, {}, measurer, context.chart_primitive_budget, frame.base.object_id};
+  const ItemBase& b = frame.base;
+  render_chart(input, b.x, b.y, b.w, b.h, sink);
+  if (sink.failure) return std::unexpected(std::move(*sink.failure));
+  context.chart_primitive_budget -= sink.items.size();
+  ChartItem item;
+  static_cast<ItemBase&>(item) = b;
+  item.label = chart_item_label(part.chart);
+  item.primitives = std::move(sink.items);
+  context.items.push_back(DisplayItem{std::move(item)});
   return {};
 }
 

@@ -25,8 +25,8 @@ inline constexpr std::size_t kMaxDiagramNesting = 8;
 
 std::expected<void, LayoutError> layout_graphic_frame(LayoutContext& context, const GraphicFrameInput& frame);
 
-// The frame of a chart part found for the slide's theme. The chart renderer
-// is not joined to layout yet, so the frame shows as the "Chart" placeholder.
+// The frame of a chart part found for the slide's theme: one "chart" item
+// whose primitives the chart renderer draws within the slide's chart budget.
 std::expected<void, LayoutError> layout_chart(LayoutContext& context, const GraphicFrameInput& frame,
                                               const model::ChartPart& part);
 

@@ -87,3 +87,38 @@ def test_corpus_deck_round_trip(path):
         if hasattr(painted[0], "fill"):  # python-pptx gives connectors no fill
             assert str(painted[0].fill.fore_color.rgb) == "336699"
     print(f"{path.name}: {counts}")
+
+
+def walk_and_resave(data):
+    """python-pptx walks every slide, shape, text frame and relationship, then saves the deck again."""
+    independent = read_back(data)
+    shapes = 0
+    for slide in independent.slides:
+        for rel in slide.part.rels.values():
+            assert rel.is_external or rel.target_part is not None
+        for shape in slide.shapes:
+            shapes += 1
+            _ = (shape.shape_type, shape.name, shape.left, shape.top)
+            if shape.has_text_frame:
+                _ = shape.text_frame.text
+        if slide.has_notes_slide:
+            _ = slide.notes_slide.notes_text_frame
+    out = io.BytesIO()
+    independent.save(out)
+    assert len(read_back(out.getvalue()).slides) == len(independent.slides)
+    return shapes
+
+
+@pytest.mark.parametrize("path", corpus_decks(), ids=lambda p: p.name)
+def test_saved_decks_survive_another_writer(path):
+    deck = Presentation.open(path.read_bytes())
+    snapshot = deck.snapshot()
+    if len(snapshot) > 1:
+        deck.delete_slide(snapshot.slides[0].id)
+    target = first_story(deck.snapshot())
+    if target:
+        deck.insert_text(target[2].id, 0, "x")
+    deck.insert_slide(len(deck))
+    saved = deck.save()
+    assert len(read_back(saved).slides) == len(deck)
+    print(f"{path.name}: {walk_and_resave(saved)} shapes walked")
