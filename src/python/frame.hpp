@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edit/proposals/store.hpp"
 #include "edit/session.hpp"
 #include "python/core/file_io.hpp"
 #include "python/core/frame.hpp"
@@ -92,6 +93,8 @@ struct PresentationState {
   raster::PictureCache pictures;
   std::mutex glyph_lock;
   std::mutex picture_lock;
+  // An agent's pending edits; never saved, never seen by peers.
+  edit::proposals::ProposalStore proposals;
 };
 
 // Releases the interpreter lock for its lifetime. Code inside touches no

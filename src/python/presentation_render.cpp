@@ -126,6 +126,8 @@ std::expected<raster::RenderedPng, RenderFailure> paint(PresentationState& state
   return std::move(*png);
 }
 
+}  // namespace
+
 DisplayListRecord display_list_record(const render::DisplayList& list) {
   DisplayListRecord record;
   render::write_display_list_json(list, record.json);
@@ -135,8 +137,6 @@ DisplayListRecord display_list_record(const render::DisplayList& list) {
   record.contract_version = list.contract_version;
   return record;
 }
-
-}  // namespace
 
 PyObject* presentation_register_font(PyObject* self, PyObject* args, PyObject* kwargs) {
   return method_call(self, "register_font", args, kwargs, [](PresentationObject& object, CallArguments& a) {
