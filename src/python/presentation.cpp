@@ -65,6 +65,8 @@ const std::vector<MethodBinding> presentation_bindings = {
     bind("find_text_json", presentation_find_text_json),
     bind("validate_edits_json", presentation_validate_edits_json),
     bind("apply_edits_json", presentation_apply_edits_json),
+    bind("export_structured_json", presentation_export_structured_json),
+    bind("export_markdown_json", presentation_export_markdown_json),
     bind("render_proposal", presentation_render_proposal),
     bind("undo", presentation_undo),
     bind("redo", presentation_redo),

@@ -137,7 +137,8 @@ PRESENTATION_METHODS = [
     "insert_paragraph_break", "register_font", "render_slide", "render_png", "save", "save_path", "state_vector",
     "state_as_update", "diff", "apply_update",
     "propose_json", "proposals_json", "preview_proposal_json", "accept_proposal", "reject_proposal", "version",
-    "read_content_json", "find_text_json", "validate_edits_json", "apply_edits_json", "render_proposal", "undo",
+    "read_content_json", "find_text_json", "validate_edits_json", "apply_edits_json", "export_structured_json",
+    "export_markdown_json", "render_proposal", "undo",
     "redo", "add_undo_barrier",
 ]
 PRESENTATION_ATTRIBUTES = [

@@ -1,5 +1,5 @@
 """Every sample deck with one face registered: every slide renders to a PNG of
-its stated size (or fails naming a limit), and read and find answer."""
+its stated size (or fails naming a limit); read, find and both exports answer."""
 import io
 import json
 import math
@@ -20,7 +20,7 @@ def face():
 
 
 @pytest.mark.parametrize("path", corpus_decks(), ids=lambda p: p.name)
-def test_corpus_deck_renders_reads_and_finds(path, face):
+def test_corpus_deck_renders_reads_finds_and_exports(path, face):
     deck = Presentation.open(path.read_bytes())
     deck.register_font("DejaVu Sans", face)
     counts = {"slides": deck.slide_count, "rendered": 0, "limited": 0, "skipped_images": 0}
@@ -45,5 +45,11 @@ def test_corpus_deck_renders_reads_and_finds(path, face):
     found = json.loads(deck.find_text_json('{"text": "e"}'))
     assert found["ok"] is True
     counts["matches"] = len(found["matches"])
+    structured = json.loads(deck.export_structured_json("{}"))
+    assert structured["ok"] is True, structured
+    counts["exported_slides"] = len(structured["content"]["slides"])
+    markdown = json.loads(deck.export_markdown_json("{}"))
+    assert markdown["ok"] is True, markdown
+    counts["markdown_bytes"] = len(markdown["content"]["markdown"].encode())
     assert not deck.is_edited
     print(path.name, counts)

@@ -16,6 +16,7 @@ __all__ = [
     "DisplayList", "Png", "SlideEdit", "ShapeEdit", "TransformEdit", "FillEdit", "StrokeEdit", "AdjustEdit",
     "TextEdit", "Comment", "CommentEdit",
     "PptxError", "StaleProposalError", "ExportError",
+    "export_pptx_structured_json", "export_pptx_markdown_json", "render_pptx_markdown_json",
     "ParseError", "RangeError", "RenderError", "InvalidUpdateError", "CollaborativeStateError",
     "NotCollaborativeError",
     "MAX_COLLABORATION_BYTES",
@@ -511,6 +512,10 @@ class Presentation:
         """Plans and stages an edit batch without committing it; answers with the previews."""
     def apply_edits_json(self, request: str) -> str:
         """Marks the deck edited only when the batch applied."""
+    def export_structured_json(self, options: str) -> str:
+        """Structured content of the committed deck: `{"ok", "version", "content" | "failure"}`."""
+    def export_markdown_json(self, options: str) -> str:
+        """`export_structured_json` rendered as Markdown from the same read."""
     def render_proposal(self, id: str, slide: _SlideArgument) -> DisplayList: ...
     def undo(self) -> bool: ...
     def redo(self) -> bool: ...
@@ -544,3 +549,11 @@ class CollaborativeStateError(PptxError):
 
 class NotCollaborativeError(PptxError):
     """The operation requires a collaborative presentation."""
+
+def export_pptx_structured_json(data: bytes, options: str) -> str:
+    """A structured export of PPTX bytes: `{"ok": true, "content"}` or `{"ok": false, "failure"}`."""
+def export_pptx_markdown_json(data: bytes, options: str) -> str:
+    """`export_pptx_structured_json` rendered as Markdown."""
+def render_pptx_markdown_json(content: str, options: str) -> str:
+    """Renders structured content JSON as Markdown: `{"ok": true, "content"}` or
+    `{"ok": false, "failure"}`."""
