@@ -1,7 +1,7 @@
 """Benchmarks of the request, export and rendering methods, each beside its yardstick in the same run.
 
 Run against the module under test:
-    PYTHONPATH=build/dev/src/python python3 bench/python/requests.py
+    PYTHONPATH=build/dev/src/python python3 bench/python/export_and_render.py
 
 Each line prints both timings and their ratio (yardstick / Velmora, so a
 number above 1 means Velmora is faster). A yardstick that is not installed
@@ -17,7 +17,7 @@ from pathlib import Path
 
 from pptx import Presentation as Peer
 
-from _velmora_pptx import Presentation
+from _velmora_pptx import Presentation, export_pptx_markdown_json
 
 CORPUS = Path(__file__).resolve().parents[3] / "shared" / "corpus" / "pptx"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -56,6 +56,25 @@ def open_and_read(decks):
     report("open + read_content_json, corpus", best_of(3, ours), "python-pptx", best_of(3, peer), 10)
 
 
+def markdown_export(decks):
+    try:
+        from markitdown import MarkItDown
+    except ImportError:
+        skipped("export_pptx_markdown_json, corpus", "markitdown is not installed (pip install '.[bench]')")
+        return
+    converter = MarkItDown()
+
+    def ours():
+        for data in decks:
+            export_pptx_markdown_json(data, "{}")
+
+    def peer():
+        for data in decks:
+            converter.convert_stream(io.BytesIO(data), file_extension=".pptx")
+
+    report("export_pptx_markdown_json, corpus", best_of(3, ours), "markitdown", best_of(3, peer), 20)
+
+
 def render_slides(paths):
     face = Path(DEJAVU).read_bytes()
     decks = []
@@ -90,6 +109,7 @@ def main():
     paths = sorted(CORPUS.glob("*.pptx"))
     decks = [path.read_bytes() for path in paths]
     open_and_read(decks)
+    markdown_export(decks)
     render_slides(paths)
 
 
