@@ -7,17 +7,22 @@
 
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "edit/proposals/store.hpp"
 #include "edit/session.hpp"
 #include "python/core/file_io.hpp"
 #include "python/core/frame.hpp"
 #include "python/core/signature.hpp"
 #include "python/exceptions.hpp"
+#include "raster/font/glyph_outline.hpp"
+#include "raster/picture/cache.hpp"
+#include "text/font_store.hpp"
 
 namespace velmora::python {
 
@@ -72,8 +77,7 @@ void add_processing_note(std::string_view parameter);
 // Sets TypeError "'{}' object is not an instance of '{}'" (or the None form).
 void raise_not_an_instance(PyObject* value, std::string_view expected);
 
-// The state a `Presentation` object carries beside the frame's own words. The
-// font store and proposals join it as their engines land.
+// The state a `Presentation` object carries beside the frame's own words.
 struct PresentationState {
   edit::SessionPtr session;
   std::string author = "python";
@@ -81,6 +85,16 @@ struct PresentationState {
   bool collaborative = false;
   // Goes from false to true once the engine accepts a change; never back.
   bool edited = false;
+  // The faces text is laid out with; changed only under the exclusive borrow.
+  text::FontStore fonts;
+  // What renders keep between calls. A render holds both locks from before
+  // layout to the end of painting, so no two renders share a cache at once.
+  raster::GlyphOutlineCache glyphs;
+  raster::PictureCache pictures;
+  std::mutex glyph_lock;
+  std::mutex picture_lock;
+  // An agent's pending edits; never saved, never seen by peers.
+  edit::proposals::ProposalStore proposals;
 };
 
 // Releases the interpreter lock for its lifetime. Code inside touches no

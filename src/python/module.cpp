@@ -6,6 +6,7 @@
 
 #include "python/classes.hpp"
 #include "python/exceptions.hpp"
+#include "python/exports.hpp"
 #include "python/frame.hpp"
 #include "python/pyref.hpp"
 
@@ -63,8 +64,9 @@ int exec_module_slot(PyObject* module) {
         !add_exception(module, "ExportError", ExceptionClass::ExportError)) {
       return nullptr;
     }
-    // The module functions of the structured export are added here, in
-    // their table order, once the export engine exists.
+    for (PyMethodDef& function : module_function_table()) {
+      if (!add_to_module(module, function.ml_name, PyCFunction_NewEx(&function, nullptr, nullptr))) return nullptr;
+    }
     if (!add_exception(module, "ParseError", ExceptionClass::ParseError) ||
         !add_exception(module, "RangeError", ExceptionClass::RangeError) ||
         !add_exception(module, "RenderError", ExceptionClass::RenderError) ||

@@ -32,6 +32,17 @@ void refuse_argument(PyObject* value, std::string_view expected, std::string_vie
   add_processing_note(parameter);
 }
 
+std::span<const std::uint8_t> bytes_of(PyObject* bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(bytes)),
+          static_cast<std::size_t>(PyBytes_Size(bytes))};
+}
+
+bool require_bytes(PyObject* value, std::string_view parameter) {
+  if (PyBytes_Check(value)) return true;
+  refuse_argument(value, "bytes", parameter);
+  return false;
+}
+
 std::optional<std::size_t> resolve_slide_index(PresentationObject& self, PyObject* slide) {
   edit::SlideArgument argument;
   if (Py_IS_TYPE(slide, &PyBool_Type)) {

@@ -85,19 +85,6 @@ PyObject* open_package_unlocked(std::span<const std::uint8_t> bytes, const pptx:
   return create_presentation_object(std::move(state));
 }
 
-// The buffer of a bytes object, read in place (the stable ABI has no macro
-// for it; for a bytes object neither call can fail).
-std::span<const std::uint8_t> bytes_of(PyObject* bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(bytes)),
-          static_cast<std::size_t>(PyBytes_Size(bytes))};
-}
-
-bool require_bytes(PyObject* value, std::string_view parameter) {
-  if (PyBytes_Check(value)) return true;
-  refuse_argument(value, "bytes", parameter);
-  return false;
-}
-
 // The `bytes` source, kept alive by the call's arguments, is read in place.
 PyObject* open_presentation(PyObject* data, PyObject* limits, bool collaborative, std::uint64_t client_id) {
   auto parsed = parse_limits_from_dict(limits);

@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "edit/deck_error.hpp"
 #include "edit/deck_reads.hpp"
 #include "python/classes.hpp"
+#include "python/core/records.hpp"
 #include "python/exceptions.hpp"
 #include "python/frame.hpp"
 #include "python/pyref.hpp"
+#include "render/display_list.hpp"
 
 namespace velmora::python {
 
@@ -111,5 +114,16 @@ bool for_each_dict_item(PyObject* dict, Visit&& visit) {
 
 // Sets TypeError "'{}' object is not an instance of '{}'" with the note.
 void refuse_argument(PyObject* value, std::string_view expected, std::string_view parameter);
+
+// The record of a `DisplayList` object: the list's JSON text, size and
+// count of top-level items.
+DisplayListRecord display_list_record(const render::DisplayList& list);
+
+// The buffer of a bytes object, read in place (the stable ABI has no macro
+// for it; for a bytes object neither call can fail). The object must outlive
+// every use of the span.
+std::span<const std::uint8_t> bytes_of(PyObject* bytes);
+// True for a bytes object; otherwise TypeError with the note.
+bool require_bytes(PyObject* value, std::string_view parameter);
 
 }  // namespace velmora::python

@@ -134,8 +134,12 @@ PRESENTATION_METHODS = [
     "move_slide", "add_text_box", "add_shape", "set_shape_fill", "set_shape_stroke", "set_shape_adjust",
     "remove_shape", "move_shape", "resize_shape", "set_shape_rect", "insert_text", "delete_text", "format_text",
     "add_comment", "reply_to_comment", "set_comment_status", "remove_comment", "comments", "set_comment_flavor",
-    "insert_paragraph_break", "save", "save_path", "state_vector", "state_as_update", "diff", "apply_update",
-    "version", "undo", "redo", "add_undo_barrier",
+    "insert_paragraph_break", "register_font", "render_slide", "render_png", "save", "save_path", "state_vector",
+    "state_as_update", "diff", "apply_update",
+    "propose_json", "proposals_json", "preview_proposal_json", "accept_proposal", "reject_proposal", "version",
+    "read_content_json", "find_text_json", "validate_edits_json", "apply_edits_json", "export_structured_json",
+    "export_markdown_json", "render_proposal", "undo",
+    "redo", "add_undo_barrier",
 ]
 PRESENTATION_ATTRIBUTES = [
     "client_id", "is_collaborative", "is_edited", "author", "origin", "slide_count", "slide_ids", "width_emu",
@@ -144,8 +148,7 @@ PRESENTATION_ATTRIBUTES = [
 
 
 def test_presentation_offers_what_exists_in_class_order():
-    # The engines behind rendering, fonts, requests and proposals are not
-    # bound yet: nothing pretends to offer them.
+    # Only the methods whose engines are bound are offered.
     own = [key for key in vars(_velmora_pptx.Presentation) if not key.startswith("__")]
     assert [key for key in own if key in PRESENTATION_METHODS] == PRESENTATION_METHODS
     assert sorted(own) == sorted(PRESENTATION_METHODS + PRESENTATION_ATTRIBUTES)

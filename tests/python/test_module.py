@@ -12,12 +12,24 @@ def test_all_lists_the_exported_names_in_order():
         "__version__",
         *CLASSES,
         "PptxError", "StaleProposalError", "ExportError",
+        "export_pptx_structured_json", "export_pptx_markdown_json", "render_pptx_markdown_json",
         "ParseError", "RangeError", "RenderError", "InvalidUpdateError", "CollaborativeStateError",
         "NotCollaborativeError",
         "MAX_COLLABORATION_BYTES",
     ]
+    assert len(_velmora_pptx.__all__) == 35
     for name in _velmora_pptx.__all__:
         assert hasattr(_velmora_pptx, name), name
+
+
+def test_module_functions_carry_their_signatures():
+    assert [(f.__name__, f.__text_signature__) for f in (
+        _velmora_pptx.export_pptx_structured_json, _velmora_pptx.export_pptx_markdown_json,
+        _velmora_pptx.render_pptx_markdown_json)] == [
+        ("export_pptx_structured_json", "(data, options)"), ("export_pptx_markdown_json", "(data, options)"),
+        ("render_pptx_markdown_json", "(content, options)")]
+    assert _velmora_pptx.render_pptx_markdown_json.__doc__ == (
+        "Renders structured content JSON as Markdown: `{\"ok\": true, \"content\"}` or\n`{\"ok\": false, \"failure\"}`.")
 
 
 def test_constants():

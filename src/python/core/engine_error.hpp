@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit/deck_error.hpp"
+#include "edit/proposals/proposal.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::python {
@@ -21,13 +22,7 @@ struct PackageFailure {
 
 // The failure of a proposal operation: a deck error, or one of the proposal's
 // own kinds.
-struct ProposalError {
-  enum class Kind : std::uint8_t { Deck, NotFound, Stale, Invalid };
-  Kind kind = Kind::Invalid;
-  edit::DeckError deck;              // Kind::Deck
-  std::string text;                  // NotFound: the proposal id; Invalid: the message
-  std::vector<std::string> targets;  // Stale: the stale target labels, in report order
-};
+using edit::proposals::ProposalError;
 
 // The failure of laying out a slide or registering a font.
 using text::LayoutError;

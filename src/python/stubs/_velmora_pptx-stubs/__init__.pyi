@@ -16,6 +16,7 @@ __all__ = [
     "DisplayList", "Png", "SlideEdit", "ShapeEdit", "TransformEdit", "FillEdit", "StrokeEdit", "AdjustEdit",
     "TextEdit", "Comment", "CommentEdit",
     "PptxError", "StaleProposalError", "ExportError",
+    "export_pptx_structured_json", "export_pptx_markdown_json", "render_pptx_markdown_json",
     "ParseError", "RangeError", "RenderError", "InvalidUpdateError", "CollaborativeStateError",
     "NotCollaborativeError",
     "MAX_COLLABORATION_BYTES",
@@ -477,6 +478,16 @@ class Presentation:
     def comments(self) -> list[Comment]: ...
     def set_comment_flavor(self, flavor: str) -> str: ...
     def insert_paragraph_break(self, story_id: str, index: int) -> TextEdit: ...
+    def register_font(self, family: str, data: bytes, *, bold: bool = False, italic: bool = False) -> None:
+        """Register a face for layout. Nothing is embedded in the wheel, so text
+        only measures against families registered here. The face itself is not
+        copied, so the engine's own size and count limits still reject one
+        before it costs anything."""
+    def render_slide(self, slide: _SlideArgument) -> DisplayList: ...
+    def render_png(self, slide: _SlideArgument, *, scale: float = 1.0, background: str = "slide") -> Png:
+        """Rasterize one slide to deterministic PNG bytes. Media resolves from the
+        package, so only fonts need registering; `background` is `"slide"`,
+        `"transparent"`, or a `#rrggbb` color painted under the slide's own."""
     def save(self) -> bytes: ...
     def save_path(self, path: _Path) -> None: ...
     def state_vector(self) -> bytes:
@@ -486,8 +497,26 @@ class Presentation:
     def diff(self, state_vector: bytes) -> bytes:
         """The update carrying everything the peer's state vector is missing."""
     def apply_update(self, update: bytes) -> Deck: ...
+    def propose_json(self, args: str) -> str: ...
+    def proposals_json(self) -> str: ...
+    def preview_proposal_json(self, id: str) -> str: ...
+    def accept_proposal(self, id: str, *, force: bool = False) -> bool: ...
+    def reject_proposal(self, id: str) -> bool: ...
     def version(self) -> str:
         """The session-scoped version token of the committed deck state."""
+    def read_content_json(self, request: str) -> str:
+        """The committed deck's slides, shapes and story text in request coordinates, as JSON."""
+    def find_text_json(self, request: str) -> str:
+        """The UTF-16 ranges where a text occurs in a scope, as JSON."""
+    def validate_edits_json(self, request: str) -> str:
+        """Plans and stages an edit batch without committing it; answers with the previews."""
+    def apply_edits_json(self, request: str) -> str:
+        """Marks the deck edited only when the batch applied."""
+    def export_structured_json(self, options: str) -> str:
+        """Structured content of the committed deck: `{"ok", "version", "content" | "failure"}`."""
+    def export_markdown_json(self, options: str) -> str:
+        """`export_structured_json` rendered as Markdown from the same read."""
+    def render_proposal(self, id: str, slide: _SlideArgument) -> DisplayList: ...
     def undo(self) -> bool: ...
     def redo(self) -> bool: ...
     def add_undo_barrier(self) -> None:
@@ -520,3 +549,11 @@ class CollaborativeStateError(PptxError):
 
 class NotCollaborativeError(PptxError):
     """The operation requires a collaborative presentation."""
+
+def export_pptx_structured_json(data: bytes, options: str) -> str:
+    """A structured export of PPTX bytes: `{"ok": true, "content"}` or `{"ok": false, "failure"}`."""
+def export_pptx_markdown_json(data: bytes, options: str) -> str:
+    """`export_pptx_structured_json` rendered as Markdown."""
+def render_pptx_markdown_json(content: str, options: str) -> str:
+    """Renders structured content JSON as Markdown: `{"ok": true, "content"}` or
+    `{"ok": false, "failure"}`."""

@@ -400,7 +400,7 @@ TEST(EmbeddedFrame, ExecStepFillsAllAndRefusesANonListAll) {
   s.bind("broken", broken);
 
   s.run(R"PY(
-assert len(fresh.__all__) == 32 and fresh.__all__[0] == "__version__"
+assert len(fresh.__all__) == 35 and fresh.__all__[0] == "__version__"
 assert existing.__all__ == ["earlier"] + fresh.__all__
 # Class objects are shared by every module object of the process.
 assert existing.Slide is fresh.Slide and existing.PptxError is fresh.PptxError

@@ -1,0 +1,117 @@
+"""Benchmarks of the request, export and rendering methods, each beside its yardstick in the same run.
+
+Run against the module under test:
+    PYTHONPATH=build/dev/src/python python3 bench/python/export_and_render.py
+
+Each line prints both timings and their ratio (yardstick / Velmora, so a
+number above 1 means Velmora is faster). A yardstick that is not installed
+(headless LibreOffice, markitdown from the bench extras) is reported as
+skipped.
+"""
+import io
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from pptx import Presentation as Peer
+
+from _velmora_pptx import Presentation, export_pptx_markdown_json
+
+CORPUS = Path(__file__).resolve().parents[3] / "shared" / "corpus" / "pptx"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def best_of(runs, work):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def report(name, ours, peer_name, peer, want):
+    print(f"{name:<38} velmora {ours * 1e3:9.2f} ms   {peer_name} {peer * 1e3:9.2f} ms   ratio {peer / ours:7.2f}x"
+          f"   (want >= {want}x)")
+
+
+def skipped(name, why):
+    print(f"{name:<38} skipped: {why}")
+
+
+def open_and_read(decks):
+    def ours():
+        for data in decks:
+            Presentation.open(data).read_content_json("{}")
+
+    def peer():
+        for data in decks:
+            for slide in Peer(io.BytesIO(data)).slides:
+                for shape in slide.shapes:
+                    if shape.has_text_frame:
+                        shape.text_frame.text
+
+    report("open + read_content_json, corpus", best_of(3, ours), "python-pptx", best_of(3, peer), 10)
+
+
+def markdown_export(decks):
+    try:
+        from markitdown import MarkItDown
+    except ImportError:
+        skipped("export_pptx_markdown_json, corpus", "markitdown is not installed (pip install '.[bench]')")
+        return
+    converter = MarkItDown()
+
+    def ours():
+        for data in decks:
+            export_pptx_markdown_json(data, "{}")
+
+    def peer():
+        for data in decks:
+            converter.convert_stream(io.BytesIO(data), file_extension=".pptx")
+
+    report("export_pptx_markdown_json, corpus", best_of(3, ours), "markitdown", best_of(3, peer), 20)
+
+
+def render_slides(paths):
+    face = Path(DEJAVU).read_bytes()
+    decks = []
+    for path in paths:
+        deck = Presentation.open(path.read_bytes())
+        deck.register_font("DejaVu Sans", face)
+        decks.append(deck)
+    slides = sum(deck.slide_count for deck in decks)
+
+    def ours():
+        for deck in decks:
+            for index in range(deck.slide_count):
+                deck.render_png(index)
+
+    ours_time = best_of(3, ours) / slides
+    office = shutil.which("soffice") or shutil.which("libreoffice")
+    if office is None:
+        print(f"{'render_png per slide, scale 1':<38} velmora {ours_time * 1e3:9.2f} ms over {slides} slides")
+        skipped("  beside headless LibreOffice", "LibreOffice is not installed")
+        return
+
+    def peer():
+        with tempfile.TemporaryDirectory() as out:
+            subprocess.run([office, "--headless", "--convert-to", "png", "--outdir", out, *map(str, paths)],
+                           check=True, capture_output=True)
+
+    # LibreOffice converts the first slide of each deck: compare per slide drawn.
+    report("render_png per slide, scale 1", ours_time, "LibreOffice", best_of(1, peer) / len(paths), 20)
+
+
+def main():
+    paths = sorted(CORPUS.glob("*.pptx"))
+    decks = [path.read_bytes() for path in paths]
+    open_and_read(decks)
+    markdown_export(decks)
+    render_slides(paths)
+
+
+if __name__ == "__main__":
+    main()
