@@ -226,16 +226,38 @@ enum class BranchKind : std::uint8_t {
   Undefined = 15,
 };
 
+// The payload of an item. Text, buffer and deleted runs (the contents that
+// long documents and cut-up items are made of) are held inline; the fields
+// of the other kinds sit in one heap block made on first write, so an item
+// of text does not carry the space of every other kind.
 struct Content {
+  struct Extra {
+    std::vector<AnyValue> values;        // ValueList
+    std::vector<std::string> strings;    // JsonStrings (each a JSON text)
+    AnyValue value;                      // Embed and Format
+    SharedString key;                    // Format
+    std::unique_ptr<Branch> branch;      // NestedType
+    std::shared_ptr<Document> document;  // SubDocument
+  };
+
   ContentKind kind = ContentKind::Deleted;
-  std::vector<AnyValue> values;        // ValueList
-  std::vector<std::string> strings;    // JsonStrings (each a JSON text)
-  TextRun text;                        // String (UTF-8) and Buffer (bytes)
-  std::uint32_t deleted = 0;           // Deleted
-  AnyValue value;                      // Embed and Format
-  SharedString key;                    // Format
-  std::unique_ptr<Branch> branch;      // NestedType
-  std::shared_ptr<Document> document;  // SubDocument
+  std::uint32_t deleted = 0;  // Deleted
+  TextRun text;               // String (UTF-8) and Buffer (bytes)
+  std::unique_ptr<Extra> extra;
+
+  bool has_extra() const { return extra != nullptr; }
+  std::vector<AnyValue>& values() { return more().values; }
+  const std::vector<AnyValue>& values() const { return less().values; }
+  std::vector<std::string>& strings() { return more().strings; }
+  const std::vector<std::string>& strings() const { return less().strings; }
+  AnyValue& value() { return more().value; }
+  const AnyValue& value() const { return less().value; }
+  SharedString& key() { return more().key; }
+  const SharedString& key() const { return less().key; }
+  std::unique_ptr<Branch>& branch() { return more().branch; }
+  const std::unique_ptr<Branch>& branch() const { return less().branch; }
+  std::shared_ptr<Document>& document() { return more().document; }
+  const std::shared_ptr<Document>& document() const { return less().document; }
 
   // The factories are defined below Branch: a Content owns its branch, so
   // building one needs Branch complete.
@@ -247,6 +269,13 @@ struct Content {
   static Content buffer(std::string bytes);
   static Content json(std::vector<std::string> strings);
   static Content nested(std::unique_ptr<Branch> branch);
+
+ private:
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+  const Extra& less() const;
 };
 
 // Length of a content in the given offset unit.
@@ -289,6 +318,7 @@ enum ItemFlags : std::uint16_t {
 struct Item {
   ItemId id;
   std::uint32_t len = 0;
+  std::uint16_t flags = 0;
   Item* left = nullptr;
   Item* right = nullptr;
   OptionalId origin;
@@ -297,7 +327,6 @@ struct Item {
   ParentRef parent;
   SharedString key;
   OptionalId replacement;
-  std::uint16_t flags = 0;
 
   // Items come from a per-thread pool: documents create and release them
   // by the hundred thousand, all of one size.
@@ -346,10 +375,15 @@ struct Branch {
 
 std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag = {});
 
+inline const Content::Extra& Content::less() const {
+  static const Extra kNone;
+  return extra ? *extra : kNone;
+}
+
 inline Content Content::value_list(std::vector<AnyValue> values) {
   Content c;
   c.kind = ContentKind::ValueList;
-  c.values = std::move(values);
+  c.values() = std::move(values);
   return c;
 }
 
@@ -370,15 +404,15 @@ inline Content Content::deleted_len(std::uint32_t n) {
 inline Content Content::embed(AnyValue v) {
   Content c;
   c.kind = ContentKind::Embed;
-  c.value = std::move(v);
+  c.value() = std::move(v);
   return c;
 }
 
 inline Content Content::format(SharedString key, AnyValue v) {
   Content c;
   c.kind = ContentKind::Format;
-  c.key = std::move(key);
-  c.value = std::move(v);
+  c.key() = std::move(key);
+  c.value() = std::move(v);
   return c;
 }
 
@@ -392,14 +426,14 @@ inline Content Content::buffer(std::string bytes) {
 inline Content Content::json(std::vector<std::string> strings) {
   Content c;
   c.kind = ContentKind::JsonStrings;
-  c.strings = std::move(strings);
+  c.strings() = std::move(strings);
   return c;
 }
 
 inline Content Content::nested(std::unique_ptr<Branch> branch) {
   Content c;
   c.kind = ContentKind::NestedType;
-  c.branch = std::move(branch);
+  c.branch() = std::move(branch);
   return c;
 }
 

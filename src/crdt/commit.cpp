@@ -156,10 +156,10 @@ void cleanup_delete(WriteTransaction& txn, Item* item) {
 }
 
 void update_attrs(Attrs& attrs, const Item* format) {
-  if (format->content.value.is_null())
-    attrs.erase(*format->content.key);
+  if (format->content.value().is_null())
+    attrs.erase(*format->content.key());
   else
-    attrs[*format->content.key] = format->content.value;
+    attrs[*format->content.key()] = format->content.value();
 }
 
 void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const Attrs& start_attrs,
@@ -171,14 +171,14 @@ void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const At
       scan_end = i;
       break;
     }
-    if (is_live_format(i)) end_formats[*i->content.key] = i;
+    if (is_live_format(i)) end_formats[*i->content.key()] = i;
   }
   bool reached = false;
   for (Item* i = gap_start; i && i != scan_end; i = i->right) {
     if (i == current) reached = true;
     if (!is_live_format(i)) continue;
-    const std::string& k = *i->content.key;
-    const AnyValue& v = i->content.value;
+    const std::string& k = *i->content.key();
+    const AnyValue& v = i->content.value();
     const AnyValue& s = get_or_null(start_attrs, k);
     auto ef = end_formats.find(k);
     bool stays = ef != end_formats.end() && ef->second == i && !any_value_eq(s, v);
@@ -228,7 +228,7 @@ void cleanup_formatting(WriteTransaction& txn) {
     std::unordered_set<std::string> seen;
     for (Item* i = end; i && !i->live_countable(); i = i->left) {
       if (!is_live_format(i)) continue;
-      if (!seen.insert(*i->content.key).second) cleanup_delete(txn, i);
+      if (!seen.insert(*i->content.key()).second) cleanup_delete(txn, i);
     }
   }
   for (Branch* b : full_order) {

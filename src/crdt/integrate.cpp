@@ -35,7 +35,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       break;
     case ParentRef::Kind::Id: {
       Item* p = store.find_item(item->parent.id);
-      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch.get();
+      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch().get();
       break;
     }
     case ParentRef::Kind::None:
@@ -132,11 +132,11 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       parent->has_formatting = true;
       break;
     case ContentKind::SubDocument:
-      if (item->content.document) {
+      if (item->content.document()) {
         auto& ch = txn.subdoc_changes;
         if (!ch) ch = std::make_unique<SubdocChanges>();
-        ch->added.push_back(item->content.document);
-        if (item->content.document->options()->should_load) ch->loaded.push_back(item->content.document);
+        ch->added.push_back(item->content.document());
+        if (item->content.document()->options()->should_load) ch->loaded.push_back(item->content.document());
       }
       break;
     case ContentKind::Deleted:
@@ -528,7 +528,7 @@ class BlockIntegrator {
       case ParentRef::Kind::Id: {
         Item* pi = store_.find_item(p.id);
         if (pi && pi->content.kind == ContentKind::NestedType)
-          p = ParentRef::of(pi->content.branch.get());
+          p = ParentRef::of(pi->content.branch().get());
         else
           p = ParentRef{};
         break;

@@ -103,9 +103,9 @@ std::uint8_t wire_kind(ContentKind kind) {
 std::uint32_t content_length(const Content& c, OffsetKind kind) {
   switch (c.kind) {
     case ContentKind::ValueList:
-      return static_cast<std::uint32_t>(c.values.size());
+      return static_cast<std::uint32_t>(c.values().size());
     case ContentKind::JsonStrings:
-      return static_cast<std::uint32_t>(c.strings.size());
+      return static_cast<std::uint32_t>(c.strings().size());
     case ContentKind::Deleted:
       return c.deleted;
     case ContentKind::String:
@@ -147,8 +147,8 @@ SharedValue branch_value(Branch* branch) {
 std::optional<SharedValue> item_content_value(const Content& c) {
   switch (c.kind) {
     case ContentKind::ValueList:
-      if (c.values.empty()) return std::nullopt;
-      return SharedValue::of(c.values.back());
+      if (c.values().empty()) return std::nullopt;
+      return SharedValue::of(c.values().back());
     case ContentKind::Buffer:
       return SharedValue::of(AnyValue::buffer(std::string(c.text.view())));
     case ContentKind::Deleted:
@@ -157,18 +157,18 @@ std::optional<SharedValue> item_content_value(const Content& c) {
     case ContentKind::SubDocument: {
       SharedValue v;
       v.kind = SharedValue::Kind::Document;
-      v.document = c.document;
+      v.document = c.document();
       return v;
     }
     case ContentKind::JsonStrings:
-      if (c.strings.empty()) return std::nullopt;
-      return SharedValue::of(AnyValue::string(c.strings.back()));
+      if (c.strings().empty()) return std::nullopt;
+      return SharedValue::of(AnyValue::string(c.strings().back()));
     case ContentKind::Embed:
-      return SharedValue::of(c.value);
+      return SharedValue::of(c.value());
     case ContentKind::String:
       return SharedValue::of(AnyValue::string(std::string(c.text.view())));
     case ContentKind::NestedType:
-      return branch_value(c.branch.get());
+      return branch_value(c.branch().get());
   }
   return std::nullopt;
 }
@@ -176,11 +176,11 @@ std::optional<SharedValue> item_content_value(const Content& c) {
 std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index) {
   switch (c.kind) {
     case ContentKind::ValueList:
-      if (index >= c.values.size()) return std::nullopt;
-      return SharedValue::of(c.values[index]);
+      if (index >= c.values().size()) return std::nullopt;
+      return SharedValue::of(c.values()[index]);
     case ContentKind::JsonStrings:
-      if (index >= c.strings.size()) return std::nullopt;
-      return SharedValue::of(AnyValue::string(c.strings[index]));
+      if (index >= c.strings().size()) return std::nullopt;
+      return SharedValue::of(AnyValue::string(c.strings()[index]));
     case ContentKind::String: {
       // The character (code point) at the index.
       std::size_t i = 0;
@@ -219,7 +219,7 @@ Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right,
   item->flags = countable ? kCountable : 0;
   item->content = std::move(content);
   if (item->content.kind == ContentKind::NestedType) {
-    Branch* b = item->content.branch.get();
+    Branch* b = item->content.branch().get();
     b->item = item;
     if (!b->name && item->parent.kind == ParentRef::Kind::RootName) b->name = item->parent.name;
   }
@@ -262,15 +262,15 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
       auto& ch = txn.subdoc_changes;
       if (!ch) ch = std::make_unique<SubdocChanges>();
       auto& added = ch->added;
-      auto it = std::find(added.begin(), added.end(), item->content.document);
+      auto it = std::find(added.begin(), added.end(), item->content.document());
       if (it != added.end())
         added.erase(it);
       else
-        ch->removed.push_back(item->content.document);
+        ch->removed.push_back(item->content.document());
       break;
     }
     case ContentKind::NestedType: {
-      Branch* b = item->content.branch.get();
+      Branch* b = item->content.branch().get();
       txn.changed_types.erase(b);
       std::size_t mark = children.size();
       for (Item* i = b->start; i; i = i->right)
@@ -306,12 +306,12 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
   right.kind = c.kind;
   switch (c.kind) {
     case ContentKind::ValueList:
-      right.values.assign(c.values.begin() + offset, c.values.end());
-      c.values.resize(offset);
+      right.values().assign(c.values().begin() + offset, c.values().end());
+      c.values().resize(offset);
       break;
     case ContentKind::JsonStrings:
-      right.strings.assign(c.strings.begin() + offset, c.strings.end());
-      c.strings.resize(offset);
+      right.strings().assign(c.strings().begin() + offset, c.strings().end());
+      c.strings().resize(offset);
       break;
     case ContentKind::Deleted:
       right.deleted = c.deleted - offset;
@@ -360,13 +360,13 @@ bool try_merge_content(Content& a, Content& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case ContentKind::ValueList:
-      a.values.insert(a.values.end(), b.values.begin(), b.values.end());
+      a.values().insert(a.values().end(), b.values().begin(), b.values().end());
       return true;
     case ContentKind::Deleted:
       a.deleted += b.deleted;
       return true;
     case ContentKind::JsonStrings:
-      a.strings.insert(a.strings.end(), b.strings.begin(), b.strings.end());
+      a.strings().insert(a.strings().end(), b.strings().begin(), b.strings().end());
       return true;
     case ContentKind::String:
       a.text.append(b.text);
@@ -431,8 +431,8 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
   // Items inside a collected nested type are gathered from a work list.
   std::vector<Item*> inner;
   auto detach = [&](Item* owner) {
-    if (owner->content.kind != ContentKind::NestedType || !owner->content.branch) return;
-    Branch* b = owner->content.branch.get();
+    if (owner->content.kind != ContentKind::NestedType || !owner->content.branch()) return;
+    Branch* b = owner->content.branch().get();
     b->invalidate_cache();
     auto visit = [&](Item* i) {
       if (i->deleted() && !i->keep())
@@ -592,10 +592,10 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
 }
 
 void BlockStore::release_content(Content& content) {
-  if (content.kind == ContentKind::NestedType && content.branch) {
-    content.branch->invalidate_cache();
-    if (content.branch->pinned) pinned_branches.push_back(std::move(content.branch));
-    content.branch.reset();
+  if (content.kind == ContentKind::NestedType && content.branch()) {
+    content.branch()->invalidate_cache();
+    if (content.branch()->pinned) pinned_branches.push_back(std::move(content.branch()));
+    content.branch().reset();
   }
 }
 

@@ -90,7 +90,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
     if (rem) {
       if (item->content.kind != ContentKind::NestedType)
         return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-      VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
     }
     if (!item_content_value(item->content)) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   }
@@ -118,7 +118,7 @@ Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::st
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Map))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = item->content.branch.get();
+  Branch* b = item->content.branch().get();
   VELMORA_TRY(branch_fill_map(txn, b, std::move(prelim.map)));
   return SharedMap(b);
 }
@@ -127,7 +127,7 @@ Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Array))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = item->content.branch.get();
+  Branch* b = item->content.branch().get();
   VELMORA_TRY(array_insert_prelim(txn, b, std::move(prelim.array)));
   return SharedArray(b);
 }
@@ -137,7 +137,7 @@ Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Text))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  SharedText t(item->content.branch.get());
+  SharedText t(item->content.branch().get());
   if (text && !text->empty()) VELMORA_TRY(t.insert(txn, 0, *text));
   return t;
 }
@@ -240,7 +240,7 @@ Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue
   if (rem) {
     if (item->content.kind != ContentKind::NestedType)
       return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-    VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
+    VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
   }
   if (right) {
     c.current = right;

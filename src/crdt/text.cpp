@@ -28,10 +28,10 @@ const AnyValue& attr_or_null(const std::optional<AttributeMap>& m, const std::st
 
 void apply_format(std::optional<AttributeMap>& attrs, const Item* item) {
   if (!attrs) attrs.emplace();
-  if (item->content.value.is_null())
-    attrs->erase(*item->content.key);
+  if (item->content.value().is_null())
+    attrs->erase(*item->content.key());
   else
-    (*attrs)[*item->content.key] = item->content.value;
+    (*attrs)[*item->content.key()] = item->content.value();
 }
 
 // Splits a string (or other) item so that `units` content units (offset
@@ -137,10 +137,10 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
     Item* r = pos.right;
     if (!r->deleted()) {
       if (is_format(r)) {
-        if (r->content.value.is_null())
-          formats.erase(*r->content.key);
+        if (r->content.value().is_null())
+          formats.erase(*r->content.key());
         else
-          formats[*r->content.key] = r;
+          formats[*r->content.key()] = r;
       } else {
         std::uint32_t l = item_length(r, store.offset_kind);
         if (remaining >= l) {
@@ -157,7 +157,7 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
   pos.index = index - remaining;
   if (!formats.empty()) {
     pos.attributes.emplace();
-    for (const auto& [k, item] : formats) pos.attributes->emplace(k, item->content.value);
+    for (const auto& [k, item] : formats) pos.attributes->emplace(k, item->content.value());
   }
   return pos;
 }
@@ -183,8 +183,8 @@ static void skip_redundant_formats(const BlockStore& store, TextPosition& pos, c
       continue;
     }
     if (!attrs.empty() && is_format(r)) {
-      auto it = attrs.find(*r->content.key);
-      if (it != attrs.end() && any_value_eq(it->second, r->content.value)) {
+      auto it = attrs.find(*r->content.key());
+      if (it != attrs.end() && any_value_eq(it->second, r->content.value())) {
         pos.forward(store);
         continue;
       }
@@ -213,8 +213,8 @@ static Result<void> restore_previous_attributes(WriteTransaction& txn, TextPosit
       continue;
     }
     if (is_format(r)) {
-      auto it = previous.find(*r->content.key);
-      if (it != previous.end() && any_value_eq(it->second, r->content.value)) {
+      auto it = previous.find(*r->content.key());
+      if (it != previous.end() && any_value_eq(it->second, r->content.value())) {
         previous.erase(it);
         pos.forward(store);
         continue;
@@ -249,7 +249,7 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
     item = integrate_item(txn, item);
     if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
     if (rem) {
-      VELMORA_TRY(integrate_prelim(txn, item->content.branch.get(), std::move(value)));
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
     }
     pos.right = item;
     pos.forward(store);
@@ -297,7 +297,7 @@ Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected returned integrated type");
-  Branch* map = item->content.branch.get();
+  Branch* map = item->content.branch().get();
   VELMORA_TRY(branch_fill_map(txn, map, std::move(map_prelim.map)));
   pos.right = item;
   pos.forward(store);
@@ -320,12 +320,12 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
       continue;
     }
     if (is_format(r)) {
-      auto it = attributes.find(*r->content.key);
+      auto it = attributes.find(*r->content.key());
       if (it != attributes.end()) {
-        if (any_value_eq(it->second, r->content.value))
-          previous.erase(*r->content.key);
+        if (any_value_eq(it->second, r->content.value()))
+          previous.erase(*r->content.key());
         else
-          previous[*r->content.key] = r->content.value;
+          previous[*r->content.key()] = r->content.value();
         delete_item(txn, r);
       }
       pos.forward(store);
@@ -396,8 +396,8 @@ Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, s
     }
     for (Item* i = start_item; i && i != stop; i = i->right) {
       if (i->deleted() || !is_format(i)) continue;
-      const std::string& key = *i->content.key;
-      const AnyValue& v = i->content.value;
+      const std::string& key = *i->content.key();
+      const AnyValue& v = i->content.value();
       if (!any_value_eq(v, attr_or_null(pos.attributes, key)) || any_value_eq(v, attr_or_null(start_attrs, key)))
         delete_item(txn, i);
     }
@@ -432,18 +432,18 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
         break;
       case ContentKind::Format:
         flush();
-        if (i->content.value.is_null())
-          current.erase(*i->content.key);
+        if (i->content.value().is_null())
+          current.erase(*i->content.key());
         else
-          current[*i->content.key] = i->content.value;
+          current[*i->content.key()] = i->content.value();
         break;
       case ContentKind::Embed:
         flush();
-        out.push_back({SharedValue::of(i->content.value), attrs()});
+        out.push_back({SharedValue::of(i->content.value()), attrs()});
         break;
       case ContentKind::NestedType:
         flush();
-        out.push_back({branch_value(i->content.branch.get()), attrs()});
+        out.push_back({branch_value(i->content.branch().get()), attrs()});
         break;
       default:
         break;

@@ -111,16 +111,18 @@ Content copy_content(const Content& c) {
   out.kind = c.kind;
   switch (c.kind) {
     case ContentKind::NestedType:
-      out.branch = new_branch(c.branch->kind, c.branch->tag);
+      out.branch() = new_branch(c.branch()->kind, c.branch()->tag);
       break;
     default:
-      out.values = c.values;
-      out.strings = c.strings;
       out.text = c.text;
       out.deleted = c.deleted;
-      out.value = c.value;
-      out.key = c.key;
-      out.document = c.document;
+      if (c.has_extra()) {
+        out.values() = c.values();
+        out.strings() = c.strings();
+        out.value() = c.value();
+        out.key() = c.key();
+        out.document() = c.document();
+      }
   }
   return out;
 }
@@ -153,7 +155,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     parent_item = follow_replacements(store, parent_item);
     if (!parent_item) return nullptr;
   }
-  Branch* parent_type = parent_item ? parent_item->content.branch.get() : parent;
+  Branch* parent_type = parent_item ? parent_item->content.branch().get() : parent;
   if (!parent_type) return nullptr;
   Item* left = nullptr;
   Item* right = nullptr;

@@ -66,12 +66,12 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
       w.write_var(item.len - o);
       break;
     case ContentKind::JsonStrings:
-      w.write_var(c.strings.size() - o);
-      for (std::size_t i = o; i < c.strings.size(); ++i) w.write_buf(c.strings[i]);
+      w.write_var(c.strings().size() - o);
+      for (std::size_t i = o; i < c.strings().size(); ++i) w.write_buf(c.strings()[i]);
       break;
     case ContentKind::ValueList:
-      w.write_var(c.values.size() - o);
-      for (std::size_t i = o; i < c.values.size(); ++i) encode_any(c.values[i], w);
+      w.write_var(c.values().size() - o);
+      for (std::size_t i = o; i < c.values().size(); ++i) encode_any(c.values()[i], w);
       break;
     case ContentKind::String:
       w.write_buf(c.text.view().substr(utf16_to_byte_offset(c.text.view(), o, true)));
@@ -80,18 +80,18 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
       w.write_buf(c.text.view());
       break;
     case ContentKind::Embed:
-      write_json_value(w, c.value);
+      write_json_value(w, c.value());
       break;
     case ContentKind::Format:
-      w.write_buf(*c.key);
-      write_json_value(w, c.value);
+      w.write_buf(*c.key());
+      write_json_value(w, c.value());
       break;
     case ContentKind::NestedType:
-      w.write_u8(static_cast<std::uint8_t>(c.branch->kind));
-      if (c.branch->kind == BranchKind::XmlElement) w.write_buf(c.branch->tag);
+      w.write_u8(static_cast<std::uint8_t>(c.branch()->kind));
+      if (c.branch()->kind == BranchKind::XmlElement) w.write_buf(c.branch()->tag);
       break;
     case ContentKind::SubDocument: {
-      auto opts = c.document->options();
+      auto opts = c.document()->options();
       w.write_buf(opts->guid);
       encode_any(options_to_any(*opts), w);
       break;

@@ -32,10 +32,10 @@ void walk_story(const crdt::SharedText& story, F&& visit) {
     if (i->content.kind == crdt::ContentKind::String) {
       piece.kind = StoryPiece::Kind::string;
       piece.text = i->content.text.view();
-    } else if (i->content.kind == crdt::ContentKind::NestedType && i->content.branch &&
-               i->content.branch->kind == crdt::BranchKind::Map) {
+    } else if (i->content.kind == crdt::ContentKind::NestedType && i->content.branch() &&
+               i->content.branch()->kind == crdt::BranchKind::Map) {
       piece.kind = StoryPiece::Kind::mark;
-      piece.mark = i->content.branch.get();
+      piece.mark = i->content.branch().get();
     }
     offset += piece.units;
     if (!visit(piece)) return;

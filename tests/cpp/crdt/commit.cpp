@@ -20,7 +20,7 @@ std::string live_layout(const Branch* b) {
     if (i->content.kind == ContentKind::String)
       s += i->content.text;
     else if (i->content.kind == ContentKind::Format)
-      s += *i->content.key + "=" + any_to_json(i->content.value);
+      s += *i->content.key() + "=" + any_to_json(i->content.value());
     else
       s += "#";
   }

@@ -26,7 +26,7 @@ std::string layout(const Branch* b) {
     if (i->content.kind == ContentKind::String)
       t = i->content.text;
     else if (i->content.kind == ContentKind::Format)
-      t = *i->content.key + "=" + any_to_json(i->content.value);
+      t = *i->content.key() + "=" + any_to_json(i->content.value());
     else
       t = "#";
     s += i->deleted() ? "[" + t + "]" : t;
@@ -201,7 +201,7 @@ TEST(Text, FormatRangesReuseMarks) {
     if (i->deleted()) continue;
     if (!live.empty()) live += "|";
     live += i->content.kind == ContentKind::String ? i->content.text
-                                                   : *i->content.key + "=" + any_to_json(i->content.value);
+                                                   : *i->content.key() + "=" + any_to_json(i->content.value());
   }
   EXPECT_EQ(live, "a|bold=true|b|cd|ef|bold=null");
   // Formatting with the value in force adds nothing.
@@ -225,7 +225,7 @@ TEST(Text, RemoveCleansMarksAroundTheGap) {
   ASSERT_TRUE(t.remove_range(*txn, 1, 2));
   std::size_t bold_marks = 0;
   for (Item* i = t.branch()->start; i; i = i->right)
-    if (!i->deleted() && i->content.kind == ContentKind::Format && *i->content.key == "bold") ++bold_marks;
+    if (!i->deleted() && i->content.kind == ContentKind::Format && *i->content.key() == "bold") ++bold_marks;
   EXPECT_EQ(bold_marks, 0u);
   EXPECT_EQ(t.to_string(), "xx");
 
