@@ -220,10 +220,23 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPacka
 
 namespace {
 
+// True when `stored` is the text `package` writes and that text reads back as
+// an equal package (every number in it finite): the stored text then parses
+// to `package` itself, and the check needs no second package beside it.
+bool stored_text_is(std::string_view stored, const model::PptxPackage& package) {
+  if (!model::check_package_values(package)) return false;
+  std::string text;
+  text.reserve(stored.size());
+  model::write_package_json(package, text);
+  return text == stored;
+}
+
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it
 // and, when equal, dropped before the snapshot is read against `opened`,
-// which reads the same; the snapshot is dropped as soon as it is checked.
+// which reads the same (when the stored text is exactly the text `opened`
+// writes, the equality holds without decoding it); the snapshot is dropped
+// as soon as it is checked.
 // Opening so holds at most one of the two beside the document and its
 // package.
 DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
@@ -239,6 +252,11 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return invalid_deck_state("missing package data");
   }
   LoadedDeck loaded;
+  if (!package && opened && stored_text_is(data->value.as_buffer(), *opened)) {
+    if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
+    if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
+    package = opened;
+  }
   if (!package) {
     auto parsed = model::parse_package_json(data->value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());
