@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "edit/digest.hpp"
 #include "edit/records.hpp"
@@ -24,14 +23,12 @@ std::optional<crdt::SharedMap> comment_record(const crdt::SharedMap& comments, c
   return value ? nested_map(*value) : std::nullopt;
 }
 
-// A finite number truncated toward zero (saturating), an integer, else 0.
+// A finite number truncated toward zero and held within the safe range of
+// +-10^15 EMU (a peer may store anything), else 0.
 std::int64_t read_position(const crdt::SharedMap& record, const std::string& key) {
   const auto value = get_map_finite_number(record, key);
   if (!value) return 0;
-  const double t = std::trunc(*value);
-  if (t >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (t <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(t);
+  return static_cast<std::int64_t>(std::clamp(std::trunc(*value), -kMaxIntegerMagnitude, kMaxIntegerMagnitude));
 }
 
 // An unsigned 32-bit decimal: optional "+", then digits only.

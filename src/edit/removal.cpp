@@ -75,20 +75,20 @@ DeckResult<void> delete_shape_records(crdt::WriteTransaction& txn, const std::ve
   return {};
 }
 
-DeckResult<void> remove_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
-                              const std::string& shape_id) {
+DeckResult<std::uint32_t> remove_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
+                                       const std::string& shape_id) {
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   const crdt::SharedMap slide = VELMORA_TRY(get_slide_map(txn.store(), slide_id));
   crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(slide));
   const std::vector<std::string> top = VELMORA_TRY(collect_shape_subtree_ids(txn, order));
-  if (std::find(top.begin(), top.end(), shape_id) == top.end()) {
-    return deck_failure(DeckErrorKind::ShapeNotFound, shape_id);
-  }
+  const auto found = std::find(top.begin(), top.end(), shape_id);
+  if (found == top.end()) return deck_failure(DeckErrorKind::ShapeNotFound, shape_id);
   VELMORA_TRY(delete_shape_records(txn, {shape_id}));
-  return remove_listed(txn, order, shape_id);
+  VELMORA_TRY(remove_listed(txn, order, shape_id));
+  return static_cast<std::uint32_t>(found - top.begin());
 }
 
-DeckResult<void> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id) {
+DeckResult<std::uint32_t> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id) {
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedArray slide_order = VELMORA_TRY(get_slide_order(txn.store()));
   const auto position = find_array_string_index(slide_order, slide_id);
@@ -104,7 +104,7 @@ DeckResult<void> delete_slide(DeckSession& session, EditOrigin origin, const std
   }
   VELMORA_TRY(deck_result(slide_order.remove_at(txn, *position)));
   slides.remove(txn, slide_id);
-  return {};
+  return *position;
 }
 
 }  // namespace velmora::edit

@@ -4,6 +4,7 @@
 // written by peers may list a child twice, form a cycle or nest without end,
 // so the whole subtree is collected under cycle and depth guards before
 // anything is deleted; a refused removal deletes nothing.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,12 @@ DeckResult<void> collect_shape_subtree(const crdt::SharedMap& shapes, const std:
 // Collects every root's subtree, then deletes its shape and story records.
 DeckResult<void> delete_shape_records(crdt::WriteTransaction& txn, const std::vector<std::string>& roots);
 
-// Removes a top-level shape of the slide, from every place the slide lists it.
-DeckResult<void> remove_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
-                              const std::string& shape_id);
-// Removes the slide, its shapes, their stories and its comments.
-DeckResult<void> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id);
+// Removes a top-level shape of the slide, from every place the slide lists it;
+// returns its position among the slide's live top-level shapes.
+DeckResult<std::uint32_t> remove_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
+                                       const std::string& shape_id);
+// Removes the slide, its shapes, their stories and its comments; returns its
+// former position in the slide order.
+DeckResult<std::uint32_t> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id);
 
 }  // namespace velmora::edit

@@ -63,12 +63,12 @@ DeckResult<writer::ShapePatch> make_shape_patch(const ShapeSnapshot& s, const Sh
   patch_transform(patch, s, r);
   if (!s.fill && r.fill) {
     patch.fill = model::shape_fill_of_type("none");
-  } else if (s.fill && r.fill && *s.fill != *r.fill) {
+  } else if (s.fill && (!r.fill || *s.fill != *r.fill)) {
     patch.fill = s.fill;
   }
   if (!s.outline && r.outline) {
     patch.outline = model::ShapeOutline{};
-  } else if (s.outline && r.outline && *s.outline != *r.outline) {
+  } else if (s.outline && (!r.outline || *s.outline != *r.outline)) {
     patch.outline = s.outline;
   }
   if (s.adjustValues != r.adjustValues) patch.adjustments = s.adjustValues;

@@ -10,6 +10,7 @@
 
 #include "python/core/file_io.hpp"
 #include "python/presentation.hpp"
+#include "python/presentation_methods.hpp"
 #include "python/pyref.hpp"
 
 namespace velmora::python {
@@ -268,17 +269,6 @@ Py_ssize_t display_list_len(PyObject* self) {
 constexpr const char write_doc[] = "write($self, path)\n--\n\n";
 constexpr const char to_dict_doc[] = "to_dict($self)\n--\n\n";
 
-PyObject* raise_file_error(const FileError& error, std::string_view path) {
-  PyRef number(error.error_number ? PyLong_FromLong(*error.error_number) : PyRef::borrowed(Py_None).release());
-  PyRef message(new_str(error.message));
-  PyRef path_text(PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "replace"));
-  if (!number || !message || !path_text) return nullptr;
-  PyRef exception(PyObject_CallFunctionObjArgs(PyExc_OSError, number.get(), message.get(), path_text.get(), nullptr));
-  if (!exception) return nullptr;
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.get())), exception.get());
-  return nullptr;
-}
-
 // The shared road of the three `write` methods: the path is converted, then
 // the bytes are written with the interpreter lock released while the record
 // keeps them alive.
@@ -292,14 +282,10 @@ PyObject* write_method(PyObject* self, PyObject* args, PyObject* kwargs, const c
     std::shared_ptr<const R> record = owner_of<R>(self);
     const auto [data, size] = bytes_of(*record);
     std::expected<void, FileError> written;
-    PyThreadState* saved = PyEval_SaveThread();
-    try {
+    {
+      ReleasedLock unlocked;
       written = write_whole_file(*path, data, size);
-    } catch (...) {
-      PyEval_RestoreThread(saved);
-      throw;
     }
-    PyEval_RestoreThread(saved);
     if (!written) return raise_file_error(written.error(), *path);
     Py_RETURN_NONE;
   });
@@ -385,6 +371,7 @@ struct ClassDefinition {
   PyMethodDef* methods;
   lenfunc length;
   reprfunc representation;
+  binaryfunc subscript = nullptr;
 };
 
 // "velmora_pptx.Deck" for the record behind `Deck`, null-terminated.
@@ -411,8 +398,8 @@ constexpr ClassDefinition value_class(const char* doc, PyMethodDef* methods = nu
 }
 
 const ClassDefinition definitions[class_count] = {
-    {"velmora_pptx.Presentation", nullptr, static_cast<int>(sizeof(PresentationObject)), presentation_dealloc, nullptr,
-     nullptr, nullptr, nullptr},
+    {"velmora_pptx.Presentation", nullptr, static_cast<int>(sizeof(PresentationObject)), presentation_dealloc,
+     presentation_getset_table(), nullptr, presentation_len, presentation_repr, presentation_getitem},
     value_class<DeckRecord>("The whole deck as plain data, as of one moment.", nullptr, deck_len),
     value_class<SlideRecord>(nullptr, nullptr, slide_len),
     value_class<ShapeRecord>(nullptr),
@@ -444,7 +431,7 @@ const ClassDefinition definitions[class_count] = {
 PyObject* class_objects[class_count] = {};
 
 // The slot arrays and specs must outlive the types built from them.
-PyType_Slot slot_storage[class_count][9];
+PyType_Slot slot_storage[class_count][10];
 PyType_Spec spec_storage[class_count];
 
 PyObject* build_class(std::size_t index) {
@@ -460,6 +447,7 @@ PyObject* build_class(std::size_t index) {
   if (methods != nullptr) slots[n++] = {Py_tp_methods, methods};
   if (d.length != nullptr) slots[n++] = {Py_mp_length, reinterpret_cast<void*>(d.length)};
   if (d.representation != nullptr) slots[n++] = {Py_tp_repr, reinterpret_cast<void*>(d.representation)};
+  if (d.subscript != nullptr) slots[n++] = {Py_mp_subscript, reinterpret_cast<void*>(d.subscript)};
   slots[n] = {0, nullptr};
   spec_storage[index] = {d.qualified_name, d.basic_size, 0, Py_TPFLAGS_DEFAULT, slots};
   return PyType_FromSpec(&spec_storage[index]);

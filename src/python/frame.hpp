@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "edit/session.hpp"
+#include "python/core/file_io.hpp"
 #include "python/core/frame.hpp"
 #include "python/core/signature.hpp"
 #include "python/exceptions.hpp"
@@ -71,10 +73,32 @@ void add_processing_note(std::string_view parameter);
 void raise_not_an_instance(PyObject* value, std::string_view expected);
 
 // The state a `Presentation` object carries beside the frame's own words. The
-// deck session, font store and proposals join it as their engines land.
+// font store and proposals join it as their engines land.
 struct PresentationState {
+  edit::SessionPtr session;
   std::string author = "python";
+  edit::EditOrigin origin = edit::EditOrigin::local;
+  bool collaborative = false;
+  // Goes from false to true once the engine accepts a change; never back.
+  bool edited = false;
 };
+
+// Releases the interpreter lock for its lifetime. Code inside touches no
+// Python object.
+class ReleasedLock {
+ public:
+  ReleasedLock() : saved_(PyEval_SaveThread()) {}
+  ReleasedLock(const ReleasedLock&) = delete;
+  ReleasedLock& operator=(const ReleasedLock&) = delete;
+  ~ReleasedLock() { PyEval_RestoreThread(saved_); }
+
+ private:
+  PyThreadState* saved_;
+};
+
+// Raises OSError(errno or None, message, path) so that the interpreter picks
+// the subclass for the error number; returns null.
+PyObject* raise_file_error(const FileError& error, std::string_view path);
 
 struct PresentationObject {
   PyObject_HEAD BorrowCounter* borrow;

@@ -123,15 +123,37 @@ def test_value_class_methods_and_signatures():
     assert _velmora_pptx.DisplayList.to_dict.__text_signature__ == "($self)"
     methods = {name: sorted(key for key, value in vars(getattr(_velmora_pptx, name)).items()
                             if type(value).__name__ == "method_descriptor")
-               for name in CLASSES}
+               for name in CLASSES if name != "Presentation"}
     assert {name: found for name, found in methods.items() if found} == {
         "Media": ["write"], "Png": ["write"], "DisplayList": ["to_dict", "write"],
     }
 
 
-def test_presentation_offers_only_what_exists():
-    # No deck engine yet: no methods, properties or slots that would pretend.
-    own = {key for key in vars(_velmora_pptx.Presentation) if not key.startswith("__")}
-    assert own == set()
-    assert "__len__" not in vars(_velmora_pptx.Presentation)
-    assert "__getitem__" not in vars(_velmora_pptx.Presentation)
+PRESENTATION_METHODS = [
+    "open", "open_path", "open_collaborative", "snapshot", "slide", "story", "media", "insert_slide", "delete_slide",
+    "move_slide", "add_text_box", "add_shape", "set_shape_fill", "set_shape_stroke", "set_shape_adjust",
+    "remove_shape", "move_shape", "resize_shape", "set_shape_rect", "insert_text", "delete_text", "format_text",
+    "add_comment", "reply_to_comment", "set_comment_status", "remove_comment", "comments", "set_comment_flavor",
+    "insert_paragraph_break", "save", "save_path", "state_vector", "state_as_update", "diff", "apply_update",
+    "version", "undo", "redo", "add_undo_barrier",
+]
+PRESENTATION_ATTRIBUTES = [
+    "client_id", "is_collaborative", "is_edited", "author", "origin", "slide_count", "slide_ids", "width_emu",
+    "height_emu", "layouts", "comment_flavor", "can_undo", "can_redo",
+]
+
+
+def test_presentation_offers_what_exists_in_class_order():
+    # The engines behind rendering, fonts, requests and proposals are not
+    # bound yet: nothing pretends to offer them.
+    own = [key for key in vars(_velmora_pptx.Presentation) if not key.startswith("__")]
+    assert [key for key in own if key in PRESENTATION_METHODS] == PRESENTATION_METHODS
+    assert sorted(own) == sorted(PRESENTATION_METHODS + PRESENTATION_ATTRIBUTES)
+    for slot in ("__len__", "__getitem__", "__repr__"):
+        assert slot in vars(_velmora_pptx.Presentation)
+    assert _velmora_pptx.Presentation.add_undo_barrier.__doc__ == (
+        "Close the current undo step so the next edit starts a new one.")
+    assert _velmora_pptx.Presentation.add_undo_barrier.__text_signature__ == "($self)"
+    assert _velmora_pptx.Presentation.is_edited.__doc__ == (
+        "Whether the engine has accepted an edit since the deck was opened.")
+    assert _velmora_pptx.Presentation.slide_ids.__doc__ is None

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/instances.hpp"
+#include "pptx/model/chart_part.hpp"
 #include "pptx/model/graphic_frame.hpp"
 #include "pptx/model/shape_tree.hpp"
 #include "pptx/model/slide.hpp"
@@ -20,6 +21,8 @@
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::GraphicFrame);             \
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::GraphicFrameData);         \
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::Table);                    \
+  VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::ChartPart);                \
+  VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::ChartSpace);               \
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::TextBody);                 \
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::Slide);                    \
   VELMORA_JSON_ENTRY_POINTS(kind, ::velmora::pptx::model::SlideLayout);              \

@@ -104,6 +104,10 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
 // package has no such part.
 std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader& ld,
                                                                          const model::Presentation& presentation);
+// The chart parts that the graphic frames of the package read so far show,
+// one per distinct (chart part, theme part) pair, in the order of slides,
+// layouts and masters. A chart that cannot be read is left out.
+std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package);
 // Diagram drawings that fail to parse or hold no shapes are left out.
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides);
 

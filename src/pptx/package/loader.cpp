@@ -79,8 +79,7 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
   pkg.tableStyles = VELMORA_TRY(read_table_style_part(ld, pkg.presentation));
 
-  // Chart parts are read by the chart subsystem, which is not part of this
-  // library: `charts` stays empty.
+  pkg.charts = read_chart_parts(ld, pkg);
 
   content::CommentsRead comments = VELMORA_TRY(content::read_comments_and_authors(
       ld.map, pkg.presentation.slides, relationships_of(ld.rels, pkg.presentation.partPath), ld.rels, ld.budget));

@@ -24,6 +24,12 @@ model::Theme resolve_slide_chain(const model::PptxPackage& package, std::optiona
 model::ColorMap resolve_effective_color_map(const model::Slide* slide, const model::SlideLayout* layout,
                                             const model::SlideMaster* master);
 
+// The theme part a chart on a slide of that layout (or on that layout) is
+// read with: the layout's master's theme, falling back to the first layout,
+// master and theme part; nothing when the package has no theme part.
+const model::ThemePart* theme_for_layout(const model::PptxPackage& package,
+                                         const std::optional<std::string>& layout_path);
+
 // The bytes of the first part with exactly that name.
 std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
                                                                std::string_view name);

@@ -204,116 +204,19 @@ std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
   return counts;
 }
 
-class Parser {
- public:
-  Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget,
-         bool record_spans = false)
-      : s_(input), base_(base_offset), part_(part), budget_(budget), record_spans_(record_spans) {}
-
-  std::expected<XmlElement, PackageError> run();
-  // The root's span, once run() has succeeded with spans recorded.
-  std::optional<XmlElementSpan>& root_span() { return root_span_; }
-
- private:
-  // ---- failures ----
-  std::unexpected<PackageError> malformed(std::string message, std::size_t at) const {
-    return std::unexpected(PackageError::malformed_xml(std::string(part_), std::move(message), base_ + at));
-  }
-  std::unexpected<PackageError> limit(std::string_view name) const {
-    return std::unexpected(resource_limit_error(part_, name));
-  }
-  std::unexpected<PackageError> unsafe(std::string_view reason) const {
-    return std::unexpected(PackageError::unsafe_xml(std::string(part_), reason));
-  }
-
-  bool count_event() { return count_item(budget_.xml_events, budget_.limits.max_xml_events); }
-  bool add_text_bytes(std::uint64_t n) {
-    return add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
-  }
-
-  // The offset just past the start tag at `lt` (its first '>' outside quoted
-  // values), or nothing when the tag is not closed.
-  std::optional<std::size_t> tag_end(std::size_t lt) const;
-
-  std::expected<void, PackageError> add_text(std::string text, std::size_t end);
-  std::expected<void, PackageError> attach(XmlElement element);
-  // Hands a closed element's span to its parent's (after attach() took the
-  // element itself).
-  void attach_span(XmlElementSpan span);
-  // Each handles the markup at the given offset and returns the offset just
-  // past it.
-  std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
-  std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
-  std::expected<std::size_t, PackageError> reference(std::size_t amp);
-  std::expected<std::string, std::string> normalize_value(std::string_view raw);
-
-  // An element whose end tag is still to come; its children are added to it
-  // as they are read, into a list reserved from the pre-count.
-  struct Open {
-    XmlElement element;
-  };
-
-  std::string_view s_;
-  std::size_t base_;
-  std::string_view part_;
-  ParseBudget& budget_;
-  std::vector<Open> stack_;
-  // Child counts of the elements with end tags, in start-tag order, and the
-  // next one to use.
-  std::vector<std::uint32_t> child_counts_;
-  std::size_t next_count_ = 0;
-  std::vector<XmlAttributes::Entry> attributes_;
-  std::optional<XmlElement> root_;
-  // Spans, kept only when asked for: those of the open elements, parallel to
-  // stack_, and the root's.
-  bool record_spans_;
-  std::vector<XmlElementSpan> span_stack_;
-  std::optional<XmlElementSpan> root_span_;
-};
-
-void Parser::attach_span(XmlElementSpan span) {
-  if (span_stack_.empty()) {
-    root_span_.emplace(std::move(span));
-  } else {
-    span_stack_.back().children.push_back(std::move(span));
-  }
+// Whether an attribute value holds a reference, "<" or a white space
+// character that normalisation replaces (one pass, no per-byte search).
+bool needs_normalizing(std::string_view raw) {
+  for (char c : raw)
+    if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r') return true;
+  return false;
 }
 
-std::optional<std::size_t> Parser::tag_end(std::size_t lt) const {
-  char quote = 0;
-  for (std::size_t i = lt + 1; i < s_.size(); ++i) {
-    const char c = s_[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return std::nullopt;
+bool ends_attribute_name(char c) {
+  return c == '=' || c == '>' || c == '/' || c == '"' || c == '\'' || is_ascii_space(c);
 }
 
-std::expected<void, PackageError> Parser::attach(XmlElement element) {
-  if (!stack_.empty()) {
-    stack_.back().element.children.emplace_back(std::move(element));
-    return {};
-  }
-  if (root_) return std::unexpected(PackageError::malformed_xml(std::string(part_), "multiple root elements", 0));
-  root_.emplace(std::move(element));
-  return {};
-}
-
-std::expected<void, PackageError> Parser::add_text(std::string text, std::size_t end) {
-  if (!stack_.empty()) {
-    stack_.back().element.children.emplace_back(std::move(text));
-    return {};
-  }
-  if (!is_all_white_space(text)) return malformed("text outside root element", end);
-  return {};
-}
-
-std::expected<std::string, std::string> Parser::normalize_value(std::string_view raw) {
+std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -353,11 +256,350 @@ std::expected<std::string, std::string> Parser::normalize_value(std::string_view
   return out;
 }
 
-bool ends_attribute_name(char c) {
-  return c == '=' || c == '>' || c == '/' || c == '"' || c == '\'' || is_ascii_space(c);
+// Builds the element tree of a part: children go into lists reserved from the
+// pre-count, attributes into a list sorted by name.
+class TreeBuilder {
+ public:
+  using Result = XmlElement;
+
+  explicit TreeBuilder(std::string_view s) : child_counts_(count_child_nodes(s)) {}
+
+  bool has_open() const { return !stack_.empty(); }
+  std::string_view open_name() const { return stack_.back().name; }
+  bool has_root() const { return root_.has_value(); }
+  std::string_view failure() const { return "multiple root elements"; }
+
+  void begin_attributes() { attributes_.clear(); }
+  bool add_attribute(std::string_view name, std::string&& value) {
+    return XmlAttributes::insert_into(attributes_, name, std::move(value));
+  }
+  bool open(std::string_view name, bool empty) {
+    XmlElement element{std::string(name)};
+    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
+    if (empty) return attach(std::move(element));
+    if (next_count_ < child_counts_.size()) element.children.reserve(child_counts_[next_count_]);
+    ++next_count_;
+    stack_.push_back(std::move(element));
+    return true;
+  }
+  bool close() {
+    XmlElement element = std::move(stack_.back());
+    stack_.pop_back();
+    return attach(std::move(element));
+  }
+  bool text(std::string&& text) {
+    stack_.back().children.emplace_back(std::move(text));
+    return true;
+  }
+  bool comment(std::string_view) { return true; }
+  bool instruction(std::string_view) { return true; }
+  // Where the element just opened or closed lies in the part's bytes; only
+  // the spanning builder keeps it.
+  void opened_at(std::size_t, std::size_t, bool) {}
+  void closed_at(std::size_t, std::size_t) {}
+  Result finish() { return std::move(*root_); }
+
+ private:
+  bool attach(XmlElement element) {
+    if (!stack_.empty()) {
+      stack_.back().children.emplace_back(std::move(element));
+      return true;
+    }
+    if (root_) return false;
+    root_.emplace(std::move(element));
+    return true;
+  }
+
+  // Elements whose end tag is still to come.
+  std::vector<XmlElement> stack_;
+  // Child counts of the elements with end tags, in start-tag order, and the
+  // next one to use.
+  std::vector<std::uint32_t> child_counts_;
+  std::size_t next_count_ = 0;
+  std::vector<XmlAttributes::Entry> attributes_;
+  std::optional<XmlElement> root_;
+};
+
+// Builds the element tree and records the byte span of every element, its
+// children's spans pairing one to one with its element children.
+class SpanningTreeBuilder : public TreeBuilder {
+ public:
+  using Result = XmlPartWithSpans;
+  using TreeBuilder::TreeBuilder;
+
+  void opened_at(std::size_t start, std::size_t content_start, bool empty) {
+    if (empty) {
+      attach_span({start, content_start, content_start, content_start, {}});
+    } else {
+      open_.push_back({start, content_start, 0, 0, {}});
+    }
+  }
+  void closed_at(std::size_t content_end, std::size_t end) {
+    XmlElementSpan span = std::move(open_.back());
+    open_.pop_back();
+    span.content_end = content_end;
+    span.end = end;
+    attach_span(std::move(span));
+  }
+  // Offsets into transcoded text are not offsets into the part's bytes.
+  void input_was_transcoded() { transcoded_ = true; }
+  Result finish() {
+    if (transcoded_) root_span_.reset();
+    return {TreeBuilder::finish(), std::move(root_span_)};
+  }
+
+ private:
+  void attach_span(XmlElementSpan span) {
+    if (open_.empty()) {
+      root_span_.emplace(std::move(span));
+    } else {
+      open_.back().children.push_back(std::move(span));
+    }
+  }
+
+  std::vector<XmlElementSpan> open_;
+  std::optional<XmlElementSpan> root_span_;
+  bool transcoded_ = false;
+};
+
+// Builds the flat document: every node in document order with its parent,
+// attributes in document order, and prefixes resolved to namespace URIs
+// (namespace declarations are consumed, not kept as attributes). Adjacent
+// pieces of character data (text, references, CDATA) form one text node.
+class DocumentBuilder {
+ public:
+  using Result = XmlDocument;
+
+  DocumentBuilder(std::string_view s, std::uint32_t max_nodes) : max_nodes_(max_nodes) {
+    doc_.text_length = s.size();
+    doc_.nodes.push_back(XmlDocumentNode{XmlNodeKind::document, kNoNode, kNoNamespace, {}, 0, 0, kNoNode, kNoNode});
+    last_child_.push_back(kNoNode);
+  }
+
+  bool has_open() const { return open_.size() > 1; }
+  std::string_view open_name() const { return open_.back().qualified; }
+  bool has_root() const { return doc_.root_element != kNoNode; }
+  std::string_view failure() const { return failure_; }
+
+  void begin_attributes() { pending_.clear(); }
+  bool add_attribute(std::string_view name, std::string&& value) {
+    for (const auto& a : pending_)
+      if (a.first == name) return false;
+    pending_.emplace_back(std::string(name), std::move(value));
+    return true;
+  }
+  bool open(std::string_view name, bool empty);
+  bool close() {
+    scopes_.resize(open_.back().scope_size);
+    open_.pop_back();
+    last_child_.pop_back();
+    return true;
+  }
+  bool text(std::string&& text) {
+    const std::uint32_t last = last_child_.back();
+    if (last != kNoNode && doc_.nodes[last].kind == XmlNodeKind::text) {
+      doc_.nodes[last].name += text;
+      return true;
+    }
+    return add_node(XmlNodeKind::text, std::move(text)) != kNoNode;
+  }
+  bool comment(std::string_view body) { return add_node(XmlNodeKind::comment, std::string(body)) != kNoNode; }
+  bool instruction(std::string_view body) { return add_node(XmlNodeKind::instruction, std::string(body)) != kNoNode; }
+  void opened_at(std::size_t, std::size_t, bool) {}
+  void closed_at(std::size_t, std::size_t) {}
+  Result finish() { return std::move(doc_); }
+
+ private:
+  std::uint32_t add_node(XmlNodeKind kind, std::string name) {
+    if (doc_.nodes.size() > max_nodes_) {
+      failure_ = "too many nodes";
+      return kNoNode;
+    }
+    const std::uint32_t index = static_cast<std::uint32_t>(doc_.nodes.size());
+    const std::uint32_t parent = open_.empty() ? 0 : open_.back().node;
+    doc_.nodes.push_back(XmlDocumentNode{kind, parent, kNoNamespace, std::move(name), 0, 0, kNoNode, kNoNode});
+    std::uint32_t& last = last_child_.back();
+    if (last == kNoNode)
+      doc_.nodes[parent].first_child = index;
+    else
+      doc_.nodes[last].next_sibling = index;
+    last = index;
+    return index;
+  }
+  // The URI bound to `prefix` (empty: the default namespace), or nothing.
+  std::optional<std::uint32_t> lookup(std::string_view prefix) const {
+    for (std::size_t i = scopes_.size(); i-- > 0;)
+      if (scopes_[i].first == prefix) return scopes_[i].second;
+    if (prefix.empty()) return kNoNamespace;
+    if (prefix == "xml") return intern(kXmlNamespaceUri);
+    return std::nullopt;
+  }
+  std::uint32_t intern(std::string_view uri) const {
+    for (std::size_t i = 0; i < doc_.namespaces.size(); ++i)
+      if (doc_.namespaces[i] == uri) return static_cast<std::uint32_t>(i);
+    doc_.namespaces.emplace_back(uri);
+    return static_cast<std::uint32_t>(doc_.namespaces.size() - 1);
+  }
+
+  struct OpenNode {
+    std::string qualified;
+    std::size_t scope_size;
+    std::uint32_t node;
+  };
+
+  // The open elements, the document node first.
+  std::vector<OpenNode> open_{OpenNode{{}, 0, 0}};
+  // The last child added under each open node.
+  std::vector<std::uint32_t> last_child_;
+  // Prefix bindings in scope, innermost last; kNoNamespace undeclares.
+  std::vector<std::pair<std::string, std::uint32_t>> scopes_;
+  std::vector<std::pair<std::string, std::string>> pending_;
+  mutable XmlDocument doc_;
+  std::uint32_t max_nodes_;
+  std::string_view failure_;
+};
+
+bool DocumentBuilder::open(std::string_view name, bool empty) {
+  const std::size_t scope_size = scopes_.size();
+  for (auto& [qualified, value] : pending_) {
+    std::string_view q = qualified;
+    if (q == "xmlns") {
+      scopes_.emplace_back(std::string(), value.empty() ? kNoNamespace : intern(value));
+    } else if (q.starts_with("xmlns:")) {
+      if (value.empty()) {
+        failure_ = "a prefix cannot be undeclared";
+        return false;
+      }
+      scopes_.emplace_back(std::string(q.substr(6)), intern(value));
+    }
+  }
+  auto split = [](std::string_view q) -> std::pair<std::string_view, std::string_view> {
+    const std::size_t colon = q.find(':');
+    if (colon == std::string_view::npos) return {{}, q};
+    return {q.substr(0, colon), q.substr(colon + 1)};
+  };
+  auto [prefix, local] = split(name);
+  if (!prefix.empty() && local.empty()) {
+    failure_ = "malformed qualified name";
+    return false;
+  }
+  const auto ns = lookup(prefix);
+  if (!ns) {
+    failure_ = "unbound prefix";
+    return false;
+  }
+  const std::uint32_t node = add_node(XmlNodeKind::element, std::string(local));
+  if (node == kNoNode) return false;
+  if (open_.size() == 1) {
+    if (doc_.root_element != kNoNode) {
+      failure_ = "multiple root elements";
+      return false;
+    }
+    doc_.root_element = node;
+  }
+  XmlDocumentNode& element = doc_.nodes[node];
+  element.ns = *ns;
+  element.first_attribute = static_cast<std::uint32_t>(doc_.attributes.size());
+  for (auto& [qualified, value] : pending_) {
+    std::string_view q = qualified;
+    if (q == "xmlns" || q.starts_with("xmlns:")) continue;
+    auto [a_prefix, a_local] = split(q);
+    std::uint32_t a_ns = kNoNamespace;
+    if (!a_prefix.empty()) {
+      const auto bound = lookup(a_prefix);
+      if (!bound || *bound == kNoNamespace || a_local.empty()) {
+        failure_ = "unbound attribute prefix";
+        return false;
+      }
+      a_ns = *bound;
+    }
+    doc_.attributes.push_back(XmlDocumentAttribute{std::string(a_local), a_ns, std::move(value)});
+  }
+  doc_.nodes[node].attribute_count = static_cast<std::uint32_t>(doc_.attributes.size()) - element.first_attribute;
+  if (empty) {
+    scopes_.resize(scope_size);
+  } else {
+    open_.push_back(OpenNode{std::string(name), scope_size, node});
+    last_child_.push_back(kNoNode);
+  }
+  return true;
 }
 
-std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
+template <class Builder>
+class Parser {
+ public:
+  Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget, Builder& builder)
+      : s_(input), base_(base_offset), part_(part), budget_(budget), b_(builder) {}
+
+  std::expected<typename Builder::Result, PackageError> run();
+
+ private:
+  // ---- failures ----
+  std::unexpected<PackageError> malformed(std::string message, std::size_t at) const {
+    return std::unexpected(PackageError::malformed_xml(std::string(part_), std::move(message), base_ + at));
+  }
+  std::unexpected<PackageError> limit(std::string_view name) const {
+    return std::unexpected(resource_limit_error(part_, name));
+  }
+  std::unexpected<PackageError> unsafe(std::string_view reason) const {
+    return std::unexpected(PackageError::unsafe_xml(std::string(part_), reason));
+  }
+  std::unexpected<PackageError> refused() const {
+    return std::unexpected(PackageError::malformed_xml(std::string(part_), std::string(b_.failure()), 0));
+  }
+
+  bool count_event() { return count_item(budget_.xml_events, budget_.limits.max_xml_events); }
+  bool add_text_bytes(std::uint64_t n) {
+    return add_bytes(budget_.xml_text_bytes, n, budget_.limits.max_xml_text_bytes);
+  }
+
+  // The offset just past the start tag at `lt` (its first '>' outside quoted
+  // values), or nothing when the tag is not closed.
+  std::optional<std::size_t> tag_end(std::size_t lt) const;
+
+  std::expected<void, PackageError> add_text(std::string text, std::size_t end);
+  // Each handles the markup at the given offset and returns the offset just
+  // past it.
+  std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
+  std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
+  std::expected<std::size_t, PackageError> reference(std::size_t amp);
+
+  std::string_view s_;
+  std::size_t base_;
+  std::string_view part_;
+  ParseBudget& budget_;
+  Builder& b_;
+  std::size_t depth_ = 0;
+};
+
+template <class Builder>
+std::optional<std::size_t> Parser<Builder>::tag_end(std::size_t lt) const {
+  char quote = 0;
+  for (std::size_t i = lt + 1; i < s_.size(); ++i) {
+    const char c = s_[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Builder>
+std::expected<void, PackageError> Parser<Builder>::add_text(std::string text, std::size_t end) {
+  if (b_.has_open()) {
+    if (!b_.text(std::move(text))) return refused();
+    return {};
+  }
+  if (!is_all_white_space(text)) return malformed("text outside root element", end);
+  return {};
+}
+
+template <class Builder>
+std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t lt) {
   // One pass over the tag. Every failure first makes sure the tag is closed
   // at all, since an unclosed tag is the error the reader meets first.
   const std::size_t n = s_.size();
@@ -379,11 +621,11 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
     return malformed("empty element name", lt + 1);
   }
   if (!count_event()) return fail_limit("xmlEvents");
-  if (stack_.size() >= budget_.limits.max_xml_depth) return fail_limit("xmlDepth");
+  if (depth_ >= budget_.limits.max_xml_depth) return fail_limit("xmlDepth");
   if (json::invalid_utf8_at(name) != std::string_view::npos)
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
-  attributes_.clear();
+  b_.begin_attributes();
   std::uint64_t count = 0, attribute_bytes = 0;
   bool empty = false;
   std::size_t end = 0;
@@ -425,7 +667,7 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
         json::invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
-    if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) {
+    if (!needs_normalizing(raw)) {
       value.assign(raw);
     } else {
       auto normalized = normalize_value(raw);
@@ -435,48 +677,34 @@ std::expected<std::size_t, PackageError> Parser::start_tag(std::size_t lt) {
     const std::uint64_t bytes = attr_name.size() + value.size();
     if (!add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
-    if (!XmlAttributes::insert_into(attributes_, attr_name, std::move(value)))
-      return fail("duplicate attribute " + std::string(attr_name));
+    if (!b_.add_attribute(attr_name, std::move(value))) return fail("duplicate attribute " + std::string(attr_name));
   }
 
-  XmlElement element{std::string(name)};
-  if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
-  if (empty) {
-    VELMORA_TRY(attach(std::move(element)));
-    if (record_spans_) attach_span({base_ + lt, base_ + end, base_ + end, base_ + end, {}});
-  } else {
-    if (next_count_ < child_counts_.size()) element.children.reserve(child_counts_[next_count_]);
-    ++next_count_;
-    stack_.push_back(Open{std::move(element)});
-    if (record_spans_) span_stack_.push_back({base_ + lt, base_ + end, 0, 0, {}});
-  }
+  if (!b_.open(name, empty)) return refused();
+  b_.opened_at(base_ + lt, base_ + end, empty);
+  if (!empty) ++depth_;
   return end;
 }
 
-std::expected<std::size_t, PackageError> Parser::end_tag(std::size_t lt) {
+template <class Builder>
+std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
   const std::size_t n = s_.size();
   const std::size_t gt = s_.find('>', lt + 2);
   if (gt == std::string_view::npos) return malformed("unclosed end tag", n);
   std::string_view name = s_.substr(lt + 2, gt - lt - 2);
   while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
-  if (!stack_.empty() && name != stack_.back().element.name)
-    return malformed("expected </" + stack_.back().element.name + ">, found </" + std::string(name) + ">", gt + 1);
+  if (b_.has_open() && name != b_.open_name())
+    return malformed("expected </" + std::string(b_.open_name()) + ">, found </" + std::string(name) + ">", gt + 1);
   if (!count_event()) return limit("xmlEvents");
-  if (stack_.empty()) return malformed("unexpected closing element", gt + 1);
-  XmlElement element = std::move(stack_.back().element);
-  stack_.pop_back();
-  VELMORA_TRY(attach(std::move(element)));
-  if (record_spans_) {
-    XmlElementSpan span = std::move(span_stack_.back());
-    span_stack_.pop_back();
-    span.content_end = base_ + lt;
-    span.end = base_ + gt + 1;
-    attach_span(std::move(span));
-  }
+  if (!b_.has_open()) return malformed("unexpected closing element", gt + 1);
+  if (!b_.close()) return refused();
+  b_.closed_at(base_ + lt, base_ + gt + 1);
+  --depth_;
   return gt + 1;
 }
 
-std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
+template <class Builder>
+std::expected<std::size_t, PackageError> Parser<Builder>::reference(std::size_t amp) {
   const std::size_t n = s_.size();
   std::size_t i = amp + 1;
   while (i < n && s_[i] != ';' && s_[i] != '<' && s_[i] != '&' && !is_ascii_space(s_[i])) ++i;
@@ -502,16 +730,16 @@ std::expected<std::size_t, PackageError> Parser::reference(std::size_t amp) {
   return end;
 }
 
-std::expected<XmlElement, PackageError> Parser::run() {
-  child_counts_ = count_child_nodes(s_);
+template <class Builder>
+std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
   const std::size_t n = s_.size();
   std::size_t pos = 0;
   for (;;) {
     if (pos >= n) {
       if (!count_event()) return limit("xmlEvents");
-      if (!stack_.empty()) return malformed("unclosed element", n);
-      if (!root_) return malformed("XML part must have exactly one root element", n);
-      return std::move(*root_);
+      if (b_.has_open()) return malformed("unclosed element", n);
+      if (!b_.has_root()) return malformed("XML part must have exactly one root element", n);
+      return b_.finish();
     }
     const char c = s_[pos];
     if (c == '&') {
@@ -542,6 +770,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
       std::size_t close = s_.find("?>", pos + 2);
       if (close == std::string_view::npos) return malformed("unclosed processing instruction", n);
       if (!count_event()) return limit("xmlEvents");
+      if (!b_.instruction(s_.substr(pos + 2, close - pos - 2))) return refused();
       pos = close + 2;
     } else if (next == '!') {
       std::string_view rest = s_.substr(pos);
@@ -549,6 +778,7 @@ std::expected<XmlElement, PackageError> Parser::run() {
         std::size_t close = s_.find("-->", pos + 4);
         if (close == std::string_view::npos) return malformed("unclosed comment", n);
         if (!count_event()) return limit("xmlEvents");
+        if (!b_.comment(s_.substr(pos + 4, close - pos - 4))) return refused();
         pos = close + 3;
       } else if (rest.substr(0, 9) == "<![CDATA[") {
         std::size_t close = s_.find("]]>", pos + 9);
@@ -613,13 +843,15 @@ bool is_all_white_space(std::string_view text) {
 
 namespace {
 
-std::expected<XmlPartWithSpans, PackageError> parse_part(std::string_view bytes, std::string_view part,
-                                                         ParseBudget& budget, bool record_spans) {
+// Picks the decoder of `bytes` and runs the parser with one builder over the
+// UTF-8 text. A byte-order mark selects UTF-8 or UTF-16 and is never text;
+// otherwise an encoding named by the declaration selects the decoder.
+template <class Builder, class... Args>
+std::expected<typename Builder::Result, PackageError> parse_with(std::string_view bytes, std::string_view part,
+                                                                 ParseBudget& budget, Args... args) {
   if (!add_bytes(budget.xml_bytes, bytes.size(), budget.limits.max_xml_bytes))
     return std::unexpected(resource_limit_error(part, "xmlBytes"));
 
-  // A byte-order mark selects UTF-8 or UTF-16 and is never text; otherwise an
-  // encoding named by the declaration selects the decoder.
   auto malformed_at = [&](std::string message, std::size_t at) {
     return std::unexpected(PackageError::malformed_xml(std::string(part), std::move(message), at));
   };
@@ -646,22 +878,29 @@ std::expected<XmlPartWithSpans, PackageError> parse_part(std::string_view bytes,
       input = transcoded;
     }
   }
-  Parser parser(input, base, part, budget, record_spans && transcoded.empty());
-  XmlElement root = VELMORA_TRY(parser.run());
-  return XmlPartWithSpans{std::move(root), std::move(parser.root_span())};
+  Builder builder(input, args...);
+  if constexpr (requires { builder.input_was_transcoded(); }) {
+    if (!transcoded.empty()) builder.input_was_transcoded();
+  }
+  Parser<Builder> parser(input, base, part, budget, builder);
+  return parser.run();
 }
 
 }  // namespace
 
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
                                                        ParseBudget& budget) {
-  XmlPartWithSpans parsed = VELMORA_TRY(parse_part(bytes, part, budget, false));
-  return std::move(parsed.root);
+  return parse_with<TreeBuilder>(bytes, part, budget);
 }
 
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget) {
-  return parse_part(bytes, part, budget, true);
+  return parse_with<SpanningTreeBuilder>(bytes, part, budget);
+}
+
+std::expected<XmlDocument, PackageError> parse_xml_document(std::string_view bytes, std::string_view part,
+                                                            ParseBudget& budget, std::uint32_t max_nodes) {
+  return parse_with<DocumentBuilder>(bytes, part, budget, max_nodes);
 }
 
 }  // namespace velmora::pptx::xml

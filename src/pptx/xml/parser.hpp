@@ -12,6 +12,7 @@
 
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
+#include "pptx/xml/document.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::xml {
@@ -58,6 +59,13 @@ struct XmlPartWithSpans {
 // every element.
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget);
+
+// Parses one XML document into its flat form (every node in document order,
+// namespaces resolved), under the same rules and budget as a part, with at
+// most `max_nodes` nodes besides the document node. A prefix that is not
+// bound, or more than `max_nodes` nodes, is refused as malformed.
+std::expected<XmlDocument, PackageError> parse_xml_document(std::string_view bytes, std::string_view part,
+                                                            ParseBudget& budget, std::uint32_t max_nodes);
 
 // Whether every character of the UTF-8 text is Unicode White_Space.
 bool is_all_white_space(std::string_view text);

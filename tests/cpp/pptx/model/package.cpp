@@ -46,7 +46,12 @@ model::PptxPackage full_package() {
   model::ThemePart theme;
   theme.partPath = "ppt/theme/theme1.xml";
   package.themes.push_back(theme);
-  package.charts.push_back({"ppt/charts/chart1.xml", "ppt/theme/theme1.xml", {R"({"plot":[1,2.5,{"x":null}]})"}});
+  model::ChartSpace chart;
+  chart.chartType = "column";
+  chart.plotGroups.push_back({.chartType = "column", .axisIds = {"1", "2"}});
+  chart.series.push_back({.categories = {"A", "B"}, .values = {1, 2.5}, .color = "#4472C4"});
+  chart.plotGroups[0].series = chart.series;
+  package.charts.push_back({"ppt/charts/chart1.xml", "ppt/theme/theme1.xml", chart});
   package.diagramDrawings.push_back({"ppt/diagrams/drawing1.xml", {model::Shape{}}});
   package.media.push_back({"ppt/media/image1.png", "image/png", {0, 1, 2, 253, 254, 255, 7}});
   package.tableStyles.defaultStyleId = "{5C22544A}";

@@ -1,0 +1,106 @@
+#include "drawingml/chart/text_style.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pptx/content/chart_part.hpp"
+
+namespace velmora::drawingml::chart {
+
+namespace {
+
+std::optional<std::uint8_t> hex_pair(char a, char b) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const int hi = digit(a), lo = digit(b);
+  if (hi < 0 || lo < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(hi * 16 + lo);
+}
+
+std::string_view drop_hash(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+ChartTextStyle resolve_chart_text_style(const ChartLayoutText& text, std::uint16_t default_weight,
+                                        double default_size) {
+  ChartTextStyle style;
+  style.family = text.font && !text.font->empty() ? std::string(*text.font) : "Calibri, sans-serif";
+  if (text.size && *text.size > 0 && std::isfinite(*text.size))
+    style.size = std::clamp(*text.size * 4 / 3, 1.0, 400.0);
+  else
+    style.size = default_size;
+  style.spacing = text.spacing && std::isfinite(*text.spacing) ? std::clamp(*text.spacing * 4 / 3, -400.0, 400.0) : 0;
+  style.weight = text.bold ? (*text.bold ? 700 : 400) : default_weight;
+  style.italic = text.italic == true;
+  style.color = text.color && !text.color->empty() ? normalize_chart_color(*text.color) : "#222222";
+  return style;
+}
+
+ChartTextStyle resolve_chart_axis_text_style(const ChartLayoutText& chart_text, const ChartLayoutAxis* axis) {
+  ChartLayoutText t = chart_text;
+  if (axis) {
+    const ChartLayoutText& a = axis->text;
+    if (a.font) t.font = a.font;
+    if (a.size) t.size = a.size;
+    if (a.spacing) t.spacing = a.spacing;
+    if (a.color) t.color = a.color;
+    if (a.bold) t.bold = a.bold;
+    if (a.italic) t.italic = a.italic;
+  }
+  return resolve_chart_text_style(t, 400, 10);
+}
+
+std::string normalize_chart_color(std::string_view color) {
+  if (!color.empty() && color.front() == '#') return std::string(color);
+  return "#" + std::string(color);
+}
+
+std::string series_color_or_palette(std::string_view color, std::size_t palette_index) {
+  if (!color.empty()) return normalize_chart_color(color);
+  return std::string(pptx::content::chart_palette_color(palette_index));
+}
+
+std::string chart_point_color(const ChartSeriesSlot& slot, std::size_t category, std::size_t palette_index) {
+  if (auto record = chart_point_record(slot, category)) {
+    const std::string_view own = slot.series->points[*record].color;
+    if (!own.empty()) return normalize_chart_color(own);
+  }
+  return series_color_or_palette(slot.series->color, palette_index);
+}
+
+std::optional<ChartRgb> parse_chart_hex_rgb(std::string_view text) {
+  text = drop_hash(text);
+  if (text.size() != 6) return std::nullopt;
+  auto r = hex_pair(text[0], text[1]), g = hex_pair(text[2], text[3]), b = hex_pair(text[4], text[5]);
+  if (!r || !g || !b) return std::nullopt;
+  return ChartRgb{*r, *g, *b};
+}
+
+std::optional<ChartRgba> next_chart_hex_rgba(std::span<const std::string>& colors, bool& error) {
+  if (colors.empty()) return std::nullopt;
+  const std::string_view text = drop_hash(colors.front());
+  colors = colors.subspan(1);
+  if (text.size() == 6 || text.size() == 8) {
+    auto rgb = parse_chart_hex_rgb(text.substr(0, 6));
+    std::optional<std::uint8_t> alpha = std::uint8_t{255};
+    if (text.size() == 8) alpha = hex_pair(text[6], text[7]);
+    if (rgb && alpha) return ChartRgba{rgb->r, rgb->g, rgb->b, *alpha};
+  }
+  error = true;
+  return std::nullopt;
+}
+
+std::uint8_t average_chart_color_channel(std::span<const ChartRgba> colors, std::size_t channel) {
+  std::uint64_t sum = 0;
+  for (const ChartRgba& c : colors) sum += c[channel];
+  return static_cast<std::uint8_t>(sum / colors.size());
+}
+
+}  // namespace velmora::drawingml::chart

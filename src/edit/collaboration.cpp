@@ -1,0 +1,91 @@
+#include "edit/collaboration.hpp"
+
+#include "crdt/integrate.hpp"
+#include "edit/bootstrap.hpp"
+#include "edit/schema.hpp"
+#include "edit/story.hpp"
+
+namespace velmora::edit {
+
+namespace {
+
+std::unexpected<DeckError> state_vector_error(std::string text) {
+  return deck_failure(DeckErrorKind::InvalidStateVector, std::move(text));
+}
+
+// The leading entry count and its width in bytes, or the reason it cannot
+// be read.
+DeckResult<std::pair<std::uint64_t, std::size_t>> read_entry_count(std::span<const std::uint8_t> bytes) {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (i == bytes.size()) break;
+    const std::uint8_t b = bytes[i];
+    if (i == 4 && b > 15) break;
+    count |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
+    if ((b & 0x80) == 0) return std::pair{count, i + 1};
+  }
+  return state_vector_error("invalid state vector entry count");
+}
+
+DeckResult<crdt::StateVector> decode_peer_state_vector(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return state_vector_error("state vector is empty");
+  const auto [count, width] = VELMORA_TRY(read_entry_count(bytes));
+  if (count > kMaxPeerStateVectorEntries) {
+    return state_vector_error("state vector contains " + std::to_string(count) + " entries, exceeds the " +
+                              std::to_string(kMaxPeerStateVectorEntries) + "-entry limit");
+  }
+  if (count > (bytes.size() - width) / 2) return state_vector_error("state vector entry count exceeds its payload");
+  crdt::ByteReader reader(bytes.data(), bytes.size());
+  auto decoded = crdt::decode_state_vector(reader);
+  if (!decoded) return state_vector_error(crdt::format_read_error(decoded.error()));
+  if (!reader.at_end()) return state_vector_error("state vector contains trailing bytes");
+  return std::move(*decoded);
+}
+
+DeckResult<crdt::Update> decode_update(std::span<const std::uint8_t> bytes) {
+  auto decoded = crdt::decode_update_v1(bytes.data(), bytes.size());
+  if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
+  return std::move(*decoded);
+}
+
+DeckResult<void> integrate_remote(crdt::Document& document, crdt::Update update) {
+  auto txn = VELMORA_TRY(deck_result(document.transact_mut(std::string(kOriginRemote))));
+  if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
+    return std::unexpected(block_parent_error(r.error()));
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_session_state_vector(const DeckSession& session) {
+  auto txn = session.document.transact();
+  if (!txn) return crdt::encode_state_vector({});
+  return crdt::encode_state_vector(txn->store().state_vector());
+}
+
+DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, std::span<const std::uint8_t> peer) {
+  const crdt::StateVector vector = VELMORA_TRY(decode_peer_state_vector(peer));
+  auto txn = VELMORA_TRY(deck_result(session.document.transact()));
+  return crdt::encode_diff_v1(txn.store(), vector);
+}
+
+DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+  crdt::Update decoded = VELMORA_TRY(decode_update(update));
+  const auto live_state = cached_state_update(session);
+  if (!live_state) return invalid_deck_state("the live document is held by a write transaction");
+  crdt::Document scratch(crdt::DocumentOptions::with_client(session.clientId));
+  VELMORA_TRY(hydrate_doc(scratch, *live_state));
+  VELMORA_TRY(integrate_remote(scratch, std::move(decoded)));
+  LoadedDeck loaded = VELMORA_TRY(load_deck_meta(scratch, nullptr));
+  loaded.package.reset();
+  std::vector<std::uint8_t> difference;
+  {
+    auto live = VELMORA_TRY(deck_result(session.document.transact()));
+    auto staged = VELMORA_TRY(deck_result(scratch.transact()));
+    difference = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
+  }
+  VELMORA_TRY(integrate_remote(session.document, VELMORA_TRY(decode_update(difference))));
+  return std::move(loaded.snapshot);
+}
+
+}  // namespace velmora::edit

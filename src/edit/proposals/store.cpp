@@ -1,0 +1,285 @@
+#include "edit/proposals/store.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "edit/bootstrap.hpp"
+#include "edit/deck_reads.hpp"
+#include "edit/reader.hpp"
+#include "edit/shape_edits.hpp"
+#include "edit/story.hpp"
+#include "edit/text_edits.hpp"
+
+namespace velmora::edit::proposals {
+
+namespace {
+
+constexpr EditOrigin kLocal = EditOrigin::local;
+
+// Whether the text holds a character outside Unicode White_Space.
+bool has_visible_character(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return true;
+  }
+  return false;
+}
+
+DeckResult<DeckSnapshot> read_live_snapshot(const DeckSession& session) {
+  static const pptx::model::PptxPackage kNoPackage;
+  return read_deck_snapshot(session.document, session.package ? *session.package : kNoPackage);
+}
+
+const Proposal* find_proposal(const ProposalStore& store, std::string_view id) {
+  const auto it =
+      std::find_if(store.pending.begin(), store.pending.end(), [&](const Proposal& p) { return p.id == id; });
+  return it == store.pending.end() ? nullptr : &*it;
+}
+
+// The cache entry of the id, taken out of the cache.
+std::optional<PreviewCacheEntry> take_proposal_by_id(ProposalStore& store, std::string_view id) {
+  const auto it =
+      std::find_if(store.cache.begin(), store.cache.end(), [&](const PreviewCacheEntry& e) { return e.id == id; });
+  if (it == store.cache.end()) return std::nullopt;
+  PreviewCacheEntry entry = std::move(*it);
+  store.cache.erase(it);
+  return entry;
+}
+
+void cache_preview(ProposalStore& store, PreviewCacheEntry entry) {
+  take_proposal_by_id(store, entry.id);
+  store.cache.push_back(std::move(entry));
+  if (store.cache.size() > kMaxCachedPreviews) store.cache.erase(store.cache.begin());
+}
+
+bool remove_proposal(ProposalStore& store, std::string_view id) {
+  take_proposal_by_id(store, id);
+  const std::size_t before = store.pending.size();
+  std::erase_if(store.pending, [&](const Proposal& p) { return p.id == id; });
+  return store.pending.size() < before;
+}
+
+// Stories read while applying a proposal, to find the style in force at an
+// offset. The style at an offset depends only on the units up to it, and
+// every text edit changes units at or after its start only, so a story read
+// stays good for offsets below the start of every later edit of it. Edits
+// written last first (as replacements of differing lengths must be) then
+// read their story once.
+struct ReadStory {
+  StorySnapshot story;
+  std::uint32_t goodBelow = std::numeric_limits<std::uint32_t>::max();
+};
+using ReadStories = std::map<std::string, ReadStory, std::less<>>;
+
+// A replacement deletes the range and inserts the text at its start, in the
+// edit's style or else in the style in force at the start before deleting.
+DeckResult<TextStyle> replacement_style(DeckSession& scratch, const ReplaceTextEdit& e, ReadStories& read) {
+  if (e.style) return *e.style;
+  auto known = read.find(e.storyId);
+  if (known == read.end() || e.start >= known->second.goodBelow) {
+    StorySnapshot story = VELMORA_TRY(read_story_by_id(scratch, e.storyId));
+    known = read.insert_or_assign(e.storyId, ReadStory{std::move(story)}).first;
+  }
+  return style_at_story_offset(known->second.story.paragraphs, e.start);
+}
+
+DeckResult<void> replace_text(DeckSession& scratch, const ReplaceTextEdit& e, ReadStories& read) {
+  const TextStyle style = VELMORA_TRY(replacement_style(scratch, e, read));
+  if (e.start != e.end) VELMORA_TRY(edit_delete_text(scratch, kLocal, e.storyId, e.start, e.end));
+  if (!e.text.empty()) VELMORA_TRY(edit_insert_text(scratch, kLocal, e.storyId, e.start, e.text, style));
+  return {};
+}
+
+DeckResult<void> apply_edit(DeckSession& scratch, const ProposalEdit& edit, ReadStories& read) {
+  return std::visit(
+      [&](const auto& e) -> DeckResult<void> {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, ReplaceTextEdit>) {
+          return replace_text(scratch, e, read);
+        } else if constexpr (std::is_same_v<E, FormatTextEdit>) {
+          VELMORA_TRY(edit_format_text(scratch, kLocal, e.storyId, e.start, e.end, e.patch));
+        } else if constexpr (std::is_same_v<E, SetParagraphAlignmentEdit>) {
+          VELMORA_TRY(edit_set_paragraph_alignment(scratch, kLocal, e.storyId, e.start, e.end, e.alignment));
+        } else if constexpr (std::is_same_v<E, SetShapeRectEdit>) {
+          const Rect rect{e.rect.x, e.rect.y, e.rect.width, e.rect.height};
+          VELMORA_TRY(edit_set_shape_rect(scratch, kLocal, e.slideId, e.shapeId, rect));
+        } else if constexpr (std::is_same_v<E, SetShapeFillEdit>) {
+          VELMORA_TRY(edit_set_shape_fill(scratch, kLocal, e.slideId, e.shapeId, e.color));
+        } else if constexpr (std::is_same_v<E, SetShapeStrokeEdit>) {
+          const StrokeArguments stroke{e.stroke.color, e.stroke.widthPt};
+          VELMORA_TRY(edit_set_shape_stroke(scratch, kLocal, e.slideId, e.shapeId, stroke));
+        } else if constexpr (std::is_same_v<E, SetShapeAdjustEdit>) {
+          VELMORA_TRY(edit_set_shape_adjust(scratch, kLocal, e.slideId, e.shapeId, e.adjustments));
+        } else {
+          VELMORA_TRY(edit_set_slide_notes(scratch, kLocal, e.slideId, e.text));
+        }
+        return {};
+      },
+      edit.as_variant());
+}
+
+// Applies one edit; a story read before keeps serving offsets below the
+// edit's start only.
+DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalEdit& edit, ReadStories& read) {
+  VELMORA_TRY(apply_edit(scratch, edit, read));
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (requires { e.storyId; }) {
+          if (auto known = read.find(e.storyId); known != read.end())
+            known->second.goodBelow = std::min(known->second.goodBelow, e.start);
+        }
+      },
+      edit.as_variant());
+  return {};
+}
+
+// The proposal with its targets checked against the live deck and its
+// changes described anew, and the deck it leaves.
+ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, const Proposal& proposal) {
+  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal.edits));
+  ProposalPreview preview{proposal, std::move(fork.snapshot)};
+  preview.proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
+  preview.proposal.changes =
+      VELMORA_TRY(collect_proposal_changes(live.slides, preview.snapshot.slides, proposal.edits));
+  return preview;
+}
+
+}  // namespace
+
+DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vector<SlideSnapshot>& slides,
+                                              const std::vector<ProposalEdit>& edits) {
+  for (const ProposalEdit& edit : edits) {
+    const ProposalTarget target = VELMORA_TRY(proposal_edit_target(edit, slides));
+    VELMORA_TRY(locate_proposal_target(slides, target));
+  }
+  SessionPtr scratch = VELMORA_TRY(fork_session(live));
+  ReadStories read;
+  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*scratch, edit, read));
+  LoadedDeck loaded = VELMORA_TRY(load_deck_meta(scratch->document, scratch->package.get()));
+  return ProposalFork{std::move(scratch), std::move(loaded.snapshot)};
+}
+
+DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const std::vector<SlideSnapshot>& live,
+                                                                 const std::vector<SlideSnapshot>& after,
+                                                                 const std::vector<ProposalEdit>& edits) {
+  std::vector<ProposalTarget> targets;
+  targets.reserve(edits.size());
+  for (const ProposalEdit& edit : edits) targets.push_back(VELMORA_TRY(proposal_edit_target(edit, live)));
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  std::vector<ProposalChange> changes;
+  changes.reserve(targets.size());
+  for (ProposalTarget& target : targets) {
+    TargetState before = VELMORA_TRY(read_proposal_target_state(live, target));
+    TargetState now = VELMORA_TRY(read_proposal_target_state(after, target));
+    changes.push_back(ProposalChange{std::move(target.slideId), std::move(target.shapeId), std::move(before.shape),
+                                     std::move(now.shape), std::move(before.text), std::move(now.text)});
+  }
+  return changes;
+}
+
+std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, ProposalStore& store,
+                                                        std::string_view request) {
+  const auto refuse = [](std::string message) {
+    return std::unexpected(ProposeFailure(ProposalError::invalid(std::move(message))));
+  };
+  if (request.size() > kMaxProposalRequestBytes)
+    return refuse("a request holds at most " + std::to_string(kMaxProposalRequestBytes) + " bytes of JSON");
+  auto read = parse_proposal_request(request);
+  if (!read) return std::unexpected(ProposeFailure(std::move(read.error())));
+  ProposalRequest& req = *read;
+  if (!has_visible_character(req.agentId) || req.edits.empty() || req.edits.size() > kMaxProposalEdits)
+    return refuse("an agent and 1 to " + std::to_string(kMaxProposalEdits) + " edits are required");
+  if (store.pending.size() >= kMaxPendingProposals)
+    return refuse(std::to_string(kMaxPendingProposals) + " proposals are already pending");
+
+  const auto described = [&]() -> ProposalResult<ProposalPreview> {
+    const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+    ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, req.edits));
+    std::vector<ProposalChange> changes =
+        VELMORA_TRY(collect_proposal_changes(live.slides, fork.snapshot.slides, req.edits));
+    Proposal proposal{"p" + std::to_string(store.counter + 1),
+                      std::move(req.agentId),
+                      std::move(req.note),
+                      std::move(req.edits),
+                      std::move(changes),
+                      {}};
+    return ProposalPreview{std::move(proposal), std::move(fork.snapshot)};
+  }();
+  if (!described) return std::unexpected(ProposeFailure(described.error()));
+
+  ++store.counter;
+  store.pending.push_back(described->proposal);
+  std::string out;
+  write_proposal_json(out, store.pending.back());
+  cache_preview(store, PreviewCacheEntry{store.pending.back().id, change_count(session), std::move(*described)});
+  return out;
+}
+
+ProposalResult<std::string> proposals_json(const DeckSession& session, const ProposalStore& store) {
+  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  std::vector<Proposal> listed = store.pending;
+  for (Proposal& proposal : listed) proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
+  std::string out;
+  json::write_json(out, listed);
+  return out;
+}
+
+ProposalResult<std::string> preview_proposal_json(DeckSession& session, ProposalStore& store, std::string_view id) {
+  const Proposal* proposal = find_proposal(store, id);
+  if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
+  const std::uint64_t version = change_count(session);
+  std::string out;
+  for (const PreviewCacheEntry& entry : store.cache) {
+    if (entry.id != id || entry.version != version) continue;
+    write_proposal_preview_json(out, entry.preview);
+    return out;
+  }
+  take_proposal_by_id(store, id);
+  ProposalPreview preview = VELMORA_TRY(refresh_preview(session, *proposal));
+  write_proposal_preview_json(out, preview);
+  cache_preview(store, PreviewCacheEntry{std::string(id), version, std::move(preview)});
+  return out;
+}
+
+ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalStore& store, std::string_view id) {
+  const Proposal* proposal = find_proposal(store, id);
+  if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
+  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  return VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
+}
+
+ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store, std::string_view id, bool force) {
+  const Proposal* proposal = find_proposal(store, id);
+  if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
+  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  std::vector<std::string> stale = stale_proposal_targets(live, proposal->changes);
+  if (!stale.empty() && !force) return std::unexpected(ProposalError::stale(std::move(stale)));
+  ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
+  if (fork.snapshot == live) {
+    remove_proposal(store, id);
+    return false;
+  }
+  crdt::StateVector live_state;
+  {
+    auto txn = session.document.transact();
+    if (!txn) return std::unexpected(ProposalError(engine_error(txn.error())));
+    live_state = txn->store().state_vector();
+  }
+  StagedUpdate staged = VELMORA_TRY(encode_staged_update(fork.scratch->document, live_state));
+  VELMORA_TRY(commit_batch_transaction(session, *fork.scratch, std::move(staged.update), HistoryMode::proposal));
+  remove_proposal(store, id);
+  return true;
+}
+
+bool reject_proposal(ProposalStore& store, std::string_view id) { return remove_proposal(store, id); }
+
+}  // namespace velmora::edit::proposals

@@ -1,0 +1,115 @@
+#pragma once
+// What the `Presentation` method bodies share: the road of a call, the
+// deck session behind the object, slide arguments, the edit result and the
+// lists of value objects.
+#include <Python.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edit/deck_error.hpp"
+#include "edit/deck_reads.hpp"
+#include "python/classes.hpp"
+#include "python/exceptions.hpp"
+#include "python/frame.hpp"
+#include "python/pyref.hpp"
+
+namespace velmora::python {
+
+const MethodEntry& presentation_entry(std::string_view name);
+
+// The road of an instance method named in the signature table.
+template <class Body>
+PyObject* method_call(PyObject* self, std::string_view name, PyObject* args, PyObject* kwargs, Body&& body) noexcept {
+  return presentation_call(self, presentation_entry(name), args, kwargs, std::forward<Body>(body));
+}
+
+// The road of a static constructor: extraction, then the body.
+template <class Body>
+PyObject* static_call(std::string_view name, PyObject* args, PyObject* kwargs, Body&& body) noexcept {
+  return guarded_call([&]() -> PyObject* {
+    CallArguments arguments;
+    if (!arguments.bind(signature_of("Presentation", presentation_entry(name).docstring), args, kwargs)) {
+      return nullptr;
+    }
+    return body(arguments);
+  });
+}
+
+// The road of a getter or slot: thread check and shared borrow.
+template <class Body>
+PyObject* read_call(PyObject* self, Body&& body) noexcept {
+  return guarded_call([&]() -> PyObject* {
+    if (!ensure_presentation_thread(self)) return nullptr;
+    PresentationBorrow borrow(self, BorrowKind::Shared);
+    if (!borrow.ok()) return nullptr;
+    return body(*reinterpret_cast<PresentationObject*>(self));
+  });
+}
+
+inline edit::DeckSession& session_of(PresentationObject& self) { return *self.state->session; }
+
+// The argument bound to the named parameter (null when omitted).
+PyObject* argument(const CallArguments& arguments, std::string_view name);
+
+// The index of the slide a slide argument names, or null with the Python
+// error set.
+std::optional<std::size_t> resolve_slide_index(PresentationObject& self, PyObject* slide);
+// A slide argument of an edit: a str is taken unchecked, anything else goes
+// through the index resolution.
+std::optional<std::string> resolve_slide_for_edit(PresentationObject& self, PyObject* slide);
+
+// Marks the deck edited and builds the result object, or raises the error.
+template <class T, class Make>
+PyObject* finish_edit(PresentationObject& self, edit::DeckResult<T> result, Make make) {
+  if (!result) return engine_error_to_pyerr(std::move(result.error()));
+  self.state->edited = true;
+  return make(std::move(*result));
+}
+
+// A new list holding one object per item.
+template <class T, class Make>
+PyObject* list_of(const std::vector<T>& items, Make make) {
+  PyRef list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    PyObject* item = make(items[i]);
+    if (item == nullptr) return nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
+}
+
+// Iterates a dict's items through the dict type's own view, so a dict that
+// changes while it is read stops the call with the internal-failure
+// exception. `visit` returns false with the Python error set to stop.
+template <class Visit>
+bool for_each_dict_item(PyObject* dict, Visit&& visit) {
+  PyRef items(PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyDict_Type), "items", "O", dict));
+  PyRef iterator(items ? PyObject_GetIter(items.get()) : nullptr);
+  if (!iterator) return false;
+  while (PyRef item{PyIter_Next(iterator.get())}) {
+    if (!visit(PyTuple_GetItem(item.get(), 0), PyTuple_GetItem(item.get(), 1))) return false;
+  }
+  if (PyErr_Occurred() == nullptr) return true;
+  if (PyErr_ExceptionMatches(PyExc_RuntimeError)) {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyRef owned_type(type), owned_value(value), owned_traceback(traceback);
+    PyRef text(value != nullptr ? PyObject_Str(value) : nullptr);
+    Py_ssize_t size = 0;
+    const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
+    PyErr_Clear();
+    raise_internal_failure(utf8 != nullptr ? std::string_view(utf8, static_cast<std::size_t>(size)) : "");
+  }
+  return false;
+}
+
+// Sets TypeError "'{}' object is not an instance of '{}'" with the note.
+void refuse_argument(PyObject* value, std::string_view expected, std::string_view parameter);
+
+}  // namespace velmora::python

@@ -1,0 +1,90 @@
+#include "raster/color.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "json/number.hpp"
+
+namespace velmora::raster {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<RgbaColor, std::string> parse_css_color(std::string_view text) {
+  if (equals_ignoring_ascii_case(text, "transparent")) return RgbaColor{};
+  auto bad = [&] { return std::unexpected("bad color: " + std::string(text)); };
+  if (text.empty() || text[0] != '#') return bad();
+  const std::string_view digits = text.substr(1);
+  const bool short_form = digits.size() == 3 || digits.size() == 4;
+  if (!short_form && digits.size() != 6 && digits.size() != 8) return bad();
+  const std::size_t components = short_form ? digits.size() : digits.size() / 2;
+  int bytes[4] = {0, 0, 0, 255};
+  for (std::size_t i = 0; i < components; ++i) {
+    const int high = hex_value(digits[short_form ? i : 2 * i]);
+    const int low = hex_value(digits[short_form ? i : 2 * i + 1]);
+    if (high < 0 || low < 0) return bad();
+    bytes[i] = high * 16 + low;
+  }
+  return RgbaColor{static_cast<float>(bytes[0]) / 255.0f, static_cast<float>(bytes[1]) / 255.0f,
+                   static_cast<float>(bytes[2]) / 255.0f, static_cast<float>(bytes[3]) / 255.0f};
+}
+
+std::uint8_t unit_to_byte(float component) {
+  const float v = component * 255.0f + 0.5f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+std::string format_message_number(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  const json::ShortestDecimal d = json::shortest_decimal(value);
+  std::string out;
+  if (d.negative) out += '-';
+  // value = 0.d1d2...dn x 10^(exponent + 1): the point goes after `point`
+  // digits (none or all of them may stand before it).
+  const int point = d.exponent + 1;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out.append(d.digits, static_cast<std::size_t>(d.length));
+  } else if (point >= d.length) {
+    out.append(d.digits, static_cast<std::size_t>(d.length));
+    out.append(static_cast<std::size_t>(point - d.length), '0');
+  } else {
+    out.append(d.digits, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(d.digits + point, static_cast<std::size_t>(d.length - point));
+  }
+  return out;
+}
+
+std::expected<SlideRect, std::string> check_slide_rect(float width, float height) {
+  constexpr float largest = std::numeric_limits<float>::max();
+  auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f && v < largest; };
+  if (!usable(width) || !usable(height)) {
+    return std::unexpected("invalid rectangle 0,0 " + format_message_number(width) + "x" +
+                           format_message_number(height));
+  }
+  return SlideRect{width, height};
+}
+
+}  // namespace velmora::raster

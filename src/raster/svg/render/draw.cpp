@@ -1,0 +1,226 @@
+// Drawing of a prepared SVG picture with cairo, through the raster guard:
+// paths reach cairo in device space, clipped near the canvas; strokes are the
+// engine's outlines, filled; groups that need a layer are drawn into one.
+#include <cairo.h>
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "raster/cairo_guard.hpp"
+#include "raster/pixels.hpp"
+#include "raster/svg/picture.hpp"
+#include "raster/svg/render/stroke.hpp"
+
+namespace velmora::raster::svg {
+
+namespace {
+
+Affine affine_of(const Transform& t) { return {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}; }
+
+Path device_path(const PathData& data, const Affine& m) {
+  Path path;
+  Point current{0, 0};
+  for (const auto& s : data.segments) {
+    switch (s.kind) {
+      case SegmentKind::move:
+        current = {s.x[0], s.y[0]};
+        path.move_to(m.apply(current));
+        break;
+      case SegmentKind::line:
+        current = {s.x[0], s.y[0]};
+        path.line_to(m.apply(current));
+        break;
+      case SegmentKind::quad: {
+        const Point c{s.x[0], s.y[0]}, end{s.x[1], s.y[1]};
+        const Point c1{current.x + 2.0 / 3 * (c.x - current.x), current.y + 2.0 / 3 * (c.y - current.y)};
+        const Point c2{end.x + 2.0 / 3 * (c.x - end.x), end.y + 2.0 / 3 * (c.y - end.y)};
+        path.cubic_to(m.apply(c1), m.apply(c2), m.apply(end));
+        current = end;
+        break;
+      }
+      case SegmentKind::cubic:
+        path.cubic_to(m.apply({s.x[0], s.y[0]}), m.apply({s.x[1], s.y[1]}), m.apply({s.x[2], s.y[2]}));
+        current = {s.x[2], s.y[2]};
+        break;
+      case SegmentKind::close:
+        path.close();
+        break;
+    }
+  }
+  return path;
+}
+
+cairo_operator_t blend_operator(BlendMode mode) {
+  static constexpr cairo_operator_t kOperators[] = {
+      CAIRO_OPERATOR_OVER,          CAIRO_OPERATOR_MULTIPLY,       CAIRO_OPERATOR_SCREEN,
+      CAIRO_OPERATOR_OVERLAY,       CAIRO_OPERATOR_DARKEN,         CAIRO_OPERATOR_LIGHTEN,
+      CAIRO_OPERATOR_COLOR_DODGE,   CAIRO_OPERATOR_COLOR_BURN,     CAIRO_OPERATOR_HARD_LIGHT,
+      CAIRO_OPERATOR_SOFT_LIGHT,    CAIRO_OPERATOR_DIFFERENCE,     CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_HSL_HUE,       CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,
+      CAIRO_OPERATOR_HSL_LUMINOSITY};
+  return kOperators[static_cast<int>(mode)];
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const SvgRenderTree& tree, std::uint32_t w, std::uint32_t h)
+      : cr_(cr), canvas_{0, 0, static_cast<double>(w), static_cast<double>(h)} {
+    t0_ = Affine::scale(static_cast<float>(w) / tree.width, static_cast<float>(h) / tree.height);
+  }
+
+  void draw(const RenderGroup& root);
+
+ private:
+  // Sets the paint as cairo's source; false when it cannot be used.
+  bool set_source(const RenderPaint& paint, const Affine& m);
+  void fill(const Path& path, bool even_odd, const RenderPaint& paint, const Affine& m, bool anti_alias);
+  void draw_path(const RenderPath& p);
+  void apply_clip(const RenderClip& clip, const RenderGroup& g);
+
+  cairo_t* cr_;
+  Rect canvas_;
+  Affine t0_;
+};
+
+bool Painter::set_source(const RenderPaint& paint, const Affine& m) {
+  if (paint.type == PaintType::color) {
+    cairo_set_source_rgba(cr_, paint.color.r / 255.0, paint.color.g / 255.0, paint.color.b / 255.0,
+                          paint.color.a / 255.0);
+    return true;
+  }
+  const Affine device_from_gradient = m * affine_of(paint.transform);
+  if (!usable_pattern_matrix(device_from_gradient)) return false;
+  auto inverse = device_from_gradient.inverse();
+  if (!inverse) return false;
+  Pattern pattern(paint.type == PaintType::linear_gradient
+                      ? cairo_pattern_create_linear(paint.x1, paint.y1, paint.x2, paint.y2)
+                      : cairo_pattern_create_radial(paint.fx, paint.fy, paint.fr, paint.cx, paint.cy, paint.r));
+  for (const auto& stop : paint.stops)
+    cairo_pattern_add_color_stop_rgba(pattern.get(), stop.offset, stop.color.r / 255.0, stop.color.g / 255.0,
+                                      stop.color.b / 255.0, stop.color.a / 255.0 * paint.opacity);
+  cairo_pattern_set_extend(pattern.get(), paint.spread == Spread::reflect  ? CAIRO_EXTEND_REFLECT
+                                          : paint.spread == Spread::repeat ? CAIRO_EXTEND_REPEAT
+                                                                           : CAIRO_EXTEND_PAD);
+  const cairo_matrix_t matrix = inverse->to_cairo();
+  cairo_pattern_set_matrix(pattern.get(), &matrix);
+  cairo_set_source(cr_, pattern.get());
+  return true;
+}
+
+void Painter::fill(const Path& path, bool even_odd, const RenderPaint& paint, const Affine& m, bool anti_alias) {
+  if (path.empty() || !set_source(paint, m)) return;
+  cairo_new_path(cr_);
+  append_fill_path(cr_, path, canvas_);
+  cairo_set_fill_rule(cr_, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_set_antialias(cr_, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_fill(cr_);
+}
+
+void Painter::draw_path(const RenderPath& p) {
+  if (!p.visible) return;
+  const Affine m = t0_ * affine_of(p.transform);
+  if (!m.finite()) return;
+  if (p.fill) fill(device_path(p.data, m), p.fill->even_odd, p.fill->paint, m, p.anti_alias);
+  if (p.stroke) {
+    double scale = std::max(std::hypot(m.xx, m.xy), std::hypot(m.yx, m.yy));
+    if (!std::isfinite(scale) || !(scale > 0)) scale = 1;
+    if (auto outline = stroke_svg_path(p.data, *p.stroke, scale))
+      fill(device_path(outline->path, m), false, p.stroke->paint, m, p.anti_alias);
+  }
+}
+
+void Painter::apply_clip(const RenderClip& clip, const RenderGroup& g) {
+  const Affine mc = t0_ * affine_of(g.transform) * affine_of(clip.transform);
+  cairo_new_path(cr_);
+  bool even_odd = false;
+  std::vector<const RenderGroup*> groups{&clip.content};
+  while (!groups.empty()) {
+    const RenderGroup* group = groups.back();
+    groups.pop_back();
+    for (const auto& child : group->children) {
+      if (const auto* nested = std::get_if<std::unique_ptr<RenderGroup>>(&child)) {
+        groups.push_back(nested->get());
+        continue;
+      }
+      const RenderPath& p = *std::get<std::unique_ptr<RenderPath>>(child);
+      const Affine m = mc * affine_of(p.transform);
+      if (!m.finite()) continue;
+      if (p.fill) even_odd = p.fill->even_odd;
+      Path path = device_path(p.data, m);
+      if (!path.empty()) append_fill_path(cr_, path, canvas_);
+    }
+  }
+  cairo_set_fill_rule(cr_, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr_);
+}
+
+void Painter::draw(const RenderGroup& root) {
+  struct Frame {
+    const RenderGroup* group;
+    std::size_t next;
+    bool layered;
+  };
+  std::vector<Frame> stack{{&root, 0, false}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.group->children.size()) {
+      const RenderGroup& g = *frame.group;
+      if (frame.layered) {
+        cairo_pop_group_to_source(cr_);
+        cairo_save(cr_);
+        if (g.clip) apply_clip(*g.clip, g);
+        cairo_set_operator(cr_, blend_operator(g.blend));
+        cairo_paint_with_alpha(cr_, g.opacity);
+        cairo_restore(cr_);
+      }
+      stack.pop_back();
+      continue;
+    }
+    const RenderNode& child = frame.group->children[frame.next++];
+    if (const auto* p = std::get_if<std::unique_ptr<RenderPath>>(&child)) {
+      draw_path(**p);
+      continue;
+    }
+    const RenderGroup& g = *std::get<std::unique_ptr<RenderGroup>>(child);
+    const bool layered = g.isolate || g.opacity != 1 || g.clip || g.blend != BlendMode::normal;
+    if (layered) cairo_push_group(cr_);
+    stack.push_back({&g, 0, layered});
+  }
+}
+
+}  // namespace
+
+std::expected<SvgPixels, SvgReason> rasterize_svg_tree(const PreparedSvg& prepared) {
+  const std::uint32_t w = prepared.size.width, h = prepared.size.height;
+  if (w == 0 || h == 0 || w > kSvgMaxRenderSide || h > kSvgMaxRenderSide) return std::unexpected(SvgReason::bad_size);
+  try {
+    Surface surface = make_surface(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    if (!surface) return std::unexpected(SvgReason::bad_size);
+    {
+      Context cr(cairo_create(surface.get()));
+      if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::unexpected(SvgReason::internal);
+      Painter(cr.get(), prepared.tree, w, h).draw(prepared.tree.root);
+      if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::unexpected(SvgReason::internal);
+    }
+    cairo_surface_flush(surface.get());
+    SvgPixels out;
+    out.width = w, out.height = h;
+    out.rgba.resize(4ull * w * h);
+    std::uint8_t* dst = out.rgba.data();
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint32_t* row = argb_row(surface.get(), static_cast<int>(y));
+      for (std::uint32_t x = 0; x < w; ++x, dst += 4) {
+        const std::uint32_t px = row[x];
+        dst[0] = static_cast<std::uint8_t>(px >> 16), dst[1] = static_cast<std::uint8_t>(px >> 8);
+        dst[2] = static_cast<std::uint8_t>(px), dst[3] = static_cast<std::uint8_t>(px >> 24);
+      }
+    }
+    unpremultiply_svg_pixels(out.rgba);
+    return out;
+  } catch (...) {
+    return std::unexpected(SvgReason::internal);
+  }
+}
+
+}  // namespace velmora::raster::svg

@@ -1,0 +1,105 @@
+#include "raster/svg/value/writers.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace velmora::raster::svg {
+
+void write_svg_number(std::string& out, double x) {
+  char buf[64];
+  const double m = std::fabs(x);
+  if (m < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    out.append(buf, r.ptr);
+    return;
+  }
+  if (m >= 1e-5 && m < 1e16) {
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+    return;
+  }
+  // Shortest scientific form, with the exponent's "+" and leading zeros
+  // removed.
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = s.find('e');
+  out.append(s.substr(0, e + 1));
+  std::string_view exp = s.substr(e + 1);
+  if (exp[0] == '-') out.push_back('-');
+  exp.remove_prefix(1);
+  while (exp.size() > 1 && exp[0] == '0') exp.remove_prefix(1);
+  out.append(exp);
+}
+
+void write_svg_length(std::string& out, double number, LengthUnit unit) {
+  static constexpr std::string_view kUnits[] = {"", "em", "ex", "px", "in", "cm", "mm", "pt", "pc", "%"};
+  write_svg_number(out, number);
+  out.append(kUnits[static_cast<int>(unit)]);
+}
+
+void write_svg_color(std::string& out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('#');
+  for (std::uint8_t v : {r, g, b}) {
+    out.push_back(kHex[v >> 4]);
+    out.push_back(kHex[v & 15]);
+  }
+  if (a != 255) {
+    out.push_back(kHex[a >> 4]);
+    out.push_back(kHex[a & 15]);
+  }
+}
+
+void write_svg_keyword(std::string& out, std::string_view text) {
+  bool ok = !text.empty() && text.size() <= 32;
+  for (char c : text) ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-');
+  if (ok)
+    out.append(text);
+  else
+    out.push_back('x');
+}
+
+namespace {
+
+bool needs_escape(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '&' || c == '<' || c == '>';
+}
+
+}  // namespace
+
+void escape_svg_text(std::string& out, std::string_view text) {
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = from;
+    while (at < text.size() && !needs_escape(text[at])) ++at;
+    if (at == text.size()) at = std::string_view::npos;
+    out.append(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return;
+    switch (text[at]) {
+      case '\t':
+        out.append("&#9;");
+        break;
+      case '\n':
+        out.append("&#10;");
+        break;
+      case '\r':
+        out.append("&#13;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      default:
+        out.append("&gt;");
+        break;
+    }
+    from = at + 1;
+  }
+}
+
+}  // namespace velmora::raster::svg

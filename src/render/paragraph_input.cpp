@@ -1,0 +1,63 @@
+#include "render/paragraph_input.hpp"
+
+#include <string>
+
+#include "json/record.hpp"
+#include "pptx/model/text_bullet.hpp"
+#include "text/run_style.hpp"
+
+namespace velmora::render {
+
+namespace {
+
+text::RunInput run_input_of(const edit::TextStyle& style) {
+  text::RunInput input;
+  input.size = style.fontSizePt;
+  input.letter_spacing = style.spacingPt;
+  input.baseline_shift = style.baselinePct;
+  input.color = style.color;
+  input.family = style.fontFamily;
+  input.underline = style.underline;
+  input.bold = style.bold;
+  input.italic = style.italic;
+  if (style.caps) input.caps = static_cast<std::uint8_t>(*style.caps);
+  return input;
+}
+
+}  // namespace
+
+std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const edit::ParagraphSnapshot> paragraphs) {
+  std::vector<ParagraphInput> out;
+  out.reserve(paragraphs.size());
+  for (const edit::ParagraphSnapshot& paragraph : paragraphs) {
+    ParagraphInput& input = out.emplace_back();
+    input.alignment = paragraph.alignment;
+    input.level = paragraph.level;
+    if (paragraph.bulletJson) {
+      if (auto bullet = json::parse_json<model::Bullet>(*paragraph.bulletJson)) input.bullet = std::move(*bullet);
+    }
+    input.runs.reserve(paragraph.runs.size());
+    for (const edit::RunSnapshot& run : paragraph.runs) input.runs.push_back({run_input_of(run.style), run.text});
+  }
+  return out;
+}
+
+std::vector<ParagraphInput> prepare_paragraph_runs(std::span<const model::TextParagraph> paragraphs,
+                                                   std::int64_t slide_number, const model::Theme& theme) {
+  std::vector<ParagraphInput> out;
+  out.reserve(paragraphs.size());
+  for (const model::TextParagraph& paragraph : paragraphs) {
+    ParagraphInput& input = out.emplace_back();
+    input.alignment = paragraph.properties.alignment;
+    input.bullet = paragraph.properties.bullet;
+    input.level = paragraph.properties.level;
+    input.runs.reserve(paragraph.runs.size());
+    for (const model::TextRun& run : paragraph.runs) {
+      input.runs.push_back({text::inherited_run_input(run.properties, theme),
+                            run.fieldType == "slidenum" ? std::to_string(slide_number) : run.text});
+    }
+  }
+  return out;
+}
+
+}  // namespace velmora::render

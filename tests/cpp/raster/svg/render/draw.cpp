@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "raster/picture/decode.hpp"
+#include "raster/render.hpp"
+#include "raster/svg/picture.hpp"
+#include "raster/svg/support.hpp"
+
+namespace {
+
+using namespace velmora::raster::svg;
+using velmora::test::svg_wrap;
+
+std::string fixture(std::string_view name) {
+  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/data/svg/" + std::string(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Probe {
+  double x, y;  // fractions of the picture's width and height
+  Rgba color;
+};
+
+void expect_pixels(const SvgPixels& px, std::initializer_list<Probe> probes, std::string_view what) {
+  for (const auto& p : probes) {
+    const auto x = static_cast<std::uint32_t>(p.x * px.width), y = static_cast<std::uint32_t>(p.y * px.height);
+    const std::uint8_t* at = px.rgba.data() + 4ull * (y * px.width + x);
+    const Rgba got{at[0], at[1], at[2], at[3]};
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR((&got.r)[c], (&p.color.r)[c], 2) << what << " at " << p.x << "," << p.y << " channel " << c;
+  }
+}
+
+SvgPixels draw(const std::string& text) {
+  auto prepared = render_svg_picture(text, 1ull << 40);
+  EXPECT_TRUE(prepared) << text;
+  if (!prepared) return {};
+  auto pixels = rasterize_svg_tree(*prepared);
+  EXPECT_TRUE(pixels);
+  return pixels ? std::move(*pixels) : SvgPixels{};
+}
+
+constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kGreen{0, 128, 0, 255};
+
+TEST(SvgDraw, FillsStrokesAndStyles) {
+  expect_pixels(draw(fixture("icon.svg")),
+                {{0.25, 0.5, kRed},
+                 {0.75, 0.5, kBlue},
+                 {0.97, 0.05, kClear},
+                 {0.002, 0.99, {0, 255, 0, 255}},
+                 {0.98, 0.99, {0, 255, 0, 128}}},
+                "icon");
+  expect_pixels(
+      draw(svg_wrap("<path d='M10 50 H90' stroke='green' stroke-width='20' fill='none'/>", "width='100' height='100'")),
+      {{0.5, 0.5, kGreen}, {0.5, 0.35, kClear}, {0.05, 0.5, kClear}}, "stroke");
+  expect_pixels(draw(svg_wrap("<path d='M10 50 H90' stroke='green' stroke-width='20' stroke-dasharray='20 20'/>",
+                              "width='100' height='100'")),
+                {{0.2, 0.5, kGreen}, {0.4, 0.5, kClear}, {0.6, 0.5, kGreen}}, "dashes");
+  expect_pixels(
+      draw(svg_wrap("<g opacity='0.5'><rect width='100' height='100' fill='red'/></g>", "width='100' height='100'")),
+      {{0.5, 0.5, {255, 0, 0, 128}}}, "opacity");
+  expect_pixels(draw(svg_wrap("<clipPath id='c'><rect width='50' height='100'/></clipPath>"
+                              "<rect width='100' height='100' fill='red' clip-path='url(#c)'/>",
+                              "width='100' height='100'")),
+                {{0.25, 0.5, kRed}, {0.75, 0.5, kClear}}, "clip");
+  expect_pixels(draw(svg_wrap("<defs><rect id='r' width='10' height='10' fill='blue'/></defs>"
+                              "<use href='#r' x='50' y='50'/>",
+                              "width='100' height='100'")),
+                {{0.55, 0.55, kBlue}, {0.05, 0.05, kClear}}, "use");
+  expect_pixels(draw(svg_wrap("<linearGradient id='g'><stop offset='0' stop-color='red'/>"
+                              "<stop offset='1' stop-color='blue'/></linearGradient>"
+                              "<rect width='100' height='100' fill='url(#g)'/>",
+                              "width='100' height='100'")),
+                {{0.002, 0.5, kRed}, {0.998, 0.5, kBlue}}, "gradient");
+}
+
+TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
+  using namespace velmora;
+  const std::string icon = fixture("icon.svg"), refused = fixture("use_fanout.svg");
+  auto span = [](const std::string& s) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  raster::MediaTable media{{"ppt/media/icon.svg", span(icon)}, {"ppt/media/fanout.svg", span(refused)}};
+  render::DisplayList list;
+  list.width = 200, list.height = 100;
+  auto picture = [](const char* asset, float x) {
+    render::ImageItem item;
+    item.asset_id = asset;
+    item.x = x, item.y = 0, item.w = 100, item.h = 50;
+    return render::DisplayItem{item};
+  };
+  list.primitives.push_back(picture("ppt/media/icon.svg", 0));
+  raster::GlyphOutlineCache glyphs;
+  raster::PictureCache pictures;
+  raster::RenderInputs inputs;
+  inputs.media = &media;
+  const raster::BackgroundMode clear{raster::BackgroundMode::Kind::transparent, {}};
+  const raster::CanvasSize canvas{200, 100};
+  auto png = raster::render_display_list(list, 1, canvas, clear, inputs, glyphs, pictures);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ(png->skipped_images, 0u);
+  auto image = raster::decode_image(raster::ImageFormat::png, png->bytes);
+  ASSERT_TRUE(image);
+  SvgPixels px{image->rgba, image->width, image->height};
+  expect_pixels(px, {{0.125, 0.25, kRed}, {0.375, 0.25, kBlue}, {0.75, 0.75, kClear}}, "deck");
+
+  list.primitives.push_back(picture("ppt/media/fanout.svg", 100));
+  png = raster::render_display_list(list, 1, canvas, clear, inputs, glyphs, pictures);
+  ASSERT_TRUE(png) << png.error();
+  EXPECT_EQ(png->skipped_images, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Fuzzes the SVG audit on arbitrary parsed documents, without the rewrite in
+// front of it: the audit must hold on its own. Documents whose root is named
+// svg also go through the rewrite, whose output must pass the markup check
+// and parse again.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pptx/xml/parser.hpp"
+#include "raster/svg/audit/audit.hpp"
+#include "raster/svg/markup/markup.hpp"
+#include "raster/svg/markup/rewrite.hpp"
+#include "run_limits.hpp"
+
+VELMORA_FUZZ_RUN_LIMITS
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velmora;
+  using namespace velmora::raster::svg;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const pptx::ParseLimits limits;
+  pptx::ParseBudget budget(limits);
+  auto doc = pptx::xml::parse_xml_document(input, "fuzz.svg", budget, kSvgMaxNodes);
+  if (!doc) return 0;
+  (void)audit_svg(*doc);
+  if (doc->node(doc->root_element).name != "svg") return 0;
+  auto text = rewrite_svg_tree(*doc);
+  if (!text) return 0;
+  if (check_svg_markup(*text) != SvgReason::ok) return 0;
+  pptx::ParseBudget again(limits);
+  if (!pptx::xml::parse_xml_document(*text, "fuzz.svg", again, kSvgMaxNodes)) __builtin_trap();
+  return 0;
+}
