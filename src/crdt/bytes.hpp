@@ -90,28 +90,61 @@ class ByteWriter {
  public:
   ByteWriter() = default;
   explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
+  // A writer that keeps nothing and only counts the bytes written to it, so
+  // that a large encoding can be sized before it is written.
+  static ByteWriter counting() {
+    ByteWriter w;
+    w.counting_ = true;
+    return w;
+  }
 
-  void write_u8(std::uint8_t b) { bytes_.push_back(b); }
+  void write_u8(std::uint8_t b) {
+    if (counting_) {
+      ++counted_;
+      return;
+    }
+    bytes_.push_back(b);
+  }
   void write_var(std::uint64_t value) {
+    if (counting_) {
+      for (counted_ += 1; value >= 128; value >>= 7) ++counted_;
+      return;
+    }
     while (value >= 128) {
       bytes_.push_back(static_cast<std::uint8_t>((value & 127) | 128));
       value >>= 7;
     }
     bytes_.push_back(static_cast<std::uint8_t>(value));
   }
-  void write_raw(std::string_view bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
-  void write_raw(const std::uint8_t* data, std::size_t n) { bytes_.insert(bytes_.end(), data, data + n); }
+  void write_raw(std::string_view bytes) {
+    if (counting_) {
+      counted_ += bytes.size();
+      return;
+    }
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void write_raw(const std::uint8_t* data, std::size_t n) {
+    if (counting_) {
+      counted_ += n;
+      return;
+    }
+    bytes_.insert(bytes_.end(), data, data + n);
+  }
   // Byte count as a var-int, then the bytes.
   void write_buf(std::string_view bytes) {
     write_var(bytes.size());
     write_raw(bytes);
   }
 
+  // Bytes written so far (counted ones included).
+  std::size_t size() const { return counting_ ? counted_ : bytes_.size(); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::size_t counted_ = 0;
+  bool counting_ = false;
 };
 
 // Number of UTF-16 code units of a UTF-8 text.

@@ -148,10 +148,17 @@ void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w) {
   }
 }
 
+// The update is counted first and then written into a buffer of exactly its
+// size: a whole document's update is as large as the document's contents, and
+// a growing buffer would hold up to three times that while it is copied.
 std::vector<std::uint8_t> encode_diff_v1(const BlockStore& store, const StateVector& sv) {
-  ByteWriter w(1024);
+  const DeleteSet deleted = delete_set_from_store(store);
+  ByteWriter counter = ByteWriter::counting();
+  encode_store_blocks_v1(store, sv, counter);
+  encode_delete_set_v1(deleted, counter);
+  ByteWriter w(counter.size());
   encode_store_blocks_v1(store, sv, w);
-  encode_delete_set_v1(delete_set_from_store(store), w);
+  encode_delete_set_v1(deleted, w);
   return w.take();
 }
 

@@ -1,6 +1,7 @@
 #include "edit/bootstrap.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "drawingml/geometry/adjust_values.hpp"
@@ -28,6 +29,19 @@ DeckResult<T> deck(crdt::Result<T> r) {
   } else {
     return std::move(*r);
   }
+}
+
+// The text writer asks for room for the worst case of a short string (six
+// bytes a character) before it writes one; this much beyond the expected size
+// keeps those requests from doubling the buffer near its end.
+constexpr std::size_t kTextRoomSlack = 2048;
+
+// The package text, written into a buffer sized for `expected` bytes.
+std::string package_text(const model::PptxPackage& package, std::size_t expected) {
+  std::string text;
+  text.reserve(expected + kTextRoomSlack);
+  model::write_package_json(package, text);
+  return text;
 }
 
 AnyValue string_list(const std::vector<std::string>& items) {
@@ -211,8 +225,13 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
 
 DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPackage& package,
                                 std::string_view fingerprint) {
-  std::string package_json;
-  model::write_package_json(package, package_json);
+  // Sized first: the text stays in the document, where a doubled buffer's
+  // slack would stay with it.
+  json::Budget budget{std::numeric_limits<std::int64_t>::max()};
+  std::size_t size = 0;
+  if (model::measure_package_json(package, budget))
+    size = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max() - budget.remaining);
+  std::string package_json = package_text(package, size);
   auto txn = document.transact_mut(std::string(kOriginBootstrap));
   if (!txn) return std::unexpected(engine_error(txn.error()));
   return write_deck(*txn, package, fingerprint, std::move(package_json));
@@ -220,10 +239,20 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPacka
 
 namespace {
 
+// True when `stored` is the text `package` writes and that text reads back as
+// an equal package (every number in it finite): the stored text then parses
+// to `package` itself, and the check needs no second package beside it.
+bool stored_text_is(std::string_view stored, const model::PptxPackage& package) {
+  if (!model::check_package_values(package)) return false;
+  return package_text(package, stored.size()) == stored;
+}
+
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it
 // and, when equal, dropped before the snapshot is read against `opened`,
-// which reads the same; the snapshot is dropped as soon as it is checked.
+// which reads the same (when the stored text is exactly the text `opened`
+// writes, the equality holds without decoding it); the snapshot is dropped
+// as soon as it is checked.
 // Opening so holds at most one of the two beside the document and its
 // package.
 DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
@@ -239,6 +268,11 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return invalid_deck_state("missing package data");
   }
   LoadedDeck loaded;
+  if (!package && opened && stored_text_is(data->value.as_buffer(), *opened)) {
+    if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
+    if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
+    package = opened;
+  }
   if (!package) {
     auto parsed = model::parse_package_json(data->value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());

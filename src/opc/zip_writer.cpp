@@ -18,6 +18,7 @@ constexpr std::uint16_t kFreshVersionNeeded = 20;
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr std::uint32_t kRegularFile0644 = 0100644u << 16;
 constexpr int kDeflateLevel = 6;
+constexpr std::size_t kCompressedSizeAt = 18;  // offset in the local header
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -55,28 +56,43 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// The level-6 compressor, allocated on the first fresh entry and kept for the
+// thread's later saves: its tables are several times larger than a small deck,
+// and setting them up again for every save costs time as well.
+libdeflate_compressor* shared_compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel));
+  return compressor.get();
+}
+
 // Builds the archive in one growing buffer: each entry's local header and
 // data, then the central directory and the end record. Sizes and offsets stay
 // below 4 GiB (the part list is capped at 512 MiB), so no ZIP64 records are
 // needed.
 class ArchiveWriter {
  public:
+  // Compresses straight into the archive buffer behind the entry's header,
+  // then writes the compressed size into the header and trims the buffer.
   std::expected<void, std::string> add_fresh(std::string_view name, std::span<const std::uint8_t> data) {
-    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!compressor_)
+    libdeflate_compressor* compressor = shared_compressor();
+    if (!compressor)
       return std::unexpected("start_file " + std::string(name) + ": i/o error: cannot allocate the compressor");
     EntryRecord record;
     record.name = name;
     record.flags = has_non_ascii(name) ? kUtf8NameFlag : 0;
     record.crc32 = libdeflate_crc32(0, data.data(), data.size());
     record.uncompressed_size = data.size();
-    std::vector<std::uint8_t>& scratch = scratch_;
-    scratch.resize(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
+    const std::size_t header = out_.size();
+    if (auto added = add(record, {}); !added) return added;
+    const std::size_t start = out_.size();
+    out_.resize(start + libdeflate_deflate_compress_bound(compressor, data.size()));
     const std::size_t written =
-        libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), scratch.data(), scratch.size());
+        libdeflate_deflate_compress(compressor, data.data(), data.size(), out_.data() + start, out_.size() - start);
+    out_.resize(start + written);
     if (written == 0) return std::unexpected("write " + std::string(name) + ": i/o error: compression failed");
-    record.compressed_size = written;
-    return add(record, std::span<const std::uint8_t>(scratch.data(), written));
+    records_.back().compressed_size = written;
+    for (int i = 0; i < 4; ++i) out_[header + kCompressedSizeAt + i] = static_cast<std::uint8_t>(written >> (8 * i));
+    return {};
   }
 
   std::expected<void, std::string> add_copy(std::string_view name, const ZipEntry& entry,
@@ -162,8 +178,6 @@ class ArchiveWriter {
 
   std::vector<std::uint8_t> out_;
   std::vector<EntryRecord> records_;
-  std::vector<std::uint8_t> scratch_;
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
 };
 
 }  // namespace

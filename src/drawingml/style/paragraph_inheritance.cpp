@@ -7,8 +7,8 @@ namespace velmora::drawingml {
 
 namespace {
 
-template <class T>
-void set_if_present(std::optional<T>& target, const std::optional<T>& value) {
+template <class Optional>
+void set_if_present(Optional& target, const Optional& value) {
   if (value) target = value;
 }
 

@@ -7,6 +7,7 @@
 // optional: the value, or null when absent.
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "json/record.hpp"
@@ -39,6 +40,17 @@ class Boxed {
   Boxed& operator=(T&& value) { return *this = Boxed(std::move(value)); }
   Boxed& operator=(const std::optional<T>& value) { return *this = Boxed(value); }
   Boxed& operator=(std::optional<T>&& value) { return *this = Boxed(std::move(value)); }
+  // Any other value T is built from (an alternative of a variant T, say).
+  template <class U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U &&>)
+  Boxed& operator=(U&& value) {
+    ptr_ = std::make_unique<T>(std::forward<U>(value));
+    return *this;
+  }
+  // A copy as an optional, for code that takes one.
+  operator std::optional<T>() const { return to_optional(); }
 
   bool has_value() const { return ptr_ != nullptr; }
   explicit operator bool() const { return ptr_ != nullptr; }

@@ -27,7 +27,7 @@ struct ParagraphProperties {
   std::optional<LineSpacing> spaceBefore;
   std::optional<LineSpacing> spaceAfter;
   std::optional<BulletFont> bulletFont;
-  std::optional<BulletColor> bulletColor;
+  Boxed<BulletColor> bulletColor;  // out of line: rarely set
   std::optional<BulletSize> bulletSize;
   std::optional<std::int64_t> defaultTabSize;         // EMU
   std::optional<std::vector<std::int64_t>> tabStops;  // EMU, kept in the order held

@@ -26,7 +26,7 @@ struct RunProperties {
   std::optional<std::string> underline;  // DrawingML underline type, verbatim
   std::optional<TextCaps> caps;
   std::optional<std::string> fontFamily;  // Latin typeface
-  std::optional<ColorValue> color;
+  Boxed<ColorValue> color;                // out of line: most runs inherit their colour
   std::optional<std::string> language;
   std::optional<std::string> hyperlinkRelationshipId;
   Boxed<ShapeEffects> effects;  // rare on runs: kept out of line

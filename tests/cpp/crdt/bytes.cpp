@@ -102,3 +102,21 @@ TEST(Utf16, SplitOffsets) {
   EXPECT_EQ(utf16_to_byte_offset(text, 2, false), 2u);
   EXPECT_EQ(byte_to_utf16_offset(text, 3), 1u);  // inside the emoji's bytes
 }
+
+// A counting writer sizes an encoding before it is written: its count must be
+// the length of what a real writer produces for the same calls.
+TEST(CountingWriter, CountsWhatAWriterWrites) {
+  const std::string long_buffer(300, 'x');
+  for (const std::uint64_t v : {0ULL, 127ULL, 128ULL, 16383ULL, 16384ULL, 0xFFFFFFFFULL, ~0ULL}) {
+    ByteWriter real;
+    ByteWriter counter = ByteWriter::counting();
+    for (ByteWriter* w : {&real, &counter}) {
+      w->write_var(v);
+      w->write_u8(7);
+      w->write_buf(long_buffer);
+      w->write_raw(reinterpret_cast<const std::uint8_t*>("ab"), 2);
+    }
+    EXPECT_EQ(counter.size(), real.bytes().size()) << v;
+    EXPECT_TRUE(counter.bytes().empty()) << v;
+  }
+}
