@@ -50,6 +50,7 @@ using velmora::bench::deck_bytes;
 using velmora::bench::deck_paths;
 using velmora::bench::DeckBytes;
 using velmora::bench::inflated_size;
+using velmora::bench::PythonYardstick;
 
 const std::vector<std::int64_t>& inflated_sizes() {
   static const std::vector<std::int64_t> sizes = [] {
@@ -188,57 +189,8 @@ for line in sys.stdin:
     print(total, len(failed), *each, flush=True)
 )";
 
-class PythonPptx {
- public:
-  PythonPptx() {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      close(to_child[1]);
-      close(from_child[0]);
-      std::vector<std::string> args = {"python3", "-c", kPythonServer};
-      for (const auto& p : deck_paths()) args.push_back(p.string());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    in_ = fdopen(to_child[1], "w");
-    out_ = fdopen(from_child[0], "r");
-  }
-  ~PythonPptx() {
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  // Seconds of one pass over every deck (negative if the child is gone); how
-  // many decks python-pptx could not open or save, and each deck's seconds.
-  double pass(Mode mode, int* failed, std::vector<double>* each) {
-    if (!in_ || !out_) return -1;
-    std::fprintf(in_, "%s\n", mode == kEdited ? "edit" : "plain");
-    std::fflush(in_);
-    double seconds = -1;
-    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
-    each->resize(deck_paths().size());
-    for (double& s : *each)
-      if (std::fscanf(out_, "%lf", &s) != 1) return -1;
-    return seconds;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
-};
-
-PythonPptx& python() {
-  static PythonPptx child;
+PythonYardstick& python() {
+  static PythonYardstick child(kPythonServer);
   return child;
 }
 
@@ -267,7 +219,7 @@ void python_pass(benchmark::State& state, Mode mode) {
   std::vector<double> each;
   std::vector<double>& fastest = deck_times().python[mode];
   for (auto _ : state) {
-    const double seconds = python().pass(mode, &failed, &each);
+    const double seconds = python().pass(mode == kEdited ? "edit" : "plain", &failed, &each);
     if (seconds < 0) {
       state.SkipWithError("python-pptx is not available");
       return;

@@ -31,6 +31,7 @@ using namespace velmora;
 using velmora::bench::deck_bytes;
 using velmora::bench::deck_paths;
 using velmora::bench::DeckBytes;
+using velmora::bench::PythonYardstick;
 
 const edit::structured::PptxExportOptions& all_inclusions() {
   static const edit::structured::PptxExportOptions options = *edit::structured::deserialize_export_options(
@@ -156,59 +157,12 @@ for line in sys.stdin:
     print(time.perf_counter() - t, len(failed), *each, flush=True)
 )";
 
-class PythonPptx {
- public:
-  PythonPptx() {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      close(to_child[1]);
-      close(from_child[0]);
-      std::vector<std::string> args = {"python3", "-c", kPythonServer};
-      for (const auto& p : deck_paths()) args.push_back(p.string());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    in_ = fdopen(to_child[1], "w");
-    out_ = fdopen(from_child[0], "r");
-  }
-  ~PythonPptx() {
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  double pass(int* failed, std::vector<double>* each) {
-    if (!in_ || !out_) return -1;
-    std::fprintf(in_, "pass\n");
-    std::fflush(in_);
-    double seconds = -1;
-    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
-    each->resize(deck_paths().size());
-    for (double& s : *each)
-      if (std::fscanf(out_, "%lf", &s) != 1) return -1;
-    return seconds;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
-};
-
 void BM_ExportSampleDecksFromBytes_PythonPptx(benchmark::State& state) {
-  static PythonPptx child;
+  static PythonYardstick child(kPythonServer);
   int failed = 0;
   std::vector<double> each;
   for (auto _ : state) {
-    const double seconds = child.pass(&failed, &each);
+    const double seconds = child.pass("pass", &failed, &each);
     if (seconds < 0) return state.SkipWithError("python-pptx is not available");
     state.SetIterationTime(seconds);
     for (std::size_t i = 0; i < each.size(); ++i) fastest(kPythonPptx)[i] = std::min(fastest(kPythonPptx)[i], each[i]);

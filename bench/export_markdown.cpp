@@ -28,6 +28,7 @@ using namespace velmora;
 using namespace velmora::edit::structured;
 using velmora::bench::deck_bytes;
 using velmora::bench::deck_paths;
+using velmora::bench::PythonYardstick;
 
 std::int64_t total_bytes() {
   std::int64_t n = 0;
@@ -79,59 +80,12 @@ for line in sys.stdin:
     print(time.perf_counter() - t, len(failed), *each, flush=True)
 )";
 
-class Markitdown {
- public:
-  Markitdown() {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      close(to_child[1]);
-      close(from_child[0]);
-      std::vector<std::string> args = {"python3", "-c", kPythonServer};
-      for (const auto& p : deck_paths()) args.push_back(p.string());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    in_ = fdopen(to_child[1], "w");
-    out_ = fdopen(from_child[0], "r");
-  }
-  ~Markitdown() {
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  double pass(int* failed, std::vector<double>* each) {
-    if (!in_ || !out_) return -1;
-    std::fprintf(in_, "pass\n");
-    std::fflush(in_);
-    double seconds = -1;
-    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
-    each->resize(deck_paths().size());
-    for (double& s : *each)
-      if (std::fscanf(out_, "%lf", &s) != 1) return -1;
-    return seconds;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
-};
-
 void BM_MarkdownSampleDecksFromBytes_Markitdown(benchmark::State& state) {
-  static Markitdown child;
+  static PythonYardstick child(kPythonServer);
   int failed = 0;
   std::vector<double> each;
   for (auto _ : state) {
-    const double seconds = child.pass(&failed, &each);
+    const double seconds = child.pass("pass", &failed, &each);
     if (seconds < 0) return state.SkipWithError("markitdown is not available");
     state.SetIterationTime(seconds);
     for (std::size_t i = 0; i < each.size(); ++i) fastest(kMarkitdown)[i] = std::min(fastest(kMarkitdown)[i], each[i]);

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../tests/cpp/sample_decks.hpp"
@@ -83,5 +85,63 @@ long round_peak_kb(const std::filesystem::path& path, bool warm, Round round) {
   if (pid > 0) waitpid(pid, nullptr, 0);
   return peak;
 }
+
+// A Python yardstick kept running beside a benchmark, so that its start-up is
+// not timed: `script` gets the sample deck paths as arguments, reads one
+// command per line and answers each with the seconds of one pass over every
+// deck, the count of decks it could not handle and, when asked for, the
+// seconds of each deck.
+class PythonYardstick {
+ public:
+  explicit PythonYardstick(const char* script) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      close(to_child[1]);
+      close(from_child[0]);
+      std::vector<std::string> args = {"python3", "-c", script};
+      for (const auto& p : deck_paths()) args.push_back(p.string());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp("python3", argv.data());
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    in_ = fdopen(to_child[1], "w");
+    out_ = fdopen(from_child[0], "r");
+  }
+  PythonYardstick(const PythonYardstick&) = delete;
+  PythonYardstick& operator=(const PythonYardstick&) = delete;
+  ~PythonYardstick() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  // Seconds of one pass (negative if the child is gone).
+  double pass(const char* command, int* failed, std::vector<double>* each = nullptr) {
+    if (!in_ || !out_) return -1;
+    std::fprintf(in_, "%s\n", command);
+    std::fflush(in_);
+    double seconds = -1;
+    if (std::fscanf(out_, "%lf %d", &seconds, failed) != 2) return -1;
+    if (each != nullptr) {
+      each->resize(deck_paths().size());
+      for (double& s : *each)
+        if (std::fscanf(out_, "%lf", &s) != 1) return -1;
+    }
+    return seconds;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+};
 
 }  // namespace velmora::bench
