@@ -320,20 +320,13 @@ inline const char* scan_plain(const char* p, const char* end, bool& non_ascii) {
   return p;
 }
 
-inline int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool Reader::read_hex4(unsigned& out) {
   unsigned v = 0;
   for (int i = 0; i < 4; ++i) {
     if (p_ >= end_) return fail_eof("EOF while parsing a string");
-    int h = hex_value(*p_);
+    int h = hex_digit_value(*p_);
     if (h < 0) return fail_syntax("invalid escape");
     ++p_;
     v = v * 16 + static_cast<unsigned>(h);

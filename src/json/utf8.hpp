@@ -13,6 +13,14 @@
 
 namespace velmora::json {
 
+// The value of one hexadecimal digit (either case), or -1.
+inline int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Length (2 to 4) of the valid sequence starting at p, whose lead byte is
 // 0x80 or above, or 0 when no valid sequence starts there. Reads nothing at or
 // past `end`.

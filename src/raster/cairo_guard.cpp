@@ -102,28 +102,6 @@ void clip_polygon(std::vector<Point>& polygon, const Rect& r) {
   clip_edge(polygon, scratch, [&](Point p) { return p.y <= r.y1; }, [&](Point a, Point b) { return at_y(a, b, r.y1); });
 }
 
-// Liang-Barsky: the parameter range of a-b inside r, or false.
-bool clip_segment(Point a, Point b, const Rect& r, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  return t0 <= t1;
-}
-
 void append_raw(cairo_t* cr, const Path& path, const Affine* to_user) {
   auto map = [&](Point p) { return to_user ? to_user->apply(p) : p; };
   std::size_t k = 0;
@@ -153,6 +131,27 @@ void append_raw(cairo_t* cr, const Path& path, const Affine* to_user) {
 }
 
 }  // namespace
+
+bool clip_segment(Point a, Point b, const Rect& r, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
+}
 
 bool Affine::finite() const {
   return std::isfinite(xx) && std::isfinite(yx) && std::isfinite(xy) && std::isfinite(yy) && std::isfinite(x0) &&

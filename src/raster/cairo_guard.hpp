@@ -96,6 +96,10 @@ struct Polyline {
   std::vector<Point> points;
   bool closed = false;
 };
+// The parameter range [t0, t1] of the segment a-b that lies inside r
+// (Liang-Barsky); false when none of it does.
+bool clip_segment(Point a, Point b, const Rect& r, double& t0, double& t1);
+
 std::vector<Polyline> flatten(const Path& device_path, const Rect& visible, bool keep_length);
 
 // A pattern matrix cairo can hold: finite, invertible, and within the 16.16

@@ -4,16 +4,10 @@
 #include <limits>
 
 #include "json/number.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::raster {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -27,23 +21,28 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 
 }  // namespace
 
+std::optional<std::array<std::uint8_t, 4>> hex_color_bytes(std::string_view digits) {
+  const bool short_form = digits.size() == 3 || digits.size() == 4;
+  if (!short_form && digits.size() != 6 && digits.size() != 8) return std::nullopt;
+  const std::size_t components = short_form ? digits.size() : digits.size() / 2;
+  std::array<std::uint8_t, 4> bytes = {0, 0, 0, 255};
+  for (std::size_t i = 0; i < components; ++i) {
+    const int high = json::hex_digit_value(digits[short_form ? i : 2 * i]);
+    const int low = json::hex_digit_value(digits[short_form ? i : 2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return bytes;
+}
+
 std::expected<RgbaColor, std::string> parse_css_color(std::string_view text) {
   if (equals_ignoring_ascii_case(text, "transparent")) return RgbaColor{};
   auto bad = [&] { return std::unexpected("bad color: " + std::string(text)); };
   if (text.empty() || text[0] != '#') return bad();
-  const std::string_view digits = text.substr(1);
-  const bool short_form = digits.size() == 3 || digits.size() == 4;
-  if (!short_form && digits.size() != 6 && digits.size() != 8) return bad();
-  const std::size_t components = short_form ? digits.size() : digits.size() / 2;
-  int bytes[4] = {0, 0, 0, 255};
-  for (std::size_t i = 0; i < components; ++i) {
-    const int high = hex_value(digits[short_form ? i : 2 * i]);
-    const int low = hex_value(digits[short_form ? i : 2 * i + 1]);
-    if (high < 0 || low < 0) return bad();
-    bytes[i] = high * 16 + low;
-  }
-  return RgbaColor{static_cast<float>(bytes[0]) / 255.0f, static_cast<float>(bytes[1]) / 255.0f,
-                   static_cast<float>(bytes[2]) / 255.0f, static_cast<float>(bytes[3]) / 255.0f};
+  const auto bytes = hex_color_bytes(text.substr(1));
+  if (!bytes) return bad();
+  return RgbaColor{static_cast<float>((*bytes)[0]) / 255.0f, static_cast<float>((*bytes)[1]) / 255.0f,
+                   static_cast<float>((*bytes)[2]) / 255.0f, static_cast<float>((*bytes)[3]) / 255.0f};
 }
 
 std::uint8_t unit_to_byte(float component) {

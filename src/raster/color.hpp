@@ -1,8 +1,10 @@
 #pragma once
 // Colour texts of a display list, the slide rectangle check and the number
 // form of every rasteriser message.
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@ struct RgbaColor {
   float r = 0, g = 0, b = 0, a = 0;
   bool operator==(const RgbaColor&) const = default;
 };
+
+// The red, green, blue and alpha bytes of hexadecimal colour digits: "rgb",
+// "rgba", "rrggbb" or "rrggbbaa" (alpha 255 when absent); nothing otherwise.
+std::optional<std::array<std::uint8_t, 4>> hex_color_bytes(std::string_view digits);
 
 // "#rgb", "#rgba", "#rrggbb", "#rrggbbaa" (hex digits in either case) or
 // "transparent" in any letter case; anything else fails with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/utf8.hpp"
 #include "pptx/content/chart_part.hpp"
 
 namespace velmora::drawingml::chart {
@@ -10,13 +11,7 @@ namespace velmora::drawingml::chart {
 namespace {
 
 std::optional<std::uint8_t> hex_pair(char a, char b) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  const int hi = digit(a), lo = digit(b);
+  const int hi = json::hex_digit_value(a), lo = json::hex_digit_value(b);
   if (hi < 0 || lo < 0) return std::nullopt;
   return static_cast<std::uint8_t>(hi * 16 + lo);
 }

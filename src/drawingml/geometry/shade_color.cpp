@@ -4,21 +4,16 @@
 #include <cmath>
 #include <optional>
 
+#include "json/utf8.hpp"
+
 namespace velmora::drawingml {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of the digit pair at `at`, or none when either is not a digit.
 std::optional<int> hex_byte(const std::string& text, std::size_t at) {
-  const int high = hex_value(text[at]);
-  const int low = hex_value(text[at + 1]);
+  const int high = json::hex_digit_value(text[at]);
+  const int low = json::hex_digit_value(text[at + 1]);
   if (high < 0 || low < 0) return std::nullopt;
   return high * 16 + low;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "json/utf8.hpp"
 #include "pptx/style/theme_defaults.hpp"
 
 namespace velmora::pptx::style {
@@ -15,13 +16,6 @@ namespace {
 
 using Channels = std::array<double, 3>;  // red, green, blue, 0..255
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // An unsigned hex number: an optional "+", then at least one digit; nothing
 // when a character is not a digit or the value passes `max`.
 std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t max) {
@@ -29,7 +23,7 @@ std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t max)
   if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : text) {
-    int d = hex_digit(c);
+    int d = json::hex_digit_value(c);
     if (d < 0 || value > (max - static_cast<std::uint32_t>(d)) / 16) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(d);
   }

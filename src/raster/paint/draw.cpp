@@ -8,28 +8,6 @@
 namespace velmora::raster {
 namespace {
 
-// Liang-Barsky parameter range of a-b inside r.
-bool visible_range(Point a, Point b, const Rect& r, double& t0, double& t1) {
-  t0 = 0;
-  t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-  }
-  return t0 <= t1;
-}
-
 Point along(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 }  // namespace
@@ -72,7 +50,7 @@ Path dash_device_path(const Path& device_path, const Affine& transform, double o
       const double length = std::hypot(d.x, d.y);
       if (!(length > 0) || !std::isfinite(length)) continue;
       double t0 = 0, t1 = 1;
-      if (!visible_range(a, b, visible, t0, t1)) {
+      if (!clip_segment(a, b, visible, t0, t1)) {
         advance(length);
         continue;
       }

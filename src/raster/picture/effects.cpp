@@ -4,15 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "raster/color.hpp"
+
 namespace velmora::raster {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Nearest, halves away from zero, held within 0..255.
 std::uint8_t clamp_round(double v) {
@@ -35,17 +30,9 @@ void each_pixel(std::span<std::uint8_t> pixels, F&& f) {
 
 std::optional<EffectColor> parse_effect_color(std::string_view text) {
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);
-  const bool short_form = text.size() == 3 || text.size() == 4;
-  if (!short_form && text.size() != 6 && text.size() != 8) return std::nullopt;
-  const std::size_t count = short_form ? text.size() : text.size() / 2;
-  std::uint8_t bytes[4] = {0, 0, 0, 255};
-  for (std::size_t i = 0; i < count; ++i) {
-    const int high = hex_value(text[short_form ? i : 2 * i]);
-    const int low = hex_value(text[short_form ? i : 2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return EffectColor{bytes[0], bytes[1], bytes[2], bytes[3]};
+  const auto bytes = hex_color_bytes(text);
+  if (!bytes) return std::nullopt;
+  return EffectColor{(*bytes)[0], (*bytes)[1], (*bytes)[2], (*bytes)[3]};
 }
 
 void effect_bi_level(std::span<std::uint8_t> pixels, float threshold) {

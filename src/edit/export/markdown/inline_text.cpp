@@ -88,13 +88,6 @@ std::string replace_references(std::string_view text) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string percent_decode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
@@ -102,8 +95,8 @@ std::string percent_decode(std::string_view text) {
     if (text[i] == '%' && i + 2 < text.size()) {
       // Two characters read as one unsigned byte; a leading "+" is accepted.
       const char a = text[i + 1], b = text[i + 2];
-      const int high = a == '+' ? 0 : hex_value(a);
-      const int low = hex_value(b);
+      const int high = a == '+' ? 0 : json::hex_digit_value(a);
+      const int low = json::hex_digit_value(b);
       if (high >= 0 && low >= 0) {
         bytes.push_back(static_cast<char>(high * 16 + low));
         i += 2;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/color.hpp"
+
 namespace velmora::raster::svg {
 
 namespace {
@@ -198,24 +200,10 @@ std::optional<Rgba> named_color(std::string_view text) {
               static_cast<std::uint8_t>(it->rgb), 255};
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::optional<Rgba> hex_color(std::string_view h) {
-  int d[8] = {};
-  if (h.size() != 3 && h.size() != 4 && h.size() != 6 && h.size() != 8) return std::nullopt;
-  for (std::size_t i = 0; i < h.size(); ++i)
-    if ((d[i] = hex_value(h[i])) < 0) return std::nullopt;
-  auto byte = [](int hi, int lo) { return static_cast<std::uint8_t>(hi * 16 + lo); };
-  if (h.size() <= 4)
-    return Rgba{byte(d[0], d[0]), byte(d[1], d[1]), byte(d[2], d[2]),
-                h.size() == 4 ? byte(d[3], d[3]) : std::uint8_t{255}};
-  return Rgba{byte(d[0], d[1]), byte(d[2], d[3]), byte(d[4], d[5]),
-              h.size() == 8 ? byte(d[6], d[7]) : std::uint8_t{255}};
+  const auto bytes = hex_color_bytes(h);
+  if (!bytes) return std::nullopt;
+  return Rgba{(*bytes)[0], (*bytes)[1], (*bytes)[2], (*bytes)[3]};
 }
 
 std::uint8_t unit_byte(double x) { return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0, 1.0) * 255.0)); }
