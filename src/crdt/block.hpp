@@ -271,10 +271,8 @@ struct Content {
   static Content nested(std::unique_ptr<Branch> branch);
 
  private:
-  Extra& more() {
-    if (!extra) extra = std::make_unique<Extra>();
-    return *extra;
-  }
+  // Defined below Branch: building an Extra needs Branch complete.
+  Extra& more();
   const Extra& less() const;
 };
 
@@ -375,8 +373,13 @@ struct Branch {
 
 std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag = {});
 
+inline Content::Extra& Content::more() {
+  if (!extra) extra = std::make_unique<Extra>();
+  return *extra;
+}
+
 inline const Content::Extra& Content::less() const {
-  static const Extra kNone;
+  static const Extra kNone{};
   return extra ? *extra : kNone;
 }
 
