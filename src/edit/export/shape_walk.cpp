@@ -73,15 +73,14 @@ struct TableState {
 
 DeckResult<void> export_table(WalkState& state, const SlideContext& slide, ExportShape& shape,
                               const ShapeSnapshot& record, const std::vector<std::string>& story_ids,
-                              const content::ShapeSourceFact* entry, const std::string& graphic) {
+                              const content::ShapeSourceFact* entry, const GraphicRecord& graphic) {
   ExportTable probe{0xFFFFFFFFu, {}};
   if (!state.admit_fill(measured_size(probe))) return {};
   shape.table = ExportTable{};
   ExportTable& table = *shape.table;
   TableState tstate;
-  model::StoredRowContext<DeckError> rows;
-  rows.handler = [&](std::span<const std::int64_t> grid, std::uint64_t r,
-                     model::TableRow row) -> std::expected<model::RowFlow, DeckError> {
+  const auto on_row = [&](std::span<const std::int64_t> grid, std::uint64_t r,
+                          const model::TableRow& row) -> std::expected<model::RowFlow, DeckError> {
     const std::uint64_t cell_count = row.cells.size();
     tstate.columns = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(0xFFFFFFFFu, std::max<std::uint64_t>({tstate.columns, grid.size(), cell_count})));
@@ -113,7 +112,7 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
       if (state.stopped || !state.visit()) return model::RowFlow::stop;
       const std::string deck_story_id = "story:" + record.id + ":table:" + std::to_string(r) + ":" + std::to_string(i);
       const std::string cell_id = shape.id + ".r" + std::to_string(r) + "c" + std::to_string(i);
-      std::optional<StorySnapshot> snapshot;  // the projection points into it
+      std::optional<StorySnapshot> holder;  // the projection points into it
       std::optional<requests::StoryProjection> projection;
       StoryContext context;
       const bool listed = std::find(story_ids.begin(), story_ids.end(), deck_story_id) != story_ids.end();
@@ -121,9 +120,9 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
       if (auto failed = state.failedStories.find(deck_story_id); listed && failed != state.failedStories.end()) {
         state.push(DiagnosticCode::unsupported_content, DiagnosticSeverity::warning, shape.anchor, failed->second);
       } else if (listed) {
-        const crdt::SharedText text = VELMORA_TRY(get_story_text(state.store, deck_story_id));
-        if (!state.fits(text.len()) || !state.read_text(text.len())) return model::RowFlow::stop;
-        snapshot = VELMORA_TRY(read_story_snapshot(text, deck_story_id));
+        const std::uint64_t length = VELMORA_TRY(state.records.story_length(deck_story_id));
+        if (!state.fits(length) || !state.read_text(length)) return model::RowFlow::stop;
+        const StorySnapshot* snapshot = VELMORA_TRY(state.records.story(deck_story_id, holder));
         context.exportId = cell_id + ".t0";
         context.shape = &record;
         if (entry != nullptr)
@@ -154,8 +153,20 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
     }
     return state.stopped ? model::RowFlow::stop : model::RowFlow::proceed;
   };
-  json::Reader reader(graphic);
-  auto read = model::parse_stored_row_json(reader, rows);
+  // Rows of data already read are handed over in place; stored text is
+  // read row by row, up to the row that stops the walk.
+  model::StoredRowContext<DeckError> rows;
+  json::Result<void> read;
+  if (const auto* data = graphic.data != nullptr ? std::get_if<model::Table>(graphic.data) : nullptr) {
+    for (std::uint64_t r = 0; r < data->rows.size(); ++r)
+      if (VELMORA_TRY(on_row(data->grid, r, data->rows[r])) == model::RowFlow::stop) break;
+  } else {
+    rows.handler = [&](std::span<const std::int64_t> grid, std::uint64_t r, model::TableRow row) {
+      return on_row(grid, r, row);
+    };
+    json::Reader reader(graphic.text);
+    read = model::parse_stored_row_json(reader, rows);
+  }
   const std::uint64_t row_count = table.rows.size();
   for (ExportTableRow& row : table.rows)
     for (ExportTableCell& cell : row.cells)
@@ -199,26 +210,33 @@ void export_unsupported_element(WalkState& state, std::vector<ExportShape>& targ
 DeckResult<void> export_graphic_frame(WalkState& state, const SlideContext& slide, ExportShape& shape,
                                       const ShapeSnapshot& record, const std::vector<std::string>& story_ids,
                                       const content::ShapeSourceFact* entry) {
-  const auto graphic = VELMORA_TRY(read_graphic_json(state.store, record.id));
+  const auto graphic = VELMORA_TRY(state.records.graphic(record.id));
   ExportObjectKind kind = ExportObjectKind::unknown;
   std::vector<std::string> data_relationships;
   std::optional<std::string> uri;
   std::optional<std::string> further_part;
   if (graphic) {
-    if (!state.read_text(graphic->size())) return {};
-    auto type = probe_graphic_type(*graphic);
-    if (!type) return std::unexpected(json_state_error(type.error()));
-    if (*type == "table") return export_table(state, slide, shape, record, story_ids, entry, *graphic);
-    auto data = json::parse_json<model::GraphicFrameData>(*graphic);
-    if (!data) return std::unexpected(json_state_error(data.error()));
-    if (const auto* chart = std::get_if<model::GraphicChart>(&*data)) {
+    if (!state.read_text(graphic->textBytes)) return {};
+    std::optional<model::GraphicFrameData> read;
+    const model::GraphicFrameData* data = graphic->data;
+    if (data == nullptr) {
+      auto type = probe_graphic_type(graphic->text);
+      if (!type) return std::unexpected(json_state_error(type.error()));
+      if (*type == "table") return export_table(state, slide, shape, record, story_ids, entry, *graphic);
+      auto parsed = json::parse_json<model::GraphicFrameData>(graphic->text);
+      if (!parsed) return std::unexpected(json_state_error(parsed.error()));
+      data = &read.emplace(std::move(*parsed));
+    } else if (std::holds_alternative<model::Table>(*data)) {
+      return export_table(state, slide, shape, record, story_ids, entry, *graphic);
+    }
+    if (const auto* chart = std::get_if<model::GraphicChart>(data)) {
       kind = ExportObjectKind::chart;
       data_relationships = {chart->relationshipId};
       further_part = chart->partPath;
-    } else if (const auto* diagram = std::get_if<model::GraphicDiagram>(&*data)) {
+    } else if (const auto* diagram = std::get_if<model::GraphicDiagram>(data)) {
       kind = ExportObjectKind::smartArt;
       data_relationships = diagram->relationshipIds;
-    } else if (const auto* unknown = std::get_if<model::GraphicUnknown>(&*data)) {
+    } else if (const auto* unknown = std::get_if<model::GraphicUnknown>(data)) {
       kind = unknown->uri == kOleUri ? ExportObjectKind::embeddedObject : ExportObjectKind::unknown;
       uri = unknown->uri;
       if (unknown->picture) further_part = unknown->picture->mediaPartPath;
@@ -344,9 +362,9 @@ DeckResult<void> export_shapes(WalkState& state, std::vector<ExportShape>& targe
       }
     }
     if (!state.visit()) return {};
-    const ShapeSnapshot record = VELMORA_TRY(read_shape_record(state.roots.shapes, id, slide.record->chain));
-    const auto record_map = get_map_nested_map(state.roots.shapes, id);
-    const std::vector<std::string> story_ids = VELMORA_TRY(get_map_string_array(*record_map, "textStories"));
+    const ShapeRecord read = VELMORA_TRY(state.records.shape(id, slide.record->chain));
+    const ShapeSnapshot& record = *read.shape;
+    const std::vector<std::string>& story_ids = read.storyIds;
     const model::ShapeNode* node = nullptr;
     const content::ShapeSourceFact* entry = nullptr;
     if (source_index) {
@@ -433,8 +451,7 @@ DeckResult<void> export_shapes(WalkState& state, std::vector<ExportShape>& targe
         if (const auto* group = node == nullptr ? nullptr : std::get_if<model::GroupShape>(node))
           members.nodes = &group->children;
         members.parentHidden = target[at].hidden;
-        const std::vector<std::string> children = VELMORA_TRY(get_map_string_array(*record_map, "children"));
-        VELMORA_TRY(export_shapes(state, target[at].children, children, slide, members, depth + 1));
+        VELMORA_TRY(export_shapes(state, target[at].children, read.childIds, slide, members, depth + 1));
         break;
       }
     }

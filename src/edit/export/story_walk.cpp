@@ -141,10 +141,11 @@ DeckResult<void> export_shape_story(WalkState& state, const SlideContext& slide,
                  ShapeAnchor{slide.slide.id, context.shape->id}, failed->second);
     return {};
   }
-  const crdt::SharedText text = VELMORA_TRY(get_story_text(state.store, story_id));
-  if (!state.fits(text.len()) || !state.read_text(text.len())) return {};
-  const StorySnapshot snapshot = VELMORA_TRY(read_story_snapshot(text, story_id));
-  auto projection = project_story_for_export(state, slide, *context.shape, snapshot);
+  const std::uint64_t length = VELMORA_TRY(state.records.story_length(story_id));
+  if (!state.fits(length) || !state.read_text(length)) return {};
+  std::optional<StorySnapshot> holder;
+  const StorySnapshot* snapshot = VELMORA_TRY(state.records.story(story_id, holder));
+  auto projection = project_story_for_export(state, slide, *context.shape, *snapshot);
   if (!projection) return {};
   ExportStory story{
       context.exportId,

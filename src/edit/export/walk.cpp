@@ -4,12 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "edit/bootstrap.hpp"
-#include "edit/comments.hpp"
-#include "edit/digest.hpp"
 #include "edit/export/contexts.hpp"
 #include "edit/export/export.hpp"
-#include "edit/schema.hpp"
 #include "edit/story.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
@@ -118,16 +114,16 @@ void report_inherited_content(WalkState& state, const SlideContext& slide) {
 }
 
 void export_notes(WalkState& state, ExportSlide& slide, const SlideEntry& entry, const SlideContext& context) {
-  auto map = get_map_nested_map(state.roots.slides, entry.id);
-  if (!map) return;
+  const auto facts = state.records.slide(entry.id);
+  if (!facts) return;
   std::uint64_t raw = 0;
-  if (auto notes = get_map_string(*map, "notes")) {
-    raw = notes->size();
+  if (facts->notes) {
+    raw = facts->notes->size();
   } else if (const model::Slide* source = package_slide(state, entry.sourcePartPath)) {
     raw = source->notes.size();
   }
   if (!state.fits(raw)) return;
-  std::string text = read_slide_notes(*map, state.package.slides);
+  std::string text = state.records.notes_text(entry.id);
   const PptxAnchor anchor = NotesAnchor{entry.id, {0, utf16_length(text)}};
   const model::NotesSlideRef* notes_slide = nullptr;
   if (entry.sourcePartPath && state.package.source) {
@@ -159,7 +155,7 @@ void export_notes(WalkState& state, ExportSlide& slide, const SlideEntry& entry,
 DeckResult<void> export_comments(WalkState& state, ExportSlide& slide, const std::vector<std::string>& ids) {
   for (const std::string& comment_id : ids) {
     if (state.stopped) return {};
-    const CommentSnapshot record = VELMORA_TRY(read_comment_record(state.commentsRoot, comment_id));
+    const CommentSnapshot record = VELMORA_TRY(state.records.comment(comment_id));
     if (!state.visit()) return {};
     ExportComment comment{slide.id + ".c" + std::to_string(slide.comments.size()),
                           CommentAnchor{record.slideId, record.id, {0, utf16_length(record.text)}},
@@ -175,40 +171,26 @@ DeckResult<void> export_comments(WalkState& state, ExportSlide& slide, const std
   return {};
 }
 
-}  // namespace
-
-ExportDiagnostic truncation_diagnostic() {
-  return {DiagnosticCode::truncated, DiagnosticSeverity::warning, std::nullopt,
-          "The export stopped at its limits; content after this point is not included."};
-}
-
-DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& session,
-                                                         const CheckedExportOptions& options, AnchorScope scope) {
-  auto txn = session.document.transact();
-  if (!txn) return std::unexpected(engine_error(txn.error()));
-  const crdt::BlockStore& store = txn->store();
-  const model::PptxPackage& package = *session.package;
-  WalkState state(options, package, store);
-
-  const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-  state.roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+// The walk over the deck's records.
+DeckResult<PptxStructuredContent> walk_records(DeckRecords& records, const model::PptxPackage& package,
+                                               const CheckedExportOptions& options, AnchorScope scope) {
+  WalkState state(options, package, records);
 
   std::vector<SlideEntry> entries;
   bool notes_left_out = false;
   SeenSet seen;
-  for (std::string& id : list_array_strings(order)) {
+  for (std::string& id : records.slide_order()) {
     if (insert_unique_id(seen, id)) continue;
-    auto map = get_map_nested_map(state.roots.slides, id);
-    if (!map) continue;
-    SlideEntry entry{std::move(id), get_map_string(*map, "sourcePartPath"), Visibility::shown};
+    auto facts = records.slide(id);
+    if (!facts) continue;
+    SlideEntry entry{std::move(id), std::move(facts->sourcePartPath), Visibility::shown};
     const model::Slide* source = package_slide(state, entry.sourcePartPath);
     if (entry.sourcePartPath)
       entry.hidden = source == nullptr                ? Visibility::unknown
                      : source->hidden.value_or(false) ? Visibility::hidden
                                                       : Visibility::shown;
     if (!options.includeNotes && !notes_left_out) {
-      const auto notes = get_map_string(*map, "notes");
+      const auto& notes = facts->notes;
       if (notes && !notes->empty()) {
         notes_left_out = true;
       } else if (entry.sourcePartPath) {
@@ -220,13 +202,11 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
     }
     entries.push_back(std::move(entry));
   }
-  const auto comments = VELMORA_TRY(read_comments(store));
+  const auto comments = VELMORA_TRY(records.comments());
   // The comment ids of each slide, in the order of the comment list.
   std::unordered_map<std::string, std::vector<std::string>> comments_by_slide;
   if (options.includeComments)
     for (const auto& [comment_id, slide_id] : comments) comments_by_slide[slide_id].push_back(comment_id);
-  state.roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
-  state.commentsRoot = VELMORA_TRY(get_root_map(store, kCommentsRoot));
 
   PptxStructuredContent content;
   content.anchorScope = scope;
@@ -234,15 +214,14 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
                       options.includeComments, options.includeFormatting};
   state.byteBudget = options.maxBytes > kTruncationReserve ? options.maxBytes - kTruncationReserve : 0;
   state.bytesUsed = measured_size(content);
-  add_scope_diagnostics(state, entries, notes_left_out, !comments.empty(),
-                        get_map_bool(meta, "commentsPendingSource").value_or(false));
+  add_scope_diagnostics(state, entries, notes_left_out, !comments.empty(), records.comments_pending_source());
 
   for (std::size_t p = 0; p < entries.size(); ++p) {
     if (state.stopped) break;
     const SlideEntry& entry = entries[p];
     if (entry.hidden == Visibility::hidden && !options.includeHiddenSlides) continue;
     if (!state.visit()) continue;
-    const SlideRecord record = VELMORA_TRY(read_slide_record(state.roots, package, entry.id));
+    const SlideRecord record = VELMORA_TRY(records.slide_record(entry.id));
 
     SlideContext context;
     context.record = &record;
@@ -303,6 +282,21 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
   return content;
 }
 
+}  // namespace
+
+ExportDiagnostic truncation_diagnostic() {
+  return {DiagnosticCode::truncated, DiagnosticSeverity::warning, std::nullopt,
+          "The export stopped at its limits; content after this point is not included."};
+}
+
+DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& session,
+                                                         const CheckedExportOptions& options, AnchorScope scope) {
+  auto txn = session.document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  DocumentRecords records = VELMORA_TRY(DocumentRecords::open(txn->store(), *session.package));
+  return walk_records(records, *session.package, options, scope);
+}
+
 DeckResult<SessionExport> export_session_content(const DeckSession& session, const PptxExportOptions& options) {
   SessionExport out{version_token(session), ExportFailure{}};
   auto checked = validate_export_options(options);
@@ -319,16 +313,11 @@ DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> byt
   if (!checked) return ExportOutcome(std::move(checked.error()));
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
   if (!package) return deck_failure(DeckErrorKind::Parse, package.error().display());
-  // A session nobody else sees: the package is written straight into its
-  // document (the same records and ids as opening gives), without the
-  // encoding, hydration and re-check a shared session needs. It is dropped
-  // when this call returns, whatever the walk gives.
-  crdt::Document document(crdt::DocumentOptions::with_client(1));
-  VELMORA_TRY(bootstrap_deck(document, *package, sha256_hex(bytes)));
-  SessionPtr session =
-      VELMORA_TRY(new_deck_session(std::move(document), 1, std::make_shared<std::atomic<std::uint64_t>>(0),
-                                   std::make_shared<const model::PptxPackage>(std::move(*package)), 0));
-  return ExportOutcome(VELMORA_TRY(walk_structured_export(*session, *checked, AnchorScope::snapshot)));
+  // The snapshot session would be unedited and seen by nobody else: its
+  // records are the plain snapshot of the package, read where they stand.
+  // Nothing of it outlives this call.
+  SnapshotRecords records = VELMORA_TRY(SnapshotRecords::open(*package));
+  return ExportOutcome(VELMORA_TRY(walk_records(records, *package, *checked, AnchorScope::snapshot)));
 }
 
 }  // namespace velmora::edit::structured

@@ -10,8 +10,8 @@
 namespace velmora::edit::structured {
 
 WalkState::WalkState(const CheckedExportOptions& options_, const pptx::model::PptxPackage& package_,
-                     const crdt::BlockStore& store_)
-    : options(options_), package(package_), store(store_), index(emptyDeck, package_) {
+                     DeckRecords& records_)
+    : options(options_), package(package_), records(records_), index(emptyDeck, package_) {
   if (package.source) {
     parts.reserve(package.source->sourceParts.size());
     for (const opc::PackagePart& part : package.source->sourceParts) parts.try_emplace(part.name, &part.data);

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "crdt/crdt.hpp"
+#include "edit/export/deck_records.hpp"
 #include "edit/export/options.hpp"
 #include "edit/export/records.hpp"
 #include "edit/reader.hpp"
@@ -29,14 +29,11 @@ inline constexpr std::uint64_t kMaxDiagnosticsPerCode = 100;
 inline constexpr std::uint64_t kReadBytesPerOutputByte = 16;
 
 struct WalkState {
-  WalkState(const CheckedExportOptions& options, const pptx::model::PptxPackage& package,
-            const crdt::BlockStore& store);
+  WalkState(const CheckedExportOptions& options, const pptx::model::PptxPackage& package, DeckRecords& records);
 
   const CheckedExportOptions& options;
   const pptx::model::PptxPackage& package;
-  const crdt::BlockStore& store;
-  SlideRoots roots;
-  crdt::SharedMap commentsRoot;
+  DeckRecords& records;
 
   std::vector<ExportDiagnostic> diagnostics;
   std::uint64_t byteBudget = 0;

@@ -1,7 +1,8 @@
 // Every sample deck, exported from its bytes and from an open session with
-// every inclusion on, under small and large byte limits: the content keeps
-// its limits, closes a truncated export with one diagnostic, gives every
-// shape of an unedited deck its provenance, and reads back to the same text.
+// every inclusion on, under small and large byte limits: the bytes give what
+// the deck they open as gives; the content keeps its limits, closes a
+// truncated export with one diagnostic, gives every shape of an unedited deck
+// its provenance, and reads back to the same text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,6 +69,11 @@ TEST(ExportCorpus, EveryDeckKeepsItsLimitsAndReadsBack) {
       ASSERT_TRUE(from_bytes) << from_bytes.error().display();
       auto from_session = export_session_content(**session, *options);
       ASSERT_TRUE(from_session) << from_session.error().display();
+      // The bytes export is the snapshot walk of the deck those bytes open as.
+      auto snapshot_walk = walk_structured_export(**session, checked, AnchorScope::snapshot);
+      ASSERT_TRUE(snapshot_walk) << snapshot_walk.error().display();
+      EXPECT_EQ(velmora::json::to_json_value(std::get<PptxStructuredContent>(*from_bytes)).to_json(),
+                velmora::json::to_json_value(*snapshot_walk).to_json());
       for (const PptxStructuredContent* content :
            {&std::get<PptxStructuredContent>(*from_bytes), &std::get<PptxStructuredContent>(from_session->outcome)}) {
         const std::string text = velmora::json::to_json_value(*content).to_json();
