@@ -6,7 +6,9 @@ Run against the module under test:
 Each line prints both timings and their ratio (yardstick / Velmora, so a
 number above 1 means Velmora is faster). A yardstick that is not installed
 (headless LibreOffice, markitdown from the bench extras) is reported as
-skipped.
+skipped. The LibreOffice yardstick is optional and never a test dependency:
+it needs `soffice` (apt-get install --no-install-recommends
+libreoffice-impress) and `pdftoppm` (poppler-utils) on the PATH.
 """
 import io
 import shutil
@@ -91,18 +93,33 @@ def render_slides(paths):
 
     ours_time = best_of(3, ours) / slides
     office = shutil.which("soffice") or shutil.which("libreoffice")
-    if office is None:
+    pdftoppm = shutil.which("pdftoppm")
+    if office is None or pdftoppm is None:
         print(f"{'render_png per slide, scale 1':<38} velmora {ours_time * 1e3:9.2f} ms over {slides} slides")
-        skipped("  beside headless LibreOffice", "LibreOffice is not installed")
+        skipped("  beside headless LibreOffice", "LibreOffice (soffice) and pdftoppm are not both installed")
         return
+
+    # LibreOffice draws every slide of every deck into a PDF (one start for
+    # the whole corpus), and pdftoppm rasterises each page at 96 dpi, the
+    # pixel size of scale 1: the whole command, divided by the pages drawn.
+    pages = []
 
     def peer():
         with tempfile.TemporaryDirectory() as out:
-            subprocess.run([office, "--headless", "--convert-to", "png", "--outdir", out, *map(str, paths)],
+            subprocess.run([office, "--headless", "--convert-to", "pdf", "--outdir", out, *map(str, paths)],
                            check=True, capture_output=True)
+            for pdf in sorted(Path(out).glob("*.pdf")):
+                subprocess.run([pdftoppm, "-png", "-r", "96", str(pdf), str(pdf.with_suffix(""))],
+                               check=True, capture_output=True)
+            pages.append(len(list(Path(out).glob("*.png"))))
 
-    # LibreOffice converts the first slide of each deck: compare per slide drawn.
-    report("render_png per slide, scale 1", ours_time, "LibreOffice", best_of(1, peer) / len(paths), 20)
+    with tempfile.TemporaryDirectory() as first:
+        # The first start of a fresh profile is not part of any conversion.
+        subprocess.run([office, "--headless", "--convert-to", "pdf", "--outdir", first, str(paths[0])],
+                       check=True, capture_output=True)
+    peer_time = best_of(2, peer) / max(pages[-1], 1)
+    report(f"render_png per slide, scale 1 ({slides} slides; LibreOffice {pages[-1]} pages)", ours_time,
+           "LibreOffice", peer_time, 20)
 
 
 def main():
