@@ -1,7 +1,8 @@
 #pragma once
-// Structured export: a deck session, or PPTX bytes opened as a throw-away
-// session, walked in slide and shape-tree order into structured content with
-// anchors, provenance and diagnostics, under block, byte and visit limits.
+// Structured export: a deck session, or PPTX bytes read as the unedited deck
+// they open as, walked in slide and shape-tree order into structured content
+// with anchors, provenance and diagnostics, under block, byte and visit
+// limits.
 // Options out of bounds are a refusal (ExportFailure), never an error; a
 // deck that cannot be read is a DeckError.
 #include <cstdint>
@@ -33,6 +34,11 @@ struct SessionExport {
 // Walks the committed state of the session under one read transaction.
 DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& session,
                                                          const CheckedExportOptions& options, AnchorScope scope);
+
+// Anchor scope "snapshot" over a package already read: the walk of the
+// unedited deck the package opens as, read from its plain snapshot.
+DeckResult<PptxStructuredContent> walk_package_snapshot(const pptx::model::PptxPackage& package,
+                                                        const CheckedExportOptions& options);
 
 // Anchor scope "session".
 DeckResult<SessionExport> export_session_content(const DeckSession& session, const PptxExportOptions& options);

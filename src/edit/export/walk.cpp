@@ -297,6 +297,12 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
   return walk_records(records, *session.package, options, scope);
 }
 
+DeckResult<PptxStructuredContent> walk_package_snapshot(const model::PptxPackage& package,
+                                                        const CheckedExportOptions& options) {
+  SnapshotRecords records = VELMORA_TRY(SnapshotRecords::open(package));
+  return walk_records(records, package, options, AnchorScope::snapshot);
+}
+
 DeckResult<SessionExport> export_session_content(const DeckSession& session, const PptxExportOptions& options) {
   SessionExport out{version_token(session), ExportFailure{}};
   auto checked = validate_export_options(options);
@@ -316,8 +322,7 @@ DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> byt
   // The snapshot session would be unedited and seen by nobody else: its
   // records are the plain snapshot of the package, read where they stand.
   // Nothing of it outlives this call.
-  SnapshotRecords records = VELMORA_TRY(SnapshotRecords::open(*package));
-  return ExportOutcome(VELMORA_TRY(walk_records(records, *package, *checked, AnchorScope::snapshot)));
+  return ExportOutcome(VELMORA_TRY(walk_package_snapshot(*package, *checked)));
 }
 
 }  // namespace velmora::edit::structured

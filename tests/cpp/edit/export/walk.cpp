@@ -273,6 +273,90 @@ TEST(ExportWalk, NotesAndCommentsAreAnchoredToTheirWholeText) {
   EXPECT_EQ(slide.comments[1].parentId, std::optional<std::string>(slide.comments[0].commentId));
 }
 
+// A package walked where it stands gives what the deck it opens as gives,
+// whatever the options and wherever the budgets stop the walk: hidden slides
+// and shapes, groups, lists, links, pictures, charts, a table whose stored
+// data outweighs the read bound of the smaller budgets, notes and reply
+// chains.
+TEST(ExportWalk, PackagesWalkAsTheDeckTheyOpenAs) {
+  model::TextParagraph linked = paragraph("Hello ");
+  model::TextRun link;
+  link.text = "world";
+  link.properties.hyperlinkRelationshipId = "rId9";
+  linked.runs.push_back(link);
+  std::vector<model::TextParagraph> numbered = {linked, paragraph("sub", 1), paragraph("two")};
+  for (auto& p : numbered) p.properties.bullet = model::BulletAutoNumber{"arabicPeriod", 1, false};
+  model::ShapeNode hidden = deck_test::text_shape(3, "hidden");
+  std::get<model::Shape>(hidden).common.hidden = true;
+  model::GroupShape group;
+  group.common.id = 4;
+  group.children = {deck_test::text_shape(5, "in a group"), deck_test::text_shape(6, "")};
+  model::Picture picture;
+  picture.common.id = 7;
+  picture.relationshipId = "rId9";
+  model::Table table;
+  table.grid = {10, 10, 10};
+  for (int r = 0; r < 6; ++r) {
+    model::TableRow row;
+    for (int c = 0; c < 3; ++c) {
+      model::TableCell cell;
+      cell.text.paragraphs.push_back(paragraph(std::string(2000, static_cast<char>('a' + r + c))));
+      row.cells.push_back(cell);
+    }
+    table.rows.push_back(row);
+  }
+  table.rows[0].cells[1].gridSpan = 4294967295u;
+  table.rows[0].cells[2].merged = true;
+  table.rows[4].cells[0].rowSpan = 3;
+  table.rows[5].cells[0].merged = true;
+  model::GraphicFrame frame;
+  frame.common.id = 8;
+  frame.data = table;
+  model::GraphicFrame chart;
+  chart.common.id = 9;
+  chart.data = model::GraphicChart{"rId9", std::nullopt};
+  model::PptxPackage package =
+      deck_test::one_slide_package({model::ShapeNode(frame), shape_with(2, numbered), hidden, model::ShapeNode(group),
+                                    model::ShapeNode(picture), model::ShapeNode(chart)});
+  package.relationships["ppt/slides/slide1.xml"].push_back(
+      {"rId9", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink", "https://x/",
+       model::TargetMode::external, std::nullopt});
+  for (std::uint32_t i = 2; i <= 3; ++i) {
+    package.presentation.slides.push_back(
+        {255 + i, "rId" + std::to_string(i + 1), "ppt/slides/slide" + std::to_string(i) + ".xml"});
+    model::Slide slide;
+    slide.partPath = package.presentation.slides.back().partPath;
+    slide.notes = "notes \U0001F600 " + std::to_string(i);
+    slide.shapes = {deck_test::text_shape(2, "slide " + std::to_string(i))};
+    package.slides.push_back(slide);
+  }
+  package.slides[1].hidden = true;
+  package.commentAuthors = {{"0", "Al", "A", 1, 0, {}, {}}, {"1", "Bo", "B", 1, 1, {}, {}}};
+  package.comments = {{"1", "0", "ppt/slides/slide1.xml", "first", "2024-01-02", 0, 0, {}, {}, {}},
+                      {"2", "1", "ppt/slides/slide1.xml", "reply", "2024-01-03", 0, 0, "1", "resolved", {}},
+                      {"3", "0", "ppt/slides/slide1.xml", "reply to a reply", std::nullopt, 0, 0, "2", {}, {}},
+                      {"4", "1", "ppt/slides/slide3.xml", "later", "2024-01-01", 0, 0, {}, {}, {}},
+                      {"5", "1", "ppt/slides/slide9.xml", "on no slide", "2024-01-01", 0, 0, {}, {}, {}}};
+  auto session = request_test::open_fixture(package);
+
+  std::vector<std::string> texts = {"{}", R"({"includeFormatting":false})"};
+  const std::string all_on =
+      R"("includeHiddenSlides":true,"includeHiddenShapes":true,"includeNotes":true,"includeComments":true)";
+  for (int max_bytes : {300, 400, 600, 900, 1300, 2000, 3000, 5000, 8000, 65536})
+    for (int max_blocks : {1, 4, 10000})
+      texts.push_back("{" + all_on + R"(,"maxBytes":)" + std::to_string(max_bytes) + R"(,"maxBlocks":)" +
+                      std::to_string(max_blocks) + "}");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const CheckedExportOptions checked = *validate_export_options(options(text));
+    auto walked = walk_package_snapshot(package, checked);
+    ASSERT_TRUE(walked) << walked.error().display();
+    auto opened = walk_structured_export(*session, checked, AnchorScope::snapshot);
+    ASSERT_TRUE(opened) << opened.error().display();
+    EXPECT_EQ(velmora::json::to_json_value(*walked).to_json(), velmora::json::to_json_value(*opened).to_json());
+  }
+}
+
 // Every content stays within its limits; a truncated one ends with the one
 // truncation diagnostic.
 void expect_within(const PptxStructuredContent& content, std::uint64_t max_bytes, std::uint64_t max_blocks) {
