@@ -6,6 +6,7 @@
 
 #include "edit/export/contexts.hpp"
 #include "edit/export/export.hpp"
+#include "edit/records.hpp"
 #include "edit/story.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
