@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "edit/bootstrap.hpp"
 #include "edit/export/contexts.hpp"
 #include "edit/export/export.hpp"
 #include "edit/records.hpp"
@@ -300,7 +301,18 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
 
 DeckResult<PptxStructuredContent> walk_package_snapshot(const model::PptxPackage& package,
                                                         const CheckedExportOptions& options) {
-  SnapshotRecords records = VELMORA_TRY(SnapshotRecords::open(package));
+  if (auto records = SnapshotRecords::open(package))
+    return walk_records(*records, package, options, AnchorScope::snapshot);
+  // The snapshot refuses a value somewhere (a size or position beyond what a
+  // deck stores). A walk reads only the records it reaches, so the package
+  // goes into a private document, read record by record like a deck opened
+  // from it: it fails on such a value only where it meets it. The walk reads
+  // no fingerprint.
+  crdt::Document document(crdt::DocumentOptions::with_client(1));
+  VELMORA_TRY(bootstrap_deck(document, package, ""));
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  DocumentRecords records = VELMORA_TRY(DocumentRecords::open(txn->store(), package));
   return walk_records(records, package, options, AnchorScope::snapshot);
 }
 

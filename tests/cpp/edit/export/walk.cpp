@@ -357,6 +357,50 @@ TEST(ExportWalk, PackagesWalkAsTheDeckTheyOpenAs) {
   }
 }
 
+// A value the plain snapshot refuses (here a position beyond what a deck
+// stores) fails a package walk only where the walk reads it, as it fails the
+// walk of a deck holding it.
+TEST(ExportWalk, AValueBeyondTheDeckRangeFailsOnlyWhereItIsRead) {
+  model::ShapeNode far = deck_test::text_shape(3, "far");
+  std::get<model::Shape>(far).common.transform.x = 2000000000000000;
+  model::GroupShape hidden_group;
+  hidden_group.common.id = 4;
+  hidden_group.common.hidden = true;
+  hidden_group.children = {far};
+  const auto with = [](std::vector<model::ShapeNode> shapes) {
+    return deck_test::one_slide_package({deck_test::text_shape(2, "a"), std::move(shapes.front())});
+  };
+  model::PptxPackage wide = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  wide.presentation.widthEmu = 2000000000000000;
+  model::PptxPackage hidden_slide = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  hidden_slide.presentation.slides.push_back({257, "rId3", "ppt/slides/slide2.xml"});
+  hidden_slide.slides.push_back(hidden_slide.slides[0]);
+  hidden_slide.slides[1].partPath = "ppt/slides/slide2.xml";
+  hidden_slide.slides[1].hidden = true;
+  hidden_slide.slides[1].shapes = {far};
+  struct Case {
+    const char* name;
+    model::PptxPackage package;
+    const char* options;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"slide size, never read", wide, "{}", false},
+      {"shape read", with({far}), "{}", true},
+      {"shape past the block limit", with({far}), R"({"maxBlocks":1})", false},
+      {"member of a group left out", with({model::ShapeNode(hidden_group)}), "{}", false},
+      {"member of a group read", with({model::ShapeNode(hidden_group)}), R"({"includeHiddenShapes":true})", true},
+      {"shape of a slide left out", hidden_slide, "{}", false},
+      {"shape of a slide read", hidden_slide, R"({"includeHiddenSlides":true})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto walked = walk_package_snapshot(c.package, *validate_export_options(options(c.options)));
+    ASSERT_EQ(walked.has_value(), !c.fails) << (walked ? "" : walked.error().display());
+    if (c.fails) EXPECT_EQ(walked.error().display(), "invalid deck state: invalid integer x");
+  }
+}
+
 // Every content stays within its limits; a truncated one ends with the one
 // truncation diagnostic.
 void expect_within(const PptxStructuredContent& content, std::uint64_t max_bytes, std::uint64_t max_blocks) {
