@@ -102,6 +102,8 @@ def render_slides(paths):
     # LibreOffice draws every slide of every deck into a PDF (one start for
     # the whole corpus), and pdftoppm rasterises each page at 96 dpi, the
     # pixel size of scale 1: the whole command, divided by the pages drawn.
+    # A deck without slides still gives one blank page; counting those pages
+    # favours LibreOffice.
     pages = []
 
     def peer():
