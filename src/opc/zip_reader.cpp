@@ -59,10 +59,6 @@ std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
   return out;
 }
 
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
 // Inflates raw deflate data without keeping it, counting output bytes up to
 // `limit` + 1. Returns the count (at most limit + 1) or an error.
 std::expected<std::uint64_t, ZipError> count_inflated(std::span<const std::uint8_t> in, std::uint64_t limit) {
@@ -253,10 +249,13 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
     // than that cannot make the reader allocate for its claim.
     const std::uint64_t most = in.size() > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : in.size() * 1032 + 4096;
     out.bytes.resize(std::min(entry.uncompressed_size, most));
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
-    if (!d) return fail("cannot start inflating");
+    if (!decompressor_) {
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      if (!d) return fail("cannot start inflating");
+      decompressor_.reset(d, libdeflate_free_decompressor);
+    }
     std::size_t in_used = 0, out_used = 0;
-    libdeflate_result rc = libdeflate_deflate_decompress_ex(d.get(), in.data(), in.size(), out.bytes.data(),
+    libdeflate_result rc = libdeflate_deflate_decompress_ex(decompressor_.get(), in.data(), in.size(), out.bytes.data(),
                                                             out.bytes.size(), &in_used, &out_used);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
       // More data than declared: find out whether it passes the limit.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "opc/package_part.hpp"
+
+struct libdeflate_decompressor;
 
 namespace velmora::opc {
 
@@ -96,6 +99,8 @@ class ZipArchive {
   std::uint64_t next_offset_ = 0;
   // The byte ranges of the entries opened so far: start -> end.
   std::map<std::uint64_t, std::uint64_t> entry_spans_;
+  // One decompressor serves every entry read (made at the first one).
+  mutable std::shared_ptr<libdeflate_decompressor> decompressor_;
 };
 
 // The entries of an archive that open, in central-directory order (opening

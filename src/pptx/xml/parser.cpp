@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -129,6 +130,12 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
+constexpr auto kEndsTagOrOpensValue = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view(">\"'")) table[c] = true;
+  return table;
+}();
+
 // The number of child nodes (elements, texts, CDATA sections and
 // references) of every element that has an end tag, in the order of their
 // start tags: the parser reserves each child list from it, so no list grows
@@ -180,17 +187,14 @@ std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
         break;
       }
     } else {
+      // To the tag's first '>' outside quoted values, jumping over each
+      // quoted value at once.
       std::size_t i = pos + 1;
-      char quote = 0;
-      for (; i < n; ++i) {
-        const char ch = s[i];
-        if (quote) {
-          if (ch == quote) quote = 0;
-        } else if (ch == '"' || ch == '\'') {
-          quote = ch;
-        } else if (ch == '>') {
-          break;
-        }
+      while (i < n) {
+        while (i < n && !kEndsTagOrOpensValue[static_cast<unsigned char>(s[i])]) ++i;
+        if (i >= n || s[i] == '>') break;
+        const void* close = std::memchr(base + i + 1, s[i], n - i - 1);
+        i = close ? static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1 : n;
       }
       if (i >= n) break;
       child();
@@ -207,14 +211,23 @@ std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
 // Whether an attribute value holds a reference, "<" or a white space
 // character that normalisation replaces (one pass, no per-byte search).
 bool needs_normalizing(std::string_view raw) {
+  static constexpr auto kNormalized = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("&<\t\n\r")) table[c] = true;
+    return table;
+  }();
   for (char c : raw)
-    if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r') return true;
+    if (kNormalized[static_cast<unsigned char>(c)]) return true;
   return false;
 }
 
-bool ends_attribute_name(char c) {
-  return c == '=' || c == '>' || c == '/' || c == '"' || c == '\'' || is_ascii_space(c);
-}
+constexpr auto kEndsAttributeName = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("=>/\"' \t\n\r")) table[c] = true;
+  return table;
+}();
+
+bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigned char>(c)]; }
 
 std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   std::string out;
@@ -256,8 +269,11 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   return out;
 }
 
-// Builds the element tree of a part: children go into lists reserved from the
-// pre-count, attributes into a list sorted by name.
+// Builds the element tree of a part: every element is made in place as the
+// last child of its parent, in a child list reserved from the pre-count, and
+// its attributes are gathered into a list sorted by name, then stored in one
+// block. Only the innermost open element ever gains children, so a list that
+// outgrows its count never moves an open element.
 class TreeBuilder {
  public:
   using Result = XmlElement;
@@ -265,7 +281,7 @@ class TreeBuilder {
   explicit TreeBuilder(std::string_view s) : child_counts_(count_child_nodes(s)) {}
 
   bool has_open() const { return !stack_.empty(); }
-  std::string_view open_name() const { return stack_.back().name; }
+  std::string_view open_name() const { return stack_.back()->name; }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
@@ -274,21 +290,31 @@ class TreeBuilder {
     return XmlAttributes::insert_into(attributes_, name, std::move(value));
   }
   bool open(std::string_view name, bool empty) {
-    XmlElement element{std::string(name)};
-    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
-    if (empty) return attach(std::move(element));
-    if (next_count_ < child_counts_.size()) element.children.reserve(child_counts_[next_count_]);
+    XmlElement* element;
+    if (!stack_.empty()) {
+      element = stack_.back()->children.emplace_back(std::in_place_type<XmlElement>, name).element();
+    } else if (!root_) {
+      element = &root_.emplace(std::string(name));
+    } else {
+      // A second root fails when it is complete, so that the faults inside
+      // it are met first.
+      if (empty) return false;
+      element = &extra_root_.emplace(std::string(name));
+    }
+    if (!attributes_.empty()) element->attributes.assign_sorted(attributes_);
+    if (empty) return true;
+    if (next_count_ < child_counts_.size()) element->children.reserve(child_counts_[next_count_]);
     ++next_count_;
-    stack_.push_back(std::move(element));
+    stack_.push_back(element);
     return true;
   }
   bool close() {
-    XmlElement element = std::move(stack_.back());
+    const bool extra = stack_.size() == 1 && extra_root_ && stack_.back() == &*extra_root_;
     stack_.pop_back();
-    return attach(std::move(element));
+    return !extra;
   }
   bool text(std::string&& text) {
-    stack_.back().children.emplace_back(std::move(text));
+    stack_.back()->children.emplace_back(std::move(text));
     return true;
   }
   bool comment(std::string_view) { return true; }
@@ -300,24 +326,15 @@ class TreeBuilder {
   Result finish() { return std::move(*root_); }
 
  private:
-  bool attach(XmlElement element) {
-    if (!stack_.empty()) {
-      stack_.back().children.emplace_back(std::move(element));
-      return true;
-    }
-    if (root_) return false;
-    root_.emplace(std::move(element));
-    return true;
-  }
-
-  // Elements whose end tag is still to come.
-  std::vector<XmlElement> stack_;
+  // The elements whose end tag is still to come, outermost first.
+  std::vector<XmlElement*> stack_;
   // Child counts of the elements with end tags, in start-tag order, and the
   // next one to use.
   std::vector<std::uint32_t> child_counts_;
   std::size_t next_count_ = 0;
   std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
+  std::optional<XmlElement> extra_root_;
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -529,7 +546,12 @@ template <class Builder>
 class Parser {
  public:
   Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget, Builder& builder)
-      : s_(input), base_(base_offset), part_(part), budget_(budget), b_(builder) {}
+      : s_(input),
+        base_(base_offset),
+        part_(part),
+        budget_(budget),
+        b_(builder),
+        valid_utf8_(json::is_valid_utf8(input)) {}
 
   std::expected<typename Builder::Result, PackageError> run();
 
@@ -546,6 +568,13 @@ class Parser {
   }
   std::unexpected<PackageError> refused() const {
     return std::unexpected(PackageError::malformed_xml(std::string(part_), std::string(b_.failure()), 0));
+  }
+
+  // The offset of the first invalid UTF-8 byte of a piece of the input, or
+  // npos. A piece always begins and ends at markup, which is ASCII, so when
+  // the whole input is valid, so is every piece.
+  std::size_t invalid_utf8_at(std::string_view piece) const {
+    return valid_utf8_ ? std::string_view::npos : json::invalid_utf8_at(piece);
   }
 
   bool count_event() { return count_item(budget_.xml_events, budget_.limits.max_xml_events); }
@@ -569,6 +598,7 @@ class Parser {
   std::string_view part_;
   ParseBudget& budget_;
   Builder& b_;
+  const bool valid_utf8_;
   std::size_t depth_ = 0;
 };
 
@@ -622,7 +652,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
   }
   if (!count_event()) return fail_limit("xmlEvents");
   if (depth_ >= budget_.limits.max_xml_depth) return fail_limit("xmlDepth");
-  if (json::invalid_utf8_at(name) != std::string_view::npos)
+  if (invalid_utf8_at(name) != std::string_view::npos)
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
   b_.begin_attributes();
@@ -663,12 +693,11 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     const std::size_t value_end = static_cast<std::size_t>(close - s_.data());
     std::string_view raw = s_.substr(value_start, value_end - value_start);
     p = value_end + 1;
-    if (json::invalid_utf8_at(attr_name) != std::string_view::npos ||
-        json::invalid_utf8_at(raw) != std::string_view::npos)
+    if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string value;
     if (!needs_normalizing(raw)) {
-      value.assign(raw);
+      value = std::string(raw);
     } else {
       auto normalized = normalize_value(raw);
       if (!normalized) return fail(std::move(normalized.error()));
@@ -712,7 +741,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::reference(std::size_t 
   const std::size_t end = i + 1;
   std::string_view name = s_.substr(amp + 1, i - amp - 1);
   if (!count_event()) return limit("xmlEvents");
-  if (json::invalid_utf8_at(name) != std::string_view::npos)
+  if (invalid_utf8_at(name) != std::string_view::npos)
     return malformed(encoding_failure("UTF-8: invalid byte sequence in a reference"), end);
   std::string text;
   if (name[0] == '#') {
@@ -755,7 +784,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
         end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
       std::string_view text = s_.substr(pos, end - pos);
       if (!count_event()) return limit("xmlEvents");
-      if (std::size_t bad = json::invalid_utf8_at(text); bad != std::string_view::npos)
+      if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
       VELMORA_TRY(add_text(std::string(text), end));
@@ -785,7 +814,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
         if (close == std::string_view::npos) return malformed("unclosed CDATA section", n);
         std::string_view text = s_.substr(pos + 9, close - pos - 9);
         if (!count_event()) return limit("xmlEvents");
-        if (std::size_t bad = json::invalid_utf8_at(text); bad != std::string_view::npos)
+        if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
         VELMORA_TRY(add_text(std::string(text), close + 3));

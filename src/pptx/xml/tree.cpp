@@ -1,6 +1,9 @@
 #include "pptx/xml/tree.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <span>
 
 namespace velmora::pptx::xml {
 
@@ -14,21 +17,52 @@ struct EntryLess {
 };
 }  // namespace
 
-XmlAttributes::XmlAttributes(const XmlAttributes& other)
-    : entries_(other.empty() ? nullptr : std::make_unique<std::vector<Entry>>(*other.entries_)) {}
+XmlAttributes::XmlAttributes(const XmlAttributes& other) {
+  if (other.empty()) return;
+  const std::uint32_t n = other.block_->size;
+  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
+  block_->size = 0;
+  block_->capacity = n;
+  for (const Entry& e : other) {
+    new (data() + block_->size) Entry(e);
+    ++block_->size;
+  }
+}
 
 XmlAttributes& XmlAttributes::operator=(const XmlAttributes& other) {
   if (this != &other) *this = XmlAttributes(other);
   return *this;
 }
 
-const std::vector<XmlAttributes::Entry>& XmlAttributes::entries() const {
-  static const std::vector<Entry> kNone;
-  return entries_ ? *entries_ : kNone;
+XmlAttributes& XmlAttributes::operator=(XmlAttributes&& other) noexcept {
+  if (this != &other) {
+    release();
+    block_ = std::exchange(other.block_, nullptr);
+  }
+  return *this;
+}
+
+void XmlAttributes::release() noexcept {
+  if (!block_) return;
+  std::destroy_n(data(), block_->size);
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(Entry)));
+  block->size = 0;
+  block->capacity = capacity;
+  Entry* to = reinterpret_cast<Entry*>(block + 1);
+  for (Entry& e : std::span(data(), size())) {
+    new (to + block->size) Entry(std::move(e));
+    ++block->size;
+  }
+  return block;
 }
 
 const std::string* XmlAttributes::find(std::string_view name) const {
-  const std::vector<Entry>& entries = this->entries();
+  const std::span<const Entry> entries = this->entries();
   // Few attributes per element: a linear scan beats a binary search there.
   if (entries.size() <= 8) {
     for (const auto& e : entries)
@@ -40,43 +74,58 @@ const std::string* XmlAttributes::find(std::string_view name) const {
 }
 
 bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
-  if (!entries_) entries_ = std::make_unique<std::vector<Entry>>();
-  std::vector<Entry>& entries = *entries_;
-  // Attributes usually arrive sorted already: try the end first.
-  if (entries.empty() || std::string_view(entries.back().first) < std::string_view(name)) {
-    entries.emplace_back(std::move(name), std::move(value));
-    return true;
-  }
+  const std::span<const Entry> entries = this->entries();
   auto it = std::lower_bound(entries.begin(), entries.end(), std::string_view(name), EntryLess{});
+  const std::size_t at = static_cast<std::size_t>(it - entries.begin());
   if (it != entries.end() && it->first == name) {
     if (!replace) return false;
-    it->second = std::move(value);
+    data()[at].second = std::move(value);
     return true;
   }
-  entries.emplace(it, std::move(name), std::move(value));
+  if (!block_ || block_->size == block_->capacity) {
+    Block* block = grown(block_ ? block_->capacity * 2 : 2);
+    release();
+    block_ = block;
+  }
+  // Opens a slot at `at` by moving the tail up one place.
+  Entry* d = data();
+  const std::size_t n = block_->size;
+  if (at == n) {
+    new (d + n) Entry(std::move(name), std::move(value));
+  } else {
+    new (d + n) Entry(std::move(d[n - 1]));
+    std::move_backward(d + at, d + n - 1, d + n);
+    d[at] = Entry(std::move(name), std::move(value));
+  }
+  ++block_->size;
   return true;
 }
 
 std::optional<std::string> XmlAttributes::erase(std::string_view name) {
-  if (!entries_) return std::nullopt;
-  std::vector<Entry>& entries = *entries_;
+  const std::span<const Entry> entries = this->entries();
   auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
   if (it == entries.end() || it->first != name) return std::nullopt;
-  std::string value = std::move(it->second);
-  entries.erase(it);
+  Entry* d = data();
+  const std::size_t at = static_cast<std::size_t>(it - entries.begin());
+  std::string value = std::move(d[at].second);
+  std::move(d + at + 1, d + block_->size, d + at);
+  std::destroy_at(d + block_->size - 1);
+  if (--block_->size == 0) release();
   return value;
 }
 
 void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
-  if (sorted.empty()) {
-    entries_.reset();
-    return;
+  release();
+  if (sorted.empty()) return;
+  const auto n = static_cast<std::uint32_t>(sorted.size());
+  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
+  block_->size = 0;
+  block_->capacity = n;
+  for (Entry& e : sorted) {
+    new (data() + block_->size) Entry(std::move(e));
+    ++block_->size;
   }
-  auto entries = std::make_unique<std::vector<Entry>>();
-  entries->reserve(sorted.size());
-  for (Entry& e : sorted) entries->push_back(std::move(e));
   sorted.clear();
-  entries_ = std::move(entries);
 }
 
 bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value) {
@@ -117,10 +166,10 @@ void copy_children(const XmlElement& source, XmlElement& target) {
   }
 }
 
-// Takes the subtree apart without recursion: the child lists of nested
-// elements are moved out, whole, onto a stack before their owners are
-// destroyed, so every destructor that runs meets an element without
-// grandchildren.
+// Takes the subtree apart without recursion, in one walk: the walk goes down
+// into every child list that still holds nested elements and clears a list
+// once none of its elements has children left, so every destructor that runs
+// meets an element without children.
 void release_children(std::vector<XmlNode>& children) {
   bool nested = false;
   for (const XmlNode& c : children)
@@ -129,17 +178,22 @@ void release_children(std::vector<XmlNode>& children) {
       break;
     }
   if (!nested) return;
-  std::vector<std::vector<XmlNode>> stack;
-  stack.push_back(std::move(children));
-  children.clear();
+  struct Frame {
+    std::vector<XmlNode>* list;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&children, 0}};
   while (!stack.empty()) {
-    std::vector<XmlNode> level = std::move(stack.back());
+    Frame& top = stack.back();
+    std::vector<XmlNode>* down = nullptr;
+    while (!down && top.next < top.list->size())
+      if (XmlElement* e = (*top.list)[top.next++].element(); e && !e->children.empty()) down = &e->children;
+    if (down) {
+      stack.push_back({down, 0});
+      continue;
+    }
+    top.list->clear();
     stack.pop_back();
-    for (XmlNode& c : level)
-      if (XmlElement* e = c.element(); e && !e->children.empty()) {
-        stack.push_back(std::move(e->children));
-        e->children.clear();
-      }
   }
 }
 
@@ -170,11 +224,6 @@ XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
 XmlElement::~XmlElement() { release_children(children); }
 
 // ---- queries ---------------------------------------------------------------
-
-std::string_view local_name(std::string_view qualified) {
-  std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
 
 namespace {
 
@@ -218,13 +267,13 @@ const std::string* attribute(const XmlElement& element, std::string_view name) {
 
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
   for (const auto& [k, v] : element.attributes)
-    if (local_name(k) == local) return &v;
+    if (has_local_name(k, local)) return &v;
   return nullptr;
 }
 
 const XmlElement* child_by_local_name_in(const std::vector<XmlNode>& nodes, std::string_view local) {
   for (const XmlNode& n : nodes)
-    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) return e;
+    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
   return nullptr;
 }
 
@@ -235,7 +284,7 @@ const XmlElement* child_by_local_name(const XmlElement& element, std::string_vie
 void collect_descendants_by_local_name(const XmlElement& element, std::string_view local,
                                        std::vector<const XmlElement*>& out) {
   walk_descendants(element, [&](const XmlNode& n) {
-    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) out.push_back(e);
+    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) out.push_back(e);
     return true;
   });
 }
@@ -250,7 +299,7 @@ bool has_descendant_with_local_name(const XmlElement& element, std::string_view 
   bool found = false;
   walk_descendants(element, [&](const XmlNode& n) {
     const XmlElement* e = n.element();
-    found = e && local_name(e->name) == local;
+    found = e && has_local_name(e->name, local);
     return !found;
   });
   return found;
@@ -287,7 +336,7 @@ std::string collect_run_texts(const std::vector<XmlNode>& nodes) {
     std::string_view local = local_name(e->name);
     if (local == "r" || local == "fld") {
       for (const XmlNode& c : e->children)
-        if (const XmlElement* t = c.element(); t && local_name(t->name) == "t") append_element_text(*t, out);
+        if (const XmlElement* t = c.element(); t && has_local_name(t->name, "t")) append_element_text(*t, out);
     } else if (local == "br") {
       out.push_back('\n');
     }
@@ -298,7 +347,7 @@ std::string collect_run_texts(const std::vector<XmlNode>& nodes) {
 std::string collect_run_texts_in(const std::vector<XmlNode>& nodes, std::string_view local) {
   std::string out;
   for (const XmlNode& n : nodes)
-    if (const XmlElement* e = n.element(); e && local_name(e->name) == local) append_element_text(*e, out);
+    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) append_element_text(*e, out);
   return out;
 }
 

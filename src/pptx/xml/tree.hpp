@@ -4,10 +4,12 @@
 // attributes. Every walk over a tree (copy, teardown, comparison, text and
 // descendant gathering, writing) runs on an explicit stack, so a tree of any
 // depth is safe to handle.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,17 +21,20 @@ namespace velmora::pptx::xml {
 struct XmlNode;
 
 // Attributes sorted by name in ascending byte order, names unique. Most
-// elements carry none: the list is held behind one pointer, so an element
-// without attributes spends eight bytes on them and allocates nothing.
+// elements carry none: the list is one pointer, null when empty, to a single
+// block holding the count, the capacity and the entries, so an element
+// without attributes spends eight bytes on them and one with attributes one
+// allocation.
 class XmlAttributes {
  public:
   using Entry = std::pair<std::string, std::string>;
 
   XmlAttributes() = default;
   XmlAttributes(const XmlAttributes& other);
-  XmlAttributes(XmlAttributes&&) noexcept = default;
+  XmlAttributes(XmlAttributes&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   XmlAttributes& operator=(const XmlAttributes& other);
-  XmlAttributes& operator=(XmlAttributes&&) noexcept = default;
+  XmlAttributes& operator=(XmlAttributes&& other) noexcept;
+  ~XmlAttributes() { release(); }
 
   const std::string* find(std::string_view name) const;
   // Inserts or replaces; returns false (and changes nothing) when `name` is
@@ -43,16 +48,31 @@ class XmlAttributes {
   // Inserts into a sorted entry list; false when the name is present.
   static bool insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value);
 
-  std::size_t size() const { return entries().size(); }
-  bool empty() const { return !entries_ || entries_->empty(); }
-  auto begin() const { return entries().begin(); }
-  auto end() const { return entries().end(); }
-  const std::vector<Entry>& entries() const;
+  std::size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  const Entry* begin() const { return block_ ? data() : nullptr; }
+  const Entry* end() const { return block_ ? data() + block_->size : nullptr; }
+  std::span<const Entry> entries() const { return {begin(), size()}; }
 
-  friend bool operator==(const XmlAttributes& a, const XmlAttributes& b) { return a.entries() == b.entries(); }
+  friend bool operator==(const XmlAttributes& a, const XmlAttributes& b) {
+    return std::ranges::equal(a.entries(), b.entries());
+  }
 
  private:
-  std::unique_ptr<std::vector<Entry>> entries_;
+  // The block's header; the entries follow it.
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static_assert(sizeof(Block) % alignof(Entry) == 0);
+
+  Entry* data() const { return reinterpret_cast<Entry*>(block_ + 1); }
+  // A block with room for `capacity` entries whose first `size()` entries are
+  // moved over from this one.
+  Block* grown(std::uint32_t capacity);
+  void release() noexcept;
+
+  Block* block_ = nullptr;
 };
 
 struct XmlElement {
@@ -74,6 +94,9 @@ struct XmlNode {
   std::variant<XmlElement, std::string> value;
 
   XmlNode(XmlElement e) : value(std::move(e)) {}
+  // An element of that name and nothing else, made in place.
+  XmlNode(std::in_place_type_t<XmlElement>, std::string_view name)
+      : value(std::in_place_type<XmlElement>, std::string(name)) {}
   XmlNode(std::string text) : value(std::move(text)) {}
 
   bool is_element() const { return value.index() == 0; }
@@ -90,7 +113,18 @@ inline XmlElement::XmlElement(XmlElement&&) noexcept = default;
 // ---- queries -------------------------------------------------------------
 
 // The text after the last ':' of a qualified name, or the whole name.
-std::string_view local_name(std::string_view qualified);
+inline std::string_view local_name(std::string_view qualified) {
+  const std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// Whether local_name(qualified) == local, decided from the name's end
+// without searching it for its colon.
+inline bool has_local_name(std::string_view qualified, std::string_view local) {
+  if (!qualified.ends_with(local)) return false;
+  const std::size_t prefix = qualified.size() - local.size();
+  return (prefix == 0 || qualified[prefix - 1] == ':') && local.find(':') == std::string_view::npos;
+}
 
 // All text below the element, depth first, concatenated.
 std::string element_text_owned(const XmlElement& element);

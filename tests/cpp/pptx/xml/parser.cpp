@@ -105,6 +105,9 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
   const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
   const std::pair<std::string_view, std::string> cases[] = {
       {"<a/><b/>", "0: multiple root elements"},
+      {"<a/><b><c/></b>", "0: multiple root elements"},
+      // A second root is refused once complete: faults inside it come first.
+      {"<a/><b><c x=\"1\" x=\"2\"/></b>", "23: duplicate attribute x"},
       {"", "0: XML part must have exactly one root element"},
       {"<!-- only -->", "13: XML part must have exactly one root element"},
       {"x<a/>", "1: text outside root element"},
@@ -122,6 +125,9 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
       {"<a x=1/>", "8: attribute x has an unquoted value"},
       {"<a x=\"<\"/>", "10: '<' is not allowed in an attribute value"},
       {"<a>\xFF</a>", "3: cannot decode input using UTF-8: invalid byte sequence"},
+      {"<a\xC3/>", "5: cannot decode input using UTF-8: invalid byte sequence in a name"},
+      {"<a x=\"\xE2\x98\"/>", "11: cannot decode input using UTF-8: invalid byte sequence in an attribute"},
+      {"<a>&\xFF;</a>", "6: cannot decode input using UTF-8: invalid byte sequence in a reference"},
       {"<a", "2: unclosed start tag"},
       {"<a><!-- x </a>", "14: unclosed comment"},
       {"<a><!ELEMENT a></a>", "3: unknown markup declaration"},

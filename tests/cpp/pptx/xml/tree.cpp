@@ -22,6 +22,11 @@ TEST(XmlTree, LocalNames) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"p:sp", "sp"}, {"sp", "sp"}, {"a:b:c", "c"}, {"a:", ""}};
   for (auto [name, local] : cases) EXPECT_EQ(local_name(name), local) << name;
+  // The matcher agrees with the local name, whatever either side holds.
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"p:sp", "sp"}, {"sp", "sp"}, {"xsp", "sp"}, {"p:xsp", "sp"}, {"a:b:c", "c"}, {"a:b:c", "b:c"},
+      {"a:b", "a:b"}, {"a:", ""},   {"ab", ""},    {"", ""},        {"sp", "p:sp"}, {"p:sp", "p"}};
+  for (auto [name, local] : pairs) EXPECT_EQ(has_local_name(name, local), local_name(name) == local) << name;
 }
 
 TEST(XmlTree, ChildAndAttributeLookups) {
@@ -80,6 +85,29 @@ TEST(XmlTree, BuildersReplaceAttributesAndAppendText) {
   for (const auto& [k, v] : e.attributes) keys.push_back(k + "=" + v);
   EXPECT_EQ(keys, (std::vector<std::string>{"a=2", "b=3", "xmlns:a=urn:x"}));
   EXPECT_EQ(*e.children.back().text(), "hi");
+}
+
+TEST(XmlTree, AttributeListStaysSortedThroughEdits) {
+  auto listed = [](const XmlAttributes& a) {
+    std::string out;
+    for (const auto& [k, v] : a) out += k + "=" + v + ";";
+    return out;
+  };
+  XmlAttributes a;
+  for (std::string_view name : {"m", "c", "x", "a", "k", "b", "z"}) a.insert(std::string(name), std::string(name));
+  EXPECT_FALSE(a.insert("k", "no", false));
+  EXPECT_TRUE(a.insert("k", "K"));
+  EXPECT_EQ(listed(a), "a=a;b=b;c=c;k=K;m=m;x=x;z=z;");
+  const XmlAttributes copy = a;
+  EXPECT_EQ(a.erase("c"), "c");
+  EXPECT_EQ(a.erase("c"), std::nullopt);
+  EXPECT_EQ(listed(a), "a=a;b=b;k=K;m=m;x=x;z=z;");
+  EXPECT_FALSE(a == copy);
+  EXPECT_EQ(listed(copy), "a=a;b=b;c=c;k=K;m=m;x=x;z=z;");
+  for (std::string_view name : {"a", "b", "k", "m", "x", "z"}) a.erase(name);
+  EXPECT_TRUE(a.empty());
+  EXPECT_TRUE(a == XmlAttributes());
+  EXPECT_EQ(a.find("a"), nullptr);
 }
 
 TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
