@@ -161,12 +161,23 @@ DeckResult<std::vector<CommentSnapshot>> source_comments(const model::PptxPackag
   return comments;
 }
 
-DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m) {
+// Source slide m's members without its shapes.
+SlideSnapshot source_outline(const model::PptxPackage& package, std::size_t m) {
   const model::Slide& slide = package.slides[m];
-  if (m >= package.presentation.slides.size())
-    return invalid_deck_state("missing slide reference for slide " + std::to_string(m));
   SlideSnapshot snapshot;
   snapshot.id = source_slide_id(package, m);
+  snapshot.notes = slide.notes;
+  snapshot.sourcePartPath = slide.partPath;
+  snapshot.layoutPartPath = slide.layoutPartPath;
+  snapshot.name = slide.name;
+  return snapshot;
+}
+
+DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m) {
+  if (m >= package.presentation.slides.size())
+    return invalid_deck_state("missing slide reference for slide " + std::to_string(m));
+  const model::Slide& slide = package.slides[m];
+  SlideSnapshot snapshot = source_outline(package, m);
   const model::Theme chain = pptx::package::resolve_slide_chain(package, slide.partPath, slide.layoutPartPath);
   snapshot.shapes.reserve(slide.shapes.size());
   for (std::size_t k = 0; k < slide.shapes.size(); ++k)
@@ -174,10 +185,6 @@ DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& packag
         VELMORA_TRY(snapshot_source_shape(snapshot.id, std::to_string(k), slide.shapes[k], chain)));
   inherit_placeholder_transforms(snapshot.shapes,
                                  find_inheritance_sources(package, slide.partPath, slide.layoutPartPath));
-  snapshot.notes = slide.notes;
-  snapshot.sourcePartPath = slide.partPath;
-  snapshot.layoutPartPath = slide.layoutPartPath;
-  snapshot.name = slide.name;
   return snapshot;
 }
 
@@ -188,10 +195,9 @@ SlideSnapshot outline_of(SlideSnapshot slide) {
   return slide;
 }
 
-// The source slides a save compares the deck's slides with, each built when
-// a deck slide with its id asks for it. A slide that cannot be built is
-// remembered, so that its failure is reported in source order once the deck
-// itself has been read.
+// The source slides a save compares the deck's slides with, by id. A slide
+// that cannot be built (or one of whose shapes cannot) is remembered, so that
+// its failure is reported in source order once the deck itself has been read.
 class SourceSlides {
  public:
   explicit SourceSlides(const model::PptxPackage& package)
@@ -200,20 +206,43 @@ class SourceSlides {
     for (std::size_t m = 0; m < named; ++m) by_id_.emplace(source_slide_id(package, m), m);
   }
 
-  // The source slide with the id, and its position in `at`; nothing when no
-  // source slide has the id or it cannot be built.
-  std::optional<SlideSnapshot> build(const std::string& id, std::optional<std::size_t>* at) {
+  // The position of the source slide with the id.
+  std::optional<std::size_t> find(const std::string& id) const {
     auto found = by_id_.find(id);
     if (found == by_id_.end()) return std::nullopt;
-    const std::size_t m = found->second;
+    return found->second;
+  }
+
+  // Source slide m whole; nothing when it cannot be built.
+  std::optional<SlideSnapshot> build(std::size_t m) {
+    if (errors_[m]) return std::nullopt;
     built_[m] = true;
     auto slide = source_slide_snapshot(package_, m);
     if (!slide) {
       errors_[m] = std::move(slide).error();
       return std::nullopt;
     }
-    *at = m;
     return std::move(*slide);
+  }
+
+  // Shape k of source slide m as its slide snapshot holds it; nothing when it
+  // cannot be built. The shapes before it must have been built.
+  std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k) {
+    const model::Slide& slide = package_.slides[m];
+    if (k == 0) {
+      chain_ = pptx::package::resolve_slide_chain(package_, slide.partPath, slide.layoutPartPath);
+      inheritance_ = find_inheritance_sources(package_, slide.partPath, slide.layoutPartPath);
+    }
+    built_[m] = true;
+    auto shape = snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), slide.shapes[k], chain_);
+    if (!shape) {
+      errors_[m] = std::move(shape).error();
+      return std::nullopt;
+    }
+    std::vector<ShapeSnapshot> one;
+    one.push_back(std::move(*shape));
+    inherit_placeholder_transforms(one, inheritance_);
+    return std::move(one[0]);
   }
 
   // The first failure in source order, building the slides no deck slide
@@ -231,7 +260,46 @@ class SourceSlides {
   std::unordered_map<std::string, std::size_t> by_id_;
   std::vector<bool> built_;
   std::vector<std::optional<DeckError>> errors_;
+  model::Theme chain_;
+  InheritanceSources inheritance_;
 };
+
+// The outline of a deck slide read the way read_slide_snapshot reads it,
+// without its shapes.
+SlideSnapshot outline_of(const SlideRecord& record, std::string notes) {
+  SlideSnapshot slide;
+  slide.id = record.id;
+  slide.notes = std::move(notes);
+  slide.sourcePartPath = record.sourcePartPath;
+  slide.layoutPartPath = record.layoutPartPath;
+  slide.name = record.name;
+  return slide;
+}
+
+// Whether the deck slide reads exactly as source slide m, holding one shape
+// of each at a time: every deck shape is read under the deck read's budget,
+// in order, so each failure and cap comes as a whole-slide read gives it;
+// while all agree so far, the matching source shape is built and compared.
+DeckResult<bool> reads_as_source(const SlideRoots& roots, const SlideRecord& record, const SlideSnapshot& outline,
+                                 std::size_t m, SourceSlides& sources, const model::PptxPackage& package,
+                                 ReadBudget& budget) {
+  const model::Slide& source = package.slides[m];
+  const InheritanceSources inheritance =
+      find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath);
+  bool same = record.shapeIds.size() == source.shapes.size() && outline.notes == source.notes &&
+              outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath &&
+              outline.name == source.name;
+  std::vector<ShapeSnapshot> one(1);
+  for (std::size_t k = 0; k < record.shapeIds.size(); ++k) {
+    PathSet path;
+    one[0] = VELMORA_TRY(read_shape_snapshot(roots, record.shapeIds[k], path, record.chain, budget));
+    if (!same) continue;
+    inherit_placeholder_transforms(one, inheritance);
+    std::optional<ShapeSnapshot> built = sources.build_shape(m, k);
+    same = built && *built == one[0];
+  }
+  return same;
+}
 
 }  // namespace
 
@@ -278,21 +346,46 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
   ReadBudget budget;
   for (const std::string& id : list_array_strings(order)) {
     if (insert_unique_id(seen, id)) continue;
-    SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, budget));
     const std::size_t position = current.slides.size();
-    if (!plan_error) {
-      std::optional<std::size_t> at;
-      std::optional<SlideSnapshot> matched = sources.build(id, &at);
-      auto planned = plan_slide(slide, matched ? &*matched : nullptr, package);
-      if (planned) {
-        unchanged &= at == position && std::holds_alternative<writer::UnchangedSlide>(*planned);
-        saves.push_back(std::move(*planned));
-      } else {
-        plan_error = std::move(planned).error();
+    const std::optional<std::size_t> m = plan_error ? std::nullopt : sources.find(id);
+    if (!m) {
+      // A new slide, or a save that already failed: read whole.
+      SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, budget));
+      if (!plan_error) {
+        unchanged = false;
+        auto planned = plan_slide(slide, nullptr, package);
+        if (planned)
+          saves.push_back(std::move(*planned));
+        else
+          plan_error = std::move(planned).error();
       }
-      if (matched) baseline.slides.push_back(outline_of(std::move(*matched)));
+      current.slides.push_back(outline_of(std::move(slide)));
+      continue;
     }
-    current.slides.push_back(outline_of(std::move(slide)));
+    SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, id));
+    std::string notes = read_slide_notes(record.map, package.slides);
+    SlideSnapshot outline = outline_of(record, std::move(notes));
+    const bool same = VELMORA_TRY(reads_as_source(roots, record, outline, *m, sources, package, budget));
+    if (same) {
+      unchanged &= *m == position;
+      saves.push_back(writer::UnchangedSlide{*outline.sourcePartPath});
+      baseline.slides.push_back(source_outline(package, *m));
+    } else if (std::optional<SlideSnapshot> matched = sources.build(*m)) {
+      // Read again whole for the plan, under a budget of its own: the read
+      // above has charged the deck read for it.
+      unchanged = false;
+      ReadBudget again;
+      const SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, again));
+      auto planned = plan_slide(slide, &*matched, package);
+      if (planned)
+        saves.push_back(std::move(*planned));
+      else
+        plan_error = std::move(planned).error();
+      baseline.slides.push_back(outline_of(std::move(*matched)));
+    } else {
+      unchanged = false;  // the source slide's failure is reported below
+    }
+    current.slides.push_back(std::move(outline));
   }
   current.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
   current.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
