@@ -276,29 +276,56 @@ SlideSnapshot outline_of(const SlideRecord& record, std::string notes) {
   return slide;
 }
 
-// Whether the deck slide reads exactly as source slide m, holding one shape
-// of each at a time: every deck shape is read under the deck read's budget,
-// in order, so each failure and cap comes as a whole-slide read gives it;
-// while all agree so far, the matching source shape is built and compared.
-DeckResult<bool> reads_as_source(const SlideRoots& roots, const SlideRecord& record, const SlideSnapshot& outline,
-                                 std::size_t m, SourceSlides& sources, const model::PptxPackage& package,
-                                 ReadBudget& budget) {
+// The shape with its placeholder transform inherited, as a slide read
+// leaves it.
+ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) {
+  std::vector<ShapeSnapshot> one;
+  one.push_back(std::move(shape));
+  inherit_placeholder_transforms(one, sources);
+  return std::move(one[0]);
+}
+
+// Compares the deck slide with source slide m holding one shape of each at a
+// time: every deck shape is read under the deck read's budget, in order, so
+// each failure and cap comes as a whole-slide read gives it; while all agree
+// so far, the matching source shape is built and compared. Nothing when the
+// slide reads exactly as the source slide; else the deck slide whole, its
+// shapes before the first difference read again under a budget of their own
+// (the deck read has been charged for them).
+DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
+                                                             SlideSnapshot outline, std::size_t m,
+                                                             SourceSlides& sources, const model::PptxPackage& package,
+                                                             ReadBudget& budget) {
   const model::Slide& source = package.slides[m];
   const InheritanceSources inheritance =
       find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath);
-  bool same = record.shapeIds.size() == source.shapes.size() && outline.notes == source.notes &&
+  const std::vector<std::string>& ids = record.shapeIds;
+  bool same = ids.size() == source.shapes.size() && outline.notes == source.notes &&
               outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath &&
               outline.name == source.name;
-  std::vector<ShapeSnapshot> one(1);
-  for (std::size_t k = 0; k < record.shapeIds.size(); ++k) {
+  std::vector<ShapeSnapshot> shapes;  // once a difference is found
+  if (!same) shapes.reserve(ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
     PathSet path;
-    one[0] = VELMORA_TRY(read_shape_snapshot(roots, record.shapeIds[k], path, record.chain, budget));
-    if (!same) continue;
-    inherit_placeholder_transforms(one, inheritance);
-    std::optional<ShapeSnapshot> built = sources.build_shape(m, k);
-    same = built && *built == one[0];
+    ShapeSnapshot shape =
+        inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, record.chain, budget)), inheritance);
+    if (same) {
+      std::optional<ShapeSnapshot> built = sources.build_shape(m, k);
+      if (built && *built == shape) continue;
+      same = false;
+      shapes.reserve(ids.size());
+      ReadBudget again;
+      for (std::size_t i = 0; i < k; ++i) {
+        PathSet again_path;
+        shapes.push_back(
+            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, record.chain, again)), inheritance));
+      }
+    }
+    shapes.push_back(std::move(shape));
   }
-  return same;
+  if (same) return std::nullopt;
+  outline.shapes = std::move(shapes);
+  return std::optional<SlideSnapshot>(std::move(outline));
 }
 
 }  // namespace
@@ -365,18 +392,15 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
     SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, id));
     std::string notes = read_slide_notes(record.map, package.slides);
     SlideSnapshot outline = outline_of(record, std::move(notes));
-    const bool same = VELMORA_TRY(reads_as_source(roots, record, outline, *m, sources, package, budget));
-    if (same) {
+    std::optional<SlideSnapshot> slide =
+        VELMORA_TRY(compare_with_source(roots, record, outline, *m, sources, package, budget));
+    if (!slide) {
       unchanged &= *m == position;
       saves.push_back(writer::UnchangedSlide{*outline.sourcePartPath});
       baseline.slides.push_back(source_outline(package, *m));
     } else if (std::optional<SlideSnapshot> matched = sources.build(*m)) {
-      // Read again whole for the plan, under a budget of its own: the read
-      // above has charged the deck read for it.
       unchanged = false;
-      ReadBudget again;
-      const SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, again));
-      auto planned = plan_slide(slide, &*matched, package);
+      auto planned = plan_slide(*slide, &*matched, package);
       if (planned)
         saves.push_back(std::move(*planned));
       else
