@@ -3,7 +3,7 @@
 // first shape moved when no slide holds a story), beside python-pptx opening,
 // editing the same way and saving the same decks in the same run (the
 // yardstick, a child process that times its own loop, so interpreter start-up
-// is not counted).
+// is not counted). The save alone is timed too, on sessions opened before.
 //
 // Before the benchmarks run, each deck is opened, edited and saved in a forked
 // child that reports its peak resident memory above its level just before,
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,22 +92,35 @@ std::expected<void, std::string> apply_edit(edit::DeckSession& session) {
   return {};
 }
 
-// The host's open path on a deck's bytes, the edit when asked, and the save.
-bool open_and_save(const DeckBytes& bytes, bool edited, std::string* error = nullptr) {
-  auto fail = [&](std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-  };
+// The host's open path on a deck's bytes and the edit when asked.
+std::expected<edit::SessionPtr, std::string> open_deck(const DeckBytes& bytes, bool edited) {
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-  if (!package) return fail(package.error().display());
+  if (!package) return std::unexpected(package.error().display());
   auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(*bytes), 1);
-  if (!session) return fail(session.error().display());
+  if (!session) return std::unexpected(session.error().display());
   if (edited)
-    if (auto done = apply_edit(**session); !done) return fail(done.error());
-  auto saved = edit::save_deck_to_pptx(**session);
-  if (!saved) return fail(saved.error().display());
+    if (auto done = apply_edit(**session); !done) return std::unexpected(done.error());
+  return std::move(*session);
+}
+
+bool save(const edit::DeckSession& session, std::string* error = nullptr) {
+  auto saved = edit::save_deck_to_pptx(session);
+  if (!saved) {
+    if (error) *error = saved.error().display();
+    return false;
+  }
   benchmark::DoNotOptimize(saved->data());
   return true;
+}
+
+// Opening, the edit when asked, and the save.
+bool open_and_save(const DeckBytes& bytes, bool edited, std::string* error = nullptr) {
+  auto session = open_deck(bytes, edited);
+  if (!session) {
+    if (error) *error = session.error();
+    return false;
+  }
+  return save(**session, error);
 }
 
 // ---- peak memory per deck --------------------------------------------------------
@@ -232,13 +246,41 @@ void python_pass(benchmark::State& state, Mode mode) {
   state.counters["failed"] = failed;
 }
 
+// The save alone, on sessions opened (and edited) before the timing.
+void velmora_save_pass(benchmark::State& state, Mode mode) {
+  const auto& decks = deck_bytes();
+  std::vector<edit::SessionPtr> sessions;
+  for (std::size_t i = 0; i < decks.size(); ++i) {
+    auto session = open_deck(decks[i], mode == kEdited);
+    if (!session) {
+      state.SkipWithError((deck_paths()[i].filename().string() + ": " + session.error()).c_str());
+      return;
+    }
+    sessions.push_back(std::move(*session));
+  }
+  for (auto _ : state)
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      std::string error;
+      if (!save(*sessions[i], &error)) {
+        state.SkipWithError((deck_paths()[i].filename().string() + ": " + error).c_str());
+        return;
+      }
+    }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(decks.size());
+}
+
 void BM_OpenSaveSampleDecks_Velmora(benchmark::State& state) { velmora_pass(state, kUnedited); }
+void BM_SaveSampleDecks_Velmora(benchmark::State& state) { velmora_save_pass(state, kUnedited); }
+void BM_SaveEditedSampleDecks_Velmora(benchmark::State& state) { velmora_save_pass(state, kEdited); }
 void BM_OpenEditSaveSampleDecks_Velmora(benchmark::State& state) { velmora_pass(state, kEdited); }
 void BM_OpenSaveSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, kUnedited); }
 void BM_OpenEditSaveSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, kEdited); }
 
 BENCHMARK(BM_OpenSaveSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEditSaveSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEditedSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSaveSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenEditSaveSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
 

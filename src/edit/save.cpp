@@ -5,16 +5,20 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "edit/baseline.hpp"
+#include "edit/comments.hpp"
 #include "edit/inheritance.hpp"
 #include "edit/reader.hpp"
 #include "edit/records.hpp"
 #include "edit/save_deck_plan.hpp"
 #include "edit/schema.hpp"
+#include "edit/story.hpp"
 #include "json/codecs.hpp"
 #include "json/record_text_reading.hpp"
 #include "json/try.hpp"
@@ -109,8 +113,16 @@ void normalise_parents(std::vector<CommentSnapshot>& comments) {
     if (!keep[i]) comments[i].parentId.reset();
 }
 
-DeckResult<std::vector<CommentSnapshot>> source_comments(
-    const model::PptxPackage& package, const std::unordered_map<std::string_view, std::string>& slide_ids) {
+// The ids the source slides read as, "slide:{m}:{id}".
+std::string source_slide_id(const model::PptxPackage& package, std::size_t m) {
+  return "slide:" + std::to_string(m) + ":" + std::to_string(package.presentation.slides[m].id);
+}
+
+// Called once every source slide has a slide reference.
+DeckResult<std::vector<CommentSnapshot>> source_comments(const model::PptxPackage& package) {
+  std::unordered_map<std::string_view, std::string> slide_ids;
+  for (std::size_t m = 0; m < package.slides.size(); ++m)
+    slide_ids.emplace(package.slides[m].partPath, source_slide_id(package, m));
   std::vector<CommentSnapshot> comments;
   for (std::size_t i = 0; i < package.comments.size(); ++i) {
     const model::Comment& comment = package.comments[i];
@@ -149,34 +161,182 @@ DeckResult<std::vector<CommentSnapshot>> source_comments(
   return comments;
 }
 
+// Source slide m's members without its shapes.
+SlideSnapshot source_outline(const model::PptxPackage& package, std::size_t m) {
+  const model::Slide& slide = package.slides[m];
+  SlideSnapshot snapshot;
+  snapshot.id = source_slide_id(package, m);
+  snapshot.notes = slide.notes;
+  snapshot.sourcePartPath = slide.partPath;
+  snapshot.layoutPartPath = slide.layoutPartPath;
+  snapshot.name = slide.name;
+  return snapshot;
+}
+
+DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m) {
+  if (m >= package.presentation.slides.size())
+    return invalid_deck_state("missing slide reference for slide " + std::to_string(m));
+  const model::Slide& slide = package.slides[m];
+  SlideSnapshot snapshot = source_outline(package, m);
+  const model::Theme chain = pptx::package::resolve_slide_chain(package, slide.partPath, slide.layoutPartPath);
+  snapshot.shapes.reserve(slide.shapes.size());
+  for (std::size_t k = 0; k < slide.shapes.size(); ++k)
+    snapshot.shapes.push_back(
+        VELMORA_TRY(snapshot_source_shape(snapshot.id, std::to_string(k), slide.shapes[k], chain)));
+  inherit_placeholder_transforms(snapshot.shapes,
+                                 find_inheritance_sources(package, slide.partPath, slide.layoutPartPath));
+  return snapshot;
+}
+
+// The slide without its shapes, for the parts of the plan that read only
+// slide members.
+SlideSnapshot outline_of(SlideSnapshot slide) {
+  slide.shapes = {};
+  return slide;
+}
+
+// The source slides a save compares the deck's slides with, by id. A slide
+// that cannot be built (or one of whose shapes cannot) is remembered, so that
+// its failure is reported in source order once the deck itself has been read.
+class SourceSlides {
+ public:
+  explicit SourceSlides(const model::PptxPackage& package)
+      : package_(package), built_(package.slides.size(), false), errors_(package.slides.size()) {
+    const std::size_t named = std::min(package.slides.size(), package.presentation.slides.size());
+    for (std::size_t m = 0; m < named; ++m) by_id_.emplace(source_slide_id(package, m), m);
+  }
+
+  // The position of the source slide with the id.
+  std::optional<std::size_t> find(const std::string& id) const {
+    auto found = by_id_.find(id);
+    if (found == by_id_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Source slide m whole; nothing when it cannot be built.
+  std::optional<SlideSnapshot> build(std::size_t m) {
+    if (errors_[m]) return std::nullopt;
+    built_[m] = true;
+    auto slide = source_slide_snapshot(package_, m);
+    if (!slide) {
+      errors_[m] = std::move(slide).error();
+      return std::nullopt;
+    }
+    return std::move(*slide);
+  }
+
+  // Shape k of source slide m as its slide snapshot holds it; nothing when it
+  // cannot be built. The shapes before it must have been built.
+  std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k) {
+    const model::Slide& slide = package_.slides[m];
+    if (k == 0) {
+      chain_ = pptx::package::resolve_slide_chain(package_, slide.partPath, slide.layoutPartPath);
+      inheritance_ = find_inheritance_sources(package_, slide.partPath, slide.layoutPartPath);
+    }
+    built_[m] = true;
+    auto shape = snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), slide.shapes[k], chain_);
+    if (!shape) {
+      errors_[m] = std::move(shape).error();
+      return std::nullopt;
+    }
+    std::vector<ShapeSnapshot> one;
+    one.push_back(std::move(*shape));
+    inherit_placeholder_transforms(one, inheritance_);
+    return std::move(one[0]);
+  }
+
+  // The first failure in source order, building the slides no deck slide
+  // asked for.
+  DeckResult<void> check_all() {
+    for (std::size_t m = 0; m < built_.size(); ++m) {
+      if (errors_[m]) return std::unexpected(std::move(*errors_[m]));
+      if (!built_[m]) VELMORA_TRY(source_slide_snapshot(package_, m));
+    }
+    return {};
+  }
+
+ private:
+  const model::PptxPackage& package_;
+  std::unordered_map<std::string, std::size_t> by_id_;
+  std::vector<bool> built_;
+  std::vector<std::optional<DeckError>> errors_;
+  model::Theme chain_;
+  InheritanceSources inheritance_;
+};
+
+// The outline of a deck slide read the way read_slide_snapshot reads it,
+// without its shapes.
+SlideSnapshot outline_of(const SlideRecord& record, std::string notes) {
+  SlideSnapshot slide;
+  slide.id = record.id;
+  slide.notes = std::move(notes);
+  slide.sourcePartPath = record.sourcePartPath;
+  slide.layoutPartPath = record.layoutPartPath;
+  slide.name = record.name;
+  return slide;
+}
+
+// The shape with its placeholder transform inherited, as a slide read
+// leaves it.
+ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) {
+  std::vector<ShapeSnapshot> one;
+  one.push_back(std::move(shape));
+  inherit_placeholder_transforms(one, sources);
+  return std::move(one[0]);
+}
+
+// Compares the deck slide with source slide m holding one shape of each at a
+// time: every deck shape is read under the deck read's budget, in order, so
+// each failure and cap comes as a whole-slide read gives it; while all agree
+// so far, the matching source shape is built and compared. Nothing when the
+// slide reads exactly as the source slide; else the deck slide whole, its
+// shapes before the first difference read again under a budget of their own
+// (the deck read has been charged for them).
+DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
+                                                             SlideSnapshot outline, std::size_t m,
+                                                             SourceSlides& sources, const model::PptxPackage& package,
+                                                             ReadBudget& budget) {
+  const model::Slide& source = package.slides[m];
+  const InheritanceSources inheritance =
+      find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath);
+  const std::vector<std::string>& ids = record.shapeIds;
+  bool same = ids.size() == source.shapes.size() && outline.notes == source.notes &&
+              outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath &&
+              outline.name == source.name;
+  std::vector<ShapeSnapshot> shapes;  // once a difference is found
+  if (!same) shapes.reserve(ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    PathSet path;
+    ShapeSnapshot shape =
+        inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, record.chain, budget)), inheritance);
+    if (same) {
+      std::optional<ShapeSnapshot> built = sources.build_shape(m, k);
+      if (built && *built == shape) continue;
+      same = false;
+      shapes.reserve(ids.size());
+      ReadBudget again;
+      for (std::size_t i = 0; i < k; ++i) {
+        PathSet again_path;
+        shapes.push_back(
+            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, record.chain, again)), inheritance));
+      }
+    }
+    shapes.push_back(std::move(shape));
+  }
+  if (same) return std::nullopt;
+  outline.shapes = std::move(shapes);
+  return std::optional<SlideSnapshot>(std::move(outline));
+}
+
 }  // namespace
 
 DeckResult<DeckSnapshot> source_deck_snapshot(const model::PptxPackage& package) {
   DeckSnapshot deck;
-  std::unordered_map<std::string_view, std::string> slide_ids;
-  for (std::size_t m = 0; m < package.slides.size(); ++m) {
-    const model::Slide& slide = package.slides[m];
-    if (m >= package.presentation.slides.size())
-      return invalid_deck_state("missing slide reference for slide " + std::to_string(m));
-    SlideSnapshot snapshot;
-    snapshot.id = "slide:" + std::to_string(m) + ":" + std::to_string(package.presentation.slides[m].id);
-    slide_ids.emplace(slide.partPath, snapshot.id);
-    const model::Theme chain = pptx::package::resolve_slide_chain(package, slide.partPath, slide.layoutPartPath);
-    snapshot.shapes.reserve(slide.shapes.size());
-    for (std::size_t k = 0; k < slide.shapes.size(); ++k)
-      snapshot.shapes.push_back(
-          VELMORA_TRY(snapshot_source_shape(snapshot.id, std::to_string(k), slide.shapes[k], chain)));
-    inherit_placeholder_transforms(snapshot.shapes,
-                                   find_inheritance_sources(package, slide.partPath, slide.layoutPartPath));
-    snapshot.notes = slide.notes;
-    snapshot.sourcePartPath = slide.partPath;
-    snapshot.layoutPartPath = slide.layoutPartPath;
-    snapshot.name = slide.name;
-    deck.slides.push_back(std::move(snapshot));
-  }
+  for (std::size_t m = 0; m < package.slides.size(); ++m)
+    deck.slides.push_back(VELMORA_TRY(source_slide_snapshot(package, m)));
   deck.widthEmu = VELMORA_TRY(deck_size(package.presentation.widthEmu, "widthEmu"));
   deck.heightEmu = VELMORA_TRY(deck_size(package.presentation.heightEmu, "heightEmu"));
-  deck.comments = VELMORA_TRY(source_comments(package, slide_ids));
+  deck.comments = VELMORA_TRY(source_comments(package));
   deck.commentFlavor = package.commentFlavor.value_or(model::CommentFlavor::legacy);
   return deck;
 }
@@ -188,15 +348,89 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
                         "this session carries no source file bytes; open it from the file, or from the update plus "
                         "the source file, to save");
   VELMORA_TRY(check_pending_source(session.document));
-  const DeckSnapshot current = VELMORA_TRY(read_deck_snapshot(session.document, *session.package));
-  const DeckSnapshot baseline = VELMORA_TRY(source_deck_snapshot(*session.package));
+  const model::PptxPackage& package = *session.package;
+  auto txn = session.document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  const crdt::BlockStore& store = txn->store();
+  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+  const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
+  SlideRoots roots;
+  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
+  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
 
-  if (current == baseline) {
-    auto bytes = writer::package_to_bytes(*session.package);
+  // The deck is read one slide at a time, each compared with its source slide
+  // and planned before the next is read, so at most one slide of each deck is
+  // held whole. What the rest of the save needs stays in shape-less outlines.
+  // The failures keep their order: the deck's reads, then the source slides'
+  // (in source order), then the plan's.
+  DeckSnapshot current, baseline;
+  SourceSlides sources(package);
+  std::vector<writer::SlideSave> saves;
+  std::optional<DeckError> plan_error;
+  bool unchanged = true;
+  SeenSet seen;
+  ReadBudget budget;
+  for (const std::string& id : list_array_strings(order)) {
+    if (insert_unique_id(seen, id)) continue;
+    const std::size_t position = current.slides.size();
+    const std::optional<std::size_t> m = plan_error ? std::nullopt : sources.find(id);
+    if (!m) {
+      // A new slide, or a save that already failed: read whole.
+      SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, budget));
+      if (!plan_error) {
+        unchanged = false;
+        auto planned = plan_slide(slide, nullptr, package);
+        if (planned)
+          saves.push_back(std::move(*planned));
+        else
+          plan_error = std::move(planned).error();
+      }
+      current.slides.push_back(outline_of(std::move(slide)));
+      continue;
+    }
+    SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, id));
+    std::string notes = read_slide_notes(record.map, package.slides);
+    SlideSnapshot outline = outline_of(record, std::move(notes));
+    std::optional<SlideSnapshot> slide =
+        VELMORA_TRY(compare_with_source(roots, record, outline, *m, sources, package, budget));
+    if (!slide) {
+      unchanged &= *m == position;
+      saves.push_back(writer::UnchangedSlide{*outline.sourcePartPath});
+      baseline.slides.push_back(source_outline(package, *m));
+    } else if (std::optional<SlideSnapshot> matched = sources.build(*m)) {
+      unchanged = false;
+      auto planned = plan_slide(*slide, &*matched, package);
+      if (planned)
+        saves.push_back(std::move(*planned));
+      else
+        plan_error = std::move(planned).error();
+      baseline.slides.push_back(outline_of(std::move(*matched)));
+    } else {
+      unchanged = false;  // the source slide's failure is reported below
+    }
+    current.slides.push_back(std::move(outline));
+  }
+  current.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
+  current.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
+  current.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
+  current.comments = VELMORA_TRY(list_comments(store));
+
+  VELMORA_TRY(sources.check_all());
+  baseline.widthEmu = VELMORA_TRY(deck_size(package.presentation.widthEmu, "widthEmu"));
+  baseline.heightEmu = VELMORA_TRY(deck_size(package.presentation.heightEmu, "heightEmu"));
+  baseline.comments = VELMORA_TRY(source_comments(package));
+  baseline.commentFlavor = package.commentFlavor.value_or(model::CommentFlavor::legacy);
+
+  if (unchanged && !plan_error && current.slides.size() == package.slides.size() &&
+      current.widthEmu == baseline.widthEmu && current.heightEmu == baseline.heightEmu &&
+      current.commentFlavor == baseline.commentFlavor && current.comments == baseline.comments) {
+    auto bytes = writer::package_to_bytes(package);
     if (!bytes) return deck_failure(DeckErrorKind::Write, bytes.error().display());
     return std::move(*bytes);
   }
-  const writer::SavePlan plan = VELMORA_TRY(write_deck_to_package(current, baseline, source));
+  if (plan_error) return std::unexpected(std::move(*plan_error));
+  const writer::SavePlan plan = finish_plan(std::move(saves), current, baseline, package);
   auto bytes = writer::write_pptx(source, plan);
   if (!bytes) return deck_failure(DeckErrorKind::Write, bytes.error().display());
   return std::move(*bytes);

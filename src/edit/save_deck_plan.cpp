@@ -36,40 +36,6 @@ writer::CommentEntry comment_entry(SavedComment saved) {
   return entry;
 }
 
-DeckResult<std::vector<writer::SlideSave>> plan_slides(const DeckSnapshot& current, const DeckSnapshot& source,
-                                                       const model::PptxPackage& package) {
-  std::unordered_map<std::string_view, const SlideSnapshot*> source_slides;
-  for (const SlideSnapshot& slide : source.slides) source_slides[slide.id] = &slide;
-  std::vector<writer::SlideSave> slides;
-  slides.reserve(current.slides.size());
-  for (const SlideSnapshot& slide : current.slides) {
-    auto found = source_slides.find(slide.id);
-    if (found == source_slides.end()) {
-      writer::NewSlide added{{}, slide.name, slide.layoutPartPath};
-      added.newShapes.reserve(slide.shapes.size());
-      for (const ShapeSnapshot& shape : slide.shapes) added.newShapes.push_back(VELMORA_TRY(write_new_shape(shape)));
-      slides.emplace_back(std::move(added));
-      continue;
-    }
-    if (!slide.sourcePartPath) return deck_failure(DeckErrorKind::Write, "slide " + slide.id + " has no source part");
-    if (*found->second == slide) {
-      slides.emplace_back(writer::UnchangedSlide{*slide.sourcePartPath});
-      continue;
-    }
-    static const model::ShapeList no_shapes;
-    const model::ShapeList* package_shapes = &no_shapes;
-    for (const model::Slide& source_slide : package.slides) {
-      if (source_slide.partPath == *slide.sourcePartPath) {
-        package_shapes = &source_slide.shapes;
-        break;
-      }
-    }
-    auto shapes = VELMORA_TRY(save_shape_tree(slide.shapes, found->second->shapes, *package_shapes));
-    slides.emplace_back(writer::ChangedSlide{*slide.sourcePartPath, std::move(shapes)});
-  }
-  return slides;
-}
-
 // The comments of one slide, in deck order.
 std::vector<const CommentSnapshot*> comments_on(const std::vector<CommentSnapshot>& comments,
                                                 const std::string& slide_id) {
@@ -146,15 +112,37 @@ writer::CommentSave plan_comments(const DeckSnapshot& current, const DeckSnapsho
 
 }  // namespace
 
-DeckResult<writer::SavePlan> write_deck_to_package(const DeckSnapshot& current, const DeckSnapshot& source,
-                                                   const writer::SourcePackage& package) {
+DeckResult<writer::SlideSave> plan_slide(const SlideSnapshot& slide, const SlideSnapshot* source,
+                                         const model::PptxPackage& package) {
+  if (!source) {
+    writer::NewSlide added{{}, slide.name, slide.layoutPartPath};
+    added.newShapes.reserve(slide.shapes.size());
+    for (const ShapeSnapshot& shape : slide.shapes) added.newShapes.push_back(VELMORA_TRY(write_new_shape(shape)));
+    return added;
+  }
+  if (!slide.sourcePartPath) return deck_failure(DeckErrorKind::Write, "slide " + slide.id + " has no source part");
+  if (*source == slide) return writer::UnchangedSlide{*slide.sourcePartPath};
+  static const model::ShapeList no_shapes;
+  const model::ShapeList* package_shapes = &no_shapes;
+  for (const model::Slide& source_slide : package.slides) {
+    if (source_slide.partPath == *slide.sourcePartPath) {
+      package_shapes = &source_slide.shapes;
+      break;
+    }
+  }
+  auto shapes = VELMORA_TRY(save_shape_tree(slide.shapes, source->shapes, *package_shapes));
+  return writer::ChangedSlide{*slide.sourcePartPath, std::move(shapes)};
+}
+
+writer::SavePlan finish_plan(std::vector<writer::SlideSave> slides, const DeckSnapshot& current,
+                             const DeckSnapshot& source, const model::PptxPackage& package) {
   writer::SavePlan plan;
-  plan.slides = VELMORA_TRY(plan_slides(current, source, *package.package));
+  plan.slides = std::move(slides);
 
   std::unordered_set<std::string_view> slide_ids;
   for (const SlideSnapshot& slide : current.slides) slide_ids.insert(slide.id);
   if (!comments_unchanged(current, source, slide_ids))
-    plan.comments = plan_comments(current, source, *package.package, slide_ids);
+    plan.comments = plan_comments(current, source, package, slide_ids);
 
   std::unordered_map<std::string_view, const std::string*> source_notes;
   for (const SlideSnapshot& slide : source.slides) source_notes[slide.id] = &slide.notes;
@@ -167,6 +155,20 @@ DeckResult<writer::SavePlan> write_deck_to_package(const DeckSnapshot& current, 
   }
   if (!notes.empty()) plan.notes = std::move(notes);
   return plan;
+}
+
+DeckResult<writer::SavePlan> write_deck_to_package(const DeckSnapshot& current, const DeckSnapshot& source,
+                                                   const writer::SourcePackage& package) {
+  std::unordered_map<std::string_view, const SlideSnapshot*> source_slides;
+  for (const SlideSnapshot& slide : source.slides) source_slides[slide.id] = &slide;
+  std::vector<writer::SlideSave> slides;
+  slides.reserve(current.slides.size());
+  for (const SlideSnapshot& slide : current.slides) {
+    auto found = source_slides.find(slide.id);
+    slides.push_back(
+        VELMORA_TRY(plan_slide(slide, found == source_slides.end() ? nullptr : found->second, *package.package)));
+  }
+  return finish_plan(std::move(slides), current, source, *package.package);
 }
 
 }  // namespace velmora::edit

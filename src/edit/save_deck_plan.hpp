@@ -14,4 +14,15 @@ namespace velmora::edit {
 DeckResult<pptx::writer::SavePlan> write_deck_to_package(const DeckSnapshot& current, const DeckSnapshot& source,
                                                          const pptx::writer::SourcePackage& package);
 
+// The plan's entry for one deck slide: new when no source slide has its id
+// (`source` null), kept when it equals that source slide, else patched.
+DeckResult<pptx::writer::SlideSave> plan_slide(const SlideSnapshot& slide, const SlideSnapshot* source,
+                                               const pptx::model::PptxPackage& package);
+
+// The plan of slide entries already made, one per deck slide in order, with
+// the comment and notes rewrites. Of the slides only their ids, source parts
+// and notes are read, so shape-less outlines of the two decks will do.
+pptx::writer::SavePlan finish_plan(std::vector<pptx::writer::SlideSave> slides, const DeckSnapshot& current,
+                                   const DeckSnapshot& source, const pptx::model::PptxPackage& package);
+
 }  // namespace velmora::edit

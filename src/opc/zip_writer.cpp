@@ -65,12 +65,34 @@ libdeflate_compressor* shared_compressor() {
   return compressor.get();
 }
 
-// Builds the archive in one growing buffer: each entry's local header and
-// data, then the central directory and the end record. Sizes and offsets stay
-// below 4 GiB (the part list is capped at 512 MiB), so no ZIP64 records are
-// needed.
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndRecordSize = 22;
+
+// Builds the archive in one buffer allocated once, at the size the caller
+// works out before any entry is written: a copied entry takes exactly its
+// stored bytes, a fresh one at most the compressor's bound, so the buffer
+// never moves while it fills. Sizes and offsets stay below 4 GiB (the part
+// list is capped at 512 MiB), so no ZIP64 records are needed.
 class ArchiveWriter {
  public:
+  // Room for the entries' local headers and data, `data_bytes` in all, and
+  // the central directory of `entries` entries with names of `name_bytes`.
+  ArchiveWriter(std::size_t entries, std::size_t name_bytes, std::size_t data_bytes) {
+    out_.reserve(data_bytes + entries * kCentralHeaderSize + name_bytes + kEndRecordSize);
+    records_.reserve(entries);
+  }
+
+  // The most a fresh entry can take: its local header, name and the bound of
+  // its compressed data (no compressor is made for a list without one).
+  static std::size_t fresh_bound(std::string_view name, std::size_t size) {
+    libdeflate_compressor* compressor = shared_compressor();
+    return kLocalHeaderSize + name.size() + (compressor ? libdeflate_deflate_compress_bound(compressor, size) : 0);
+  }
+  static std::size_t copy_size(std::string_view name, const ZipEntry& entry) {
+    return kLocalHeaderSize + name.size() + entry.compressed_size;
+  }
+
   // Compresses straight into the archive buffer behind the entry's header,
   // then writes the compressed size into the header and trims the buffer.
   std::expected<void, std::string> add_fresh(std::string_view name, std::span<const std::uint8_t> data) {
@@ -151,8 +173,6 @@ class ArchiveWriter {
     return std::move(out_);
   }
 
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
-
  private:
   std::expected<void, std::string> add(EntryRecord record, std::span<const std::uint8_t> stored) {
     if (record.name.size() > 0xFFFF) return std::unexpected("invalid Zip archive: entry name too long");
@@ -208,7 +228,12 @@ std::optional<std::string> validate_package_parts(std::span<const OutputPart> pa
 std::expected<std::vector<std::uint8_t>, std::string> write_package(std::span<const OutputPart> parts,
                                                                     EntryKeyFunction entry_key) {
   if (auto invalid = validate_package_parts(parts, entry_key)) return std::unexpected(std::move(*invalid));
-  ArchiveWriter writer;
+  std::size_t names = 0, data = 0;
+  for (const OutputPart& part : parts) {
+    names += part.name.size();
+    data += ArchiveWriter::fresh_bound(part.name, part.data.size());
+  }
+  ArchiveWriter writer(parts.size(), names, data);
   for (const OutputPart& part : parts)
     if (auto written = writer.add_fresh(part.name, part.data); !written) return std::unexpected(written.error());
   return std::move(writer).finish();
@@ -221,15 +246,26 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
   auto archive = ZipArchive::open(source);
   if (!archive || archive->entry_count() > kMaxZipEntries) return write_package(parts, entry_key);
   const ZipEntryIndex index(*archive);
-  ArchiveWriter writer;
-  writer.reserve(source.size());
-  for (const OutputPart& part : parts) {
+  // The source entry each part is copied from, or null for a fresh entry;
+  // decided first so the archive's size is known before it is written.
+  std::vector<const ZipEntry*> copies(parts.size(), nullptr);
+  std::size_t names = 0, data = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const OutputPart& part = parts[i];
     const ZipEntry* entry = index.find(part.name);
     const bool directory = entry && !entry->name.empty() && (entry->name.back() == '/' || entry->name.back() == '\\');
     const bool identical =
         entry && !directory &&
         (part.source_bytes ? entry->uncompressed_size == part.data.size() : archive->content_equals(*entry, part.data));
-    auto written = identical ? writer.add_copy(part.name, *entry, archive->compressed_data(*entry))
+    if (identical) copies[i] = entry;
+    names += part.name.size();
+    data += identical ? ArchiveWriter::copy_size(part.name, *entry)
+                      : ArchiveWriter::fresh_bound(part.name, part.data.size());
+  }
+  ArchiveWriter writer(parts.size(), names, data);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const OutputPart& part = parts[i];
+    auto written = copies[i] ? writer.add_copy(part.name, *copies[i], archive->compressed_data(*copies[i]))
                              : writer.add_fresh(part.name, part.data);
     if (!written) return std::unexpected(written.error());
   }

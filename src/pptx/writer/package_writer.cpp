@@ -34,12 +34,52 @@ std::expected<void, PackageError> find_removed_slides(WritePass& pass, const Sav
   return {};
 }
 
+// A byte string equal for two elements exactly when their names, attributes
+// and child trees are equal: every name, value and text is length-prefixed
+// and every element gives its attribute and child counts. Far smaller than a
+// copy of the tree, it tells whether the writers changed a part.
+std::string tree_fingerprint(const xml::XmlElement& root) {
+  std::string out;
+  const auto count = [&out](std::size_t n) {
+    const auto value = static_cast<std::uint32_t>(n);
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  const auto put = [&](std::string_view text) {
+    count(text.size());
+    out += text;
+  };
+  std::vector<const xml::XmlNode*> stack;
+  const auto element = [&](const xml::XmlElement& e) {
+    out += 'E';
+    put(e.name);
+    count(e.attributes.size());
+    for (const auto& [name, value] : e.attributes) {
+      put(name);
+      put(value);
+    }
+    count(e.children.size());
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back(&*it);
+  };
+  element(root);
+  while (!stack.empty()) {
+    const xml::XmlNode* node = stack.back();
+    stack.pop_back();
+    if (const std::string* text = node->text()) {
+      out += 'T';
+      put(*text);
+    } else {
+      element(*node->element());
+    }
+  }
+  return out;
+}
+
 std::expected<void, PackageError> write_changed_slide(WritePass& pass, const ChangedSlide& entry) {
   const std::string& path = entry.sourcePartPath;
   if (!pass.staging.is_source_part(path)) return std::unexpected(PackageError::missing_part(path));
   std::optional<xml::XmlElement> parsed = VELMORA_TRY(parse_current_part(pass.staging, path, pass.budget));
   xml::XmlElement root = std::move(*parsed);
-  const xml::XmlElement original = root;
+  const std::string original = tree_fingerprint(root);
   const model::Theme theme = package::resolve_slide_chain(pass.package(), path, std::nullopt);
   const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
   // Without any readable id the first new shape takes 2: id 1 belongs to
@@ -63,9 +103,7 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
       next_id,      &theme,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
       pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
-  if (root.name != original.name || root.attributes != original.attributes ||
-      !xml::xml_nodes_eq(root.children, original.children))
-    put_xml_part(pass.staging, path, root);
+  if (tree_fingerprint(root) != original) put_xml_part(pass.staging, path, root);
   return {};
 }
 

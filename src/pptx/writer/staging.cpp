@@ -59,20 +59,33 @@ void put_xml_part(PartStaging& staging, std::string_view name, const xml::XmlEle
   put_part(staging, name, serialize_part(root));
 }
 
-std::optional<std::vector<std::uint8_t>> read_current_part_bytes(const PartStaging& staging, std::string_view name) {
-  if (auto it = staging.rewrites().find(std::string(name)); it != staging.rewrites().end()) return it->second;
+namespace {
+
+// The bytes read_current_part_bytes gives, borrowed from the staging (valid
+// until the part is staged again).
+std::optional<std::span<const std::uint8_t>> current_part_view(const PartStaging& staging, std::string_view name) {
+  if (auto it = staging.rewrites().find(std::string(name)); it != staging.rewrites().end())
+    return std::span<const std::uint8_t>(it->second);
   for (const opc::PackagePart& part : staging.added())
-    if (part.name == name) return part.data;
-  if (const opc::PackagePart* part = staging.source_part(name)) return part->data;
+    if (part.name == name) return std::span<const std::uint8_t>(part.data);
+  if (const opc::PackagePart* part = staging.source_part(name)) return std::span<const std::uint8_t>(part->data);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> read_current_part_bytes(const PartStaging& staging, std::string_view name) {
+  auto bytes = current_part_view(staging, name);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::expected<std::optional<xml::XmlElement>, PackageError> parse_current_part(const PartStaging& staging,
                                                                                std::string_view name,
                                                                                ParseBudget& budget) {
-  std::optional<std::vector<std::uint8_t>> bytes = read_current_part_bytes(staging, name);
+  auto bytes = current_part_view(staging, name);
   if (!bytes) return std::optional<xml::XmlElement>{};
-  auto root = xml::parse_xml_part(std::span<const std::uint8_t>(*bytes), name, budget);
+  auto root = xml::parse_xml_part(*bytes, name, budget);
   if (!root) return std::unexpected(std::move(root).error());
   return std::optional<xml::XmlElement>(std::move(*root));
 }

@@ -7,9 +7,13 @@
 #include "deck_fixture.hpp"
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
+#include "edit/save_deck_plan.hpp"
 #include "edit/schema.hpp"
+#include "edit/shape_edits.hpp"
+#include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
 #include "pptx/package/loader.hpp"
+#include "pptx/writer/package_writer.hpp"
 #include "sample_decks.hpp"
 
 using namespace velmora;
@@ -87,6 +91,80 @@ TEST(SaveDeck, PendingSourceRunsRefuseTheSave) {
                                            "and saving now would drop it")
         << label;
   }
+}
+
+// The save from whole-deck snapshots of the session and of its source: the
+// bytes a slide-by-slide save must give.
+std::vector<std::uint8_t> whole_deck_save(const DeckSession& session) {
+  auto current = read_deck_snapshot(session.document, *session.package);
+  auto baseline = source_deck_snapshot(*session.package);
+  EXPECT_TRUE(current && baseline);
+  if (!current || !baseline) return {};
+  if (*current == *baseline)
+    return pptx::writer::package_to_bytes(*session.package).value_or(std::vector<std::uint8_t>{});
+  const auto source = pptx::writer::source_package_of(*session.package);
+  auto plan = write_deck_to_package(*current, *baseline, source);
+  EXPECT_TRUE(plan) << plan.error().display();
+  if (!plan) return {};
+  return pptx::writer::write_pptx(source, *plan).value_or(std::vector<std::uint8_t>{});
+}
+
+TEST(SaveDeck, SlideBySlideSavesWhatWholeDeckSnapshotsSave) {
+  using Edit = std::function<void(DeckSession&, const DeckSnapshot&)>;
+  const auto first_story = [](const DeckSnapshot& deck) -> std::string {
+    for (const auto& slide : deck.slides)
+      for (const auto& shape : slide.shapes)
+        if (!shape.textStories.empty()) return shape.textStories[0].id;
+    return {};
+  };
+  const std::vector<std::pair<std::string, Edit>> edits = {
+      {"none", [](DeckSession&, const DeckSnapshot&) {}},
+      {"typed",
+       [&](DeckSession& s, const DeckSnapshot& d) {
+         const std::string story = first_story(d);
+         if (!story.empty()) ASSERT_TRUE(edit_insert_text(s, EditOrigin::local, story, 0, "x", TextStyle{}));
+       }},
+      {"last slide first",
+       [](DeckSession& s, const DeckSnapshot& d) {
+         ASSERT_TRUE(edit_move_slide(s, EditOrigin::local, d.slides.back().id, 0));
+       }},
+      {"first slide removed, a shape of the last moved",
+       [](DeckSession& s, const DeckSnapshot& d) {
+         ASSERT_TRUE(edit_delete_slide(s, EditOrigin::local, d.slides.front().id));
+         const SlideSnapshot& last = d.slides.back();
+         if (last.shapes.empty()) return;
+         // Some shapes refuse a move (no usable size); the save is compared
+         // either way.
+         const ShapeSnapshot& shape = last.shapes.back();
+         (void)edit_set_shape_rect(s, EditOrigin::local, last.id, shape.id,
+                                   Rect{shape.x + 12700, shape.y, shape.width, shape.height});
+       }},
+      {"slide added",
+       [](DeckSession& s, const DeckSnapshot& d) {
+         ASSERT_TRUE(
+             edit_insert_slide(s, EditOrigin::local, static_cast<std::uint32_t>(d.slides.size()), std::nullopt));
+       }},
+  };
+  std::size_t saved_decks = 0;
+  for (const auto& path : test::sample_deck_paths()) {
+    const auto bytes = test::read_file_bytes(path);
+    for (const auto& [label, edit] : edits) {
+      SCOPED_TRACE(path.filename().string() + ": " + label);
+      auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+      ASSERT_TRUE(package);
+      auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+      ASSERT_TRUE(session);
+      auto deck = read_deck_snapshot((*session)->document, *(*session)->package);
+      ASSERT_TRUE(deck);
+      if (deck->slides.size() < 2) break;
+      edit(**session, *deck);
+      auto saved = save_deck_to_pptx(**session);
+      ASSERT_TRUE(saved) << saved.error().display();
+      EXPECT_TRUE(*saved == whole_deck_save(**session));
+      ++saved_decks;
+    }
+  }
+  EXPECT_GT(saved_decks, 0u);
 }
 
 TEST(SourceDeckSnapshot, SlideReferencesAndSizes) {

@@ -38,6 +38,32 @@ TEST(PackageWriter, UnchangedPlanEmitsEverySourcePartAsItWas) {
   for (const auto& part : deck.parts) EXPECT_EQ(out[part.name], text_of(deck, part.name)) << part.name;
 }
 
+TEST(PackageWriter, AChangedSlideIsRewrittenOnlyWhenItsTreeChanges) {
+  // The root already declares every prefix the writers use, so keeping the
+  // one shape leaves the tree as it was read.
+  const std::string slide =
+      R"(<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+      R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><p:cSld><p:spTree>)"
+      R"(<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>)"
+      R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="a"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>)"
+      R"(</p:spTree></p:cSld></p:sld>)";
+  struct Case {
+    std::vector<writer::ShapeWrite> writes;
+    bool rewritten;
+  };
+  const std::vector<Case> cases = {{{writer::ShapeWrite{writer::KeepShape{0}}}, false}, {{}, true}};
+  for (const Case& c : cases) {
+    DeckFixture deck;
+    for (auto& part : deck.parts)
+      if (part.name == "ppt/slides/slide7.xml") part.data.assign(slide.begin(), slide.end());
+    auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
+                            writer::ChangedSlide{"ppt/slides/slide7.xml", c.writes}}});
+    EXPECT_EQ(out["ppt/slides/slide7.xml"] != slide, c.rewritten) << out["ppt/slides/slide7.xml"];
+    EXPECT_EQ(out["ppt/slides/slide7.xml"].find("<p:sp>") != std::string::npos, !c.rewritten);
+  }
+}
+
 TEST(PackageWriter, RemovingASlideDropsWhatOnlyItReachedAndItsReferences) {
   DeckFixture deck;
   auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide7.xml")}});
