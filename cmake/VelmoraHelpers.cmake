@@ -1,20 +1,44 @@
-# velmora_component(<name> [DEPENDS ...])
+# The standard headers nearly every source of the engine includes. With the
+# record descriptions (json/record.hpp) and each component's own heavy headers
+# they are compiled once per target into a precompiled header: parsing them
+# is most of a source file's compile time, and the build must fit a two-core
+# CI machine. Configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check
+# that each file includes what it uses.
+set(VELMORA_COMMON_HEADERS
+    <algorithm> <array> <cstdint> <expected> <functional> <map> <memory> <optional>
+    <span> <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>)
+
+# velmora_precompile(<target> [<header below src/> ...])
+#   Precompiles the common headers, json/record.hpp and the given headers for
+#   the target's own sources.
+function(velmora_precompile target)
+  set(headers)
+  foreach(header json/record.hpp ${ARGN})
+    list(APPEND headers ${PROJECT_SOURCE_DIR}/src/${header})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${VELMORA_COMMON_HEADERS} ${headers})
+endfunction()
+
+# velmora_component(<name> [DEPENDS ...] [PRECOMPILE <header> ...])
 #   Declares the static library velmora_<name> from every .cpp file below
 #   src/<name>/ (except src/python, which builds the module itself). Headers are
-#   included as "<component>/<path>.hpp" from src/.
+#   included as "<component>/<path>.hpp" from src/. PRECOMPILE names the
+#   component's most included heavy headers (paths below src/); its sources
+#   and its tests share them precompiled.
 function(velmora_component name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(sources)
     add_library(velmora_${name} STATIC ${sources})
     target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPENDS})
+    velmora_precompile(velmora_${name} ${ARG_PRECOMPILE})
   else()
     add_library(velmora_${name} INTERFACE)
     target_include_directories(velmora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(velmora_${name} INTERFACE ${ARG_DEPENDS})
   endif()
-  velmora_component_tests(${name})
+  velmora_component_tests(${name} ${ARG_PRECOMPILE})
 endfunction()
 
 # velmora_test_settings(<target>)
@@ -22,10 +46,9 @@ endfunction()
 #   corpus locations, GoogleTest, and two build-time savings. In the optimised
 #   configurations the test code itself is compiled at -O1: the engine's
 #   libraries keep their -O3, and the test bodies (assertion macros, fixtures)
-#   compile in half the time. GoogleTest and the standard headers come from
-#   one precompiled header shared by every test (velmora_test_pch); configure
-#   with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that each test file
-#   includes what it uses.
+#   compile in half the time. GoogleTest, the common headers and the
+#   component's heavy headers come from one precompiled header shared by the
+#   component's tests (velmora_test_pch_<component>).
 function(velmora_test_settings target)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cpp)
@@ -35,25 +58,28 @@ function(velmora_test_settings target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
-# The target that owns the tests' precompiled header: an executable built
-# with exactly the tests' settings, so that every test can reuse its header.
-function(velmora_test_pch_target)
-  if(TARGET velmora_test_pch)
-    return()
-  endif()
-  set(source ${PROJECT_BINARY_DIR}/velmora_test_pch.cpp)
+# velmora_test_pch_target(<name> [<header> ...])
+#   The target that owns the precompiled header of component <name>'s tests:
+#   an executable built with exactly those tests' settings (so that each test
+#   can reuse its header), holding GoogleTest, the common headers and the
+#   component's own precompiled headers.
+function(velmora_test_pch_target name)
+  set(target velmora_test_pch_${name})
+  set(source ${PROJECT_BINARY_DIR}/${target}.cpp)
   if(NOT EXISTS ${source})
     file(WRITE ${source} "// Owner of the tests' precompiled header.\n")
   endif()
-  add_executable(velmora_test_pch ${source})
-  velmora_test_settings(velmora_test_pch)
-  target_precompile_headers(velmora_test_pch PRIVATE
-    <gtest/gtest.h>
-    <algorithm> <array> <cstdint> <expected> <functional> <map> <memory> <optional>
-    <span> <string> <string_view> <tuple> <utility> <variant> <vector>)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE velmora_${name})
+  velmora_test_settings(${target})
+  set(headers)
+  foreach(header json/record.hpp ${ARGN})
+    list(APPEND headers ${PROJECT_SOURCE_DIR}/src/${header})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${VELMORA_COMMON_HEADERS} ${headers})
 endfunction()
 
-# velmora_component_tests(<name>)
+# velmora_component_tests(<name> [<precompiled header> ...])
 #   Every tests/cpp/<name>/**/*.cpp file becomes one GoogleTest executable
 #   test_<name>_<path> (the path below tests/cpp/<name>, folders joined by
 #   "_"), linked to velmora_<name> and registered with CTest. The folders
@@ -64,10 +90,13 @@ function(velmora_component_tests name)
   if(NOT VELMORA_BUILD_TESTS)
     return()
   endif()
-  velmora_test_pch_target()
   set(root ${PROJECT_SOURCE_DIR}/tests/cpp/${name})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*.cpp)
   list(FILTER tests EXCLUDE REGEX "/tests/cpp/python/embedded/")
+  if(NOT tests)
+    return()
+  endif()
+  velmora_test_pch_target(${name} ${ARGN})
   foreach(test_source ${tests})
     file(RELATIVE_PATH relative ${root} ${test_source})
     string(REGEX REPLACE "\\.cpp$" "" stem ${relative})
@@ -76,7 +105,7 @@ function(velmora_component_tests name)
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE velmora_${name})
     velmora_test_settings(${target})
-    target_precompile_headers(${target} REUSE_FROM velmora_test_pch)
+    target_precompile_headers(${target} REUSE_FROM velmora_test_pch_${name})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   endforeach()
 endfunction()
