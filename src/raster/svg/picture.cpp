@@ -113,14 +113,7 @@ std::expected<PreparedSvg, SvgReason> render_svg_picture(std::string_view bytes,
 }
 
 void unpremultiply_svg_pixels(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    const std::uint8_t a = rgba[i + 3];
-    if (a == 255 || rgba[i] > a || rgba[i + 1] > a || rgba[i + 2] > a) continue;
-    if (a == 0) continue;  // all channels are zero already
-    const double scale = a / 255.0;
-    for (int c = 0; c < 3; ++c)
-      rgba[i + c] = static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, rgba[i + c] / scale + 0.5)));
-  }
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) unpremultiply_svg_pixel(rgba.data() + i);
 }
 
 }  // namespace velmora::raster::svg
