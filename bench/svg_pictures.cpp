@@ -118,9 +118,10 @@ XmlDocument parse(std::string_view text) {
 void checks(benchmark::State& state, const Picture& p) {
   for (auto _ : state) {
     SvgReason code = check_svg_markup(p.text);
-    std::string text = *rewrite_svg_tree(parse(p.text));
+    std::vector<SvgWrittenPath> paths;
+    std::string text = *rewrite_svg_tree(parse(p.text), &paths);
     code = check_svg_markup(text);
-    code = audit_svg(parse(text));
+    code = audit_svg(parse(text), {text, paths});
     benchmark::DoNotOptimize(code);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.text.size()));

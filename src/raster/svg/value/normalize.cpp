@@ -26,12 +26,7 @@ void write_path_data(std::string& out, std::string_view value) {
   while (!reader.at_end()) {
     auto seg = reader.next();
     if (!seg) break;
-    out.push_back(seg->relative ? static_cast<char>(seg->command | 0x20) : seg->command);
-    const int n = path_command_arity(seg->command);
-    for (int i = 0; i < n; ++i) {
-      if (i) out.push_back(' ');
-      write_svg_number(out, seg->v[i]);
-    }
+    write_svg_path_segment(out, *seg);
   }
 }
 

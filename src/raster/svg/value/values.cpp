@@ -1,6 +1,7 @@
 #include "raster/svg/value/values.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -291,6 +292,63 @@ bool contains_ascii_nocase(std::string_view text, std::string_view needle) {
   return false;
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The run of decimal digits at `b` (eight bytes must be readable), read
+// eight bytes at once: the digit count (8 when the run is longer than 7)
+// and, below 8, their value.
+int eight_digits(const char* b, std::uint64_t& value) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t x;
+  std::memcpy(&x, b, 8);
+  x ^= 0x3030303030303030u;  // digits become 0 to 9
+  // The top bit marks a byte above 9.
+  const std::uint64_t above = (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+  const int count = above ? std::countr_zero(above) / 8 : 8;
+  if (count == 0 || count == 8) {
+    value = 0;
+    return count;
+  }
+  // The digits moved to the high bytes read as an eight-digit number with
+  // leading zeros: pairs, then fours, then all eight.
+  x <<= 8 * (8 - count);
+  x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+  x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+  value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+  return count;
+}
+
+// Numbers of at most seven digits before and after the point and no
+// exponent, with eight bytes to read at each digit run; false leaves the
+// number to the general reader. One rounding, as there.
+bool read_short_number(const char* b, std::size_t n, std::size_t p, bool negative, double& out, std::size_t& end) {
+  if (n - p < 8) return false;
+  std::uint64_t whole = 0, fraction = 0;
+  const int digits = eight_digits(b + p, whole);
+  if (digits == 8) return false;
+  p += static_cast<std::size_t>(digits);
+  int scale = 0;
+  if (p < n && b[p] == '.') {
+    if (n - p - 1 < 8) return false;
+    scale = eight_digits(b + p + 1, fraction);
+    if (scale == 8 || (digits == 0 && scale == 0)) return false;
+    p += 1 + static_cast<std::size_t>(scale);
+  } else if (digits == 0) {
+    return false;
+  }
+  if (p < n && (b[p] == 'e' || b[p] == 'E')) return false;
+  double x = static_cast<double>(whole * static_cast<std::uint64_t>(kPowersOfTen[scale]) + fraction);
+  if (scale) x /= kPowersOfTen[scale];
+  out = negative ? -x : x;
+  end = p;
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s) {
   // One scan finds the extent and gathers up to 15 significant digits; a
   // number within them and a small exponent is exact as m x 10^e with one
@@ -300,6 +358,7 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
   std::size_t p = 0;
   const bool negative = n > 0 && b[0] == '-';
   if (n > 0 && (b[0] == '+' || b[0] == '-')) ++p;
+  if (double x; read_short_number(b, n, p, negative, x, p)) return std::pair{x, p};
   std::uint64_t mantissa = 0;
   int digits = 0, scale = 0;
   bool exact = true;
@@ -349,11 +408,9 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
       scale += exp_negative ? -exponent : exponent;
     }
   }
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (exact && (mantissa == 0 || (scale >= -22 && scale <= 22))) {
     double x = static_cast<double>(mantissa);
-    if (mantissa != 0) x = scale < 0 ? x / kPowers[-scale] : x * kPowers[scale];
+    if (mantissa != 0) x = scale < 0 ? x / kPowersOfTen[-scale] : x * kPowersOfTen[scale];
     return std::pair{negative ? -x : x, p};
   }
   std::size_t from = s[0] == '+' ? 1 : 0;
@@ -536,27 +593,6 @@ std::optional<Matrix> parse_svg_transform(std::string_view s) {
   return m;
 }
 
-int path_command_arity(char c) {
-  switch (c) {
-    case 'M':
-    case 'L':
-    case 'T':
-      return 2;
-    case 'H':
-    case 'V':
-      return 1;
-    case 'C':
-      return 6;
-    case 'S':
-    case 'Q':
-      return 4;
-    case 'A':
-      return 7;
-    default:
-      return 0;
-  }
-}
-
 bool PathReader::at_end() {
   while (pos_ < s_.size() && is_wsp(s_[pos_])) ++pos_;
   return pos_ >= s_.size();
@@ -564,6 +600,17 @@ bool PathReader::at_end() {
 
 bool PathReader::number(double& out, bool first) {
   pos_ = first ? skip_space(s_, pos_) : skip_comma_space(s_, pos_);
+  // Most path numbers are short: read in line, without the general reader.
+  const char* b = s_.data();
+  const std::size_t n = s_.size();
+  if (pos_ < n) {
+    const bool negative = b[pos_] == '-';
+    const std::size_t digits = pos_ + (negative || b[pos_] == '+' ? 1 : 0);
+    if (std::size_t end; read_short_number(b, n, digits, negative, out, end)) {
+      pos_ = end;
+      return true;
+    }
+  }
   auto num = read_svg_number(s_.substr(pos_));
   if (!num) return false;
   out = num->first;

@@ -80,7 +80,26 @@ struct PathSegment {
 };
 
 // Number of values a path command carries.
-int path_command_arity(char upper);
+inline int path_command_arity(char c) {
+  switch (c) {
+    case 'M':
+    case 'L':
+    case 'T':
+      return 2;
+    case 'H':
+    case 'V':
+      return 1;
+    case 'C':
+      return 6;
+    case 'S':
+    case 'Q':
+      return 4;
+    case 'A':
+      return 7;
+    default:
+      return 0;
+  }
+}
 
 // Reads path data segment by segment, carrying the previous command so
 // that repeated coordinates form segments of their own.

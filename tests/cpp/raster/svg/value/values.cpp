@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <string>
+
 #include "raster/svg/value/normalize.hpp"
 #include "raster/svg/value/writers.hpp"
 
@@ -33,6 +36,39 @@ TEST(SvgValues, NumberReadingStopsWhereTheGrammarEnds) {
     EXPECT_EQ(r->second, used) << text;
   }
   for (std::string_view bad : {"", ".", "-", "e5", "1e400", "-1e309"}) EXPECT_FALSE(read_svg_number(bad)) << bad;
+}
+
+TEST(SvgValues, ShortNumbersReadAlikeWithAndWithoutBytesAfterThem) {
+  // Eight bytes after a digit run take the eight-at-once reader; the bare
+  // text takes the general one.
+  for (std::string_view text : {"0",
+                                "7",
+                                "-0",
+                                "+12",
+                                "1234567",
+                                "12345678",
+                                "0012.50",
+                                "5.",
+                                ".5",
+                                "-.25",
+                                "3.1415926",
+                                "1234567.1234567",
+                                "1234567.12345678",
+                                "0.0000001",
+                                "12e3",
+                                "1.5E-2",
+                                "9999999.9999999",
+                                "-8388607.5",
+                                "1.",
+                                "00000000001"}) {
+    const std::string padded = std::string(text) + " L 1234567 ";
+    auto bare = read_svg_number(text), long_text = read_svg_number(padded);
+    ASSERT_TRUE(bare && long_text) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(bare->first), std::bit_cast<std::uint64_t>(long_text->first)) << text;
+    EXPECT_EQ(bare->second, text.size()) << text;
+    EXPECT_EQ(long_text->second, text.size()) << text;
+  }
+  for (std::string_view bad : {".", "-", "+.", "-x"}) EXPECT_FALSE(read_svg_number(std::string(bad) + "        "));
 }
 
 TEST(SvgValues, ColoursReadInEveryForm) {
