@@ -77,6 +77,10 @@ struct PathSegment {
   char command = 'M';  // upper case: M L H V C S Q T A Z
   bool relative = false;
   std::array<double, 7> v{};
+  // The segment as written when that is already its canonical form (its
+  // own letter, single spaces, each number as the canonical writer would
+  // put it); empty otherwise.
+  std::string_view canonical_text;
 };
 
 // Number of values a path command carries.
@@ -112,9 +116,6 @@ class PathReader {
   std::optional<PathSegment> next();
 
  private:
-  bool number(double& out, bool first);
-  bool flag(double& out);
-
   std::string_view s_;
   std::size_t pos_ = 0;
   char previous_ = 0;  // previous command letter as written, 0 before the first

@@ -39,6 +39,10 @@ void write_svg_length(std::string& out, double number, LengthUnit unit) {
 }
 
 void write_svg_path_segment(std::string& out, const PathSegment& seg) {
+  if (!seg.canonical_text.empty()) {
+    out.append(seg.canonical_text);
+    return;
+  }
   // Gathered first and appended once.
   char buf[8 + 7 * 33];
   char* p = buf;

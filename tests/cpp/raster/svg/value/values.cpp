@@ -71,6 +71,51 @@ TEST(SvgValues, ShortNumbersReadAlikeWithAndWithoutBytesAfterThem) {
   for (std::string_view bad : {".", "-", "+.", "-x"}) EXPECT_FALSE(read_svg_number(std::string(bad) + "        "));
 }
 
+TEST(SvgValues, PathSegmentsAlreadyCanonicalAreKeptAsWritten) {
+  // A segment read in canonical form is copied; the copy must be what
+  // writing its values gives. Eight bytes follow each number here, so the
+  // short reader sees them all.
+  const std::pair<std::string_view, bool> cases[] = {
+      {"M10 20", true},
+      {"L-5 0.5", true},
+      {"l1234567 9999999.9999999", true},
+      {"c1.05 -0.25 3 4 5 6", true},
+      {"A5 5 0 1 1 10 10", true},
+      {"z", true},
+      {"Q0.00001 1 2 3", true},
+      {"L0.000001 1", false},
+      {"L-0 1", false},
+      {"L+5 1", false},
+      {"L05 1", false},
+      {"L5. 1", false},
+      {"L.5 1", false},
+      {"L2.50 1", false},
+      {"L1.0 1", false},
+      {"L5,1", false},
+      {"L5  1", false},
+      {"L 5 1", false},
+      {"L5-1", false},
+      {"L12345678 1", false},
+      {"L1e2 1", false},
+      {"A5 5 0 11 10 10", false},
+      {"L1\t1", false},
+  };
+  for (auto [text, kept] : cases) {
+    std::string data = "M0 0 " + std::string(text) + "        ";
+    PathReader reader(data);
+    ASSERT_TRUE(reader.next());
+    auto seg = reader.next();
+    ASSERT_TRUE(seg) << text;
+    EXPECT_EQ(!seg->canonical_text.empty(), kept) << text;
+    std::string copied, written;
+    write_svg_path_segment(copied, *seg);
+    seg->canonical_text = {};
+    write_svg_path_segment(written, *seg);
+    EXPECT_EQ(copied, written) << text;
+    if (kept) EXPECT_EQ(copied, text);
+  }
+}
+
 TEST(SvgValues, ColoursReadInEveryForm) {
   const std::pair<std::string_view, Rgba> cases[] = {
       {"red", {255, 0, 0, 255}},
