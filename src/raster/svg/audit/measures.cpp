@@ -149,9 +149,8 @@ std::expected<SvgPathMeasure, SvgReason> SvgPathMeasurer::finish() const {
 std::expected<SvgPathMeasure, SvgReason> measure_svg_path_data(std::string_view text) {
   SvgPathMeasurer measurer;
   PathReader reader(text);
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg || !measurer.add(*seg)) break;
+  PathSegment seg;
+  while (reader.read(seg) && measurer.add(seg)) {
   }
   return measurer.finish();
 }

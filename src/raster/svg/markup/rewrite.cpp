@@ -188,11 +188,10 @@ void Rewriter::write_measured_path_data(std::string_view value) {
   const std::size_t offset = out_.size();
   SvgPathMeasurer measurer;
   PathReader reader(value);
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg) break;
-    write_svg_path_segment(out_, *seg);
-    measurer.add(*seg);  // once over budget, the rest is only written
+  PathSegment seg;
+  while (reader.read(seg)) {
+    write_svg_path_segment(out_, seg);
+    measurer.add(seg);  // once over budget, the rest is only written
   }
   paths_->push_back({offset, out_.size() - offset, measurer.finish()});
 }

@@ -23,11 +23,8 @@ SvgReason write_reference(std::string& out, std::string_view id, std::string_vie
 
 void write_path_data(std::string& out, std::string_view value) {
   PathReader reader(value);
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg) break;
-    write_svg_path_segment(out, *seg);
-  }
+  PathSegment seg;
+  while (reader.read(seg)) write_svg_path_segment(out, seg);
 }
 
 }  // namespace

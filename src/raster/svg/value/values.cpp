@@ -299,15 +299,16 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 // The run of decimal digits at `b` (eight bytes must be readable), read
 // eight bytes at once: the digit count (8 when the run is longer than 7)
-// and, below 8, their value.
-[[gnu::always_inline]] inline int eight_digits(const char* b, std::uint64_t& value) {
+// and, below 8, their value and the byte after them.
+[[gnu::always_inline]] inline int eight_digits(const char* b, std::uint64_t& value, char& after) {
   static_assert(std::endian::native == std::endian::little);
-  std::uint64_t x;
-  std::memcpy(&x, b, 8);
-  x ^= 0x3030303030303030u;  // digits become 0 to 9
+  std::uint64_t raw;
+  std::memcpy(&raw, b, 8);
+  std::uint64_t x = raw ^ 0x3030303030303030u;  // digits become 0 to 9
   // The top bit marks a byte above 9.
   const std::uint64_t above = (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
   const int count = above ? std::countr_zero(above) / 8 : 8;
+  after = static_cast<char>(raw >> (8 * (count & 7)));
   // The digits moved to the high bytes read as an eight-digit number with
   // leading zeros: pairs, then fours, then all eight.
   x = count == 0 ? 0 : x << (8 * (8 - count));
@@ -332,14 +333,15 @@ constexpr std::uint64_t kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 
   constexpr std::size_t kNone = std::string_view::npos;
   if (n - p < 8) return kNone;
   std::uint64_t whole, fraction;
-  const int digits = eight_digits(b + p, whole);
+  char after;
+  const int digits = eight_digits(b + p, whole, after);
   if (digits == 8) return kNone;
   canonical = digits == 1 || (digits > 1 && b[p] != '0');
   p += static_cast<std::size_t>(digits);
   double x;
-  if (p < n && b[p] == '.') {
+  if (after == '.') {
     if (n - p - 1 < 8) return kNone;
-    const int scale = eight_digits(b + p + 1, fraction);
+    const int scale = eight_digits(b + p + 1, fraction, after);
     if (scale == 8 || (digits == 0 && scale == 0)) return kNone;
     p += 1 + static_cast<std::size_t>(scale);
     const std::uint64_t scaled = whole * kWholePowersOfTen[scale] + fraction;
@@ -350,7 +352,7 @@ constexpr std::uint64_t kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 
     canonical = canonical && !(negative && whole == 0);
     x = static_cast<double>(whole);
   }
-  if (p < n && (b[p] == 'e' || b[p] == 'E')) return kNone;
+  if ((after | 0x20) == 'e') return kNone;
   out = negative ? -x : x;
   return p;
 }
@@ -648,8 +650,9 @@ std::size_t path_flag(std::string_view s, std::size_t p, double& out, bool& cano
 
 }  // namespace
 
-std::optional<PathSegment> PathReader::next() {
-  if (at_end()) return std::nullopt;
+bool PathReader::read(PathSegment& seg) {
+  while (pos_ < s_.size() && is_wsp(s_[pos_])) ++pos_;  // as at_end()
+  if (pos_ >= s_.size()) return false;
   const std::size_t start = pos_;
   std::size_t p = start;
   char written;
@@ -659,26 +662,31 @@ std::optional<PathSegment> PathReader::next() {
     written = c;
     ++p;
     const char up = static_cast<char>(c & ~0x20);
-    if (path_command_arity(up) == 0 && up != 'Z') return std::nullopt;
-    if (previous_ == 0 && up != 'M') return std::nullopt;
+    if (path_command_arity(up) == 0 && up != 'Z') return false;
+    if (previous_ == 0 && up != 'M') return false;
   } else {
-    if (previous_ == 0 || (previous_ & ~0x20) == 'Z') return std::nullopt;
+    if (previous_ == 0 || (previous_ & ~0x20) == 'Z') return false;
     written = previous_ == 'M' ? 'L' : previous_ == 'm' ? 'l' : previous_;
     if (s_[p] == ',') ++p;
     canonical = false;  // the letter is not written
   }
-  PathSegment seg;
   seg.command = static_cast<char>(written & ~0x20);
   seg.relative = written >= 'a';
   const int n = path_command_arity(seg.command);
   for (int i = 0; i < n; ++i) {
     const bool is_flag = seg.command == 'A' && (i == 3 || i == 4);
     p = is_flag ? path_flag(s_, p, seg.v[i], canonical) : path_number(s_, p, i == 0, seg.v[i], canonical);
-    if (p == std::string_view::npos) return std::nullopt;
+    if (p == std::string_view::npos) return false;
   }
-  if (canonical) seg.canonical_text = s_.substr(start, p - start);
+  seg.canonical_text = canonical ? s_.substr(start, p - start) : std::string_view();
   pos_ = p;
   previous_ = written;
+  return true;
+}
+
+std::optional<PathSegment> PathReader::next() {
+  PathSegment seg;
+  if (!read(seg)) return std::nullopt;
   return seg;
 }
 

@@ -114,6 +114,9 @@ class PathReader {
   bool at_end();
   // The next segment, or nothing on a read error (which ends the path).
   std::optional<PathSegment> next();
+  // The same into `seg`, false for nothing; the values past the command's
+  // own are left as they were, so one segment serves a whole loop.
+  bool read(PathSegment& seg);
 
  private:
   std::string_view s_;
