@@ -22,8 +22,10 @@ namespace {
 
 Affine affine_of(const Transform& t) { return {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}; }
 
-Path device_path(const PathData& data, const Affine& m) {
-  Path path;
+// The path data mapped by `m` into `path`, whose storage is reused.
+void device_path(const PathData& data, const Affine& m, Path& path) {
+  path.verbs.clear();
+  path.points.clear();
   Point current{0, 0};
   for (const auto& s : data.segments) {
     switch (s.kind) {
@@ -52,7 +54,6 @@ Path device_path(const PathData& data, const Affine& m) {
         break;
     }
   }
-  return path;
 }
 
 cairo_operator_t blend_operator(BlendMode mode) {
@@ -86,6 +87,7 @@ class Painter {
   cairo_t* cr_;
   Rect canvas_;
   Affine t0_;
+  Path path_;  // the path being drawn, its storage kept from one to the next
 };
 
 bool Painter::set_source(const RenderPaint& paint, const Affine& m) {
@@ -167,9 +169,9 @@ void Painter::draw_path(const RenderPath& p) {
   const Affine m = t0_ * affine_of(p.transform);
   if (!m.finite()) return;
   if (!p.fill && !p.stroke) return;
-  const Path path = device_path(p.data, m);
-  if (p.fill) fill(path, p.fill->even_odd, p.fill->paint, m, p.anti_alias);
-  if (p.stroke) stroke(*p.stroke, path, m, p.anti_alias);
+  device_path(p.data, m, path_);
+  if (p.fill) fill(path_, p.fill->even_odd, p.fill->paint, m, p.anti_alias);
+  if (p.stroke) stroke(*p.stroke, path_, m, p.anti_alias);
 }
 
 void Painter::apply_clip(const RenderClip& clip, const RenderGroup& g) {
@@ -189,8 +191,8 @@ void Painter::apply_clip(const RenderClip& clip, const RenderGroup& g) {
       const Affine m = mc * affine_of(p.transform);
       if (!m.finite()) continue;
       if (p.fill) even_odd = p.fill->even_odd;
-      Path path = device_path(p.data, m);
-      if (!path.empty()) append_fill_path(cr_, path, canvas_);
+      device_path(p.data, m, path_);
+      if (!path_.empty()) append_fill_path(cr_, path_, canvas_);
     }
   }
   cairo_set_fill_rule(cr_, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
