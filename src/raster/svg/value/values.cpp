@@ -618,10 +618,14 @@ namespace {
 // written in its canonical form.
 std::size_t path_number(std::string_view s, std::size_t p, bool first, double& out, bool& canonical) {
   const std::size_t from = p;
-  p = first ? skip_space(s, p) : skip_comma_space(s, p);
-  // Most path numbers are short: read in line, without the general reader.
   const char* b = s.data();
   const std::size_t n = s.size();
+  // Most numbers follow the letter or one space directly.
+  if (p + 1 < n && !first && b[p] == ' ' && !is_css_space(b[p + 1]) && b[p + 1] != ',')
+    ++p;
+  else
+    p = first ? skip_space(s, p) : skip_comma_space(s, p);
+  // Most path numbers are short: read in line, without the general reader.
   if (p < n) {
     const bool negative = b[p] == '-';
     const std::size_t digits = p + (negative || b[p] == '+' ? 1 : 0);
