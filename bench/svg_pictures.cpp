@@ -118,9 +118,10 @@ XmlDocument parse(std::string_view text) {
 void checks(benchmark::State& state, const Picture& p) {
   for (auto _ : state) {
     SvgReason code = check_svg_markup(p.text);
-    std::string text = *rewrite_svg_tree(parse(p.text));
+    std::vector<SvgWrittenPath> paths;
+    std::string text = *rewrite_svg_tree(parse(p.text), &paths);
     code = check_svg_markup(text);
-    code = audit_svg(parse(text));
+    code = audit_svg(parse(text), {text, paths});
     benchmark::DoNotOptimize(code);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.text.size()));
@@ -146,8 +147,31 @@ void draw(benchmark::State& state, const Picture& p) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.text.size()));
 }
 
+// A paint as cairo's source, its gradient space mapped through the size
+// scale (sx, sy); cairo's matrix must be the identity.
+void set_paint(cairo_t* cr, const RenderPaint& paint, double sx, double sy) {
+  if (paint.type != PaintType::linear_gradient && paint.type != PaintType::radial_gradient) {
+    const Rgba& c = paint.color;
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+    return;
+  }
+  cairo_pattern_t* pattern =
+      paint.type == PaintType::linear_gradient
+          ? cairo_pattern_create_linear(paint.x1, paint.y1, paint.x2, paint.y2)
+          : cairo_pattern_create_radial(paint.fx, paint.fy, paint.fr, paint.cx, paint.cy, paint.r);
+  for (const auto& stop : paint.stops)
+    cairo_pattern_add_color_stop_rgba(pattern, stop.offset, stop.color.r / 255.0, stop.color.g / 255.0,
+                                      stop.color.b / 255.0, stop.color.a / 255.0 * paint.opacity);
+  const Transform& t = paint.transform;
+  cairo_matrix_t m{sx * t.sx, sy * t.ky, sx * t.kx, sy * t.sy, sx * t.tx, sy * t.ty};
+  cairo_matrix_invert(&m);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
 // cairo alone: every path of the tree filled and stroked with cairo's own
-// stroker at the same size, colours only, no layers.
+// stroker at the same size, with the same colours and gradients, no layers.
 void cairo_direct(benchmark::State& state, const Picture& p) {
   const auto& tree = p.prepared.tree;
   const double sx = static_cast<float>(p.prepared.size.width) / tree.width;
@@ -167,7 +191,7 @@ void cairo_direct(benchmark::State& state, const Picture& p) {
         }
         const RenderPath& path = *std::get<std::unique_ptr<RenderPath>>(child);
         const Transform& t = path.transform;
-        cairo_matrix_t m{sx * t.sx, sy * t.ky, sx * t.kx, sy * t.sy, sx * t.tx, sy * t.ty};
+        const cairo_matrix_t m{sx * t.sx, sy * t.ky, sx * t.kx, sy * t.sy, sx * t.tx, sy * t.ty};
         cairo_set_matrix(cr, &m);
         cairo_new_path(cr);
         double cx = 0, cy = 0;
@@ -193,14 +217,19 @@ void cairo_direct(benchmark::State& state, const Picture& p) {
               break;
           }
         }
+        // The source is set under the identity, the path's matrix restored
+        // for filling and stroking.
+        auto paint = [&](const RenderPaint& source) {
+          cairo_identity_matrix(cr);
+          set_paint(cr, source, sx, sy);
+          cairo_set_matrix(cr, &m);
+        };
         if (path.fill) {
-          const Rgba& c = path.fill->paint.color;
-          cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+          paint(path.fill->paint);
           cairo_fill_preserve(cr);
         }
         if (path.stroke) {
-          const Rgba& c = path.stroke->paint.color;
-          cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+          paint(path.stroke->paint);
           cairo_set_line_width(cr, path.stroke->width);
           cairo_stroke(cr);
         }

@@ -1,10 +1,11 @@
 // Fuzzes the SVG audit on arbitrary parsed documents, without the rewrite in
 // front of it: the audit must hold on its own. Documents whose root is named
-// svg also go through the rewrite, whose output must pass the markup check
-// and parse again.
+// svg also go through the rewrite, whose output must pass the markup check,
+// parse again, and audit alike with and without the rewrite's path measures.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "pptx/xml/parser.hpp"
 #include "raster/svg/audit/audit.hpp"
@@ -24,10 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!doc) return 0;
   (void)audit_svg(*doc);
   if (doc->node(doc->root_element).name != "svg") return 0;
-  auto text = rewrite_svg_tree(*doc);
+  std::vector<SvgWrittenPath> paths;
+  auto text = rewrite_svg_tree(*doc, &paths);
   if (!text) return 0;
   if (check_svg_markup(*text) != SvgReason::ok) return 0;
   pptx::ParseBudget again(limits);
-  if (!pptx::xml::parse_xml_document(*text, "fuzz.svg", again, kSvgMaxNodes)) __builtin_trap();
+  auto second = pptx::xml::parse_xml_document(*text, "fuzz.svg", again, kSvgMaxNodes);
+  if (!second) __builtin_trap();
+  // The rewrite's path measures stand for reading the new text's data.
+  if (audit_svg(*second, {*text, paths}) != audit_svg(*second)) __builtin_trap();
   return 0;
 }

@@ -93,18 +93,21 @@ std::expected<PreparedSvg, SvgReason> render_svg_picture(std::string_view bytes,
   if (!json::is_valid_utf8(bytes)) return std::unexpected(SvgReason::not_svg);
   if (auto code = check_svg_markup(bytes); code != SvgReason::ok) return std::unexpected(code);
   std::string text;
+  // Path data is read once: the rewrite measures what it writes, and the
+  // audit takes those measures for the same bytes of the new text.
+  std::vector<SvgWrittenPath> paths;
   {
     auto first = parse(bytes);
     if (!first) return std::unexpected(first.error());
     if (first->node(first->root_element).name != "svg") return std::unexpected(SvgReason::not_svg);
-    auto rewritten = rewrite_svg_tree(*first);
+    auto rewritten = rewrite_svg_tree(*first, &paths);
     if (!rewritten) return std::unexpected(rewritten.error());
     text = std::move(*rewritten);
   }
   if (auto code = check_svg_markup(text); code != SvgReason::ok) return std::unexpected(code);
   auto second = parse(text);
   if (!second) return std::unexpected(SvgReason::malformed);
-  if (auto code = audit_svg(*second); code != SvgReason::ok) return std::unexpected(code);
+  if (auto code = audit_svg(*second, {text, paths}); code != SvgReason::ok) return std::unexpected(code);
   auto tree = build_svg_render_tree(*second);
   if (!tree) return std::unexpected(tree.error());
   auto size = choose_svg_render_size(*tree, allowance);
@@ -113,14 +116,7 @@ std::expected<PreparedSvg, SvgReason> render_svg_picture(std::string_view bytes,
 }
 
 void unpremultiply_svg_pixels(std::span<std::uint8_t> rgba) {
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    const std::uint8_t a = rgba[i + 3];
-    if (a == 255 || rgba[i] > a || rgba[i + 1] > a || rgba[i + 2] > a) continue;
-    if (a == 0) continue;  // all channels are zero already
-    const double scale = a / 255.0;
-    for (int c = 0; c < 3; ++c)
-      rgba[i + c] = static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, rgba[i + c] / scale + 0.5)));
-  }
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) unpremultiply_svg_pixel(rgba.data() + i);
 }
 
 }  // namespace velmora::raster::svg

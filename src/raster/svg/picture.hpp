@@ -1,6 +1,7 @@
 #pragma once
 // SVG pictures: recognition, the chain of checks from bytes to an audited
 // render tree, the choice of render size by cost estimate, and the drawing.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -46,7 +47,14 @@ std::expected<SvgRenderSize, SvgReason> choose_svg_render_size(const SvgRenderTr
 std::expected<SvgPixels, SvgReason> rasterize_svg_tree(const PreparedSvg& prepared);
 
 // Premultiplied to straight alpha in place: a pixel whose colour exceeds
-// its alpha, or which is opaque, is left as it is.
+// its alpha, or which is opaque or clear, is left as it is.
+inline void unpremultiply_svg_pixel(std::uint8_t* rgba) {
+  const std::uint8_t a = rgba[3];
+  if (a == 255 || a == 0 || rgba[0] > a || rgba[1] > a || rgba[2] > a) return;
+  const double scale = a / 255.0;
+  for (int c = 0; c < 3; ++c)
+    rgba[c] = static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, rgba[c] / scale + 0.5)));
+}
 void unpremultiply_svg_pixels(std::span<std::uint8_t> rgba);
 
 }  // namespace velmora::raster::svg

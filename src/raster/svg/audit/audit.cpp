@@ -84,7 +84,7 @@ std::uint64_t quarter_square(std::uint64_t n) { return sat_mul(n, n) / 4; }
 
 class Auditor {
  public:
-  explicit Auditor(const XmlDocument& doc) : doc_(doc) {}
+  Auditor(const XmlDocument& doc, SvgKnownPathMeasures known) : doc_(doc), known_(known) {}
   SvgReason run();
 
  private:
@@ -102,6 +102,7 @@ class Auditor {
   std::string_view name_of(std::uint32_t record) const { return doc_.node(records_[record].element).name; }
 
   const XmlDocument& doc_;
+  SvgKnownPathMeasures known_;
   std::vector<std::uint64_t> subtree_;
   std::vector<std::int64_t> state_;
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> ids_;
@@ -212,7 +213,7 @@ SvgReason Auditor::audit_element(std::uint32_t node, std::optional<std::uint32_t
     ++child_nodes;
     if (doc_.node(c).kind == XmlNodeKind::text) r.volume = sat_add(r.volume, doc_.node(c).name.size());
   }
-  auto outline = measure_svg_element_outline(doc_, node);
+  auto outline = measure_svg_element_outline(doc_, node, &known_);
   if (!outline) return outline.error();
   r.outline = *outline;
   const std::uint64_t arcs = to_count(r.outline.arc_segments);
@@ -623,6 +624,6 @@ SvgReason Auditor::expand() {
 
 }  // namespace
 
-SvgReason audit_svg(const XmlDocument& doc) { return Auditor(doc).run(); }
+SvgReason audit_svg(const XmlDocument& doc, SvgKnownPathMeasures known) { return Auditor(doc, known).run(); }
 
 }  // namespace velmora::raster::svg

@@ -49,97 +49,121 @@ std::optional<double> svg_unit_factor(std::uint8_t unit) {
   }
 }
 
-std::expected<SvgPathMeasure, SvgReason> measure_svg_path_data(std::string_view text) {
-  SvgPathMeasure m;
-  PathReader reader(text);
-  double cx = 0, cy = 0, sx = 0, sy = 0, lx = 0, ly = 0, q = 0;
-  bool was_cubic = false, was_quad = false, was_close = false;
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg) break;
-    auto& v = seg->v;
-    const char cmd = seg->command;
-    const double ox = seg->relative ? cx : 0, oy = seg->relative ? cy : 0;
-    if (was_close && cmd != 'M') m.subpaths += 1;
-    bool cubic = false, quad = false, close = false;
-    auto curve = [&](double p1x, double p1y, double p2x, double p2y, double ex, double ey) {
-      m.length += dist(cx, cy, p1x, p1y) + dist(p1x, p1y, p2x, p2y) + dist(p2x, p2y, ex, ey);
-      m.extent = std::max({m.extent, norm(cx, cy), norm(p1x, p1y), norm(p2x, p2y), norm(ex, ey)});
-      m.segments += 1;
-      m.curves += 1;
-      lx = p2x, ly = p2y;
-      cx = ex, cy = ey;
-      cubic = true;
-    };
-    auto quadratic = [&](double p1x, double p1y, double ex, double ey) {
-      m.length += dist(cx, cy, p1x, p1y) + dist(p1x, p1y, ex, ey);
-      m.extent = std::max({m.extent, norm(cx, cy), norm(p1x, p1y), norm(ex, ey)});
-      m.segments += 1;
-      m.curves += 1;
-      lx = p1x, ly = p1y;
-      cx = ex, cy = ey;
-      quad = true;
-    };
-    switch (cmd) {
-      case 'M':
-        cx = sx = v[0] + ox, cy = sy = v[1] + oy;
-        m.subpaths += 1;
-        break;
-      case 'L':
-        cx = v[0] + ox, cy = v[1] + oy, m.segments += 1;
-        break;
-      case 'H':
-        cx = v[0] + ox, m.segments += 1;
-        break;
-      case 'V':
-        cy = v[0] + oy, m.segments += 1;
-        break;
-      case 'Z':
-        cx = sx, cy = sy, m.segments += 1, close = true;
-        break;
-      case 'C':
-        curve(v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy, v[4] + ox, v[5] + oy);
-        break;
-      case 'S': {
-        const double p1x = was_cubic ? 2 * cx - lx : cx, p1y = was_cubic ? 2 * cy - ly : cy;
-        curve(p1x, p1y, v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy);
-        break;
-      }
-      case 'Q':
-        quadratic(v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy);
-        break;
-      case 'T': {
-        const double p1x = was_quad ? 2 * cx - lx : cx, p1y = was_quad ? 2 * cy - ly : cy;
-        quadratic(p1x, p1y, v[0] + ox, v[1] + oy);
-        break;
-      }
-      case 'A': {
-        const double ex = v[5] + ox, ey = v[6] + oy;
-        const double rx = std::fabs(v[0]), ry = std::fabs(v[1]);
-        if (rx <= 0.00001 || ry <= 0.00001) {
-          cx = ex, cy = ey, m.segments += 1;
-          break;
-        }
-        const double r1 = std::min(rx, ry), r2 = std::max(rx, ry);
-        const double d = dist(cx, cy, ex, ey), f = v[3] != 0 ? 1 : 0.5;
-        const double e = std::max((d * 0.5 + q) / r1, 1.0) * r2;
-        if (!std::isfinite(e)) return std::unexpected(SvgReason::over_budget);
-        auto n = piece_count(e, f);
-        if (!n) return std::unexpected(SvgReason::over_budget);
-        m.extent = std::max(m.extent, 2 * e + norm((cx + ex) * 0.5, (cy + ey) * 0.5) + q);
-        q += (norm(ex, ey) + e + norm(cx, cy)) * 0.000001;
-        m.segments += *n, m.curves += *n, m.arc_segments += *n, m.length += 8 * e;
-        cx = ex, cy = ey;
-        break;
-      }
-      default:
-        break;
+bool SvgPathMeasurer::add(const PathSegment& seg) {
+  if (over_) return false;
+  SvgPathMeasure& m = m_;
+  double &cx = cx_, &cy = cy_;
+  const auto& v = seg.v;
+  const char cmd = seg.command;
+  const double ox = seg.relative ? cx : 0, oy = seg.relative ? cy : 0;
+  if (was_close_ && cmd != 'M') m.subpaths += 1;
+  bool cubic = false, quad = false, close = false;
+  auto curve = [&](double p1x, double p1y, double p2x, double p2y, double ex, double ey) {
+    m.length += dist(cx, cy, p1x, p1y) + dist(p1x, p1y, p2x, p2y) + dist(p2x, p2y, ex, ey);
+    m.extent = std::max({m.extent, norm(cx, cy), norm(p1x, p1y), norm(p2x, p2y), norm(ex, ey)});
+    m.segments += 1;
+    m.curves += 1;
+    lx_ = p2x, ly_ = p2y;
+    cx = ex, cy = ey;
+    cubic = true;
+  };
+  auto quadratic = [&](double p1x, double p1y, double ex, double ey) {
+    m.length += dist(cx, cy, p1x, p1y) + dist(p1x, p1y, ex, ey);
+    m.extent = std::max({m.extent, norm(cx, cy), norm(p1x, p1y), norm(ex, ey)});
+    m.segments += 1;
+    m.curves += 1;
+    lx_ = p1x, ly_ = p1y;
+    cx = ex, cy = ey;
+    quad = true;
+  };
+  switch (cmd) {
+    case 'M':
+      cx = sx_ = v[0] + ox, cy = sy_ = v[1] + oy;
+      m.subpaths += 1;
+      break;
+    case 'L':
+      cx = v[0] + ox, cy = v[1] + oy, m.segments += 1;
+      break;
+    case 'H':
+      cx = v[0] + ox, m.segments += 1;
+      break;
+    case 'V':
+      cy = v[0] + oy, m.segments += 1;
+      break;
+    case 'Z':
+      cx = sx_, cy = sy_, m.segments += 1, close = true;
+      break;
+    case 'C':
+      curve(v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy, v[4] + ox, v[5] + oy);
+      break;
+    case 'S': {
+      const double p1x = was_cubic_ ? 2 * cx - lx_ : cx, p1y = was_cubic_ ? 2 * cy - ly_ : cy;
+      curve(p1x, p1y, v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy);
+      break;
     }
-    was_cubic = cubic, was_quad = quad, was_close = close;
+    case 'Q':
+      quadratic(v[0] + ox, v[1] + oy, v[2] + ox, v[3] + oy);
+      break;
+    case 'T': {
+      const double p1x = was_quad_ ? 2 * cx - lx_ : cx, p1y = was_quad_ ? 2 * cy - ly_ : cy;
+      quadratic(p1x, p1y, v[0] + ox, v[1] + oy);
+      break;
+    }
+    case 'A': {
+      const double ex = v[5] + ox, ey = v[6] + oy;
+      const double rx = std::fabs(v[0]), ry = std::fabs(v[1]);
+      if (rx <= 0.00001 || ry <= 0.00001) {
+        cx = ex, cy = ey, m.segments += 1;
+        break;
+      }
+      const double r1 = std::min(rx, ry), r2 = std::max(rx, ry);
+      const double d = dist(cx, cy, ex, ey), f = v[3] != 0 ? 1 : 0.5;
+      const double e = std::max((d * 0.5 + q_) / r1, 1.0) * r2;
+      std::optional<double> n;
+      if (std::isfinite(e)) n = piece_count(e, f);
+      if (!n) {
+        over_ = true;
+        return false;
+      }
+      m.extent = std::max(m.extent, 2 * e + norm((cx + ex) * 0.5, (cy + ey) * 0.5) + q_);
+      q_ += (norm(ex, ey) + e + norm(cx, cy)) * 0.000001;
+      m.segments += *n, m.curves += *n, m.arc_segments += *n, m.length += 8 * e;
+      cx = ex, cy = ey;
+      break;
+    }
+    default:
+      break;
   }
-  m.extent += q;
+  was_cubic_ = cubic, was_quad_ = quad, was_close_ = close;
+  return true;
+}
+
+std::expected<SvgPathMeasure, SvgReason> SvgPathMeasurer::finish() const {
+  if (over_) return std::unexpected(SvgReason::over_budget);
+  SvgPathMeasure m = m_;
+  m.extent += q_;
   if (!std::isfinite(m.extent) || !std::isfinite(m.length)) return std::unexpected(SvgReason::over_budget);
   return m;
+}
+
+std::expected<SvgPathMeasure, SvgReason> measure_svg_path_data(std::string_view text) {
+  SvgPathMeasurer measurer;
+  PathReader reader(text);
+  PathSegment seg;
+  while (reader.read(seg) && measurer.add(seg)) {
+  }
+  return measurer.finish();
+}
+
+const std::expected<SvgPathMeasure, SvgReason>* SvgKnownPathMeasures::take(std::string_view value) {
+  if (next_ >= paths_.size()) return nullptr;
+  const SvgWrittenPath& p = paths_[next_];
+  if (p.offset > text_.size() || text_.substr(p.offset, p.bytes) != value) {
+    next_ = paths_.size();
+    return nullptr;
+  }
+  ++next_;
+  return &p.measure;
 }
 
 SvgReason estimate_svg_ellipse_cost(SvgPathMeasure& m, double a, double b, double c) {
@@ -204,7 +228,8 @@ std::expected<std::uint64_t, SvgReason> measure_svg_dash_list(std::string_view v
   return value.size();
 }
 
-std::expected<SvgPathMeasure, SvgReason> measure_svg_element_outline(const XmlDocument& doc, std::uint32_t element) {
+std::expected<SvgPathMeasure, SvgReason> measure_svg_element_outline(const XmlDocument& doc, std::uint32_t element,
+                                                                     SvgKnownPathMeasures* known) {
   SvgPathMeasure m;
   std::string_view name = doc.node(element).name;
   auto radii = [&]() -> std::expected<std::pair<double, double>, SvgReason> {
@@ -232,7 +257,8 @@ std::expected<SvgPathMeasure, SvgReason> measure_svg_element_outline(const XmlDo
     bool first = true;
     for (auto* a = doc.attributes_begin(element); a != doc.attributes_end(element); ++a) {
       if (a->local != "d" || !plain_or_svg(doc, a->ns)) continue;
-      auto pm = measure_svg_path_data(a->value);
+      const auto* taken = known ? known->take(a->value) : nullptr;
+      const auto pm = taken ? *taken : measure_svg_path_data(a->value);
       if (!pm) return pm;
       m.segments += pm->segments, m.subpaths += pm->subpaths, m.curves += pm->curves;
       m.length += pm->length, m.arc_segments += pm->arc_segments;

@@ -1,6 +1,8 @@
 #include "raster/svg/markup/markup.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velmora::raster::svg {
@@ -10,11 +12,26 @@ namespace {
 // White space of the markup check: no form feed.
 bool is_markup_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The numbers of "<" and "=" bytes, counted in one pass with byte-wide
+// counters that a block of 255 bytes cannot overflow.
+std::pair<std::size_t, std::size_t> count_markup_bytes(std::string_view s) {
+  std::size_t opens = 0, equals = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t end = std::min(s.size(), i + 255);
+    std::uint8_t block_opens = 0, block_equals = 0;
+    for (; i < end; ++i) {
+      block_opens += s[i] == '<';
+      block_equals += s[i] == '=';
+    }
+    opens += block_opens, equals += block_equals;
+  }
+  return {opens, equals};
+}
+
 }  // namespace
 
 SvgReason check_svg_markup(std::string_view s) {
-  if (static_cast<std::size_t>(std::count(s.begin(), s.end(), '<')) > kSvgMaxMarkupBytes ||
-      static_cast<std::size_t>(std::count(s.begin(), s.end(), '=')) > kSvgMaxMarkupBytes)
+  if (auto [opens, equals] = count_markup_bytes(s); opens > kSvgMaxMarkupBytes || equals > kSvgMaxMarkupBytes)
     return SvgReason::too_large;
   const std::size_t n = s.size();
   // Namespace declarations made by each open element.

@@ -58,7 +58,7 @@ void write_attribute(std::string& out, std::string_view name, std::string_view v
 
 class Rewriter {
  public:
-  explicit Rewriter(const XmlDocument& doc) : doc_(doc) {}
+  Rewriter(const XmlDocument& doc, std::vector<SvgWrittenPath>* paths) : doc_(doc), paths_(paths) {}
 
   std::expected<std::string, SvgReason> run();
 
@@ -66,8 +66,10 @@ class Rewriter {
   SvgReason index_pass();
   SvgReason write_attributes(std::uint32_t element);
   SvgReason write_style_block();
+  void write_measured_path_data(std::string_view value);
 
   const XmlDocument& doc_;
+  std::vector<SvgWrittenPath>* paths_;
   SvgReferenceIndex index_;
   std::string out_;
   std::string value_;
@@ -154,7 +156,10 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
       out_.push_back(' ');
       out_.append(local);
       out_.append("=\"");
-      normalize_svg_value(*kind, local, a->value, out_, index_);
+      if (*kind == SvgValueKind::path_data && paths_)
+        write_measured_path_data(a->value);
+      else
+        normalize_svg_value(*kind, local, a->value, out_, index_);
       out_.push_back('"');
       continue;
     }
@@ -176,6 +181,19 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
   value_.append(**ref);
   write_attribute(out_, "href", value_);
   return SvgReason::ok;
+}
+
+// The canonical path data, measured segment by segment as it is written.
+void Rewriter::write_measured_path_data(std::string_view value) {
+  const std::size_t offset = out_.size();
+  SvgPathMeasurer measurer;
+  PathReader reader(value);
+  PathSegment seg;
+  while (reader.read(seg)) {
+    write_svg_path_segment(out_, seg);
+    measurer.add(seg);  // once over budget, the rest is only written
+  }
+  paths_->push_back({offset, out_.size() - offset, measurer.finish()});
 }
 
 SvgReason Rewriter::write_style_block() {
@@ -286,6 +304,9 @@ std::expected<SvgDisposition, SvgReason> svg_element_disposition(const XmlDocume
   return SvgDisposition::kept;
 }
 
-std::expected<std::string, SvgReason> rewrite_svg_tree(const XmlDocument& doc) { return Rewriter(doc).run(); }
+std::expected<std::string, SvgReason> rewrite_svg_tree(const XmlDocument& doc, std::vector<SvgWrittenPath>* paths) {
+  if (paths) paths->clear();
+  return Rewriter(doc, paths).run();
+}
 
 }  // namespace velmora::raster::svg

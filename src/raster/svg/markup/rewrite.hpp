@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
+#include "raster/svg/audit/measures.hpp"
 #include "raster/svg/document.hpp"
 #include "raster/svg/reason.hpp"
 
@@ -22,7 +24,10 @@ inline constexpr std::size_t kSvgMaxRewriteBytes = 3145728;
 std::expected<SvgDisposition, SvgReason> svg_element_disposition(const XmlDocument& doc, std::uint32_t element,
                                                                  SvgDisposition parent);
 // The new text, or the reason the document is refused. The caller has
-// checked that the root element's local name is "svg".
-std::expected<std::string, SvgReason> rewrite_svg_tree(const XmlDocument& doc);
+// checked that the root element's local name is "svg". With `paths`, the
+// path data written is measured as it is read, in document order, for the
+// audit of the new text.
+std::expected<std::string, SvgReason> rewrite_svg_tree(const XmlDocument& doc,
+                                                       std::vector<SvgWrittenPath>* paths = nullptr);
 
 }  // namespace velmora::raster::svg

@@ -59,6 +59,8 @@ std::expected<SvgRef, SvgReason> parse_svg_href(std::string_view text) {
 }
 
 std::expected<SvgRef, SvgReason> check_paint_url(std::string_view value) {
+  // A paint without "url(" anywhere names nothing, and most have none.
+  if (find_url(value, 0) == std::string_view::npos) return std::nullopt;
   if (auto paint = parse_svg_paint(value); paint && paint->kind == PaintKind::url) return paint->id;
   if (find_url(value, 0) != std::string_view::npos) return std::unexpected(SvgReason::bad_reference);
   return std::nullopt;

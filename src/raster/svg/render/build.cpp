@@ -868,9 +868,9 @@ void append_svg_path_data(std::string_view text, PathData& out) {
   double cx = 0, cy = 0, sx = 0, sy = 0, lx = 0, ly = 0;
   char previous = 0;
   bool open = false;
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg) break;
+  PathSegment segment;
+  while (reader.read(segment)) {
+    const PathSegment* seg = &segment;
     const auto& v = seg->v;
     const double ox = seg->relative ? cx : 0, oy = seg->relative ? cy : 0;
     const char c = seg->command;

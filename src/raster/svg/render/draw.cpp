@@ -1,16 +1,20 @@
 // Drawing of a prepared SVG picture with cairo, through the raster guard:
-// paths reach cairo in device space, clipped near the canvas; strokes are the
-// engine's outlines, filled; groups that need a layer are drawn into one.
+// paths reach cairo in device space, clipped near the canvas; strokes are
+// drawn by cairo's stroker under the path's transform (the cost estimate
+// prices them with the engine's outlines, which bound the same work); groups
+// that need a layer are drawn into one.
 #include <cairo.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "raster/cairo_guard.hpp"
 #include "raster/pixels.hpp"
 #include "raster/svg/picture.hpp"
-#include "raster/svg/render/stroke.hpp"
 
 namespace velmora::raster::svg {
 
@@ -18,8 +22,10 @@ namespace {
 
 Affine affine_of(const Transform& t) { return {t.sx, t.ky, t.kx, t.sy, t.tx, t.ty}; }
 
-Path device_path(const PathData& data, const Affine& m) {
-  Path path;
+// The path data mapped by `m` into `path`, whose storage is reused.
+void device_path(const PathData& data, const Affine& m, Path& path) {
+  path.verbs.clear();
+  path.points.clear();
   Point current{0, 0};
   for (const auto& s : data.segments) {
     switch (s.kind) {
@@ -48,7 +54,6 @@ Path device_path(const PathData& data, const Affine& m) {
         break;
     }
   }
-  return path;
 }
 
 cairo_operator_t blend_operator(BlendMode mode) {
@@ -75,12 +80,14 @@ class Painter {
   // Sets the paint as cairo's source; false when it cannot be used.
   bool set_source(const RenderPaint& paint, const Affine& m);
   void fill(const Path& path, bool even_odd, const RenderPaint& paint, const Affine& m, bool anti_alias);
+  void stroke(const RenderStroke& s, const Path& path, const Affine& m, bool anti_alias);
   void draw_path(const RenderPath& p);
   void apply_clip(const RenderClip& clip, const RenderGroup& g);
 
   cairo_t* cr_;
   Rect canvas_;
   Affine t0_;
+  Path path_;  // the path being drawn, its storage kept from one to the next
 };
 
 bool Painter::set_source(const RenderPaint& paint, const Affine& m) {
@@ -117,17 +124,54 @@ void Painter::fill(const Path& path, bool even_odd, const RenderPaint& paint, co
   cairo_fill(cr_);
 }
 
+void Painter::stroke(const RenderStroke& s, const Path& path, const Affine& m, bool anti_alias) {
+  const double half = s.width * 0.5;
+  if (!(half > 0) || !std::isfinite(half)) return;
+  // The pen reaches no farther than a miter at the limit (the stroke box's
+  // own growth), and a little more for anti-aliasing.
+  const bool miter = s.join == LineJoin::miter || s.join == LineJoin::miter_clip;
+  const double reach = half * std::max(miter ? static_cast<double>(s.miter_limit) : 0.0, std::sqrt(2.0)) *
+                           std::max(m.max_scale(), 1e-9) +
+                       2;
+  if (!std::isfinite(reach)) return;
+  if (path.empty() || !set_source(s.paint, m)) return;
+  cairo_new_path(cr_);
+  if (append_stroke_path(cr_, path, canvas_, reach, m)) {
+    cairo_set_line_width(cr_, s.width);
+    // A miter beyond the limit becomes a bevel, for miter-clip too.
+    cairo_set_line_join(cr_, s.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                             : s.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                         : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr_, s.miter_limit);
+    cairo_set_line_cap(cr_, s.cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                            : s.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_BUTT);
+    // A pattern whose entries add up to nothing strokes solid.
+    double total = 0;
+    if (s.dashes)
+      for (float d : *s.dashes) total += d;
+    if (total > 0 && std::isfinite(total)) {
+      const std::vector<double> dashes(s.dashes->begin(), s.dashes->end());
+      cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()),
+                     std::isfinite(s.dash_offset) ? s.dash_offset : 0.0);
+    } else {
+      cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+    cairo_set_antialias(cr_, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_stroke(cr_);
+  }
+  cairo_new_path(cr_);
+  cairo_identity_matrix(cr_);
+}
+
 void Painter::draw_path(const RenderPath& p) {
   if (!p.visible) return;
   const Affine m = t0_ * affine_of(p.transform);
   if (!m.finite()) return;
-  if (p.fill) fill(device_path(p.data, m), p.fill->even_odd, p.fill->paint, m, p.anti_alias);
-  if (p.stroke) {
-    double scale = std::max(std::hypot(m.xx, m.xy), std::hypot(m.yx, m.yy));
-    if (!std::isfinite(scale) || !(scale > 0)) scale = 1;
-    if (auto outline = stroke_svg_path(p.data, *p.stroke, scale))
-      fill(device_path(outline->path, m), false, p.stroke->paint, m, p.anti_alias);
-  }
+  if (!p.fill && !p.stroke) return;
+  device_path(p.data, m, path_);
+  if (p.fill) fill(path_, p.fill->even_odd, p.fill->paint, m, p.anti_alias);
+  if (p.stroke) stroke(*p.stroke, path_, m, p.anti_alias);
 }
 
 void Painter::apply_clip(const RenderClip& clip, const RenderGroup& g) {
@@ -147,8 +191,8 @@ void Painter::apply_clip(const RenderClip& clip, const RenderGroup& g) {
       const Affine m = mc * affine_of(p.transform);
       if (!m.finite()) continue;
       if (p.fill) even_odd = p.fill->even_odd;
-      Path path = device_path(p.data, m);
-      if (!path.empty()) append_fill_path(cr_, path, canvas_);
+      device_path(p.data, m, path_);
+      if (!path_.empty()) append_fill_path(cr_, path_, canvas_);
     }
   }
   cairo_set_fill_rule(cr_, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -189,14 +233,49 @@ void Painter::draw(const RenderGroup& root) {
   }
 }
 
+// Premultiplied ARGB words turned in place into straight RGBA bytes. Eight
+// pixels that are all opaque or all clear only change byte order.
+void straighten_in_place(std::uint8_t* bytes, std::size_t pixels) {
+  static_assert(std::endian::native == std::endian::little);
+  auto swap = [](std::uint32_t p) { return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16); };
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) {
+    std::uint32_t words[8], all = 0xffffffffu, any = 0;
+    std::memcpy(words, bytes + 4 * i, sizeof words);
+    for (std::uint32_t& word : words) {
+      all &= word, any |= word;
+      word = swap(word);
+    }
+    std::memcpy(bytes + 4 * i, words, sizeof words);
+    if ((all >> 24) != 255 && (any >> 24) != 0)
+      for (std::size_t k = i; k < i + 8; ++k) unpremultiply_svg_pixel(bytes + 4 * k);
+  }
+  for (; i < pixels; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + 4 * i, 4);
+    word = swap(word);
+    std::memcpy(bytes + 4 * i, &word, 4);
+    unpremultiply_svg_pixel(bytes + 4 * i);
+  }
+}
+
 }  // namespace
 
 std::expected<SvgPixels, SvgReason> rasterize_svg_tree(const PreparedSvg& prepared) {
   const std::uint32_t w = prepared.size.width, h = prepared.size.height;
   if (w == 0 || h == 0 || w > kSvgMaxRenderSide || h > kSvgMaxRenderSide) return std::unexpected(SvgReason::bad_size);
   try {
-    Surface surface = make_surface(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-    if (!surface) return std::unexpected(SvgReason::bad_size);
+    // cairo draws straight into the pixels handed back, cleared by their
+    // allocation, and they are turned into RGBA where they lie.
+    SvgPixels out;
+    out.width = w, out.height = h;
+    out.rgba.resize(4ull * w * h);
+    const int stride = static_cast<int>(4 * w);
+    Surface surface(cairo_image_surface_create_for_data(out.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(w),
+                                                        static_cast<int>(h), stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(w)) != stride)
+      return std::unexpected(SvgReason::bad_size);
     {
       Context cr(cairo_create(surface.get()));
       if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::unexpected(SvgReason::internal);
@@ -204,19 +283,8 @@ std::expected<SvgPixels, SvgReason> rasterize_svg_tree(const PreparedSvg& prepar
       if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::unexpected(SvgReason::internal);
     }
     cairo_surface_flush(surface.get());
-    SvgPixels out;
-    out.width = w, out.height = h;
-    out.rgba.resize(4ull * w * h);
-    std::uint8_t* dst = out.rgba.data();
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const std::uint32_t* row = argb_row(surface.get(), static_cast<int>(y));
-      for (std::uint32_t x = 0; x < w; ++x, dst += 4) {
-        const std::uint32_t px = row[x];
-        dst[0] = static_cast<std::uint8_t>(px >> 16), dst[1] = static_cast<std::uint8_t>(px >> 8);
-        dst[2] = static_cast<std::uint8_t>(px), dst[3] = static_cast<std::uint8_t>(px >> 24);
-      }
-    }
-    unpremultiply_svg_pixels(out.rgba);
+    surface.reset();
+    straighten_in_place(out.rgba.data(), std::size_t{w} * h);
     return out;
   } catch (...) {
     return std::unexpected(SvgReason::internal);

@@ -3,8 +3,8 @@
 // polygons (one per segment, join and cap, all wound the same way) in the
 // path's own coordinates, flattened at a tolerance of a quarter pixel at the
 // given resolution scale; filling them with the non-zero rule paints the
-// stroke. The cost estimate counts the commands of these outlines and the
-// drawing fills the same outlines.
+// stroke. The cost estimate counts the commands of these outlines, which
+// bound the work of stroking the same path at that scale.
 #include <cstdint>
 #include <optional>
 

@@ -23,16 +23,8 @@ SvgReason write_reference(std::string& out, std::string_view id, std::string_vie
 
 void write_path_data(std::string& out, std::string_view value) {
   PathReader reader(value);
-  while (!reader.at_end()) {
-    auto seg = reader.next();
-    if (!seg) break;
-    out.push_back(seg->relative ? static_cast<char>(seg->command | 0x20) : seg->command);
-    const int n = path_command_arity(seg->command);
-    for (int i = 0; i < n; ++i) {
-      if (i) out.push_back(' ');
-      write_svg_number(out, seg->v[i]);
-    }
-  }
+  PathSegment seg;
+  while (reader.read(seg)) write_svg_path_segment(out, seg);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "raster/svg/value/values.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -291,15 +292,85 @@ bool contains_ascii_nocase(std::string_view text, std::string_view needle) {
   return false;
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The run of decimal digits at `b` (eight bytes must be readable), read
+// eight bytes at once: the digit count (8 when the run is longer than 7)
+// and, below 8, their value and the byte after them.
+[[gnu::always_inline]] inline int eight_digits(const char* b, std::uint64_t& value, char& after) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t raw;
+  std::memcpy(&raw, b, 8);
+  std::uint64_t x = raw ^ 0x3030303030303030u;  // digits become 0 to 9
+  // The top bit marks a byte above 9.
+  const std::uint64_t above = (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+  const int count = above ? std::countr_zero(above) / 8 : 8;
+  after = static_cast<char>(raw >> (8 * (count & 7)));
+  // The digits moved to the high bytes read as an eight-digit number with
+  // leading zeros: pairs, then fours, then all eight.
+  x = count == 0 ? 0 : x << (8 * (8 - count));
+  x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+  x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+  value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+  return count;
+}
+
+constexpr std::uint64_t kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// Numbers of at most seven digits before and after the point and no
+// exponent, with eight bytes to read at each digit run: the position after
+// the number, or npos to leave it to the general reader. One rounding, as
+// there. `canonical` tells whether the digits (the sign aside) are those
+// the canonical writer puts for the value: no leading zero, no "." without
+// a digit on each side, no trailing zero after it, no value below 1e-5
+// other than 0, and no negative zero. Fourteen digits at most always round
+// trip, so such a text is the value's shortest form.
+[[gnu::always_inline]] inline std::size_t read_short_number(const char* b, std::size_t n, std::size_t p, bool negative,
+                                                            double& out, bool& canonical) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  if (n - p < 8) return kNone;
+  std::uint64_t whole, fraction;
+  char after;
+  const int digits = eight_digits(b + p, whole, after);
+  if (digits == 8) return kNone;
+  canonical = digits == 1 || (digits > 1 && b[p] != '0');
+  p += static_cast<std::size_t>(digits);
+  double x;
+  if (after == '.') {
+    if (n - p - 1 < 8) return kNone;
+    const int scale = eight_digits(b + p + 1, fraction, after);
+    if (scale == 8 || (digits == 0 && scale == 0)) return kNone;
+    p += 1 + static_cast<std::size_t>(scale);
+    const std::uint64_t scaled = whole * kWholePowersOfTen[scale] + fraction;
+    canonical = canonical && scale > 0 && fraction % 10 != 0 && scaled * 100000 >= kWholePowersOfTen[scale];
+    x = static_cast<double>(scaled) / kPowersOfTen[scale];
+  } else {
+    if (digits == 0) return kNone;
+    canonical = canonical && !(negative && whole == 0);
+    x = static_cast<double>(whole);
+  }
+  if ((after | 0x20) == 'e') return kNone;
+  out = negative ? -x : x;
+  return p;
+}
+
+}  // namespace
+
 std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s) {
   // One scan finds the extent and gathers up to 15 significant digits; a
   // number within them and a small exponent is exact as m x 10^e with one
   // rounding, the rest goes to the full conversion.
   const char* const b = s.data();
   const std::size_t n = s.size();
-  std::size_t p = 0;
   const bool negative = n > 0 && b[0] == '-';
-  if (n > 0 && (b[0] == '+' || b[0] == '-')) ++p;
+  std::size_t p = n > 0 && (negative || b[0] == '+') ? 1 : 0;
+  double quick;
+  bool canonical;
+  if (const std::size_t end = read_short_number(b, n, p, negative, quick, canonical); end != std::string_view::npos)
+    return std::pair{quick, end};
   std::uint64_t mantissa = 0;
   int digits = 0, scale = 0;
   bool exact = true;
@@ -349,11 +420,9 @@ std::optional<std::pair<double, std::size_t>> read_svg_number(std::string_view s
       scale += exp_negative ? -exponent : exponent;
     }
   }
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (exact && (mantissa == 0 || (scale >= -22 && scale <= 22))) {
     double x = static_cast<double>(mantissa);
-    if (mantissa != 0) x = scale < 0 ? x / kPowers[-scale] : x * kPowers[scale];
+    if (mantissa != 0) x = scale < 0 ? x / kPowersOfTen[-scale] : x * kPowersOfTen[scale];
     return std::pair{negative ? -x : x, p};
   }
   std::size_t from = s[0] == '+' ? 1 : 0;
@@ -536,72 +605,92 @@ std::optional<Matrix> parse_svg_transform(std::string_view s) {
   return m;
 }
 
-int path_command_arity(char c) {
-  switch (c) {
-    case 'M':
-    case 'L':
-    case 'T':
-      return 2;
-    case 'H':
-    case 'V':
-      return 1;
-    case 'C':
-      return 6;
-    case 'S':
-    case 'Q':
-      return 4;
-    case 'A':
-      return 7;
-    default:
-      return 0;
-  }
-}
-
 bool PathReader::at_end() {
   while (pos_ < s_.size() && is_wsp(s_[pos_])) ++pos_;
   return pos_ >= s_.size();
 }
 
-bool PathReader::number(double& out, bool first) {
-  pos_ = first ? skip_space(s_, pos_) : skip_comma_space(s_, pos_);
-  auto num = read_svg_number(s_.substr(pos_));
-  if (!num) return false;
+namespace {
+
+// The number after white space (and, unless first, one comma) at `p`; the
+// position after it, or npos when none reads. `canonical` stays true only
+// when the number follows the letter directly (first) or one space, and is
+// written in its canonical form.
+std::size_t path_number(std::string_view s, std::size_t p, bool first, double& out, bool& canonical) {
+  const std::size_t from = p;
+  const char* b = s.data();
+  const std::size_t n = s.size();
+  // Most numbers follow the letter or one space directly.
+  if (p + 1 < n && !first && b[p] == ' ' && !is_css_space(b[p + 1]) && b[p + 1] != ',')
+    ++p;
+  else
+    p = first ? skip_space(s, p) : skip_comma_space(s, p);
+  // Most path numbers are short: read in line, without the general reader.
+  if (p < n) {
+    const bool negative = b[p] == '-';
+    const std::size_t digits = p + (negative || b[p] == '+' ? 1 : 0);
+    bool plain;
+    if (const std::size_t end = read_short_number(b, n, digits, negative, out, plain); end != std::string_view::npos) {
+      canonical = canonical && plain && b[p] != '+' && (first ? p == from : p == from + 1 && b[from] == ' ');
+      return end;
+    }
+  }
+  canonical = false;
+  auto num = read_svg_number(s.substr(p));
+  if (!num) return std::string_view::npos;
   out = num->first;
-  pos_ += num->second;
-  return true;
+  return p + num->second;
 }
 
-bool PathReader::flag(double& out) {
-  pos_ = skip_comma_space(s_, pos_);
-  if (pos_ >= s_.size() || (s_[pos_] != '0' && s_[pos_] != '1')) return false;
-  out = s_[pos_++] == '1' ? 1 : 0;
-  return true;
+// An arc flag: "0" or "1" after white space and one comma.
+std::size_t path_flag(std::string_view s, std::size_t p, double& out, bool& canonical) {
+  const std::size_t from = p;
+  p = skip_comma_space(s, p);
+  if (p >= s.size() || (s[p] != '0' && s[p] != '1')) return std::string_view::npos;
+  canonical = canonical && p == from + 1 && s[from] == ' ';
+  out = s[p] == '1' ? 1 : 0;
+  return p + 1;
 }
 
-std::optional<PathSegment> PathReader::next() {
-  if (at_end()) return std::nullopt;
+}  // namespace
+
+bool PathReader::read(PathSegment& seg) {
+  while (pos_ < s_.size() && is_wsp(s_[pos_])) ++pos_;  // as at_end()
+  if (pos_ >= s_.size()) return false;
+  const std::size_t start = pos_;
+  std::size_t p = start;
   char written;
-  const char c = s_[pos_];
+  const char c = s_[p];
+  bool canonical = true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
     written = c;
-    ++pos_;
+    ++p;
     const char up = static_cast<char>(c & ~0x20);
-    if (path_command_arity(up) == 0 && up != 'Z') return std::nullopt;
-    if (previous_ == 0 && up != 'M') return std::nullopt;
+    if (path_command_arity(up) == 0 && up != 'Z') return false;
+    if (previous_ == 0 && up != 'M') return false;
   } else {
-    if (previous_ == 0 || (previous_ & ~0x20) == 'Z') return std::nullopt;
+    if (previous_ == 0 || (previous_ & ~0x20) == 'Z') return false;
     written = previous_ == 'M' ? 'L' : previous_ == 'm' ? 'l' : previous_;
-    if (s_[pos_] == ',') ++pos_;
+    if (s_[p] == ',') ++p;
+    canonical = false;  // the letter is not written
   }
-  PathSegment seg;
   seg.command = static_cast<char>(written & ~0x20);
   seg.relative = written >= 'a';
   const int n = path_command_arity(seg.command);
   for (int i = 0; i < n; ++i) {
     const bool is_flag = seg.command == 'A' && (i == 3 || i == 4);
-    if (is_flag ? !flag(seg.v[i]) : !number(seg.v[i], i == 0)) return std::nullopt;
+    p = is_flag ? path_flag(s_, p, seg.v[i], canonical) : path_number(s_, p, i == 0, seg.v[i], canonical);
+    if (p == std::string_view::npos) return false;
   }
+  seg.canonical_text = canonical ? s_.substr(start, p - start) : std::string_view();
+  pos_ = p;
   previous_ = written;
+  return true;
+}
+
+std::optional<PathSegment> PathReader::next() {
+  PathSegment seg;
+  if (!read(seg)) return std::nullopt;
   return seg;
 }
 

@@ -77,10 +77,33 @@ struct PathSegment {
   char command = 'M';  // upper case: M L H V C S Q T A Z
   bool relative = false;
   std::array<double, 7> v{};
+  // The segment as written when that is already its canonical form (its
+  // own letter, single spaces, each number as the canonical writer would
+  // put it); empty otherwise.
+  std::string_view canonical_text;
 };
 
 // Number of values a path command carries.
-int path_command_arity(char upper);
+inline int path_command_arity(char c) {
+  switch (c) {
+    case 'M':
+    case 'L':
+    case 'T':
+      return 2;
+    case 'H':
+    case 'V':
+      return 1;
+    case 'C':
+      return 6;
+    case 'S':
+    case 'Q':
+      return 4;
+    case 'A':
+      return 7;
+    default:
+      return 0;
+  }
+}
 
 // Reads path data segment by segment, carrying the previous command so
 // that repeated coordinates form segments of their own.
@@ -91,11 +114,11 @@ class PathReader {
   bool at_end();
   // The next segment, or nothing on a read error (which ends the path).
   std::optional<PathSegment> next();
+  // The same into `seg`, false for nothing; the values past the command's
+  // own are left as they were, so one segment serves a whole loop.
+  bool read(PathSegment& seg);
 
  private:
-  bool number(double& out, bool first);
-  bool flag(double& out);
-
   std::string_view s_;
   std::size_t pos_ = 0;
   char previous_ = 0;  // previous command letter as written, 0 before the first

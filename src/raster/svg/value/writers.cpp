@@ -1,40 +1,58 @@
 #include "raster/svg/value/writers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace velmora::raster::svg {
 
-void write_svg_number(std::string& out, double x) {
-  char buf[64];
+namespace {
+
+// The canonical form of a number at `p` (room for 32 characters); the end.
+char* put_number(char* p, double x) {
   const double m = std::fabs(x);
-  if (m < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x))) {
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
-    out.append(buf, r.ptr);
-    return;
-  }
-  if (m >= 1e-5 && m < 1e16) {
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-    out.append(buf, r.ptr);
-    return;
-  }
+  if (m < 1e15 && x == std::trunc(x) && !(x == 0 && std::signbit(x)))
+    return std::to_chars(p, p + 32, static_cast<std::int64_t>(x)).ptr;
+  if (m >= 1e-5 && m < 1e16) return std::to_chars(p, p + 32, x, std::chars_format::fixed).ptr;
   // Shortest scientific form, with the exponent's "+" and leading zeros
   // removed.
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  const std::size_t e = s.find('e');
-  out.append(s.substr(0, e + 1));
-  std::string_view exp = s.substr(e + 1);
-  if (exp[0] == '-') out.push_back('-');
-  exp.remove_prefix(1);
-  while (exp.size() > 1 && exp[0] == '0') exp.remove_prefix(1);
-  out.append(exp);
+  char* const end = std::to_chars(p, p + 32, x, std::chars_format::scientific).ptr;
+  char* e = std::find(p, end, 'e') + 1;
+  const char* digits = e;
+  if (*digits == '-') *e++ = '-';
+  ++digits;
+  while (end - digits > 1 && *digits == '0') ++digits;
+  return std::copy(digits, static_cast<const char*>(end), e);
+}
+
+}  // namespace
+
+void write_svg_number(std::string& out, double x) {
+  char buf[32];
+  out.append(buf, put_number(buf, x));
 }
 
 void write_svg_length(std::string& out, double number, LengthUnit unit) {
   static constexpr std::string_view kUnits[] = {"", "em", "ex", "px", "in", "cm", "mm", "pt", "pc", "%"};
   write_svg_number(out, number);
   out.append(kUnits[static_cast<int>(unit)]);
+}
+
+void write_svg_path_segment(std::string& out, const PathSegment& seg) {
+  if (!seg.canonical_text.empty()) {
+    out.append(seg.canonical_text);
+    return;
+  }
+  // Gathered first and appended once.
+  char buf[8 + 7 * 33];
+  char* p = buf;
+  *p++ = seg.relative ? static_cast<char>(seg.command | 0x20) : seg.command;
+  const int n = path_command_arity(seg.command);
+  for (int i = 0; i < n; ++i) {
+    if (i) *p++ = ' ';
+    p = put_number(p, seg.v[i]);
+  }
+  out.append(buf, p);
 }
 
 void write_svg_color(std::string& out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/svg/audit/audit.hpp"
 #include "raster/svg/support.hpp"
 
 namespace {
@@ -79,6 +80,51 @@ TEST(SvgRewrite, OutputIsCapped) {
   shape += "'/>";
   while (inner.size() < 3200000) inner += shape;
   EXPECT_EQ(rewrite(svg_wrap(inner)).error(), SvgReason::too_large);
+}
+
+TEST(SvgRewrite, MeasuresThePathDataItWrites) {
+  // Each measure is the one the new text's bytes give, and the audit that
+  // takes them decides as the audit that reads the data again.
+  const std::string long_data = [] {
+    std::string d = "M0 0";
+    for (int i = 1; i < 200; ++i) d += " l" + std::to_string(i % 7) + "," + std::to_string(-(i % 5)) + " q3 4 5 6";
+    return d;
+  }();
+  const std::string texts[] = {
+      svg_wrap("<path d='M 10,20 l 5 5 z'/><path d='m1 2 3 4 5 6 H 10 v-2.5 c1 2 3 4 5 6 s 1 2 3 4 Z'/>"),
+      svg_wrap("<g><path d='M0 0 A1 1 0 1 1 2 0 a 5 3 30 0 0 10 10 T 4 4 #junk'/></g><rect width='2'/>"),
+      svg_wrap("<path d='M0 0 A1e300 1e300 0 1 1 1 1 L5 5'/><path d='M1e21 0.000001 L-0 .5'/>"),
+      svg_wrap("<path d='" + long_data + "' stroke='red'/><path d='L1 1'/><path/>"),
+  };
+  for (const auto& text : texts) {
+    std::vector<SvgWrittenPath> paths;
+    auto rewritten = rewrite_svg_tree(parse_svg_document(text), &paths);
+    ASSERT_TRUE(rewritten) << text;
+    EXPECT_EQ(*rewritten, *rewrite(text));
+    ASSERT_FALSE(paths.empty()) << text;
+    for (const auto& p : paths) {
+      const auto again = measure_svg_path_data(std::string_view(*rewritten).substr(p.offset, p.bytes));
+      ASSERT_EQ(again.has_value(), p.measure.has_value()) << text;
+      if (!again) {
+        EXPECT_EQ(again.error(), p.measure.error());
+        continue;
+      }
+      for (auto field : {&SvgPathMeasure::segments, &SvgPathMeasure::subpaths, &SvgPathMeasure::curves,
+                         &SvgPathMeasure::length, &SvgPathMeasure::extent, &SvgPathMeasure::arc_segments})
+        EXPECT_EQ((*again).*field, (*p.measure).*field) << text;
+    }
+    const auto doc = parse_svg_document(*rewritten);
+    EXPECT_EQ(audit_svg(doc, {*rewritten, paths}), audit_svg(doc)) << text;
+  }
+}
+
+TEST(SvgRewrite, MeasuresAreTakenOnlyForTheirOwnBytes) {
+  const std::string text = "M0 0L1 1M2 2L3 3";
+  const SvgWrittenPath paths[] = {{0, 8, measure_svg_path_data("M0 0L1 1")}, {8, 8, measure_svg_path_data("M2 2L3 3")}};
+  SvgKnownPathMeasures known(text, paths);
+  EXPECT_EQ(known.take("M0 0L1 1"), &paths[0].measure);
+  EXPECT_EQ(known.take("M2 2L3 4"), nullptr);
+  EXPECT_EQ(known.take("M2 2L3 3"), nullptr);  // none after a mismatch
 }
 
 }  // namespace

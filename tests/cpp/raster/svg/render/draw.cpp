@@ -81,6 +81,27 @@ TEST(SvgDraw, FillsStrokesAndStyles) {
                 {{0.002, 0.5, kRed}, {0.998, 0.5, kBlue}}, "gradient");
 }
 
+TEST(SvgDraw, StrokesFollowCapsJoinsAndDashes) {
+  const std::string line = "<path d='M30 50 H70' stroke='green' stroke-width='20' ";
+  const std::string peak = "<path d='M20 80 L50 20 L80 80' fill='none' stroke='green' stroke-width='10' ";
+  struct Case {
+    std::string shape;
+    std::initializer_list<Probe> probes;
+  };
+  const Case cases[] = {
+      {line + "/>", {{0.5, 0.5, kGreen}, {0.25, 0.5, kClear}}},
+      {line + "stroke-linecap='square'/>", {{0.25, 0.5, kGreen}, {0.15, 0.5, kClear}}},
+      {line + "stroke-linecap='round'/>", {{0.22, 0.5, kGreen}, {0.22, 0.41, kClear}}},
+      {line + "stroke-dasharray='0 0'/>", {{0.5, 0.5, kGreen}, {0.35, 0.5, kGreen}}},
+      {line + "stroke-dasharray='5'/>", {{0.325, 0.5, kGreen}, {0.375, 0.5, kClear}}},
+      {peak + "/>", {{0.5, 0.12, kGreen}, {0.5, 0.05, kClear}}},
+      {peak + "stroke-miterlimit='2'/>", {{0.5, 0.12, kClear}, {0.5, 0.19, kGreen}}},
+      {peak + "stroke-linejoin='bevel'/>", {{0.5, 0.12, kClear}}},
+      {peak + "stroke-linejoin='round'/>", {{0.5, 0.12, kClear}, {0.5, 0.16, kGreen}}},
+  };
+  for (const auto& c : cases) expect_pixels(draw(svg_wrap(c.shape, "width='100' height='100'")), c.probes, c.shape);
+}
+
 TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
   using namespace velmora;
   const std::string icon = fixture("icon.svg"), refused = fixture("use_fanout.svg");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <string>
+
 #include "raster/svg/value/normalize.hpp"
 #include "raster/svg/value/writers.hpp"
 
@@ -33,6 +36,84 @@ TEST(SvgValues, NumberReadingStopsWhereTheGrammarEnds) {
     EXPECT_EQ(r->second, used) << text;
   }
   for (std::string_view bad : {"", ".", "-", "e5", "1e400", "-1e309"}) EXPECT_FALSE(read_svg_number(bad)) << bad;
+}
+
+TEST(SvgValues, ShortNumbersReadAlikeWithAndWithoutBytesAfterThem) {
+  // Eight bytes after a digit run take the eight-at-once reader; the bare
+  // text takes the general one.
+  for (std::string_view text : {"0",
+                                "7",
+                                "-0",
+                                "+12",
+                                "1234567",
+                                "12345678",
+                                "0012.50",
+                                "5.",
+                                ".5",
+                                "-.25",
+                                "3.1415926",
+                                "1234567.1234567",
+                                "1234567.12345678",
+                                "0.0000001",
+                                "12e3",
+                                "1.5E-2",
+                                "9999999.9999999",
+                                "-8388607.5",
+                                "1.",
+                                "00000000001"}) {
+    const std::string padded = std::string(text) + " L 1234567 ";
+    auto bare = read_svg_number(text), long_text = read_svg_number(padded);
+    ASSERT_TRUE(bare && long_text) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(bare->first), std::bit_cast<std::uint64_t>(long_text->first)) << text;
+    EXPECT_EQ(bare->second, text.size()) << text;
+    EXPECT_EQ(long_text->second, text.size()) << text;
+  }
+  for (std::string_view bad : {".", "-", "+.", "-x"}) EXPECT_FALSE(read_svg_number(std::string(bad) + "        "));
+}
+
+TEST(SvgValues, PathSegmentsAlreadyCanonicalAreKeptAsWritten) {
+  // A segment read in canonical form is copied; the copy must be what
+  // writing its values gives. Eight bytes follow each number here, so the
+  // short reader sees them all.
+  const std::pair<std::string_view, bool> cases[] = {
+      {"M10 20", true},
+      {"L-5 0.5", true},
+      {"l1234567 9999999.9999999", true},
+      {"c1.05 -0.25 3 4 5 6", true},
+      {"A5 5 0 1 1 10 10", true},
+      {"z", true},
+      {"Q0.00001 1 2 3", true},
+      {"L0.000001 1", false},
+      {"L-0 1", false},
+      {"L+5 1", false},
+      {"L05 1", false},
+      {"L5. 1", false},
+      {"L.5 1", false},
+      {"L2.50 1", false},
+      {"L1.0 1", false},
+      {"L5,1", false},
+      {"L5  1", false},
+      {"L 5 1", false},
+      {"L5-1", false},
+      {"L12345678 1", false},
+      {"L1e2 1", false},
+      {"A5 5 0 11 10 10", false},
+      {"L1\t1", false},
+  };
+  for (auto [text, kept] : cases) {
+    std::string data = "M0 0 " + std::string(text) + "        ";
+    PathReader reader(data);
+    ASSERT_TRUE(reader.next());
+    auto seg = reader.next();
+    ASSERT_TRUE(seg) << text;
+    EXPECT_EQ(!seg->canonical_text.empty(), kept) << text;
+    std::string copied, written;
+    write_svg_path_segment(copied, *seg);
+    seg->canonical_text = {};
+    write_svg_path_segment(written, *seg);
+    EXPECT_EQ(copied, written) << text;
+    if (kept) EXPECT_EQ(copied, text);
+  }
 }
 
 TEST(SvgValues, ColoursReadInEveryForm) {
