@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "text/unicode_properties.hpp"
@@ -96,20 +97,127 @@ constexpr bool ascii_no_break_before(unsigned char c) {
   }
 }
 
+namespace {
+
+// Whether a line may end between two characters.
+bool allowed_between(char32_t before, char32_t after) {
+  if (before < 0x80 && after < 0x80) {
+    return !ascii_no_break_after(static_cast<unsigned char>(before)) &&
+           !ascii_no_break_before(static_cast<unsigned char>(after));
+  }
+  return !listed(kNoBreakAfter, before) && !listed(kNoBreakBefore, after);
+}
+
+bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {
+  using enum LineBreakClass;
+  switch (next) {
+    case CL:
+    case CP:
+    case EX:
+    case IS:
+    case SY:
+      return false;
+    default:
+      break;
+  }
+  if (before_spaces == OP || before_spaces == OPWide) return false;
+  if (before_spaces == QU && (next == OP || next == OPWide)) return false;
+  if ((before_spaces == CL || before_spaces == CP) && next == NS) return false;
+  return true;
+}
+
+// Whether the Unicode rules allow a break between two neighbours that are not
+// spaces; `earlier` is the class before `a` (Other at the start).
+bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) {
+  using enum LineBreakClass;
+  switch (b) {
+    case CL:
+    case CP:
+    case EX:
+    case IS:
+    case SY:
+    case QU:
+    case HY:
+    case NS:
+      return false;
+    default:
+      break;
+  }
+  const bool letter_a = a == AL || a == HL;
+  const bool letter_b = b == AL || b == HL;
+  switch (a) {
+    case OP:
+    case OPWide:
+    case QU:
+      return false;
+    case HY:
+      return earlier != HL && b != NU;
+    case SY:
+      return b != HL;
+    case IS:
+      return !letter_b;
+    case CP:
+      return !letter_b && b != NU;
+    case NU:
+      return !letter_b && b != NU && b != OP;
+    default:
+      break;
+  }
+  if (letter_a) return !letter_b && b != NU && b != OP;
+  return true;
+}
+
+// The same opportunities as the line iterator's for texts of the common
+// classes, found from the classes of neighbouring characters alone; nothing
+// when a character of another class, or a pair whose rule depends on more
+// context than this reads (a number after a separator), takes part.
+std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::string_view text) {
+  using enum LineBreakClass;
+  std::vector<BreakOpportunity> found;
+  LineBreakClass earlier = Other;        // the class before `previous`
+  LineBreakClass previous = Other;       // the class of the last character
+  LineBreakClass before_spaces = Other;  // the last class that is not SP
+  char32_t previous_char = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t c = next_code_point(text, i);
+    const LineBreakClass cls = line_break_class(c);
+    if (cls == Other) return std::nullopt;
+    if (at > 0 && cls != SP) {
+      bool breaks = false;
+      if (previous == SP) {
+        breaks = breaks_after_spaces(before_spaces, cls);
+      } else {
+        // A number after a separator, and a hyphen that starts a word, take
+        // more context than two neighbours: the iterator decides.
+        if (cls == NU && (previous == IS || previous == SY)) return std::nullopt;
+        if (previous == HY && (earlier == Other || earlier == SP)) return std::nullopt;
+        breaks = breaks_between(earlier, previous, cls);
+      }
+      if (breaks && allowed_between(previous_char, c)) found.push_back({at, false});
+    }
+    if (cls != SP) before_spaces = cls;
+    earlier = previous;
+    previous = cls;
+    previous_char = c;
+  }
+  return found;
+}
+
+}  // namespace
+
 bool allow_line_break(std::string_view text, std::size_t position) {
   if (position == 0 || position >= text.size()) return true;
-  const auto before = static_cast<unsigned char>(text[position - 1]);
-  const auto after = static_cast<unsigned char>(text[position]);
-  if (before < 0x80 && after < 0x80) return !ascii_no_break_after(before) && !ascii_no_break_before(after);
-  if (listed(kNoBreakAfter, code_point_before(text, position))) return false;
   std::size_t next = position;
-  return !listed(kNoBreakBefore, next_code_point(text, next));
+  return allowed_between(code_point_before(text, position), next_code_point(text, next));
 }
 
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
   std::vector<BreakOpportunity> opportunities;
   if (text.empty()) return opportunities;
-  if (icu::BreakIterator* iterator = line_iterator()) {
+  if (auto common = common_class_opportunities(text)) {
+    opportunities = std::move(*common);
+  } else if (icu::BreakIterator* iterator = line_iterator()) {
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
     if (U_SUCCESS(status)) iterator->setText(utext, status);

@@ -69,6 +69,16 @@ inline char32_t next_code_point(std::string_view text, std::size_t& i) {
   return static_cast<char32_t>(c);
 }
 
+// The Unicode line-break classes that most text is made of, the rest being
+// Other. Nonstarters include the conditional Japanese starters (small kana
+// and the prolonged sound mark), which the line iterator treats alike; an
+// opening bracket of East Asian width is OPWide, a closing parenthesis of
+// that width Other.
+enum class LineBreakClass : std::uint8_t { Other, AL, HL, NU, ID, NS, CL, CP, OP, OPWide, IS, EX, SY, HY, QU, SP };
+
+// Other beyond the Basic Multilingual Plane.
+LineBreakClass line_break_class(char32_t c);
+
 // UTF-16 units in a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);
 
