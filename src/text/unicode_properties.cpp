@@ -1,31 +1,23 @@
 #include "text/unicode_properties.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/ucpmap.h>
-#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace velmora::text {
 namespace {
 
 // The alphanumeric and white-space flags and the common line-break class of
-// every character of the Basic Multilingual Plane, filled once from ICU's
-// property sets and maps so that the hot path asks a table instead of ICU per
-// character. Beyond the plane, and when ICU cannot give a set, the properties
-// are asked one by one.
+// the characters of the Basic Multilingual Plane, asked of ICU once per block
+// of 256 characters on first use so that the hot path reads a table. Each
+// thread keeps its own table.
 constexpr std::uint8_t kAlphanumeric = 1;
 constexpr std::uint8_t kWhiteSpace = 2;
 constexpr int kClassShift = 2;
-
-struct BmpFlags {
-  std::array<std::uint8_t, 0x10000> flags{};
-  bool ready = false;
-};
 
 // The common class of an ICU line-break class; East Asian wide, full-width
 // and half-width brackets have classes of their own (`wide`).
@@ -70,68 +62,55 @@ bool east_asian_wide(UChar32 c) {
   return width == U_EA_FULLWIDTH || width == U_EA_WIDE || width == U_EA_HALFWIDTH;
 }
 
-void mark(BmpFlags& table, const icu::UnicodeSet& set, std::uint8_t flag) {
-  for (std::int32_t r = 0; r < set.getRangeCount(); ++r) {
-    const UChar32 end = std::min<UChar32>(set.getRangeEnd(r), 0xFFFF);
-    for (UChar32 c = set.getRangeStart(r); c <= end; ++c) table.flags[static_cast<std::size_t>(c)] |= flag;
-  }
+bool numeric_category(UChar32 c) {
+  const auto type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-const BmpFlags& bmp_flags() {
-  static const BmpFlags table = [] {
-    BmpFlags built;
-    UErrorCode status = U_ZERO_ERROR;
-    const USet* alphabetic = u_getBinaryPropertySet(UCHAR_ALPHABETIC, &status);
-    const USet* white_space = u_getBinaryPropertySet(UCHAR_WHITE_SPACE, &status);
-    icu::UnicodeSet numeric;
-    numeric.applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_N_MASK, status);
-    if (U_FAILURE(status)) return built;
-    mark(built, *icu::UnicodeSet::fromUSet(alphabetic), kAlphanumeric);
-    mark(built, numeric, kAlphanumeric);
-    mark(built, *icu::UnicodeSet::fromUSet(white_space), kWhiteSpace);
-    const UCPMap* line_break = u_getIntPropertyMap(UCHAR_LINE_BREAK, &status);
-    if (U_FAILURE(status)) return built;
-    for (UChar32 start = 0; start <= 0xFFFF;) {
-      std::uint32_t value = 0;
-      const UChar32 end = std::min<UChar32>(
-          ucpmap_getRange(line_break, start, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value), 0xFFFF);
-      if (end < start) break;
-      for (UChar32 c = start; c <= end; ++c) {
-        const auto icu_class = static_cast<std::int32_t>(value);
-        const bool bracket = icu_class == U_LB_OPEN_PUNCTUATION || icu_class == U_LB_CLOSE_PARENTHESIS;
-        const auto common = common_line_break_class(icu_class, bracket && east_asian_wide(c));
-        built.flags[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(static_cast<int>(common) << kClassShift);
-      }
-      start = end + 1;
+struct PropertyTable {
+  std::array<std::uint8_t, 0x10000> flags{};
+  std::array<bool, 0x100> filled{};
+};
+
+void fill_block(PropertyTable& table, std::size_t block) {
+  for (std::size_t i = block << 8; i < (block + 1) << 8; ++i) {
+    const auto c = static_cast<UChar32>(i);
+    std::uint8_t flags = 0;
+    if (c < 0x80 ? (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                 : c >= 0xAA && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || numeric_category(c))) {
+      flags |= kAlphanumeric;
     }
-    // Below U+00AA nothing but the ASCII letters and digits is alphanumeric.
-    for (std::size_t c = 0; c < 0xAA; ++c) {
-      const bool ascii_alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      if (!ascii_alphanumeric) built.flags[c] &= static_cast<std::uint8_t>(~kAlphanumeric);
+    if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) {
+      flags |= kWhiteSpace;
     }
-    built.ready = true;
-    return built;
-  }();
-  return table;
+    const std::int32_t icu_class = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
+    const bool bracket = icu_class == U_LB_OPEN_PUNCTUATION || icu_class == U_LB_CLOSE_PARENTHESIS;
+    const LineBreakClass common = common_line_break_class(icu_class, bracket && east_asian_wide(c));
+    table.flags[i] = static_cast<std::uint8_t>(flags | (static_cast<int>(common) << kClassShift));
+  }
+  table.filled[block] = true;
+}
+
+// The flags of a character of the plane.
+std::uint8_t bmp_flags(char32_t c) {
+  thread_local std::unique_ptr<PropertyTable> table;
+  if (!table) table = std::make_unique<PropertyTable>();
+  const std::size_t block = c >> 8;
+  if (!table->filled[block]) fill_block(*table, block);
+  return table->flags[c];
 }
 
 }  // namespace
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 
-bool is_numeric(char32_t c) {
-  const auto type = u_charType(static_cast<UChar32>(c));
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+bool is_numeric(char32_t c) { return numeric_category(static_cast<UChar32>(c)); }
 
 bool is_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
 bool is_white_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  if (c <= 0xFFFF) {
-    const BmpFlags& table = bmp_flags();
-    if (table.ready) return (table.flags[c] & kWhiteSpace) != 0;
-  }
+  if (c <= 0xFFFF) return (bmp_flags(c) & kWhiteSpace) != 0;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
@@ -160,10 +139,7 @@ bool is_right_to_left(char32_t c) {
 
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  if (c <= 0xFFFF) {
-    const BmpFlags& table = bmp_flags();
-    if (table.ready) return (table.flags[c] & kAlphanumeric) != 0;
-  }
+  if (c <= 0xFFFF) return (bmp_flags(c) & kAlphanumeric) != 0;
   return c >= 0xAA && (is_alphabetic(c) || is_numeric(c));
 }
 
@@ -184,10 +160,7 @@ bool has_visible_character_slow(std::string_view text, std::size_t from) {
 }
 
 LineBreakClass line_break_class(char32_t c) {
-  if (c <= 0xFFFF) {
-    const BmpFlags& table = bmp_flags();
-    if (table.ready) return static_cast<LineBreakClass>(table.flags[c] >> kClassShift);
-  }
+  if (c <= 0xFFFF) return static_cast<LineBreakClass>(bmp_flags(c) >> kClassShift);
   return LineBreakClass::Other;
 }
 
