@@ -10,9 +10,15 @@ namespace velmora::render {
 
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale) {
-  std::string paragraph;
-  for (const LayoutRun& run : runs) paragraph += run.text;
-
+  // The runs' texts as one, copied only when there are several.
+  std::string joined;
+  std::string_view paragraph;
+  if (runs.size() == 1) {
+    paragraph = runs.front().text;
+  } else {
+    for (const LayoutRun& run : runs) joined += run.text;
+    paragraph = joined;
+  }
   const text::BreakTable breaks = text::line_break_opportunities(paragraph);
 
   text::ShapedClusters out;
@@ -90,8 +96,8 @@ std::vector<LineRange> fit_lines(std::span<text::ShapedCluster> clusters, const 
           width = std::min(std::max(0.0f, target - pos), std::max(0.0f, remaining));
         }
         c.width = width;
-      } else if (i > s && c.text != "\n" && text::has_visible_character(c.text) &&
-                 x + c.width - c.spacing > line_width) {
+      } else if (i > s && x + c.width - c.spacing > line_width && c.text != "\n" &&
+                 text::has_visible_character(c.text)) {
         end = seen_break && remembered > s ? remembered : i;
         break;
       }

@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,7 +65,7 @@ std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
     std::size_t m = 0;  // just after a hyphen at `at`
     if (text[at] == '-') {
       m = at + 1;
-    } else if (text.substr(at, 3) == "\u2010") {
+    } else if (text[at] == '\xE2' && text.substr(at, 3) == "\u2010") {
       m = at + 3;
     } else {
       continue;
@@ -173,6 +174,12 @@ bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) 
 // context than this reads (a number after a separator), takes part.
 std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::string_view text) {
   using enum LineBreakClass;
+  // The ASCII classes at hand, read without decoding.
+  static const std::array<LineBreakClass, 0x80> ascii = [] {
+    std::array<LineBreakClass, 0x80> classes{};
+    for (char32_t c = 0; c < 0x80; ++c) classes[c] = line_break_class(c);
+    return classes;
+  }();
   std::vector<BreakOpportunity> found;
   LineBreakClass earlier = Other;        // the class before `previous`
   LineBreakClass previous = Other;       // the class of the last character
@@ -180,8 +187,9 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
   char32_t previous_char = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t at = i;
-    const char32_t c = next_code_point(text, i);
-    const LineBreakClass cls = line_break_class(c);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
+    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : line_break_class(c);
     if (cls == Other) return std::nullopt;
     if (at > 0 && cls != SP) {
       bool breaks = false;
