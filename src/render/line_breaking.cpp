@@ -20,6 +20,7 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
     paragraph = joined;
   }
   const text::BreakTable breaks = text::line_break_opportunities(paragraph);
+  const bool classify_directions = text::may_hold_right_to_left(paragraph);
 
   text::ShapedClusters out;
   std::size_t paragraph_offset = 0;
@@ -34,8 +35,17 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
     const auto shape_piece = [&](std::size_t end) -> std::expected<void, LayoutError> {
       if (end == piece_start) return {};
       const std::string_view piece = run_text.substr(piece_start, end - piece_start);
-      const text::ShapingSegment segment{store,  piece, run.style, run.start + piece_units,        piece,
-                                         breaks, r,     0,         paragraph_offset + piece_start, font_scale};
+      const text::ShapingSegment segment{store,
+                                         piece,
+                                         run.style,
+                                         run.start + piece_units,
+                                         piece,
+                                         breaks,
+                                         r,
+                                         0,
+                                         paragraph_offset + piece_start,
+                                         font_scale,
+                                         classify_directions};
       return text::shape_run_glyphs(segment, out);
     };
     for (std::size_t i = 0; i < run_text.size();) {

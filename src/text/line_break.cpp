@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,8 +30,29 @@ constexpr char32_t kNoBreakBefore[] = {
 };
 
 static_assert(std::ranges::is_sorted(kNoBreakAfter) && std::ranges::is_sorted(kNoBreakBefore));
+static_assert(std::ranges::none_of(kNoBreakAfter, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }) &&
+              std::ranges::none_of(kNoBreakBefore, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }));
 
-bool listed(std::span<const char32_t> list, char32_t c) { return std::binary_search(list.begin(), list.end(), c); }
+// The members of a list in the block U+3000 to U+30FF (punctuation and
+// kana), where most of them lie, as bits.
+using KanaBits = std::array<std::uint64_t, 4>;
+constexpr KanaBits kana_bits(std::span<const char32_t> list) {
+  KanaBits bits{};
+  for (const char32_t c : list) {
+    if (c >= 0x3000 && c < 0x3100) bits[(c - 0x3000) >> 6] |= std::uint64_t{1} << ((c - 0x3000) & 63);
+  }
+  return bits;
+}
+constexpr KanaBits kNoBreakAfterKana = kana_bits(kNoBreakAfter);
+constexpr KanaBits kNoBreakBeforeKana = kana_bits(kNoBreakBefore);
+
+// No member lies between U+3100 and U+FEFF (ideographs, Hangul and the
+// like).
+bool listed(std::span<const char32_t> list, const KanaBits& kana, char32_t c) {
+  if (c >= 0x3000 && c < 0x3100) return ((kana[(c - 0x3000) >> 6] >> ((c - 0x3000) & 63)) & 1) != 0;
+  if (c >= 0x3100 && c < 0xFF00) return false;
+  return std::binary_search(list.begin(), list.end(), c);
+}
 
 char32_t code_point_before(std::string_view text, std::size_t position) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -106,7 +128,7 @@ bool allowed_between(char32_t before, char32_t after) {
     return !ascii_no_break_after(static_cast<unsigned char>(before)) &&
            !ascii_no_break_before(static_cast<unsigned char>(after));
   }
-  return !listed(kNoBreakAfter, before) && !listed(kNoBreakBefore, after);
+  return !listed(kNoBreakAfter, kNoBreakAfterKana, before) && !listed(kNoBreakBefore, kNoBreakBeforeKana, after);
 }
 
 bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {

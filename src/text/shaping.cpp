@@ -302,7 +302,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     // partial writes.
     ShapedCluster& cluster = output.clusters.emplace_back();
     cluster.text = std::string_view(text.data() + o, t - o);
-    cluster.direction = text_direction_class(cluster.text);
+    if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
     cluster.style = &style;
     cluster.run_index = run_index;
     cluster.start = start;

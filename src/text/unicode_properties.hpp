@@ -29,6 +29,17 @@ bool is_alphanumeric(char32_t c);
 
 enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
 
+// Whether a UTF-8 text may hold a right-to-left character: false only when no
+// byte of it could start one, which is cheaper to test than classing each
+// character.
+inline bool may_hold_right_to_left(std::string_view text) {
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF || byte == 0xF0) return true;
+  }
+  return false;
+}
+
 // The class of the first strong character: right-to-left characters are
 // checked first, so an alphabetic Hebrew letter is right-to-left.
 DirectionClass text_direction_class_slow(std::string_view text, std::size_t from);
