@@ -470,7 +470,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     std::size_t glyphs = 0;
     std::size_t bytes = 0;
   };
-  std::vector<Span> spans;
+  // Kept from call to call so that lines do not allocate it each time.
+  thread_local std::vector<Span> spans;
+  spans.clear();
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;
