@@ -48,7 +48,11 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
                                          classify_directions};
       return text::shape_run_glyphs(segment, out);
     };
-    for (std::size_t i = 0; i < run_text.size();) {
+    // Tabs and line feeds are single bytes that no longer character holds;
+    // a run without them is one piece.
+    const bool has_controls =
+        run_text.find('\t') != std::string_view::npos || run_text.find('\n') != std::string_view::npos;
+    for (std::size_t i = 0; has_controls && i < run_text.size();) {
       const std::size_t at = i;
       const char32_t c = text::next_code_point(run_text, i);
       if (c == U'\t' || c == U'\n') {
