@@ -10,10 +10,17 @@ namespace velmora::render {
 
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale) {
-  std::string paragraph;
-  for (const LayoutRun& run : runs) paragraph += run.text;
-
+  // The runs' texts as one, copied only when there are several.
+  std::string joined;
+  std::string_view paragraph;
+  if (runs.size() == 1) {
+    paragraph = runs.front().text;
+  } else {
+    for (const LayoutRun& run : runs) joined += run.text;
+    paragraph = joined;
+  }
   const text::BreakTable breaks = text::line_break_opportunities(paragraph);
+  const bool classify_directions = text::may_hold_right_to_left(paragraph);
 
   text::ShapedClusters out;
   std::size_t paragraph_offset = 0;
@@ -28,11 +35,24 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
     const auto shape_piece = [&](std::size_t end) -> std::expected<void, LayoutError> {
       if (end == piece_start) return {};
       const std::string_view piece = run_text.substr(piece_start, end - piece_start);
-      const text::ShapingSegment segment{store,  piece, run.style, run.start + piece_units,        piece,
-                                         breaks, r,     0,         paragraph_offset + piece_start, font_scale};
+      const text::ShapingSegment segment{store,
+                                         piece,
+                                         run.style,
+                                         run.start + piece_units,
+                                         piece,
+                                         breaks,
+                                         r,
+                                         0,
+                                         paragraph_offset + piece_start,
+                                         font_scale,
+                                         classify_directions};
       return text::shape_run_glyphs(segment, out);
     };
-    for (std::size_t i = 0; i < run_text.size();) {
+    // Tabs and line feeds are single bytes that no longer character holds;
+    // a run without them is one piece.
+    const bool has_controls =
+        run_text.find('\t') != std::string_view::npos || run_text.find('\n') != std::string_view::npos;
+    for (std::size_t i = 0; has_controls && i < run_text.size();) {
       const std::size_t at = i;
       const char32_t c = text::next_code_point(run_text, i);
       if (c == U'\t' || c == U'\n') {
@@ -90,8 +110,8 @@ std::vector<LineRange> fit_lines(std::span<text::ShapedCluster> clusters, const 
           width = std::min(std::max(0.0f, target - pos), std::max(0.0f, remaining));
         }
         c.width = width;
-      } else if (i > s && c.text != "\n" && text::has_visible_character(c.text) &&
-                 x + c.width - c.spacing > line_width) {
+      } else if (i > s && x + c.width - c.spacing > line_width && c.text != "\n" &&
+                 text::has_visible_character(c.text)) {
         end = seen_break && remembered > s ? remembered : i;
         break;
       }

@@ -238,10 +238,12 @@ void mirror_line(TextLine& line) {
 }
 
 // Lays out the clusters [first, end) of a paragraph as one line at y.
+// `widths` is scratch room for the clusters' effective widths, reused from
+// line to line.
 std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
                                                 const ParagraphFrame& frame, const ShapedClusters& shaped,
                                                 std::size_t first, std::size_t end, bool first_line, bool stretchable,
-                                                float y) {
+                                                float y, std::vector<float>& widths) {
   const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
 
   // Metrics once per run of the line.
@@ -283,8 +285,9 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     }
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
-  std::vector<float> widths(clusters.size(), 0.0f);
+  widths.resize(clusters.size());
   for (std::size_t i = 0; i < visible; ++i) widths[i] = clusters[i].width;
+  std::fill(widths.begin() + static_cast<std::ptrdiff_t>(visible), widths.end(), 0.0f);
 
   const float offset = first_line ? frame.first_line_offset : 0.0f;
   const float line_space = frame.available - offset;
@@ -361,6 +364,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   float cursor = box.y;
   float previous_after = 0;
   const std::uint64_t budget = options.line_budget;
+  std::vector<float> widths;
   for (std::size_t i = 0; i < body.paragraphs.size(); ++i) {
     const LayoutParagraph& p = body.paragraphs[i];
     float largest_px = 0;
@@ -419,7 +423,8 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     const std::size_t first_line = result.lines.size();
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
-      auto line = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor);
+      auto line =
+          build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor, widths);
       if (!line) return std::unexpected(std::move(line.error()));
       cursor = line->y + line->height;
       result.lines.push_back(std::move(*line));
@@ -465,7 +470,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     std::size_t glyphs = 0;
     std::size_t bytes = 0;
   };
-  std::vector<Span> spans;
+  // Kept from call to call so that lines do not allocate it each time.
+  thread_local std::vector<Span> spans;
+  spans.clear();
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;

@@ -5,7 +5,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "text/unicode_properties.hpp"
@@ -27,8 +30,29 @@ constexpr char32_t kNoBreakBefore[] = {
 };
 
 static_assert(std::ranges::is_sorted(kNoBreakAfter) && std::ranges::is_sorted(kNoBreakBefore));
+static_assert(std::ranges::none_of(kNoBreakAfter, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }) &&
+              std::ranges::none_of(kNoBreakBefore, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }));
 
-bool listed(std::span<const char32_t> list, char32_t c) { return std::binary_search(list.begin(), list.end(), c); }
+// The members of a list in the block U+3000 to U+30FF (punctuation and
+// kana), where most of them lie, as bits.
+using KanaBits = std::array<std::uint64_t, 4>;
+constexpr KanaBits kana_bits(std::span<const char32_t> list) {
+  KanaBits bits{};
+  for (const char32_t c : list) {
+    if (c >= 0x3000 && c < 0x3100) bits[(c - 0x3000) >> 6] |= std::uint64_t{1} << ((c - 0x3000) & 63);
+  }
+  return bits;
+}
+constexpr KanaBits kNoBreakAfterKana = kana_bits(kNoBreakAfter);
+constexpr KanaBits kNoBreakBeforeKana = kana_bits(kNoBreakBefore);
+
+// No member lies between U+3100 and U+FEFF (ideographs, Hangul and the
+// like).
+bool listed(std::span<const char32_t> list, const KanaBits& kana, char32_t c) {
+  if (c >= 0x3000 && c < 0x3100) return ((kana[(c - 0x3000) >> 6] >> ((c - 0x3000) & 63)) & 1) != 0;
+  if (c >= 0x3100 && c < 0xFF00) return false;
+  return std::binary_search(list.begin(), list.end(), c);
+}
 
 char32_t code_point_before(std::string_view text, std::size_t position) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -63,7 +87,7 @@ std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
     std::size_t m = 0;  // just after a hyphen at `at`
     if (text[at] == '-') {
       m = at + 1;
-    } else if (text.substr(at, 3) == "\u2010") {
+    } else if (text[at] == '\xE2' && text.substr(at, 3) == "\u2010") {
       m = at + 3;
     } else {
       continue;
@@ -96,20 +120,134 @@ constexpr bool ascii_no_break_before(unsigned char c) {
   }
 }
 
+namespace {
+
+// Whether a line may end between two characters.
+bool allowed_between(char32_t before, char32_t after) {
+  if (before < 0x80 && after < 0x80) {
+    return !ascii_no_break_after(static_cast<unsigned char>(before)) &&
+           !ascii_no_break_before(static_cast<unsigned char>(after));
+  }
+  return !listed(kNoBreakAfter, kNoBreakAfterKana, before) && !listed(kNoBreakBefore, kNoBreakBeforeKana, after);
+}
+
+bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {
+  using enum LineBreakClass;
+  switch (next) {
+    case CL:
+    case CP:
+    case EX:
+    case IS:
+    case SY:
+      return false;
+    default:
+      break;
+  }
+  if (before_spaces == OP || before_spaces == OPWide) return false;
+  if (before_spaces == QU && (next == OP || next == OPWide)) return false;
+  if ((before_spaces == CL || before_spaces == CP) && next == NS) return false;
+  return true;
+}
+
+// Whether the Unicode rules allow a break between two neighbours that are not
+// spaces; `earlier` is the class before `a` (Other at the start).
+bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) {
+  using enum LineBreakClass;
+  switch (b) {
+    case CL:
+    case CP:
+    case EX:
+    case IS:
+    case SY:
+    case QU:
+    case HY:
+    case NS:
+      return false;
+    default:
+      break;
+  }
+  const bool letter_a = a == AL || a == HL;
+  const bool letter_b = b == AL || b == HL;
+  switch (a) {
+    case OP:
+    case OPWide:
+    case QU:
+      return false;
+    case HY:
+      return earlier != HL && b != NU;
+    case SY:
+      return b != HL;
+    case IS:
+      return !letter_b;
+    case CP:
+      return !letter_b && b != NU;
+    case NU:
+      return !letter_b && b != NU && b != OP;
+    default:
+      break;
+  }
+  if (letter_a) return !letter_b && b != NU && b != OP;
+  return true;
+}
+
+// The same opportunities as the line iterator's for texts of the common
+// classes, found from the classes of neighbouring characters alone; nothing
+// when a character of another class, or a pair whose rule depends on more
+// context than this reads (a number after a separator), takes part.
+std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::string_view text) {
+  using enum LineBreakClass;
+  // The ASCII classes at hand, read without decoding.
+  static const std::array<LineBreakClass, 0x80> ascii = [] {
+    std::array<LineBreakClass, 0x80> classes{};
+    for (char32_t c = 0; c < 0x80; ++c) classes[c] = line_break_class(c);
+    return classes;
+  }();
+  std::vector<BreakOpportunity> found;
+  LineBreakClass earlier = Other;        // the class before `previous`
+  LineBreakClass previous = Other;       // the class of the last character
+  LineBreakClass before_spaces = Other;  // the last class that is not SP
+  char32_t previous_char = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
+    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : line_break_class(c);
+    if (cls == Other) return std::nullopt;
+    if (at > 0 && cls != SP) {
+      bool breaks = false;
+      if (previous == SP) {
+        breaks = breaks_after_spaces(before_spaces, cls);
+      } else {
+        // A number after a separator, and a hyphen that starts a word, take
+        // more context than two neighbours: the iterator decides.
+        if (cls == NU && (previous == IS || previous == SY)) return std::nullopt;
+        if (previous == HY && (earlier == Other || earlier == SP)) return std::nullopt;
+        breaks = breaks_between(earlier, previous, cls);
+      }
+      if (breaks && allowed_between(previous_char, c)) found.push_back({at, false});
+    }
+    if (cls != SP) before_spaces = cls;
+    earlier = previous;
+    previous = cls;
+    previous_char = c;
+  }
+  return found;
+}
+
+}  // namespace
+
 bool allow_line_break(std::string_view text, std::size_t position) {
   if (position == 0 || position >= text.size()) return true;
-  const auto before = static_cast<unsigned char>(text[position - 1]);
-  const auto after = static_cast<unsigned char>(text[position]);
-  if (before < 0x80 && after < 0x80) return !ascii_no_break_after(before) && !ascii_no_break_before(after);
-  if (listed(kNoBreakAfter, code_point_before(text, position))) return false;
   std::size_t next = position;
-  return !listed(kNoBreakBefore, next_code_point(text, next));
+  return allowed_between(code_point_before(text, position), next_code_point(text, next));
 }
 
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
   std::vector<BreakOpportunity> opportunities;
   if (text.empty()) return opportunities;
-  if (icu::BreakIterator* iterator = line_iterator()) {
+  if (auto common = common_class_opportunities(text)) {
+    opportunities = std::move(*common);
+  } else if (icu::BreakIterator* iterator = line_iterator()) {
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
     if (U_SUCCESS(status)) iterator->setText(utext, status);

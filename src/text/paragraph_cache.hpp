@@ -42,8 +42,10 @@ class ParagraphCache {
   std::uint64_t stored_size() const;
 
  private:
+  // The result is kept as one flat image of its records, which takes one
+  // allocation to store however many lines and runs it has.
   struct Entry {
-    ParagraphLayoutResult result;
+    std::string image;
     std::uint64_t size = 0;
   };
   struct KeyHash {
@@ -51,7 +53,7 @@ class ParagraphCache {
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
 
-  // Entries are shared so that a lookup copies the lines after releasing the
+  // Entries are shared so that a lookup reads the lines after releasing the
   // lock, and nothing but the map's own bookkeeping runs while it is held.
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>, KeyHash, std::equal_to<>> entries_;

@@ -245,39 +245,55 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   std::optional<ShapingKey> key;
   auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
-  const std::vector<ShapedGlyph>& glyphs = *shaped;
 
   // The glyphs in cluster order, the shaper's order kept within a cluster.
-  // Left-to-right text arrives in that order already.
+  // Left-to-right text arrives in that order already and right-to-left text
+  // in the reverse order, whose clusters are turned round as blocks; anything
+  // else is sorted.
+  const ShapedGlyph* glyphs = shaped->data();
+  const std::size_t glyph_total = shaped->size();
+  std::vector<ShapedGlyph> reordered;
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
-  std::vector<std::uint32_t> order;
-  if (!std::is_sorted(glyphs.begin(), glyphs.end(), cluster_less)) {
-    order.resize(glyphs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].cluster < glyphs[b].cluster; });
+  if (!std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
+    reordered.reserve(glyph_total);
+    if (std::is_sorted(shaped->rbegin(), shaped->rend(), cluster_less)) {
+      for (std::size_t end = glyph_total; end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && glyphs[begin - 1].cluster == glyphs[end - 1].cluster) --begin;
+        reordered.insert(reordered.end(), glyphs + begin, glyphs + end);
+        end = begin;
+      }
+    } else {
+      reordered = *shaped;
+      std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
+    }
+    glyphs = reordered.data();
   }
-  const auto glyph = [&](std::size_t k) -> const ShapedGlyph& { return order.empty() ? glyphs[k] : glyphs[order[k]]; };
 
   // The opportunities from the segment's start on, met in ascending order.
   const std::size_t break_base = segment.base_offset + segment.segment_start;
   auto next_break = std::lower_bound(segment.breaks.begin(), segment.breaks.end(), break_base,
                                      [](const BreakOpportunity& b, std::size_t p) { return b.position < p; });
+  const auto break_end = segment.breaks.end();
 
   // Clusters run from one boundary to the next: 0, every glyph cluster
   // inside the text that starts a character, and the end of the text. The
   // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
-  grow_for(output.glyphs, glyphs.size());
-  grow_for(output.clusters, glyphs.size() + 1);
+  grow_for(output.glyphs, glyph_total);
+  grow_for(output.clusters, glyph_total + 1);
+  const std::size_t text_size = text.size();
+  const FontWidthMetrics* width_override = style.face.width_override;
+  const auto run_index = static_cast<std::uint32_t>(segment.run_index);
   std::size_t next_glyph = 0;
   std::size_t o = 0;
-  while (o < text.size()) {
+  std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
+  while (o < text_size) {
     // The next boundary after o.
-    std::size_t t = text.size();
-    for (std::size_t k = next_glyph; k < glyphs.size(); ++k) {
-      const std::size_t c = glyph(k).cluster;
-      if (c > o && c < text.size() && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+    std::size_t t = text_size;
+    for (std::size_t k = next_glyph; k < glyph_total; ++k) {
+      const std::size_t c = glyphs[k].cluster;
+      if (c > o && c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
         t = c;
         break;
       }
@@ -285,34 +301,36 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     // Filled in place: a record built aside and copied in stalls on its
     // partial writes.
     ShapedCluster& cluster = output.clusters.emplace_back();
-    cluster.text = text.substr(o, t - o);
-    cluster.direction = text_direction_class(cluster.text);
+    cluster.text = std::string_view(text.data() + o, t - o);
+    if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
     cluster.style = &style;
-    cluster.run_index = static_cast<std::uint32_t>(segment.run_index);
-    cluster.start = segment.run_start + counter.units_before(segment.segment_start + o);
+    cluster.run_index = run_index;
+    cluster.start = start;
     cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+    start = cluster.end;
     cluster.first_glyph = static_cast<std::uint32_t>(output.glyphs.size());
 
     float pen = 0;
-    while (next_glyph < glyphs.size() && glyph(next_glyph).cluster < o) ++next_glyph;
-    for (; next_glyph < glyphs.size() && glyph(next_glyph).cluster == o; ++next_glyph) {
-      const ShapedGlyph& g = glyph(next_glyph);
+    while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
+    for (; next_glyph < glyph_total && glyphs[next_glyph].cluster == o; ++next_glyph) {
+      const ShapedGlyph& g = glyphs[next_glyph];
       output.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
       pen += g.x_advance;
     }
     cluster.glyph_count = static_cast<std::uint32_t>(output.glyphs.size()) - cluster.first_glyph;
     float advance = pen;
-    if (style.face.width_override != nullptr) {
-      if (auto table_advance = override_advance(*style.face.width_override, cluster.text, size_px)) {
-        advance = *table_advance;
-      }
+    if (width_override != nullptr) {
+      if (auto table_advance = override_advance(*width_override, cluster.text, size_px)) advance = *table_advance;
     }
-    // Negative spacing never makes a cluster narrower than nothing.
-    cluster.spacing = std::fmax(spacing_px, -advance);
+    // Negative spacing never makes a cluster narrower than nothing: the
+    // larger of the two as fmax gives it (a NaN loses to a number, and of two
+    // equal values the second is kept, so 0 against -0 is -0).
+    const float floor = -advance;
+    cluster.spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
     cluster.width = advance + cluster.spacing;
     const std::size_t end_offset = t + break_base;
-    while (next_break != segment.breaks.end() && next_break->position < end_offset) ++next_break;
-    if (next_break != segment.breaks.end() && next_break->position == end_offset) {
+    while (next_break != break_end && next_break->position < end_offset) ++next_break;
+    if (next_break != break_end && next_break->position == end_offset) {
       cluster.break_after = true;
       cluster.mandatory = next_break->mandatory;
     }

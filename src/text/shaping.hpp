@@ -53,7 +53,9 @@ struct ShapedCluster {
   bool break_after = false;
   bool mandatory = false;
   bool tab = false;
-  DirectionClass direction = DirectionClass::Neutral;  // of the cluster's text
+  // The class of the cluster's text; Neutral throughout a paragraph without
+  // right-to-left characters, where no class sets runs apart.
+  DirectionClass direction = DirectionClass::Neutral;
 };
 
 // Clusters in text order and the glyphs they place, x relative to each
@@ -76,9 +78,10 @@ struct ShapingSegment {
   std::string_view text;        // a slice of run_text
   const BreakTable& breaks;
   std::size_t run_index = 0;
-  std::size_t segment_start = 0;  // byte offset of text within run_text
-  std::size_t base_offset = 0;    // added to cluster ends before the break lookup
-  float font_scale = 1;           // the text body's autofit scale
+  std::size_t segment_start = 0;    // byte offset of text within run_text
+  std::size_t base_offset = 0;      // added to cluster ends before the break lookup
+  float font_scale = 1;             // the text body's autofit scale
+  bool classify_directions = true;  // false when the paragraph has no right-to-left character
 };
 
 // Appends the segment's clusters, in text order, with the run's letter

@@ -29,6 +29,17 @@ bool is_alphanumeric(char32_t c);
 
 enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
 
+// Whether a UTF-8 text may hold a right-to-left character: false only when no
+// byte of it could start one, which is cheaper to test than classing each
+// character.
+inline bool may_hold_right_to_left(std::string_view text) {
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF || byte == 0xF0) return true;
+  }
+  return false;
+}
+
 // The class of the first strong character: right-to-left characters are
 // checked first, so an alphabetic Hebrew letter is right-to-left.
 DirectionClass text_direction_class_slow(std::string_view text, std::size_t from);
@@ -68,6 +79,16 @@ inline char32_t next_code_point(std::string_view text, std::size_t& i) {
   i = static_cast<std::size_t>(at);
   return static_cast<char32_t>(c);
 }
+
+// The Unicode line-break classes that most text is made of, the rest being
+// Other. Nonstarters include the conditional Japanese starters (small kana
+// and the prolonged sound mark), which the line iterator treats alike; an
+// opening bracket of East Asian width is OPWide, a closing parenthesis of
+// that width Other.
+enum class LineBreakClass : std::uint8_t { Other, AL, HL, NU, ID, NS, CL, CP, OP, OPWide, IS, EX, SY, HY, QU, SP };
+
+// Other beyond the Basic Multilingual Plane.
+LineBreakClass line_break_class(char32_t c);
 
 // UTF-16 units in a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);

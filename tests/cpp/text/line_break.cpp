@@ -1,7 +1,11 @@
 #include "text/line_break.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,65 @@ TEST(LineBreakOpportunities, BreaksAfterAHyphenBetweenAWordAndADigit) {
   const auto years = line_break_opportunities("2019-2020");
   ASSERT_EQ(years.size(), 2u);
   EXPECT_FALSE(years[0].mandatory);
+}
+
+// The line iterator's own opportunities, filtered as the engine filters them.
+std::vector<BreakOpportunity> iterator_opportunities(icu::BreakIterator& iterator, const std::string& text) {
+  std::vector<BreakOpportunity> out;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  iterator.setText(utext, status);
+  for (std::int32_t p = iterator.next(); p != icu::BreakIterator::DONE; p = iterator.next()) {
+    const auto position = static_cast<std::size_t>(p);
+    const std::int32_t rule = iterator.getRuleStatus();
+    if (position < text.size() && allow_line_break(text, position)) {
+      out.push_back({position, rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT});
+    }
+  }
+  utext_close(utext);
+  out.push_back({text.size(), true});
+  return out;
+}
+
+bool hyphen_digit_break(const std::string& text, std::size_t position) {
+  const bool after_hyphen =
+      (position >= 1 && text[position - 1] == '-') || (position >= 3 && text.compare(position - 3, 3, "\u2010") == 0);
+  return after_hyphen && position < text.size() && text[position] >= '0' && text[position] <= '9';
+}
+
+TEST(LineBreakOpportunities, AgreeWithTheLineIteratorOnGeneratedTexts) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  // Letters of several scripts, digits, spaces, brackets narrow and wide,
+  // quotes, separators, hyphens, kana small and large, ideographs, and a few
+  // characters of rarer classes (tab, no-break space, combining accent).
+  const std::vector<std::string> alphabet = {
+      "a",      "Z",      "\u00E9", "\u05D0", "\u05E9", "0",      "7",      " ",         " ",      "(",      ")",
+      "[",      "]",      "{",      "}",      "\u300C", "\u300D", "\uFF08", "\uFF09",    "\"",     "'",      "\u00AB",
+      "\u00BB", ",",      ".",      ":",      ";",      "!",      "?",      "/",         "-",      "\u2010", "\u3001",
+      "\u3002", "\u65E5", "\u672C", "\u3042", "\u3041", "\u30AB", "\u30A1", "\u30FC",    "\u3005", "%",      "$",
+      "\u00A3", "\t",     "\u00A0", "\u0301", "\u2026", "\u4E00", "\uAC00", "\U00020000"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    const std::uint32_t length = 1 + next() % 12;
+    // Most texts keep to a few characters so that every pair meets often.
+    const std::uint32_t spread = n % 3 == 0 ? static_cast<std::uint32_t>(alphabet.size()) : 6;
+    const std::uint32_t offset = next() % alphabet.size();
+    for (std::uint32_t i = 0; i < length; ++i) text += alphabet[(offset + next() % spread) % alphabet.size()];
+
+    const std::vector<BreakOpportunity> expected = iterator_opportunities(*iterator, text);
+    std::vector<BreakOpportunity> found = line_break_opportunities(text);
+    std::erase_if(found, [&](const BreakOpportunity& o) {
+      return hyphen_digit_break(text, o.position) && std::find(expected.begin(), expected.end(), o) == expected.end();
+    });
+    ASSERT_EQ(found, expected) << "\"" << text << "\"";
+  }
 }
 
 }  // namespace
