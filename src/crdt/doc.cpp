@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
+#include <unordered_set>
 
 namespace velmora::crdt {
 
@@ -382,6 +384,11 @@ bool WriteTransaction::changed_something() {
 }
 
 // ---- events ---------------------------------------------------------------------------
+
+void ChangedKeys::distinct() {
+  std::unordered_set<std::string_view> seen;
+  std::erase_if(keys, [&](const SharedString& k) { return !seen.insert(*k).second; });
+}
 
 std::vector<Event::Step> Event::path() const {
   std::vector<Step> steps;

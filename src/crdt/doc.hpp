@@ -276,16 +276,15 @@ class ReadTransaction {
 };
 
 // Changed keys of a branch: map keys, and the sequence flag for the absent key.
-struct SharedStringHash {
-  std::size_t operator()(const SharedString& s) const { return std::hash<std::string>()(*s); }
-};
-struct SharedStringEq {
-  bool operator()(const SharedString& a, const SharedString& b) const { return *a == *b; }
-};
 struct ChangedKeys {
   bool sequence = false;
-  // The items' own shared keys: recording a key copies no text.
-  std::unordered_set<SharedString, SharedStringHash, SharedStringEq> keys;
+  // The items' own shared keys, in the order they were recorded: recording
+  // copies and hashes no text. A key changed twice is listed twice until
+  // distinct() is asked for (only when an event is built).
+  std::vector<SharedString> keys;
+
+  // Leaves each key once, in the order of its first change.
+  void distinct();
 };
 
 class WriteTransaction {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "crdt/item.hpp"
 #include "json/try.hpp"
@@ -53,6 +54,20 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   // 3. Conflict test.
   Item* left = item->left;
   Item* right = item->right;
+  // The entry of the item's key, looked up once: nothing below adds or
+  // removes keys before the item is linked.
+  using KeyEntry = decltype(parent->map)::iterator;
+  std::optional<KeyEntry> entry;
+  auto key_entry = [&]() -> KeyEntry {
+    if (!entry) entry = parent->map.find(*item->key);
+    return *entry;
+  };
+  auto first_of_key = [&]() -> Item* {
+    KeyEntry it = key_entry();
+    Item* first = it == parent->map.end() ? nullptr : it->second;
+    while (first && first->left) first = first->left;
+    return first;
+  };
   bool conflict = (!left && (!right || right->left)) || (left && left->right != right);
   if (conflict) {
     // 4. Ordering among concurrent inserts.
@@ -60,9 +75,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     if (left) {
       o = left->right;
     } else if (item->key) {
-      auto it = parent->map.find(*item->key);
-      o = it == parent->map.end() ? nullptr : it->second;
-      while (o && o->left) o = o->left;
+      o = first_of_key();
     } else {
       o = parent->start;
     }
@@ -100,10 +113,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     item->right = item->left->right;
     item->left->right = item;
   } else if (item->key) {
-    auto it = parent->map.find(*item->key);
-    Item* first = it == parent->map.end() ? nullptr : it->second;
-    while (first && first->left) first = first->left;
-    item->right = first;
+    item->right = first_of_key();
   } else {
     item->right = parent->start;
     parent->start = item;
@@ -111,7 +121,11 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   if (item->right) {
     item->right->left = item;
   } else if (item->key) {
-    parent->map[*item->key] = item;
+    KeyEntry it = key_entry();
+    if (it == parent->map.end())
+      parent->map.emplace(*item->key, item);
+    else
+      it->second = item;
     if (item->left) delete_item(txn, item->left);
   }
 

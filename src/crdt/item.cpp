@@ -236,7 +236,7 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
   }
   auto& keys = txn.changed_types[branch];
   if (key)
-    keys.keys.insert(key);
+    keys.keys.push_back(key);
   else
     keys.sequence = true;
 }
