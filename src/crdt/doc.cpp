@@ -129,6 +129,13 @@ bool Update::has_blocks() const {
   return false;
 }
 
+std::uint32_t PendingUpdate::Waits::get(ClientId c) const {
+  std::optional<std::uint32_t> least;
+  for (auto it = entries.lower_bound({c, 0, 0, 0}); it != entries.end() && it->client == c; ++it)
+    least = std::min(least.value_or(it->since), it->since);
+  return least.value_or(0);
+}
+
 // ---- branches -------------------------------------------------------------------
 
 Branch::Branch(BranchKind k) : kind(k) {}
