@@ -502,16 +502,18 @@ std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
   std::uint64_t probe = static_cast<std::uint64_t>(clock / last) * static_cast<std::uint64_t>(n - 1);
   std::int64_t lo = 0, hi = static_cast<std::int64_t>(n) - 1;
   std::int64_t mid = static_cast<std::int64_t>(probe);
+  // The list covers its clocks without gaps: the block containing the clock
+  // is the last one starting at or before it, found from the starts alone
+  // (no item is read until the end).
   while (lo <= hi) {
     if (mid < 0 || mid >= static_cast<std::int64_t>(n)) return -1;
-    const Block& b = list[static_cast<std::size_t>(mid)];
-    std::uint32_t c = b.clock();
-    if (c > clock) {
+    auto at = static_cast<std::size_t>(mid);
+    if (list[at].clock() > clock) {
       hi = mid - 1;
-    } else if (clock < c + b.len()) {
-      return mid;
-    } else {
+    } else if (at + 1 < n && list[at + 1].clock() <= clock) {
       lo = mid + 1;
+    } else {
+      return clock < list[at].end() ? mid : -1;
     }
     mid = (lo + hi) / 2;
   }
