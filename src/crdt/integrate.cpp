@@ -708,30 +708,30 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     Placed placed = BlockIntegrator(txn, u).run();
     for (WaitGroup& g : placed.waiting) keep_waiting(store, std::move(g));
 
-    std::optional<DeleteSet> old_ds = std::move(store.pending_delete_set);
-    store.pending_delete_set.reset();
+    // Waiting deletions can only have become applicable for the clients
+    // that arrived: only theirs are tried again.
     std::optional<DeleteSet> unapplied;
     if (placed.unapplied) unapplied = std::move(placed.unapplied->delete_set);
-    if (old_ds) {
-      if (auto rest = apply_delete_set(txn, *old_ds)) {
-        if (unapplied)
-          unapplied->merge(*rest);
-        else
-          unapplied = std::move(rest);
+    if (store.pending_delete_set) {
+      DeleteSet& waiting = *store.pending_delete_set;
+      DeleteSet ready;
+      for (ClientId c : arrived) {
+        auto it = waiting.clients().find(c);
+        if (it == waiting.clients().end()) continue;
+        ready.clients().emplace(c, std::move(it->second));
+        waiting.clients().erase(it);
       }
+      if (!ready.empty()) {
+        if (auto rest = apply_delete_set(txn, ready)) waiting.merge(*rest);
+      }
+      if (unapplied) waiting.merge(*unapplied);
+      if (waiting.empty()) store.pending_delete_set.reset();
+    } else if (unapplied && !unapplied->empty()) {
+      store.pending_delete_set = std::move(unapplied);
     }
-    if (unapplied && !unapplied->empty()) store.pending_delete_set = std::move(unapplied);
 
     std::vector<Update> released = take_released(store, arrived);
-    if (!released.empty()) {
-      Update ds_update;
-      if (store.pending_delete_set) {
-        ds_update.delete_set = std::move(*store.pending_delete_set);
-        store.pending_delete_set.reset();
-      }
-      work.push_front(std::move(ds_update));
-      work.push_front(join_updates(std::move(released)));
-    }
+    if (!released.empty()) work.push_front(join_updates(std::move(released)));
   }
   return {};
 }

@@ -292,3 +292,28 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
   EXPECT_EQ(r->store().next_clock(released + 1), 0u);
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u);
 }
+
+// Deletions of content that never arrives wait too; an arrival tries again
+// only the deletions of the clients it brings.
+TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
+  constexpr std::uint32_t n = 3'000;
+  Document doc(DocumentOptions::with_client(1));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Writer w;
+    w.var(0).var(1).var(i + 2).var(1).var(0).var(1);  // deletes clock 0 of client i + 2
+    ASSERT_TRUE(apply_update(doc, w.take()));
+  }
+  // Client 1'000's character arrives and is deleted at once; the other
+  // deletions go on waiting untouched.
+  constexpr ClientId arriving = 1'000;
+  Writer w;
+  w.var(1).var(1).var(arriving).var(0).root_item(4).str("b").var(0);
+  std::size_t before = g_allocations.load();
+  ASSERT_TRUE(apply_update(doc, w.take()));
+  EXPECT_LE(g_allocations.load() - before, 200u);
+  auto r = doc.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), "");
+  ASSERT_TRUE(r->store().pending_delete_set);
+  EXPECT_FALSE(r->store().pending_delete_set->find(arriving));
+  EXPECT_EQ(r->store().pending_delete_set->clients().size(), n - 1);
+}
