@@ -273,7 +273,7 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
   std::size_t start = g_live.load();
   g_peak = start;
   for (const Bytes& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
-  EXPECT_LE(g_peak.load() - start, 16 * input);
+  EXPECT_LE(g_peak.load() - start, 12 * input);
   EXPECT_LE(g_live.load() - start, 12 * input);
 
   // Clock 0 of one waiting client arrives: its item and the waiting one
