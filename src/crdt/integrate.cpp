@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <set>
 
 #include "crdt/item.hpp"
 #include "json/try.hpp"
@@ -665,12 +666,19 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
   PendingUpdate& p = *store.pending_update;
   auto& waits = p.missing.entries;
   for (ClientId c : clients) {
-    // Only ids below the client's next clock can have arrived.
+    // Only ids below the client's next clock and outside its holes can have
+    // arrived; the waits inside a hole are passed over at once.
     std::uint32_t next = store.next_clock(c);
+    const IdRanges* holes = store.holes.find(c);
     for (auto it = waits.lower_bound({c, 0, 0, 0}); it != waits.end() && it->client == c && it->clock < next;) {
-      if (store.is_missing(c, it->clock)) {
-        ++it;
-        continue;
+      if (holes) {
+        const auto& rs = holes->ranges();
+        auto h = std::upper_bound(rs.begin(), rs.end(), it->clock,
+                                  [](std::uint32_t clock, const IdRange& r) { return clock < r.end; });
+        if (h != rs.end() && h->start <= it->clock) {
+          it = waits.lower_bound({c, h->end, 0, 0});
+          continue;
+        }
       }
       std::vector<std::uint8_t> bytes = std::move(p.groups[it->group]);
       p.groups[it->group] = {};
@@ -678,7 +686,21 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
       it = waits.erase(it);
     }
   }
-  if (waits.empty()) store.pending_update.reset();
+  if (waits.empty()) {
+    store.pending_update.reset();
+  } else if (p.groups.size() > 2 * waits.size() + 64) {
+    // Mostly released slots: the waiting groups move together (each group
+    // has exactly one wait).
+    std::vector<std::vector<std::uint8_t>> kept;
+    std::set<PendingUpdate::Wait> renumbered;
+    for (PendingUpdate::Wait w : waits) {
+      kept.push_back(std::move(p.groups[w.group]));
+      w.group = static_cast<std::uint32_t>(kept.size() - 1);
+      renumbered.insert(w);
+    }
+    p.groups = std::move(kept);
+    waits = std::move(renumbered);
+  }
   return out;
 }
 

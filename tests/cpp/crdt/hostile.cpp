@@ -317,3 +317,22 @@ TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
   EXPECT_FALSE(r->store().pending_delete_set->find(arriving));
   EXPECT_EQ(r->store().pending_delete_set->clients().size(), n - 1);
 }
+
+// Updates that wait and are released again and again, beside one that waits
+// for good, leave nothing behind.
+TEST(HostileUpdate, ReleasedWaitsLeaveNothingBehind) {
+  Document doc(DocumentOptions::with_client(1));
+  ASSERT_TRUE(apply_update(doc, never_resolved(1).front()));  // client 2 waits for good
+  for (std::uint32_t k = 3; k < 3'000; ++k) {
+    Writer late, first;
+    late.var(1).var(1).var(k).var(1).root_item(4).str("b").var(0);
+    first.var(1).var(1).var(k).var(0).root_item(4).str("a").var(0);
+    ASSERT_TRUE(apply_update(doc, late.take()));
+    ASSERT_TRUE(apply_update(doc, first.take()));
+  }
+  auto r = doc.transact();
+  ASSERT_TRUE(r->store().pending_update);
+  EXPECT_EQ(r->store().pending_update->missing.entries.size(), 1u);
+  EXPECT_LE(r->store().pending_update->groups.size(), 100u);
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u * (3'000 - 3));
+}
