@@ -442,18 +442,16 @@ inline Content Content::nested(std::unique_ptr<Branch> branch) {
 
 // An entry of a client's block list or of an update's queue.
 // 16 bytes: block lists are moved around on every split and merge. Ranges
-// carry no item; the range kind sits in a tag word beside the clock.
+// carry no item; the range kind sits in a tag word beside the clock. Every
+// block keeps its first clock here (an item's never changes: a split gives
+// the right part a new item), so a lookup by clock reads the list alone.
 struct Block {
   enum class Kind : std::uint8_t { Item, GC, Skip };
   Item* item = nullptr;       // items only (owned by the holder of the block)
-  std::uint32_t r_clock = 0;  // ranges only
-  std::uint32_t r_len = 0;
+  std::uint32_t r_clock = 0;  // the first clock
+  std::uint32_t r_len = 0;    // ranges only
 
-  static Block of(Item* it) {
-    Block b;
-    b.item = it;
-    return b;
-  }
+  static Block of(Item* it);
   static Block gc(std::uint32_t clock, std::uint32_t len) { return {nullptr, clock, len}; }
   static Block skip(std::uint32_t clock, std::uint32_t len) {
     Block b{kSkipTag, clock, len};
@@ -462,13 +460,20 @@ struct Block {
 
   Kind kind() const { return item == kSkipTag ? Kind::Skip : item ? Kind::Item : Kind::GC; }
   bool is_item() const { return item && item != kSkipTag; }
-  std::uint32_t clock() const { return is_item() ? item->id.clock : r_clock; }
+  std::uint32_t clock() const { return r_clock; }
   std::uint32_t len() const { return is_item() ? item->len : r_len; }
   std::uint32_t end() const { return clock() + len(); }
   Item* as_item() const { return is_item() ? item : nullptr; }
 
   static inline Item* const kSkipTag = reinterpret_cast<Item*>(alignof(Item));
 };
+
+inline Block Block::of(Item* it) {
+  Block b;
+  b.item = it;
+  b.r_clock = it->id.clock;
+  return b;
+}
 
 using BlockList = std::vector<Block>;
 

@@ -109,6 +109,7 @@ void observer_events(WriteTransaction& txn) {
       auto ev = std::make_unique<Event>();
       ev->target = branch;
       ev->current_target = branch;
+      keys.distinct();
       ev->keys = keys;
       if (branch->observers) branch->observers->type.emit(txn, *ev);
       events.push_back(std::move(ev));

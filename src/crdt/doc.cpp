@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
+#include <unordered_set>
 
 namespace velmora::crdt {
 
@@ -125,6 +127,13 @@ bool Update::has_blocks() const {
   for (const auto& [c, q] : blocks)
     if (!q.empty()) return true;
   return false;
+}
+
+std::uint32_t PendingUpdate::Waits::get(ClientId c) const {
+  std::optional<std::uint32_t> least;
+  for (auto it = entries.lower_bound({c, 0, 0, 0}); it != entries.end() && it->client == c; ++it)
+    least = std::min(least.value_or(it->since), it->since);
+  return least.value_or(0);
 }
 
 // ---- branches -------------------------------------------------------------------
@@ -382,6 +391,11 @@ bool WriteTransaction::changed_something() {
 }
 
 // ---- events ---------------------------------------------------------------------------
+
+void ChangedKeys::distinct() {
+  std::unordered_set<std::string_view> seen;
+  std::erase_if(keys, [&](const SharedString& k) { return !seen.insert(*k).second; });
+}
 
 std::vector<Event::Step> Event::path() const {
   std::vector<Step> steps;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,13 +122,28 @@ struct Update {
   bool has_blocks() const;
 };
 
+// Blocks of received updates that wait for content the store lacks. The
+// blocks set aside at one wait form a group, kept in the update byte form (a
+// decoded item costs many times its encoded size) and indexed by the id it
+// waits for, so an arrival retries only the groups it releases and costs
+// about its own size however much waits.
 struct PendingUpdate {
-  Update update;
-  StateVector missing;
-  // Clients whose entry in `missing` was set after the last check for
-  // clocks that arrived (checked, with the clients an update brings, on the
-  // next integration).
-  std::vector<ClientId> unchecked;
+  struct Wait {
+    ClientId client = 0;
+    std::uint32_t clock = 0;  // the id the group lacks
+    std::uint32_t group = 0;
+    std::uint32_t since = 0;  // the client's next clock when the group began to wait
+    auto operator<=>(const Wait&) const = default;
+  };
+  // The waits by client and clock. get(c) is the smallest next clock of c
+  // at which anything began to wait for c (0 when nothing waits for c).
+  struct Waits {
+    std::set<Wait> entries;
+    std::uint32_t get(ClientId c) const;
+  };
+
+  std::vector<std::vector<std::uint8_t>> groups;  // a released group is left empty
+  Waits missing;
 };
 
 struct SubdocChanges {
@@ -276,16 +292,15 @@ class ReadTransaction {
 };
 
 // Changed keys of a branch: map keys, and the sequence flag for the absent key.
-struct SharedStringHash {
-  std::size_t operator()(const SharedString& s) const { return std::hash<std::string>()(*s); }
-};
-struct SharedStringEq {
-  bool operator()(const SharedString& a, const SharedString& b) const { return *a == *b; }
-};
 struct ChangedKeys {
   bool sequence = false;
-  // The items' own shared keys: recording a key copies no text.
-  std::unordered_set<SharedString, SharedStringHash, SharedStringEq> keys;
+  // The items' own shared keys, in the order they were recorded: recording
+  // copies and hashes no text. A key changed twice is listed twice until
+  // distinct() is asked for (only when an event is built).
+  std::vector<SharedString> keys;
+
+  // Leaves each key once, in the order of its first change.
+  void distinct();
 };
 
 class WriteTransaction {

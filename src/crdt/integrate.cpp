@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <set>
 
 #include "crdt/item.hpp"
 #include "json/try.hpp"
@@ -53,6 +55,20 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   // 3. Conflict test.
   Item* left = item->left;
   Item* right = item->right;
+  // The entry of the item's key, looked up once: nothing below adds or
+  // removes keys before the item is linked.
+  using KeyEntry = decltype(parent->map)::iterator;
+  std::optional<KeyEntry> entry;
+  auto key_entry = [&]() -> KeyEntry {
+    if (!entry) entry = parent->map.find(*item->key);
+    return *entry;
+  };
+  auto first_of_key = [&]() -> Item* {
+    KeyEntry it = key_entry();
+    Item* first = it == parent->map.end() ? nullptr : it->second;
+    while (first && first->left) first = first->left;
+    return first;
+  };
   bool conflict = (!left && (!right || right->left)) || (left && left->right != right);
   if (conflict) {
     // 4. Ordering among concurrent inserts.
@@ -60,9 +76,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     if (left) {
       o = left->right;
     } else if (item->key) {
-      auto it = parent->map.find(*item->key);
-      o = it == parent->map.end() ? nullptr : it->second;
-      while (o && o->left) o = o->left;
+      o = first_of_key();
     } else {
       o = parent->start;
     }
@@ -100,10 +114,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     item->right = item->left->right;
     item->left->right = item;
   } else if (item->key) {
-    auto it = parent->map.find(*item->key);
-    Item* first = it == parent->map.end() ? nullptr : it->second;
-    while (first && first->left) first = first->left;
-    item->right = first;
+    item->right = first_of_key();
   } else {
     item->right = parent->start;
     parent->start = item;
@@ -111,7 +122,11 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   if (item->right) {
     item->right->left = item;
   } else if (item->key) {
-    parent->map[*item->key] = item;
+    KeyEntry it = key_entry();
+    if (it == parent->map.end())
+      parent->map.emplace(*item->key, item);
+    else
+      it->second = item;
     if (item->left) delete_item(txn, item->left);
   }
 
@@ -201,14 +216,15 @@ std::string invalid_parent_message(const ItemId& id, ContentKind kind) {
 // Refuses, before anything changes, an update whose items name a parent that
 // is not a shared type, or whose origins would cut a character in two.
 Result<void> precheck(BlockStore& store, const Update& u) {
-  const Update* pending = store.pending_update ? &store.pending_update->update : nullptr;
+  // Waiting blocks are held encoded and are not looked into: a block that
+  // names one of them is checked when it is placed (a parent that is no
+  // shared type then keeps it waiting; a cut inside a character stores it
+  // as garbage).
   auto lookup = [&](const ItemId& id) -> const Item* {
     if (Block* b = store.find_block(id.client, id.clock)) {
       if (b->kind() != Block::Kind::Skip) return b->as_item();
     }
-    if (const Item* i = find_update_item(u, id)) return i;
-    if (pending) return find_update_item(*pending, id);
-    return nullptr;
+    return find_update_item(u, id);
   };
   for (const auto& [client, queue] : u.blocks) {
     for (const Block& b : queue) {
@@ -316,8 +332,15 @@ Item* item_starting_at(BlockStore& store, Item* item, std::uint32_t clock) {
   return item;
 }
 
+// The blocks set aside at one wait, encoded, and the id they wait for.
+struct WaitGroup {
+  ItemId waits_for;
+  std::uint32_t since = 0;  // the next clock of the client waited for
+  std::vector<std::uint8_t> bytes;
+};
+
 struct Placed {
-  std::optional<PendingUpdate> pending;
+  std::vector<WaitGroup> waiting;
   std::optional<Update> unapplied;
 };
 
@@ -334,13 +357,7 @@ class BlockIntegrator {
         if (!next) break;
         handle(next->first, next->second);
       }
-      if (!remaining_.empty()) {
-        PendingUpdate p;
-        for (auto& [c, q] : remaining_)
-          if (!q.empty()) p.update.blocks[c] = std::move(q);
-        p.missing = std::move(missing_);
-        if (p.update.has_blocks()) result.pending = std::move(p);
-      }
+      result.waiting = std::move(groups_);
     }
     if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
       Update d;
@@ -396,18 +413,19 @@ class BlockIntegrator {
     return it->second;
   }
 
-  // The client of the first dependency the store lacks, if any.
-  std::optional<ClientId> missing_dependency(const Item* item) {
-    if (item->origin && store_.is_missing(item->origin->client, item->origin->clock)) return item->origin->client;
+  // The first dependency the store lacks, if any.
+  std::optional<ItemId> missing_dependency(const Item* item) {
+    if (item->origin && store_.is_missing(item->origin->client, item->origin->clock)) return *item->origin;
     if (item->right_origin && store_.is_missing(item->right_origin->client, item->right_origin->clock))
-      return item->right_origin->client;
+      return *item->right_origin;
     if (item->parent.kind == ParentRef::Kind::Id) {
       const ItemId& p = item->parent.id;
-      if (store_.is_missing(p.client, p.clock)) return p.client;
+      if (store_.is_missing(p.client, p.clock)) return p;
       // A parent that is no shared type (only possible for blocks that were
-      // waiting before) keeps waiting instead of failing the update.
+      // waiting before) keeps waiting, until its client moves on, instead of
+      // failing the update.
       Item* pi = store_.find_item(p);
-      if (pi && !valid_parent_content(pi->content.kind)) return p.client;
+      if (pi && !valid_parent_content(pi->content.kind)) return ItemId{p.client, store_.next_clock(p.client)};
     }
     return std::nullopt;
   }
@@ -418,15 +436,15 @@ class BlockIntegrator {
     // for the clocks before it, like any other missing dependency. Placing
     // it would leave a hole that the store's state vector cannot show, so
     // no peer would ever send the missing clocks.
-    std::optional<ClientId> missing;
+    std::optional<ItemId> missing;
     if (block.clock() > local_clock(client))
-      missing = client;
+      missing = ItemId{client, block.clock() - 1};
     else if (block.is_item())
       missing = missing_dependency(block.item);
     {
-      if (auto d = missing) {
+      if (missing) {
         push_stack(client, block);
-        ClientId dc = *d;
+        ClientId dc = missing->client;
         bool on_stack = on_stack_.contains(dc);
         auto it = u_.blocks.find(dc);
         if (it != u_.blocks.end() && !it->second.empty() && !on_stack) {
@@ -435,7 +453,7 @@ class BlockIntegrator {
           push_stack(dc, first);
           return;
         }
-        missing_.set_min(dc, store_.next_clock(dc));
+        Update waiting;
         for (auto& [c, b] : stack_) {
           BlockQueue q;
           if (has_current_ && c == current_client_) {
@@ -446,8 +464,12 @@ class BlockIntegrator {
             u_.blocks.erase(qi);
           }
           q.push_front(b);
-          remaining_[c] = std::move(q);
+          waiting.blocks[c] = std::move(q);
         }
+        // Encoded at once, in a buffer of its exact size: the decoded
+        // items go.
+        std::vector<std::uint8_t> bytes = encode_update_v1(waiting);
+        groups_.push_back({*missing, store_.next_clock(dc), {bytes.begin(), bytes.end()}});
         stack_.clear();
         on_stack_.clear();
         return;
@@ -565,8 +587,7 @@ class BlockIntegrator {
   std::vector<std::pair<ClientId, Block>> stack_;
   std::unordered_map<ClientId, std::uint32_t> on_stack_;
   std::unordered_map<ClientId, std::uint32_t> local_;
-  StateVector missing_;
-  std::map<ClientId, BlockQueue> remaining_;
+  std::vector<WaitGroup> groups_;
 };
 
 }  // namespace
@@ -627,6 +648,64 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
   return result;
 }
 
+namespace {
+
+void keep_waiting(BlockStore& store, WaitGroup g) {
+  if (!store.pending_update) store.pending_update.emplace();
+  PendingUpdate& p = *store.pending_update;
+  auto group = static_cast<std::uint32_t>(p.groups.size());
+  p.groups.push_back(std::move(g.bytes));
+  p.missing.entries.insert({g.waits_for.client, g.waits_for.clock, group, g.since});
+}
+
+// Takes out the groups whose awaited id the store now holds, among those
+// waiting for the given clients.
+std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>& clients) {
+  std::vector<Update> out;
+  if (!store.pending_update) return out;
+  PendingUpdate& p = *store.pending_update;
+  auto& waits = p.missing.entries;
+  for (ClientId c : clients) {
+    // Only ids below the client's next clock and outside its holes can have
+    // arrived; the waits inside a hole are passed over at once.
+    std::uint32_t next = store.next_clock(c);
+    const IdRanges* holes = store.holes.find(c);
+    for (auto it = waits.lower_bound({c, 0, 0, 0}); it != waits.end() && it->client == c && it->clock < next;) {
+      if (holes) {
+        const auto& rs = holes->ranges();
+        auto h = std::upper_bound(rs.begin(), rs.end(), it->clock,
+                                  [](std::uint32_t clock, const IdRange& r) { return clock < r.end; });
+        if (h != rs.end() && h->start <= it->clock) {
+          it = waits.lower_bound({c, h->end, 0, 0});
+          continue;
+        }
+      }
+      std::vector<std::uint8_t> bytes = std::move(p.groups[it->group]);
+      p.groups[it->group] = {};
+      if (auto u = decode_update_v1(bytes)) out.push_back(std::move(*u));
+      it = waits.erase(it);
+    }
+  }
+  if (waits.empty()) {
+    store.pending_update.reset();
+  } else if (p.groups.size() > 2 * waits.size() + 64) {
+    // Mostly released slots: the waiting groups move together (each group
+    // has exactly one wait).
+    std::vector<std::vector<std::uint8_t>> kept;
+    std::set<PendingUpdate::Wait> renumbered;
+    for (PendingUpdate::Wait w : waits) {
+      kept.push_back(std::move(p.groups[w.group]));
+      w.group = static_cast<std::uint32_t>(kept.size() - 1);
+      renumbered.insert(w);
+    }
+    p.groups = std::move(kept);
+    waits = std::move(renumbered);
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<void> integrate_update(WriteTransaction& txn, Update update) {
   BlockStore& store = txn.store();
   VELMORA_TRY(precheck(store, update));
@@ -644,84 +723,37 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     if (!first) pass_over_held(store, u, false);
     first = false;
     // Clocks can only have arrived for the clients this update brings and
-    // for the local client: the pending data is checked for those (and for
-    // the clients it began waiting on since the last check), so each
-    // arrival costs about its own size however much is pending.
+    // for the local client: only the groups waiting for those are looked at.
     std::vector<ClientId> arrived{store.client_id};
     for (const auto& [c, q] : u.blocks) arrived.push_back(c);
 
     Placed placed = BlockIntegrator(txn, u).run();
+    for (WaitGroup& g : placed.waiting) keep_waiting(store, std::move(g));
 
-    bool retry = false;
-    std::optional<PendingUpdate> old = std::move(store.pending_update);
-    store.pending_update.reset();
-    if (old) {
-      auto stale = [&](ClientId c) {
-        auto it = old->missing.clocks.find(c);
-        return it != old->missing.clocks.end() && it->second < store.next_clock(c);
-      };
-      for (ClientId c : arrived) retry = retry || stale(c);
-      for (ClientId c : old->unchecked) retry = retry || stale(c);
-      old->unchecked.clear();
-      if (placed.pending) {
-        for (const auto& [c, k] : placed.pending->missing.clocks) {
-          old->missing.set_min(c, k);
-          old->unchecked.push_back(c);
-        }
-        // Clients not pending yet move in as they are; only the queues of
-        // clients already pending are merged.
-        Update mine, theirs;
-        for (auto& [c, q] : placed.pending->update.blocks) {
-          auto [it, inserted] = old->update.blocks.try_emplace(c);
-          if (inserted) {
-            it->second = std::move(q);
-          } else {
-            mine.blocks[c] = std::move(it->second);
-            old->update.blocks.erase(it);
-            theirs.blocks[c] = std::move(q);
-          }
-        }
-        placed.pending->update.blocks.clear();
-        if (mine.has_blocks()) {
-          std::vector<Update> parts;
-          parts.push_back(std::move(mine));
-          parts.push_back(std::move(theirs));
-          Update merged = merge_updates(std::move(parts));
-          for (auto& [c, q] : merged.blocks) old->update.blocks[c] = std::move(q);
-          merged.blocks.clear();
-        }
-      }
-      store.pending_update = std::move(old);
-    } else if (placed.pending) {
-      store.pending_update = std::move(placed.pending);
-      for (const auto& [c, k] : store.pending_update->missing.clocks) store.pending_update->unchecked.push_back(c);
-    }
-
-    std::optional<DeleteSet> old_ds = std::move(store.pending_delete_set);
-    store.pending_delete_set.reset();
+    // Waiting deletions can only have become applicable for the clients
+    // that arrived: only theirs are tried again.
     std::optional<DeleteSet> unapplied;
     if (placed.unapplied) unapplied = std::move(placed.unapplied->delete_set);
-    if (old_ds) {
-      if (auto rest = apply_delete_set(txn, *old_ds)) {
-        if (unapplied)
-          unapplied->merge(*rest);
-        else
-          unapplied = std::move(rest);
+    if (store.pending_delete_set) {
+      DeleteSet& waiting = *store.pending_delete_set;
+      DeleteSet ready;
+      for (ClientId c : arrived) {
+        auto it = waiting.clients().find(c);
+        if (it == waiting.clients().end()) continue;
+        ready.clients().emplace(c, std::move(it->second));
+        waiting.clients().erase(it);
       }
+      if (!ready.empty()) {
+        if (auto rest = apply_delete_set(txn, ready)) waiting.merge(*rest);
+      }
+      if (unapplied) waiting.merge(*unapplied);
+      if (waiting.empty()) store.pending_delete_set.reset();
+    } else if (unapplied && !unapplied->empty()) {
+      store.pending_delete_set = std::move(unapplied);
     }
-    if (unapplied && !unapplied->empty()) store.pending_delete_set = std::move(unapplied);
 
-    if (retry && store.pending_update) {
-      PendingUpdate p = std::move(*store.pending_update);
-      store.pending_update.reset();
-      Update ds_update;
-      if (store.pending_delete_set) {
-        ds_update.delete_set = std::move(*store.pending_delete_set);
-        store.pending_delete_set.reset();
-      }
-      work.push_front(std::move(ds_update));
-      work.push_front(std::move(p.update));
-    }
+    std::vector<Update> released = take_released(store, arrived);
+    if (!released.empty()) work.push_front(join_updates(std::move(released)));
   }
   return {};
 }

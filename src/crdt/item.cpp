@@ -236,7 +236,7 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
   }
   auto& keys = txn.changed_types[branch];
   if (key)
-    keys.keys.insert(key);
+    keys.keys.push_back(key);
   else
     keys.sequence = true;
 }
@@ -492,11 +492,48 @@ bool BlockStore::is_missing(ClientId client, std::uint32_t clock) const {
   return holes.contains(client, clock);
 }
 
+namespace {
+// Where the last lookup of this thread ended. Lookups come in runs of nearby
+// clocks (a delete set's ranges, split points, in ascending order), so the
+// block found last, or one of the few after it, is tried first; the hint is
+// checked against the list each time, so a stale one only costs the check.
+struct FindHint {
+  const BlockList* list = nullptr;
+  std::size_t index = 0;
+};
+thread_local FindHint t_find_hint;
+}  // namespace
+
 std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
   std::size_t n = list.size();
   if (n == 0) return -1;
+  // A list covers its clocks without gaps: the block containing the clock is
+  // the last one starting at or before it, found from the starts alone (only
+  // the last block's length is read from its item).
+  auto position = [&](std::size_t at) {
+    if (list[at].clock() > clock) return 1;
+    if (at + 1 < n) return list[at + 1].clock() <= clock ? -1 : 0;
+    return clock < list[at].end() ? 0 : -1;
+  };
+  auto found = [&](std::size_t at) {
+    t_find_hint = {&list, at};
+    return static_cast<std::ptrdiff_t>(at);
+  };
+  if (t_find_hint.list == &list && t_find_hint.index < n) {
+    // A few steps from the hint, in the direction the clock lies.
+    std::size_t at = t_find_hint.index;
+    int p = position(at);
+    for (int step = 0; p != 0 && step < 4; ++step) {
+      if (p < 0 ? at + 1 >= n : at == 0) break;
+      at = p < 0 ? at + 1 : at - 1;
+      int q = position(at);
+      if (q != 0 && q != p) break;  // between two blocks: a gap
+      p = q;
+    }
+    if (p == 0) return found(at);
+  }
   const Block& lastb = list[n - 1];
-  if (lastb.clock() == clock) return static_cast<std::ptrdiff_t>(n - 1);
+  if (lastb.clock() == clock) return found(n - 1);
   std::uint32_t last = lastb.clock() + lastb.len() - 1;
   if (last == 0) return -1;
   std::uint64_t probe = static_cast<std::uint64_t>(clock / last) * static_cast<std::uint64_t>(n - 1);
@@ -504,15 +541,13 @@ std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
   std::int64_t mid = static_cast<std::int64_t>(probe);
   while (lo <= hi) {
     if (mid < 0 || mid >= static_cast<std::int64_t>(n)) return -1;
-    const Block& b = list[static_cast<std::size_t>(mid)];
-    std::uint32_t c = b.clock();
-    if (c > clock) {
+    auto at = static_cast<std::size_t>(mid);
+    int p = position(at);
+    if (p == 0) return found(at);
+    if (p > 0)
       hi = mid - 1;
-    } else if (clock < c + b.len()) {
-      return mid;
-    } else {
+    else
       lo = mid + 1;
-    }
     mid = (lo + hi) / 2;
   }
   return -1;

@@ -37,5 +37,9 @@ inline std::expected<Update, std::string> decode_update_v1(const std::vector<std
 
 std::vector<std::uint8_t> encode_update_v1(const Update& update);
 Update merge_updates(std::vector<Update> updates);
+// Joins many updates into one at a cost linear in their blocks: a client's
+// queues move over as they are when they do not overlap (a skip range fills
+// a gap between them); overlapping ones are merged with merge_updates.
+Update join_updates(std::vector<Update> updates);
 
 }  // namespace velmora::crdt

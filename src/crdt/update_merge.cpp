@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "crdt/item.hpp"
 #include "crdt/update.hpp"
@@ -160,6 +161,42 @@ Update merge_updates(std::vector<Update> updates) {
   return out;
 }
 
+Update join_updates(std::vector<Update> updates) {
+  if (updates.size() == 1) return std::move(updates.front());
+  Update out;
+  std::map<ClientId, std::vector<BlockQueue>> queues;
+  for (auto& u : updates) {
+    out.delete_set.merge(u.delete_set);
+    for (auto& [c, q] : u.blocks)
+      if (!q.empty()) queues[c].push_back(std::move(q));
+    u.blocks.clear();
+  }
+  for (auto& [c, parts] : queues) {
+    std::sort(parts.begin(), parts.end(),
+              [](const BlockQueue& a, const BlockQueue& b) { return a.front().clock() < b.front().clock(); });
+    BlockQueue& acc = out.blocks[c];
+    for (BlockQueue& q : parts) {
+      if (acc.empty()) {
+        acc = std::move(q);
+      } else if (q.front().clock() >= acc.back().end()) {
+        std::uint32_t end = acc.back().end();
+        if (q.front().clock() > end) acc.push_back(Block::skip(end, q.front().clock() - end));
+        for (const Block& b : q) acc.push_back(b);
+      } else {
+        std::vector<Update> pair(2);
+        pair[0].blocks[c] = std::move(acc);
+        pair[1].blocks[c] = std::move(q);
+        Update m = merge_updates(std::move(pair));
+        acc = std::move(m.blocks[c]);
+        m.blocks.clear();
+      }
+      q = BlockQueue();
+    }
+    if (acc.empty()) out.blocks.erase(c);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> encode_update_v1(const Update& update) {
   ByteWriter w(1024);
   std::vector<std::pair<ClientId, std::size_t>> clients;  // client, first written index
@@ -194,22 +231,24 @@ std::vector<std::uint8_t> encode_update_v1(const Update& update) {
 
 std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, const StateVector& sv) {
   std::vector<std::uint8_t> a = encode_diff_v1(store, sv);
-  std::vector<std::vector<std::uint8_t>> rest;
-  if (store.pending_update) rest.push_back(encode_update_v1(store.pending_update->update));
+  if (!store.pending_update && !store.pending_delete_set) return a;
+  // Our own bytes: they always decode.
+  auto decoded = [](const std::vector<std::uint8_t>& bytes) {
+    auto u = decode_update_v1(bytes);
+    if (!u) std::abort();
+    return std::move(*u);
+  };
+  std::vector<Update> waiting;
+  if (store.pending_update)
+    for (const auto& group : store.pending_update->groups)
+      if (!group.empty()) waiting.push_back(decoded(group));
+  std::vector<Update> updates;
+  updates.push_back(decoded(a));
+  if (!waiting.empty()) updates.push_back(join_updates(std::move(waiting)));
   if (store.pending_delete_set) {
     Update u;
     u.delete_set = *store.pending_delete_set;
-    rest.push_back(encode_update_v1(u));
-  }
-  if (rest.empty()) return a;
-  std::vector<Update> updates;
-  auto first = decode_update_v1(a);
-  if (!first) std::abort();  // our own bytes
-  updates.push_back(std::move(*first));
-  for (auto& bytes : rest) {
-    auto u = decode_update_v1(bytes);
-    if (!u) std::abort();
-    updates.push_back(std::move(*u));
+    updates.push_back(std::move(u));
   }
   return encode_update_v1(merge_updates(std::move(updates)));
 }

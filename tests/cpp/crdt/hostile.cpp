@@ -261,3 +261,78 @@ TEST(HostileUpdate, ManyPendingUpdates) {
   auto r = chained.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
 }
+
+// Waiting blocks are held in about their encoded size, and an arrival that
+// releases one of many waiting updates retries that one only.
+TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
+  constexpr std::uint32_t n = 3'000;
+  std::vector<Bytes> updates = never_resolved(n);  // client i + 2 waits for its clock 0
+  std::size_t input = 0;
+  for (const Bytes& u : updates) input += u.size();
+  Document doc(DocumentOptions::with_client(1));
+  std::size_t start = g_live.load();
+  g_peak = start;
+  for (const Bytes& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
+  EXPECT_LE(g_peak.load() - start, 12 * input);
+  EXPECT_LE(g_live.load() - start, 12 * input);
+
+  // Clock 0 of one waiting client arrives: its item and the waiting one
+  // are placed, the others go on waiting untouched.
+  constexpr ClientId released = 1'000;
+  Writer w;
+  w.var(1).var(1).var(released).var(0).root_item(4).str("b").var(0);
+  std::size_t before = g_allocations.load();
+  ASSERT_TRUE(apply_update(doc, w.take()));
+  EXPECT_LE(g_allocations.load() - before, 200u);
+  auto r = doc.transact();
+  EXPECT_EQ(r->store().next_clock(released), 2u);
+  ASSERT_TRUE(r->store().pending_update);
+  EXPECT_EQ(r->store().pending_update->missing.get(released), 0u);
+  EXPECT_EQ(r->store().pending_update->missing.get(released + 1), 0u);
+  EXPECT_EQ(r->store().next_clock(released + 1), 0u);
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u);
+}
+
+// Deletions of content that never arrives wait too; an arrival tries again
+// only the deletions of the clients it brings.
+TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
+  constexpr std::uint32_t n = 3'000;
+  Document doc(DocumentOptions::with_client(1));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Writer w;
+    w.var(0).var(1).var(i + 2).var(1).var(0).var(1);  // deletes clock 0 of client i + 2
+    ASSERT_TRUE(apply_update(doc, w.take()));
+  }
+  // Client 1'000's character arrives and is deleted at once; the other
+  // deletions go on waiting untouched.
+  constexpr ClientId arriving = 1'000;
+  Writer w;
+  w.var(1).var(1).var(arriving).var(0).root_item(4).str("b").var(0);
+  std::size_t before = g_allocations.load();
+  ASSERT_TRUE(apply_update(doc, w.take()));
+  EXPECT_LE(g_allocations.load() - before, 200u);
+  auto r = doc.transact();
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), "");
+  ASSERT_TRUE(r->store().pending_delete_set);
+  EXPECT_FALSE(r->store().pending_delete_set->find(arriving));
+  EXPECT_EQ(r->store().pending_delete_set->clients().size(), n - 1);
+}
+
+// Updates that wait and are released again and again, beside one that waits
+// for good, leave nothing behind.
+TEST(HostileUpdate, ReleasedWaitsLeaveNothingBehind) {
+  Document doc(DocumentOptions::with_client(1));
+  ASSERT_TRUE(apply_update(doc, never_resolved(1).front()));  // client 2 waits for good
+  for (std::uint32_t k = 3; k < 3'000; ++k) {
+    Writer late, first;
+    late.var(1).var(1).var(k).var(1).root_item(4).str("b").var(0);
+    first.var(1).var(1).var(k).var(0).root_item(4).str("a").var(0);
+    ASSERT_TRUE(apply_update(doc, late.take()));
+    ASSERT_TRUE(apply_update(doc, first.take()));
+  }
+  auto r = doc.transact();
+  ASSERT_TRUE(r->store().pending_update);
+  EXPECT_EQ(r->store().pending_update->missing.entries.size(), 1u);
+  EXPECT_LE(r->store().pending_update->groups.size(), 100u);
+  EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u * (3'000 - 3));
+}
