@@ -1,7 +1,9 @@
-// Opening the sample decks into deck sessions (parse, bootstrap, hydrate,
+// Opening the sample decks into deck sessions (parse, digest, bootstrap,
 // check: the session's open path) beside python-pptx opening the same decks
 // in the same run (the yardstick, run as a black box in a child process that
-// times its own loop, so interpreter start-up is not counted).
+// times its own loop, so interpreter start-up is not counted), and the
+// session's part alone (the digest and open_deck_session on packages parsed
+// before the clock runs).
 //
 // Before the benchmarks run, each deck is opened in a forked child that
 // reports its peak resident memory above its level just before opening,
@@ -163,6 +165,29 @@ void BM_OpenSampleDecks_Velmora(benchmark::State& state) {
   state.counters["decks"] = static_cast<double>(decks.size());
 }
 
+// The session's part of opening alone: the digest of the bytes and
+// open_deck_session on packages parsed before the clock runs.
+void BM_OpenDeckSessions_Velmora(benchmark::State& state) {
+  const auto& decks = deck_bytes();
+  std::vector<velmora::pptx::model::PptxPackage> packages;
+  for (auto _ : state) {
+    state.PauseTiming();
+    packages.clear();
+    for (const auto& d : decks) packages.push_back(*velmora::pptx::package::load_pptx_package(d, {}));
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < decks.size(); ++i) {
+      auto session = velmora::edit::open_deck_session(std::move(packages[i]), velmora::edit::sha256_hex(*decks[i]), 1);
+      if (!session) {
+        state.SkipWithError((deck_paths()[i].filename().string() + ": " + session.error().display()).c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(session);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * total_inflated());
+  state.counters["decks"] = static_cast<double>(decks.size());
+}
+
 void python_pass(benchmark::State& state, const char* mode) {
   int failed = 0;
   for (auto _ : state) {
@@ -182,6 +207,7 @@ void BM_OpenSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state,
 void BM_OpenAndReadSampleDecks_PythonPptx(benchmark::State& state) { python_pass(state, "read"); }
 
 BENCHMARK(BM_OpenSampleDecks_Velmora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDeckSessions_Velmora)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndReadSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmark::kMillisecond);
 

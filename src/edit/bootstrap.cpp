@@ -244,17 +244,17 @@ namespace {
 // to `package` itself, and the check needs no second package beside it.
 bool stored_text_is(std::string_view stored, const model::PptxPackage& package) {
   if (!model::check_package_values(package)) return false;
-  return package_text(package, stored.size()) == stored;
+  return model::package_json_is(package, stored);
 }
 
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it
 // and, when equal, dropped before the snapshot is read against `opened`,
 // which reads the same (when the stored text is exactly the text `opened`
-// writes, the equality holds without decoding it); the snapshot is dropped
-// as soon as it is checked.
-// Opening so holds at most one of the two beside the document and its
-// package.
+// writes, the equality holds without decoding it: the text is compared as it
+// is written, never held a second time); the snapshot is read with every
+// check but each slide, shape and story of it is dropped once read.
+// Opening so holds little beside the document and its package.
 DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
                                   const model::PptxPackage* opened) {
   auto txn = document.transact();
@@ -283,7 +283,8 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
       package = &*loaded.package;
     }
   }
-  loaded.snapshot = VELMORA_TRY(read_deck_snapshot_in(store, *package));
+  loaded.snapshot =
+      VELMORA_TRY(opened ? check_deck_snapshot_in(store, *package) : read_deck_snapshot_in(store, *package));
   if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
     return invalid_deck_state("slide dimensions must be positive");
   }

@@ -35,10 +35,10 @@ struct LoadedDeck {
 // whole snapshot, positive slide dimensions and every story's marks.
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const pptx::model::PptxPackage* package);
 
-// Opening's check of a document just hydrated from `package`: the outcome of
+// Opening's check of a document just filled from `package`: the outcome of
 // load_deck_meta without a package, holding less at once (the decoded
 // package, when equal to `package`, is dropped before the snapshot is read,
-// and the snapshot is not kept).
+// and no snapshot is kept beyond the shape being read).
 DeckResult<void> check_opened_deck(const crdt::Document& document, const pptx::model::PptxPackage& package);
 
 }  // namespace velmora::edit

@@ -4,10 +4,21 @@
 
 namespace velmora::edit {
 
+namespace {
+
+// Fetched once for the process: EVP_sha256() makes the library look the
+// algorithm up in its provider tables on every digest.
+const EVP_MD* sha256() {
+  static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return fetched ? fetched : EVP_sha256();
+}
+
+}  // namespace
+
 std::array<std::uint8_t, 32> sha256_digest(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, 32> digest{};
   unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, sha256(), nullptr);
   return digest;
 }
 

@@ -148,16 +148,18 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   ShapeSnapshot shape = VELMORA_TRY(read_shape_record(roots.shapes, shape_id, chain));
   const crdt::SharedMap record = *nested_map(roots.shapes, shape_id);
   for (const std::string& story_id : VELMORA_TRY(get_map_string_array(record, "textStories"))) {
-    shape.textStories.push_back(VELMORA_TRY(read_listed_story(roots, story_id, budget)));
+    StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
+    if (budget.keep) shape.textStories.push_back(std::move(story));
   }
   for (const std::string& child_id : VELMORA_TRY(get_map_string_array(record, "children"))) {
-    shape.children.push_back(VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget)));
+    ShapeSnapshot child = VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget));
+    if (budget.keep) shape.children.push_back(std::move(child));
   }
   path.erase(shape_id);
   if (auto graphic = get_map_string(record, "graphicJson")) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
-    shape.graphic = std::move(*parsed);
+    if (budget.keep) shape.graphic = std::move(*parsed);
   }
   auto base64 = get_map_string(record, "pendingMediaBase64");
   auto content_type = get_map_string(record, "pendingMediaContentType");
@@ -203,17 +205,22 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
   slide.notes = read_slide_notes(record.map, package.slides);
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
-    slide.shapes.push_back(VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, record.chain, budget)));
+    ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, record.chain, budget));
+    if (budget.keep) slide.shapes.push_back(std::move(shape));
   }
-  inherit_placeholder_transforms(slide.shapes,
-                                 find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath));
+  if (budget.keep) {
+    inherit_placeholder_transforms(slide.shapes,
+                                   find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath));
+  }
   slide.sourcePartPath = std::move(record.sourcePartPath);
   slide.layoutPartPath = std::move(record.layoutPartPath);
   slide.name = std::move(record.name);
   return slide;
 }
 
-DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package) {
+namespace {
+
+DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   SlideRoots roots;
@@ -223,15 +230,28 @@ DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, co
   DeckSnapshot deck;
   SeenSet seen;
   ReadBudget budget;
+  budget.keep = keep;
   for (const std::string& id : list_array_strings(order)) {
     if (insert_unique_id(seen, id)) continue;
-    deck.slides.push_back(VELMORA_TRY(read_slide_snapshot(roots, package, id, budget)));
+    SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, budget));
+    if (keep) deck.slides.push_back(std::move(slide));
   }
   deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
   deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
   deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
   deck.comments = VELMORA_TRY(list_comments(store));
   return deck;
+}
+
+}  // namespace
+
+DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package) {
+  return read_deck(store, package, true);
+}
+
+DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store,
+                                                const pptx::model::PptxPackage& package) {
+  return read_deck(store, package, false);
 }
 
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package) {

@@ -36,6 +36,8 @@ struct ReadBudget {
   std::uint64_t textBytes = 0;
   std::unordered_map<std::string, ShapeTreeSize> measured;
   std::unordered_map<std::string, std::uint64_t> storyBytes;
+  // False for a read that only checks: each snapshot is dropped once read.
+  bool keep = true;
 };
 
 // The roots a slide read looks records up in.
@@ -61,6 +63,10 @@ struct SlideRecord {
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package);
 // The same inside a transaction the caller holds.
 DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package);
+// The same read with every check it makes, keeping no slide: each slide,
+// shape and story snapshot is dropped as soon as it is read, so the read
+// holds one shape's at a time. The deck's own members and comments are kept.
+DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package);
 
 DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                               const std::string& slide_id, ReadBudget& budget);

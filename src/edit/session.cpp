@@ -126,19 +126,20 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
   if (client_id == 0 || client_id > kMaxSessionClientId) {
     return std::unexpected(DeckError::invalid_client_id(client_id));
   }
-  std::vector<std::uint8_t> update;
+  // The bootstrap replica (client 2^53 - 1) writes the deck straight into the
+  // session's document, which then takes the caller's client id and a fresh
+  // GUID. The store so filled holds the same blocks as one hydrated from the
+  // bootstrap's full-state update, without that update, its decoded copy and
+  // the bootstrap document beside it.
+  crdt::Document document(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
+  VELMORA_TRY(bootstrap_deck(document, package, fingerprint));
   {
-    crdt::Document scratch(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
-    VELMORA_TRY(bootstrap_deck(scratch, package, fingerprint));
-    auto txn = scratch.transact();
+    auto txn = document.transact_mut(std::string(kOriginBootstrap));
     if (!txn) return std::unexpected(engine_error(txn.error()));
-    update = crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{});
+    txn->store().client_id = client_id & crdt::kClientMask;
   }
-  crdt::Document document(crdt::DocumentOptions::with_client(client_id));
-  VELMORA_TRY(hydrate_doc(document, update));
-  // The update is as large as the document's contents: released before the
-  // check decodes the package a second time.
-  std::vector<std::uint8_t>().swap(update);
+  document.replace_options(
+      std::make_shared<const crdt::DocumentOptions>(crdt::DocumentOptions::with_client(client_id)));
   VELMORA_TRY(check_opened_deck(document, package));
   auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
   return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),

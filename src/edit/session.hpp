@@ -2,8 +2,9 @@
 // A deck session: one opened deck in its collaborative document, with the
 // shared parsed package, the replica's client id, the change count, the id
 // counter, the undo manager on its clock, the nonce and the cached full-state
-// update. Opening bootstraps the package into a scratch document, encodes it
-// as one update and hydrates the session's own document from it.
+// update. Opening bootstraps the package straight into the session's own
+// document as the bootstrap replica, then hands the document to the session's
+// client id; scratch copies are hydrated from the cached update.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -377,13 +377,8 @@ struct bytes_codec {
   static void write(Sink& s, const std::vector<std::uint8_t>& v) {
     if constexpr (requires { s.charge_value(std::uint64_t{}); }) {
       s.charge_value(base64_encoded_length(v.size()) + 2);
-    } else if constexpr (requires { s.value_in_place(std::size_t{}, [](char* p) { return p; }); }) {
-      s.value_in_place(base64_encoded_length(v.size()) + 2, [&](char* p) {
-        *p++ = '"';
-        p = write_base64(p, v);
-        *p = '"';
-        return p + 1;
-      });
+    } else if constexpr (requires { s.base64(std::span<const std::uint8_t>(v)); }) {
+      s.base64(v);
     } else {
       s.string(base64_encode(v));
     }

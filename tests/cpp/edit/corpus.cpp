@@ -1,7 +1,7 @@
 // Every sample deck opens into a session: its snapshot has the package's
 // slides under their ids, the package's top-level shapes, one story per table
-// cell row by row, and a scratch copy hydrated from the cached update reads
-// the same snapshot.
+// cell row by row, a scratch copy hydrated from the cached update reads
+// the same snapshot, and the document holds what a bootstrap document writes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "edit/bootstrap.hpp"
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
@@ -72,6 +73,24 @@ TEST(DeckCorpus, EverySampleDeckOpensAndReadsBack) {
     auto copy = read_deck_snapshot((*fork)->document, *(*fork)->package);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(*copy == *deck);
+    // The session's document holds exactly what a bootstrap document writes
+    // (everything under client 2^53 - 1), and edits made on it carry the
+    // session's own client id.
+    crdt::Document bootstrap(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
+    ASSERT_TRUE(bootstrap_deck(bootstrap, expected, sha256_hex(bytes)));
+    std::vector<std::uint8_t> written;
+    {
+      auto txn = bootstrap.transact();
+      ASSERT_TRUE(txn);
+      written = crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{});
+    }
+    EXPECT_TRUE(*cached_state_update(live) == written);
+    {
+      auto txn = open_origin_transaction(live, EditOrigin::local);
+      ASSERT_TRUE(txn);
+      ASSERT_TRUE(crdt::get_or_insert_map(*txn, std::string(kMetaRoot)).insert_str(*txn, "probe", "x"));
+      EXPECT_EQ(txn->store().next_clock(1), 1u);
+    }
   }
   EXPECT_GT(tables, 0u);
   std::printf("%zu decks, %zu tables\n", decks.size(), tables);
