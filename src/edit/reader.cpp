@@ -12,6 +12,14 @@
 
 namespace velmora::edit {
 
+DeckResult<SlideRoots> get_slide_roots(const crdt::BlockStore& store) {
+  SlideRoots roots;
+  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
+  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  return roots;
+}
+
 namespace {
 
 using crdt::SharedValue;
@@ -223,10 +231,7 @@ namespace {
 DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-  SlideRoots roots;
-  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
-  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
   DeckSnapshot deck;
   SeenSet seen;
   ReadBudget budget;

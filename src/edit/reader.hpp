@@ -47,6 +47,9 @@ struct SlideRoots {
   crdt::SharedMap stories;
 };
 
+// The three root maps of a deck's document.
+DeckResult<SlideRoots> get_slide_roots(const crdt::BlockStore& store);
+
 // A slide's own members, its kept shape ids and its slide chain (the theme
 // with the colour map in force).
 struct SlideRecord {

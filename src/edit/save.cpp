@@ -354,10 +354,7 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
   const crdt::BlockStore& store = txn->store();
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-  SlideRoots roots;
-  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
-  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
 
   // The deck is read one slide at a time, each compared with its source slide
   // and planned before the next is read, so at most one slide of each deck is

@@ -200,10 +200,7 @@ DeckResult<RenderSlideInput> read_deck_for_render(const DeckSession& session, st
   const crdt::BlockStore& store = txn.store();
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-  SlideRoots roots;
-  roots.slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-  roots.shapes = VELMORA_TRY(get_root_map(store, kShapesRoot));
-  roots.stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
   SeenSet seen;
   std::optional<std::string> slide_id;
   std::uint64_t distinct = 0;
