@@ -14,24 +14,14 @@ import io
 import shutil
 import subprocess
 import tempfile
-import time
 from pathlib import Path
 
 from pptx import Presentation as Peer
 
 from _velmora_pptx import Presentation, export_pptx_markdown_json
+from timing import CORPUS, best_of
 
-CORPUS = Path(__file__).resolve().parents[3] / "shared" / "corpus" / "pptx"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-
-
-def best_of(runs, work):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def report(name, ours, peer_name, peer, want):

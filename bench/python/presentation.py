@@ -10,25 +10,14 @@ against the deck's inflated size.
 import io
 import subprocess
 import sys
-import time
 import zipfile
-from pathlib import Path
 
 from pptx import Presentation as Peer
 from pptx.util import Emu
 
 from _velmora_pptx import Presentation
+from timing import CORPUS, best_of
 
-CORPUS = Path(__file__).resolve().parents[3] / "shared" / "corpus" / "pptx"
-
-
-def best_of(runs, work):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def report(name, ours, peer, want):
