@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -279,12 +280,37 @@ struct Content {
 // Length of a content in the given offset unit.
 std::uint32_t content_length(const Content& content, OffsetKind kind);
 
+// Where an item belongs: a linked parent, or (in a received update) a root
+// name or the id of the item whose type holds it. The three share one slot
+// (24 bytes in all): every item carries one.
 struct ParentRef {
   enum class Kind : std::uint8_t { None, Branch, RootName, Id };
   Kind kind = Kind::None;
-  Branch* branch = nullptr;
-  SharedString name;
-  ItemId id;
+  union {
+    Branch* branch;
+    SharedString name;
+    ItemId id;
+  };
+
+  ParentRef() : branch(nullptr) {}
+  ParentRef(const ParentRef& o) : branch(nullptr) { assign(o); }
+  ParentRef(ParentRef&& o) noexcept : branch(nullptr) { take(o); }
+  ParentRef& operator=(const ParentRef& o) {
+    if (this != &o) {
+      ParentRef copy(o);
+      reset();
+      take(copy);
+    }
+    return *this;
+  }
+  ParentRef& operator=(ParentRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      take(o);
+    }
+    return *this;
+  }
+  ~ParentRef() { reset(); }
 
   static ParentRef of(Branch* b) {
     ParentRef p;
@@ -295,14 +321,44 @@ struct ParentRef {
   static ParentRef root(SharedString name) {
     ParentRef p;
     p.kind = Kind::RootName;
-    p.name = std::move(name);
+    new (&p.name) SharedString(std::move(name));
     return p;
   }
   static ParentRef item(ItemId id) {
     ParentRef p;
     p.kind = Kind::Id;
-    p.id = id;
+    new (&p.id) ItemId(id);
     return p;
+  }
+
+ private:
+  void reset() {
+    if (kind == Kind::RootName) name.~SharedString();
+    kind = Kind::None;
+    branch = nullptr;
+  }
+  void assign(const ParentRef& o) {
+    kind = o.kind;
+    if (kind == Kind::RootName)
+      new (&name) SharedString(o.name);
+    else if (kind == Kind::Id)
+      new (&id) ItemId(o.id);
+    else
+      branch = o.branch;
+  }
+  // Moves o's value here (this holds nothing) and leaves o empty.
+  void take(ParentRef& o) {
+    kind = o.kind;
+    if (kind == Kind::RootName) {
+      new (&name) SharedString(std::move(o.name));
+      o.name.~SharedString();
+    } else if (kind == Kind::Id) {
+      new (&id) ItemId(o.id);
+    } else {
+      branch = o.branch;
+    }
+    o.kind = Kind::None;
+    o.branch = nullptr;
   }
 };
 
@@ -310,6 +366,7 @@ enum ItemFlags : std::uint16_t {
   kKeep = 1,
   kCountable = 2,
   kDeleted = 4,
+  kReplaced = 8,  // re-created by an undo: the store maps the id to its successor
   kLinked = 256,
 };
 
@@ -324,7 +381,6 @@ struct Item {
   Content content;
   ParentRef parent;
   SharedString key;
-  OptionalId replacement;
 
   // Items come from a per-thread pool: documents create and release them
   // by the hundred thousand, all of one size.

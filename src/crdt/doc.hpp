@@ -167,6 +167,9 @@ struct BlockStore {
   // Branches that outlived their owning item because an item kept by the
   // undo manager still refers to them.
   std::vector<std::unique_ptr<Branch>> pinned_branches;
+  // The id of the item that re-created each replaced item (those flagged
+  // kReplaced; only undo makes them, so items carry no slot for it).
+  std::unordered_map<ItemId, ItemId, ItemIdHash> replacements;
 
   BlockStore() = default;
   BlockStore(const BlockStore&) = delete;
@@ -201,6 +204,15 @@ struct BlockStore {
   std::size_t squash_left(BlockList& list, std::size_t index);
   Branch* get_or_create_root(const std::string& name, BranchKind kind);
   Branch* get_root(const std::string& name) const;
+  // The item that re-created this one, if any.
+  OptionalId replacement_of(const Item* item) const {
+    if (!(item->flags & kReplaced)) return std::nullopt;
+    return replacements.at(item->id);
+  }
+  void set_replacement(Item* item, ItemId id) {
+    item->flags |= kReplaced;
+    replacements[item->id] = id;
+  }
   // Releases an item that leaves the store for good.
   void release_item(Item* item);
   // Releases a content, keeping pinned branches alive.

@@ -344,7 +344,6 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
     r->key = item->key;
   }
   r->flags = item->flags;
-  if (item->replacement) r->replacement = ItemId{item->replacement->client, item->replacement->clock + offset};
   r->content = std::move(right);
   item->len = offset;
   if (r->right) {
@@ -386,7 +385,7 @@ bool can_merge_blocks(const Block& left, const Block& right) {
   if (a->right_origin != b->right_origin) return false;
   if (a->right != b) return false;
   if (a->deleted() != b->deleted()) return false;
-  if (a->replacement || b->replacement) return false;
+  if ((a->flags & kReplaced) || (b->flags & kReplaced)) return false;
   if ((a->flags & kLinked) || (b->flags & kLinked)) return false;
   if (a->content.kind != b->content.kind) return false;
   switch (a->content.kind) {
@@ -594,6 +593,10 @@ Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
   Item* right = split_item_content(item, offset);
   if (!right) return nullptr;
   it->second.insert(it->second.begin() + i + 1, Block::of(right));
+  if (right->flags & kReplaced) {
+    ItemId from = replacements.at(item->id);
+    replacements[right->id] = ItemId{from.client, from.clock + offset};
+  }
   return right;
 }
 

@@ -318,9 +318,10 @@ bool find_item_at(BlockStore& store, ClientId client, std::uint32_t clock) {
     Block* b = store.find_block(client, clock);
     if (!b || !b->is_item()) return false;
     item = b->item;
-    if (!item->replacement) break;
-    client = item->replacement->client;
-    clock = item->replacement->clock;
+    OptionalId next = store.replacement_of(item);
+    if (!next) break;
+    client = next->client;
+    clock = next->clock;
     item = nullptr;
   }
   if (!item || item->parent.kind != ParentRef::Kind::Branch) return false;

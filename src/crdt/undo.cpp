@@ -102,7 +102,7 @@ Item* item_from(BlockStore& store, const ItemId& id) {
 }
 
 Item* follow_replacements(BlockStore& store, Item* item) {
-  while (item && item->replacement) item = item_from(store, *item->replacement);
+  while (item && (item->flags & kReplaced)) item = item_from(store, *store.replacement_of(item));
   return item;
 }
 
@@ -142,12 +142,12 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
                 const DeleteSet& insertions, const std::vector<UndoStackItem>& popped,
                 const std::vector<UndoStackItem>& other, unsigned depth) {
   BlockStore& store = txn.store();
-  if (item->replacement) return item_from(store, *item->replacement);
+  if (item->flags & kReplaced) return item_from(store, *store.replacement_of(item));
   Branch* parent = parent_branch(item);
   if (!parent) return nullptr;
   Item* parent_item = parent->item;
   if (parent_item && parent_item->deleted()) {
-    if (!parent_item->replacement) {
+    if (!(parent_item->flags & kReplaced)) {
       bool listed = std::find(redo_set.begin(), redo_set.end(), parent_item) != redo_set.end();
       if (!listed || depth > 10000) return nullptr;
       if (!redo_item(txn, s, parent_item, redo_set, insertions, popped, other, depth + 1)) return nullptr;
@@ -163,8 +163,8 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     auto search = [&](Item* start, bool to_left) -> Item* {
       for (Item* cur = start; cur; cur = to_left ? cur->left : cur->right) {
         Item* trace = cur;
-        while (trace && owner_of(trace) != parent_item && trace->replacement)
-          trace = item_from(store, *trace->replacement);
+        while (trace && owner_of(trace) != parent_item && (trace->flags & kReplaced))
+          trace = item_from(store, *store.replacement_of(trace));
         if (trace && owner_of(trace) == parent_item) return trace;
       }
       return nullptr;
@@ -175,8 +175,8 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     left = item;
     while (left->right) {
       Item* r = left->right;
-      if (!(r->replacement || insertions.contains(r->id.client, r->id.clock) || in_any_deletions(popped, r->id) ||
-            in_any_deletions(other, r->id)))
+      if (!((r->flags & kReplaced) || insertions.contains(r->id.client, r->id.clock) ||
+            in_any_deletions(popped, r->id) || in_any_deletions(other, r->id)))
         break;
       left = follow_replacements(store, r);
       if (!left) return nullptr;
@@ -193,7 +193,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
   Item* fresh = new_item(id, left, origin, right, right_origin, ParentRef::of(parent_type), item->key,
                          copy_content(item->content));
   if (!fresh) return nullptr;
-  item->replacement = id;
+  store.set_replacement(item, id);
   fresh->flags |= kKeep;
   return integrate_item(txn, fresh);
 }
@@ -268,7 +268,7 @@ Result<bool> step(State& s, bool undo) {
     bool abandoned = false;
     for (const auto& span : item_spans(store, item.insertions)) {
       Item* it = whole(store, span.client, span.first, span.last);
-      while (it && it->replacement) it = item_from(store, *it->replacement);
+      while (it && (it->flags & kReplaced)) it = item_from(store, *store.replacement_of(it));
       if (!it) {
         abandoned = true;
         break;

@@ -89,7 +89,7 @@ TEST(Undo, UndoAndRedoTextAsNewItems) {
     const auto& list = r->store().clients.at(1);
     bool replaced = false;
     for (const auto& b : list)
-      if (b.is_item() && b.item->replacement) replaced = true;
+      if (b.is_item() && r->store().replacement_of(b.item)) replaced = true;
     EXPECT_TRUE(replaced);
   }
   // Undo a deletion: the text comes back.
