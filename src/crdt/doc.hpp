@@ -142,7 +142,16 @@ struct PendingUpdate {
     std::uint32_t get(ClientId c) const;
   };
 
-  std::vector<std::vector<std::uint8_t>> groups;  // a released group is left empty
+  // Where a group's bytes lie in `bytes` (all groups share one buffer: a
+  // group of one small block costs no heap block of its own).
+  struct Slice {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;  // 0 once released
+  };
+
+  std::vector<std::uint8_t> bytes;
+  std::vector<Slice> groups;
+  std::size_t released_bytes = 0;  // bytes of released groups still in `bytes`
   Waits missing;
 };
 

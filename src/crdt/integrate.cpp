@@ -332,15 +332,21 @@ Item* item_starting_at(BlockStore& store, Item* item, std::uint32_t clock) {
   return item;
 }
 
-// The blocks set aside at one wait, encoded, and the id they wait for.
-struct WaitGroup {
-  ItemId waits_for;
-  std::uint32_t since = 0;  // the next clock of the client waited for
-  std::vector<std::uint8_t> bytes;
-};
+// Sets aside the encoded blocks of one wait in the store, indexed by the id
+// they wait for; `since` is the next clock of the client waited for.
+void keep_waiting(BlockStore& store, const ItemId& waits_for, std::uint32_t since,
+                  const std::vector<std::uint8_t>& bytes) {
+  if (!store.pending_update) store.pending_update.emplace();
+  PendingUpdate& p = *store.pending_update;
+  auto group = static_cast<std::uint32_t>(p.groups.size());
+  p.groups.push_back({p.bytes.size(), static_cast<std::uint32_t>(bytes.size())});
+  p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
+  p.missing.entries.insert({waits_for.client, waits_for.clock, group, since});
+}
 
+// What an update left unapplied of its deletions (its waiting blocks are
+// already set aside in the store).
 struct Placed {
-  std::vector<WaitGroup> waiting;
   std::optional<Update> unapplied;
 };
 
@@ -357,7 +363,6 @@ class BlockIntegrator {
         if (!next) break;
         handle(next->first, next->second);
       }
-      result.waiting = std::move(groups_);
     }
     if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
       Update d;
@@ -466,10 +471,9 @@ class BlockIntegrator {
           q.push_front(b);
           waiting.blocks[c] = std::move(q);
         }
-        // Encoded at once, in a buffer of its exact size: the decoded
-        // items go.
-        std::vector<std::uint8_t> bytes = encode_update_v1(waiting);
-        groups_.push_back({*missing, store_.next_clock(dc), {bytes.begin(), bytes.end()}});
+        // Encoded at once: the decoded items go. Nothing after this point
+        // refuses the update, so the group goes straight to the store.
+        keep_waiting(store_, *missing, store_.next_clock(dc), encode_update_v1(waiting));
         stack_.clear();
         on_stack_.clear();
         return;
@@ -587,7 +591,6 @@ class BlockIntegrator {
   std::vector<std::pair<ClientId, Block>> stack_;
   std::unordered_map<ClientId, std::uint32_t> on_stack_;
   std::unordered_map<ClientId, std::uint32_t> local_;
-  std::vector<WaitGroup> groups_;
 };
 
 }  // namespace
@@ -650,14 +653,6 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
 
 namespace {
 
-void keep_waiting(BlockStore& store, WaitGroup g) {
-  if (!store.pending_update) store.pending_update.emplace();
-  PendingUpdate& p = *store.pending_update;
-  auto group = static_cast<std::uint32_t>(p.groups.size());
-  p.groups.push_back(std::move(g.bytes));
-  p.missing.entries.insert({g.waits_for.client, g.waits_for.clock, group, g.since});
-}
-
 // Takes out the groups whose awaited id the store now holds, among those
 // waiting for the given clients.
 std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>& clients) {
@@ -680,25 +675,32 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
           continue;
         }
       }
-      std::vector<std::uint8_t> bytes = std::move(p.groups[it->group]);
-      p.groups[it->group] = {};
-      if (auto u = decode_update_v1(bytes)) out.push_back(std::move(*u));
+      PendingUpdate::Slice& s = p.groups[it->group];
+      if (auto u = decode_update_v1(p.bytes.data() + s.offset, s.size)) out.push_back(std::move(*u));
+      p.released_bytes += s.size;
+      s = {};
       it = waits.erase(it);
     }
   }
   if (waits.empty()) {
     store.pending_update.reset();
-  } else if (p.groups.size() > 2 * waits.size() + 64) {
-    // Mostly released slots: the waiting groups move together (each group
-    // has exactly one wait).
-    std::vector<std::vector<std::uint8_t>> kept;
+  } else if (p.groups.size() > 2 * waits.size() + 64 || p.released_bytes > p.bytes.size() / 2 + 65536) {
+    // Mostly released slots or bytes: the waiting groups move together
+    // (each group has exactly one wait).
+    std::vector<std::uint8_t> bytes;
+    std::vector<PendingUpdate::Slice> kept;
     std::set<PendingUpdate::Wait> renumbered;
     for (PendingUpdate::Wait w : waits) {
-      kept.push_back(std::move(p.groups[w.group]));
+      const PendingUpdate::Slice& s = p.groups[w.group];
+      kept.push_back({bytes.size(), s.size});
+      bytes.insert(bytes.end(), p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset),
+                   p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size));
       w.group = static_cast<std::uint32_t>(kept.size() - 1);
       renumbered.insert(w);
     }
+    p.bytes = std::move(bytes);
     p.groups = std::move(kept);
+    p.released_bytes = 0;
     waits = std::move(renumbered);
   }
   return out;
@@ -728,7 +730,6 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     for (const auto& [c, q] : u.blocks) arrived.push_back(c);
 
     Placed placed = BlockIntegrator(txn, u).run();
-    for (WaitGroup& g : placed.waiting) keep_waiting(store, std::move(g));
 
     // Waiting deletions can only have become applicable for the clients
     // that arrived: only theirs are tried again.

@@ -241,7 +241,10 @@ std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, con
   std::vector<Update> waiting;
   if (store.pending_update)
     for (const auto& group : store.pending_update->groups)
-      if (!group.empty()) waiting.push_back(decoded(group));
+      if (group.size) {
+        const std::uint8_t* at = store.pending_update->bytes.data() + group.offset;
+        waiting.push_back(decoded({at, at + group.size}));
+      }
   std::vector<Update> updates;
   updates.push_back(decoded(a));
   if (!waiting.empty()) updates.push_back(join_updates(std::move(waiting)));
