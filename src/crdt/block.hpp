@@ -181,6 +181,34 @@ class OptionalId {
   ItemId id_{kNone, 0};
 };
 
+// Ids in the order they were added, at 4 bytes each: the client is kept
+// once per run of ids of one client (a transaction's cut points mostly come
+// in long runs of one client).
+class IdList {
+ public:
+  void push_back(const ItemId& id) {
+    if (runs_.empty() || runs_.back().client != id.client) runs_.push_back({id.client, clocks_.size()});
+    clocks_.push_back(id.clock);
+  }
+  std::size_t size() const { return clocks_.size(); }
+  bool empty() const { return clocks_.empty(); }
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      std::size_t to = r + 1 < runs_.size() ? runs_[r + 1].from : clocks_.size();
+      for (std::size_t i = runs_[r].from; i < to; ++i) fn(ItemId{runs_[r].client, clocks_[i]});
+    }
+  }
+
+ private:
+  struct Run {
+    ClientId client;
+    std::size_t from;
+  };
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> clocks_;
+};
+
 struct ItemIdHash {
   std::size_t operator()(const ItemId& id) const {
     return std::hash<std::uint64_t>()(id.client * 0x9E3779B97F4A7C15ULL ^ id.clock);

@@ -347,17 +347,17 @@ void merge_insert_set(WriteTransaction& txn) {
 void merge_split_points(WriteTransaction& txn) {
   BlockStore& store = txn.store();
   if (store.clients.empty()) return;
-  for (const ItemId& id : txn.merge_blocks) {
+  txn.merge_blocks.for_each([&](const ItemId& id) {
     BlockList* list = store.list(id.client);
-    if (!list) continue;
+    if (!list) return;
     auto i = find_block_index(*list, id.clock);
-    if (i < 0) continue;
+    if (i < 0) return;
     std::size_t idx = static_cast<std::size_t>(i);
     if (idx + 1 < list->size())
       store.squash_left(*list, idx + 1);
     else if (idx > 0)
       store.squash_left(*list, idx);
-  }
+  });
 }
 
 void adopt_subdocuments(WriteTransaction& txn) {

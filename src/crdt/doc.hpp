@@ -350,7 +350,7 @@ class WriteTransaction {
   DeleteSet delete_set;
   DeleteSet insert_set;
   DeleteSet cleanup_set;
-  std::vector<ItemId> merge_blocks;
+  IdList merge_blocks;
   std::unordered_map<Branch*, ChangedKeys> changed_types;
   std::vector<Branch*> changed_parent_types;
   std::unique_ptr<SubdocChanges> subdoc_changes;

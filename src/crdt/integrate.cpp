@@ -417,6 +417,12 @@ class BlockIntegrator {
     if (inserted) it->second = store_.next_clock(c);
     return it->second;
   }
+  // The same, without an entry for a client nothing was placed for (a
+  // block that only waits costs no slot).
+  std::uint32_t peek_local_clock(ClientId c) const {
+    auto it = local_.find(c);
+    return it == local_.end() ? store_.next_clock(c) : it->second;
+  }
 
   // The first dependency the store lacks, if any.
   std::optional<ItemId> missing_dependency(const Item* item) {
@@ -442,7 +448,7 @@ class BlockIntegrator {
     // it would leave a hole that the store's state vector cannot show, so
     // no peer would ever send the missing clocks.
     std::optional<ItemId> missing;
-    if (block.clock() > local_clock(client))
+    if (block.clock() > peek_local_clock(client))
       missing = ItemId{client, block.clock() - 1};
     else if (block.is_item())
       missing = missing_dependency(block.item);
