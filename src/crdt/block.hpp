@@ -30,10 +30,10 @@ inline SharedString make_shared_string(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
-// The bytes of a string or buffer content. Up to 16 bytes are held inline
-// (a short typed run costs no heap block); longer text is a slice of a
-// counted buffer that the parts of a split item share, so cutting a long
-// text in many places copies nothing and holds the text once.
+// The bytes of a string or buffer content, in 16 bytes. Up to 12 bytes are
+// held inline (a short typed run costs no heap block); longer text is a
+// slice of a counted buffer that the parts of a split item share, so cutting
+// a long text in many places copies nothing and holds the text once.
 class TextRun {
  public:
   TextRun() = default;
@@ -41,15 +41,14 @@ class TextRun {
     if (text.size() <= kInline)
       set_inline(text);
     else
-      *this = TextRun(new Buffer(std::move(text)));
+      set_shared(new Buffer(std::move(text)));
   }
-  TextRun(const TextRun& o) : len_(o.len_), small_(o.small_) {
-    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
-    if (!small_ && shared_.buf) ++shared_.buf->refs;
+  TextRun(const TextRun& o) : len_(o.len_) {
+    std::memcpy(raw_, o.raw_, sizeof raw_);
+    if (!o.small()) ++buf()->refs;
   }
-  TextRun(TextRun&& o) noexcept : len_(o.len_), small_(o.small_) {
-    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
-    o.small_ = true;
+  TextRun(TextRun&& o) noexcept : len_(o.len_) {
+    std::memcpy(raw_, o.raw_, sizeof raw_);
     o.len_ = 0;
   }
   TextRun& operator=(TextRun o) noexcept {
@@ -59,97 +58,105 @@ class TextRun {
   ~TextRun() { drop(); }
 
   std::string_view view() const {
-    if (small_) return {bytes_, len_};
-    return std::string_view(shared_.buf->text).substr(shared_.off, len_);
+    if (small()) return {raw_, size()};
+    return std::string_view(buf()->text).substr(off(), size());
   }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
-  std::size_t size() const { return len_; }
-  bool empty() const { return len_ == 0; }
+  std::size_t size() const { return len_ & ~kShared; }
+  bool empty() const { return size() == 0; }
   char operator[](std::size_t i) const { return view()[i]; }
   friend bool operator==(const TextRun& a, std::string_view b) { return a.view() == b; }
 
   // The bytes from `pos` on, sharing the buffer unless they fit inline.
   TextRun tail(std::size_t pos) const {
-    if (small_ || len_ - pos <= kInline) {
+    if (small() || size() - pos <= kInline) {
       TextRun r;
       r.set_inline(view().substr(pos));
       return r;
     }
     TextRun r = *this;
-    r.shared_.off += static_cast<std::uint32_t>(pos);
+    r.set_off(off() + static_cast<std::uint32_t>(pos));
     r.len_ -= static_cast<std::uint32_t>(pos);
     return r;
   }
-  void truncate(std::size_t pos) { len_ = static_cast<std::uint32_t>(pos); }
+  void truncate(std::size_t pos) { len_ = (len_ & kShared) | static_cast<std::uint32_t>(pos); }
 
   // Appends: inline while the bytes fit; in place when this run ends its
   // buffer and is its only user, or when `more` is the very next slice of
   // the same buffer.
   void append(const TextRun& more) {
     if (more.empty()) return;
-    if (!small_ && !more.small_ && more.shared_.buf == shared_.buf && more.shared_.off == shared_.off + len_) {
-      len_ += more.len_;
+    auto n = static_cast<std::uint32_t>(more.size());
+    if (!small() && !more.small() && more.buf() == buf() && more.off() == off() + size()) {
+      len_ += n;
       return;
     }
-    if (small_ && len_ + more.len_ <= kInline) {
-      std::memcpy(bytes_ + len_, more.view().data(), more.len_);
-      len_ += more.len_;
+    if (small() && size() + n <= kInline) {
+      std::memcpy(raw_ + size(), more.view().data(), n);
+      len_ += n;
       return;
     }
-    if (small_ || shared_.buf->refs != 1) {
+    if (small() || buf()->refs != 1) {
       std::string text;
-      text.reserve(len_ + more.len_);
+      text.reserve(size() + n);
       text.append(view());
-      *this = TextRun(new Buffer(std::move(text)));
+      set_shared(new Buffer(std::move(text)));
     }
-    std::string& text = shared_.buf->text;
-    text.resize(shared_.off + len_);
+    std::string& text = buf()->text;
+    text.resize(off() + size());
     text.append(more.view());
-    len_ += more.len_;
+    len_ += n;
   }
 
  private:
-  static constexpr std::size_t kInline = 16;
+  static constexpr std::size_t kInline = 12;
+  static constexpr std::uint32_t kShared = 0x80000000u;
   struct Buffer {
     explicit Buffer(std::string t) : text(std::move(t)) {}
     std::atomic<std::uint32_t> refs{1};
     std::string text;
   };
 
-  explicit TextRun(Buffer* buf) : len_(static_cast<std::uint32_t>(buf->text.size())), small_(false) {
-    shared_.buf = buf;
-    shared_.off = 0;
+  bool small() const { return !(len_ & kShared); }
+  Buffer* buf() const {
+    Buffer* b;
+    std::memcpy(&b, raw_, sizeof b);
+    return b;
+  }
+  std::uint32_t off() const {
+    std::uint32_t o;
+    std::memcpy(&o, raw_ + sizeof(Buffer*), sizeof o);
+    return o;
+  }
+  void set_off(std::uint32_t o) { std::memcpy(raw_ + sizeof(Buffer*), &o, sizeof o); }
+  // Becomes the whole of a new buffer.
+  void set_shared(Buffer* b) {
+    drop();
+    std::memcpy(raw_, &b, sizeof b);
+    set_off(0);
+    len_ = kShared | static_cast<std::uint32_t>(b->text.size());
   }
   void set_inline(std::string_view text) {
     drop();
-    small_ = true;
     len_ = static_cast<std::uint32_t>(text.size());
-    std::memcpy(bytes_, text.data(), text.size());
+    std::memcpy(raw_, text.data(), text.size());
   }
   void drop() {
-    if (!small_ && shared_.buf && --shared_.buf->refs == 0) delete shared_.buf;
-    small_ = true;
+    if (!small() && --buf()->refs == 0) delete buf();
     len_ = 0;
   }
   void swap(TextRun& o) noexcept {
-    char tmp[sizeof bytes_];
-    std::memcpy(tmp, bytes_, sizeof bytes_);
-    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
-    std::memcpy(o.bytes_, tmp, sizeof bytes_);
+    char tmp[sizeof raw_];
+    std::memcpy(tmp, raw_, sizeof raw_);
+    std::memcpy(raw_, o.raw_, sizeof raw_);
+    std::memcpy(o.raw_, tmp, sizeof raw_);
     std::swap(len_, o.len_);
-    std::swap(small_, o.small_);
   }
 
-  union {
-    char bytes_[kInline];
-    struct {
-      Buffer* buf;
-      std::uint32_t off;
-    } shared_;
-  };
-  std::uint32_t len_ = 0;
-  bool small_ = true;
+  // Inline: the bytes. Shared: the buffer's address, then the offset.
+  alignas(8) char raw_[12] = {};
+  std::uint32_t len_ = 0;  // the size, with kShared set for a slice of a buffer
 };
 
 struct ItemId {
