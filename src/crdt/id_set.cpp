@@ -6,7 +6,20 @@ namespace velmora::crdt {
 
 void IdRanges::insert(std::uint32_t start, std::uint32_t end) {
   if (start >= end) return;
-  auto& r = ranges_;
+  if (many_.empty()) {
+    if (one_.start == one_.end) {
+      one_ = {start, end};
+      return;
+    }
+    if (start <= one_.end && end >= one_.start) {
+      one_ = {std::min(start, one_.start), std::max(end, one_.end)};
+      return;
+    }
+    many_ = start < one_.start ? std::vector<IdRange>{{start, end}, one_} : std::vector<IdRange>{one_, {start, end}};
+    one_ = {0, 0};
+    return;
+  }
+  auto& r = many_;
   // Appends (the common case) need no search.
   if (!r.empty() && start >= r.back().start) {
     if (start > r.back().end)
@@ -45,8 +58,22 @@ void IdRanges::insert(std::uint32_t start, std::uint32_t end) {
 }
 
 void IdRanges::remove(std::uint32_t s, std::uint32_t e) {
-  if (s >= e || ranges_.empty()) return;
-  auto& r = ranges_;
+  if (s >= e || empty()) return;
+  if (many_.empty()) {
+    if (e <= one_.start || s >= one_.end) return;
+    if (s > one_.start && e < one_.end) {
+      many_ = {{one_.start, s}, {e, one_.end}};
+      one_ = {0, 0};
+    } else if (s > one_.start) {
+      one_.end = s;
+    } else if (e < one_.end) {
+      one_.start = e;
+    } else {
+      one_ = {0, 0};
+    }
+    return;
+  }
+  auto& r = many_;
   std::size_t i = static_cast<std::size_t>(
       std::upper_bound(r.begin(), r.end(), s, [](std::uint32_t v, const IdRange& a) { return v < a.end; }) - r.begin());
   if (i >= r.size()) return;
@@ -67,21 +94,23 @@ void IdRanges::remove(std::uint32_t s, std::uint32_t e) {
 }
 
 bool IdRanges::contains(std::uint32_t clock) const {
-  auto it = std::upper_bound(ranges_.begin(), ranges_.end(), clock,
-                             [](std::uint32_t c, const IdRange& a) { return c < a.start; });
-  if (it == ranges_.begin()) return false;
+  IdRangeSpan rs = ranges();
+  auto it =
+      std::upper_bound(rs.begin(), rs.end(), clock, [](std::uint32_t c, const IdRange& a) { return c < a.start; });
+  if (it == rs.begin()) return false;
   --it;
   return clock < it->end;
 }
 
 void IdRanges::merge(const IdRanges& other) {
-  if (other.ranges_.empty()) return;
-  if (ranges_.empty()) {
-    ranges_ = other.ranges_;
+  if (other.empty()) return;
+  if (empty()) {
+    *this = other;
     return;
   }
+  IdRangeSpan mine = ranges(), theirs = other.ranges();
   std::vector<IdRange> out;
-  out.reserve(ranges_.size() + other.ranges_.size());
+  out.reserve(mine.size() + theirs.size());
   auto push = [&](IdRange x) {
     if (!out.empty() && out.back().end >= x.start)
       out.back().end = std::max(out.back().end, x.end);
@@ -89,13 +118,20 @@ void IdRanges::merge(const IdRanges& other) {
       out.push_back(x);
   };
   std::size_t i = 0, j = 0;
-  while (i < ranges_.size() || j < other.ranges_.size()) {
-    if (j >= other.ranges_.size() || (i < ranges_.size() && ranges_[i].start <= other.ranges_[j].start))
-      push(ranges_[i++]);
+  while (i < mine.size() || j < theirs.size()) {
+    if (j >= theirs.size() || (i < mine.size() && mine[i].start <= theirs[j].start))
+      push(mine[i++]);
     else
-      push(other.ranges_[j++]);
+      push(theirs[j++]);
   }
-  ranges_ = std::move(out);
+  if (out.size() == 1) {
+    one_ = out.front();
+    many_.clear();
+    many_.shrink_to_fit();
+  } else {
+    one_ = {0, 0};
+    many_ = std::move(out);
+  }
 }
 
 void DeleteSet::remove_range(ClientId client, std::uint32_t clock, std::uint32_t length) {

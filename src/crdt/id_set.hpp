@@ -2,7 +2,10 @@
 // Sets of element ids held as merged clock ranges per client. The same type
 // holds deletions, a transaction's insertions and the store's holes.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -18,19 +21,53 @@ struct IdRange {
   bool operator==(const IdRange&) const = default;
 };
 
-// Sorted, non-empty, non-touching ranges of one client.
+// A read-only run of ranges.
+class IdRangeSpan {
+ public:
+  IdRangeSpan(const IdRange* data, std::size_t size) : data_(data), size_(size) {}
+  const IdRange* begin() const { return data_; }
+  const IdRange* end() const { return data_ + size_; }
+  std::reverse_iterator<const IdRange*> rbegin() const { return std::reverse_iterator<const IdRange*>(end()); }
+  std::reverse_iterator<const IdRange*> rend() const { return std::reverse_iterator<const IdRange*>(begin()); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const IdRange& front() const { return data_[0]; }
+  const IdRange& back() const { return data_[size_ - 1]; }
+  const IdRange& operator[](std::size_t i) const { return data_[i]; }
+  operator std::vector<IdRange>() const { return {begin(), end()}; }
+  friend bool operator==(const IdRangeSpan& a, const IdRangeSpan& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const IdRangeSpan& a, const std::vector<IdRange>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  const IdRange* data_;
+  std::size_t size_;
+};
+
+// Sorted, non-empty, non-touching ranges of one client. A single range (the
+// usual case for a client in a transaction's sets) is held inline: a client
+// costs no heap block beyond its map entry.
 class IdRanges {
  public:
   void insert(std::uint32_t start, std::uint32_t end);
   void remove(std::uint32_t start, std::uint32_t end);
   bool contains(std::uint32_t clock) const;
-  bool empty() const { return ranges_.empty(); }
-  const std::vector<IdRange>& ranges() const { return ranges_; }
+  bool empty() const { return many_.empty() && one_.start == one_.end; }
+  IdRangeSpan ranges() const {
+    if (!many_.empty()) return {many_.data(), many_.size()};
+    return {&one_, one_.start == one_.end ? 0u : 1u};
+  }
   void merge(const IdRanges& other);
-  bool operator==(const IdRanges&) const = default;
+  bool operator==(const IdRanges& o) const { return ranges() == o.ranges(); }
 
  private:
-  std::vector<IdRange> ranges_;
+  // Either many_ holds every range (one_ is then empty), or one_ holds the
+  // one range there is, or both are empty.
+  IdRange one_{0, 0};
+  std::vector<IdRange> many_;
 };
 
 class DeleteSet {
