@@ -102,9 +102,10 @@ bool continues_sequence_item(const BlockQueue& queue, const Item* item) {
 ReadResult<Update> decode(ByteReader& r) {
   Update u;
   const std::uint32_t sections = VELMORA_TRY(r.read_var_u32());
-  // Where each client's blocks so far end: a client listed again must go on
-  // exactly there (no gap, no overlap).
-  std::unordered_map<ClientId, std::uint32_t> section_end;
+  // A client listed again must go on exactly where its blocks so far end (no
+  // gap, no overlap): that is the end of its queue, or, when its sections
+  // queued nothing, the end kept here (no entry per client otherwise).
+  std::unordered_map<ClientId, std::uint32_t> empty_section_end;
   SharedString last_root;
   for (std::uint32_t s = 0; s < sections; ++s) {
     const std::uint32_t blocks = VELMORA_TRY(r.read_var_u32());
@@ -112,9 +113,12 @@ ReadResult<Update> decode(ByteReader& r) {
     const std::uint32_t start = VELMORA_TRY(r.read_var_u32());
     // No writer sends an empty section.
     if (blocks == 0) return std::unexpected(ReadError::unexpected_value());
-    auto prev = section_end.find(client);
-    if (prev != section_end.end() && prev->second != start) return std::unexpected(ReadError::unexpected_value());
-    auto& queue = u.blocks[client];
+    auto [at, first_section] = u.blocks.try_emplace(client);
+    auto& queue = at->second;
+    if (!first_section) {
+      std::uint32_t end = queue.empty() ? empty_section_end.at(client) : queue.back().end();
+      if (end != start) return std::unexpected(ReadError::unexpected_value());
+    }
     std::uint64_t clock = start;
     for (std::uint32_t b = 0; b < blocks; ++b) {
       const std::uint8_t info = VELMORA_TRY(r.read_u8());
@@ -163,7 +167,7 @@ ReadResult<Update> decode(ByteReader& r) {
       queue.push_back(Block::of(item));
       clock += item->len;
     }
-    section_end[client] = static_cast<std::uint32_t>(clock);
+    if (queue.empty()) empty_section_end[client] = static_cast<std::uint32_t>(clock);
   }
   for (auto it = u.blocks.begin(); it != u.blocks.end();) {
     if (it->second.empty())
