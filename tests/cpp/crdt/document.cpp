@@ -77,6 +77,82 @@ TEST(IdSets, InsertMergesTouchingAndCoveredRanges) {
   EXPECT_EQ(a.find(2)->ranges(), (V{{0, 1}}));
 }
 
+TEST(IdSets, OneRangeAndManyBehaveAlike) {
+  // A set of one range is held inline; cutting or merging moves it between
+  // the forms without changing what it holds.
+  using V = std::vector<IdRange>;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> inserts, removes;
+    V expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"cut inside", {{0, 10}}, {{3, 5}}, V{{0, 3}, {5, 10}}},
+           {"cut at the start", {{0, 10}}, {{0, 4}}, V{{4, 10}}},
+           {"cut at the end", {{0, 10}}, {{6, 12}}, V{{0, 6}}},
+           {"cut outside", {{5, 10}}, {{0, 5}, {10, 20}}, V{{5, 10}}},
+           {"cut all", {{5, 10}}, {{0, 20}}, V{}},
+           {"two joined again", {{0, 2}, {4, 6}, {2, 4}}, {}, V{{0, 6}}},
+           {"many back to one", {{0, 2}, {4, 6}}, {{4, 6}}, V{{0, 2}}},
+           {"many to none", {{0, 2}, {4, 6}}, {{0, 6}}, V{}},
+       }) {
+    IdRanges r;
+    for (auto [s, e] : c.inserts) r.insert(s, e);
+    for (auto [s, e] : c.removes) r.remove(s, e);
+    EXPECT_EQ(r.ranges(), c.expected) << c.name;
+    EXPECT_EQ(r.empty(), c.expected.empty()) << c.name;
+    IdRanges fresh;
+    for (const auto& x : c.expected) fresh.insert(x.start, x.end);
+    EXPECT_EQ(r, fresh) << c.name;
+    for (std::uint32_t clock = 0; clock < 21; ++clock) {
+      bool in = false;
+      for (const auto& x : c.expected) in = in || (x.start <= clock && clock < x.end);
+      EXPECT_EQ(r.contains(clock), in) << c.name << " " << clock;
+    }
+  }
+  // Merging: one and one into two, two and the gap into one.
+  IdRanges a, b, gap;
+  a.insert(0, 2);
+  b.insert(4, 6);
+  a.merge(b);
+  EXPECT_EQ(a.ranges(), (V{{0, 2}, {4, 6}}));
+  gap.insert(2, 4);
+  a.merge(gap);
+  EXPECT_EQ(a.ranges(), (V{{0, 6}}));
+  IdRanges none;
+  none.merge(a);
+  EXPECT_EQ(none, a);
+}
+
+TEST(TextRuns, SlicesAndAppendsAcrossTheInlineLimit) {
+  // Runs up to 12 bytes are inline, longer ones share a buffer: cutting a
+  // run and joining the parts gives the bytes back whichever form each
+  // part takes.
+  for (std::size_t n : {1u, 11u, 12u, 13u, 24u, 40u}) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t cut = 0; cut <= n; ++cut) {
+      TextRun whole(text);
+      TextRun right = whole.tail(cut);
+      TextRun left = whole;
+      left.truncate(cut);
+      EXPECT_EQ(left.view(), text.substr(0, cut)) << n << " " << cut;
+      EXPECT_EQ(right.view(), text.substr(cut)) << n << " " << cut;
+      left.append(right);
+      EXPECT_EQ(left.view(), text) << n << " " << cut;
+      // The run it was cut from still reads its own bytes.
+      EXPECT_EQ(whole.view(), text) << n << " " << cut;
+      EXPECT_EQ(right.view(), text.substr(cut)) << n << " " << cut;
+    }
+  }
+  // Appending to a run whose buffer another run shares copies first.
+  TextRun a(std::string(20, 'x'));
+  TextRun b = a;
+  a.append(TextRun(std::string("yz")));
+  EXPECT_EQ(a.view(), std::string(20, 'x') + "yz");
+  EXPECT_EQ(b.view(), std::string(20, 'x'));
+}
+
 TEST(StateVectors, Equality) {
   StateVector a, b;
   a.clocks = {{1, 0}};

@@ -5,6 +5,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "remote.hpp"
 
 using namespace velmora::crdt;
 
@@ -98,6 +99,31 @@ TEST(Undo, UndoAndRedoTextAsNewItems) {
   EXPECT_EQ(f.text(), "world");
   ASSERT_EQ(*f.undo->undo(), true);
   EXPECT_EQ(f.text(), "hello world");
+}
+
+TEST(Undo, ReplacedItemsKeepTheirSuccessorWhenCut) {
+  Fixture f;
+  f.type(0, "hello");
+  f.now += 1000;
+  ASSERT_EQ(*f.undo->undo(), true);
+  ASSERT_EQ(*f.undo->redo(), true);
+  ASSERT_EQ(f.text(), "hello");
+  // The first "hello" (clocks 0-4) is deleted and replaced by the one that
+  // starts at clock 5. A peer anchors an item inside it, cutting it at 2.
+  f.edit(
+      [](WriteTransaction& t) {
+        Branch* text = get_or_insert_text(t, "t").branch();
+        velmora::crdt::testing::integrate_remote(t, {7, 0}, ItemId{1, 1}, std::nullopt, text, Content::string("X"));
+      },
+      "peer");
+  auto r = f.doc.transact();
+  BlockStore& s = r->store_mut();
+  Item* left = s.find_item({1, 0});
+  Item* right = s.find_item({1, 2});
+  ASSERT_NE(left, right);
+  EXPECT_EQ(s.replacement_of(left), OptionalId(ItemId{1, 5}));
+  EXPECT_EQ(s.replacement_of(right), OptionalId(ItemId{1, 7}));
+  EXPECT_FALSE(s.replacement_of(s.find_item({1, 5})));
 }
 
 TEST(Undo, RemoteEditsAreNotCapturedAndKeepRedo) {

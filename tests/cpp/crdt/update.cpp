@@ -93,6 +93,8 @@ TEST(UpdateDecode, RefusesMalformedInput) {
            {"empty section", "01 00 05 00 00", unexpected},
            {"client listed twice with a gap", "02 01 05 00 00 02 01 05 05 00 01 00", unexpected},
            {"client listed twice overlapping", "02 01 05 00 00 02 01 05 01 00 01 00", unexpected},
+           {"client listed twice with a gap after a section that queued nothing",
+            "02 01 05 00 04 01 01 61 00 01 05 01 00 02 00", unexpected},
            {"block clock past 2^32", "01 01 05 ff ff ff ff 0f 00 02 00", unexpected},
            {"deletion past 2^32", "00 01 05 01 ff ff ff ff 0f 02", unexpected},
            {"root name not UTF-8", "01 01 05 00 04 01 01 ff 01 68 00", unexpected},
@@ -107,6 +109,11 @@ TEST(UpdateDecode, RefusesMalformedInput) {
   auto two = decode_update_v1(unhex("02 01 05 00 00 02 01 05 02 00 01 00"));
   ASSERT_TRUE(two);
   EXPECT_EQ(two->blocks.at(5).size(), 2u);
+  // A section of only empty content queues nothing; the next one goes on
+  // from where it began.
+  auto after_empty = decode_update_v1(unhex("02 01 05 00 04 01 01 61 00 01 05 00 00 02 00"));
+  ASSERT_TRUE(after_empty);
+  EXPECT_EQ(after_empty->blocks.at(5).size(), 1u);
   // Delete ranges come out sorted and merged; a repeated client's list is
   // replaced.
   auto ds = decode_update_v1(unhex("00 02 04 01 00 01 04 02 03 02 01 02"));
