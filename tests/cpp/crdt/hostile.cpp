@@ -336,3 +336,20 @@ TEST(HostileUpdate, ReleasedWaitsLeaveNothingBehind) {
   EXPECT_LE(r->store().pending_update->groups.size(), 100u);
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u * (3'000 - 3));
 }
+
+// A large group released beside a small one that waits for good: the
+// released bytes are not kept.
+TEST(HostileUpdate, ReleasedBytesAreNotKept) {
+  Document doc(DocumentOptions::with_client(1));
+  ASSERT_TRUE(apply_update(doc, never_resolved(1).front()));  // client 2 waits for good
+  Writer late, first;
+  late.var(1).var(1).var(3).var(1).root_item(4).str(std::string(200'000, 'b')).var(0);
+  first.var(1).var(1).var(3).var(0).root_item(4).str("a").var(0);
+  ASSERT_TRUE(apply_update(doc, late.take()));
+  ASSERT_TRUE(apply_update(doc, first.take()));
+  auto r = doc.transact();
+  ASSERT_TRUE(r->store().pending_update);
+  EXPECT_EQ(r->store().pending_update->missing.entries.size(), 1u);
+  EXPECT_LE(r->store().pending_update->bytes.size(), 100u);
+  EXPECT_EQ(r->store().next_clock(3), 200'001u);
+}
