@@ -638,6 +638,7 @@ void BlockStore::release_content(Content& content) {
 }
 
 void BlockStore::release_item(Item* item) {
+  if (item->flags & kReplaced) replacements.erase(item->id);
   release_content(item->content);
   delete item;
 }
