@@ -286,10 +286,10 @@ ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) 
 // each failure and cap comes as a whole-slide read gives it; while all agree
 // so far, the matching source shape is built and compared (the two slides
 // then name the same parts, so the deck slide's chain and inheritance sources
-// serve the source shapes too). Nothing when the
-// slide reads exactly as the source slide; else the deck slide whole, its
-// shapes before the first difference read again under a budget of their own
-// (the deck read has been charged for them).
+// serve the source shapes too). Nothing when the slide reads exactly as the
+// source slide; else the deck slide whole, its shapes before the first
+// difference read again under a budget of their own (the deck read has been
+// charged for them).
 DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
                                                              SlideSnapshot outline, std::size_t m,
                                                              SourceSlides& sources, const model::PptxPackage& package,

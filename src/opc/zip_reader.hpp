@@ -110,6 +110,12 @@ class ZipArchive {
 class ZipEntryIndex {
  public:
   explicit ZipEntryIndex(ZipArchive& archive);
+  // The name index points into the entries: a move keeps them in place, a
+  // copy would not.
+  ZipEntryIndex(const ZipEntryIndex&) = delete;
+  ZipEntryIndex& operator=(const ZipEntryIndex&) = delete;
+  ZipEntryIndex(ZipEntryIndex&&) = default;
+  ZipEntryIndex& operator=(ZipEntryIndex&&) = default;
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
   const ZipEntry* find(std::string_view name) const;
