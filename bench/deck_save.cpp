@@ -11,7 +11,8 @@
 // heap given back and the peak reset to the resident level). After the runs,
 // a table gives every deck's fastest round against python-pptx's fastest and
 // the peak divided by the deck's inflated size (the sum of its uncompressed
-// entries), then the totals.
+// entries), with the fastest save alone and the warm peak of the open and the
+// edit alone (what the save adds is the difference), then the totals.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -128,15 +129,24 @@ bool open_and_save(const DeckBytes& bytes, bool edited, std::string* error = nul
 struct DeckMemory {
   long cold_kb = -1;  // -1: the child failed
   long warm_kb = -1;
+  long open_warm_kb = -1;  // the open and the edit alone, warm
 };
 
 long save_peak_kb(const fs::path& path, bool warm) {
   return velmora::bench::round_peak_kb(path, warm, [](const DeckBytes& bytes) { return open_and_save(bytes, true); });
 }
 
+long open_peak_kb(const fs::path& path) {
+  return velmora::bench::round_peak_kb(path, true, [](const DeckBytes& bytes) {
+    auto session = open_deck(bytes, true);
+    benchmark::DoNotOptimize(session);
+    return session.has_value();
+  });
+}
+
 std::vector<DeckMemory> measure_memory() {
   std::vector<DeckMemory> out;
-  for (const auto& p : deck_paths()) out.push_back({save_peak_kb(p, false), save_peak_kb(p, true)});
+  for (const auto& p : deck_paths()) out.push_back({save_peak_kb(p, false), save_peak_kb(p, true), open_peak_kb(p)});
   return out;
 }
 
@@ -147,6 +157,7 @@ enum Mode { kUnedited, kEdited, kModes };
 struct DeckTimes {
   std::vector<double> velmora[kModes];
   std::vector<double> python[kModes];
+  std::vector<double> save[kModes];  // the save alone
 };
 
 DeckTimes& deck_times() {
@@ -155,6 +166,7 @@ DeckTimes& deck_times() {
     for (int m = 0; m < kModes; ++m) {
       t.velmora[m].assign(deck_paths().size(), std::numeric_limits<double>::infinity());
       t.python[m].assign(deck_paths().size(), std::numeric_limits<double>::infinity());
+      t.save[m].assign(deck_paths().size(), std::numeric_limits<double>::infinity());
     }
     return t;
   }();
@@ -258,13 +270,17 @@ void velmora_save_pass(benchmark::State& state, Mode mode) {
     }
     sessions.push_back(std::move(*session));
   }
+  std::vector<double>& fastest = deck_times().save[mode];
   for (auto _ : state)
     for (std::size_t i = 0; i < sessions.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
       std::string error;
       if (!save(*sessions[i], &error)) {
         state.SkipWithError((deck_paths()[i].filename().string() + ": " + error).c_str());
         return;
       }
+      fastest[i] =
+          std::min(fastest[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   state.SetBytesProcessed(state.iterations() * total_inflated());
   state.counters["decks"] = static_cast<double>(decks.size());
@@ -289,40 +305,49 @@ BENCHMARK(BM_OpenEditSaveSampleDecks_PythonPptx)->UseManualTime()->Unit(benchmar
 void print_decks(const std::vector<DeckMemory>& memory) {
   constexpr double kSpeedTarget = 10.0, kMemoryTarget = 4.0;
   const DeckTimes& t = deck_times();
-  std::printf("\n%-44s %10s %10s %8s %10s %10s %8s %8s %8s\n", "deck (fastest round)", "ours ms", "py ms", "x faster",
-              "ours+ed ms", "py+ed ms", "x faster", "mem cold", "mem warm");
+  std::printf("\n%-40s %9s %9s %7s %9s %9s %7s %8s %8s %7s %7s %7s\n", "deck (fastest round)", "ours ms", "py ms", "x",
+              "ours+ed", "py+ed", "x", "save ms", "save+ed", "mem cld", "mem wrm", "open wm");
   double sums[kModes][2] = {};
+  double save_sums[kModes] = {};
   std::int64_t inflated_ok = 0;
   long cold_kb = 0, warm_kb = 0;
   double worst_cold = 0, worst_warm = 0;
+  int over_target = 0;
+  const auto ratio = [](long kb, double inflated) { return kb < 0 ? -1 : kb * 1024.0 / inflated; };
   for (std::size_t i = 0; i < deck_paths().size(); ++i) {
     const double inflated = static_cast<double>(inflated_sizes()[i]);
     const DeckMemory& m = memory[i];
-    const double cold = m.cold_kb < 0 ? -1 : m.cold_kb * 1024.0 / inflated;
-    const double warm = m.warm_kb < 0 ? -1 : m.warm_kb * 1024.0 / inflated;
-    std::printf("%-44s", deck_paths()[i].filename().string().c_str());
+    const double cold = ratio(m.cold_kb, inflated), warm = ratio(m.warm_kb, inflated);
+    std::printf("%-40s", deck_paths()[i].filename().string().c_str());
     for (int mode = 0; mode < kModes; ++mode) {
       const double ours = t.velmora[mode][i], theirs = t.python[mode][i];
-      std::printf(" %10.3f %10.3f %8.1f", ours * 1e3, theirs * 1e3, theirs / ours);
+      std::printf(" %9.3f %9.3f %7.1f", ours * 1e3, theirs * 1e3, theirs / ours);
       sums[mode][0] += ours;
       sums[mode][1] += theirs;
     }
-    std::printf(" %7.2fx %7.2fx\n", cold, warm);
+    for (int mode = 0; mode < kModes; ++mode) {
+      std::printf(" %8.3f", t.save[mode][i] * 1e3);
+      save_sums[mode] += t.save[mode][i];
+    }
+    std::printf(" %6.2fx %6.2fx %6.2fx\n", cold, warm, ratio(m.open_warm_kb, inflated));
     if (m.cold_kb >= 0 && m.warm_kb >= 0) {
       inflated_ok += inflated_sizes()[i];
       cold_kb += m.cold_kb;
       warm_kb += m.warm_kb;
       worst_cold = std::max(worst_cold, cold);
       worst_warm = std::max(worst_warm, warm);
+      over_target += warm > kMemoryTarget;
     }
   }
-  std::printf("%-44s", "total (sum of the fastest rounds)");
+  std::printf("%-40s", "total (sum of the fastest rounds)");
   for (int mode = 0; mode < kModes; ++mode)
-    std::printf(" %10.3f %10.3f %8.1f", sums[mode][0] * 1e3, sums[mode][1] * 1e3, sums[mode][1] / sums[mode][0]);
-  std::printf(" %7.2fx %7.2fx\n", cold_kb * 1024.0 / inflated_ok, warm_kb * 1024.0 / inflated_ok);
+    std::printf(" %9.3f %9.3f %7.1f", sums[mode][0] * 1e3, sums[mode][1] * 1e3, sums[mode][1] / sums[mode][0]);
+  for (int mode = 0; mode < kModes; ++mode) std::printf(" %8.3f", save_sums[mode] * 1e3);
+  std::printf(" %6.2fx %6.2fx\n", cold_kb * 1024.0 / inflated_ok, warm_kb * 1024.0 / inflated_ok);
   std::printf("targets: at least %.0fx faster than python-pptx; peak memory at most %.0fx the inflated size\n",
               kSpeedTarget, kMemoryTarget);
-  std::printf("peak memory / inflated size, worst deck: cold %.2fx, warm %.2fx\n\n", worst_cold, worst_warm);
+  std::printf("peak memory / inflated size, worst deck: cold %.2fx, warm %.2fx; decks over the target warm: %d\n\n",
+              worst_cold, worst_warm, over_target);
 }
 
 }  // namespace

@@ -225,23 +225,21 @@ class SourceSlides {
     return std::move(*slide);
   }
 
-  // Shape k of source slide m as its slide snapshot holds it; nothing when it
-  // cannot be built. The shapes before it must have been built.
-  std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k) {
-    const model::Slide& slide = package_.slides[m];
-    if (k == 0) {
-      chain_ = pptx::package::resolve_slide_chain(package_, slide.partPath, slide.layoutPartPath);
-      inheritance_ = find_inheritance_sources(package_, slide.partPath, slide.layoutPartPath);
-    }
+  // Shape k of source slide m as its slide snapshot holds it, under the
+  // slide's chain and inheritance sources; nothing when it cannot be built.
+  // The shapes before it must have been built.
+  std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k, const model::Theme& chain,
+                                           const InheritanceSources& inheritance) {
     built_[m] = true;
-    auto shape = snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), slide.shapes[k], chain_);
+    auto shape =
+        snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), package_.slides[m].shapes[k], chain);
     if (!shape) {
       errors_[m] = std::move(shape).error();
       return std::nullopt;
     }
     std::vector<ShapeSnapshot> one;
     one.push_back(std::move(*shape));
-    inherit_placeholder_transforms(one, inheritance_);
+    inherit_placeholder_transforms(one, inheritance);
     return std::move(one[0]);
   }
 
@@ -260,8 +258,6 @@ class SourceSlides {
   std::unordered_map<std::string, std::size_t> by_id_;
   std::vector<bool> built_;
   std::vector<std::optional<DeckError>> errors_;
-  model::Theme chain_;
-  InheritanceSources inheritance_;
 };
 
 // The outline of a deck slide read the way read_slide_snapshot reads it,
@@ -288,10 +284,12 @@ ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) 
 // Compares the deck slide with source slide m holding one shape of each at a
 // time: every deck shape is read under the deck read's budget, in order, so
 // each failure and cap comes as a whole-slide read gives it; while all agree
-// so far, the matching source shape is built and compared. Nothing when the
-// slide reads exactly as the source slide; else the deck slide whole, its
-// shapes before the first difference read again under a budget of their own
-// (the deck read has been charged for them).
+// so far, the matching source shape is built and compared (the two slides
+// then name the same parts, so the deck slide's chain and inheritance sources
+// serve the source shapes too). Nothing when the slide reads exactly as the
+// source slide; else the deck slide whole, its shapes before the first
+// difference read again under a budget of their own (the deck read has been
+// charged for them).
 DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
                                                              SlideSnapshot outline, std::size_t m,
                                                              SourceSlides& sources, const model::PptxPackage& package,
@@ -310,7 +308,7 @@ DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& r
     ShapeSnapshot shape =
         inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, record.chain, budget)), inheritance);
     if (same) {
-      std::optional<ShapeSnapshot> built = sources.build_shape(m, k);
+      std::optional<ShapeSnapshot> built = sources.build_shape(m, k, record.chain, inheritance);
       if (built && *built == shape) continue;
       same = false;
       shapes.reserve(ids.size());

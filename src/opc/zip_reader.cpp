@@ -53,6 +53,8 @@ constexpr std::array<char16_t, 128> kCp437High = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 std::string cp437_to_utf8(std::span<const std::uint8_t> raw) {
+  if (std::ranges::all_of(raw, [](std::uint8_t b) { return b < 0x80; }))
+    return std::string(reinterpret_cast<const char*>(raw.data()), raw.size());
   std::string out;
   out.reserve(raw.size());
   for (std::uint8_t b : raw) json::append_utf8(out, b < 0x80 ? b : kCp437High[b - 0x80]);
@@ -213,11 +215,14 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   const std::uint64_t span_end = data_offset + entry.compressed_size;
   if (local_offset < cd_end_ && cd_offset_ < span_end)
     return fail("entry at offset " + std::to_string(local_offset) + " overlaps the central directory");
-  const auto after = entry_spans_.lower_bound(local_offset);
+  const auto after =
+      entry_spans_.empty() || entry_spans_.back().first < local_offset
+          ? entry_spans_.end()
+          : std::ranges::lower_bound(entry_spans_, local_offset, {}, [](const auto& s) { return s.first; });
   if ((after != entry_spans_.end() && after->first < span_end) ||
       (after != entry_spans_.begin() && std::prev(after)->second > local_offset))
     return fail("entry at offset " + std::to_string(local_offset) + " overlaps another entry");
-  entry_spans_.emplace_hint(after, local_offset, span_end);
+  entry_spans_.emplace(after, local_offset, span_end);
 
   next_index_ = index + 1;
   next_offset_ = at + record;
@@ -309,14 +314,16 @@ ZipEntryIndex::ZipEntryIndex(ZipArchive& archive) {
   for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
     auto entry = archive.open_entry(i);
     if (!entry) break;
-    by_name_.emplace(entry->name, entries_.size());
     entries_.push_back(std::move(*entry));
   }
+  by_name_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) by_name_.emplace_back(entries_[i].name, i);
+  std::ranges::sort(by_name_);
 }
 
 const ZipEntry* ZipEntryIndex::find(std::string_view name) const {
-  auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : &entries_[it->second];
+  auto it = std::ranges::lower_bound(by_name_, name, {}, [](const auto& e) { return e.first; });
+  return it == by_name_.end() || it->first != name ? nullptr : &entries_[it->second];
 }
 
 std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,

@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "opc/package_part.hpp"
@@ -97,8 +97,9 @@ class ZipArchive {
   std::uint64_t cd_end_ = 0;
   std::uint64_t next_index_ = 0;
   std::uint64_t next_offset_ = 0;
-  // The byte ranges of the entries opened so far: start -> end.
-  std::map<std::uint64_t, std::uint64_t> entry_spans_;
+  // The byte ranges of the entries opened so far, as (start, end) sorted by
+  // start; entries usually follow each other, so a range is mostly appended.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> entry_spans_;
   // One decompressor serves every entry read (made at the first one).
   mutable std::shared_ptr<libdeflate_decompressor> decompressor_;
 };
@@ -109,13 +110,20 @@ class ZipArchive {
 class ZipEntryIndex {
  public:
   explicit ZipEntryIndex(ZipArchive& archive);
+  // The name index points into the entries: a move keeps them in place, a
+  // copy would not.
+  ZipEntryIndex(const ZipEntryIndex&) = delete;
+  ZipEntryIndex& operator=(const ZipEntryIndex&) = delete;
+  ZipEntryIndex(ZipEntryIndex&&) = default;
+  ZipEntryIndex& operator=(ZipEntryIndex&&) = default;
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
   const ZipEntry* find(std::string_view name) const;
 
  private:
   std::vector<ZipEntry> entries_;
-  std::map<std::string, std::size_t, std::less<>> by_name_;
+  // Every entry's name and position, sorted by name then position.
+  std::vector<std::pair<std::string_view, std::size_t>> by_name_;
 };
 
 // Normalises an entry name into the key of the duplicate test; returns

@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_set>
 
@@ -20,14 +22,23 @@ constexpr std::uint32_t kRegularFile0644 = 0100644u << 16;
 constexpr int kDeflateLevel = 6;
 constexpr std::size_t kCompressedSizeAt = 18;  // offset in the local header
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+// A fixed-size header filled little-endian field by field, then appended to
+// the archive in one piece.
+template <std::size_t N>
+class Header {
+ public:
+  Header& put16(std::uint32_t v) {
+    bytes_[at_++] = static_cast<std::uint8_t>(v);
+    bytes_[at_++] = static_cast<std::uint8_t>(v >> 8);
+    return *this;
+  }
+  Header& put32(std::uint32_t v) { return put16(v & 0xFFFF).put16(v >> 16); }
+  void append_to(std::vector<std::uint8_t>& out) const { out.insert(out.end(), bytes_.begin(), bytes_.begin() + at_); }
+
+ private:
+  std::array<std::uint8_t, N> bytes_{};
+  std::size_t at_ = 0;
+};
 
 bool has_non_ascii(std::string_view name) {
   for (char c : name)
@@ -140,36 +151,25 @@ class ArchiveWriter {
   std::expected<std::vector<std::uint8_t>, std::string> finish() && {
     const std::uint64_t cd_offset = out_.size();
     for (const EntryRecord& r : records_) {
-      put32(out_, kCentralHeaderSig);
-      put16(out_, r.version_made_by);
-      put16(out_, r.version_needed);
-      put16(out_, r.flags);
-      put16(out_, r.method);
-      put16(out_, r.mod_time);
-      put16(out_, r.mod_date);
-      put32(out_, r.crc32);
-      put32(out_, static_cast<std::uint32_t>(r.compressed_size));
-      put32(out_, static_cast<std::uint32_t>(r.uncompressed_size));
-      put16(out_, static_cast<std::uint32_t>(r.name.size()));
-      put16(out_, 0);  // extra field
-      put16(out_, 0);  // comment
-      put16(out_, 0);  // disk
-      put16(out_, 0);  // internal attributes
-      put32(out_, r.external_attributes);
-      put32(out_, static_cast<std::uint32_t>(r.local_offset));
+      Header<kCentralHeaderSize> h;
+      h.put32(kCentralHeaderSig).put16(r.version_made_by).put16(r.version_needed).put16(r.flags).put16(r.method);
+      h.put16(r.mod_time).put16(r.mod_date).put32(r.crc32);
+      h.put32(static_cast<std::uint32_t>(r.compressed_size)).put32(static_cast<std::uint32_t>(r.uncompressed_size));
+      h.put16(static_cast<std::uint32_t>(r.name.size()));
+      h.put16(0).put16(0).put16(0).put16(0);  // extra field, comment, disk, internal attributes
+      h.put32(r.external_attributes).put32(static_cast<std::uint32_t>(r.local_offset));
+      h.append_to(out_);
       out_.insert(out_.end(), r.name.begin(), r.name.end());
     }
     const std::uint64_t cd_size = out_.size() - cd_offset;
     if (out_.size() > 0xFFFFFFFFu || records_.size() > 0xFFFF)
       return std::unexpected(std::string("finish: unsupported Zip archive: archive too large"));
-    put32(out_, kEndOfCentralDirSig);
-    put16(out_, 0);
-    put16(out_, 0);
-    put16(out_, static_cast<std::uint32_t>(records_.size()));
-    put16(out_, static_cast<std::uint32_t>(records_.size()));
-    put32(out_, static_cast<std::uint32_t>(cd_size));
-    put32(out_, static_cast<std::uint32_t>(cd_offset));
-    put16(out_, 0);  // archive comment
+    Header<kEndRecordSize> end;
+    end.put32(kEndOfCentralDirSig).put16(0).put16(0);
+    end.put16(static_cast<std::uint32_t>(records_.size())).put16(static_cast<std::uint32_t>(records_.size()));
+    end.put32(static_cast<std::uint32_t>(cd_size)).put32(static_cast<std::uint32_t>(cd_offset));
+    end.put16(0);  // archive comment
+    end.append_to(out_);
     return std::move(out_);
   }
 
@@ -179,17 +179,13 @@ class ArchiveWriter {
     if (out_.size() > 0xFFFFFFFFu || record.compressed_size > 0xFFFFFFFFu || record.uncompressed_size > 0xFFFFFFFFu)
       return std::unexpected("unsupported Zip archive: entry too large");
     record.local_offset = out_.size();
-    put32(out_, kLocalHeaderSig);
-    put16(out_, record.version_needed);
-    put16(out_, record.flags);
-    put16(out_, record.method);
-    put16(out_, record.mod_time);
-    put16(out_, record.mod_date);
-    put32(out_, record.crc32);
-    put32(out_, static_cast<std::uint32_t>(record.compressed_size));
-    put32(out_, static_cast<std::uint32_t>(record.uncompressed_size));
-    put16(out_, static_cast<std::uint32_t>(record.name.size()));
-    put16(out_, 0);
+    Header<kLocalHeaderSize> h;
+    h.put32(kLocalHeaderSig).put16(record.version_needed).put16(record.flags).put16(record.method);
+    h.put16(record.mod_time).put16(record.mod_date).put32(record.crc32);
+    h.put32(static_cast<std::uint32_t>(record.compressed_size));
+    h.put32(static_cast<std::uint32_t>(record.uncompressed_size));
+    h.put16(static_cast<std::uint32_t>(record.name.size())).put16(0);
+    h.append_to(out_);
     out_.insert(out_.end(), record.name.begin(), record.name.end());
     out_.insert(out_.end(), stored.begin(), stored.end());
     records_.push_back(record);
@@ -211,13 +207,17 @@ std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts) {
 
 std::optional<std::string> validate_package_parts(std::span<const OutputPart> parts, EntryKeyFunction entry_key) {
   if (parts.size() > kMaxZipEntries) return "zip entry count exceeds " + std::to_string(kMaxZipEntries);
+  const bool named_by_source =
+      std::ranges::all_of(parts, [](const OutputPart& part) { return part.source_name || part.source_bytes; });
   std::unordered_set<std::string> keys;
-  keys.reserve(parts.size());
+  if (!named_by_source) keys.reserve(parts.size());
   std::uint64_t total = 0;
   for (const OutputPart& part : parts) {
-    std::optional<std::string> key = entry_key(part.name);
-    if (!key) return "unsafe zip entry path: " + std::string(part.name);
-    if (!keys.insert(std::move(*key)).second) return "duplicate normalized zip entry path: " + std::string(part.name);
+    if (!named_by_source) {
+      std::optional<std::string> key = entry_key(part.name);
+      if (!key) return "unsafe zip entry path: " + std::string(part.name);
+      if (!keys.insert(std::move(*key)).second) return "duplicate normalized zip entry path: " + std::string(part.name);
+    }
     if (part.data.size() > kMaxInflatedBytes - total)
       return "inflated size exceeds " + std::to_string(kMaxInflatedBytes) + " bytes";
     total += part.data.size();

@@ -18,21 +18,27 @@
 
 namespace velmora::opc {
 
-// One part to write, borrowed from the caller. `source_bytes` marks bytes
-// that are the reader's own content of the source entry of exactly that name
-// (already inflated and CRC-checked when the package was read), which need
-// no second comparison.
+// One part to write, borrowed from the caller. `source_name` marks a name
+// that `read_zip_parts` took from the source archive under the same entry
+// key as the write's (so it is safe, and distinct from every other such
+// name); `source_bytes` marks bytes that are the reader's own content of the
+// source entry of exactly that name (already inflated and CRC-checked when
+// the package was read), which need no second comparison and imply
+// `source_name`.
 struct OutputPart {
   std::string_view name;
   std::span<const std::uint8_t> data;
   bool source_bytes = false;
+  bool source_name = false;
 };
 
 std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts);
 
 // The list's checks, in order: at most 5,000 parts; each name safe and
 // distinct from every earlier one under `entry_key`; at most 536,870,912
-// bytes in all. The message of the first failure, or nothing.
+// bytes in all. The message of the first failure, or nothing. A list whose
+// names all come from the source archive passes the name checks without
+// computing a key.
 std::optional<std::string> validate_package_parts(std::span<const OutputPart> parts, EntryKeyFunction entry_key);
 
 // Validates, then writes every part fresh.

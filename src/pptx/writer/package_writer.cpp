@@ -231,7 +231,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const Write
   for (const opc::PackagePart& part : *staging.source().parts) {
     if (pass.dropped.contains(part.name)) continue;
     if (auto it = staging.rewrites().find(part.name); it != staging.rewrites().end())
-      parts.push_back(opc::OutputPart{part.name, it->second});
+      parts.push_back(opc::OutputPart{part.name, it->second, false, true});
     else
       parts.push_back(opc::OutputPart{part.name, part.data, true});
   }

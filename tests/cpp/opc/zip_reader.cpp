@@ -235,6 +235,25 @@ TEST(ZipReader, OverlappingEntriesAreRefusedWhenOpened) {
   EXPECT_EQ(r.error(), "bad zip entry: entry at offset 0 overlaps another entry");
 }
 
+TEST(ZipReader, IndexFindsTheFirstEntryOfANameByExactName) {
+  const std::vector<std::uint8_t> zip =
+      ZipFixture().add("b.xml", "1").add("a.xml", "2").add("b.xml", "3").add("A.xml", "4").build();
+  auto archive = velmora::opc::ZipArchive::open(zip);
+  ASSERT_TRUE(archive);
+  const velmora::opc::ZipEntryIndex index(*archive);
+  ASSERT_EQ(index.entries().size(), 4u);
+  const struct {
+    const char* name;
+    const velmora::opc::ZipEntry* entry;
+  } cases[] = {{"b.xml", &index.entries()[0]},
+               {"a.xml", &index.entries()[1]},
+               {"A.xml", &index.entries()[3]},
+               {"c.xml", nullptr},
+               {"b.xm", nullptr},
+               {"", nullptr}};
+  for (const auto& c : cases) EXPECT_EQ(index.find(c.name), c.entry) << c.name;
+}
+
 TEST(ZipReader, DuplicateKeysQuoteTheSecondName) {
   auto upper = [](std::string_view name) -> std::optional<std::string> {
     std::string s(name);

@@ -80,6 +80,29 @@ TEST(ZipWriter, ValidationRefusesTheFirstBadPart) {
             std::nullopt);
 }
 
+TEST(ZipWriter, NamesFromTheSourceSkipTheKeysOnlyWhenEveryNameIs) {
+  // A key rule that refuses every name shows whether keys were computed.
+  const auto refuse_all = [](std::string_view) { return std::optional<std::string>(); };
+  const std::vector<std::uint8_t> data = bytes("x");
+  struct Case {
+    std::vector<OutputPart> parts;
+    std::optional<std::string> message;
+  } cases[] = {
+      {{{"a.xml", data, true}, {"b.xml", data, false, true}}, std::nullopt},
+      {{{"a.xml", data, true}, {"b.xml", data}}, "unsafe zip entry path: a.xml"},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opc::validate_package_parts(c.parts, refuse_all), c.message);
+  // The size cap still holds for names from the source.
+  const std::vector<std::uint8_t> block(64u << 20, 0);
+  const std::vector<std::string> names{"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"};
+  std::vector<OutputPart> over;
+  for (int i = 0; i < 8; ++i) over.push_back(OutputPart{names[i], block, true});
+  const std::uint8_t one = 0;
+  over.push_back(OutputPart{names[8], std::span<const std::uint8_t>(&one, 1), true});
+  EXPECT_EQ(opc::validate_package_parts(over, refuse_all), "inflated size exceeds 536870912 bytes");
+}
+
 TEST(ZipWriter, PartsMaySumExactlyToTheSizeCap) {
   // The parts borrow one shared buffer, so the cap is checked without
   // holding 512 MiB of separate data.
