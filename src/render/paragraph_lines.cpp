@@ -527,7 +527,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     run.text.reserve(span.bytes);
-    run.glyphs.reserve(span.glyphs);
+    run.glyphs.resize(span.glyphs);
+    text::PositionedGlyph* out = run.glyphs.data();
+    const float glyph_y = baseline - shift;
     float last_spacing = 0;
     // Neighbouring clusters of one run share one stretch of text: it is
     // appended a stretch at a time.
@@ -544,8 +546,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
         stretch_size = c.text.size();
       }
       run.end = c.end;
-      for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
-        run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
+      const text::PositionedGlyph* g = shaped.glyphs.data() + c.first_glyph;
+      for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
+        *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
       }
       const float width = i < widths.size() ? widths[i] : c.width;
       run.width += width;

@@ -91,12 +91,22 @@ void fill_block(PropertyTable& table, std::size_t block) {
   table.filled[block] = true;
 }
 
+// The thread's table. The plain pointer is what the hot path reads: unlike
+// the owner, it needs no per-access initialisation check.
+PropertyTable* thread_table() {
+  thread_local std::unique_ptr<PropertyTable> owner;
+  owner = std::make_unique<PropertyTable>();
+  return owner.get();
+}
+
 // The flags of a character of the plane.
 std::uint8_t bmp_flags(char32_t c) {
-  thread_local std::unique_ptr<PropertyTable> table;
-  if (!table) table = std::make_unique<PropertyTable>();
+  thread_local PropertyTable* table = nullptr;
+  if (table == nullptr) [[unlikely]]
+    table = thread_table();
   const std::size_t block = c >> 8;
-  if (!table->filled[block]) fill_block(*table, block);
+  if (!table->filled[block]) [[unlikely]]
+    fill_block(*table, block);
   return table->flags[c];
 }
 

@@ -33,9 +33,16 @@ enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
 // byte of it could start one, which is cheaper to test than classing each
 // character.
 inline bool may_hold_right_to_left(std::string_view text) {
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF || byte == 0xF0) return true;
+  // Read in blocks without a branch per byte, which the compiler can widen.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t at = 0; at < text.size(); at += kBlock) {
+    const std::size_t end = text.size() - at < kBlock ? text.size() : at + kBlock;
+    bool found = false;
+    for (std::size_t i = at; i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      found |= static_cast<unsigned char>(byte - 0xD6) <= 0xE0 - 0xD6 || byte == 0xEF || byte == 0xF0;
+    }
+    if (found) return true;
   }
   return false;
 }
