@@ -127,6 +127,10 @@ std::string cache_key(const TextBodyLayout& body, const TextBox& box, const Line
   return w.take();
 }
 
+// The most clusters (and glyphs) whose buffers a thread keeps between
+// layouts.
+constexpr std::size_t kKeptClusters = 65'536;
+
 LayoutError line_limit_error() {
   return LayoutError::limit("more than " + std::to_string(kMaxTextLines) + " text lines");
 }
@@ -365,6 +369,17 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   float previous_after = 0;
   const std::uint64_t budget = options.line_budget;
   std::vector<float> widths;
+  // The clusters of each paragraph in turn, in buffers the thread keeps from
+  // call to call while they are small; they are given back after a large
+  // paragraph so that its memory does not outlive it.
+  thread_local text::ShapedClusters scratch;
+  struct Release {
+    ~Release() {
+      if (scratch.clusters.capacity() > kKeptClusters) std::vector<ShapedCluster>().swap(scratch.clusters);
+      if (scratch.glyphs.capacity() > kKeptClusters) std::vector<text::PositionedGlyph>().swap(scratch.glyphs);
+    }
+  } release;
+  text::ShapedClusters* const shaped = &scratch;
   for (std::size_t i = 0; i < body.paragraphs.size(); ++i) {
     const LayoutParagraph& p = body.paragraphs[i];
     float largest_px = 0;
@@ -383,8 +398,9 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     frame.font_scale = options.font_scale;
     if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
 
-    auto shaped = break_lines(store, p.runs, options.font_scale);
-    if (!shaped) return std::unexpected(std::move(shaped.error()));
+    if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped); !broken) {
+      return std::unexpected(std::move(broken.error()));
+    }
     if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
     const std::size_t lines_left = static_cast<std::size_t>(budget - result.lines.size());
 

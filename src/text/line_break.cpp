@@ -208,6 +208,7 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
     for (char32_t c = 0; c < 0x80; ++c) classes[c] = line_break_class(c);
     return classes;
   }();
+  const PropertyReader properties;
   std::vector<BreakOpportunity> found;
   found.reserve(text.size() / 3 + 1);
   LineBreakClass earlier = Other;        // the class before `previous`
@@ -218,7 +219,7 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
     const std::size_t at = i;
     const auto byte = static_cast<unsigned char>(text[i]);
     const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
-    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : line_break_class(c);
+    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : properties.line_break_class(c);
     if (cls == Other) return std::nullopt;
     if (at > 0 && cls != SP) {
       bool breaks = false;
