@@ -322,14 +322,22 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  line.caret_stops.reserve(clusters.size() + 1);
-  line.caret_stops.push_back({clusters.front().start, line.x});
+  // At most one stop per cluster and the first; written through a pointer
+  // and trimmed.
+  line.caret_stops.resize(clusters.size() + 1);
+  text::CaretStop* stop_out = line.caret_stops.data();
+  text::CaretStop last{clusters.front().start, line.x};
+  *stop_out++ = last;
   float pen = line.x;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     pen += widths[i];
     const text::CaretStop stop{clusters[i].end, pen};
-    if (stop != line.caret_stops.back()) line.caret_stops.push_back(stop);
+    if (stop != last) {
+      *stop_out++ = stop;
+      last = stop;
+    }
   }
+  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
   line.runs = build_glyph_runs(shaped, clusters, widths, line.x, line.baseline, frame.font_scale);
   if (p.rtl) mirror_line(line);
   return line;
