@@ -311,23 +311,38 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   const std::size_t text_size = text.size();
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
+  // Most text gives one glyph per cluster, every glyph cluster starting a
+  // character: then each glyph makes one cluster that ends where the next
+  // glyph's begins, and no search for boundaries is needed.
+  bool one_to_one = glyph_total > 0 && glyphs[0].cluster == 0;
+  for (std::size_t k = 0; one_to_one && k < glyph_total; ++k) {
+    const std::size_t c = glyphs[k].cluster;
+    one_to_one =
+        c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > glyphs[k - 1].cluster);
+  }
   std::size_t next_glyph = 0;
   std::size_t o = 0;
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
   while (o < text_size) {
-    // The cluster's glyphs are those whose cluster is o; glyphs inside a
-    // character before them are passed over.
-    while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
-    const std::size_t first = next_glyph;
-    while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
-    // The next boundary: the first later glyph cluster that starts a
-    // character, or the end of the text.
+    std::size_t first = next_glyph;
     std::size_t t = text_size;
-    for (std::size_t k = next_glyph; k < glyph_total; ++k) {
-      const std::size_t c = glyphs[k].cluster;
-      if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
-        t = c;
-        break;
+    if (one_to_one) {
+      ++next_glyph;
+      if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
+    } else {
+      // The cluster's glyphs are those whose cluster is o; glyphs inside a
+      // character before them are passed over.
+      while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
+      first = next_glyph;
+      while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
+      // The next boundary: the first later glyph cluster that starts a
+      // character, or the end of the text.
+      for (std::size_t k = next_glyph; k < glyph_total; ++k) {
+        const std::size_t c = glyphs[k].cluster;
+        if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+          t = c;
+          break;
+        }
       }
     }
     ShapedCluster& cluster = *cluster_out++;
