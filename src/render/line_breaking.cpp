@@ -10,6 +10,17 @@ namespace velmora::render {
 
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale) {
+  text::ShapedClusters out;
+  if (auto broken = break_lines_into(store, runs, font_scale, out); !broken) {
+    return std::unexpected(std::move(broken.error()));
+  }
+  return out;
+}
+
+std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
+                                                  float font_scale, text::ShapedClusters& out) {
+  out.clusters.clear();
+  out.glyphs.clear();
   // The runs' texts as one, copied only when there are several.
   std::string joined;
   std::string_view paragraph;
@@ -22,7 +33,6 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
   const text::BreakTable breaks = text::line_break_opportunities(paragraph);
   const bool classify_directions = text::may_hold_right_to_left(paragraph);
 
-  text::ShapedClusters out;
   std::size_t paragraph_offset = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const LayoutRun& run = runs[r];
@@ -76,7 +86,7 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
     if (auto shaped = shape_piece(run_text.size()); !shaped) return std::unexpected(std::move(shaped.error()));
     paragraph_offset += run_text.size();
   }
-  return out;
+  return {};
 }
 
 std::vector<LineRange> fit_lines(std::span<text::ShapedCluster> clusters, const LineFit& fit) {

@@ -16,6 +16,10 @@ namespace velmora::render {
 // their own without glyphs. The clusters borrow the runs' texts and styles.
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale);
+// The same into `out`, which is emptied first and keeps its capacity, so that
+// a caller laying out many paragraphs reuses one set of buffers.
+std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
+                                                  float font_scale, text::ShapedClusters& out);
 
 // Half-open cluster index range of one line.
 struct LineRange {

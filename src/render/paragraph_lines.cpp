@@ -127,6 +127,10 @@ std::string cache_key(const TextBodyLayout& body, const TextBox& box, const Line
   return w.take();
 }
 
+// The most clusters (and glyphs) whose buffers a thread keeps between
+// layouts.
+constexpr std::size_t kKeptClusters = 65'536;
+
 LayoutError line_limit_error() {
   return LayoutError::limit("more than " + std::to_string(kMaxTextLines) + " text lines");
 }
@@ -318,14 +322,22 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  line.caret_stops.reserve(clusters.size() + 1);
-  line.caret_stops.push_back({clusters.front().start, line.x});
+  // At most one stop per cluster and the first; written through a pointer
+  // and trimmed.
+  line.caret_stops.resize(clusters.size() + 1);
+  text::CaretStop* stop_out = line.caret_stops.data();
+  text::CaretStop last{clusters.front().start, line.x};
+  *stop_out++ = last;
   float pen = line.x;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     pen += widths[i];
     const text::CaretStop stop{clusters[i].end, pen};
-    if (stop != line.caret_stops.back()) line.caret_stops.push_back(stop);
+    if (stop != last) {
+      *stop_out++ = stop;
+      last = stop;
+    }
   }
+  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
   line.runs = build_glyph_runs(shaped, clusters, widths, line.x, line.baseline, frame.font_scale);
   if (p.rtl) mirror_line(line);
   return line;
@@ -365,6 +377,17 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   float previous_after = 0;
   const std::uint64_t budget = options.line_budget;
   std::vector<float> widths;
+  // The clusters of each paragraph in turn, in buffers the thread keeps from
+  // call to call while they are small; they are given back after a large
+  // paragraph so that its memory does not outlive it.
+  thread_local text::ShapedClusters scratch;
+  struct Release {
+    ~Release() {
+      if (scratch.clusters.capacity() > kKeptClusters) std::vector<ShapedCluster>().swap(scratch.clusters);
+      if (scratch.glyphs.capacity() > kKeptClusters) std::vector<text::PositionedGlyph>().swap(scratch.glyphs);
+    }
+  } release;
+  text::ShapedClusters* const shaped = &scratch;
   for (std::size_t i = 0; i < body.paragraphs.size(); ++i) {
     const LayoutParagraph& p = body.paragraphs[i];
     float largest_px = 0;
@@ -383,8 +406,9 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     frame.font_scale = options.font_scale;
     if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
 
-    auto shaped = break_lines(store, p.runs, options.font_scale);
-    if (!shaped) return std::unexpected(std::move(shaped.error()));
+    if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped); !broken) {
+      return std::unexpected(std::move(broken.error()));
+    }
     if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
     const std::size_t lines_left = static_cast<std::size_t>(budget - result.lines.size());
 
@@ -527,7 +551,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     run.text.reserve(span.bytes);
-    run.glyphs.reserve(span.glyphs);
+    run.glyphs.resize(span.glyphs);
+    text::PositionedGlyph* out = run.glyphs.data();
+    const float glyph_y = baseline - shift;
     float last_spacing = 0;
     // Neighbouring clusters of one run share one stretch of text: it is
     // appended a stretch at a time.
@@ -544,8 +570,9 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
         stretch_size = c.text.size();
       }
       run.end = c.end;
-      for (const text::PositionedGlyph& g : shaped.glyphs_of(c)) {
-        run.glyphs.push_back({g.glyph_id, g.cluster, pen + g.x, g.advance, g.x_offset, baseline - shift + g.y_offset});
+      const text::PositionedGlyph* g = shaped.glyphs.data() + c.first_glyph;
+      for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
+        *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
       }
       const float width = i < widths.size() ? widths[i] : c.width;
       run.width += width;

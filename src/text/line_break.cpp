@@ -83,14 +83,20 @@ icu::BreakIterator* line_iterator() {
 // digit, which the Unicode rules forbid (2019-2020, A-1).
 std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
   std::vector<BreakOpportunity> found;
-  for (std::size_t at = 1; at < text.size(); ++at) {
+  // Hyphens are rare: the walk jumps from one byte that may start one to the
+  // next, in ascending order.
+  std::size_t minus = text.find('-', 1);
+  std::size_t lead = text.find('\xE2', 1);
+  while (minus != std::string_view::npos || lead != std::string_view::npos) {
+    const std::size_t at = std::min(minus, lead);
     std::size_t m = 0;  // just after a hyphen at `at`
-    if (text[at] == '-') {
+    if (at == minus) {
+      minus = text.find('-', at + 1);
       m = at + 1;
-    } else if (text[at] == '\xE2' && text.substr(at, 3) == "\u2010") {
-      m = at + 3;
     } else {
-      continue;
+      lead = text.find('\xE2', at + 1);
+      if (text.substr(at, 3) != "\u2010") continue;
+      m = at + 3;
     }
     if (m >= text.size() || text[m] < '0' || text[m] > '9') continue;
     if (is_alphanumeric(code_point_before(text, at))) found.push_back({m, false});
@@ -202,7 +208,9 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
     for (char32_t c = 0; c < 0x80; ++c) classes[c] = line_break_class(c);
     return classes;
   }();
+  const PropertyReader properties;
   std::vector<BreakOpportunity> found;
+  found.reserve(text.size() / 3 + 1);
   LineBreakClass earlier = Other;        // the class before `previous`
   LineBreakClass previous = Other;       // the class of the last character
   LineBreakClass before_spaces = Other;  // the last class that is not SP
@@ -211,7 +219,7 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
     const std::size_t at = i;
     const auto byte = static_cast<unsigned char>(text[i]);
     const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
-    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : line_break_class(c);
+    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : properties.line_break_class(c);
     if (cls == Other) return std::nullopt;
     if (at > 0 && cls != SP) {
       bool breaks = false;

@@ -65,14 +65,24 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   // A face without units per em scales every position to zero rather than to
   // infinity.
   const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
-  std::vector<ShapedGlyph> glyphs;
-  glyphs.reserve(count);
+  std::vector<ShapedGlyph> glyphs(count);
   for (unsigned i = 0; i < count; ++i) {
-    glyphs.push_back({infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
-                      static_cast<float>(positions[i].x_offset) * scale,
-                      static_cast<float>(positions[i].y_offset) * scale});
+    glyphs[i] = {infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
+                 static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
   }
   return glyphs;
+}
+
+// The length of the well-formed two- or three-byte sequence at byte i, or 0
+// when another sequence (or a malformed one) starts there.
+inline std::size_t well_formed_bmp_sequence(const std::uint8_t* s, std::size_t i, std::size_t size) {
+  const std::uint8_t lead = s[i];
+  const auto continuation = [&](std::size_t k) { return i + k < size && (s[i + k] & 0xC0) == 0x80; };
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead < 0xE0 || lead > 0xEF || !continuation(1) || !continuation(2)) return 0;
+  // No overlong forms below U+0800 and no surrogates.
+  if ((lead == 0xE0 && s[i + 1] < 0xA0) || (lead == 0xED && s[i + 1] > 0x9F)) return 0;
+  return 3;
 }
 
 // Counts UTF-16 code units over a text, moving forward only.
@@ -87,6 +97,13 @@ class Utf16Counter {
     while (position_ < target) {
       if (static_cast<std::uint8_t>(text_[position_]) < 0x80) {
         ++position_;
+        ++units_;
+        continue;
+      }
+      const std::size_t step = well_formed_bmp_sequence(s, position_, text_.size());
+      if (step != 0) {
+        // A two- or three-byte sequence: one unit.
+        position_ = std::min(position_ + step, target);
         ++units_;
         continue;
       }
@@ -280,27 +297,55 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // inside the text that starts a character, and the end of the text. The
   // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
+  // Room for the most the segment can add (a cluster per glyph and one
+  // more), written through pointers and trimmed afterwards.
+  const std::size_t glyph_base = output.glyphs.size();
+  const std::size_t cluster_base = output.clusters.size();
   grow_for(output.glyphs, glyph_total);
   grow_for(output.clusters, glyph_total + 1);
+  output.glyphs.resize(glyph_base + glyph_total);
+  output.clusters.resize(cluster_base + glyph_total + 1);
+  PositionedGlyph* const glyph_begin = output.glyphs.data();
+  PositionedGlyph* glyph_out = glyph_begin + glyph_base;
+  ShapedCluster* cluster_out = output.clusters.data() + cluster_base;
   const std::size_t text_size = text.size();
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
+  // Most text gives one glyph per cluster, every glyph cluster starting a
+  // character: then each glyph makes one cluster that ends where the next
+  // glyph's begins, and no search for boundaries is needed.
+  bool one_to_one = glyph_total > 0 && glyphs[0].cluster == 0;
+  for (std::size_t k = 0; one_to_one && k < glyph_total; ++k) {
+    const std::size_t c = glyphs[k].cluster;
+    one_to_one =
+        c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > glyphs[k - 1].cluster);
+  }
   std::size_t next_glyph = 0;
   std::size_t o = 0;
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
   while (o < text_size) {
-    // The next boundary after o.
+    std::size_t first = next_glyph;
     std::size_t t = text_size;
-    for (std::size_t k = next_glyph; k < glyph_total; ++k) {
-      const std::size_t c = glyphs[k].cluster;
-      if (c > o && c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
-        t = c;
-        break;
+    if (one_to_one) {
+      ++next_glyph;
+      if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
+    } else {
+      // The cluster's glyphs are those whose cluster is o; glyphs inside a
+      // character before them are passed over.
+      while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
+      first = next_glyph;
+      while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
+      // The next boundary: the first later glyph cluster that starts a
+      // character, or the end of the text.
+      for (std::size_t k = next_glyph; k < glyph_total; ++k) {
+        const std::size_t c = glyphs[k].cluster;
+        if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+          t = c;
+          break;
+        }
       }
     }
-    // Filled in place: a record built aside and copied in stalls on its
-    // partial writes.
-    ShapedCluster& cluster = output.clusters.emplace_back();
+    ShapedCluster& cluster = *cluster_out++;
     cluster.text = std::string_view(text.data() + o, t - o);
     if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
     cluster.style = &style;
@@ -308,16 +353,15 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     cluster.start = start;
     cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
     start = cluster.end;
-    cluster.first_glyph = static_cast<std::uint32_t>(output.glyphs.size());
+    cluster.first_glyph = static_cast<std::uint32_t>(glyph_out - glyph_begin);
+    cluster.glyph_count = static_cast<std::uint32_t>(next_glyph - first);
 
     float pen = 0;
-    while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
-    for (; next_glyph < glyph_total && glyphs[next_glyph].cluster == o; ++next_glyph) {
-      const ShapedGlyph& g = glyphs[next_glyph];
-      output.glyphs.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+    for (std::size_t k = first; k < next_glyph; ++k, ++glyph_out) {
+      const ShapedGlyph& g = glyphs[k];
+      *glyph_out = {g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset};
       pen += g.x_advance;
     }
-    cluster.glyph_count = static_cast<std::uint32_t>(output.glyphs.size()) - cluster.first_glyph;
     float advance = pen;
     if (width_override != nullptr) {
       if (auto table_advance = override_advance(*width_override, cluster.text, size_px)) advance = *table_advance;
@@ -336,6 +380,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     }
     o = t;
   }
+  output.glyphs.resize(static_cast<std::size_t>(glyph_out - glyph_begin));
+  output.clusters.resize(static_cast<std::size_t>(cluster_out - output.clusters.data()));
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};

@@ -11,13 +11,9 @@
 namespace velmora::text {
 namespace {
 
-// The alphanumeric and white-space flags and the common line-break class of
-// the characters of the Basic Multilingual Plane, asked of ICU once per block
-// of 256 characters on first use so that the hot path reads a table. Each
-// thread keeps its own table.
-constexpr std::uint8_t kAlphanumeric = 1;
-constexpr std::uint8_t kWhiteSpace = 2;
-constexpr int kClassShift = 2;
+constexpr std::uint8_t kAlphanumeric = detail::kAlphanumericFlag;
+constexpr std::uint8_t kWhiteSpace = detail::kWhiteSpaceFlag;
+constexpr int kClassShift = detail::kClassShift;
 
 // The common class of an ICU line-break class; East Asian wide, full-width
 // and half-width brackets have classes of their own (`wide`).
@@ -67,12 +63,11 @@ bool numeric_category(UChar32 c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-struct PropertyTable {
-  std::array<std::uint8_t, 0x10000> flags{};
-  std::array<bool, 0x100> filled{};
-};
+using detail::PropertyTable;
 
-void fill_block(PropertyTable& table, std::size_t block) {
+}  // namespace
+
+void detail::fill_property_block(PropertyTable& table, std::size_t block) {
   for (std::size_t i = block << 8; i < (block + 1) << 8; ++i) {
     const auto c = static_cast<UChar32>(i);
     std::uint8_t flags = 0;
@@ -91,16 +86,18 @@ void fill_block(PropertyTable& table, std::size_t block) {
   table.filled[block] = true;
 }
 
+namespace {
+
 // The flags of a character of the plane.
-std::uint8_t bmp_flags(char32_t c) {
-  thread_local std::unique_ptr<PropertyTable> table;
-  if (!table) table = std::make_unique<PropertyTable>();
-  const std::size_t block = c >> 8;
-  if (!table->filled[block]) fill_block(*table, block);
-  return table->flags[c];
-}
+std::uint8_t bmp_flags(char32_t c) { return PropertyReader().flags(c); }
 
 }  // namespace
+
+detail::PropertyTable& detail::thread_property_table() {
+  thread_local std::unique_ptr<PropertyTable> owner;
+  owner = std::make_unique<PropertyTable>();
+  return *owner;
+}
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 

@@ -4,6 +4,8 @@
 // space share these functions.
 #include <unicode/utf8.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,9 +35,16 @@ enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
 // byte of it could start one, which is cheaper to test than classing each
 // character.
 inline bool may_hold_right_to_left(std::string_view text) {
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((byte >= 0xD6 && byte <= 0xE0) || byte == 0xEF || byte == 0xF0) return true;
+  // Read in blocks without a branch per byte, which the compiler can widen.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t at = 0; at < text.size(); at += kBlock) {
+    const std::size_t end = text.size() - at < kBlock ? text.size() : at + kBlock;
+    bool found = false;
+    for (std::size_t i = at; i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      found |= static_cast<unsigned char>(byte - 0xD6) <= 0xE0 - 0xD6 || byte == 0xEF || byte == 0xF0;
+    }
+    if (found) return true;
   }
   return false;
 }
@@ -89,6 +98,54 @@ enum class LineBreakClass : std::uint8_t { Other, AL, HL, NU, ID, NS, CL, CP, OP
 
 // Other beyond the Basic Multilingual Plane.
 LineBreakClass line_break_class(char32_t c);
+
+namespace detail {
+
+// The alphanumeric and white-space flags and the common line-break class of
+// the characters of the Basic Multilingual Plane, asked of ICU once per block
+// of 256 characters on first use so that the hot path reads a table. Each
+// thread keeps its own table.
+inline constexpr std::uint8_t kAlphanumericFlag = 1;
+inline constexpr std::uint8_t kWhiteSpaceFlag = 2;
+inline constexpr int kClassShift = 2;
+
+struct PropertyTable {
+  std::array<std::uint8_t, 0x10000> flags{};
+  std::array<bool, 0x100> filled{};
+};
+
+// Creates the calling thread's table; asked once per thread.
+PropertyTable& thread_property_table();
+void fill_property_block(PropertyTable& table, std::size_t block);
+
+}  // namespace detail
+
+// The calling thread's property table, for loops that ask about many
+// characters: the table is found once rather than per character.
+class PropertyReader {
+ public:
+  PropertyReader() {
+    thread_local detail::PropertyTable* table = nullptr;
+    if (table == nullptr) [[unlikely]]
+      table = &detail::thread_property_table();
+    table_ = table;
+  }
+
+  // The flags of a character of the plane.
+  std::uint8_t flags(char32_t c) const {
+    const std::size_t block = c >> 8;
+    if (!table_->filled[block]) [[unlikely]]
+      detail::fill_property_block(*table_, block);
+    return table_->flags[c];
+  }
+  LineBreakClass line_break_class(char32_t c) const {
+    if (c > 0xFFFF) return LineBreakClass::Other;
+    return static_cast<LineBreakClass>(flags(c) >> detail::kClassShift);
+  }
+
+ private:
+  detail::PropertyTable* table_;
+};
 
 // UTF-16 units in a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);

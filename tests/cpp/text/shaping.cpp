@@ -230,6 +230,31 @@ TEST(ShapeRunGlyphs, CutsTheRunIntoClustersWithUtf16StoryOffsets) {
   EXPECT_TRUE(clusters_of(store, style, "").clusters.empty());
 }
 
+TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
+  FontStore store;
+  const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
+  const ResolvedRunStyle style = style_in(store, id, 12);
+  // Well-formed sequences of every length at the edges of their ranges, and
+  // malformed ones: a lone continuation byte, an overlong form, an encoded
+  // surrogate and a sequence cut short by the end of the text.
+  const std::string texts[] = {
+      "a\u00E9\u0800\uD7FF\uE000\uFFFD\U00010000z", "a\x80b", "a\xE0\x80\x80b", "a\xED\xA0\x80b", "a\xC3", "\xE3\x81",
+      "\xF0\x9F\x98\x80\xE3\x81\x82\xC3\xA9",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const ShapedClusters shaped = clusters_of(store, style, text, {}, 5);
+    ASSERT_FALSE(shaped.clusters.empty());
+    std::uint32_t at = 5;
+    for (const ShapedCluster& c : shaped.clusters) {
+      EXPECT_EQ(c.start, at);
+      EXPECT_EQ(c.end - c.start, utf16_length(c.text));
+      at = c.end;
+    }
+    EXPECT_EQ(at, 5 + utf16_length(text));
+  }
+}
+
 TEST(ShapeRunGlyphs, LetterSpacingNeverMakesAClusterNarrowerThanNothing) {
   FontStore store;
   const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
