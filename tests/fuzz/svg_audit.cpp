@@ -4,6 +4,7 @@
 // parse again, and audit alike with and without the rewrite's path measures.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,16 @@
 #include "run_limits.hpp"
 
 VELMORA_FUZZ_RUN_LIMITS
+
+namespace {
+
+// Names the broken invariant, so that a crash report says which one.
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "svg_audit: %s\n", what);
+  __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;
@@ -31,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (check_svg_markup(*text) != SvgReason::ok) return 0;
   pptx::ParseBudget again(limits);
   auto second = pptx::xml::parse_xml_document(*text, "fuzz.svg", again, kSvgMaxNodes);
-  if (!second) __builtin_trap();
+  if (!second) fail("the rewritten text does not parse again");
   // The rewrite's path measures stand for reading the new text's data.
-  if (audit_svg(*second, {*text, paths}) != audit_svg(*second)) __builtin_trap();
+  if (audit_svg(*second, {*text, paths}) != audit_svg(*second))
+    fail("the audit decides differently with the rewrite's path measures");
   return 0;
 }

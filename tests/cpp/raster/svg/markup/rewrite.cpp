@@ -73,6 +73,28 @@ TEST(SvgRewrite, RefusalsCarryTheirReason) {
   }
 }
 
+TEST(SvgRewrite, NeverWritesOneAttributeNameTwice) {
+  // An empty prefix leaves a name outside any namespace: such a tree would
+  // be written with the name twice, a tag the second parse refuses.
+  const std::pair<std::string, SvgReason> cases[] = {
+      {svg_wrap("<rect x='1' :x='2'/>"), SvgReason::malformed},
+      {svg_wrap("<path :d='M0 0' d='M1 1'/>"), SvgReason::malformed},
+      {svg_wrap("<g id='a' :id='b'/>"), SvgReason::malformed},
+      {svg_wrap("<g :class='a' class='b'/>"), SvgReason::malformed},
+      {svg_wrap("<g id='a'/><use :href='#a' href='#a'/>"), SvgReason::malformed},
+      {svg_wrap("<rect x='1' e:x='2' xmlns:e='urn:editor' xlink:href='#a' href='#a'/>"), SvgReason::ok},
+  };
+  for (const auto& [in, code] : cases) {
+    const velmora::pptx::ParseLimits limits;
+    velmora::pptx::ParseBudget budget(limits);
+    const auto doc = velmora::pptx::xml::parse_xml_document(in, "picture.svg", budget, kSvgMaxNodes);
+    if (!doc) continue;  // refused by the parse already
+    auto r = rewrite_svg_tree(*doc);
+    EXPECT_EQ(r ? SvgReason::ok : r.error(), code) << in;
+    if (r) EXPECT_NO_THROW(parse_svg_document(*r)) << *r;
+  }
+}
+
 TEST(SvgRewrite, OutputIsCapped) {
   std::string inner;
   std::string shape = "<path d='M0 0";
