@@ -64,7 +64,7 @@ std::string tree_fingerprint(const xml::XmlElement& root) {
   while (!stack.empty()) {
     const xml::XmlNode* node = stack.back();
     stack.pop_back();
-    if (const std::string* text = node->text()) {
+    if (const xml::XmlName* text = node->text()) {
       out += 'T';
       put(*text);
     } else {

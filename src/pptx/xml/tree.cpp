@@ -145,10 +145,8 @@ bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view na
 std::ostream& operator<<(std::ostream& out, const XmlName& name) { return out << name.view(); }
 
 XmlNode::XmlNode(const XmlNode& other) {
-  if (const std::string* t = other.text()) {
-    std::memset(&text_, 0, sizeof text_);
-    text_.value = new std::string(*t);
-    text_.head[15] = kTextMark;
+  if (const XmlName* t = other.text()) {
+    make_text(*t);
   } else {
     new (&element_) XmlElement(*other.element());
   }
@@ -252,8 +250,8 @@ void copy_children(const XmlElement& source, XmlElement& target) {
     work.pop_back();
     to->children.reserve(from->children.size());
     for (const XmlNode& child : from->children) {
-      if (const std::string* t = child.text()) {
-        to->children.emplace_back(*t);
+      if (const XmlName* t = child.text()) {
+        to->children.emplace_back(t->view());
         continue;
       }
       const XmlElement& e = *child.element();
@@ -351,7 +349,7 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
 
 void append_element_text(const XmlElement& element, std::string& out) {
   walk_descendants(element, [&](const XmlNode& n) {
-    if (const std::string* t = n.text()) out += *t;
+    if (const XmlName* t = n.text()) out += t->view();
     return true;
   });
 }

@@ -25,10 +25,10 @@ namespace velmora::pptx::xml {
 
 struct XmlNode;
 
-// A name or short text: up to fifteen bytes are held in place, a longer one
-// in its own heap block. Sixteen bytes whatever the length. The last byte
-// holds the in-place length, or kHeap; its top bit is never set, which lets a
-// node tell its text form from its element form by that byte alone.
+// An element's name or a text node's text: up to fifteen bytes are held in
+// place, a longer one in a heap block of its own. Sixteen bytes whatever the
+// length. The last byte holds the in-place length or kHeap, and leaves its top
+// bit to the node, which marks its text form there.
 class XmlName {
  public:
   XmlName() noexcept { clear(); }
@@ -38,13 +38,16 @@ class XmlName {
   XmlName(const XmlName& other) { init(other.view()); }
   XmlName(XmlName&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    bytes_[15] &= ~kNodeMark;
     other.clear();
   }
   XmlName& operator=(const XmlName& other) { return *this = other.view(); }
   XmlName& operator=(XmlName&& other) noexcept {
     if (this != &other) {
+      const char mark = bytes_[15] & kNodeMark;
       release();
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      bytes_[15] = static_cast<char>((bytes_[15] & ~kNodeMark) | mark);
       other.clear();
     }
     return *this;
@@ -58,7 +61,7 @@ class XmlName {
   ~XmlName() { release(); }
 
   const char* data() const noexcept { return on_heap() ? heap_data() : bytes_; }
-  std::size_t size() const noexcept { return on_heap() ? heap_size() : static_cast<unsigned char>(bytes_[15]); }
+  std::size_t size() const noexcept { return on_heap() ? heap_size() : static_cast<unsigned char>(bytes_[15] & 0x1F); }
   std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
   std::string_view view() const noexcept { return {data(), size()}; }
@@ -90,10 +93,12 @@ class XmlName {
   friend std::ostream& operator<<(std::ostream& out, const XmlName& name);
 
  private:
+  friend struct XmlNode;
   static constexpr char kHeap = 0x40;
+  static constexpr char kNodeMark = static_cast<char>(0x80);
   static constexpr std::size_t kInPlace = 15;
 
-  bool on_heap() const noexcept { return bytes_[15] == kHeap; }
+  bool on_heap() const noexcept { return (bytes_[15] & kHeap) != 0; }
   const char* heap_data() const noexcept {
     const char* p;
     std::memcpy(&p, bytes_, sizeof p);
@@ -274,19 +279,15 @@ struct XmlElement {
   ~XmlElement();
 };
 
-// An element or a run of text, in 32 bytes. A text node keeps its text in a
-// heap string of its own, marked by a byte where an element keeps the last
-// byte of its name, a byte no name ever sets that way.
+// An element or a run of text, in 32 bytes. A text node keeps its text where
+// an element keeps its name, with the name's spare top bit set as the mark.
 struct XmlNode {
   XmlNode(XmlElement e) noexcept { new (&element_) XmlElement(std::move(e)); }
   // An element of that name and nothing else, made in place.
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name) { new (&element_) XmlElement(name); }
-  XmlNode(std::string text) {
-    std::memset(&text_, 0, sizeof text_);
-    text_.value = new std::string(std::move(text));
-    text_.head[15] = kTextMark;
-  }
-  XmlNode(const char* text) : XmlNode(std::string(text)) {}
+  XmlNode(std::string_view text) { make_text(text); }
+  XmlNode(const std::string& text) { make_text(text); }
+  XmlNode(const char* text) { make_text(text); }
   XmlNode(const XmlNode& other);
   XmlNode(XmlNode&& other) noexcept {
     std::memcpy(static_cast<void*>(this), &other, sizeof(XmlNode));
@@ -306,23 +307,24 @@ struct XmlNode {
   }
   ~XmlNode() { destroy(); }
 
-  bool is_text() const noexcept { return reinterpret_cast<const unsigned char*>(this)[15] == kTextMark; }
+  bool is_text() const noexcept { return (reinterpret_cast<const char*>(this)[15] & XmlName::kNodeMark) != 0; }
   bool is_element() const noexcept { return !is_text(); }
   const XmlElement* element() const noexcept { return is_text() ? nullptr : &element_; }
   XmlElement* element() noexcept { return is_text() ? nullptr : &element_; }
-  const std::string* text() const noexcept { return is_text() ? text_.value : nullptr; }
-  std::string* text() noexcept { return is_text() ? text_.value : nullptr; }
+  const XmlName* text() const noexcept { return is_text() ? &text_.value : nullptr; }
 
  private:
-  static constexpr unsigned char kTextMark = 0x80;
   struct Text {
-    unsigned char head[16];
-    std::string* value;
-    void* unused[1];
+    XmlName value;
+    void* unused[2];
   };
+  void make_text(std::string_view text) {
+    new (&text_) Text{XmlName(text), {}};
+    text_.value.bytes_[15] |= XmlName::kNodeMark;
+  }
   void destroy() noexcept {
     if (is_text()) {
-      delete text_.value;
+      text_.~Text();
     } else {
       element_.~XmlElement();
     }

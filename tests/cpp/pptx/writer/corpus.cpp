@@ -28,7 +28,7 @@ using namespace velmora::pptx::writer;
 // therefore never match a run of it.
 xml::XmlElement without_blank_text_and_empty_runs(xml::XmlElement p) {
   p.children.erase_if([](const xml::XmlNode& n) {
-    if (const std::string* text = n.text()) return xml::is_all_white_space(*text);
+    if (const xml::XmlName* text = n.text()) return xml::is_all_white_space(*text);
     const std::string_view local = xml::local_name(n.element()->name);
     if (local != "r" && local != "fld") return false;
     const xml::XmlElement* t = xml::child_by_local_name(*n.element(), "t");
