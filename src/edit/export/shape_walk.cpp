@@ -184,27 +184,27 @@ void export_unsupported_element(WalkState& state, std::vector<ExportShape>& targ
                                 const content::UnrepresentedElement& element, const SlideContext& slide,
                                 const ShapeContext& parent) {
   if (!slide.source) return;
-  const bool hidden = element.hidden || parent.parentHidden;
+  const bool hidden = element.hidden() || parent.parentHidden;
   if (hidden && !state.options.includeHiddenShapes) {
     ++state.hiddenShapesOnSlide;
     return;
   }
   if (state.stopped || !state.visit()) return;
-  const PptxAnchor anchor = SourcePartAnchor{slide.source->part, slide.source->partSha256, element.path};
+  const PptxAnchor anchor = SourcePartAnchor{slide.source->part, slide.source->partSha256, element.path.to_vector()};
   ExportShape shape;
   shape.id = parent.parentExportId + ".x" + std::to_string(x);
   shape.anchor = anchor;
   shape.kind = ExportShapeKind::unknown;
-  shape.name = element.name.value_or("");
-  shape.description = element.description;
+  shape.name = element.name().value_or("");
+  shape.description = element.description();
   shape.hidden = hidden;
-  shape.provenance = shape_source_provenance(slide, element.path, std::nullopt);
-  shape.object = build_export_object(slide, shape.id, ExportObjectKind::unknown, element.element, std::nullopt,
-                                     element.relationshipIds);
+  shape.provenance = shape_source_provenance(slide, element.path.to_vector(), std::nullopt);
+  shape.object = build_export_object(slide, shape.id, ExportObjectKind::unknown, element.element.str(), std::nullopt,
+                                     element.relationshipIds());
   if (!state.admit(measured_size(shape), !target.empty(), true)) return;
   target.push_back(std::move(shape));
   state.push(DiagnosticCode::unsupported_content, DiagnosticSeverity::warning, anchor,
-             element.element + " in the shape tree is not represented in the export.");
+             element.element.str() + " in the shape tree is not represented in the export.");
 }
 
 DeckResult<void> export_graphic_frame(WalkState& state, const SlideContext& slide, ExportShape& shape,

@@ -73,7 +73,7 @@ std::optional<double> number_of(const Ref* r) { return parse_chart_finite_number
 // order.
 void append_view_text(const Ref& r, std::string& out) {
   for (const xml::XmlNode& node : r.element->children)
-    if (const std::string* t = node.text()) out += *t;
+    if (const xml::XmlName* t = node.text()) out += *t;
   // Element children are visited in view order; text interleaving between
   // elements does not matter for the leaf texts this is used on.
   for (const Ref& c : r.children) append_view_text(c, out);

@@ -77,7 +77,7 @@ std::optional<std::string> collect_comment_text(const xml::XmlElement& element) 
   return std::nullopt;
 }
 
-std::string collect_comment_text_in(const std::vector<xml::XmlNode>& nodes) {
+std::string collect_comment_text_in(std::span<const xml::XmlNode> nodes) {
   std::string out;
   for (const xml::XmlNode& node : nodes) {
     const xml::XmlElement* e = node.element();

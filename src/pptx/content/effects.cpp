@@ -25,7 +25,7 @@ double clamped_luminance(const xml::XmlElement& element, std::string_view name) 
 
 }  // namespace
 
-std::optional<model::ShapeEffects> read_shape_effects(const std::vector<xml::XmlNode>& children) {
+std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNode> children) {
   const xml::XmlElement* effect_lst = xml::child_by_local_name_in(children, "effectLst");
   if (!effect_lst) return std::nullopt;
   model::ShapeEffects effects;

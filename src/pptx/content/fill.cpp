@@ -95,7 +95,7 @@ std::optional<model::PictureFill> first_child_picture_fill(const xml::XmlElement
   return std::nullopt;
 }
 
-model::ShapeFill read_gradient_fill(const std::vector<xml::XmlNode>& children) {
+model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children) {
   model::GradientFill gradient;
   gradient.type = "linear";
   if (const xml::XmlElement* path = xml::child_by_local_name_in(children, "path")) {
@@ -124,7 +124,7 @@ std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs)
   return model::GradientStop{*pos, std::move(*color)};
 }
 
-std::optional<model::ColorValue> first_gradient_stop_color(const std::vector<xml::XmlNode>& children) {
+std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::XmlNode> children) {
   model::ShapeFill fill = read_gradient_fill(children);
   auto& stops = fill.gradient->stops;
   if (stops.empty()) return std::nullopt;
@@ -209,7 +209,7 @@ model::LineEnd read_line_end(const xml::XmlElement& element) {
   return end;
 }
 
-std::optional<model::GradientFill> read_line_gradient(const std::vector<xml::XmlNode>& children) {
+std::optional<model::GradientFill> read_line_gradient(std::span<const xml::XmlNode> children) {
   const xml::XmlElement* grad = xml::child_by_local_name_in(children, "gradFill");
   if (!grad) return std::nullopt;
   model::ShapeFill fill = read_gradient_fill(grad->children);

@@ -86,14 +86,14 @@ std::optional<double> read_transform_fraction(const xml::XmlElement& element);
 // ---- fills and outlines ------------------------------------------------------
 
 bool is_fill_element(std::string_view qualified_name);
-model::ShapeFill read_gradient_fill(const std::vector<xml::XmlNode>& children);
+model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children);
 std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs);
-std::optional<model::ColorValue> first_gradient_stop_color(const std::vector<xml::XmlNode>& children);
+std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::XmlNode> children);
 std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const RelationshipList& relationships);
 std::optional<std::int32_t> read_crop_edge(const xml::XmlElement& element, std::string_view name);
 model::PictureCrop read_crop(const xml::XmlElement* element);
 model::LineEnd read_line_end(const xml::XmlElement& element);
-std::optional<model::GradientFill> read_line_gradient(const std::vector<xml::XmlNode>& children);
+std::optional<model::GradientFill> read_line_gradient(std::span<const xml::XmlNode> children);
 // The first present `read_fill` among the element's children.
 std::optional<model::ShapeFill> first_child_fill(const xml::XmlElement* element);
 // `read_blip_fill` of the first fill element among the element's children.
@@ -102,7 +102,7 @@ std::optional<model::PictureFill> first_child_picture_fill(const xml::XmlElement
 
 // ---- effects and style references ---------------------------------------------
 
-std::optional<model::ShapeEffects> read_shape_effects(const std::vector<xml::XmlNode>& children);
+std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNode> children);
 double read_scale_attribute(const xml::XmlElement& element, std::string_view name);
 std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& element);
 model::StyleReference read_style_reference(const xml::XmlElement& element);
@@ -112,12 +112,12 @@ std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* st
 
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element);
 model::RunProperties read_run_properties(const xml::XmlElement* element);
-std::optional<model::LineSpacing> read_spacing(const std::vector<xml::XmlNode>& children);
+std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children);
 std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 
 // ---- text bodies -----------------------------------------------------------------
 
-Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
+Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget);
 
 // ---- geometry -----------------------------------------------------------------

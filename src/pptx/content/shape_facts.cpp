@@ -47,7 +47,7 @@ const xml::XmlElement* first_child_named(const xml::XmlElement& parent, std::ini
 
 // An alternate-content element is named after the first element child of its
 // first branch that has one; otherwise after itself.
-std::string reported_name(const xml::XmlElement& element) {
+std::string_view reported_name(const xml::XmlElement& element) {
   if (xml::local_name(element.name) != "AlternateContent") return element.name;
   for (const xml::XmlNode& node : element.children) {
     const xml::XmlElement* branch = node.element();
@@ -92,16 +92,18 @@ std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, c
 UnrepresentedElement collect_unrepresented_element(const xml::XmlElement& element, const IdSet& ids, Path path,
                                                    std::size_t preceding) {
   UnrepresentedElement out;
-  out.path = std::move(path);
-  out.element = reported_name(element);
+  out.path = ElementPath(path);
+  out.element = ElementName(reported_name(element));
+  ElementDetails details;
   for_each_element(element, [&](const xml::XmlElement& e) {
     if (&e == &element || xml::local_name(e.name) != "cNvPr") return false;
-    out.name = attr_copy(&e, "name");
-    out.description = attr_copy(&e, "descr");
-    out.hidden = attr_true(&e, "hidden");
+    details.name = attr_copy(&e, "name");
+    details.description = attr_copy(&e, "descr");
+    details.hidden = attr_true(&e, "hidden");
     return true;
   });
-  out.relationshipIds = collect_referenced_relationship_ids(ids, element);
+  details.relationshipIds = collect_referenced_relationship_ids(ids, element);
+  out.set_details(std::move(details));
   out.precedingShapes = static_cast<std::uint32_t>(preceding);
   return out;
 }
@@ -111,7 +113,7 @@ struct Story {
   std::optional<std::uint32_t> column;
 };
 
-void collect_inline_element_facts(const std::vector<xml::XmlNode>& children, const Path& story_path, Story story,
+void collect_inline_element_facts(std::span<const xml::XmlNode> children, const Path& story_path, Story story,
                                   std::vector<UnsupportedInlineElement>& out) {
   std::size_t position = 0;
   std::uint32_t paragraph = 0;

@@ -270,7 +270,7 @@ Read<std::vector<model::ShapeNode>> read_shape_tree(const xml::XmlElement& sp_tr
   return walk_shape_tree(sp_tree, relationships, part_path, budget);
 }
 
-Read<ShapeTreePart> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
+Read<ShapeTreePart> read_shape_tree_part(std::span<const xml::XmlNode> root_children,
                                          const RelationshipList& relationships, std::string_view part_path,
                                          ParseBudget& budget) {
   ShapeTreePart out;

@@ -3,14 +3,17 @@
 // calls: DrawingML shape trees, list styles, fills, colours, outlines and
 // picture fills, the shape fact walk, and comments. The readers behind them
 // are declared in readers.hpp.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pptx/base/error.hpp"
@@ -56,14 +59,101 @@ struct UnsupportedInlineElement {
   std::uint32_t runsBefore = 0;
 };
 
-struct UnrepresentedElement {
-  std::vector<std::uint32_t> path;
-  std::string element;
+// Element positions from a part's root in sixteen bytes: up to three are
+// held in place (the children of a slide's shape tree sit three levels down),
+// a longer list in a heap block of its own.
+class ElementPath {
+ public:
+  ElementPath() noexcept = default;
+  ElementPath(std::span<const std::uint32_t> positions);
+  ElementPath(const std::vector<std::uint32_t>& positions) : ElementPath(std::span(positions)) {}
+  ElementPath(const ElementPath& other) : ElementPath(other.positions()) {}
+  ElementPath(ElementPath&& other) noexcept;
+  ElementPath& operator=(const ElementPath& other);
+  ElementPath& operator=(ElementPath&& other) noexcept;
+  ~ElementPath();
+
+  std::span<const std::uint32_t> positions() const noexcept { return {data(), size_}; }
+  std::size_t size() const noexcept { return size_; }
+  std::vector<std::uint32_t> to_vector() const { return {data(), data() + size_}; }
+
+  friend bool operator==(const ElementPath& a, const ElementPath& b) {
+    return std::ranges::equal(a.positions(), b.positions());
+  }
+  friend bool operator==(const ElementPath& a, const std::vector<std::uint32_t>& b) {
+    return std::ranges::equal(a.positions(), b);
+  }
+
+ private:
+  static constexpr std::uint32_t kInPlace = 3;
+  const std::uint32_t* data() const noexcept;
+
+  std::uint32_t size_ = 0;
+  // The positions, or (beyond three) the heap block's address in the last
+  // eight bytes.
+  std::uint32_t slots_[kInPlace] = {};
+};
+
+// An element's qualified name in eight bytes: up to six bytes in place,
+// a longer name in a heap block holding its length and bytes.
+class ElementName {
+ public:
+  ElementName() noexcept = default;
+  ElementName(std::string_view name);
+  ElementName(const ElementName& other) : ElementName(other.view()) {}
+  ElementName(ElementName&& other) noexcept : word_(std::exchange(other.word_, kEmpty)) {}
+  ElementName& operator=(const ElementName& other);
+  ElementName& operator=(ElementName&& other) noexcept;
+  ~ElementName();
+
+  std::string_view view() const noexcept;
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  friend bool operator==(const ElementName& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const ElementName& a, const char* b) noexcept { return a.view() == b; }
+
+ private:
+  // In place the lowest byte is 1, the next one holds the length and the
+  // bytes follow; a heap block's address has the lowest bit clear.
+  static constexpr std::uint64_t kEmpty = 1;
+  bool in_place() const noexcept { return (word_ & 1) != 0; }
+
+  std::uint64_t word_ = kEmpty;
+};
+
+// What an element record carries beyond its place and name; most elements
+// of a shape tree carry none of it.
+struct ElementDetails {
   std::optional<std::string> name;
   std::optional<std::string> description;
   bool hidden = false;
   std::vector<std::string> relationshipIds;
+};
+
+class UnrepresentedElement {
+ public:
+  ElementPath path;
+  ElementName element;
   std::uint32_t precedingShapes = 0;
+
+  UnrepresentedElement() = default;
+  UnrepresentedElement(const UnrepresentedElement& other);
+  UnrepresentedElement(UnrepresentedElement&&) noexcept = default;
+  UnrepresentedElement& operator=(const UnrepresentedElement& other);
+  UnrepresentedElement& operator=(UnrepresentedElement&&) noexcept = default;
+  ~UnrepresentedElement() = default;
+
+  const std::optional<std::string>& name() const { return details().name; }
+  const std::optional<std::string>& description() const { return details().description; }
+  bool hidden() const { return details().hidden; }
+  const std::vector<std::string>& relationshipIds() const { return details().relationshipIds; }
+  // Stores `details`, or nothing when it holds nothing.
+  void set_details(ElementDetails details);
+
+ private:
+  const ElementDetails& details() const;
+
+  std::unique_ptr<ElementDetails> details_;
 };
 
 struct ShapeSourceFact {
@@ -93,7 +183,7 @@ struct CommentsRead {
 
 // Reads the "cSld" child among `root_children` (its name, background and
 // shape tree), counting shapes, paragraphs and runs against the budget.
-std::expected<ShapeTreePart, PackageError> read_shape_tree_part(const std::vector<xml::XmlNode>& root_children,
+std::expected<ShapeTreePart, PackageError> read_shape_tree_part(std::span<const xml::XmlNode> root_children,
                                                                 const RelationshipList& relationships,
                                                                 std::string_view part_path, ParseBudget& budget);
 

@@ -92,7 +92,7 @@ std::optional<std::size_t> list_level_of(std::string_view local) {
 
 }  // namespace
 
-Read<model::TextBody> read_text_body(const std::vector<xml::XmlNode>& children, std::string_view part_path,
+Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget) {
   model::TextBody body;
   for (const xml::XmlNode& node : children) {

@@ -94,7 +94,7 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
   return p;
 }
 
-std::optional<model::LineSpacing> read_spacing(const std::vector<xml::XmlNode>& children) {
+std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children) {
   if (const xml::XmlElement* pct = xml::child_by_local_name_in(children, "spcPct")) {
     const std::string* val = xml::attribute(*pct, "val");
     if (!val) return std::nullopt;

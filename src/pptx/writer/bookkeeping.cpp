@@ -70,7 +70,7 @@ WriteResult remove_content_type_override(PartStaging& staging, ParseBudget& budg
   std::optional<xml::XmlElement> root = VELMORA_TRY(parse_current_part(staging, kContentTypesPart, budget));
   if (!root) return {};
   const std::string key = "/" + std::string(part_path);
-  std::erase_if(root->children, [&](const xml::XmlNode& node) {
+  root->children.erase_if([&](const xml::XmlNode& node) {
     return is_element_named(node, "Override") && attribute_equals(*node.element(), "PartName", key);
   });
   put_xml_part(staging, kContentTypesPart, *root);
@@ -126,7 +126,7 @@ WriteResult remove_relationships_of_type(PartStaging& staging, ParseBudget& budg
                                          std::string_view type) {
   std::optional<xml::XmlElement> root = VELMORA_TRY(parse_current_part(staging, rels_path, budget));
   if (!root) return {};
-  std::erase_if(root->children, [&](const xml::XmlNode& node) {
+  root->children.erase_if([&](const xml::XmlNode& node) {
     return is_element_named(node, "Relationship") && attribute_equals(*node.element(), "Type", type);
   });
   put_xml_part(staging, rels_path, *root);

@@ -76,8 +76,8 @@ std::expected<void, PackageError> set_notes_text(xml::XmlElement& root, std::str
     body_shape->children.emplace_back(notes_body_with_text(""));
     body = body_shape->children.back().element();
   }
-  std::erase_if(body->children,
-                [](const xml::XmlNode& n) { return n.element() && xml::local_name(n.element()->name) == "p"; });
+  body->children.erase_if(
+      [](const xml::XmlNode& n) { return n.element() && xml::local_name(n.element()->name) == "p"; });
   for_each_line(text, [&](std::string_view line) { body->children.emplace_back(new_notes_paragraph(line)); });
   return {};
 }

@@ -64,7 +64,7 @@ std::string tree_fingerprint(const xml::XmlElement& root) {
   while (!stack.empty()) {
     const xml::XmlNode* node = stack.back();
     stack.pop_back();
-    if (const std::string* text = node->text()) {
+    if (const xml::XmlName* text = node->text()) {
       out += 'T';
       put(*text);
     } else {
@@ -205,7 +205,7 @@ std::expected<void, PackageError> drop_links_to_dropped_parts(WritePass& pass) {
     std::optional<xml::XmlElement> root = VELMORA_TRY(parse_current_part(pass.staging, rels, pass.budget));
     if (!root) continue;
     std::unordered_set<std::string> removed;
-    std::erase_if(root->children, [&](const xml::XmlNode& node) {
+    root->children.erase_if([&](const xml::XmlNode& node) {
       const xml::XmlElement* e = node.element();
       if (!e || xml::local_name(e->name) != "Relationship") return false;
       const std::string* mode = xml::attribute(*e, "TargetMode");

@@ -472,7 +472,7 @@ XmlElement write_paragraphs(const ParagraphPatch& patch, std::optional<XmlElemen
   for (XmlNode& node : paragraph.children) {
     if (XmlElement* e = node.element(); e && is_run_element(xml::local_name(e->name)))
       run_elements.push_back(std::move(*e));
-    else if (const std::string* text = node.text(); !text || !xml::is_all_white_space(*text))
+    else if (const xml::XmlName* text = node.text(); !text || !xml::is_all_white_space(*text))
       others.push_back(std::move(node));
   }
   paragraph.children.clear();

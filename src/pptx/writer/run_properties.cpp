@@ -166,7 +166,7 @@ XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement&
 }  // namespace
 
 void remove_children_named(XmlElement& element, std::initializer_list<std::string_view> locals) {
-  std::erase_if(element.children, [&](const XmlNode& n) { return local_name_in(n, locals); });
+  element.children.erase_if([&](const XmlNode& n) { return local_name_in(n, locals); });
 }
 
 std::optional<XmlElement> write_color(const model::ColorValue& color, std::string_view prefix) {

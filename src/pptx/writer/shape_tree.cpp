@@ -362,7 +362,7 @@ Written TreeWriter::patch_text_body(XmlElement& target, const TextBodyPatch& pat
   for (XmlNode& node : body->children) {
     if (is_named(node, "p"))
       sources.emplace_back(std::move(*node.element()));
-    else if (const std::string* text = node.text(); !text || !xml::is_all_white_space(*text))
+    else if (const xml::XmlName* text = node.text(); !text || !xml::is_all_white_space(*text))
       children.push_back(std::move(node));
   }
   for (const ParagraphPatch& paragraph : patch.paragraphs) {

@@ -35,7 +35,7 @@ void remove_children_where(xml::XmlElement& root, const Predicate& predicate) {
   while (!stack.empty()) {
     xml::XmlElement* e = stack.back();
     stack.pop_back();
-    std::erase_if(e->children, [&](const xml::XmlNode& node) { return node.element() && predicate(*node.element()); });
+    e->children.erase_if([&](const xml::XmlNode& node) { return node.element() && predicate(*node.element()); });
     for (xml::XmlNode& child : e->children)
       if (xml::XmlElement* c = child.element()) stack.push_back(c);
   }
@@ -262,7 +262,7 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   xml::XmlElement rels = VELMORA_TRY(parse_source_part(pass, rels_path));
   std::unordered_set<std::string> removed_relationships;
   for (const model::SlideReference* slide : pass.removed) removed_relationships.insert(slide->relationshipId);
-  std::erase_if(rels.children, [&](const xml::XmlNode& node) {
+  rels.children.erase_if([&](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "Relationship") return false;
     const std::string* id = xml::attribute(*e, "Id");
@@ -278,7 +278,7 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
 
   std::optional<xml::XmlElement> types = VELMORA_TRY(parse_current_part(pass.staging, kContentTypesPart, pass.budget));
   if (!types) return std::unexpected(PackageError::missing_part(std::string(kContentTypesPart)));
-  std::erase_if(types->children, [&](const xml::XmlNode& node) {
+  types->children.erase_if([&](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "Override") return false;
     const std::string* name = xml::attribute(*e, "PartName");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <span>
 
 namespace velmora::pptx::xml {
@@ -139,6 +140,103 @@ bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view na
   return true;
 }
 
+// ---- names and child lists -------------------------------------------------
+
+std::ostream& operator<<(std::ostream& out, const XmlName& name) { return out << name.view(); }
+
+XmlNode::XmlNode(const XmlNode& other) {
+  if (const XmlName* t = other.text()) {
+    make_text(*t);
+  } else {
+    new (&element_) XmlElement(*other.element());
+  }
+}
+
+XmlNodeList::XmlNodeList(const XmlNodeList& other) {
+  reserve(other.size());
+  for (const XmlNode& n : other) emplace_back(n);
+}
+
+XmlNodeList::XmlNodeList(std::vector<XmlNode>&& nodes) {
+  reserve(nodes.size());
+  for (XmlNode& n : nodes) emplace_back(std::move(n));
+  nodes.clear();
+}
+
+XmlNodeList::XmlNodeList(std::initializer_list<XmlNode> nodes) {
+  reserve(nodes.size());
+  for (const XmlNode& n : nodes) emplace_back(n);
+}
+
+XmlNodeList& XmlNodeList::operator=(const XmlNodeList& other) {
+  if (this != &other) *this = XmlNodeList(other);
+  return *this;
+}
+
+XmlNodeList& XmlNodeList::operator=(XmlNodeList&& other) noexcept {
+  if (this != &other) {
+    clear();
+    block_ = std::exchange(other.block_, nullptr);
+  }
+  return *this;
+}
+
+void XmlNodeList::clear() noexcept {
+  if (!block_) return;
+  std::destroy_n(data(), block_->size);
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+void XmlNodeList::reserve(std::size_t n) {
+  if (n <= capacity()) return;
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
+  block->size = static_cast<std::uint32_t>(size());
+  block->capacity = static_cast<std::uint32_t>(n);
+  if (block_) {
+    std::memcpy(static_cast<void*>(block + 1), data(), size() * sizeof(XmlNode));
+    ::operator delete(block_);
+  }
+  block_ = block;
+}
+
+void XmlNodeList::make_room(std::size_t extra) {
+  const std::size_t need = size() + extra;
+  if (need > capacity()) reserve(std::max(need, capacity() * 2));
+}
+
+XmlNode* XmlNodeList::open_gap(std::size_t at, std::size_t n) {
+  make_room(n);
+  XmlNode* d = data();
+  std::memmove(static_cast<void*>(d + at + n), d + at, (block_->size - at) * sizeof(XmlNode));
+  block_->size += static_cast<std::uint32_t>(n);
+  return d + at;
+}
+
+void XmlNodeList::push_back(XmlNode node) { emplace_back(std::move(node)); }
+
+void XmlNodeList::pop_back() noexcept {
+  std::destroy_at(&back());
+  --block_->size;
+}
+
+XmlNode* XmlNodeList::insert(const XmlNode* at, XmlNode node) {
+  XmlNode* slot = open_gap(static_cast<std::size_t>(at - begin()), 1);
+  new (slot) XmlNode(std::move(node));
+  return slot;
+}
+
+XmlNode* XmlNodeList::erase(const XmlNode* first, const XmlNode* last) {
+  const auto from = static_cast<std::size_t>(first - begin());
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return begin() + from;
+  XmlNode* d = data();
+  std::destroy_n(d + from, n);
+  std::memmove(static_cast<void*>(d + from), d + from + n, (block_->size - from - n) * sizeof(XmlNode));
+  block_->size -= static_cast<std::uint32_t>(n);
+  return d + from;
+}
+
 // ---- element lifetime ------------------------------------------------------
 
 namespace {
@@ -152,14 +250,13 @@ void copy_children(const XmlElement& source, XmlElement& target) {
     work.pop_back();
     to->children.reserve(from->children.size());
     for (const XmlNode& child : from->children) {
-      if (const std::string* t = child.text()) {
-        to->children.emplace_back(*t);
+      if (const XmlName* t = child.text()) {
+        to->children.emplace_back(t->view());
         continue;
       }
       const XmlElement& e = *child.element();
-      XmlElement shallow(e.name);
+      XmlElement& shallow = *to->children.emplace_back(std::in_place_type<XmlElement>, e.name).element();
       shallow.attributes = e.attributes;
-      to->children.emplace_back(std::move(shallow));
       // The capacity was reserved above, so this pointer stays valid.
       work.emplace_back(&e, to->children.back().element());
     }
@@ -170,7 +267,7 @@ void copy_children(const XmlElement& source, XmlElement& target) {
 // into every child list that still holds nested elements and clears a list
 // once none of its elements has children left, so every destructor that runs
 // meets an element without children.
-void release_children(std::vector<XmlNode>& children) {
+void release_children(XmlNodeList& children) {
   bool nested = false;
   for (const XmlNode& c : children)
     if (const XmlElement* e = c.element(); e && !e->children.empty()) {
@@ -179,13 +276,13 @@ void release_children(std::vector<XmlNode>& children) {
     }
   if (!nested) return;
   struct Frame {
-    std::vector<XmlNode>* list;
+    XmlNodeList* list;
     std::size_t next;
   };
   std::vector<Frame> stack{{&children, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    std::vector<XmlNode>* down = nullptr;
+    XmlNodeList* down = nullptr;
     while (!down && top.next < top.list->size())
       if (XmlElement* e = (*top.list)[top.next++].element(); e && !e->children.empty()) down = &e->children;
     if (down) {
@@ -232,7 +329,7 @@ namespace {
 template <class Visit>
 void walk_descendants(const XmlElement& root, Visit&& visit) {
   struct Frame {
-    const std::vector<XmlNode>* nodes;
+    const XmlNodeList* nodes;
     std::size_t next;
   };
   std::vector<Frame> stack{{&root.children, 0}};
@@ -252,7 +349,7 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
 
 void append_element_text(const XmlElement& element, std::string& out) {
   walk_descendants(element, [&](const XmlNode& n) {
-    if (const std::string* t = n.text()) out += *t;
+    if (const XmlName* t = n.text()) out += t->view();
     return true;
   });
 }
@@ -271,7 +368,7 @@ const std::string* attribute_by_local_name(const XmlElement& element, std::strin
   return nullptr;
 }
 
-const XmlElement* child_by_local_name_in(const std::vector<XmlNode>& nodes, std::string_view local) {
+const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
   for (const XmlNode& n : nodes)
     if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
   return nullptr;
@@ -305,15 +402,15 @@ bool has_descendant_with_local_name(const XmlElement& element, std::string_view 
   return found;
 }
 
-bool xml_nodes_eq(const std::vector<XmlNode>& a, const std::vector<XmlNode>& b) {
-  std::vector<std::pair<const std::vector<XmlNode>*, const std::vector<XmlNode>*>> work{{&a, &b}};
+bool xml_nodes_eq(std::span<const XmlNode> a, std::span<const XmlNode> b) {
+  std::vector<std::pair<std::span<const XmlNode>, std::span<const XmlNode>>> work{{a, b}};
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();
-    if (x->size() != y->size()) return false;
-    for (std::size_t i = 0; i < x->size(); ++i) {
-      const XmlNode& p = (*x)[i];
-      const XmlNode& q = (*y)[i];
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const XmlNode& p = x[i];
+      const XmlNode& q = y[i];
       if (p.is_text() != q.is_text()) return false;
       if (p.is_text()) {
         if (*p.text() != *q.text()) return false;
@@ -322,13 +419,13 @@ bool xml_nodes_eq(const std::vector<XmlNode>& a, const std::vector<XmlNode>& b) 
       const XmlElement& e = *p.element();
       const XmlElement& f = *q.element();
       if (e.name != f.name || !(e.attributes == f.attributes)) return false;
-      work.emplace_back(&e.children, &f.children);
+      work.emplace_back(e.children, f.children);
     }
   }
   return true;
 }
 
-std::string collect_run_texts(const std::vector<XmlNode>& nodes) {
+std::string collect_run_texts(std::span<const XmlNode> nodes) {
   std::string out;
   for (const XmlNode& n : nodes) {
     const XmlElement* e = n.element();
@@ -344,7 +441,7 @@ std::string collect_run_texts(const std::vector<XmlNode>& nodes) {
   return out;
 }
 
-std::string collect_run_texts_in(const std::vector<XmlNode>& nodes, std::string_view local) {
+std::string collect_run_texts_in(std::span<const XmlNode> nodes, std::string_view local) {
   std::string out;
   for (const XmlNode& n : nodes)
     if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) append_element_text(*e, out);

@@ -5,20 +5,206 @@
 // descendant gathering, writing) runs on an explicit stack, so a tree of any
 // depth is safe to handle.
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iosfwd>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace velmora::pptx::xml {
 
 struct XmlNode;
+
+// An element's name or a text node's text: up to fifteen bytes are held in
+// place, a longer one in a heap block of its own. Sixteen bytes whatever the
+// length. The last byte holds the in-place length or kHeap, and leaves its top
+// bit to the node, which marks its text form there.
+class XmlName {
+ public:
+  XmlName() noexcept { clear(); }
+  XmlName(std::string_view s) { init(s); }
+  XmlName(const char* s) { init(s); }
+  XmlName(const std::string& s) { init(s); }
+  XmlName(const XmlName& other) { init(other.view()); }
+  XmlName(XmlName&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    bytes_[15] &= ~kNodeMark;
+    other.clear();
+  }
+  XmlName& operator=(const XmlName& other) { return *this = other.view(); }
+  XmlName& operator=(XmlName&& other) noexcept {
+    if (this != &other) {
+      const char mark = bytes_[15] & kNodeMark;
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      bytes_[15] = static_cast<char>((bytes_[15] & ~kNodeMark) | mark);
+      other.clear();
+    }
+    return *this;
+  }
+  XmlName& operator=(std::string_view s) {
+    XmlName copy(s);
+    return *this = std::move(copy);
+  }
+  XmlName& operator=(const char* s) { return *this = std::string_view(s); }
+  XmlName& operator=(const std::string& s) { return *this = std::string_view(s); }
+  ~XmlName() { release(); }
+
+  const char* data() const noexcept { return on_heap() ? heap_data() : bytes_; }
+  std::size_t size() const noexcept { return on_heap() ? heap_size() : static_cast<unsigned char>(bytes_[15] & 0x1F); }
+  std::size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return size() == 0; }
+  std::string_view view() const noexcept { return {data(), size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+  bool starts_with(char c) const noexcept { return view().starts_with(c); }
+  bool ends_with(std::string_view s) const noexcept { return view().ends_with(s); }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const noexcept { return view().find(s, pos); }
+  std::size_t find(char c, std::size_t pos = 0) const noexcept { return view().find(c, pos); }
+  std::size_t rfind(char c, std::size_t pos = std::string_view::npos) const noexcept { return view().rfind(c, pos); }
+  std::string_view substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+    return view().substr(pos, n);
+  }
+
+  friend bool operator==(const XmlName& a, const XmlName& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const XmlName& a, std::string_view b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const XmlName& a, const XmlName& b) noexcept { return a.view() <=> b.view(); }
+  friend auto operator<=>(const XmlName& a, std::string_view b) noexcept { return a.view() <=> b; }
+  friend bool operator==(const XmlName& a, const char* b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const XmlName& a, const char* b) noexcept { return a.view() <=> b; }
+  friend bool operator==(const XmlName& a, const std::string& b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const XmlName& a, const std::string& b) noexcept { return a.view() <=> b; }
+  friend std::string operator+(std::string_view a, const XmlName& b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(const XmlName& a, std::string_view b) { return std::string(a.view()).append(b); }
+  friend std::string operator+(const char* a, const XmlName& b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(const XmlName& a, const char* b) { return std::string(a.view()).append(b); }
+  friend std::ostream& operator<<(std::ostream& out, const XmlName& name);
+
+ private:
+  friend struct XmlNode;
+  static constexpr char kHeap = 0x40;
+  static constexpr char kNodeMark = static_cast<char>(0x80);
+  static constexpr std::size_t kInPlace = 15;
+
+  bool on_heap() const noexcept { return (bytes_[15] & kHeap) != 0; }
+  const char* heap_data() const noexcept {
+    const char* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  std::uint32_t heap_size() const noexcept {
+    std::uint32_t n;
+    std::memcpy(&n, bytes_ + 8, sizeof n);
+    return n;
+  }
+  void clear() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
+  void init(std::string_view s) {
+    clear();
+    if (s.size() <= kInPlace) {
+      if (!s.empty()) std::memcpy(bytes_, s.data(), s.size());
+      bytes_[15] = static_cast<char>(s.size());
+      return;
+    }
+    char* p = static_cast<char*>(::operator new(s.size()));
+    std::memcpy(p, s.data(), s.size());
+    const auto n = static_cast<std::uint32_t>(s.size());
+    std::memcpy(bytes_, &p, sizeof p);
+    std::memcpy(bytes_ + 8, &n, sizeof n);
+    bytes_[15] = kHeap;
+  }
+  void release() noexcept {
+    if (on_heap()) ::operator delete(const_cast<char*>(heap_data()));
+  }
+
+  char bytes_[16];
+};
+
+// The child list of an element: one pointer, null when empty, to a block
+// holding the count, the capacity and the nodes, so a childless element spends
+// eight bytes on it. Nodes own their contents only through pointers and never
+// point into themselves, so the list moves them bytewise when it grows or
+// shifts.
+class XmlNodeList {
+ public:
+  using value_type = XmlNode;
+  using iterator = XmlNode*;
+  using const_iterator = const XmlNode*;
+  using size_type = std::size_t;
+
+  XmlNodeList() noexcept = default;
+  XmlNodeList(const XmlNodeList& other);
+  XmlNodeList(XmlNodeList&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  XmlNodeList(std::vector<XmlNode>&& nodes);
+  XmlNodeList(std::initializer_list<XmlNode> nodes);
+  XmlNodeList& operator=(const XmlNodeList& other);
+  XmlNodeList& operator=(XmlNodeList&& other) noexcept;
+  XmlNodeList& operator=(std::vector<XmlNode>&& nodes) { return *this = XmlNodeList(std::move(nodes)); }
+  ~XmlNodeList() { clear(); }
+
+  std::size_t size() const noexcept { return block_ ? block_->size : 0; }
+  std::size_t capacity() const noexcept { return block_ ? block_->capacity : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  XmlNode* data() noexcept;
+  const XmlNode* data() const noexcept;
+  XmlNode* begin() noexcept { return data(); }
+  XmlNode* end() noexcept;
+  const XmlNode* begin() const noexcept { return data(); }
+  const XmlNode* end() const noexcept;
+  XmlNode& operator[](std::size_t i) noexcept;
+  const XmlNode& operator[](std::size_t i) const noexcept;
+  std::reverse_iterator<XmlNode*> rbegin() noexcept { return std::reverse_iterator(end()); }
+  std::reverse_iterator<XmlNode*> rend() noexcept { return std::reverse_iterator(begin()); }
+  std::reverse_iterator<const XmlNode*> rbegin() const noexcept { return std::reverse_iterator(end()); }
+  std::reverse_iterator<const XmlNode*> rend() const noexcept { return std::reverse_iterator(begin()); }
+  XmlNode& front() noexcept { return (*this)[0]; }
+  const XmlNode& front() const noexcept { return (*this)[0]; }
+  XmlNode& back() noexcept { return (*this)[size() - 1]; }
+  const XmlNode& back() const noexcept { return (*this)[size() - 1]; }
+
+  void reserve(std::size_t n);
+  void clear() noexcept;
+  void push_back(XmlNode node);
+  template <class... Args>
+  XmlNode& emplace_back(Args&&... args);
+  void pop_back() noexcept;
+  // Inserts before `at`; returns the inserted node's place.
+  XmlNode* insert(const XmlNode* at, XmlNode node);
+  template <class It>
+  XmlNode* insert(const XmlNode* at, It first, It last);
+  template <class... Args>
+  XmlNode* emplace(const XmlNode* at, Args&&... args) {
+    return insert(at, XmlNode(std::forward<Args>(args)...));
+  }
+  // Removes every node that `pred` holds; returns how many.
+  template <class Pred>
+  std::size_t erase_if(Pred pred);
+  XmlNode* erase(const XmlNode* at);
+  XmlNode* erase(const XmlNode* first, const XmlNode* last);
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  // Room for one more node at the end, growing the block when it is full.
+  void make_room(std::size_t extra);
+  // Opens `n` uninitialised slots at index `at`, moving the tail up.
+  XmlNode* open_gap(std::size_t at, std::size_t n);
+
+  Block* block_ = nullptr;
+};
 
 // Attributes sorted by name in ascending byte order, names unique. Most
 // elements carry none: the list is one pointer, null when empty, to a single
@@ -75,40 +261,122 @@ class XmlAttributes {
   Block* block_ = nullptr;
 };
 
+// 32 bytes: the name, the child list and the attributes.
 struct XmlElement {
-  std::string name;
-  std::vector<XmlNode> children;
+  XmlName name;
+  XmlNodeList children;
   XmlAttributes attributes;
 
-  // Defined below, once XmlNode is complete.
-  XmlElement();
-  explicit XmlElement(std::string element_name);
+  XmlElement() = default;
+  explicit XmlElement(XmlName element_name) : name(std::move(element_name)) {}
+  explicit XmlElement(std::string_view element_name) : name(element_name) {}
+  explicit XmlElement(const char* element_name) : name(element_name) {}
+  explicit XmlElement(const std::string& element_name) : name(element_name) {}
   XmlElement(const XmlElement& other);
-  XmlElement(XmlElement&&) noexcept;
+  XmlElement(XmlElement&&) noexcept = default;
   XmlElement& operator=(const XmlElement& other);
   XmlElement& operator=(XmlElement&& other) noexcept;
   ~XmlElement();
 };
 
+// An element or a run of text, in 32 bytes. A text node keeps its text where
+// an element keeps its name, with the name's spare top bit set as the mark.
 struct XmlNode {
-  std::variant<XmlElement, std::string> value;
-
-  XmlNode(XmlElement e) : value(std::move(e)) {}
+  XmlNode(XmlElement e) noexcept { new (&element_) XmlElement(std::move(e)); }
   // An element of that name and nothing else, made in place.
-  XmlNode(std::in_place_type_t<XmlElement>, std::string_view name)
-      : value(std::in_place_type<XmlElement>, std::string(name)) {}
-  XmlNode(std::string text) : value(std::move(text)) {}
+  XmlNode(std::in_place_type_t<XmlElement>, std::string_view name) { new (&element_) XmlElement(name); }
+  XmlNode(std::string_view text) { make_text(text); }
+  XmlNode(const std::string& text) { make_text(text); }
+  XmlNode(const char* text) { make_text(text); }
+  XmlNode(const XmlNode& other);
+  XmlNode(XmlNode&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(XmlNode));
+    std::memset(static_cast<void*>(&other), 0, sizeof(XmlNode));
+  }
+  XmlNode& operator=(const XmlNode& other) {
+    if (this != &other) *this = XmlNode(other);
+    return *this;
+  }
+  XmlNode& operator=(XmlNode&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      std::memcpy(static_cast<void*>(this), &other, sizeof(XmlNode));
+      std::memset(static_cast<void*>(&other), 0, sizeof(XmlNode));
+    }
+    return *this;
+  }
+  ~XmlNode() { destroy(); }
 
-  bool is_element() const { return value.index() == 0; }
-  bool is_text() const { return value.index() == 1; }
-  const XmlElement* element() const { return std::get_if<XmlElement>(&value); }
-  XmlElement* element() { return std::get_if<XmlElement>(&value); }
-  const std::string* text() const { return std::get_if<std::string>(&value); }
+  bool is_text() const noexcept { return (reinterpret_cast<const char*>(this)[15] & XmlName::kNodeMark) != 0; }
+  bool is_element() const noexcept { return !is_text(); }
+  const XmlElement* element() const noexcept { return is_text() ? nullptr : &element_; }
+  XmlElement* element() noexcept { return is_text() ? nullptr : &element_; }
+  const XmlName* text() const noexcept { return is_text() ? &text_.value : nullptr; }
+
+ private:
+  struct Text {
+    XmlName value;
+    void* unused[2];
+  };
+  void make_text(std::string_view text) {
+    new (&text_) Text{XmlName(text), {}};
+    text_.value.bytes_[15] |= XmlName::kNodeMark;
+  }
+  void destroy() noexcept {
+    if (is_text()) {
+      text_.~Text();
+    } else {
+      element_.~XmlElement();
+    }
+  }
+
+  union {
+    XmlElement element_;
+    Text text_;
+  };
 };
+static_assert(sizeof(XmlNode) == 32);
 
-inline XmlElement::XmlElement() = default;
-inline XmlElement::XmlElement(std::string element_name) : name(std::move(element_name)) {}
-inline XmlElement::XmlElement(XmlElement&&) noexcept = default;
+inline XmlNode* XmlNodeList::data() noexcept { return block_ ? reinterpret_cast<XmlNode*>(block_ + 1) : nullptr; }
+inline const XmlNode* XmlNodeList::data() const noexcept {
+  return block_ ? reinterpret_cast<const XmlNode*>(block_ + 1) : nullptr;
+}
+inline XmlNode* XmlNodeList::end() noexcept { return data() + size(); }
+inline const XmlNode* XmlNodeList::end() const noexcept { return data() + size(); }
+inline XmlNode* XmlNodeList::erase(const XmlNode* at) { return erase(at, at + 1); }
+inline XmlNode& XmlNodeList::operator[](std::size_t i) noexcept { return data()[i]; }
+inline const XmlNode& XmlNodeList::operator[](std::size_t i) const noexcept { return data()[i]; }
+
+template <class... Args>
+XmlNode& XmlNodeList::emplace_back(Args&&... args) {
+  make_room(1);
+  XmlNode* slot = data() + block_->size;
+  new (slot) XmlNode(std::forward<Args>(args)...);
+  ++block_->size;
+  return *slot;
+}
+
+template <class Pred>
+std::size_t XmlNodeList::erase_if(Pred pred) {
+  XmlNode* kept = begin();
+  for (XmlNode& n : *this) {
+    if (pred(std::as_const(n))) continue;
+    if (&n != kept) *kept = std::move(n);
+    ++kept;
+  }
+  const auto removed = static_cast<std::size_t>(end() - kept);
+  erase(kept, end());
+  return removed;
+}
+
+template <class It>
+XmlNode* XmlNodeList::insert(const XmlNode* at, It first, It last) {
+  const std::size_t index = static_cast<std::size_t>(at - begin());
+  std::vector<XmlNode> nodes(first, last);
+  XmlNode* gap = open_gap(index, nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) new (gap + i) XmlNode(std::move(nodes[i]));
+  return gap;
+}
 
 // ---- queries -------------------------------------------------------------
 
@@ -136,7 +404,7 @@ const std::string* attribute(const XmlElement& element, std::string_view name);
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local);
 
 const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local);
-const XmlElement* child_by_local_name_in(const std::vector<XmlNode>& nodes, std::string_view local);
+const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local);
 
 // Every descendant element (not the element itself) whose local name
 // matches, in document order.
@@ -146,13 +414,13 @@ void collect_descendants_by_local_name(const XmlElement& element, std::string_vi
 // Whether any descendant has that local name (stops at the first one).
 bool has_descendant_with_local_name(const XmlElement& element, std::string_view local);
 
-bool xml_nodes_eq(const std::vector<XmlNode>& a, const std::vector<XmlNode>& b);
+bool xml_nodes_eq(std::span<const XmlNode> a, std::span<const XmlNode> b);
 
 // The plain text of a paragraph's children: the "t" children of runs and
 // fields, and a line feed for each line break.
-std::string collect_run_texts(const std::vector<XmlNode>& nodes);
+std::string collect_run_texts(std::span<const XmlNode> nodes);
 // The whole text of each element of `nodes` whose local name matches.
-std::string collect_run_texts_in(const std::vector<XmlNode>& nodes, std::string_view local);
+std::string collect_run_texts_in(std::span<const XmlNode> nodes, std::string_view local);
 
 // A read-only view of an element and its descendants, bounded in size and
 // depth; every node carries the caller's context value.

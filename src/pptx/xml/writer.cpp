@@ -81,7 +81,7 @@ void write_xml_element(const XmlElement& element, std::string& out) {
       continue;
     }
     const XmlNode& node = f.element->children[f.next++];
-    if (const std::string* t = node.text()) {
+    if (const XmlName* t = node.text()) {
       escape_xml_text(*t, false, out);
       continue;
     }

@@ -53,9 +53,9 @@ TEST(ContentShapeFacts, PathsGroupsAndAlternateContent) {
   const auto& ink = lists.otherRecords[1];
   EXPECT_EQ(ink.path, Path{8});
   EXPECT_EQ(ink.element, "p:contentPart");
-  EXPECT_EQ(ink.name, "Ink");
-  EXPECT_EQ(ink.description, "i");
-  EXPECT_TRUE(ink.hidden);
+  EXPECT_EQ(ink.name(), "Ink");
+  EXPECT_EQ(ink.description(), "i");
+  EXPECT_TRUE(ink.hidden());
 
   auto tree = parse_snippet("<p:spTree><p:sp/></p:spTree>");
   EXPECT_EQ(collect_shape_facts({}, false, {1, 2}, tree).shapeRecords.at(0).path, (Path{1, 2, 0}));

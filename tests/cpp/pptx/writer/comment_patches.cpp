@@ -130,7 +130,7 @@ TEST(CommentPatches, AttributeValuesAreEscapedSoTheyReadBackUnchanged) {
                                        CommentFlavor::modern, {modern("A", status)});
   EXPECT_NE(out.find(R"(status="a&amp;b&lt;c&gt;&quot;d&apos;&#9;e&#10;f&#13;g")"), std::string::npos) << out;
   const xml::XmlElement reread = velmora::testing::parse_snippet(out);
-  EXPECT_EQ(*xml::attribute(*reread.children.at(0).element(), "status"), status);
+  EXPECT_EQ(*xml::attribute(*reread.children[0].element(), "status"), status);
 }
 
 TEST(CommentPatches, AnEmptyElementCommentTakesStatusPositionAndRepliesInOneStartTag) {
@@ -146,10 +146,10 @@ TEST(CommentPatches, AnEmptyElementCommentTakesStatusPositionAndRepliesInOneStar
   const xml::XmlElement& comment = *list.children[0].element();
   EXPECT_EQ(*xml::attribute(comment, "status"), "resolved");
   std::vector<std::string> names;
-  for (const xml::XmlNode& child : comment.children) names.push_back(child.element()->name);
+  for (const xml::XmlNode& child : comment.children) names.push_back(child.element()->name.str());
   EXPECT_EQ(names, (std::vector<std::string>{"p188:pos", "p188:replyLst"}));
   EXPECT_EQ(*xml::attribute(*comment.children[0].element(), "x"), "1");
-  EXPECT_EQ(xml::local_name(comment.children[1].element()->children.at(0).element()->name), "reply");
+  EXPECT_EQ(xml::local_name(comment.children[1].element()->children[0].element()->name), "reply");
 }
 
 TEST(CommentPatches, AuthorListsRaiseLegacyIndexesAndAppendNewAuthors) {

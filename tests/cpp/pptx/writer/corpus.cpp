@@ -27,8 +27,8 @@ using namespace velmora::pptx::writer;
 // goes, and so do runs without text, which the model does not hold and which
 // therefore never match a run of it.
 xml::XmlElement without_blank_text_and_empty_runs(xml::XmlElement p) {
-  std::erase_if(p.children, [](const xml::XmlNode& n) {
-    if (const std::string* text = n.text()) return xml::is_all_white_space(*text);
+  p.children.erase_if([](const xml::XmlNode& n) {
+    if (const xml::XmlName* text = n.text()) return xml::is_all_white_space(*text);
     const std::string_view local = xml::local_name(n.element()->name);
     if (local != "r" && local != "fld") return false;
     const xml::XmlElement* t = xml::child_by_local_name(*n.element(), "t");

@@ -55,7 +55,7 @@ std::string sp(int id) { return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_strin
 // of alternate content.
 std::string summary(const xml::XmlElement& container);
 std::string summary_of(const xml::XmlNode& node) {
-  if (const std::string* text = node.text()) return "'" + *text + "'";
+  if (const xml::XmlName* text = node.text()) return "'" + *text + "'";
   const xml::XmlElement& e = *node.element();
   std::string out(xml::local_name(e.name));
   if (auto ids = xml::descendants_by_local_name_owned(e, "cNvPr"); !ids.empty() && is_shape_element(false, out))

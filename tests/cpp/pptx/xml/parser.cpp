@@ -27,7 +27,7 @@ std::string error_of(std::string_view xml, const ParseLimits& limits = {}) {
 
 std::vector<std::string> texts(const XmlElement& e) {
   std::vector<std::string> out;
-  for (const auto& c : e.children) out.push_back(c.text() ? *c.text() : "<" + c.element()->name + ">");
+  for (const auto& c : e.children) out.push_back(c.text() ? c.text()->str() : "<" + c.element()->name + ">");
   return out;
 }
 

@@ -135,4 +135,53 @@ TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
   EXPECT_TRUE(cut.children[1].children.empty());
 }
 
+// The names and texts of a child list in order, "<name>" for elements.
+std::string listed(const XmlNodeList& nodes) {
+  std::string out;
+  for (const XmlNode& n : nodes) out += n.text() ? *n.text() + ";" : "<" + n.element()->name + ">;";
+  return out;
+}
+
+TEST(XmlTree, ChildListEditsKeepOrderAndCopiesStayApart) {
+  // Names and texts on both sides of the fifteen bytes held in place.
+  const std::string long_name = "p:abcdefghijklmn", edge_name = "p:abcdefghijklm";
+  const std::string long_text(40, 'x');
+  XmlElement root = parse("<r><a>one</a><" + edge_name + "/>two<" + long_name + "><b/></" + long_name + "></r>");
+  XmlNodeList& kids = root.children;
+  EXPECT_EQ(listed(kids), "<a>;<" + edge_name + ">;two;<" + long_name + ">;");
+  kids.insert(kids.begin(), XmlNode(long_text));
+  kids.emplace(kids.begin() + 2, XmlElement("mid"));
+  kids.push_back(XmlNode(XmlElement("end")));
+  EXPECT_EQ(listed(kids), long_text + ";<a>;<mid>;<" + edge_name + ">;two;<" + long_name + ">;<end>;");
+  const XmlElement copy = root;
+  EXPECT_EQ(kids.erase_if([](const XmlNode& n) { return n.is_text(); }), 2u);
+  kids.erase(kids.begin() + 1, kids.begin() + 3);
+  EXPECT_EQ(listed(kids), "<a>;<" + long_name + ">;<end>;");
+  EXPECT_EQ(element_text_owned(root), "one");
+  // The copy was taken before the edits and shares nothing with the original.
+  EXPECT_EQ(listed(copy.children), long_text + ";<a>;<mid>;<" + edge_name + ">;two;<" + long_name + ">;<end>;");
+  EXPECT_EQ(copy.children[5].element()->children[0].element()->name, "b");
+  EXPECT_EQ(element_text_owned(copy), long_text + "onetwo");
+  XmlElement moved = std::move(root);
+  EXPECT_EQ(listed(moved.children), "<a>;<" + long_name + ">;<end>;");
+  EXPECT_FALSE(xml_nodes_eq(moved.children, copy.children));
+  EXPECT_TRUE(xml_nodes_eq(XmlElement(copy).children, copy.children));
+}
+
+TEST(XmlTree, NamesOfEveryLengthCompareAndRenameAlike) {
+  for (std::size_t n : {0u, 1u, 14u, 15u, 16u, 100u}) {
+    const std::string text(n, 'q');
+    XmlName name(text);
+    EXPECT_EQ(name, text);
+    EXPECT_EQ(name.size(), n);
+    XmlName copy = name;
+    name = "p:" + text;  // renaming drops the old storage
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(name, "p:" + text);
+    EXPECT_EQ(local_name(name), text);
+    copy = std::move(name);
+    EXPECT_EQ(copy, "p:" + text);
+  }
+}
+
 }  // namespace
