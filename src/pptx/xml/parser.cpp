@@ -483,6 +483,10 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
     if (q == "xmlns") {
       scopes_.emplace_back(std::string(), value.empty() ? kNoNamespace : intern(value));
     } else if (q.starts_with("xmlns:")) {
+      if (q.size() == 6 || q.find(':', 6) != std::string_view::npos) {
+        failure_ = "malformed qualified name";
+        return false;
+      }
       if (value.empty()) {
         failure_ = "a prefix cannot be undeclared";
         return false;
@@ -490,16 +494,21 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
       scopes_.emplace_back(std::string(q.substr(6)), intern(value));
     }
   }
-  auto split = [](std::string_view q) -> std::pair<std::string_view, std::string_view> {
+  // A qualified name is a local name alone or "prefix:local" with both parts
+  // present and one colon: ":x", "p:" and "a:b:c" are refused, so no two
+  // spellings can stand for the same name.
+  auto split = [](std::string_view q) -> std::optional<std::pair<std::string_view, std::string_view>> {
     const std::size_t colon = q.find(':');
-    if (colon == std::string_view::npos) return {{}, q};
-    return {q.substr(0, colon), q.substr(colon + 1)};
+    if (colon == std::string_view::npos) return std::pair<std::string_view, std::string_view>{{}, q};
+    if (colon == 0 || colon + 1 == q.size() || q.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+    return std::pair{q.substr(0, colon), q.substr(colon + 1)};
   };
-  auto [prefix, local] = split(name);
-  if (!prefix.empty() && local.empty()) {
+  const auto qualified_name = split(name);
+  if (!qualified_name) {
     failure_ = "malformed qualified name";
     return false;
   }
+  const auto [prefix, local] = *qualified_name;
   const auto ns = lookup(prefix);
   if (!ns) {
     failure_ = "unbound prefix";
@@ -520,15 +529,26 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
   for (auto& [qualified, value] : pending_) {
     std::string_view q = qualified;
     if (q == "xmlns" || q.starts_with("xmlns:")) continue;
-    auto [a_prefix, a_local] = split(q);
+    const auto attribute_name = split(q);
+    if (!attribute_name) {
+      failure_ = "malformed qualified name";
+      return false;
+    }
+    const auto [a_prefix, a_local] = *attribute_name;
     std::uint32_t a_ns = kNoNamespace;
     if (!a_prefix.empty()) {
       const auto bound = lookup(a_prefix);
-      if (!bound || *bound == kNoNamespace || a_local.empty()) {
+      if (!bound || *bound == kNoNamespace) {
         failure_ = "unbound attribute prefix";
         return false;
       }
       a_ns = *bound;
+      // Two prefixes bound to one namespace name the same attribute.
+      for (std::size_t i = element.first_attribute; i < doc_.attributes.size(); ++i)
+        if (doc_.attributes[i].ns == a_ns && doc_.attributes[i].local == a_local) {
+          failure_ = "duplicate attribute";
+          return false;
+        }
     }
     doc_.attributes.push_back(XmlDocumentAttribute{std::string(a_local), a_ns, std::move(value)});
   }

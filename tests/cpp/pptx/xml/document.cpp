@@ -65,4 +65,17 @@ TEST(XmlDocument, RefusesWhatTheSettingsForbid) {
   EXPECT_FALSE(parse("<r><a/><a/><a/></r>", 3));
 }
 
+TEST(XmlDocument, RefusesQualifiedNamesThatAreMalformedOrSpellOneNameTwice) {
+  for (std::string_view bad : {
+           "<:r/>",                                         // empty prefix
+           "<r x='1' :x='2'/>",                             // reads as x twice
+           "<r xmlns:a='u' a:b:c='1'/>",                    // two colons
+           "<r xmlns:='u'/>",                               // empty declared prefix
+           "<r xmlns:a='u' xmlns:b='u' a:x='1' b:x='2'/>",  // one namespace, two prefixes
+       })
+    EXPECT_FALSE(parse(bad)) << bad;
+  for (std::string_view good : {"<r xmlns:a='u' xmlns:b='v' a:x='1' b:x='2' x='3'/>", "<r xmlns:a='u' a:x='1'/>"})
+    EXPECT_TRUE(parse(good)) << good;
+}
+
 }  // namespace
