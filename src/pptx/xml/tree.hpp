@@ -184,9 +184,7 @@ class XmlNodeList {
   template <class It>
   XmlNode* insert(const XmlNode* at, It first, It last);
   template <class... Args>
-  XmlNode* emplace(const XmlNode* at, Args&&... args) {
-    return insert(at, XmlNode(std::forward<Args>(args)...));
-  }
+  XmlNode* emplace(const XmlNode* at, Args&&... args);
   // Removes every node that `pred` holds; returns how many.
   template <class Pred>
   std::size_t erase_if(Pred pred);
@@ -354,6 +352,11 @@ XmlNode& XmlNodeList::emplace_back(Args&&... args) {
   new (slot) XmlNode(std::forward<Args>(args)...);
   ++block_->size;
   return *slot;
+}
+
+template <class... Args>
+XmlNode* XmlNodeList::emplace(const XmlNode* at, Args&&... args) {
+  return insert(at, XmlNode(std::forward<Args>(args)...));
 }
 
 template <class Pred>
