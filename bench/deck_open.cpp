@@ -12,7 +12,9 @@
 // the same deck, with the free heap given back and the peak reset to the
 // resident level: what the deck itself costs). The preamble prints the peak
 // divided by the deck's inflated size (the sum of its uncompressed entries)
-// for every deck above 4x warm and for the worst deck of each.
+// for every deck above 3.6x warm (the margin kept below the 4x target, so
+// that measurement noise cannot carry a deck over it) and for the worst deck
+// of each.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -98,11 +100,12 @@ std::vector<DeckMemory> measure_memory() {
 
 void print_memory(const std::vector<DeckMemory>& decks) {
   constexpr double kTarget = 4.0;
+  constexpr double kMargin = 3.6;
   for (const auto& d : decks) {
     if (d.cold_kb < 0 || d.warm_kb < 0)
       std::printf("peak memory: %s did not open\n", d.name.c_str());
-    else if (d.ratio(d.warm_kb) > kTarget)
-      std::printf("peak memory over %.0fx warm: %s %.2f MB / %.2f MB inflated = %.2fx\n", kTarget, d.name.c_str(),
+    else if (d.ratio(d.warm_kb) > kMargin)
+      std::printf("peak memory over %.1fx warm: %s %.2f MB / %.2f MB inflated = %.2fx\n", kMargin, d.name.c_str(),
                   d.warm_kb / 1024.0, d.inflated / 1048576.0, d.ratio(d.warm_kb));
   }
   for (const bool warm : {false, true}) {

@@ -78,13 +78,13 @@ DeckResult<ShapeSnapshot> snapshot_source_shape(const std::string& slide_id, con
     model::AdjustValueMap values = drawingml::default_adjust_values(p->geometry);
     for (const auto& [name, value] : p->adjustValues) values[name] = value;
     s.adjustValues = VELMORA_TRY(through_json(values));
-    VELMORA_TRY(fill_paint(s, p->fill, outline_of(p->outline), chain));
+    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), outline_of(p->outline), chain));
     if (p->text)
       s.textStories.push_back(story_snapshot_from_paragraphs(shape_story_id(s.id), p->text->paragraphs, chain));
   } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
     s.kind = ShapeKind::picture;
     s.geometry = "rect";
-    VELMORA_TRY(fill_paint(s, p->fill, outline_of(p->outline), chain));
+    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), outline_of(p->outline), chain));
     if (!p->effects.empty()) s.blipEffects = VELMORA_TRY(through_json(p->effects));
     s.mediaPartPath = p->mediaPartPath;
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {

@@ -184,7 +184,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     model::AdjustValueMap values = drawingml::default_adjust_values(s->geometry);
     for (const auto& [name, value] : s->adjustValues) values[name] = value;
     VELMORA_TRY(deck(write_adjust_values_json(record, txn, values)));
-    VELMORA_TRY(deck(write_fill_json(record, txn, s->fill)));
+    VELMORA_TRY(deck(write_fill_json(record, txn, s->fill.get())));
     VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(s->outline))));
     if (s->text) {
       text_stories.push_back(shape_story_id(id));
@@ -193,7 +193,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
   } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
     VELMORA_TRY(deck(record.insert_str(txn, "kind", "picture")));
     VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
-    VELMORA_TRY(deck(write_fill_json(record, txn, p->fill)));
+    VELMORA_TRY(deck(write_fill_json(record, txn, p->fill.get())));
     VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(p->outline))));
     if (!p->effects.empty()) VELMORA_TRY(deck(record.insert_str(txn, "blipEffectsJson", json::to_json(p->effects))));
     if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, "mediaPartPath", *p->mediaPartPath)));

@@ -170,7 +170,7 @@ crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTra
 }
 
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
-                                   const std::optional<pptx::model::ShapeFill>& fill) {
+                                   const pptx::model::ShapeFill* fill) {
   if (fill) VELMORA_TRY(map.insert_str(txn, "fillJson", json::to_json(*fill)));
   return {};
 }

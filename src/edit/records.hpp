@@ -81,7 +81,11 @@ crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTra
                                             const pptx::model::AdjustValueMap& values);
 // Nothing is written without a value: the member keeps what it holds.
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
-                                   const std::optional<pptx::model::ShapeFill>& fill);
+                                   const pptx::model::ShapeFill* fill);
+inline crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
+                                          const std::optional<pptx::model::ShapeFill>& fill) {
+  return write_fill_json(map, txn, fill ? &*fill : nullptr);
+}
 crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                       const std::optional<pptx::model::ShapeOutline>& outline);
 

@@ -16,7 +16,7 @@ const model::ShapeStyle* style_of(const model::ShapeNode& node) {
   if (const auto* p = std::get_if<model::Picture>(&node)) return p->style ? &*p->style : nullptr;
   return nullptr;
 }
-const std::optional<model::ShapeFill>* fill_of(const model::ShapeNode& node) {
+const model::Boxed<model::ShapeFill>* fill_of(const model::ShapeNode& node) {
   if (const auto* s = std::get_if<model::Shape>(&node)) return &s->fill;
   if (const auto* p = std::get_if<model::Picture>(&node)) return &p->fill;
   return nullptr;

@@ -49,7 +49,7 @@ std::vector<ParagraphInput> prepare_paragraph_runs(std::span<const model::TextPa
   for (const model::TextParagraph& paragraph : paragraphs) {
     ParagraphInput& input = out.emplace_back();
     input.alignment = paragraph.properties.alignment;
-    input.bullet = paragraph.properties.bullet;
+    input.bullet = paragraph.properties.bullet.to_optional();
     input.level = paragraph.properties.level;
     input.runs.reserve(paragraph.runs.size());
     for (const model::TextRun& run : paragraph.runs) {

@@ -141,7 +141,7 @@ std::expected<void, LayoutError> layout_model_shape(LayoutContext& context, cons
   if (auto outline = resolve_shape_outline(context.theme, context.format_scheme, chain))
     item.stroke = convert_outline_stroke(*outline, context.theme);
   std::optional<model::PictureFill> picture_fill;
-  if (fill && fill->type == "picture") picture_fill = shape.pictureFill;
+  if (fill && fill->type == "picture") picture_fill = shape.pictureFill.to_optional();
   if (shape.effects && (picture_fill || item.fill || item.stroke))
     item.shadow = convert_outer_shadow(shape.effects->outerShadow, context.theme, shadow_placement(box, m));
   auto [path, fallback] = preset_path_or_rect(shape.geometry, shape.adjustValues, box_ratio(box));
@@ -207,7 +207,7 @@ Placement settle_position(const edit::ShapeSnapshot& s, const SourceChain& chain
   return p;
 }
 
-const std::optional<model::ShapeFill>* explicit_fill_of(const model::ShapeNode* node) {
+const model::Boxed<model::ShapeFill>* explicit_fill_of(const model::ShapeNode* node) {
   if (!node) return nullptr;
   if (const auto* s = std::get_if<model::Shape>(node)) return s->fill ? &s->fill : nullptr;
   if (const auto* p = std::get_if<model::Picture>(node)) return p->fill ? &p->fill : nullptr;
@@ -234,7 +234,7 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
   if (fill && fill->type == "picture") {
     for (const model::ShapeNode* node : chain.nodes) {
       if (!explicit_fill_of(node)) continue;
-      if (const auto* shape = std::get_if<model::Shape>(node)) picture_fill = shape->pictureFill;
+      if (const auto* shape = std::get_if<model::Shape>(node)) picture_fill = shape->pictureFill.to_optional();
       break;
     }
   }

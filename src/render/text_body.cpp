@@ -212,7 +212,7 @@ std::optional<std::string> bullet_label(drawingml::AutoNumberCounters& counters,
                                         const ParagraphInput& paragraph) {
   const bool has_text = std::ranges::any_of(paragraph.runs, [](const InputRun& run) { return !run.text.empty(); });
   const drawingml::AutoNumberLabel label =
-      drawingml::next_auto_number_label(counters, p.bullet, paragraph.level, has_text);
+      drawingml::next_auto_number_label(counters, p.bullet.to_optional(), paragraph.level, has_text);
   if (const auto* numbered = std::get_if<drawingml::NumberedLabel>(&label)) return numbered->text;
   if (const auto* character = std::get_if<drawingml::CharacterLabel>(&label)) return character->text;
   if (const auto* number = std::get_if<drawingml::NumberOnlyLabel>(&label)) return std::to_string(number->number) + ".";

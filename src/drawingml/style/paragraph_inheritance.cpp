@@ -37,7 +37,7 @@ const model::TextParagraph* sample_paragraph(const model::TextBody& body, std::s
   return nullptr;
 }
 
-const model::BulletAutoNumber* auto_number_of(const std::optional<model::Bullet>& bullet) {
+const model::BulletAutoNumber* auto_number_of(const model::Boxed<model::Bullet>& bullet) {
   return bullet ? std::get_if<model::BulletAutoNumber>(&*bullet) : nullptr;
 }
 

@@ -197,7 +197,8 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
         context.styles, i, source_para.level, own_bullet ? &*own_bullet : nullptr);
 
     std::optional<ExportList> list;
-    const auto label = drawingml::next_auto_number_label(counters, effective.bullet, source_para.level, has_text);
+    const auto label =
+        drawingml::next_auto_number_label(counters, effective.bullet.to_optional(), source_para.level, has_text);
     if (const auto* character = std::get_if<drawingml::CharacterLabel>(&label)) {
       std::optional<std::string> font;
       if (effective.bulletFont)

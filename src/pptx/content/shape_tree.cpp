@@ -41,7 +41,12 @@ Decoration read_decoration(const xml::XmlElement* sp_pr, const RelationshipList&
   return d;
 }
 
-bool is_group_fill(const std::optional<model::ShapeFill>& fill) { return fill && fill->type == "group"; }
+// An optional or boxed fill (shapes keep theirs out of line, backgrounds in
+// place).
+template <class Fill>
+bool is_group_fill(const Fill& fill) {
+  return fill && fill->type == "group";
+}
 
 // One open container of the walk: the tree itself, a group, or a chosen
 // alternate-content branch whose shapes go to the enclosing list.
@@ -58,13 +63,13 @@ struct Frame {
   // pointers stay valid; each fill is resolved once, by the nearest
   // enclosing group that has a fill of its own.
   std::vector<std::size_t> pending_members;
-  std::vector<std::optional<model::ShapeFill>*> pending_below;
+  std::vector<model::Boxed<model::ShapeFill>*> pending_below;
 };
 
 static_assert(std::is_nothrow_move_constructible_v<model::ShapeNode>,
               "member lists must move their buffers when the list around them grows");
 
-std::optional<model::ShapeFill>* fill_of(model::ShapeNode& node) {
+model::Boxed<model::ShapeFill>* fill_of(model::ShapeNode& node) {
   if (auto* s = std::get_if<model::Shape>(&node)) return &s->fill;
   if (auto* p = std::get_if<model::Picture>(&node)) return &p->fill;
   return nullptr;
@@ -174,7 +179,7 @@ void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optio
     std::vector<model::ShapeNode>* list = lists.back();
     lists.pop_back();
     for (model::ShapeNode& node : *list) {
-      std::optional<model::ShapeFill>* fill = nullptr;
+      model::Boxed<model::ShapeFill>* fill = nullptr;
       if (auto* s = std::get_if<model::Shape>(&node)) fill = &s->fill;
       if (auto* p = std::get_if<model::Picture>(&node)) fill = &p->fill;
       if (auto* g = std::get_if<model::GroupShape>(&node)) lists.push_back(&g->children);
@@ -224,7 +229,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       }
       for (std::size_t i : done.pending_members) done.pending_below.push_back(fill_of(done.shapes[i]));
       if (done.group_fill && done.group_fill->type != "group") {
-        for (std::optional<model::ShapeFill>* fill : done.pending_below) *fill = done.group_fill;
+        for (model::Boxed<model::ShapeFill>* fill : done.pending_below) *fill = done.group_fill;
         done.pending_below.clear();
       }
       const xml::XmlElement* grp_sp_pr = xml::child_by_local_name(*done.container, "grpSpPr");

@@ -25,7 +25,7 @@ struct Picture {
   std::vector<BlipEffect> effects;            // in the order they apply
   std::string geometry = "rect";
   AdjustValueMap adjustValues;
-  std::optional<ShapeFill> fill;
+  Boxed<ShapeFill> fill;  // out of line: a third of the size of a shape
   Boxed<ShapeOutline> outline;
   Boxed<ShapeEffects> shapeEffects;
   Boxed<ShapeStyle> style;

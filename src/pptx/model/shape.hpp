@@ -30,8 +30,8 @@ struct Shape {
   std::vector<CustomGeometryPath> paths;  // custom geometry only
   Boxed<ShapeStyle> style;
   AdjustValueMap adjustValues;
-  std::optional<ShapeFill> fill;
-  std::optional<PictureFill> pictureFill;
+  Boxed<ShapeFill> fill;  // out of line: a third of the size of a shape
+  Boxed<PictureFill> pictureFill;
   Boxed<ShapeOutline> outline;
   Boxed<ShapeEffects> effects;
   Boxed<TextBody> text;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/text_paragraph.hpp"
 #include "pptx/model/text_paragraph_properties.hpp"
 
@@ -45,7 +46,7 @@ struct TextBody {
   std::optional<std::int64_t> insetRight;   // EMU
   std::optional<std::int64_t> insetBottom;  // EMU
   ParagraphPropertiesList listStyle;
-  std::optional<ParagraphProperties> defaultListStyle;
+  Boxed<ParagraphProperties> defaultListStyle;  // out of line: most bodies have none
   std::vector<TextParagraph> paragraphs;
   bool operator==(const TextBody&) const = default;
 };

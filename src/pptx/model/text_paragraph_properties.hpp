@@ -22,11 +22,11 @@ struct ParagraphProperties {
   std::optional<std::int64_t> marginLeft;   // EMU
   std::optional<std::int64_t> marginRight;  // EMU
   std::optional<std::int64_t> indent;       // EMU
-  std::optional<Bullet> bullet;
+  Boxed<Bullet> bullet;                     // out of line, as the other bullet settings: most levels have none
   std::optional<LineSpacing> lineSpacing;
   std::optional<LineSpacing> spaceBefore;
   std::optional<LineSpacing> spaceAfter;
-  std::optional<BulletFont> bulletFont;
+  Boxed<BulletFont> bulletFont;
   Boxed<BulletColor> bulletColor;  // out of line: rarely set
   std::optional<BulletSize> bulletSize;
   std::optional<std::int64_t> defaultTabSize;         // EMU

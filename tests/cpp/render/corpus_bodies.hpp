@@ -60,7 +60,7 @@ inline std::vector<ParagraphInput> inputs_of(const model::TextBody& body, const 
   for (const model::TextParagraph& p : body.paragraphs) {
     ParagraphInput input;
     input.alignment = p.properties.alignment;
-    input.bullet = p.properties.bullet;
+    input.bullet = p.properties.bullet.to_optional();
     input.level = p.properties.level;
     for (const model::TextRun& r : p.runs)
       input.runs.push_back({text::inherited_run_input(r.properties, theme), r.text});
