@@ -164,10 +164,13 @@ class XmlNodeList {
   const XmlNode* end() const noexcept;
   XmlNode& operator[](std::size_t i) noexcept;
   const XmlNode& operator[](std::size_t i) const noexcept;
-  std::reverse_iterator<XmlNode*> rbegin() noexcept { return std::reverse_iterator(end()); }
-  std::reverse_iterator<XmlNode*> rend() noexcept { return std::reverse_iterator(begin()); }
-  std::reverse_iterator<const XmlNode*> rbegin() const noexcept { return std::reverse_iterator(end()); }
-  std::reverse_iterator<const XmlNode*> rend() const noexcept { return std::reverse_iterator(begin()); }
+  // Defined once XmlNode is complete: instantiating the reverse iterator
+  // earlier would settle the pointer's iterator concepts on an incomplete
+  // type, which some compilers then remember.
+  std::reverse_iterator<XmlNode*> rbegin() noexcept;
+  std::reverse_iterator<XmlNode*> rend() noexcept;
+  std::reverse_iterator<const XmlNode*> rbegin() const noexcept;
+  std::reverse_iterator<const XmlNode*> rend() const noexcept;
   XmlNode& front() noexcept { return (*this)[0]; }
   const XmlNode& front() const noexcept { return (*this)[0]; }
   XmlNode& back() noexcept { return (*this)[size() - 1]; }
@@ -342,6 +345,14 @@ inline const XmlNode* XmlNodeList::data() const noexcept {
 inline XmlNode* XmlNodeList::end() noexcept { return data() + size(); }
 inline const XmlNode* XmlNodeList::end() const noexcept { return data() + size(); }
 inline XmlNode* XmlNodeList::erase(const XmlNode* at) { return erase(at, at + 1); }
+inline std::reverse_iterator<XmlNode*> XmlNodeList::rbegin() noexcept { return std::reverse_iterator(end()); }
+inline std::reverse_iterator<XmlNode*> XmlNodeList::rend() noexcept { return std::reverse_iterator(begin()); }
+inline std::reverse_iterator<const XmlNode*> XmlNodeList::rbegin() const noexcept {
+  return std::reverse_iterator(end());
+}
+inline std::reverse_iterator<const XmlNode*> XmlNodeList::rend() const noexcept {
+  return std::reverse_iterator(begin());
+}
 inline XmlNode& XmlNodeList::operator[](std::size_t i) noexcept { return data()[i]; }
 inline const XmlNode& XmlNodeList::operator[](std::size_t i) const noexcept { return data()[i]; }
 
