@@ -49,8 +49,10 @@ class Boxed {
     ptr_ = std::make_unique<T>(std::forward<U>(value));
     return *this;
   }
-  // A copy as an optional, for code that takes one.
-  operator std::optional<T>() const { return to_optional(); }
+  // A copy as an optional, for code that takes one; explicit, so that passing
+  // a box where an optional is taken never copies the value unseen (nor hands
+  // out a pointer into such a temporary copy).
+  explicit operator std::optional<T>() const { return to_optional(); }
 
   bool has_value() const { return ptr_ != nullptr; }
   explicit operator bool() const { return ptr_ != nullptr; }

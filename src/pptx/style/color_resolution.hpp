@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "pptx/model/boxed.hpp"
 #include "pptx/model/color.hpp"
 #include "pptx/model/fill.hpp"
 #include "pptx/model/style.hpp"
@@ -19,6 +20,11 @@ namespace velmora::pptx::style {
 // carries the colour map in force for the slide.
 std::optional<std::string> resolve_color_hex(const model::ColorValue& color, const model::Theme* theme);
 inline std::optional<std::string> resolve_color_hex(const std::optional<model::ColorValue>& color,
+                                                    const model::Theme* theme) {
+  if (!color) return std::nullopt;
+  return resolve_color_hex(*color, theme);
+}
+inline std::optional<std::string> resolve_color_hex(const model::Boxed<model::ColorValue>& color,
                                                     const model::Theme* theme) {
   if (!color) return std::nullopt;
   return resolve_color_hex(*color, theme);

@@ -83,7 +83,9 @@ class TreeWalk {
     if (!hex || !with_alpha || with_alpha->substr(0, 7) != *hex)
       counts_.failures.push_back(where_ + ": colour " + c.rgb.value_or("") + c.themeColor.value_or(""));
   }
-  void colour(const std::optional<model::ColorValue>& c) {
+  // An absent colour (an empty optional or box) counts nothing.
+  template <class Maybe>
+  void colour(const Maybe& c) {
     if (c) colour(*c);
   }
 
@@ -92,7 +94,8 @@ class TreeWalk {
     if (f.gradient)
       for (const auto& stop : f.gradient->stops) colour(stop.color);
   }
-  void fill(const std::optional<model::ShapeFill>& f) {
+  template <class Maybe>
+  void fill(const Maybe& f) {
     if (f) fill(*f);
   }
   void fill_reference(const model::StyleReference& reference) {
@@ -152,7 +155,7 @@ class TreeWalk {
       paragraph_properties(resolved);
       bool has_text = false;
       for (const auto& run : paragraph.runs) has_text = has_text || !run.text.empty();
-      const AutoNumberLabel label = next_auto_number_label(counters, resolved.bullet, level, has_text);
+      const AutoNumberLabel label = next_auto_number_label(counters, resolved.bullet.to_optional(), level, has_text);
       if (!std::holds_alternative<NoLabel>(label)) ++counts_.labels;
     }
   }
