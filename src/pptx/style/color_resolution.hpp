@@ -7,6 +7,7 @@
 // colour and the caller decides what that means.
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "pptx/model/boxed.hpp"
 #include "pptx/model/color.hpp"
@@ -19,13 +20,11 @@ namespace velmora::pptx::style {
 // "#" and six upper-case hex digits. The theme (absent: the built-in scheme)
 // carries the colour map in force for the slide.
 std::optional<std::string> resolve_color_hex(const model::ColorValue& color, const model::Theme* theme);
-inline std::optional<std::string> resolve_color_hex(const std::optional<model::ColorValue>& color,
-                                                    const model::Theme* theme) {
-  if (!color) return std::nullopt;
-  return resolve_color_hex(*color, theme);
-}
-inline std::optional<std::string> resolve_color_hex(const model::Boxed<model::ColorValue>& color,
-                                                    const model::Theme* theme) {
+// An absent colour (an empty optional or box) resolves to nothing.
+template <class MaybeColor>
+  requires(std::is_same_v<MaybeColor, std::optional<model::ColorValue>> ||
+           std::is_same_v<MaybeColor, model::Boxed<model::ColorValue>>)
+std::optional<std::string> resolve_color_hex(const MaybeColor& color, const model::Theme* theme) {
   if (!color) return std::nullopt;
   return resolve_color_hex(*color, theme);
 }

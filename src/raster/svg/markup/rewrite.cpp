@@ -48,17 +48,6 @@ std::optional<SvgValueKind> attribute_kind(std::string_view element, std::string
   return kind;
 }
 
-// Whether an attribute outside any namespace has the local name of an
-// earlier one of its element. A namespace-aware parse refuses two attributes
-// of one expanded name, yet the tree can carry them when one was written
-// with an empty prefix (":x" beside "x"); written by local name they would
-// make a tag that does not parse again.
-bool repeats_plain_name(const XmlDocument& doc, std::uint32_t element, const XmlDocumentAttribute* a) {
-  for (auto* b = doc.attributes_begin(element); b != a; ++b)
-    if (b->local == a->local && !has_namespace(b->ns)) return true;
-  return false;
-}
-
 void write_attribute(std::string& out, std::string_view name, std::string_view value) {
   out.push_back(' ');
   out.append(name);
@@ -127,7 +116,6 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
       }
       continue;
     }
-    if (repeats_plain_name(doc_, element, a)) return SvgReason::malformed;
     std::string_view local = a->local;
     if (local == "id") {
       if (is_valid_svg_id(a->value)) write_attribute(out_, local, a->value);

@@ -26,8 +26,7 @@ std::expected<SvgDisposition, SvgReason> svg_element_disposition(const XmlDocume
 // The new text, or the reason the document is refused. The caller has
 // checked that the root element's local name is "svg". With `paths`, the
 // path data written is measured as it is read, in document order, for the
-// audit of the new text. A tree in which an element carries two attributes
-// of one expanded name, which no namespace-aware parse gives, is malformed.
+// audit of the new text.
 std::expected<std::string, SvgReason> rewrite_svg_tree(const XmlDocument& doc,
                                                        std::vector<SvgWrittenPath>* paths = nullptr);
 

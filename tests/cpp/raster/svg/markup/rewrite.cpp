@@ -74,8 +74,8 @@ TEST(SvgRewrite, RefusalsCarryTheirReason) {
 }
 
 TEST(SvgRewrite, NeverWritesOneAttributeNameTwice) {
-  // An empty prefix leaves a name outside any namespace: such a tree would
-  // be written with the name twice, a tag the second parse refuses.
+  // Names that would be written twice (an empty prefix beside the plain
+  // name) are refused as malformed; whatever is written parses again.
   const std::pair<std::string, SvgReason> cases[] = {
       {svg_wrap("<rect x='1' :x='2'/>"), SvgReason::malformed},
       {svg_wrap("<path :d='M0 0' d='M1 1'/>"), SvgReason::malformed},
