@@ -79,7 +79,9 @@ struct Case {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument selects the cases whose name contains it.
+  const std::string filter = argc > 1 ? argv[1] : "";
   const std::vector<Case> cases = {
       {"3.9M empty elements", [](DeckFixture& d) { in_tree(d, repeat("<a/>", 3900000)); }},
       {"3.9M character references", [](DeckFixture& d) { in_tree(d, "<p:x>" + repeat("&lt;", 3900000) + "</p:x>"); }},
@@ -107,6 +109,7 @@ int main() {
   std::printf("%-36s %10s %12s %10s %9s %9s %8s %8s  %s\n", "case", "deck B", "XML B", "peak MiB", "/deck", "/XML",
               "seconds", "cpu s", "result");
   for (const Case& c : cases) {
+    if (c.name.find(filter) == std::string::npos) continue;
     DeckFixture deck;
     c.build(deck);
     const std::vector<std::uint8_t> bytes = deck.build();

@@ -175,7 +175,7 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   return shape;
 }
 
-std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<pptx::model::Slide>& package_slides) {
+std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides) {
   if (auto notes = get_map_string(slide, "notes")) return std::move(*notes);
   if (auto source = get_map_string(slide, "sourcePartPath")) {
     for (const pptx::model::Slide& s : package_slides) {

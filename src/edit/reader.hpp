@@ -76,7 +76,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id);
 // The record's "notes" text, else the notes of its source slide, else empty.
-std::string read_slide_notes(const crdt::SharedMap& slide, const std::vector<pptx::model::Slide>& package_slides);
+std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides);
 
 // The ids of the shapes being read above the current one.
 using PathSet = std::unordered_set<std::string>;

@@ -38,7 +38,7 @@ struct PackageSource;
 
 struct PptxPackage {
   Presentation presentation;
-  std::vector<Slide> slides;  // deck order; slide i pairs with presentation.slides[i]
+  SlideList slides;  // deck order; slide i pairs with presentation.slides[i]
   std::vector<SlideLayout> layouts;
   std::vector<SlideMaster> masters;
   std::vector<ThemePart> themes;

@@ -46,8 +46,9 @@ void collect_references(const std::vector<model::ShapeNode>& shapes, const std::
   }
 }
 
-template <class Part>
-const Part* find_by_path(const std::vector<Part>& parts, std::string_view path) {
+// Over a vector of parts or a slide list.
+template <class Parts, class Part = typename Parts::value_type>
+const Part* find_by_path(const Parts& parts, std::string_view path) {
   for (const Part& p : parts)
     if (p.partPath == path) return &p;
   return nullptr;

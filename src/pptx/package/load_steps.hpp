@@ -92,8 +92,8 @@ std::optional<model::ColorMap> read_color_map_override(const xml::XmlElement& ro
 // ---- the steps, in load order ---------------------------------------------
 
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
-std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
-                                                                   model::PackageSource& source);
+std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
+                                                          model::PackageSource& source);
 std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
     Loader& ld, const model::Presentation& presentation);
 std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
@@ -109,6 +109,6 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
 // layouts and masters. A chart that cannot be read is left out.
 std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package);
 // Diagram drawings that fail to parse or hold no shapes are left out.
-std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides);
+std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides);
 
 }  // namespace velmora::pptx::package::detail

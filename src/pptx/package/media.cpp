@@ -54,7 +54,7 @@ void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, 
 
 }  // namespace
 
-std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides) {
+std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides) {
   std::vector<std::string> paths;
   for (const auto& s : slides) collect_diagram_drawing_paths(s.shapes, paths);
   std::stable_sort(paths.begin(), paths.end());

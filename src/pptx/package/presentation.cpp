@@ -223,13 +223,13 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
   return p;
 }
 
-std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
-                                                                   model::PackageSource& source) {
-  std::vector<model::Slide> slides;
+std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
+                                                          model::PackageSource& source) {
+  model::SlideList slides;
   slides.reserve(presentation.slides.size());
   // A slide named by several slide ids is parsed and read once; each further
-  // id copies it and charges the budget with what the read counted, so the
-  // caps bound the copies as they bounded re-reading.
+  // id shares that record and charges the budget with what the read counted,
+  // so the caps bound the entries as they bounded re-reading.
   struct FirstRead {
     std::size_t index;
     BudgetUse use;
@@ -238,7 +238,7 @@ std::expected<std::vector<model::Slide>, PackageError> read_slides(Loader& ld, c
   for (const model::SlideReference& ref : presentation.slides) {
     if (auto it = read_before.find(ref.partPath); it != read_before.end()) {
       VELMORA_TRY(charge_again(ld.budget, it->second.use, ref.partPath));
-      slides.push_back(slides[it->second.index]);
+      slides.push_back_shared(it->second.index);
       continue;
     }
     const BudgetUse before = budget_counts(ld.budget);

@@ -6,8 +6,9 @@ namespace velmora::pptx::style {
 
 namespace {
 
-template <class Record, class Match>
-const Record* first_of(const std::vector<Record>& records, Match match) {
+// Over a vector of records or a slide list.
+template <class Records, class Match, class Record = typename Records::value_type>
+const Record* first_of(const Records& records, Match match) {
   auto it = std::find_if(records.begin(), records.end(), match);
   return it == records.end() ? nullptr : &*it;
 }

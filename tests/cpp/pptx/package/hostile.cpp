@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "fixture.hpp"
 #include "pptx/model/package_json.hpp"
@@ -171,8 +172,9 @@ TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
   }
 }
 
-// A slide named by many slide ids is parsed once: each further id costs a
-// copy of the slide, not another parse of its thousand elements.
+// A slide named by many slide ids is parsed once and its record is shared:
+// each further id costs its list entry, not another parse of its thousand
+// elements nor a copy of the slide.
 TEST(HostilePackages, SlideNamedManyTimesIsParsedOnce) {
   auto deck_with = [](std::size_t ids) {
     DeckFixture deck;
@@ -198,6 +200,23 @@ TEST(HostilePackages, SlideNamedManyTimesIsParsedOnce) {
   });
   EXPECT_EQ(slides, 101u);
   EXPECT_LE((allocations_many - allocations_one) / 100, 40u);
+  EXPECT_LE((peak_many - peak_one) / 100, 400u);
+
+  // Every entry reads as the slide; a write to one entry changes that entry
+  // alone, and a copy of the list reads the same.
+  auto loaded = package::load_pptx_package(many, ParseLimits{});
+  ASSERT_TRUE(loaded);
+  model::SlideList& list = loaded->slides;
+  EXPECT_TRUE(list.shares(0, 100));
+  const model::Slide first = std::as_const(list)[0];
+  list[7].notes = "changed";
+  EXPECT_EQ(list[7].notes, "changed");
+  for (std::size_t i : {0u, 6u, 8u, 100u}) EXPECT_EQ(std::as_const(list)[i], first) << i;
+  EXPECT_FALSE(list.shares(7, 8));
+  const model::SlideList copy = list;
+  EXPECT_EQ(copy, list);
+  EXPECT_TRUE(copy.shares(0, 100));
+  EXPECT_EQ(copy[7].notes, "changed");
 
   // The copies are counted as reads would be: the slide's one shape, 101
   // times over.
