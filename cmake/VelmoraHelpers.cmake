@@ -48,7 +48,7 @@ endfunction()
 #   libraries keep their -O3, and the test bodies (assertion macros, fixtures)
 #   compile in half the time. GoogleTest, the common headers and the
 #   component's heavy headers come from one precompiled header shared by the
-#   component's tests (velmora_test_pch_<component>).
+#   component's tests.
 function(velmora_test_settings target)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cpp)
@@ -58,34 +58,6 @@ function(velmora_test_settings target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 endfunction()
 
-# velmora_test_pch_target(<name> [<header> ...])
-#   The target that owns the precompiled header of component <name>'s tests:
-#   an executable built with exactly those tests' settings (so that each test
-#   can reuse its header), holding GoogleTest, the common headers and the
-#   component's own precompiled headers.
-function(velmora_test_pch_target name)
-  set(target velmora_test_pch_${name})
-  set(source ${PROJECT_BINARY_DIR}/${target}.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Owner of the tests' precompiled header.\n")
-  endif()
-  add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE velmora_${name})
-  velmora_test_settings(${target})
-  set(headers)
-  foreach(header json/record.hpp ${ARGN})
-    list(APPEND headers ${PROJECT_SOURCE_DIR}/src/${header})
-  endforeach()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${VELMORA_COMMON_HEADERS} ${headers})
-endfunction()
-
-# velmora_component_tests(<name> [<precompiled header> ...])
-#   Every tests/cpp/<name>/**/*.cpp file becomes one GoogleTest executable
-#   test_<name>_<path> (the path below tests/cpp/<name>, folders joined by
-#   "_"), linked to velmora_<name> and registered with CTest. The folders
-#   mirror the component's source folders; tests/cpp/python/embedded is built
-#   by the module's own CMake. Tests find the checkout through
-#   VELMORA_SOURCE_DIR and the shared corpus through VELMORA_SHARED_DIR.
 function(velmora_component_tests name)
   if(NOT VELMORA_BUILD_TESTS)
     return()
@@ -96,16 +68,15 @@ function(velmora_component_tests name)
   if(NOT tests)
     return()
   endif()
-  velmora_test_pch_target(${name} ${ARGN})
-  foreach(test_source ${tests})
-    file(RELATIVE_PATH relative ${root} ${test_source})
-    string(REGEX REPLACE "\\.cpp$" "" stem ${relative})
-    string(REPLACE "/" "_" stem ${stem})
-    set(target test_${name}_${stem})
-    add_executable(${target} ${test_source})
-    target_link_libraries(${target} PRIVATE velmora_${name})
-    velmora_test_settings(${target})
-    target_precompile_headers(${target} REUSE_FROM velmora_test_pch_${name})
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
-  endforeach()
+  # One executable per component: linking is most of what a test file costs
+  # beyond its compilation (above all under the sanitizers), and ctest still
+  # runs every test case in a process of its own. Every test program counts
+  # its heap use through the allocation functions of heap_count.cpp.
+  set(target test_${name})
+  add_executable(${target} ${tests} ${PROJECT_SOURCE_DIR}/tests/cpp/heap_count.cpp)
+  target_link_libraries(${target} PRIVATE velmora_${name})
+  velmora_test_settings(${target})
+  velmora_precompile(${target} ${ARGN})
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -2,54 +2,17 @@
 // and bounds on the memory and work that long or many blocks cost.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "heap_count.hpp"
 #include "hostile_inputs.hpp"
 #include "json/base64.hpp"
 
 using namespace velmora::crdt;
 
-// Live heap bytes of this test program, to bound what a case holds.
-namespace {
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-std::atomic<std::size_t> g_allocations{0};  // a count of work done
-}  // namespace
-
-void* operator new(std::size_t n) {
-  auto* p = static_cast<std::size_t*>(std::malloc(n + 16));
-  if (!p) throw std::bad_alloc();
-  *p = n;
-  ++g_allocations;
-  std::size_t live = g_live += n;
-  std::size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-  return reinterpret_cast<char*>(p) + 16;
-}
-void operator delete(void* q) noexcept {
-  if (!q) return;
-  auto* p = reinterpret_cast<std::size_t*>(static_cast<char*>(q) - 16);
-  g_live -= *p;
-  std::free(p);
-}
-void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* q, const std::nothrow_t&) noexcept { operator delete(q); }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete[](void* q) noexcept { operator delete(q); }
-void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
+using velmora::testing::heap_use;
 
 namespace {
 
@@ -194,10 +157,10 @@ namespace {
 // applied one by one.
 std::size_t peak_bytes_applying(const std::vector<Bytes>& updates) {
   Document doc(DocumentOptions::with_client(1u << 30));
-  std::size_t start = g_live.load();
-  g_peak = start;
-  for (const auto& bytes : updates) EXPECT_TRUE(apply_update(doc, bytes));
-  return g_peak.load() - start;
+  return heap_use([&] {
+           for (const auto& bytes : updates) EXPECT_TRUE(apply_update(doc, bytes));
+         })
+      .peak;
 }
 
 }  // namespace
@@ -219,11 +182,9 @@ TEST(HostileUpdate, ChainOfOneCharacterItems) {
   constexpr std::uint32_t n = 20'000;
   const Bytes chain = origin_chain(n).front();
   Document doc(DocumentOptions::with_client(9));
-  std::size_t start = g_live.load();
-  g_peak = start;
-  ASSERT_TRUE(apply_update(doc, chain));
-  EXPECT_LE(g_peak.load() - start, n * std::size_t{1024});
-  EXPECT_LE(g_peak.load() - start, 20 * chain.size());
+  const std::size_t peak = heap_use([&] { ASSERT_TRUE(apply_update(doc, chain)); }).peak;
+  EXPECT_LE(peak, n * std::size_t{1024});
+  EXPECT_LE(peak, 20 * chain.size());
   EXPECT_EQ(decode_update_v1(chain)->blocks.at(1).size(), 1u);
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n, 'a'));
@@ -248,16 +209,18 @@ TEST(HostileUpdate, ManyPendingUpdates) {
   constexpr std::uint32_t n = 3'000;
   std::vector<Bytes> updates = never_resolved(n);  // new clients whose first block is at clock 1
   Document doc(DocumentOptions::with_client(1));
-  std::size_t before = g_allocations.load();
-  for (const auto& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
-  std::size_t per_update = (g_allocations.load() - before) / n;
-  EXPECT_LE(per_update, 100u);
+  const std::size_t allocations = heap_use([&] {
+                                    for (const auto& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
+                                  }).allocations;
+  EXPECT_LE(allocations / n, 100u);
   // Then a chain: each client's item anchored on the previous client's,
   // sent last to first; the first one resolves them all.
   Document chained(DocumentOptions::with_client(1));
-  before = g_allocations.load();
-  for (const Bytes& bytes : chained_pending(n, "b")) ASSERT_TRUE(apply_update(chained, bytes));
-  EXPECT_LE((g_allocations.load() - before) / n, 200u);
+  const std::vector<Bytes> chain = chained_pending(n, "b");
+  const std::size_t resolved = heap_use([&] {
+                                 for (const Bytes& bytes : chain) ASSERT_TRUE(apply_update(chained, bytes));
+                               }).allocations;
+  EXPECT_LE(resolved / n, 200u);
   auto r = chained.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
 }
@@ -270,20 +233,19 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
   std::size_t input = 0;
   for (const Bytes& u : updates) input += u.size();
   Document doc(DocumentOptions::with_client(1));
-  std::size_t start = g_live.load();
-  g_peak = start;
-  for (const Bytes& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
-  EXPECT_LE(g_peak.load() - start, 12 * input);
-  EXPECT_LE(g_live.load() - start, 12 * input);
+  const auto waiting = heap_use([&] {
+    for (const Bytes& bytes : updates) ASSERT_TRUE(apply_update(doc, bytes));
+  });
+  EXPECT_LE(waiting.peak, 12 * input);
+  EXPECT_LE(waiting.held, 12 * input);
 
   // Clock 0 of one waiting client arrives: its item and the waiting one
   // are placed, the others go on waiting untouched.
   constexpr ClientId released = 1'000;
   Writer w;
   w.var(1).var(1).var(released).var(0).root_item(4).str("b").var(0);
-  std::size_t before = g_allocations.load();
-  ASSERT_TRUE(apply_update(doc, w.take()));
-  EXPECT_LE(g_allocations.load() - before, 200u);
+  const Bytes arrival = w.take();
+  EXPECT_LE(heap_use([&] { ASSERT_TRUE(apply_update(doc, arrival)); }).allocations, 200u);
   auto r = doc.transact();
   EXPECT_EQ(r->store().next_clock(released), 2u);
   ASSERT_TRUE(r->store().pending_update);
@@ -308,9 +270,8 @@ TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
   constexpr ClientId arriving = 1'000;
   Writer w;
   w.var(1).var(1).var(arriving).var(0).root_item(4).str("b").var(0);
-  std::size_t before = g_allocations.load();
-  ASSERT_TRUE(apply_update(doc, w.take()));
-  EXPECT_LE(g_allocations.load() - before, 200u);
+  const Bytes arrival = w.take();
+  EXPECT_LE(heap_use([&] { ASSERT_TRUE(apply_update(doc, arrival)); }).allocations, 200u);
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), "");
   ASSERT_TRUE(r->store().pending_delete_set);

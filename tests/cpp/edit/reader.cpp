@@ -5,28 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "deck_fixture.hpp"
 #include "edit/inheritance.hpp"
 #include "edit/schema.hpp"
+#include "heap_count.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
 
-// Heap allocations made by this test program, so that a test can bound the
-// work a read does without timing it.
-namespace {
-std::size_t g_allocations = 0;
-}
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 using crdt::AnyValue;
 
 namespace {
@@ -119,9 +106,9 @@ TEST(Reader, DoublingChildrenAreRefusedQuickly) {
   });
   // The tree is measured from its records and refused before any snapshot
   // is built: far fewer allocations than the 100,000 snapshots it names.
-  const std::size_t before = g_allocations;
-  EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
-  EXPECT_LT(g_allocations - before, 20000u);
+  const auto read = velmora::testing::heap_use(
+      [&] { EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots"); });
+  EXPECT_LT(read.allocations, 20000u);
 }
 
 // One story listed many times by "textStories": the listings are counted from
@@ -136,8 +123,9 @@ TEST(Reader, StoryListedManyTimesIsRefusedBeforeItIsBuilt) {
       AnyValue::Array list(listings, AnyValue::string(shape_story_id(shape)));
       deck_test::record(txn, kShapesRoot, shape).insert(txn, "textStories", AnyValue::array(std::move(list)));
     });
-    const std::size_t before = g_allocations;
+    const std::size_t before = velmora::testing::heap_allocations();
     auto deck = read_deck_snapshot(doc, package);
+    const std::size_t allocations = velmora::testing::heap_allocations() - before;
     if (listings == 3) {
       ASSERT_TRUE(deck) << deck.error().display();
       ASSERT_EQ(deck->slides[0].shapes[0].textStories.size(), 3u);
@@ -146,7 +134,7 @@ TEST(Reader, StoryListedManyTimesIsRefusedBeforeItIsBuilt) {
     }
     ASSERT_FALSE(deck);
     EXPECT_EQ(deck.error().display(), "invalid deck state: one deck read exceeds 500000 story snapshots");
-    EXPECT_LT(g_allocations - before, 2 * listings);
+    EXPECT_LT(allocations, 2 * listings);
   }
 }
 

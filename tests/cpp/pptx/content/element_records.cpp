@@ -3,34 +3,9 @@
 // of many unrepresented elements holds once read.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "fixture.hpp"
+#include "heap_count.hpp"
 #include "pptx/content/slide_content.hpp"
-
-namespace {
-
-// Live heap bytes of this test program, counted by the allocation functions
-// below.
-std::size_t live_bytes = 0;
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  auto* block = static_cast<std::size_t*>(std::malloc(n + 16));
-  if (!block) throw std::bad_alloc();
-  *block = n;
-  live_bytes += n;
-  return reinterpret_cast<char*>(block) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - 16);
-  live_bytes -= *block;
-  std::free(block);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -90,10 +65,10 @@ TEST(ElementRecords, ManyEmptyElementsHoldASmallConstantEach) {
   std::string text = "<p:spTree>";
   for (std::size_t i = 0; i < kElements; ++i) text += "<a/>";
   text += "</p:spTree>";
-  const std::size_t before = live_bytes;
+  const std::size_t before = velmora::testing::heap_live_bytes();
   xml::XmlElement tree = velmora::testing::parse_snippet(text);
   ShapeElementLists lists = collect_shape_facts({}, false, {0, 1}, tree);
-  const std::size_t held = live_bytes - before;
+  const std::size_t held = velmora::testing::heap_live_bytes() - before;
   ASSERT_EQ(lists.otherRecords.size(), kElements);
   EXPECT_EQ(lists.otherRecords.back().path,
             (std::vector<std::uint32_t>{0, 1, static_cast<std::uint32_t>(kElements - 1)}));

@@ -2,42 +2,14 @@
 // their size, and packages that load but whose stored form would not read
 // back.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstdlib>
-#include <new>
 #include <utility>
 
 #include "fixture.hpp"
+#include "heap_count.hpp"
 #include "pptx/model/package_json.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/xml/parser.hpp"
-
-// Every allocation of this test program is counted: the heap in use, its
-// peak, and the number of allocations made.
-namespace {
-std::size_t g_heap_now = 0, g_heap_peak = 0, g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) return nullptr;
-  ++g_allocations;
-  g_heap_now += malloc_usable_size(p);
-  g_heap_peak = std::max(g_heap_peak, g_heap_now);
-  return p;
-}
-void* operator new(std::size_t n) {
-  if (void* p = operator new(n, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_heap_now -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
@@ -133,15 +105,7 @@ TEST(HostilePackages, GroupNestingStopsWhereTheStoredJsonStillReadsBack) {
   }
 }
 
-// The peak heap `step` held above what was in use before it, and the
-// allocations it made.
-template <class Step>
-std::pair<std::size_t, std::size_t> heap_use(Step step) {
-  const std::size_t base = g_heap_now, allocations = g_allocations;
-  g_heap_peak = base;
-  step();
-  return {g_heap_peak - base, g_allocations - allocations};
-}
+using velmora::testing::heap_use;
 
 // A part of many empty elements or of many references holds a bounded number
 // of bytes per node while it is parsed and once it is parsed (the input
@@ -160,12 +124,12 @@ TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
     xml += "</r>";
     ParseLimits limits;
     std::optional<xml::XmlElement> root;
-    auto [peak, allocations] = heap_use([&] {
-      ParseBudget budget(limits);
-      auto parsed = xml::parse_xml_part(xml, "ppt/slides/slide1.xml", budget);
-      ASSERT_TRUE(parsed) << parsed.error().display();
-      root = std::move(*parsed);
-    });
+    const std::size_t peak = heap_use([&] {
+                               ParseBudget budget(limits);
+                               auto parsed = xml::parse_xml_part(xml, "ppt/slides/slide1.xml", budget);
+                               ASSERT_TRUE(parsed) << parsed.error().display();
+                               root = std::move(*parsed);
+                             }).peak;
     const std::size_t nodes = kNodes * (c.node == "<b><a/></b>" ? 2 : 1);
     EXPECT_LE(peak / nodes, 88u) << c.name;
     root.reset();
@@ -192,15 +156,15 @@ TEST(HostilePackages, SlideNamedManyTimesIsParsedOnce) {
   };
   const std::vector<std::uint8_t> one = deck_with(1), many = deck_with(101);
   std::size_t slides = 0;
-  auto [peak_one, allocations_one] = heap_use([&] { ASSERT_TRUE(package::load_pptx_package(one, ParseLimits{})); });
-  auto [peak_many, allocations_many] = heap_use([&] {
+  const auto use_one = heap_use([&] { ASSERT_TRUE(package::load_pptx_package(one, ParseLimits{})); });
+  const auto use_many = heap_use([&] {
     auto loaded = package::load_pptx_package(many, ParseLimits{});
     ASSERT_TRUE(loaded) << loaded.error().display();
     slides = loaded->slides.size();
   });
   EXPECT_EQ(slides, 101u);
-  EXPECT_LE((allocations_many - allocations_one) / 100, 40u);
-  EXPECT_LE((peak_many - peak_one) / 100, 400u);
+  EXPECT_LE((use_many.allocations - use_one.allocations) / 100, 40u);
+  EXPECT_LE((use_many.peak - use_one.peak) / 100, 400u);
 
   // Every entry reads as the slide; a write to one entry changes that entry
   // alone, and a copy of the list reads the same.
