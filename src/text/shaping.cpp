@@ -65,10 +65,12 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   // A face without units per em scales every position to zero rather than to
   // infinity.
   const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
-  std::vector<ShapedGlyph> glyphs(count);
+  std::vector<ShapedGlyph> glyphs;
+  glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    glyphs[i] = {infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
-                 static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
+    glyphs.push_back({infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
+                      static_cast<float>(positions[i].x_offset) * scale,
+                      static_cast<float>(positions[i].y_offset) * scale});
   }
   return glyphs;
 }
@@ -139,6 +141,13 @@ std::optional<float> override_advance(const FontWidthMetrics& row, std::string_v
   return static_cast<float>(sum) / 1000.0f * size_px;
 }
 
+// Whether every byte of a text is ASCII; read without a branch per byte.
+bool is_ascii(std::string_view text) {
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
 // Room for n more elements, growing geometrically so that many small appends
 // stay linear.
 template <typename T>
@@ -162,6 +171,8 @@ std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
 }
 
 std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key) {
+  // An empty generation holds nothing: the key's text is not hashed for it.
+  if (generation.entries.empty()) return std::nullopt;
   auto node = generation.entries.extract(key);
   if (node.empty()) return std::nullopt;
   generation.key_bytes = subtract_floor_zero(generation.key_bytes, node.key().key_bytes());
@@ -209,7 +220,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const F
     key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
     ShapingCache& cache = store.shaping_cache();
     auto use = cache.use.take();
-    if (auto it = cache.current.entries.find(*key); it != cache.current.entries.end()) {
+    if (auto it = cache.current.entries.empty() ? cache.current.entries.end() : cache.current.entries.find(*key);
+        it != cache.current.entries.end()) {
       key.reset();
       return it->second;
     }
@@ -297,17 +309,12 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // inside the text that starts a character, and the end of the text. The
   // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
-  // Room for the most the segment can add (a cluster per glyph and one
-  // more), written through pointers and trimmed afterwards.
-  const std::size_t glyph_base = output.glyphs.size();
-  const std::size_t cluster_base = output.clusters.size();
-  grow_for(output.glyphs, glyph_total);
-  grow_for(output.clusters, glyph_total + 1);
-  output.glyphs.resize(glyph_base + glyph_total);
-  output.clusters.resize(cluster_base + glyph_total + 1);
-  PositionedGlyph* const glyph_begin = output.glyphs.data();
-  PositionedGlyph* glyph_out = glyph_begin + glyph_base;
-  ShapedCluster* cluster_out = output.clusters.data() + cluster_base;
+  // Room for the most the segment can add: a cluster per glyph and one more.
+  // Records are appended whole, so nothing is written twice.
+  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
+  std::vector<ShapedCluster>& cluster_list = output.clusters;
+  grow_for(glyph_list, glyph_total);
+  grow_for(cluster_list, glyph_total + 1);
   const std::size_t text_size = text.size();
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
@@ -320,48 +327,9 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     one_to_one =
         c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > glyphs[k - 1].cluster);
   }
-  std::size_t next_glyph = 0;
-  std::size_t o = 0;
-  std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
-  while (o < text_size) {
-    std::size_t first = next_glyph;
-    std::size_t t = text_size;
-    if (one_to_one) {
-      ++next_glyph;
-      if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
-    } else {
-      // The cluster's glyphs are those whose cluster is o; glyphs inside a
-      // character before them are passed over.
-      while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
-      first = next_glyph;
-      while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
-      // The next boundary: the first later glyph cluster that starts a
-      // character, or the end of the text.
-      for (std::size_t k = next_glyph; k < glyph_total; ++k) {
-        const std::size_t c = glyphs[k].cluster;
-        if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
-          t = c;
-          break;
-        }
-      }
-    }
-    ShapedCluster& cluster = *cluster_out++;
-    cluster.text = std::string_view(text.data() + o, t - o);
-    if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
-    cluster.style = &style;
-    cluster.run_index = run_index;
-    cluster.start = start;
-    cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
-    start = cluster.end;
-    cluster.first_glyph = static_cast<std::uint32_t>(glyph_out - glyph_begin);
-    cluster.glyph_count = static_cast<std::uint32_t>(next_glyph - first);
-
-    float pen = 0;
-    for (std::size_t k = first; k < next_glyph; ++k, ++glyph_out) {
-      const ShapedGlyph& g = glyphs[k];
-      *glyph_out = {g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset};
-      pen += g.x_advance;
-    }
+  // The cluster's advance with the width override and letter spacing
+  // applied, and its break flags.
+  const auto finish_cluster = [&](ShapedCluster& cluster, float pen, std::size_t t) {
     float advance = pen;
     if (width_override != nullptr) {
       if (auto table_advance = override_advance(*width_override, cluster.text, size_px)) advance = *table_advance;
@@ -378,10 +346,92 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       cluster.break_after = true;
       cluster.mandatory = next_break->mandatory;
     }
-    o = t;
+  };
+
+  std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
+  if (one_to_one && width_override == nullptr && is_ascii(text)) {
+    // A glyph per cluster and a UTF-16 unit per byte: each glyph's cluster is
+    // its start, and the next glyph's its end. The loop keeps its values in
+    // locals so that they stay in registers.
+    const std::uint32_t first_unit = start;
+    const bool classify = segment.classify_directions;
+    const ResolvedRunStyle* const style_ptr = &style;
+    const char* const text_data = text.data();
+    auto breaks_at = next_break;
+    for (std::size_t k = 0; k < glyph_total; ++k) {
+      const ShapedGlyph g = glyphs[k];
+      const std::size_t o = g.cluster;
+      const std::size_t t = k + 1 < glyph_total ? glyphs[k + 1].cluster : text_size;
+      float advance = 0;
+      advance += g.x_advance;
+      const float floor = -advance;
+      const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
+      const std::size_t end_offset = t + break_base;
+      while (breaks_at != break_end && breaks_at->position < end_offset) ++breaks_at;
+      const bool break_after = breaks_at != break_end && breaks_at->position == end_offset;
+      const std::uint32_t cluster_start = first_unit + static_cast<std::uint32_t>(o);
+      const auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+      glyph_list.push_back({g.glyph_id, cluster_start, 0.0f, g.x_advance, g.x_offset, g.y_offset});
+      ShapedCluster& cluster = cluster_list.emplace_back();
+      cluster.text = std::string_view(text_data + o, t - o);
+      if (classify) cluster.direction = text_direction_class(cluster.text);
+      cluster.style = style_ptr;
+      cluster.run_index = run_index;
+      cluster.first_glyph = first_glyph;
+      cluster.glyph_count = 1;
+      cluster.start = cluster_start;
+      cluster.end = first_unit + static_cast<std::uint32_t>(t);
+      cluster.width = advance + spacing;
+      cluster.spacing = spacing;
+      cluster.break_after = break_after;
+      cluster.mandatory = break_after && breaks_at->mandatory;
+    }
+  } else {
+    std::size_t next_glyph = 0;
+    std::size_t o = 0;
+    while (o < text_size) {
+      std::size_t first = next_glyph;
+      std::size_t t = text_size;
+      if (one_to_one) {
+        ++next_glyph;
+        if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
+      } else {
+        // The cluster's glyphs are those whose cluster is o; glyphs inside a
+        // character before them are passed over.
+        while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
+        first = next_glyph;
+        while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
+        // The next boundary: the first later glyph cluster that starts a
+        // character, or the end of the text.
+        for (std::size_t k = next_glyph; k < glyph_total; ++k) {
+          const std::size_t c = glyphs[k].cluster;
+          if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+            t = c;
+            break;
+          }
+        }
+      }
+      ShapedCluster& cluster = cluster_list.emplace_back();
+      cluster.text = std::string_view(text.data() + o, t - o);
+      if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
+      cluster.style = &style;
+      cluster.run_index = run_index;
+      cluster.start = start;
+      cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+      start = cluster.end;
+      cluster.first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+      cluster.glyph_count = static_cast<std::uint32_t>(next_glyph - first);
+
+      float pen = 0;
+      for (std::size_t k = first; k < next_glyph; ++k) {
+        const ShapedGlyph& g = glyphs[k];
+        glyph_list.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+        pen += g.x_advance;
+      }
+      finish_cluster(cluster, pen, t);
+      o = t;
+    }
   }
-  output.glyphs.resize(static_cast<std::size_t>(glyph_out - glyph_begin));
-  output.clusters.resize(static_cast<std::size_t>(cluster_out - output.clusters.data()));
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};
