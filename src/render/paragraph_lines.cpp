@@ -241,6 +241,10 @@ void mirror_line(TextLine& line) {
   }
 }
 
+std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           std::vector<text::CaretStop>* stops);
+
 // Lays out the clusters [first, end) of a paragraph as one line at y.
 // `widths` is scratch room for the clusters' effective widths, reused from
 // line to line.
@@ -322,23 +326,11 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  // At most one stop per cluster and the first; written through a pointer
-  // and trimmed.
-  line.caret_stops.resize(clusters.size() + 1);
-  text::CaretStop* stop_out = line.caret_stops.data();
-  text::CaretStop last{clusters.front().start, line.x};
-  *stop_out++ = last;
-  float pen = line.x;
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    pen += widths[i];
-    const text::CaretStop stop{clusters[i].end, pen};
-    if (stop != last) {
-      *stop_out++ = stop;
-      last = stop;
-    }
-  }
-  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
-  line.runs = build_glyph_runs(shaped, clusters, widths, line.x, line.baseline, frame.font_scale);
+  // At most one stop per cluster and the first.
+  line.caret_stops.reserve(clusters.size() + 1);
+  line.caret_stops.push_back({clusters.front().start, line.x});
+  line.runs =
+      glyph_runs_and_stops(shaped, clusters, widths, line.x, line.baseline, frame.font_scale, &line.caret_stops);
   if (p.rtl) mirror_line(line);
   return line;
 }
@@ -484,8 +476,16 @@ std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& 
   return text::compute_line_metrics(*face, size_px);
 }
 
-std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
-                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+namespace {
+
+// The glyph runs of a line's clusters from x on the baseline and, when
+// `stops` is given, its caret stops after the first: one pen walks the
+// clusters for both. A line feed is a line's last cluster with width 0, so
+// the runs, which pass over it, and the stops, which count it, see the same
+// pen.
+std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           std::vector<text::CaretStop>* stops) {
   // First the clusters each run takes, so that its text and glyphs are
   // allocated once.
   struct Span {
@@ -495,14 +495,16 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     std::size_t bytes = 0;
   };
   // Kept from call to call so that lines do not allocate it each time.
-  thread_local std::vector<Span> spans;
+  thread_local std::vector<Span> kept_spans;
+  std::vector<Span>& spans = kept_spans;
   spans.clear();
+  const auto is_line_feed = [](const ShapedCluster& c) { return c.text.size() == 1 && c.text.front() == '\n'; };
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const ShapedCluster& c = clusters[i];
-    if (c.text == "\n") continue;
+    if (is_line_feed(c)) continue;
     const text::DirectionClass cls = c.direction;
     bool joins = false;
     if (run_first != nullptr) {
@@ -510,12 +512,11 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
       const ResolvedRunStyle& b = *c.style;
       const bool direction =
           cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral;
-      const bool same_style =
-          &a == &b ||
-          (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
-           a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
-           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color);
-      joins = direction && run_end == c.start && c.spacing == run_first->spacing && same_style;
+      joins = direction && run_end == c.start && c.spacing == run_first->spacing &&
+              (&a == &b ||
+               (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
+                a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
+                a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color));
     }
     if (!joins) {
       spans.push_back({i, i, 0, 0});
@@ -534,7 +535,26 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
   float pen = x;
+  text::CaretStop last{clusters.empty() ? 0u : clusters.front().start, x};
+  // The stops of the clusters [from, to), each at the pen after it.
+  const auto stops_through = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      pen += i < widths.size() ? widths[i] : clusters[i].width;
+      const text::CaretStop stop{clusters[i].end, pen};
+      if (stop != last) {
+        stops->push_back(stop);
+        last = stop;
+      }
+    }
+  };
+  std::size_t done = 0;  // clusters whose pen has been walked
   for (const Span& span : spans) {
+    if (stops != nullptr) {
+      stops_through(done, span.first);
+    } else {
+      // Only line feeds lie between spans, and they are not walked.
+    }
+    done = span.end;
     const ShapedCluster& first = clusters[span.first];
     const ResolvedRunStyle& style = *first.style;
     const float shift = style.baseline_offset * font_scale;
@@ -553,36 +573,56 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     run.text.reserve(span.bytes);
     run.glyphs.resize(span.glyphs);
     text::PositionedGlyph* out = run.glyphs.data();
+    const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
     const float glyph_y = baseline - shift;
     float last_spacing = 0;
+    float run_width = 0;
+    std::uint32_t end = run.start;
     // Neighbouring clusters of one run share one stretch of text: it is
     // appended a stretch at a time.
     const char* stretch = nullptr;
     std::size_t stretch_size = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters[i];
-      if (c.text == "\n") continue;
-      if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
-        stretch_size += c.text.size();
-      } else {
-        if (stretch != nullptr) run.text.append(stretch, stretch_size);
-        stretch = c.text.data();
-        stretch_size = c.text.size();
-      }
-      run.end = c.end;
-      const text::PositionedGlyph* g = shaped.glyphs.data() + c.first_glyph;
-      for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
-        *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
-      }
       const float width = i < widths.size() ? widths[i] : c.width;
-      run.width += width;
+      if (!is_line_feed(c)) {
+        if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
+          stretch_size += c.text.size();
+        } else {
+          if (stretch != nullptr) run.text.append(stretch, stretch_size);
+          stretch = c.text.data();
+          stretch_size = c.text.size();
+        }
+        end = c.end;
+        const text::PositionedGlyph* g = glyph_list + c.first_glyph;
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
+          *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
+        }
+        run_width += width;
+        last_spacing = c.spacing;
+      }
       pen += width;
-      last_spacing = c.spacing;
+      if (stops != nullptr) {
+        const text::CaretStop stop{c.end, pen};
+        if (stop != last) {
+          stops->push_back(stop);
+          last = stop;
+        }
+      }
     }
     if (stretch != nullptr) run.text.append(stretch, stretch_size);
-    run.width -= last_spacing;
+    run.end = end;
+    run.width = run_width - last_spacing;
   }
+  if (stops != nullptr) stops_through(done, clusters.size());
   return runs;
+}
+
+}  // namespace
+
+std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+  return glyph_runs_and_stops(shaped, clusters, widths, x, baseline, font_scale, nullptr);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,
