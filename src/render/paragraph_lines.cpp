@@ -243,7 +243,7 @@ void mirror_line(TextLine& line) {
 
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                            std::span<const float> widths, float x, float baseline, float font_scale,
-                                           std::vector<text::CaretStop>* stops);
+                                           text::CaretStop** stops);
 
 // Lays out the clusters [first, end) of a paragraph as one line at y.
 // `widths` is scratch room for the clusters' effective widths, reused from
@@ -326,11 +326,13 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  // At most one stop per cluster and the first.
-  line.caret_stops.reserve(clusters.size() + 1);
-  line.caret_stops.push_back({clusters.front().start, line.x});
-  line.runs =
-      glyph_runs_and_stops(shaped, clusters, widths, line.x, line.baseline, frame.font_scale, &line.caret_stops);
+  // At most one stop per cluster and the first; written through a pointer
+  // and trimmed.
+  line.caret_stops.resize(clusters.size() + 1);
+  text::CaretStop* stop_out = line.caret_stops.data();
+  *stop_out++ = {clusters.front().start, line.x};
+  line.runs = glyph_runs_and_stops(shaped, clusters, widths, line.x, line.baseline, frame.font_scale, &stop_out);
+  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
   if (p.rtl) mirror_line(line);
   return line;
 }
@@ -479,13 +481,14 @@ std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& 
 namespace {
 
 // The glyph runs of a line's clusters from x on the baseline and, when
-// `stops` is given, its caret stops after the first: one pen walks the
+// `stops` is given, its caret stops after the first, written on through the
+// pointer it points to (with room for one per cluster): one pen walks the
 // clusters for both. A line feed is a line's last cluster with width 0, so
 // the runs, which pass over it, and the stops, which count it, see the same
 // pen.
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                            std::span<const float> widths, float x, float baseline, float font_scale,
-                                           std::vector<text::CaretStop>* stops) {
+                                           text::CaretStop** stops) {
   // First the clusters each run takes, so that its text and glyphs are
   // allocated once.
   struct Span {
@@ -536,24 +539,22 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   runs.reserve(spans.size());
   float pen = x;
   text::CaretStop last{clusters.empty() ? 0u : clusters.front().start, x};
+  text::CaretStop* stop_out = stops != nullptr ? *stops : nullptr;
   // The stops of the clusters [from, to), each at the pen after it.
   const auto stops_through = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       pen += i < widths.size() ? widths[i] : clusters[i].width;
       const text::CaretStop stop{clusters[i].end, pen};
       if (stop != last) {
-        stops->push_back(stop);
+        *stop_out++ = stop;
         last = stop;
       }
     }
   };
   std::size_t done = 0;  // clusters whose pen has been walked
   for (const Span& span : spans) {
-    if (stops != nullptr) {
-      stops_through(done, span.first);
-    } else {
-      // Only line feeds lie between spans, and they are not walked.
-    }
+    // Only line feeds lie between spans; without stops they are not walked.
+    if (stops != nullptr) stops_through(done, span.first);
     done = span.end;
     const ShapedCluster& first = clusters[span.first];
     const ResolvedRunStyle& style = *first.style;
@@ -605,7 +606,7 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
       if (stops != nullptr) {
         const text::CaretStop stop{c.end, pen};
         if (stop != last) {
-          stops->push_back(stop);
+          *stop_out++ = stop;
           last = stop;
         }
       }
@@ -614,7 +615,10 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.end = end;
     run.width = run_width - last_spacing;
   }
-  if (stops != nullptr) stops_through(done, clusters.size());
+  if (stops != nullptr) {
+    stops_through(done, clusters.size());
+    *stops = stop_out;
+  }
   return runs;
 }
 
