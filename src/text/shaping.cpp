@@ -148,6 +148,82 @@ bool is_ascii(std::string_view text) {
   return bits < 0x80;
 }
 
+// The UTF-16 units of the characters from byte `from` to byte `to` of a
+// text, both character boundaries, as Utf16Counter counts them: a single
+// well-formed character of up to three bytes is one unit.
+std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t to) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t length = to - from;
+  if (length == 1 && s[from] < 0x80) return 1;
+  if ((length == 2 || length == 3) && well_formed_bmp_sequence(s, from, text.size()) == length) return 1;
+  // Counting from a boundary gives what counting on from the text's start
+  // gives there.
+  return Utf16Counter(text.substr(from)).units_before(length);
+}
+
+// A segment whose glyphs each start a cluster of their own, in order.
+struct OneToOneCut {
+  const ShapedGlyph* glyphs;
+  std::size_t glyph_total;
+  std::string_view text;
+  const ResolvedRunStyle* style;
+  std::uint32_t run_index;
+  std::uint32_t first_unit;   // the UTF-16 story offset of the segment's start
+  std::string_view run_text;  // the run's text, which the segment is a slice of
+  std::size_t segment_start;  // the segment's byte offset in the run's text
+  float spacing_px;
+  std::size_t break_base;
+  const BreakOpportunity* next_break;  // the first opportunity at or after the segment
+  const BreakOpportunity* break_end;
+  bool classify_directions;
+};
+
+// A cluster per glyph, each glyph's cluster its start and the next one's its
+// end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut
+// so that the loop's few values stay in registers.
+template <bool kAscii>
+[[gnu::noinline]] void cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
+  const std::size_t n = cut.glyph_total;
+  std::vector<ShapedCluster>& clusters = output.clusters;
+  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
+  clusters.reserve(clusters.size() + n);
+  glyph_list.reserve(glyph_list.size() + n);
+  const ShapedGlyph* const glyphs = cut.glyphs;
+  const char* const text = cut.text.data();
+  const std::size_t text_size = cut.text.size();
+  const std::uint32_t first_unit = cut.first_unit;
+  const float spacing_px = cut.spacing_px;
+  const std::size_t break_base = cut.break_base;
+  const BreakOpportunity* next_break = cut.next_break;
+  const BreakOpportunity* const break_end = cut.break_end;
+  auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+  std::uint32_t start = first_unit;
+  for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
+    const ShapedGlyph& g = glyphs[k];
+    const std::size_t o = g.cluster;
+    const std::size_t t = k + 1 < n ? glyphs[k + 1].cluster : text_size;
+    float advance = 0;
+    advance += g.x_advance;
+    // As in the general cut: the larger of the spacing and -advance, the
+    // spacing when that is NaN.
+    const float floor = -advance;
+    const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
+    const std::size_t end_offset = t + break_base;
+    while (next_break != break_end && next_break->position < end_offset) ++next_break;
+    const bool break_after = next_break != break_end && next_break->position == end_offset;
+    const std::uint32_t end = kAscii
+                                  ? first_unit + static_cast<std::uint32_t>(t)
+                                  : start + units_between(cut.run_text, cut.segment_start + o, cut.segment_start + t);
+    const std::string_view cluster_text(text + o, t - o);
+    glyph_list.emplace_back(g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset);
+    // Each record is built in place, field by field in declaration order.
+    clusters.emplace_back(cluster_text, cut.style, cut.run_index, first_glyph, 1u, start, end, advance + spacing,
+                          spacing, break_after, break_after && next_break->mandatory, false,
+                          cut.classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral);
+    start = end;
+  }
+}
+
 // Room for n more elements, growing geometrically so that many small appends
 // stay linear.
 template <typename T>
@@ -349,42 +425,25 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   };
 
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
-  if (one_to_one && width_override == nullptr && is_ascii(text)) {
-    // A glyph per cluster and a UTF-16 unit per byte: each glyph's cluster is
-    // its start, and the next glyph's its end. The loop keeps its values in
-    // locals so that they stay in registers.
-    const std::uint32_t first_unit = start;
-    const bool classify = segment.classify_directions;
-    const ResolvedRunStyle* const style_ptr = &style;
-    const char* const text_data = text.data();
-    auto breaks_at = next_break;
-    for (std::size_t k = 0; k < glyph_total; ++k) {
-      const ShapedGlyph g = glyphs[k];
-      const std::size_t o = g.cluster;
-      const std::size_t t = k + 1 < glyph_total ? glyphs[k + 1].cluster : text_size;
-      float advance = 0;
-      advance += g.x_advance;
-      const float floor = -advance;
-      const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
-      const std::size_t end_offset = t + break_base;
-      while (breaks_at != break_end && breaks_at->position < end_offset) ++breaks_at;
-      const bool break_after = breaks_at != break_end && breaks_at->position == end_offset;
-      const std::uint32_t cluster_start = first_unit + static_cast<std::uint32_t>(o);
-      const auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
-      glyph_list.push_back({g.glyph_id, cluster_start, 0.0f, g.x_advance, g.x_offset, g.y_offset});
-      ShapedCluster& cluster = cluster_list.emplace_back();
-      cluster.text = std::string_view(text_data + o, t - o);
-      if (classify) cluster.direction = text_direction_class(cluster.text);
-      cluster.style = style_ptr;
-      cluster.run_index = run_index;
-      cluster.first_glyph = first_glyph;
-      cluster.glyph_count = 1;
-      cluster.start = cluster_start;
-      cluster.end = first_unit + static_cast<std::uint32_t>(t);
-      cluster.width = advance + spacing;
-      cluster.spacing = spacing;
-      cluster.break_after = break_after;
-      cluster.mandatory = break_after && breaks_at->mandatory;
+  if (one_to_one && width_override == nullptr) {
+    const BreakOpportunity* const breaks = segment.breaks.data();
+    const OneToOneCut cut{glyphs,
+                          glyph_total,
+                          text,
+                          &style,
+                          run_index,
+                          start,
+                          segment.run_text,
+                          segment.segment_start,
+                          spacing_px,
+                          break_base,
+                          breaks + (next_break - segment.breaks.begin()),
+                          breaks + segment.breaks.size(),
+                          segment.classify_directions};
+    if (is_ascii(text)) {
+      cut_one_to_one<true>(cut, output);
+    } else {
+      cut_one_to_one<false>(cut, output);
     }
   } else {
     std::size_t next_glyph = 0;
