@@ -294,7 +294,13 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
   widths.resize(clusters.size());
-  for (std::size_t i = 0; i < visible; ++i) widths[i] = clusters[i].width;
+  // The width is summed as the widths are written; the zeros after them
+  // change no sum that starts at +0.
+  float width = 0;
+  for (std::size_t i = 0; i < visible; ++i) {
+    widths[i] = clusters[i].width;
+    width += widths[i];
+  }
   std::fill(widths.begin() + static_cast<std::ptrdiff_t>(visible), widths.end(), 0.0f);
 
   const float offset = first_line ? frame.first_line_offset : 0.0f;
@@ -312,10 +318,10 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
       for (std::size_t i = 0; i + 1 < visible; ++i) {
         if (clusters[i].break_after) widths[i] += share;
       }
+      width = 0;
+      for (float w : widths) width += w;
     }
   }
-  float width = 0;
-  for (float w : widths) width += w;
   width -= trailing_spacing;
   line.width = width;
 
