@@ -357,19 +357,29 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // else is sorted.
   const ShapedGlyph* glyphs = shaped->data();
   const std::size_t glyph_total = shaped->size();
-  std::vector<ShapedGlyph> reordered;
+  // The reordered glyphs are kept by the thread from call to call while they
+  // are few, so that right-to-left runs do not each allocate them.
+  thread_local std::vector<ShapedGlyph> kept_reordered;
+  std::vector<ShapedGlyph>& reordered = kept_reordered;
+  struct Release {
+    std::vector<ShapedGlyph>& list;
+    ~Release() {
+      if (list.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(list);
+    }
+  } release{reordered};
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
   if (!std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
-    reordered.reserve(glyph_total);
     if (std::is_sorted(shaped->rbegin(), shaped->rend(), cluster_less)) {
+      reordered.resize(glyph_total);
+      ShapedGlyph* out = reordered.data();
       for (std::size_t end = glyph_total; end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && glyphs[begin - 1].cluster == glyphs[end - 1].cluster) --begin;
-        reordered.insert(reordered.end(), glyphs + begin, glyphs + end);
+        for (std::size_t k = begin; k < end; ++k) *out++ = glyphs[k];
         end = begin;
       }
     } else {
-      reordered = *shaped;
+      reordered.assign(shaped->begin(), shaped->end());
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
