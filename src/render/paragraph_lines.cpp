@@ -511,6 +511,8 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;
+  // The open span is counted in locals and stored when the next one opens.
+  Span open;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const ShapedCluster& c = clusters[i];
     if (is_line_feed(c)) continue;
@@ -528,18 +530,19 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
                 a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color));
     }
     if (!joins) {
-      spans.push_back({i, i, 0, 0});
+      if (run_first != nullptr) spans.push_back(open);
+      open = {i, i, 0, 0};
       run_first = &c;
       run_class = cls;
     } else if (run_class == text::DirectionClass::Neutral) {
       run_class = cls;
     }
-    Span& span = spans.back();
-    span.end = i + 1;
-    span.glyphs += c.glyph_count;
-    span.bytes += c.text.size();
+    open.end = i + 1;
+    open.glyphs += c.glyph_count;
+    open.bytes += c.text.size();
     run_end = c.end;
   }
+  if (run_first != nullptr) spans.push_back(open);
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
