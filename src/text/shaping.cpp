@@ -367,8 +367,22 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       if (list.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(list);
     }
   } release{reordered};
+  // Most text gives one glyph per cluster, every glyph cluster starting a
+  // character: then each glyph makes one cluster that ends where the next
+  // glyph's begins, and no search for boundaries is needed. Such glyphs are
+  // in cluster order already, so the test comes before any reordering.
+  const std::size_t text_size = text.size();
+  const auto is_one_to_one = [&](const ShapedGlyph* list) {
+    bool one = glyph_total > 0 && list[0].cluster == 0;
+    for (std::size_t k = 0; one && k < glyph_total; ++k) {
+      const std::size_t c = list[k].cluster;
+      one = c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > list[k - 1].cluster);
+    }
+    return one;
+  };
+  bool one_to_one = is_one_to_one(glyphs);
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
-  if (!std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
+  if (!one_to_one && !std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
     if (std::is_sorted(shaped->rbegin(), shaped->rend(), cluster_less)) {
       reordered.resize(glyph_total);
       ShapedGlyph* out = reordered.data();
@@ -383,6 +397,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
+    one_to_one = is_one_to_one(glyphs);
   }
 
   // The opportunities from the segment's start on, met in ascending order.
@@ -401,18 +416,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   std::vector<ShapedCluster>& cluster_list = output.clusters;
   grow_for(glyph_list, glyph_total);
   grow_for(cluster_list, glyph_total + 1);
-  const std::size_t text_size = text.size();
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
-  // Most text gives one glyph per cluster, every glyph cluster starting a
-  // character: then each glyph makes one cluster that ends where the next
-  // glyph's begins, and no search for boundaries is needed.
-  bool one_to_one = glyph_total > 0 && glyphs[0].cluster == 0;
-  for (std::size_t k = 0; one_to_one && k < glyph_total; ++k) {
-    const std::size_t c = glyphs[k].cluster;
-    one_to_one =
-        c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > glyphs[k - 1].cluster);
-  }
   // The cluster's advance with the width override and letter spacing
   // applied, and its break flags.
   const auto finish_cluster = [&](ShapedCluster& cluster, float pen, std::size_t t) {
