@@ -241,6 +241,10 @@ void mirror_line(TextLine& line) {
   }
 }
 
+std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           text::CaretStop** stops);
+
 // Lays out the clusters [first, end) of a paragraph as one line at y.
 // `widths` is scratch room for the clusters' effective widths, reused from
 // line to line.
@@ -290,7 +294,13 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
   widths.resize(clusters.size());
-  for (std::size_t i = 0; i < visible; ++i) widths[i] = clusters[i].width;
+  // The width is summed as the widths are written; the zeros after them
+  // change no sum that starts at +0.
+  float width = 0;
+  for (std::size_t i = 0; i < visible; ++i) {
+    widths[i] = clusters[i].width;
+    width += widths[i];
+  }
   std::fill(widths.begin() + static_cast<std::ptrdiff_t>(visible), widths.end(), 0.0f);
 
   const float offset = first_line ? frame.first_line_offset : 0.0f;
@@ -308,10 +318,10 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
       for (std::size_t i = 0; i + 1 < visible; ++i) {
         if (clusters[i].break_after) widths[i] += share;
       }
+      width = 0;
+      for (float w : widths) width += w;
     }
   }
-  float width = 0;
-  for (float w : widths) width += w;
   width -= trailing_spacing;
   line.width = width;
 
@@ -326,19 +336,9 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   // and trimmed.
   line.caret_stops.resize(clusters.size() + 1);
   text::CaretStop* stop_out = line.caret_stops.data();
-  text::CaretStop last{clusters.front().start, line.x};
-  *stop_out++ = last;
-  float pen = line.x;
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    pen += widths[i];
-    const text::CaretStop stop{clusters[i].end, pen};
-    if (stop != last) {
-      *stop_out++ = stop;
-      last = stop;
-    }
-  }
+  *stop_out++ = {clusters.front().start, line.x};
+  line.runs = glyph_runs_and_stops(shaped, clusters, widths, line.x, line.baseline, frame.font_scale, &stop_out);
   line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
-  line.runs = build_glyph_runs(shaped, clusters, widths, line.x, line.baseline, frame.font_scale);
   if (p.rtl) mirror_line(line);
   return line;
 }
@@ -484,8 +484,17 @@ std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& 
   return text::compute_line_metrics(*face, size_px);
 }
 
-std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
-                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+namespace {
+
+// The glyph runs of a line's clusters from x on the baseline and, when
+// `stops` is given, its caret stops after the first, written on through the
+// pointer it points to (with room for one per cluster): one pen walks the
+// clusters for both. A line feed is a line's last cluster with width 0, so
+// the runs, which pass over it, and the stops, which count it, see the same
+// pen.
+std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           text::CaretStop** stops) {
   // First the clusters each run takes, so that its text and glyphs are
   // allocated once.
   struct Span {
@@ -495,14 +504,18 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     std::size_t bytes = 0;
   };
   // Kept from call to call so that lines do not allocate it each time.
-  thread_local std::vector<Span> spans;
+  thread_local std::vector<Span> kept_spans;
+  std::vector<Span>& spans = kept_spans;
   spans.clear();
+  const auto is_line_feed = [](const ShapedCluster& c) { return c.text.size() == 1 && c.text.front() == '\n'; };
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;
+  // The open span is counted in locals and stored when the next one opens.
+  Span open;
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const ShapedCluster& c = clusters[i];
-    if (c.text == "\n") continue;
+    if (is_line_feed(c)) continue;
     const text::DirectionClass cls = c.direction;
     bool joins = false;
     if (run_first != nullptr) {
@@ -510,31 +523,48 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
       const ResolvedRunStyle& b = *c.style;
       const bool direction =
           cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral;
-      const bool same_style =
-          &a == &b ||
-          (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
-           a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
-           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color);
-      joins = direction && run_end == c.start && c.spacing == run_first->spacing && same_style;
+      joins = direction && run_end == c.start && c.spacing == run_first->spacing &&
+              (&a == &b ||
+               (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
+                a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
+                a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color));
     }
     if (!joins) {
-      spans.push_back({i, i, 0, 0});
+      if (run_first != nullptr) spans.push_back(open);
+      open = {i, i, 0, 0};
       run_first = &c;
       run_class = cls;
     } else if (run_class == text::DirectionClass::Neutral) {
       run_class = cls;
     }
-    Span& span = spans.back();
-    span.end = i + 1;
-    span.glyphs += c.glyph_count;
-    span.bytes += c.text.size();
+    open.end = i + 1;
+    open.glyphs += c.glyph_count;
+    open.bytes += c.text.size();
     run_end = c.end;
   }
+  if (run_first != nullptr) spans.push_back(open);
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
   float pen = x;
+  text::CaretStop last{clusters.empty() ? 0u : clusters.front().start, x};
+  text::CaretStop* stop_out = stops != nullptr ? *stops : nullptr;
+  // The stops of the clusters [from, to), each at the pen after it.
+  const auto stops_through = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      pen += i < widths.size() ? widths[i] : clusters[i].width;
+      const text::CaretStop stop{clusters[i].end, pen};
+      if (stop != last) {
+        *stop_out++ = stop;
+        last = stop;
+      }
+    }
+  };
+  std::size_t done = 0;  // clusters whose pen has been walked
   for (const Span& span : spans) {
+    // Only line feeds lie between spans; without stops they are not walked.
+    if (stops != nullptr) stops_through(done, span.first);
+    done = span.end;
     const ShapedCluster& first = clusters[span.first];
     const ResolvedRunStyle& style = *first.style;
     const float shift = style.baseline_offset * font_scale;
@@ -553,36 +583,59 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
     run.text.reserve(span.bytes);
     run.glyphs.resize(span.glyphs);
     text::PositionedGlyph* out = run.glyphs.data();
+    const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
     const float glyph_y = baseline - shift;
     float last_spacing = 0;
+    float run_width = 0;
+    std::uint32_t end = run.start;
     // Neighbouring clusters of one run share one stretch of text: it is
     // appended a stretch at a time.
     const char* stretch = nullptr;
     std::size_t stretch_size = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters[i];
-      if (c.text == "\n") continue;
-      if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
-        stretch_size += c.text.size();
-      } else {
-        if (stretch != nullptr) run.text.append(stretch, stretch_size);
-        stretch = c.text.data();
-        stretch_size = c.text.size();
-      }
-      run.end = c.end;
-      const text::PositionedGlyph* g = shaped.glyphs.data() + c.first_glyph;
-      for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
-        *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
-      }
       const float width = i < widths.size() ? widths[i] : c.width;
-      run.width += width;
+      if (!is_line_feed(c)) {
+        if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
+          stretch_size += c.text.size();
+        } else {
+          if (stretch != nullptr) run.text.append(stretch, stretch_size);
+          stretch = c.text.data();
+          stretch_size = c.text.size();
+        }
+        end = c.end;
+        const text::PositionedGlyph* g = glyph_list + c.first_glyph;
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
+          *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
+        }
+        run_width += width;
+        last_spacing = c.spacing;
+      }
       pen += width;
-      last_spacing = c.spacing;
+      if (stops != nullptr) {
+        const text::CaretStop stop{c.end, pen};
+        if (stop != last) {
+          *stop_out++ = stop;
+          last = stop;
+        }
+      }
     }
     if (stretch != nullptr) run.text.append(stretch, stretch_size);
-    run.width -= last_spacing;
+    run.end = end;
+    run.width = run_width - last_spacing;
+  }
+  if (stops != nullptr) {
+    stops_through(done, clusters.size());
+    *stops = stop_out;
   }
   return runs;
+}
+
+}  // namespace
+
+std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+  return glyph_runs_and_stops(shaped, clusters, widths, x, baseline, font_scale, nullptr);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,

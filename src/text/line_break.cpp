@@ -54,6 +54,20 @@ bool listed(std::span<const char32_t> list, const KanaBits& kana, char32_t c) {
   return std::binary_search(list.begin(), list.end(), c);
 }
 
+// The members of a list as bits over the Basic Multilingual Plane, where all
+// of them lie, for loops that ask about every character.
+using PlaneBits = std::array<std::uint64_t, 0x10000 / 64>;
+static_assert(std::ranges::all_of(kNoBreakAfter, [](char32_t c) { return c <= 0xFFFF; }) &&
+              std::ranges::all_of(kNoBreakBefore, [](char32_t c) { return c <= 0xFFFF; }));
+constexpr PlaneBits plane_bits(std::span<const char32_t> list) {
+  PlaneBits bits{};
+  for (const char32_t c : list) bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+  return bits;
+}
+constexpr PlaneBits kNoBreakAfterPlane = plane_bits(kNoBreakAfter);
+constexpr PlaneBits kNoBreakBeforePlane = plane_bits(kNoBreakBefore);
+constexpr bool plane_listed(const PlaneBits& bits, char32_t c) { return ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
+
 char32_t code_point_before(std::string_view text, std::size_t position) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   auto at = static_cast<std::int32_t>(position);
@@ -137,7 +151,7 @@ bool allowed_between(char32_t before, char32_t after) {
   return !listed(kNoBreakAfter, kNoBreakAfterKana, before) && !listed(kNoBreakBefore, kNoBreakBeforeKana, after);
 }
 
-bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {
+constexpr bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {
   using enum LineBreakClass;
   switch (next) {
     case CL:
@@ -157,7 +171,7 @@ bool breaks_after_spaces(LineBreakClass before_spaces, LineBreakClass next) {
 
 // Whether the Unicode rules allow a break between two neighbours that are not
 // spaces; `earlier` is the class before `a` (Other at the start).
-bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) {
+constexpr bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) {
   using enum LineBreakClass;
   switch (b) {
     case CL:
@@ -196,6 +210,31 @@ bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBreakClass b) 
   return true;
 }
 
+// The two rules above for every pair of classes, read from tables in the hot
+// loop; the rule after a hyphen also reads the class before it and is not
+// tabled.
+constexpr std::size_t kClasses = static_cast<std::size_t>(LineBreakClass::SP) + 1;
+using PairTable = std::array<std::array<bool, kClasses>, kClasses>;
+constexpr PairTable kBreaksAfterSpaces = [] {
+  PairTable table{};
+  for (std::size_t a = 0; a < kClasses; ++a) {
+    for (std::size_t b = 0; b < kClasses; ++b) {
+      table[a][b] = breaks_after_spaces(static_cast<LineBreakClass>(a), static_cast<LineBreakClass>(b));
+    }
+  }
+  return table;
+}();
+constexpr PairTable kBreaksBetween = [] {
+  PairTable table{};
+  for (std::size_t a = 0; a < kClasses; ++a) {
+    for (std::size_t b = 0; b < kClasses; ++b) {
+      table[a][b] =
+          breaks_between(LineBreakClass::Other, static_cast<LineBreakClass>(a), static_cast<LineBreakClass>(b));
+    }
+  }
+  return table;
+}();
+
 // The same opportunities as the line iterator's for texts of the common
 // classes, found from the classes of neighbouring characters alone; nothing
 // when a character of another class, or a pair whose rule depends on more
@@ -211,33 +250,50 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
   const PropertyReader properties;
   std::vector<BreakOpportunity> found;
   found.reserve(text.size() / 3 + 1);
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
   LineBreakClass earlier = Other;        // the class before `previous`
   LineBreakClass previous = Other;       // the class of the last character
   LineBreakClass before_spaces = Other;  // the last class that is not SP
-  char32_t previous_char = 0;
-  for (std::size_t i = 0; i < text.size();) {
+  bool previous_no_break_after = false;  // the last character is in kNoBreakAfter
+  for (std::size_t i = 0; i < size;) {
     const std::size_t at = i;
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
+    const std::uint8_t byte = s[i];
+    char32_t c = byte;
+    if (byte < 0x80) {
+      ++i;
+    } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+      // A three-byte sequence with no overlong or surrogate form to rule out.
+      c = (char32_t{byte & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
+      i += 3;
+    } else {
+      c = next_code_point(text, i);
+    }
     const LineBreakClass cls = byte < 0x80 ? ascii[byte] : properties.line_break_class(c);
     if (cls == Other) return std::nullopt;
     if (at > 0 && cls != SP) {
       bool breaks = false;
       if (previous == SP) {
-        breaks = breaks_after_spaces(before_spaces, cls);
+        breaks = kBreaksAfterSpaces[static_cast<std::size_t>(before_spaces)][static_cast<std::size_t>(cls)];
       } else {
         // A number after a separator, and a hyphen that starts a word, take
         // more context than two neighbours: the iterator decides.
         if (cls == NU && (previous == IS || previous == SY)) return std::nullopt;
-        if (previous == HY && (earlier == Other || earlier == SP)) return std::nullopt;
-        breaks = breaks_between(earlier, previous, cls);
+        if (previous == HY) {
+          if (earlier == Other || earlier == SP) return std::nullopt;
+          breaks = breaks_between(earlier, previous, cls);
+        } else {
+          breaks = kBreaksBetween[static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
+        }
       }
-      if (breaks && allowed_between(previous_char, c)) found.push_back({at, false});
+      // Every character here is of the plane, where the lists lie.
+      if (breaks && !previous_no_break_after && !plane_listed(kNoBreakBeforePlane, c)) found.push_back({at, false});
     }
     if (cls != SP) before_spaces = cls;
     earlier = previous;
     previous = cls;
-    previous_char = c;
+    previous_no_break_after = plane_listed(kNoBreakAfterPlane, c);
   }
   return found;
 }

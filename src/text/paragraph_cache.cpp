@@ -9,26 +9,41 @@ namespace {
 static_assert(std::is_trivially_copyable_v<PositionedGlyph> && std::is_trivially_copyable_v<CaretStop>);
 
 // Writes records into a flat image: numbers and arrays of plain records by
-// their bytes, strings and lists with their length first.
+// their bytes, strings and lists with their length first. The image is sized
+// beforehand for at least what is written and trimmed by finish(), so that
+// each record is a plain copy.
 class ImageWriter {
  public:
-  explicit ImageWriter(std::string& out) : out_(out) {}
+  ImageWriter(std::string& out, std::size_t capacity) : out_(out) {
+    out_.resize(capacity);
+    at_ = out_.data();
+  }
+  ImageWriter(const ImageWriter&) = delete;
+  ImageWriter& operator=(const ImageWriter&) = delete;
+
+  // Trims the image to what was written.
+  void finish() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
   template <typename T>
   void value(const T& v) {
-    out_.append(reinterpret_cast<const char*>(&v), sizeof(T));
+    std::memcpy(at_, &v, sizeof(T));
+    at_ += sizeof(T);
   }
   template <typename T>
   void list(const std::vector<T>& v) {
     value(std::uint64_t{v.size()});
-    out_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+    if (!v.empty()) std::memcpy(at_, v.data(), v.size() * sizeof(T));
+    at_ += v.size() * sizeof(T);
   }
   void text(const std::string& v) {
     value(std::uint64_t{v.size()});
-    out_.append(v);
+    if (!v.empty()) std::memcpy(at_, v.data(), v.size());
+    at_ += v.size();
   }
 
  private:
   std::string& out_;
+  char* at_ = nullptr;
 };
 
 // Reads what ImageWriter wrote, in the same order.
@@ -68,8 +83,7 @@ std::string image_of(const ParagraphLayoutResult& result) {
     }
   }
   std::string image;
-  image.reserve(bytes);
-  ImageWriter w(image);
+  ImageWriter w(image, bytes);
   w.value(result.content_height);
   w.value(std::uint64_t{result.lines.size()});
   for (const TextLine& line : result.lines) {
@@ -100,6 +114,7 @@ std::string image_of(const ParagraphLayoutResult& result) {
       w.value(run.underline);
     }
   }
+  w.finish();
   return image;
 }
 

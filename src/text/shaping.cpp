@@ -65,10 +65,12 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   // A face without units per em scales every position to zero rather than to
   // infinity.
   const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
-  std::vector<ShapedGlyph> glyphs(count);
+  std::vector<ShapedGlyph> glyphs;
+  glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    glyphs[i] = {infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
-                 static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
+    glyphs.push_back({infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
+                      static_cast<float>(positions[i].x_offset) * scale,
+                      static_cast<float>(positions[i].y_offset) * scale});
   }
   return glyphs;
 }
@@ -139,6 +141,89 @@ std::optional<float> override_advance(const FontWidthMetrics& row, std::string_v
   return static_cast<float>(sum) / 1000.0f * size_px;
 }
 
+// Whether every byte of a text is ASCII; read without a branch per byte.
+bool is_ascii(std::string_view text) {
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
+// The UTF-16 units of the characters from byte `from` to byte `to` of a
+// text, both character boundaries, as Utf16Counter counts them: a single
+// well-formed character of up to three bytes is one unit.
+std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t to) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t length = to - from;
+  if (length == 1 && s[from] < 0x80) return 1;
+  if ((length == 2 || length == 3) && well_formed_bmp_sequence(s, from, text.size()) == length) return 1;
+  // Counting from a boundary gives what counting on from the text's start
+  // gives there.
+  return Utf16Counter(text.substr(from)).units_before(length);
+}
+
+// A segment whose glyphs each start a cluster of their own, in order.
+struct OneToOneCut {
+  const ShapedGlyph* glyphs;
+  std::size_t glyph_total;
+  std::string_view text;
+  const ResolvedRunStyle* style;
+  std::uint32_t run_index;
+  std::uint32_t first_unit;   // the UTF-16 story offset of the segment's start
+  std::string_view run_text;  // the run's text, which the segment is a slice of
+  std::size_t segment_start;  // the segment's byte offset in the run's text
+  float spacing_px;
+  std::size_t break_base;
+  const BreakOpportunity* next_break;  // the first opportunity at or after the segment
+  const BreakOpportunity* break_end;
+  bool classify_directions;
+};
+
+// A cluster per glyph, each glyph's cluster its start and the next one's its
+// end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut
+// so that the loop's few values stay in registers.
+template <bool kAscii>
+[[gnu::noinline]] void cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
+  const std::size_t n = cut.glyph_total;
+  std::vector<ShapedCluster>& clusters = output.clusters;
+  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
+  clusters.reserve(clusters.size() + n);
+  glyph_list.reserve(glyph_list.size() + n);
+  const ShapedGlyph* const glyphs = cut.glyphs;
+  const char* const text = cut.text.data();
+  const std::size_t text_size = cut.text.size();
+  const std::uint32_t first_unit = cut.first_unit;
+  const float spacing_px = cut.spacing_px;
+  const std::size_t break_base = cut.break_base;
+  const BreakOpportunity* next_break = cut.next_break;
+  const BreakOpportunity* const break_end = cut.break_end;
+  auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+  std::uint32_t start = first_unit;
+  for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
+    const ShapedGlyph& g = glyphs[k];
+    const std::size_t o = g.cluster;
+    const std::size_t t = k + 1 < n ? glyphs[k + 1].cluster : text_size;
+    float advance = 0;
+    advance += g.x_advance;
+    // As in the general cut: the larger of the spacing and -advance, the
+    // spacing when that is NaN.
+    const float floor = -advance;
+    const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
+    const std::size_t end_offset = t + break_base;
+    while (next_break != break_end && next_break->position < end_offset) ++next_break;
+    const bool break_after = next_break != break_end && next_break->position == end_offset;
+    const std::uint32_t end = kAscii
+                                  ? first_unit + static_cast<std::uint32_t>(t)
+                                  : start + units_between(cut.run_text, cut.segment_start + o, cut.segment_start + t);
+    const std::string_view cluster_text(text + o, t - o);
+    glyph_list.emplace_back(g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset);
+    // Each record is built in place, field by field in declaration order.
+    clusters.emplace_back(cluster_text, cut.style, cut.run_index, first_glyph, 1u, start, end, advance + spacing,
+                          spacing, break_after, break_after && next_break->mandatory, false,
+                          cut.classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral);
+    start = end;
+  }
+}
+
 // Room for n more elements, growing geometrically so that many small appends
 // stay linear.
 template <typename T>
@@ -162,6 +247,8 @@ std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
 }
 
 std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key) {
+  // An empty generation holds nothing: the key's text is not hashed for it.
+  if (generation.entries.empty()) return std::nullopt;
   auto node = generation.entries.extract(key);
   if (node.empty()) return std::nullopt;
   generation.key_bytes = subtract_floor_zero(generation.key_bytes, node.key().key_bytes());
@@ -209,7 +296,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const F
     key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
     ShapingCache& cache = store.shaping_cache();
     auto use = cache.use.take();
-    if (auto it = cache.current.entries.find(*key); it != cache.current.entries.end()) {
+    if (auto it = cache.current.entries.empty() ? cache.current.entries.end() : cache.current.entries.find(*key);
+        it != cache.current.entries.end()) {
       key.reset();
       return it->second;
     }
@@ -269,22 +357,47 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // else is sorted.
   const ShapedGlyph* glyphs = shaped->data();
   const std::size_t glyph_total = shaped->size();
-  std::vector<ShapedGlyph> reordered;
+  // The reordered glyphs are kept by the thread from call to call while they
+  // are few, so that right-to-left runs do not each allocate them.
+  thread_local std::vector<ShapedGlyph> kept_reordered;
+  std::vector<ShapedGlyph>& reordered = kept_reordered;
+  struct Release {
+    std::vector<ShapedGlyph>& list;
+    ~Release() {
+      if (list.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(list);
+    }
+  } release{reordered};
+  // Most text gives one glyph per cluster, every glyph cluster starting a
+  // character: then each glyph makes one cluster that ends where the next
+  // glyph's begins, and no search for boundaries is needed. Such glyphs are
+  // in cluster order already, so the test comes before any reordering.
+  const std::size_t text_size = text.size();
+  const auto is_one_to_one = [&](const ShapedGlyph* list) {
+    bool one = glyph_total > 0 && list[0].cluster == 0;
+    for (std::size_t k = 0; one && k < glyph_total; ++k) {
+      const std::size_t c = list[k].cluster;
+      one = c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > list[k - 1].cluster);
+    }
+    return one;
+  };
+  bool one_to_one = is_one_to_one(glyphs);
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
-  if (!std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
-    reordered.reserve(glyph_total);
+  if (!one_to_one && !std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
     if (std::is_sorted(shaped->rbegin(), shaped->rend(), cluster_less)) {
+      reordered.resize(glyph_total);
+      ShapedGlyph* out = reordered.data();
       for (std::size_t end = glyph_total; end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && glyphs[begin - 1].cluster == glyphs[end - 1].cluster) --begin;
-        reordered.insert(reordered.end(), glyphs + begin, glyphs + end);
+        for (std::size_t k = begin; k < end; ++k) *out++ = glyphs[k];
         end = begin;
       }
     } else {
-      reordered = *shaped;
+      reordered.assign(shaped->begin(), shaped->end());
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
+    one_to_one = is_one_to_one(glyphs);
   }
 
   // The opportunities from the segment's start on, met in ascending order.
@@ -297,71 +410,17 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // inside the text that starts a character, and the end of the text. The
   // glyphs in cluster order meet the boundaries in ascending order.
   Utf16Counter counter(segment.run_text);
-  // Room for the most the segment can add (a cluster per glyph and one
-  // more), written through pointers and trimmed afterwards.
-  const std::size_t glyph_base = output.glyphs.size();
-  const std::size_t cluster_base = output.clusters.size();
-  grow_for(output.glyphs, glyph_total);
-  grow_for(output.clusters, glyph_total + 1);
-  output.glyphs.resize(glyph_base + glyph_total);
-  output.clusters.resize(cluster_base + glyph_total + 1);
-  PositionedGlyph* const glyph_begin = output.glyphs.data();
-  PositionedGlyph* glyph_out = glyph_begin + glyph_base;
-  ShapedCluster* cluster_out = output.clusters.data() + cluster_base;
-  const std::size_t text_size = text.size();
+  // Room for the most the segment can add: a cluster per glyph and one more.
+  // Records are appended whole, so nothing is written twice.
+  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
+  std::vector<ShapedCluster>& cluster_list = output.clusters;
+  grow_for(glyph_list, glyph_total);
+  grow_for(cluster_list, glyph_total + 1);
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
-  // Most text gives one glyph per cluster, every glyph cluster starting a
-  // character: then each glyph makes one cluster that ends where the next
-  // glyph's begins, and no search for boundaries is needed.
-  bool one_to_one = glyph_total > 0 && glyphs[0].cluster == 0;
-  for (std::size_t k = 0; one_to_one && k < glyph_total; ++k) {
-    const std::size_t c = glyphs[k].cluster;
-    one_to_one =
-        c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > glyphs[k - 1].cluster);
-  }
-  std::size_t next_glyph = 0;
-  std::size_t o = 0;
-  std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
-  while (o < text_size) {
-    std::size_t first = next_glyph;
-    std::size_t t = text_size;
-    if (one_to_one) {
-      ++next_glyph;
-      if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
-    } else {
-      // The cluster's glyphs are those whose cluster is o; glyphs inside a
-      // character before them are passed over.
-      while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
-      first = next_glyph;
-      while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
-      // The next boundary: the first later glyph cluster that starts a
-      // character, or the end of the text.
-      for (std::size_t k = next_glyph; k < glyph_total; ++k) {
-        const std::size_t c = glyphs[k].cluster;
-        if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
-          t = c;
-          break;
-        }
-      }
-    }
-    ShapedCluster& cluster = *cluster_out++;
-    cluster.text = std::string_view(text.data() + o, t - o);
-    if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
-    cluster.style = &style;
-    cluster.run_index = run_index;
-    cluster.start = start;
-    cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
-    start = cluster.end;
-    cluster.first_glyph = static_cast<std::uint32_t>(glyph_out - glyph_begin);
-    cluster.glyph_count = static_cast<std::uint32_t>(next_glyph - first);
-
-    float pen = 0;
-    for (std::size_t k = first; k < next_glyph; ++k, ++glyph_out) {
-      const ShapedGlyph& g = glyphs[k];
-      *glyph_out = {g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset};
-      pen += g.x_advance;
-    }
+  // The cluster's advance with the width override and letter spacing
+  // applied, and its break flags.
+  const auto finish_cluster = [&](ShapedCluster& cluster, float pen, std::size_t t) {
     float advance = pen;
     if (width_override != nullptr) {
       if (auto table_advance = override_advance(*width_override, cluster.text, size_px)) advance = *table_advance;
@@ -378,10 +437,75 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       cluster.break_after = true;
       cluster.mandatory = next_break->mandatory;
     }
-    o = t;
+  };
+
+  std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
+  if (one_to_one && width_override == nullptr) {
+    const BreakOpportunity* const breaks = segment.breaks.data();
+    const OneToOneCut cut{glyphs,
+                          glyph_total,
+                          text,
+                          &style,
+                          run_index,
+                          start,
+                          segment.run_text,
+                          segment.segment_start,
+                          spacing_px,
+                          break_base,
+                          breaks + (next_break - segment.breaks.begin()),
+                          breaks + segment.breaks.size(),
+                          segment.classify_directions};
+    if (is_ascii(text)) {
+      cut_one_to_one<true>(cut, output);
+    } else {
+      cut_one_to_one<false>(cut, output);
+    }
+  } else {
+    std::size_t next_glyph = 0;
+    std::size_t o = 0;
+    while (o < text_size) {
+      std::size_t first = next_glyph;
+      std::size_t t = text_size;
+      if (one_to_one) {
+        ++next_glyph;
+        if (next_glyph < glyph_total) t = glyphs[next_glyph].cluster;
+      } else {
+        // The cluster's glyphs are those whose cluster is o; glyphs inside a
+        // character before them are passed over.
+        while (next_glyph < glyph_total && glyphs[next_glyph].cluster < o) ++next_glyph;
+        first = next_glyph;
+        while (next_glyph < glyph_total && glyphs[next_glyph].cluster == o) ++next_glyph;
+        // The next boundary: the first later glyph cluster that starts a
+        // character, or the end of the text.
+        for (std::size_t k = next_glyph; k < glyph_total; ++k) {
+          const std::size_t c = glyphs[k].cluster;
+          if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
+            t = c;
+            break;
+          }
+        }
+      }
+      ShapedCluster& cluster = cluster_list.emplace_back();
+      cluster.text = std::string_view(text.data() + o, t - o);
+      if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
+      cluster.style = &style;
+      cluster.run_index = run_index;
+      cluster.start = start;
+      cluster.end = segment.run_start + counter.units_before(segment.segment_start + t);
+      start = cluster.end;
+      cluster.first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+      cluster.glyph_count = static_cast<std::uint32_t>(next_glyph - first);
+
+      float pen = 0;
+      for (std::size_t k = first; k < next_glyph; ++k) {
+        const ShapedGlyph& g = glyphs[k];
+        glyph_list.push_back({g.glyph_id, cluster.start, pen, g.x_advance, g.x_offset, g.y_offset});
+        pen += g.x_advance;
+      }
+      finish_cluster(cluster, pen, t);
+      o = t;
+    }
   }
-  output.glyphs.resize(static_cast<std::size_t>(glyph_out - glyph_begin));
-  output.clusters.resize(static_cast<std::size_t>(cluster_out - output.clusters.data()));
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};
