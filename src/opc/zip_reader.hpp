@@ -6,7 +6,10 @@
 // them (stored and deflate only, CRC-32 checked) into a buffer that never
 // grows past a caller-given maximum. `read_zip_parts` is the package-level
 // read on top of it: entry-count and inflated-size caps, unsafe and
-// colliding names, directory entries skipped.
+// colliding names, directory entries skipped. `read_zip_entries` makes the
+// same read and checks but keeps only the content of the parts asked for; the
+// others keep their place in the archive, and `read_part` inflates them again
+// when their content is needed.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -49,9 +52,30 @@ struct ZipEntry {
   std::uint32_t external_attributes = 0;
 };
 
+// An allocator whose elements are left uninitialised when a vector is
+// sized: a buffer that inflating overwrites whole is not zero-filled first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Inflated content, in a buffer that is not zero-filled before it is written.
+using InflatedBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
 // Result of reading an entry under a byte limit.
 struct ZipEntryData {
-  std::vector<std::uint8_t> bytes;
+  InflatedBytes bytes;
   // True when the entry holds more than the limit; `bytes` is then not the
   // entry's content and must not be used.
   bool over_limit = false;
@@ -104,6 +128,32 @@ class ZipArchive {
   mutable std::shared_ptr<libdeflate_decompressor> decompressor_;
 };
 
+// The place of an opened entry's data in its archive.
+EntryLocation location_of(const ZipEntry& entry);
+
+// A part's content: borrowed from the part when it holds it, else inflated
+// from the archive and owned. Moves keep the content in place.
+class PartContent {
+ public:
+  explicit PartContent(std::span<const std::uint8_t> borrowed) : view_(borrowed) {}
+  explicit PartContent(InflatedBytes owned) : owned_(std::move(owned)), view_(owned_) {}
+  PartContent(PartContent&&) = default;
+  PartContent& operator=(PartContent&&) = default;
+  PartContent(const PartContent&) = delete;
+  PartContent& operator=(const PartContent&) = delete;
+
+  std::span<const std::uint8_t> bytes() const { return view_; }
+
+ private:
+  InflatedBytes owned_;
+  std::span<const std::uint8_t> view_;
+};
+
+// The content of a part: its own bytes, or, for a part with a location, its
+// entry of `archive` (the archive it was read from) inflated again and
+// checked against the recorded size and CRC-32.
+std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive);
+
 // The entries of an archive that open, in central-directory order (opening
 // stops at the first entry that fails), with lookup by exact name; the first
 // entry of a name wins.
@@ -142,5 +192,16 @@ struct ZipCaps {
 std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
                                                                     EntryKeyFunction entry_key,
                                                                     const ZipCaps& caps = {});
+
+// Selects the parts whose content `read_zip_entries` keeps.
+using KeepContentFunction = bool (*)(std::string_view name);
+
+// The read of `read_zip_parts`, with the same checks in the same order and
+// the same failures (every entry is still inflated and checked), but only the
+// parts that `keep` selects hold their content; every part gets its location.
+std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
+                                                                      EntryKeyFunction entry_key,
+                                                                      KeepContentFunction keep,
+                                                                      const ZipCaps& caps = {});
 
 }  // namespace velmora::opc

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "zip_fixture.hpp"
 
 namespace {
@@ -174,11 +176,53 @@ TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
       {with([](ZipFixtureEntry& e) { e.deflate = false, e.declared_size = 3; }),
        "read failed for a.xml: inflated size does not match the declared size"},
   };
+  // Reading only the places of the entries still inflates and checks each.
+  auto keep_none = [](std::string_view) { return false; };
   for (const auto& c : cases) {
     auto r = read(c.zip);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error(), c.message);
+    auto located = velmora::opc::read_zip_entries(c.zip, same_name, keep_none);
+    ASSERT_FALSE(located) << c.message;
+    EXPECT_EQ(located.error(), c.message);
   }
+}
+
+TEST(ZipReader, EntriesKeepOnlyTheChosenContentAndInflateTheRestAgainChecked) {
+  std::string big(100000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  auto zip = ZipFixture()
+                 .add("ppt/media/a.bin", "media bytes")
+                 .add("ppt/big.xml", big, true)
+                 .add("empty.bin", "")
+                 .add("ppt/stored.xml", "<stored/>")
+                 .build();
+  auto full = read(zip);
+  ASSERT_TRUE(full) << full.error();
+  auto located = velmora::opc::read_zip_entries(zip, same_name,
+                                                [](std::string_view name) { return name.starts_with("ppt/media/"); });
+  ASSERT_TRUE(located) << located.error();
+  ASSERT_EQ(located->size(), full->size());
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const PackagePart& part = (*located)[i];
+    EXPECT_EQ(part.name, (*full)[i].name);
+    ASSERT_TRUE(part.location) << part.name;
+    EXPECT_EQ(part.size(), (*full)[i].data.size());
+    EXPECT_EQ(part.data.empty(), i != 0) << part.name << ": only the media keep their content";
+    auto content = velmora::opc::read_part(part, zip);
+    ASSERT_TRUE(content) << part.name << ": " << content.error().message;
+    EXPECT_TRUE(std::ranges::equal(content->bytes(), (*full)[i].data)) << part.name;
+    // A part without a place is its own content.
+    EXPECT_EQ(velmora::opc::read_part((*full)[i], {})->bytes().data(), (*full)[i].data.data());
+  }
+
+  const PackagePart& stored = located->back();
+  std::vector<std::uint8_t> changed = zip;
+  changed[stored.location->data_offset] ^= 1;
+  EXPECT_EQ(velmora::opc::read_part(stored, changed).error().message, "CRC-32 mismatch");
+  const std::vector<std::uint8_t> cut(zip.begin(),
+                                      zip.begin() + static_cast<std::ptrdiff_t>(stored.location->data_offset));
+  EXPECT_EQ(velmora::opc::read_part(stored, cut).error().message, "entry data lies outside the archive");
 }
 
 // Rewrites a little-endian field of the central-directory header of entry
