@@ -13,6 +13,14 @@ PartMap build_part_map(const std::vector<opc::PackagePart>& parts) {
   return map;
 }
 
+std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,
+                                                                std::span<const std::uint8_t> archive) {
+  auto content = opc::read_part(part, archive);
+  if (!content)
+    return std::unexpected(PackageError::container("read failed for " + part.name + ": " + content.error().message));
+  return std::move(*content);
+}
+
 std::expected<xml::XmlElement, PackageError> parse_part_by_name(const PartMap& parts, std::string_view name,
                                                                 ParseBudget& budget) {
   auto it = parts.find(name);
@@ -59,16 +67,24 @@ std::optional<std::string> first_target_with_type_ending(const RelationshipList&
 
 namespace {
 
+// Whether a relationship of this type can lead the comment reader to a part:
+// comments and comment authors, in either form.
+bool names_comment_part(std::string_view type) {
+  return type.ends_with("/comments") || type.ends_with("/commentAuthors") || type.ends_with("/authors");
+}
+
 // One load over `bytes`; the source data keeps `shared` when given (it holds
 // the same bytes), else a copy of them.
 std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
                                                      std::shared_ptr<const std::vector<std::uint8_t>> shared) {
   using namespace detail;
-  auto zip = read_zip_parts(bytes);
+  // Every entry is inflated and checked here, but only the media keep their
+  // content; the loader inflates every other part again when it reads it.
+  auto zip = read_zip_entries(bytes);
   if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
   std::vector<opc::PackagePart> parts = std::move(*zip);
-  Loader ld(parts, limits);
-  ld.rels = VELMORA_TRY(read_relationship_parts(parts, ld.budget));
+  Loader ld(parts, bytes, limits);
+  ld.rels = VELMORA_TRY(read_relationship_parts(parts, bytes, ld.budget));
 
   auto source = std::make_shared<model::PackageSource>();
   model::PptxPackage pkg;
@@ -81,13 +97,24 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
 
   pkg.charts = read_chart_parts(ld, pkg);
 
-  content::CommentsRead comments = VELMORA_TRY(content::read_comments_and_authors(
-      ld.map, pkg.presentation.slides, relationships_of(ld.rels, pkg.presentation.partPath), ld.rels, ld.budget));
-  pkg.commentAuthors = std::move(comments.commentAuthors);
-  pkg.comments = std::move(comments.comments);
-  pkg.commentFlavor = comments.commentFlavor;
+  {
+    std::vector<std::string_view> names;
+    for (const auto& [owner, list] : ld.rels)
+      for (const model::Relationship& r : list)
+        if (r.resolvedTarget && names_comment_part(r.relationshipType)) names.push_back(*r.resolvedTarget);
+    const Loader::HeldParts held = VELMORA_TRY(ld.hold(names));
+    content::CommentsRead comments = VELMORA_TRY(content::read_comments_and_authors(
+        held.map, pkg.presentation.slides, relationships_of(ld.rels, pkg.presentation.partPath), ld.rels, ld.budget));
+    pkg.commentAuthors = std::move(comments.commentAuthors);
+    pkg.comments = std::move(comments.comments);
+    pkg.commentFlavor = comments.commentFlavor;
+  }
 
-  const ContentTypes types = VELMORA_TRY(read_content_types(ld.map, ld.budget));
+  ContentTypes types;
+  {
+    const Loader::HeldParts held = VELMORA_TRY(ld.hold({"[Content_Types].xml"}));
+    types = VELMORA_TRY(read_content_types(held.map, ld.budget));
+  }
 
   pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
   pkg.media = collect_media_parts(parts, types);
@@ -96,7 +123,6 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   pkg.shapeElements = ld.connectors ? model::ShapeElements::withConnectors : model::ShapeElements::withoutConnectors;
   source->sourceBytes =
       shared ? std::move(shared) : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  ld.map.clear();
   source->sourceParts = std::move(parts);
   pkg.source = std::move(source);
   return pkg;

@@ -6,11 +6,13 @@
 
 namespace velmora::pptx::package {
 
-std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::PackagePart>& parts,
+bool is_media_part(std::string_view name) { return name.size() >= 10 && name.starts_with("ppt/media/"); }
+
+std::vector<model::MediaPart> collect_media_parts(std::vector<opc::PackagePart>& parts,
                                                   const ContentTypes& content_types) {
   std::vector<model::MediaPart> media;
-  for (const auto& p : parts) {
-    if (p.name.size() < 10 || !p.name.starts_with("ppt/media/")) continue;
+  for (auto& p : parts) {
+    if (!is_media_part(p.name)) continue;
     model::MediaPart m;
     m.partPath = p.name;
     if (auto o = content_types.overrides.find(p.name); o != content_types.overrides.end()) {
@@ -24,7 +26,10 @@ std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::Package
         if (auto d = content_types.defaults.find(ext); d != content_types.defaults.end()) m.contentType = d->second;
       }
     }
-    m.bytes = p.data;
+    if (p.location)
+      m.bytes = std::move(p.data);
+    else
+      m.bytes = p.data;
     media.push_back(std::move(m));
   }
   return media;
@@ -61,9 +66,9 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<model::DiagramDrawing> out;
   for (const std::string& path : paths) {
-    auto it = ld.map.find(path);
-    if (it == ld.map.end()) continue;
-    auto root = xml::parse_xml_part(it->second, path, ld.budget);
+    auto content = ld.content(path);
+    if (!content || !*content) continue;
+    auto root = xml::parse_xml_part((*content)->bytes(), path, ld.budget);
     if (!root) continue;
     auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
     if (trees.empty()) continue;

@@ -5,6 +5,7 @@
 #include <unicode/ucasemap.h>
 
 #include "opc/zip_reader.hpp"
+#include "pptx/package/loader.hpp"
 
 namespace velmora::pptx::package {
 namespace {
@@ -64,6 +65,10 @@ std::optional<std::string> normalize_zip_entry_path(std::string_view name) {
 
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes) {
   return opc::read_zip_parts(bytes, &normalize_zip_entry_path);
+}
+
+std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes) {
+  return opc::read_zip_entries(bytes, &normalize_zip_entry_path, &is_media_part);
 }
 
 }  // namespace velmora::pptx::package
