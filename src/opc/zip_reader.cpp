@@ -277,6 +277,13 @@ std::expected<bool, ZipError> inflate_entry(std::span<const std::uint8_t> in, co
   return false;
 }
 
+// One decompressor per thread serves every read that no archive reader
+// makes: making one for each part read again would cost more than the read.
+std::shared_ptr<libdeflate_decompressor>& thread_decompressor() {
+  thread_local std::shared_ptr<libdeflate_decompressor> decompressor;
+  return decompressor;
+}
+
 }  // namespace
 
 EntryLocation location_of(const ZipEntry& entry) {
@@ -291,17 +298,33 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
   return out;
 }
 
-std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive) {
-  if (!part.location) return PartContent(std::span<const std::uint8_t>(part.data));
-  const EntryLocation& at = *part.location;
+namespace {
+
+// The content at `at` in `archive`, checked against its recorded size and
+// CRC-32.
+template <class Buffer>
+std::expected<Buffer, ZipError> read_located(const EntryLocation& at, std::span<const std::uint8_t> archive) {
   if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
     return fail("entry data lies outside the archive");
-  std::shared_ptr<libdeflate_decompressor> decompressor;
-  InflatedBytes bytes;
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
+  Buffer bytes;
   const bool over = VELMORA_TRY(inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at,
                                               at.uncompressed_size, decompressor, bytes));
   if (over) return fail("inflated size does not match the declared size");
-  return PartContent(std::move(bytes));
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive) {
+  if (!part.location) return PartContent(std::span<const std::uint8_t>(part.data));
+  return PartContent(VELMORA_TRY(read_located<InflatedBytes>(*part.location, archive)));
+}
+
+std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,
+                                                                   std::span<const std::uint8_t> archive) {
+  if (!part.location) return part.data;
+  return read_located<std::vector<std::uint8_t>>(*part.location, archive);
 }
 
 bool ZipArchive::content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const {
@@ -350,13 +373,8 @@ const ZipEntry* ZipEntryIndex::find(std::string_view name) const {
   return it == by_name_.end() || it->first != name ? nullptr : &entries_[it->second];
 }
 
-namespace {
-
-// The read behind read_zip_parts (`keep` null: every part holds its content
-// and none gets a location) and read_zip_entries.
-std::expected<std::vector<PackagePart>, std::string> read_parts(std::span<const std::uint8_t> bytes,
-                                                                EntryKeyFunction entry_key, KeepContentFunction keep,
-                                                                const ZipCaps& caps) {
+std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
+                                                                    EntryKeyFunction entry_key, const ZipCaps& caps) {
   auto archive = ZipArchive::open(bytes);
   if (!archive) return std::unexpected("bad zip: " + archive.error().message);
   const std::uint64_t count = archive->entry_count();
@@ -366,10 +384,7 @@ std::expected<std::vector<PackagePart>, std::string> read_parts(std::span<const 
   parts.reserve(static_cast<std::size_t>(count));
   std::unordered_set<std::string> keys;
   keys.reserve(static_cast<std::size_t>(count));
-  std::shared_ptr<libdeflate_decompressor> decompressor;
-  // The content of a part that is checked and not kept; reused, so it grows
-  // to the largest such part and no further.
-  InflatedBytes scratch;
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
   std::uint64_t total = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     auto entry = archive->open_entry(i);
@@ -380,32 +395,75 @@ std::expected<std::vector<PackagePart>, std::string> read_parts(std::span<const 
     if (!key) return std::unexpected("unsafe zip entry path: " + name);
     if (!keys.insert(std::move(*key)).second) return std::unexpected("duplicate normalized zip entry path: " + name);
     const std::uint64_t remaining = caps.max_inflated_bytes - total;
-    const EntryLocation at = location_of(*entry);
-    const bool kept = !keep || keep(name);
     std::vector<std::uint8_t> data;
-    auto over = kept ? inflate_entry(archive->compressed_data(*entry), at, remaining, decompressor, data)
-                     : inflate_entry(archive->compressed_data(*entry), at, remaining, decompressor, scratch);
+    auto over = inflate_entry(archive->compressed_data(*entry), location_of(*entry), remaining, decompressor, data);
     if (!over) return std::unexpected("read failed for " + name + ": " + over.error().message);
     if (*over) return std::unexpected("inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes");
-    total += at.uncompressed_size;
-    std::optional<EntryLocation> location;
-    if (keep) location = at;
-    parts.push_back(PackagePart{std::move(entry->name), std::move(data), location});
+    total += data.size();
+    parts.push_back(PackagePart{std::move(entry->name), std::move(data)});
   }
   return parts;
 }
 
-}  // namespace
+std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
+                                                                      EntryKeyFunction entry_key, const ZipCaps& caps) {
+  auto archive = ZipArchive::open(bytes);
+  if (!archive) return std::unexpected("bad zip: " + archive.error().message);
+  const std::uint64_t count = archive->entry_count();
+  if (count > caps.max_entries) return std::unexpected("zip entry count exceeds " + std::to_string(caps.max_entries));
 
-std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
-                                                                    EntryKeyFunction entry_key, const ZipCaps& caps) {
-  return read_parts(bytes, entry_key, nullptr, caps);
+  std::vector<PackagePart> parts;
+  parts.reserve(static_cast<std::size_t>(count));
+  std::unordered_set<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(count));
+  std::optional<std::string> failure;
+  for (std::uint64_t i = 0; i < count && !failure; ++i) {
+    auto entry = archive->open_entry(i);
+    if (!entry) {
+      failure = "bad zip entry: " + entry.error().message;
+      break;
+    }
+    const std::string& name = entry->name;
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
+    std::optional<std::string> key = entry_key(name);
+    if (!key)
+      failure = "unsafe zip entry path: " + name;
+    else if (!keys.insert(std::move(*key)).second)
+      failure = "duplicate normalized zip entry path: " + name;
+    else
+      parts.push_back(PackagePart{std::move(entry->name), {}, location_of(*entry)});
+  }
+  if (!failure) return parts;
+  // A part listed before the failing entry whose content fails fails first.
+  if (auto earlier = check_zip_entries(bytes, parts, std::vector<bool>(parts.size()), caps))
+    return std::unexpected(std::move(*earlier));
+  return std::unexpected(std::move(*failure));
 }
 
-std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
-                                                                      EntryKeyFunction entry_key,
-                                                                      KeepContentFunction keep, const ZipCaps& caps) {
-  return read_parts(bytes, entry_key, keep, caps);
+std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
+                                             const std::vector<bool>& checked, const ZipCaps& caps) {
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
+  // Every part checked here is inflated into this buffer, which grows to the
+  // largest of them and no further.
+  InflatedBytes scratch;
+  std::uint64_t total = 0;  // never above the cap: a part that would pass it fails
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const PackagePart& part = parts[i];
+    const std::uint64_t remaining = caps.max_inflated_bytes - total;
+    if (part.location && !(i < checked.size() && checked[i] && part.size() <= remaining)) {
+      const EntryLocation& at = *part.location;
+      if (at.data_offset > bytes.size() || bytes.size() - at.data_offset < at.compressed_size)
+        return "read failed for " + part.name + ": entry data lies outside the archive";
+      auto over =
+          inflate_entry(bytes.subspan(at.data_offset, at.compressed_size), at, remaining, decompressor, scratch);
+      if (!over) return "read failed for " + part.name + ": " + over.error().message;
+      if (*over) return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
+    } else if (!part.location && part.size() > remaining) {
+      return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
+    }
+    total += part.size();
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmora::opc

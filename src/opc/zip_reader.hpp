@@ -6,10 +6,10 @@
 // them (stored and deflate only, CRC-32 checked) into a buffer that never
 // grows past a caller-given maximum. `read_zip_parts` is the package-level
 // read on top of it: entry-count and inflated-size caps, unsafe and
-// colliding names, directory entries skipped. `read_zip_entries` makes the
-// same read and checks but keeps only the content of the parts asked for; the
-// others keep their place in the archive, and `read_part` inflates them again
-// when their content is needed.
+// colliding names, directory entries skipped. `read_zip_entries` lists the
+// parts with their places in the archive and leaves their content to be
+// inflated when it is needed (`read_part`) and checked, at the latest, by
+// `check_zip_entries`, which gives the failure `read_zip_parts` would have.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -193,15 +193,26 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<co
                                                                     EntryKeyFunction entry_key,
                                                                     const ZipCaps& caps = {});
 
-// Selects the parts whose content `read_zip_entries` keeps.
-using KeepContentFunction = bool (*)(std::string_view name);
-
-// The read of `read_zip_parts`, with the same checks in the same order and
-// the same failures (every entry is still inflated and checked), but only the
-// parts that `keep` selects hold their content; every part gets its location.
+// The parts `read_zip_parts` reads, each with its location and without its
+// content. The archive, entry and name checks are made here; the content of
+// the entries listed before a failing one is checked first, so the failure
+// is the one `read_zip_parts` gives. When every name passes, the content is
+// left unchecked: `check_zip_entries` checks it.
 std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
                                                                       EntryKeyFunction entry_key,
-                                                                      KeepContentFunction keep,
                                                                       const ZipCaps& caps = {});
+
+// Checks the content of the parts of `read_zip_entries` in order (inflated
+// into one reused buffer, under the inflated-size cap) and gives the first
+// failure, which is the one `read_zip_parts` gives for the archive, or
+// nothing. `checked[i]` marks a part whose content was already read without
+// failure (by `read_part`); it is skipped while the sizes so far stay within
+// the cap.
+std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
+                                             const std::vector<bool>& checked, const ZipCaps& caps = {});
+
+// The content of a part as `read_part` reads it, in a vector of its own.
+std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,
+                                                                   std::span<const std::uint8_t> archive);
 
 }  // namespace velmora::opc

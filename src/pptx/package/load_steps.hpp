@@ -16,21 +16,22 @@
 
 namespace velmora::pptx::package::detail {
 
-// One load in progress: the archive's parts (checked, but holding no content
-// except the media) and their index by name, the archive they are inflated
-// from when asked for, the budget every part is counted against, the
-// relationship parts (read first), and whether any slide, layout or master
-// holds a connector.
+// One load in progress: the archive's parts (holding no content) and their
+// index by name, the archive they are inflated from when asked for, which of
+// them were read without failure, the budget every part is counted against,
+// the relationship parts (read first), and whether any slide, layout or
+// master holds a connector.
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
   std::unordered_map<std::string_view, const opc::PackagePart*> byName;
+  std::vector<bool> checked;
   ParseBudget budget;
   model::RelationshipMap rels;
   bool connectors = false;
 
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
-      : parts(p), archive(a), budget(limits) {
+      : parts(p), archive(a), checked(p.size()), budget(limits) {
     byName.reserve(parts.size());
     for (const opc::PackagePart& part : parts) byName.emplace(part.name, &part);
   }
@@ -39,10 +40,13 @@ struct Loader {
 
   // The content of the part of that exact name, inflated for the caller (who
   // drops it once read); nothing when there is no such part.
-  std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) const {
+  std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) {
     auto it = byName.find(name);
     if (it == byName.end()) return std::optional<opc::PartContent>{};
-    return std::optional<opc::PartContent>(VELMORA_TRY(read_package_part(*it->second, archive)));
+    auto read = read_package_part(*it->second, archive);
+    if (!read) return std::unexpected(std::move(read).error());
+    checked[static_cast<std::size_t>(it->second - parts.data())] = true;
+    return std::optional<opc::PartContent>(std::move(*read));
   }
 
   // Parses the part of that exact name; MissingPart when there is none.
@@ -58,13 +62,14 @@ struct Loader {
     std::vector<opc::PartContent> contents;
     PartMap map;
   };
-  std::expected<HeldParts, PackageError> hold(const std::vector<std::string_view>& names) const {
+  std::expected<HeldParts, PackageError> hold(const std::vector<std::string_view>& names) {
     HeldParts held;
     held.contents.reserve(names.size());
     for (std::string_view name : names) {
       auto it = byName.find(name);
       if (it == byName.end() || held.map.contains(it->first)) continue;
-      held.contents.push_back(VELMORA_TRY(read_package_part(*it->second, archive)));
+      std::optional<opc::PartContent> content = VELMORA_TRY(this->content(name));
+      held.contents.push_back(std::move(*content));
       held.map.emplace(it->first, held.contents.back().bytes());
     }
     return held;
@@ -149,5 +154,8 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
 std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package);
 // Diagram drawings that fail to parse or hold no shapes are left out.
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const std::vector<model::Slide>& slides);
+// The media parts with their content types; a part that cannot be read is
+// left out (the load then fails when every entry is checked).
+std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& content_types);
 
 }  // namespace velmora::pptx::package::detail

@@ -73,23 +73,17 @@ bool names_comment_part(std::string_view type) {
   return type.ends_with("/comments") || type.ends_with("/commentAuthors") || type.ends_with("/authors");
 }
 
-// One load over `bytes`; the source data keeps `shared` when given (it holds
-// the same bytes), else a copy of them.
-std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
-                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
+// The steps of one load, in order, over the listed parts.
+std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld, model::PackageSource& source) {
   using namespace detail;
-  // Every entry is inflated and checked here, but only the media keep their
-  // content; the loader inflates every other part again when it reads it.
-  auto zip = read_zip_entries(bytes);
-  if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
-  std::vector<opc::PackagePart> parts = std::move(*zip);
-  Loader ld(parts, bytes, limits);
-  ld.rels = VELMORA_TRY(read_relationship_parts(parts, bytes, ld.budget));
+  ld.rels = VELMORA_TRY(read_relationship_parts(ld.parts, ld.archive, ld.budget));
+  // Every relationship part was read.
+  for (std::size_t i = 0; i < ld.parts.size(); ++i)
+    if (relationship_source_path(ld.parts[i].name)) ld.checked[i] = true;
 
-  auto source = std::make_shared<model::PackageSource>();
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));
-  pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, *source));
+  pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, source));
   pkg.masters = VELMORA_TRY(read_slide_masters(ld, pkg.presentation));
   pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, pkg.masters));
   pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
@@ -117,15 +111,37 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   }
 
   pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
-  pkg.media = collect_media_parts(parts, types);
+  pkg.media = read_media_parts(ld, types);
 
   pkg.relationships = std::move(ld.rels);
   pkg.shapeElements = ld.connectors ? model::ShapeElements::withConnectors : model::ShapeElements::withoutConnectors;
+  return pkg;
+}
+
+// One load over `bytes`; the source data keeps `shared` when given (it holds
+// the same bytes), else a copy of them.
+std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
+                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
+  // The parts are listed with their places in the archive; the steps inflate
+  // each when they read it and drop it once read.
+  auto zip = read_zip_entries(bytes);
+  if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
+  std::vector<opc::PackagePart> parts = std::move(*zip);
+  detail::Loader ld(parts, bytes, limits);
+  auto source = std::make_shared<model::PackageSource>();
+  auto pkg = read_package(ld, *source);
+  // Then every entry's content is checked, read by the steps or not (and
+  // whether or not they failed): a corrupt entry fails the open with the
+  // failure the archive read gives, ahead of any other.
+  if (auto failure = opc::check_zip_entries(bytes, parts, ld.checked))
+    return std::unexpected(PackageError::container(std::move(*failure)));
+  if (!pkg) return std::unexpected(std::move(pkg).error());
+
   source->sourceBytes =
       shared ? std::move(shared) : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   source->sourceParts = std::move(parts);
-  pkg.source = std::move(source);
-  return pkg;
+  pkg->source = std::move(source);
+  return std::move(*pkg);
 }
 
 }  // namespace

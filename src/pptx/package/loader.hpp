@@ -94,13 +94,4 @@ std::optional<bool> parse_on_off(const std::string* value);
 // The built-in style with exactly that identifier (three are known).
 const model::TableStyle* builtin_table_style(std::string_view style_id);
 
-// Whether a part is a media part ("ppt/media/..."), whose content the
-// package keeps.
-bool is_media_part(std::string_view name);
-
-// The media parts, each taking its content from its part, which keeps only
-// its place in the archive: the content is held once.
-std::vector<model::MediaPart> collect_media_parts(std::vector<opc::PackagePart>& parts,
-                                                  const ContentTypes& content_types);
-
 }  // namespace velmora::pptx::package

@@ -5,7 +5,6 @@
 #include <unicode/ucasemap.h>
 
 #include "opc/zip_reader.hpp"
-#include "pptx/package/loader.hpp"
 
 namespace velmora::pptx::package {
 namespace {
@@ -68,7 +67,7 @@ std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::sp
 }
 
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes) {
-  return opc::read_zip_entries(bytes, &normalize_zip_entry_path, &is_media_part);
+  return opc::read_zip_entries(bytes, &normalize_zip_entry_path);
 }
 
 }  // namespace velmora::pptx::package

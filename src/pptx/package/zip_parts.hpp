@@ -22,9 +22,9 @@ std::optional<std::string> normalize_zip_entry_path(std::string_view name);
 // container failure message ("zip entry count exceeds 5000", ...).
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes);
 
-// The same read with the same checks and failures, but only the media parts
-// (which the package keeps) hold their content; every part carries its place
-// in the archive, from which its content is inflated again when needed.
+// The parts of the same read, with their places in the archive and without
+// their content, which opc::check_zip_entries checks (see
+// opc::read_zip_entries).
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes);
 
 }  // namespace velmora::pptx::package

@@ -105,14 +105,21 @@ TEST(PackageLoader, SourcePartsKeepTheirPlaceAndTheMediaTheirContentOnce) {
   ASSERT_EQ(pkg->media.size(), 1u);
   EXPECT_EQ(std::string(pkg->media[0].bytes.begin(), pkg->media[0].bytes.end()), "PNG bytes");
 
-  // An entry the load never parses is still checked when the deck opens.
-  std::vector<std::uint8_t> corrupt = zip;
-  for (const auto& part : pkg->source->sourceParts)
-    if (part.name == "docProps/unused.xml") corrupt[part.location->data_offset] ^= 0x5A;
-  auto failed = load_pptx_package(corrupt, {});
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().display().starts_with("PPTX container error: read failed for docProps/unused.xml: "))
-      << failed.error().display();
+  // An entry the load never parses is still checked when the deck opens, and
+  // its failure comes ahead of any other.
+  for (const bool broken_presentation : {false, true}) {
+    DeckFixture changed = deck;
+    if (broken_presentation) changed.at("ppt/presentation.xml") = "<p:presentation";
+    std::vector<std::uint8_t> corrupt = changed.build();
+    auto listed = package::read_zip_entries(corrupt);
+    ASSERT_TRUE(listed);
+    for (const auto& part : *listed)
+      if (part.name == "docProps/unused.xml") corrupt[part.location->data_offset] ^= 0x5A;
+    auto failed = load_pptx_package(corrupt, {});
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().display().starts_with("PPTX container error: read failed for docProps/unused.xml: "))
+        << failed.error().display();
+  }
 }
 
 TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
