@@ -50,7 +50,8 @@ int main() {
     if (!package) continue;
     for (const auto& part : package->source->sourceParts)
       if (part.name.starts_with("ppt/charts/chart") && part.name.ends_with(".xml"))
-        parts.emplace_back(part.data.begin(), part.data.end());
+        if (auto content = pptx::package::read_package_part(part, *package->source->sourceBytes))
+          parts.emplace_back(content->bytes().begin(), content->bytes().end());
     if (!package->charts.empty()) packages.push_back(std::move(*package));
   }
   const pptx::model::Theme theme = pptx::style::default_theme();

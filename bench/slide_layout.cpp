@@ -40,16 +40,19 @@ using Clock = std::chrono::steady_clock;
 struct Slide {
   const edit::DeckSession* session;
   edit::RenderSlideInput input;
-  std::vector<std::span<const std::uint8_t>> parts;  // slide, layout and master XML
+  std::vector<std::vector<std::uint8_t>> parts;  // slide, layout and master XML
 };
 
-std::span<const std::uint8_t> part_bytes(const pptx::model::PptxPackage& package, const std::string& path) {
+std::vector<std::uint8_t> part_bytes(const pptx::model::PptxPackage& package, const std::string& path) {
   std::string_view name = path;
   if (name.starts_with('/')) name.remove_prefix(1);
   const auto& parts = package.source->sourceParts;
   auto found = pptx::package::find_package_part(parts, name);
   if (!found) found = pptx::package::find_package_part(parts, path);
-  return found.value_or(std::span<const std::uint8_t>{});
+  if (!found) return {};
+  auto content = pptx::package::read_package_part(*found, *package.source->sourceBytes);
+  if (!content) return {};
+  return std::vector<std::uint8_t>(content->bytes().begin(), content->bytes().end());
 }
 
 struct Stats {

@@ -229,55 +229,102 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   return entry;
 }
 
-std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& entry, std::uint64_t limit) const {
-  ZipEntryData out;
-  std::span<const std::uint8_t> in = bytes_.subspan(entry.data_offset, entry.compressed_size);
-  if (entry.method == 0) {
-    if (in.size() > limit) {
-      out.over_limit = true;
-      return out;
-    }
-    out.bytes.assign(in.begin(), in.end());
+namespace {
+
+// Inflates the data `in` of the entry at `at` into `out`, producing at most
+// `limit` + 1 bytes: true when the entry holds more than `limit` bytes (`out`
+// is then not its content), else false once the data matched the recorded
+// size and CRC-32.
+template <class Buffer>
+std::expected<bool, ZipError> inflate_entry(std::span<const std::uint8_t> in, const EntryLocation& at,
+                                            std::uint64_t limit, std::shared_ptr<libdeflate_decompressor>& decompressor,
+                                            Buffer& out) {
+  if (at.method == 0) {
+    if (in.size() > limit) return true;
+    out.assign(in.begin(), in.end());
   } else {
-    if (entry.uncompressed_size > limit) {
+    if (at.uncompressed_size > limit) {
       // The declared size alone is over the limit: inflate without keeping
       // anything to learn whether the data really is.
       const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));
-      if (counted > limit) {
-        out.over_limit = true;
-        return out;
-      }
+      if (counted > limit) return true;
       return fail("inflated size does not match the declared size");
     }
     // The buffer is never sized beyond what the compressed data can inflate
     // to: deflate expands at most 1032 to 1, so an entry that declares more
     // than that cannot make the reader allocate for its claim.
     const std::uint64_t most = in.size() > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : in.size() * 1032 + 4096;
-    out.bytes.resize(std::min(entry.uncompressed_size, most));
-    if (!decompressor_) {
+    out.resize(std::min(at.uncompressed_size, most));
+    if (!decompressor) {
       libdeflate_decompressor* d = libdeflate_alloc_decompressor();
       if (!d) return fail("cannot start inflating");
-      decompressor_.reset(d, libdeflate_free_decompressor);
+      decompressor.reset(d, libdeflate_free_decompressor);
     }
     std::size_t in_used = 0, out_used = 0;
-    libdeflate_result rc = libdeflate_deflate_decompress_ex(decompressor_.get(), in.data(), in.size(), out.bytes.data(),
-                                                            out.bytes.size(), &in_used, &out_used);
+    libdeflate_result rc = libdeflate_deflate_decompress_ex(decompressor.get(), in.data(), in.size(), out.data(),
+                                                            out.size(), &in_used, &out_used);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
       // More data than declared: find out whether it passes the limit.
       const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));
-      if (counted > limit) {
-        out.bytes = {};
-        out.over_limit = true;
-        return out;
-      }
+      if (counted > limit) return true;
       return fail("inflated size does not match the declared size");
     }
     if (rc != LIBDEFLATE_SUCCESS) return fail("corrupt deflate data");
-    if (out_used != entry.uncompressed_size) return fail("inflated size does not match the declared size");
+    if (out_used != at.uncompressed_size) return fail("inflated size does not match the declared size");
   }
-  if (out.bytes.size() != entry.uncompressed_size) return fail("inflated size does not match the declared size");
-  if (libdeflate_crc32(0, out.bytes.data(), out.bytes.size()) != entry.crc32) return fail("CRC-32 mismatch");
+  if (out.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
+  if (libdeflate_crc32(0, out.data(), out.size()) != at.crc32) return fail("CRC-32 mismatch");
+  return false;
+}
+
+// One decompressor per thread serves every read that no archive reader
+// makes: making one for each part read again would cost more than the read.
+std::shared_ptr<libdeflate_decompressor>& thread_decompressor() {
+  thread_local std::shared_ptr<libdeflate_decompressor> decompressor;
+  return decompressor;
+}
+
+}  // namespace
+
+EntryLocation location_of(const ZipEntry& entry) {
+  return EntryLocation{entry.data_offset, entry.compressed_size, entry.uncompressed_size, entry.crc32, entry.method};
+}
+
+std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& entry, std::uint64_t limit) const {
+  ZipEntryData out;
+  out.over_limit =
+      VELMORA_TRY(inflate_entry(compressed_data(entry), location_of(entry), limit, decompressor_, out.bytes));
+  if (out.over_limit) out.bytes = {};
   return out;
+}
+
+namespace {
+
+// The content at `at` in `archive`, checked against its recorded size and
+// CRC-32.
+template <class Buffer>
+std::expected<Buffer, ZipError> read_located(const EntryLocation& at, std::span<const std::uint8_t> archive) {
+  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
+    return fail("entry data lies outside the archive");
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
+  Buffer bytes;
+  const bool over = VELMORA_TRY(inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at,
+                                              at.uncompressed_size, decompressor, bytes));
+  if (over) return fail("inflated size does not match the declared size");
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive) {
+  if (!part.location) return PartContent(std::span<const std::uint8_t>(part.data));
+  return PartContent(VELMORA_TRY(read_located<InflatedBytes>(*part.location, archive)));
+}
+
+std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,
+                                                                   std::span<const std::uint8_t> archive) {
+  if (!part.location) return part.data;
+  return read_located<std::vector<std::uint8_t>>(*part.location, archive);
 }
 
 bool ZipArchive::content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const {
@@ -337,6 +384,7 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<co
   parts.reserve(static_cast<std::size_t>(count));
   std::unordered_set<std::string> keys;
   keys.reserve(static_cast<std::size_t>(count));
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
   std::uint64_t total = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     auto entry = archive->open_entry(i);
@@ -347,14 +395,75 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<co
     if (!key) return std::unexpected("unsafe zip entry path: " + name);
     if (!keys.insert(std::move(*key)).second) return std::unexpected("duplicate normalized zip entry path: " + name);
     const std::uint64_t remaining = caps.max_inflated_bytes - total;
-    auto data = archive->read_entry(*entry, remaining);
-    if (!data) return std::unexpected("read failed for " + name + ": " + data.error().message);
-    if (data->over_limit)
-      return std::unexpected("inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes");
-    total += data->bytes.size();
-    parts.push_back(PackagePart{std::move(entry->name), std::move(data->bytes)});
+    std::vector<std::uint8_t> data;
+    auto over = inflate_entry(archive->compressed_data(*entry), location_of(*entry), remaining, decompressor, data);
+    if (!over) return std::unexpected("read failed for " + name + ": " + over.error().message);
+    if (*over) return std::unexpected("inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes");
+    total += data.size();
+    parts.push_back(PackagePart{std::move(entry->name), std::move(data)});
   }
   return parts;
+}
+
+std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
+                                                                      EntryKeyFunction entry_key, const ZipCaps& caps) {
+  auto archive = ZipArchive::open(bytes);
+  if (!archive) return std::unexpected("bad zip: " + archive.error().message);
+  const std::uint64_t count = archive->entry_count();
+  if (count > caps.max_entries) return std::unexpected("zip entry count exceeds " + std::to_string(caps.max_entries));
+
+  std::vector<PackagePart> parts;
+  parts.reserve(static_cast<std::size_t>(count));
+  std::unordered_set<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(count));
+  std::optional<std::string> failure;
+  for (std::uint64_t i = 0; i < count && !failure; ++i) {
+    auto entry = archive->open_entry(i);
+    if (!entry) {
+      failure = "bad zip entry: " + entry.error().message;
+      break;
+    }
+    const std::string& name = entry->name;
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
+    std::optional<std::string> key = entry_key(name);
+    if (!key)
+      failure = "unsafe zip entry path: " + name;
+    else if (!keys.insert(std::move(*key)).second)
+      failure = "duplicate normalized zip entry path: " + name;
+    else
+      parts.push_back(PackagePart{std::move(entry->name), {}, location_of(*entry)});
+  }
+  if (!failure) return parts;
+  // A part listed before the failing entry whose content fails fails first.
+  if (auto earlier = check_zip_entries(bytes, parts, std::vector<bool>(parts.size()), caps))
+    return std::unexpected(std::move(*earlier));
+  return std::unexpected(std::move(*failure));
+}
+
+std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
+                                             const std::vector<bool>& checked, const ZipCaps& caps) {
+  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
+  // Every part checked here is inflated into this buffer, which grows to the
+  // largest of them and no further.
+  InflatedBytes scratch;
+  std::uint64_t total = 0;  // never above the cap: a part that would pass it fails
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const PackagePart& part = parts[i];
+    const std::uint64_t remaining = caps.max_inflated_bytes - total;
+    if (part.location && !(i < checked.size() && checked[i] && part.size() <= remaining)) {
+      const EntryLocation& at = *part.location;
+      if (at.data_offset > bytes.size() || bytes.size() - at.data_offset < at.compressed_size)
+        return "read failed for " + part.name + ": entry data lies outside the archive";
+      auto over =
+          inflate_entry(bytes.subspan(at.data_offset, at.compressed_size), at, remaining, decompressor, scratch);
+      if (!over) return "read failed for " + part.name + ": " + over.error().message;
+      if (*over) return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
+    } else if (!part.location && part.size() > remaining) {
+      return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
+    }
+    total += part.size();
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmora::opc

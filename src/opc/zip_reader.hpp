@@ -6,7 +6,10 @@
 // them (stored and deflate only, CRC-32 checked) into a buffer that never
 // grows past a caller-given maximum. `read_zip_parts` is the package-level
 // read on top of it: entry-count and inflated-size caps, unsafe and
-// colliding names, directory entries skipped.
+// colliding names, directory entries skipped. `read_zip_entries` lists the
+// parts with their places in the archive and leaves their content to be
+// inflated when it is needed (`read_part`) and checked, at the latest, by
+// `check_zip_entries`, which gives the failure `read_zip_parts` would have.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -49,9 +52,30 @@ struct ZipEntry {
   std::uint32_t external_attributes = 0;
 };
 
+// An allocator whose elements are left uninitialised when a vector is
+// sized: a buffer that inflating overwrites whole is not zero-filled first.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Inflated content, in a buffer that is not zero-filled before it is written.
+using InflatedBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
 // Result of reading an entry under a byte limit.
 struct ZipEntryData {
-  std::vector<std::uint8_t> bytes;
+  InflatedBytes bytes;
   // True when the entry holds more than the limit; `bytes` is then not the
   // entry's content and must not be used.
   bool over_limit = false;
@@ -104,6 +128,32 @@ class ZipArchive {
   mutable std::shared_ptr<libdeflate_decompressor> decompressor_;
 };
 
+// The place of an opened entry's data in its archive.
+EntryLocation location_of(const ZipEntry& entry);
+
+// A part's content: borrowed from the part when it holds it, else inflated
+// from the archive and owned. Moves keep the content in place.
+class PartContent {
+ public:
+  explicit PartContent(std::span<const std::uint8_t> borrowed) : view_(borrowed) {}
+  explicit PartContent(InflatedBytes owned) : owned_(std::move(owned)), view_(owned_) {}
+  PartContent(PartContent&&) = default;
+  PartContent& operator=(PartContent&&) = default;
+  PartContent(const PartContent&) = delete;
+  PartContent& operator=(const PartContent&) = delete;
+
+  std::span<const std::uint8_t> bytes() const { return view_; }
+
+ private:
+  InflatedBytes owned_;
+  std::span<const std::uint8_t> view_;
+};
+
+// The content of a part: its own bytes, or, for a part with a location, its
+// entry of `archive` (the archive it was read from) inflated again and
+// checked against the recorded size and CRC-32.
+std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive);
+
 // The entries of an archive that open, in central-directory order (opening
 // stops at the first entry that fails), with lookup by exact name; the first
 // entry of a name wins.
@@ -142,5 +192,27 @@ struct ZipCaps {
 std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
                                                                     EntryKeyFunction entry_key,
                                                                     const ZipCaps& caps = {});
+
+// The parts `read_zip_parts` reads, each with its location and without its
+// content. The archive, entry and name checks are made here; the content of
+// the entries listed before a failing one is checked first, so the failure
+// is the one `read_zip_parts` gives. When every name passes, the content is
+// left unchecked: `check_zip_entries` checks it.
+std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes,
+                                                                      EntryKeyFunction entry_key,
+                                                                      const ZipCaps& caps = {});
+
+// Checks the content of the parts of `read_zip_entries` in order (inflated
+// into one reused buffer, under the inflated-size cap) and gives the first
+// failure, which is the one `read_zip_parts` gives for the archive, or
+// nothing. `checked[i]` marks a part whose content was already read without
+// failure (by `read_part`); it is skipped while the sizes so far stay within
+// the cap.
+std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
+                                             const std::vector<bool>& checked, const ZipCaps& caps = {});
+
+// The content of a part as `read_part` reads it, in a vector of its own.
+std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,
+                                                                   std::span<const std::uint8_t> archive);
 
 }  // namespace velmora::opc

@@ -196,6 +196,12 @@ class ArchiveWriter {
   std::vector<EntryRecord> records_;
 };
 
+// A part to write whose content is neither held nor copyable from the
+// source archive.
+std::string missing_content_error(std::string_view name) {
+  return "no content for " + std::string(name) + ": its source entry cannot be copied";
+}
+
 }  // namespace
 
 std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts) {
@@ -207,8 +213,9 @@ std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts) {
 
 std::optional<std::string> validate_package_parts(std::span<const OutputPart> parts, EntryKeyFunction entry_key) {
   if (parts.size() > kMaxZipEntries) return "zip entry count exceeds " + std::to_string(kMaxZipEntries);
-  const bool named_by_source =
-      std::ranges::all_of(parts, [](const OutputPart& part) { return part.source_name || part.source_bytes; });
+  const bool named_by_source = std::ranges::all_of(parts, [](const OutputPart& part) {
+    return part.source_name || part.source_bytes || part.source_size.has_value();
+  });
   std::unordered_set<std::string> keys;
   if (!named_by_source) keys.reserve(parts.size());
   std::uint64_t total = 0;
@@ -218,9 +225,9 @@ std::optional<std::string> validate_package_parts(std::span<const OutputPart> pa
       if (!key) return "unsafe zip entry path: " + std::string(part.name);
       if (!keys.insert(std::move(*key)).second) return "duplicate normalized zip entry path: " + std::string(part.name);
     }
-    if (part.data.size() > kMaxInflatedBytes - total)
+    if (part.size() > kMaxInflatedBytes - total)
       return "inflated size exceeds " + std::to_string(kMaxInflatedBytes) + " bytes";
-    total += part.data.size();
+    total += part.size();
   }
   return std::nullopt;
 }
@@ -230,6 +237,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package(std::span<co
   if (auto invalid = validate_package_parts(parts, entry_key)) return std::unexpected(std::move(*invalid));
   std::size_t names = 0, data = 0;
   for (const OutputPart& part : parts) {
+    if (part.source_size) return std::unexpected(missing_content_error(part.name));
     names += part.name.size();
     data += ArchiveWriter::fresh_bound(part.name, part.data.size());
   }
@@ -254,9 +262,10 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
     const OutputPart& part = parts[i];
     const ZipEntry* entry = index.find(part.name);
     const bool directory = entry && !entry->name.empty() && (entry->name.back() == '/' || entry->name.back() == '\\');
-    const bool identical =
-        entry && !directory &&
-        (part.source_bytes ? entry->uncompressed_size == part.data.size() : archive->content_equals(*entry, part.data));
+    const bool identical = entry && !directory &&
+                           (part.source_bytes || part.source_size ? entry->uncompressed_size == part.size()
+                                                                  : archive->content_equals(*entry, part.data));
+    if (!identical && part.source_size) return std::unexpected(missing_content_error(part.name));
     if (identical) copies[i] = entry;
     names += part.name.size();
     data += identical ? ArchiveWriter::copy_size(part.name, *entry)

@@ -30,6 +30,13 @@ struct OutputPart {
   std::span<const std::uint8_t> data;
   bool source_bytes = false;
   bool source_name = false;
+  // Set for a part that is its source entry of exactly that name, unchanged,
+  // whose content is not held (`data` is empty): the entry's inflated size.
+  // Implies `source_bytes`; the entry is copied as it is stored, and a write
+  // that cannot copy it fails.
+  std::optional<std::uint64_t> source_size;
+
+  std::uint64_t size() const { return source_size ? *source_size : data.size(); }
 };
 
 std::vector<OutputPart> output_parts_of(const std::vector<PackagePart>& parts);

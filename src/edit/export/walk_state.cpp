@@ -5,6 +5,7 @@
 
 #include "edit/digest.hpp"
 #include "edit/export/export.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
 
 namespace velmora::edit::structured {
@@ -14,7 +15,7 @@ WalkState::WalkState(const CheckedExportOptions& options_, const pptx::model::Pp
     : options(options_), package(package_), records(records_), index(emptyDeck, package_) {
   if (package.source) {
     parts.reserve(package.source->sourceParts.size());
-    for (const opc::PackagePart& part : package.source->sourceParts) parts.try_emplace(part.name, &part.data);
+    for (const opc::PackagePart& part : package.source->sourceParts) parts.try_emplace(part.name, &part);
   }
 }
 
@@ -73,7 +74,11 @@ void WalkState::push(DiagnosticCode code, DiagnosticSeverity severity, std::opti
 std::optional<std::string> WalkState::part_sha256_hex(const std::string& part) {
   if (auto it = partDigests.find(part); it != partDigests.end()) return it->second;
   std::optional<std::string> digest;
-  if (auto it = parts.find(part); it != parts.end()) digest = sha256_hex(std::span(*it->second));
+  if (auto it = parts.find(part); it != parts.end()) {
+    std::span<const std::uint8_t> archive;
+    if (package.source->sourceBytes) archive = *package.source->sourceBytes;
+    if (auto content = pptx::package::read_package_part(*it->second, archive)) digest = sha256_hex(content->bytes());
+  }
   partDigests.emplace(part, digest);
   return digest;
 }

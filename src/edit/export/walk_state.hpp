@@ -17,6 +17,7 @@
 #include "edit/export/records.hpp"
 #include "edit/reader.hpp"
 #include "edit/requests/projection.hpp"
+#include "opc/package_part.hpp"
 #include "pptx/model/package.hpp"
 
 namespace velmora::edit::structured {
@@ -49,8 +50,9 @@ struct WalkState {
   std::unordered_set<std::string> reportedInheritedParts;
   // Stories whose projection failed, with the message it gave.
   std::unordered_map<std::string, std::string> failedStories;
-  // Package parts by name, and the lookups the story projection makes.
-  std::unordered_map<std::string_view, const std::vector<std::uint8_t>*> parts;
+  // Package parts by name (their content read from the source archive when
+  // hashed), and the lookups the story projection makes.
+  std::unordered_map<std::string_view, const opc::PackagePart*> parts;
   DeckSnapshot emptyDeck;
   requests::DeckIndex index;
 

@@ -141,11 +141,11 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
     auto cached = cache.find(task.chartPath);
     if (cached == cache.end()) {
       std::optional<xml::XmlElement> tree;
-      if (auto part = ld.map.find(task.chartPath); part != ld.map.end()) {
+      if (auto part = ld.content(task.chartPath); part && *part) {
         ParseLimits limits = ld.budget.limits;
         limits.max_xml_events = allowance;
         ParseBudget budget(limits);
-        auto parsed = xml::parse_xml_part(part->second, task.chartPath, budget);
+        auto parsed = xml::parse_xml_part((*part)->bytes(), task.chartPath, budget);
         allowance -= std::min(allowance, budget.xml_events);
         if (parsed) tree = std::move(*parsed);
       }

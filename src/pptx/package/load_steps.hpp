@@ -6,29 +6,73 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "json/try.hpp"
 #include "pptx/package/loader.hpp"
+#include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package::detail {
 
-// One load in progress: the archive's parts and their map by name, the budget
-// every part is counted against, the relationship parts (read first), and
-// whether any slide, layout or master holds a connector.
+// One load in progress: the archive's parts (holding no content) and their
+// index by name, the archive they are inflated from when asked for, which of
+// them were read without failure, the budget every part is counted against,
+// the relationship parts (read first), and whether any slide, layout or
+// master holds a connector.
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
-  PartMap map;
+  std::span<const std::uint8_t> archive;
+  std::unordered_map<std::string_view, const opc::PackagePart*> byName;
+  std::vector<bool> checked;
   ParseBudget budget;
   model::RelationshipMap rels;
   bool connectors = false;
 
-  Loader(const std::vector<opc::PackagePart>& p, const ParseLimits& limits)
-      : parts(p), map(build_part_map(p)), budget(limits) {}
+  Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
+      : parts(p), archive(a), checked(p.size()), budget(limits) {
+    byName.reserve(parts.size());
+    for (const opc::PackagePart& part : parts) byName.emplace(part.name, &part);
+  }
 
+  bool has(std::string_view name) const { return byName.contains(name); }
+
+  // The content of the part of that exact name, inflated for the caller (who
+  // drops it once read); nothing when there is no such part.
+  std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) {
+    auto it = byName.find(name);
+    if (it == byName.end()) return std::optional<opc::PartContent>{};
+    auto read = read_package_part(*it->second, archive);
+    if (!read) return std::unexpected(std::move(read).error());
+    checked[static_cast<std::size_t>(it->second - parts.data())] = true;
+    return std::optional<opc::PartContent>(std::move(*read));
+  }
+
+  // Parses the part of that exact name; MissingPart when there is none.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name) {
-    return parse_part_by_name(map, name, budget);
+    std::optional<opc::PartContent> bytes = VELMORA_TRY(content(name));
+    if (!bytes) return std::unexpected(PackageError::missing_part(std::string(name)));
+    return xml::parse_xml_part(bytes->bytes(), name, budget);
+  }
+
+  // The parts of those names that exist, inflated and mapped for a reader
+  // that looks parts up by name; the map borrows from the held contents.
+  struct HeldParts {
+    std::vector<opc::PartContent> contents;
+    PartMap map;
+  };
+  std::expected<HeldParts, PackageError> hold(const std::vector<std::string_view>& names) {
+    HeldParts held;
+    held.contents.reserve(names.size());
+    for (std::string_view name : names) {
+      auto it = byName.find(name);
+      if (it == byName.end() || held.map.contains(it->first)) continue;
+      std::optional<opc::PartContent> content = VELMORA_TRY(this->content(name));
+      held.contents.push_back(std::move(*content));
+      held.map.emplace(it->first, held.contents.back().bytes());
+    }
+    return held;
   }
 
   void scan_connectors(const xml::XmlElement& root) {
@@ -110,5 +154,8 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
 std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package);
 // Diagram drawings that fail to parse or hold no shapes are left out.
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides);
+// The media parts with their content types; a part that cannot be read is
+// left out (the load then fails when every entry is checked).
+std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& content_types);
 
 }  // namespace velmora::pptx::package::detail

@@ -13,6 +13,14 @@ PartMap build_part_map(const std::vector<opc::PackagePart>& parts) {
   return map;
 }
 
+std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,
+                                                                std::span<const std::uint8_t> archive) {
+  auto content = opc::read_part(part, archive);
+  if (!content)
+    return std::unexpected(PackageError::container("read failed for " + part.name + ": " + content.error().message));
+  return std::move(*content);
+}
+
 std::expected<xml::XmlElement, PackageError> parse_part_by_name(const PartMap& parts, std::string_view name,
                                                                 ParseBudget& budget) {
   auto it = parts.find(name);
@@ -59,21 +67,23 @@ std::optional<std::string> first_target_with_type_ending(const RelationshipList&
 
 namespace {
 
-// One load over `bytes`; the source data keeps `shared` when given (it holds
-// the same bytes), else a copy of them.
-std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
-                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
-  using namespace detail;
-  auto zip = read_zip_parts(bytes);
-  if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
-  std::vector<opc::PackagePart> parts = std::move(*zip);
-  Loader ld(parts, limits);
-  ld.rels = VELMORA_TRY(read_relationship_parts(parts, ld.budget));
+// Whether a relationship of this type can lead the comment reader to a part:
+// comments and comment authors, in either form.
+bool names_comment_part(std::string_view type) {
+  return type.ends_with("/comments") || type.ends_with("/commentAuthors") || type.ends_with("/authors");
+}
 
-  auto source = std::make_shared<model::PackageSource>();
+// The steps of one load, in order, over the listed parts.
+std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld, model::PackageSource& source) {
+  using namespace detail;
+  ld.rels = VELMORA_TRY(read_relationship_parts(ld.parts, ld.archive, ld.budget));
+  // Every relationship part was read.
+  for (std::size_t i = 0; i < ld.parts.size(); ++i)
+    if (relationship_source_path(ld.parts[i].name)) ld.checked[i] = true;
+
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));
-  pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, *source));
+  pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, source));
   pkg.masters = VELMORA_TRY(read_slide_masters(ld, pkg.presentation));
   pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, pkg.masters));
   pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
@@ -81,25 +91,57 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
 
   pkg.charts = read_chart_parts(ld, pkg);
 
-  content::CommentsRead comments = VELMORA_TRY(content::read_comments_and_authors(
-      ld.map, pkg.presentation.slides, relationships_of(ld.rels, pkg.presentation.partPath), ld.rels, ld.budget));
-  pkg.commentAuthors = std::move(comments.commentAuthors);
-  pkg.comments = std::move(comments.comments);
-  pkg.commentFlavor = comments.commentFlavor;
+  {
+    std::vector<std::string_view> names;
+    for (const auto& [owner, list] : ld.rels)
+      for (const model::Relationship& r : list)
+        if (r.resolvedTarget && names_comment_part(r.relationshipType)) names.push_back(*r.resolvedTarget);
+    const Loader::HeldParts held = VELMORA_TRY(ld.hold(names));
+    content::CommentsRead comments = VELMORA_TRY(content::read_comments_and_authors(
+        held.map, pkg.presentation.slides, relationships_of(ld.rels, pkg.presentation.partPath), ld.rels, ld.budget));
+    pkg.commentAuthors = std::move(comments.commentAuthors);
+    pkg.comments = std::move(comments.comments);
+    pkg.commentFlavor = comments.commentFlavor;
+  }
 
-  const ContentTypes types = VELMORA_TRY(read_content_types(ld.map, ld.budget));
+  ContentTypes types;
+  {
+    const Loader::HeldParts held = VELMORA_TRY(ld.hold({"[Content_Types].xml"}));
+    types = VELMORA_TRY(read_content_types(held.map, ld.budget));
+  }
 
   pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
-  pkg.media = collect_media_parts(parts, types);
+  pkg.media = read_media_parts(ld, types);
 
   pkg.relationships = std::move(ld.rels);
   pkg.shapeElements = ld.connectors ? model::ShapeElements::withConnectors : model::ShapeElements::withoutConnectors;
+  return pkg;
+}
+
+// One load over `bytes`; the source data keeps `shared` when given (it holds
+// the same bytes), else a copy of them.
+std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
+                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
+  // The parts are listed with their places in the archive; the steps inflate
+  // each when they read it and drop it once read.
+  auto zip = read_zip_entries(bytes);
+  if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
+  std::vector<opc::PackagePart> parts = std::move(*zip);
+  detail::Loader ld(parts, bytes, limits);
+  auto source = std::make_shared<model::PackageSource>();
+  auto pkg = read_package(ld, *source);
+  // Then every entry's content is checked, read by the steps or not (and
+  // whether or not they failed): a corrupt entry fails the open with the
+  // failure the archive read gives, ahead of any other.
+  if (auto failure = opc::check_zip_entries(bytes, parts, ld.checked))
+    return std::unexpected(PackageError::container(std::move(*failure)));
+  if (!pkg) return std::unexpected(std::move(pkg).error());
+
   source->sourceBytes =
       shared ? std::move(shared) : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  ld.map.clear();
   source->sourceParts = std::move(parts);
-  pkg.source = std::move(source);
-  return pkg;
+  pkg->source = std::move(source);
+  return std::move(*pkg);
 }
 
 }  // namespace

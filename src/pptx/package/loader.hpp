@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "opc/zip_reader.hpp"
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/content/slide_content.hpp"
@@ -50,7 +51,15 @@ std::optional<std::string> relationship_source_path(std::string_view name);
 // Resolves a relationship target against its source part, purely textually.
 std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target);
 
+// The content of a part (see opc::read_part); a part that cannot be inflated
+// again fails as the archive read does ("read failed for {name}: ...").
+std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,
+                                                                std::span<const std::uint8_t> archive);
+
+// Every relationship part of `parts`, whose content is read from `archive`
+// where they do not hold it.
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
+                                                                            std::span<const std::uint8_t> archive,
                                                                             ParseBudget& budget);
 
 // The resolved target of the relationship that the element names by "r:id"
@@ -84,8 +93,5 @@ std::optional<bool> parse_on_off(const std::string* value);
 
 // The built-in style with exactly that identifier (three are known).
 const model::TableStyle* builtin_table_style(std::string_view style_id);
-
-std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::PackagePart>& parts,
-                                                  const ContentTypes& content_types);
 
 }  // namespace velmora::pptx::package

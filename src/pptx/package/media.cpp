@@ -6,30 +6,6 @@
 
 namespace velmora::pptx::package {
 
-std::vector<model::MediaPart> collect_media_parts(const std::vector<opc::PackagePart>& parts,
-                                                  const ContentTypes& content_types) {
-  std::vector<model::MediaPart> media;
-  for (const auto& p : parts) {
-    if (p.name.size() < 10 || !p.name.starts_with("ppt/media/")) continue;
-    model::MediaPart m;
-    m.partPath = p.name;
-    if (auto o = content_types.overrides.find(p.name); o != content_types.overrides.end()) {
-      m.contentType = o->second;
-    } else {
-      m.contentType = "application/octet-stream";
-      if (std::size_t dot = p.name.rfind('.'); dot != std::string::npos) {
-        std::string ext = p.name.substr(dot + 1);
-        for (char& c : ext)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (auto d = content_types.defaults.find(ext); d != content_types.defaults.end()) m.contentType = d->second;
-      }
-    }
-    m.bytes = p.data;
-    media.push_back(std::move(m));
-  }
-  return media;
-}
-
 namespace detail {
 
 namespace {
@@ -54,6 +30,34 @@ void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, 
 
 }  // namespace
 
+std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& content_types) {
+  std::vector<model::MediaPart> media;
+  for (const opc::PackagePart& p : ld.parts) {
+    if (p.name.size() < 10 || !p.name.starts_with("ppt/media/")) continue;
+    model::MediaPart m;
+    m.partPath = p.name;
+    if (auto o = content_types.overrides.find(p.name); o != content_types.overrides.end()) {
+      m.contentType = o->second;
+    } else {
+      m.contentType = "application/octet-stream";
+      if (std::size_t dot = p.name.rfind('.'); dot != std::string::npos) {
+        std::string ext = p.name.substr(dot + 1);
+        for (char& c : ext)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (auto d = content_types.defaults.find(ext); d != content_types.defaults.end()) m.contentType = d->second;
+      }
+    }
+    // The package's media list holds the content; the part keeps only its
+    // place in the archive.
+    auto bytes = opc::read_part_bytes(p, ld.archive);
+    if (!bytes) continue;
+    ld.checked[static_cast<std::size_t>(&p - ld.parts.data())] = true;
+    m.bytes = std::move(*bytes);
+    media.push_back(std::move(m));
+  }
+  return media;
+}
+
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides) {
   std::vector<std::string> paths;
   for (const auto& s : slides) collect_diagram_drawing_paths(s.shapes, paths);
@@ -61,9 +65,9 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<model::DiagramDrawing> out;
   for (const std::string& path : paths) {
-    auto it = ld.map.find(path);
-    if (it == ld.map.end()) continue;
-    auto root = xml::parse_xml_part(it->second, path, ld.budget);
+    auto content = ld.content(path);
+    if (!content || !*content) continue;
+    auto root = xml::parse_xml_part((*content)->bytes(), path, ld.budget);
     if (!root) continue;
     auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
     if (trees.empty()) continue;

@@ -77,9 +77,8 @@ std::expected<std::optional<NotesRead>, PackageError> read_notes_slide(Loader& l
     }
   if (!rel || !rel->resolvedTarget) return std::nullopt;
   const std::string& path = *rel->resolvedTarget;
-  auto it = ld.map.find(path);
-  if (it == ld.map.end()) return std::nullopt;
-  XmlElement root = VELMORA_TRY(xml::parse_xml_part(it->second, path, ld.budget));
+  if (!ld.has(path)) return std::nullopt;
+  XmlElement root = VELMORA_TRY(ld.parse(path));
 
   NotesRead out;
   out.ref.partPath = path;

@@ -29,11 +29,10 @@ model::Theme resolve_slide_chain(const model::PptxPackage& package, std::optiona
   return out;
 }
 
-std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
-                                                               std::string_view name) {
+const opc::PackagePart* find_package_part(const std::vector<opc::PackagePart>& parts, std::string_view name) {
   for (const auto& p : parts)
-    if (p.name == name) return std::span<const std::uint8_t>(p.data);
-  return std::nullopt;
+    if (p.name == name) return &p;
+  return nullptr;
 }
 
 }  // namespace velmora::pptx::package

@@ -30,8 +30,8 @@ model::ColorMap resolve_effective_color_map(const model::Slide* slide, const mod
 const model::ThemePart* theme_for_layout(const model::PptxPackage& package,
                                          const std::optional<std::string>& layout_path);
 
-// The bytes of the first part with exactly that name.
-std::optional<std::span<const std::uint8_t>> find_package_part(const std::vector<opc::PackagePart>& parts,
-                                                               std::string_view name);
+// The first part with exactly that name, or null (its content may have to be
+// read from the archive: see opc::read_part).
+const opc::PackagePart* find_package_part(const std::vector<opc::PackagePart>& parts, std::string_view name);
 
 }  // namespace velmora::pptx::package

@@ -67,12 +67,16 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
 }
 
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
+                                                                            std::span<const std::uint8_t> archive,
                                                                             ParseBudget& budget) {
   model::RelationshipMap map;
   for (const auto& part : parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
-    const XmlElement root = VELMORA_TRY(xml::parse_xml_part(part.data, part.name, budget));
+    const XmlElement root = VELMORA_TRY([&]() -> std::expected<XmlElement, PackageError> {
+      const opc::PartContent content = VELMORA_TRY(read_package_part(part, archive));
+      return xml::parse_xml_part(content.bytes(), part.name, budget);
+    }());
     RelationshipList list;
     for (const XmlNode& n : root.children) {
       const XmlElement* e = n.element();

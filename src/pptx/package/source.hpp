@@ -1,7 +1,10 @@
 #pragma once
 // The source data that the loader keeps beside the package model: the
-// archive's parts and bytes, the shape facts of each slide and each slide's
-// notes slide. Not part of the package's JSON form.
+// archive's bytes and its parts, the shape facts of each slide and each
+// slide's notes slide. Not part of the package's JSON form. The parts hold no
+// content, only their names and places in the archive: whoever needs a
+// part's content inflates it again (package::read_package_part), and the
+// media content is held once, by the package's media list.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,7 +26,7 @@ struct NotesSlideRef {
 };
 
 struct PackageSource {
-  std::vector<opc::PackagePart> sourceParts;  // archive order
+  std::vector<opc::PackagePart> sourceParts;  // archive order, each with its location
   std::shared_ptr<const std::vector<std::uint8_t>> sourceBytes;
   std::map<std::string, content::ShapeElementLists> slideShapeElements;  // by slide part path
   std::map<std::string, NotesSlideRef> notesSlides;                      // by slide part path

@@ -132,7 +132,7 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
   const RelationshipList& rels = relationships_of(ld.rels, presentation.partPath);
   if (const model::Relationship* r = first_with_type_ending(rels, "/tableStyles"); r && r->resolvedTarget)
     path = *r->resolvedTarget;
-  if (!ld.map.contains(path)) return model::TableStyleList{};
+  if (!ld.has(path)) return model::TableStyleList{};
   return read_table_style_list(VELMORA_TRY(ld.parse(path)));
 }
 

@@ -66,4 +66,8 @@ std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::sp
   return opc::read_zip_parts(bytes, &normalize_zip_entry_path);
 }
 
+std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes) {
+  return opc::read_zip_entries(bytes, &normalize_zip_entry_path);
+}
+
 }  // namespace velmora::pptx::package

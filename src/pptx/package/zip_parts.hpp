@@ -22,4 +22,9 @@ std::optional<std::string> normalize_zip_entry_path(std::string_view name);
 // container failure message ("zip entry count exceeds 5000", ...).
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes);
 
+// The parts of the same read, with their places in the archive and without
+// their content, which opc::check_zip_entries checks (see
+// opc::read_zip_entries).
+std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes);
+
 }  // namespace velmora::pptx::package

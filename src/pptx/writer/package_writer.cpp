@@ -224,6 +224,14 @@ std::expected<void, PackageError> drop_links_to_dropped_parts(WritePass& pass) {
   return {};
 }
 
+// A source part written as it was: its own bytes, or, for a part that holds
+// none, its source entry copied as stored.
+opc::OutputPart unchanged_source_part(const opc::PackagePart& part) {
+  opc::OutputPart out{part.name, part.data, true};
+  if (part.location) out = opc::OutputPart{part.name, {}, true, false, part.location->uncompressed_size};
+  return out;
+}
+
 std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const WritePass& pass) {
   const PartStaging& staging = pass.staging;
   std::vector<opc::OutputPart> parts;
@@ -233,7 +241,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const Write
     if (auto it = staging.rewrites().find(part.name); it != staging.rewrites().end())
       parts.push_back(opc::OutputPart{part.name, it->second, false, true});
     else
-      parts.push_back(opc::OutputPart{part.name, part.data, true});
+      parts.push_back(unchanged_source_part(part));
   }
   for (const opc::PackagePart& part : staging.added())
     if (!pass.dropped.contains(part.name)) parts.push_back(opc::OutputPart{part.name, part.data});
@@ -280,7 +288,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> package_to_bytes(const mo
   const SourcePackage source = source_package_of(package);
   std::vector<opc::OutputPart> parts;
   parts.reserve(source.parts->size());
-  for (const opc::PackagePart& part : *source.parts) parts.push_back(opc::OutputPart{part.name, part.data, true});
+  for (const opc::PackagePart& part : *source.parts) parts.push_back(unchanged_source_part(part));
   auto bytes = opc::write_package_preserving(parts, source.archive, entry_key);
   if (!bytes) return std::unexpected(PackageError::container(std::move(bytes).error()));
   return std::move(*bytes);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json/try.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/writer.hpp"
@@ -61,31 +63,36 @@ void put_xml_part(PartStaging& staging, std::string_view name, const xml::XmlEle
 
 namespace {
 
-// The bytes read_current_part_bytes gives, borrowed from the staging (valid
-// until the part is staged again).
-std::optional<std::span<const std::uint8_t>> current_part_view(const PartStaging& staging, std::string_view name) {
+// The bytes read_current_part_bytes gives: borrowed from the staging (valid
+// until the part is staged again), or a source part's content inflated again
+// from the source archive. Nothing when the part does not exist.
+std::expected<std::optional<opc::PartContent>, PackageError> current_part_content(const PartStaging& staging,
+                                                                                  std::string_view name) {
+  using Content = std::optional<opc::PartContent>;
   if (auto it = staging.rewrites().find(std::string(name)); it != staging.rewrites().end())
-    return std::span<const std::uint8_t>(it->second);
+    return Content(std::in_place, std::span<const std::uint8_t>(it->second));
   for (const opc::PackagePart& part : staging.added())
-    if (part.name == name) return std::span<const std::uint8_t>(part.data);
-  if (const opc::PackagePart* part = staging.source_part(name)) return std::span<const std::uint8_t>(part->data);
-  return std::nullopt;
+    if (part.name == name) return Content(std::in_place, std::span<const std::uint8_t>(part.data));
+  if (const opc::PackagePart* part = staging.source_part(name))
+    return Content(VELMORA_TRY(package::read_package_part(*part, staging.source().archive)));
+  return Content{};
 }
 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_current_part_bytes(const PartStaging& staging, std::string_view name) {
-  auto bytes = current_part_view(staging, name);
-  if (!bytes) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  auto content = current_part_content(staging, name);
+  if (!content || !*content) return std::nullopt;
+  const std::span<const std::uint8_t> bytes = (*content)->bytes();
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::expected<std::optional<xml::XmlElement>, PackageError> parse_current_part(const PartStaging& staging,
                                                                                std::string_view name,
                                                                                ParseBudget& budget) {
-  auto bytes = current_part_view(staging, name);
-  if (!bytes) return std::optional<xml::XmlElement>{};
-  auto root = xml::parse_xml_part(*bytes, name, budget);
+  const std::optional<opc::PartContent> content = VELMORA_TRY(current_part_content(staging, name));
+  if (!content) return std::optional<xml::XmlElement>{};
+  auto root = xml::parse_xml_part(content->bytes(), name, budget);
   if (!root) return std::unexpected(std::move(root).error());
   return std::optional<xml::XmlElement>(std::move(*root));
 }

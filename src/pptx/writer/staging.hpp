@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "opc/package_part.hpp"
+#include "opc/zip_reader.hpp"
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/model/package.hpp"
@@ -33,8 +34,10 @@ inline constexpr std::string_view kPackageRelationshipsNamespace =
 // members borrow from the caller, which keeps them alive for the save.
 struct SourcePackage {
   const model::PptxPackage* package = nullptr;
-  const std::vector<opc::PackagePart>* parts = nullptr;  // every archive entry, archive order
-  std::span<const std::uint8_t> archive;                 // the source archive bytes
+  // Every archive entry, archive order; a part with a location holds no
+  // content and is read from `archive` when needed (opc::read_part).
+  const std::vector<opc::PackagePart>* parts = nullptr;
+  std::span<const std::uint8_t> archive;  // the source archive bytes
 };
 
 // The source package of a loaded package (its kept parts and archive bytes;
@@ -76,7 +79,8 @@ void put_part(PartStaging& staging, std::string_view name, std::string_view byte
 void put_xml_part(PartStaging& staging, std::string_view name, const xml::XmlElement& root);
 
 // The bytes the part will have if nothing else changes: its rewrite, else its
-// added bytes, else its source bytes, else nothing. A copy.
+// added bytes, else its source bytes, else nothing (also for a source part
+// whose entry can no longer be read). A copy.
 std::optional<std::vector<std::uint8_t>> read_current_part_bytes(const PartStaging& staging, std::string_view name);
 
 // Parses the current bytes of a part under the pass's budget; nothing when

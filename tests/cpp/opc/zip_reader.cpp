@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "zip_fixture.hpp"
 
 namespace {
@@ -174,10 +176,77 @@ TEST(ZipReader, BrokenArchivesAndEntriesFailWithTheirStep) {
       {with([](ZipFixtureEntry& e) { e.deflate = false, e.declared_size = 3; }),
        "read failed for a.xml: inflated size does not match the declared size"},
   };
+  // Listing the entries and checking their content later fails the same way.
   for (const auto& c : cases) {
     auto r = read(c.zip);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error(), c.message);
+    auto listed = velmora::opc::read_zip_entries(c.zip, same_name);
+    const std::optional<std::string> failure =
+        listed ? velmora::opc::check_zip_entries(c.zip, *listed, std::vector<bool>(listed->size())) : listed.error();
+    EXPECT_EQ(failure, c.message);
+  }
+}
+
+TEST(ZipReader, ListedEntriesAreInflatedWhenAskedForAndCheckedInOrder) {
+  std::string big(100000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  auto zip = ZipFixture()
+                 .add("ppt/media/a.bin", "media bytes")
+                 .add("ppt/big.xml", big, true)
+                 .add("empty.bin", "")
+                 .add("ppt/stored.xml", "<stored/>")
+                 .build();
+  auto full = read(zip);
+  ASSERT_TRUE(full) << full.error();
+  auto listed = velmora::opc::read_zip_entries(zip, same_name);
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), full->size());
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const PackagePart& part = (*listed)[i];
+    EXPECT_EQ(part.name, (*full)[i].name);
+    ASSERT_TRUE(part.location) << part.name;
+    EXPECT_TRUE(part.data.empty()) << part.name;
+    EXPECT_EQ(part.size(), (*full)[i].data.size());
+    auto content = velmora::opc::read_part(part, zip);
+    ASSERT_TRUE(content) << part.name << ": " << content.error().message;
+    EXPECT_TRUE(std::ranges::equal(content->bytes(), (*full)[i].data)) << part.name;
+    EXPECT_EQ(velmora::opc::read_part_bytes(part, zip), (*full)[i].data) << part.name;
+    // A part without a place is its own content.
+    EXPECT_EQ(velmora::opc::read_part((*full)[i], {})->bytes().data(), (*full)[i].data.data());
+  }
+  const std::vector<bool> none(listed->size()), all(listed->size(), true);
+  EXPECT_EQ(velmora::opc::check_zip_entries(zip, *listed, none), std::nullopt);
+
+  const PackagePart& stored = listed->back();
+  std::vector<std::uint8_t> changed = zip;
+  changed[stored.location->data_offset] ^= 1;
+  EXPECT_EQ(velmora::opc::read_part(stored, changed).error().message, "CRC-32 mismatch");
+  EXPECT_EQ(velmora::opc::check_zip_entries(changed, *listed, none), "read failed for ppt/stored.xml: CRC-32 mismatch");
+  // A part read before is not read again, unless the sizes pass the cap.
+  EXPECT_EQ(velmora::opc::check_zip_entries(changed, *listed, all), std::nullopt);
+  EXPECT_EQ(velmora::opc::check_zip_entries(changed, *listed, all, ZipCaps{5000, 100}),
+            "inflated size exceeds 100 bytes");
+  const std::vector<std::uint8_t> cut(zip.begin(),
+                                      zip.begin() + static_cast<std::ptrdiff_t>(stored.location->data_offset));
+  EXPECT_EQ(velmora::opc::read_part(stored, cut).error().message, "entry data lies outside the archive");
+}
+
+TEST(ZipReader, ListingChecksTheEntriesBeforeABadNameFirst) {
+  auto refuse_bad = [](std::string_view name) -> std::optional<std::string> {
+    if (name.starts_with("bad")) return std::nullopt;
+    return std::string(name);
+  };
+  for (const bool corrupt : {false, true}) {
+    ZipFixtureEntry first;
+    first.name = "a.xml";
+    first.data = bytes("<a/>");
+    if (corrupt) first.crc_override = 1;
+    const auto zip = ZipFixture().add(first).add("bad.xml", "").add("c.xml", "").build();
+    auto listed = velmora::opc::read_zip_entries(zip, refuse_bad);
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error(), corrupt ? "read failed for a.xml: CRC-32 mismatch" : "unsafe zip entry path: bad.xml");
+    EXPECT_EQ(read_zip_parts(zip, refuse_bad).error(), listed.error());
   }
 }
 

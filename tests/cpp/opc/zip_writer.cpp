@@ -194,6 +194,32 @@ TEST(ZipWriter, SourceBytesSkipTheComparisonButNotTheSizeCheck) {
   }
 }
 
+TEST(ZipWriter, PartsWithoutContentAreCopiedFromTheirSourceEntryOrFail) {
+  const auto source = ZipFixture().add("a.xml", "aaaa", true).add("b.xml", "bb").build();
+  const OutputPart kept{"a.xml", {}, true, false, 4};
+  auto zip = opc::write_package_preserving(std::span(&kept, 1), source, simple_key);
+  ASSERT_TRUE(zip) << zip.error();
+  const ReadBack back = read_back(*zip);
+  ASSERT_EQ(back.entries.size(), 1u);
+  EXPECT_EQ(back.contents[0], "aaaa");
+  EXPECT_EQ(back.stored[0], read_back(source).stored[0]);
+
+  // The size counts toward the cap; a size the entry does not have, a missing
+  // entry or a source that cannot be read leaves nothing to write.
+  const OutputPart huge{"a.xml", {}, true, false, opc::kMaxInflatedBytes + 1};
+  EXPECT_EQ(opc::write_package_preserving(std::span(&huge, 1), source, simple_key).error(),
+            "inflated size exceeds 536870912 bytes");
+  const std::string refused = ": its source entry cannot be copied";
+  const OutputPart wrong_size{"a.xml", {}, true, false, 3};
+  EXPECT_EQ(opc::write_package_preserving(std::span(&wrong_size, 1), source, simple_key).error(),
+            "no content for a.xml" + refused);
+  const OutputPart missing{"c.xml", {}, true, false, 4};
+  EXPECT_EQ(opc::write_package_preserving(std::span(&missing, 1), source, simple_key).error(),
+            "no content for c.xml" + refused);
+  EXPECT_EQ(opc::write_package_preserving(std::span(&kept, 1), bytes("not a zip"), simple_key).error(),
+            "no content for a.xml" + refused);
+}
+
 TEST(ZipWriter, UnusableSourcesGiveAFreshArchive) {
   ZipFixture big;
   for (int i = 0; i < 5001; ++i) big.add(std::string("e").append(std::to_string(i)), "");

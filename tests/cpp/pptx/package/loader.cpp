@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "fixture.hpp"
 #include "pptx/package/queries.hpp"
+#include "pptx/package/zip_parts.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace {
@@ -81,6 +83,43 @@ TEST(PackageLoader, MinimalDeckLoadsEveryStructure) {
   ASSERT_TRUE(from_shared) << from_shared.error().display();
   EXPECT_EQ(*from_shared, pkg);
   EXPECT_EQ(from_shared->source->sourceBytes, shared);
+}
+
+TEST(PackageLoader, SourcePartsKeepTheirPlaceAndTheMediaTheirContentOnce) {
+  DeckFixture deck;
+  deck.set("ppt/media/image1.png", "PNG bytes");
+  deck.set("docProps/unused.xml", "<never-parsed/>");
+  const std::vector<std::uint8_t> zip = deck.build();
+  auto pkg = load_pptx_package(zip, {});
+  ASSERT_TRUE(pkg) << pkg.error().display();
+  auto full = package::read_zip_parts(zip);
+  ASSERT_TRUE(full);
+  ASSERT_EQ(pkg->source->sourceParts.size(), full->size());
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const auto& part = pkg->source->sourceParts[i];
+    EXPECT_TRUE(part.location && part.data.empty()) << part.name << " holds no content";
+    auto content = package::read_package_part(part, *pkg->source->sourceBytes);
+    ASSERT_TRUE(content) << part.name;
+    EXPECT_TRUE(std::ranges::equal(content->bytes(), (*full)[i].data)) << part.name;
+  }
+  ASSERT_EQ(pkg->media.size(), 1u);
+  EXPECT_EQ(std::string(pkg->media[0].bytes.begin(), pkg->media[0].bytes.end()), "PNG bytes");
+
+  // An entry the load never parses is still checked when the deck opens, and
+  // its failure comes ahead of any other.
+  for (const bool broken_presentation : {false, true}) {
+    DeckFixture changed = deck;
+    if (broken_presentation) changed.at("ppt/presentation.xml") = "<p:presentation";
+    std::vector<std::uint8_t> corrupt = changed.build();
+    auto listed = package::read_zip_entries(corrupt);
+    ASSERT_TRUE(listed);
+    for (const auto& part : *listed)
+      if (part.name == "docProps/unused.xml") corrupt[part.location->data_offset] ^= 0x5A;
+    auto failed = load_pptx_package(corrupt, {});
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().display().starts_with("PPTX container error: read failed for docProps/unused.xml: "))
+        << failed.error().display();
+  }
 }
 
 TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {

@@ -234,7 +234,7 @@ TEST(EmfPlayback, TheSampleDeckEmfFallsBackAtItsBitmapRecord) {
   ASSERT_NE(entry, nullptr);
   auto media = archive->read_entry(*entry, 1 << 24);
   ASSERT_TRUE(media);
-  const std::vector<std::uint8_t>& bytes = media->bytes;
+  const std::span<const std::uint8_t> bytes = media->bytes;
   EXPECT_FALSE(render_metafile(bytes));
   // Walk its records: the one that decides is the bitmap it draws; every
   // record before it (clip path, font, state) plays.
