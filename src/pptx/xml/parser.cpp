@@ -130,84 +130,6 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-constexpr auto kEndsTagOrOpensValue = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : std::string_view(">\"'")) table[c] = true;
-  return table;
-}();
-
-// The number of child nodes (elements, texts, CDATA sections and
-// references) of every element that has an end tag, in the order of their
-// start tags: the parser reserves each child list from it, so no list grows
-// by copying and none keeps spare room. The scan checks nothing; where it
-// meets markup it cannot follow it stops, and the lists it did not count
-// grow as they are filled.
-std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
-  std::vector<std::uint32_t> counts;
-  std::vector<std::size_t> open;  // indexes into `counts`
-  auto child = [&] {
-    if (!open.empty()) ++counts[open.back()];
-  };
-  const std::size_t n = s.size();
-  const char* base = s.data();
-  auto find = [&](std::string_view what, std::size_t from) {
-    std::size_t at = s.find(what, from);
-    return at == std::string_view::npos ? n : at + what.size();
-  };
-  std::size_t pos = 0;
-  while (pos < n) {
-    const char c = s[pos];
-    if (c != '<') {
-      child();
-      if (c == '&') {
-        pos = find(";", pos);
-        continue;
-      }
-      const void* lt = std::memchr(base + pos, '<', n - pos);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
-      if (const void* amp = std::memchr(base + pos, '&', end - pos))
-        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
-      pos = end;
-      continue;
-    }
-    if (pos + 1 >= n) break;
-    const char next = s[pos + 1];
-    if (next == '/') {
-      if (!open.empty()) open.pop_back();
-      pos = find(">", pos + 2);
-    } else if (next == '?') {
-      pos = find("?>", pos + 2);
-    } else if (next == '!') {
-      if (s.substr(pos, 4) == "<!--") {
-        pos = find("-->", pos + 4);
-      } else if (s.substr(pos, 9) == "<![CDATA[") {
-        child();
-        pos = find("]]>", pos + 9);
-      } else {
-        break;
-      }
-    } else {
-      // To the tag's first '>' outside quoted values, jumping over each
-      // quoted value at once.
-      std::size_t i = pos + 1;
-      while (i < n) {
-        while (i < n && !kEndsTagOrOpensValue[static_cast<unsigned char>(s[i])]) ++i;
-        if (i >= n || s[i] == '>') break;
-        const void* close = std::memchr(base + i + 1, s[i], n - i - 1);
-        i = close ? static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1 : n;
-      }
-      if (i >= n) break;
-      child();
-      if (s[i - 1] != '/') {
-        open.push_back(counts.size());
-        counts.push_back(0);
-      }
-      pos = i + 1;
-    }
-  }
-  return counts;
-}
-
 // Whether an attribute value holds a reference, "<" or a white space
 // character that normalisation replaces (one pass, no per-byte search).
 bool needs_normalizing(std::string_view raw) {
@@ -269,19 +191,61 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   return out;
 }
 
-// Builds the element tree of a part: every element is made in place as the
-// last child of its parent, in a child list reserved from the pre-count, and
-// its attributes are gathered into a list sorted by name, then stored in one
-// block. Only the innermost open element ever gains children, so a list that
-// outgrows its count never moves an open element.
+// The nodes made for elements that are still open, in document order: the
+// children of every open element lie together at the end, above those of its
+// ancestors. Nodes are moved bytewise when the room grows, and a closing
+// element takes its children over in one block of exactly their number.
+class PendingNodes {
+ public:
+  PendingNodes() = default;
+  PendingNodes(const PendingNodes&) = delete;
+  PendingNodes& operator=(const PendingNodes&) = delete;
+  ~PendingNodes() {
+    std::destroy_n(nodes_, size_);
+    ::operator delete(nodes_);
+  }
+
+  std::size_t size() const { return size_; }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    if (size_ == capacity_) grow();
+    new (nodes_ + size_) XmlNode(std::forward<Args>(args)...);
+    ++size_;
+  }
+  // Hands the nodes from index `first` on to `children`.
+  void move_tail_into(std::size_t first, XmlNodeList& children) {
+    children.adopt(nodes_ + first, size_ - first);
+    size_ = first;
+  }
+
+ private:
+  void grow() {
+    const std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
+    auto* nodes = static_cast<XmlNode*>(::operator new(capacity * sizeof(XmlNode)));
+    if (size_) std::memcpy(static_cast<void*>(nodes), static_cast<const void*>(nodes_), size_ * sizeof(XmlNode));
+    ::operator delete(nodes_);
+    nodes_ = nodes;
+    capacity_ = capacity;
+  }
+
+  XmlNode* nodes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Builds the element tree of a part. The children of an open element gather
+// among the pending nodes; when its end tag comes they move, bytewise, into
+// one block of exactly their number, and the element becomes a pending node
+// of its parent. Attributes are gathered into a list sorted by name, then
+// stored in one block.
 class TreeBuilder {
  public:
   using Result = XmlElement;
 
-  explicit TreeBuilder(std::string_view s) : child_counts_(count_child_nodes(s)) {}
+  explicit TreeBuilder(std::string_view) {}
 
-  bool has_open() const { return !stack_.empty(); }
-  std::string_view open_name() const { return stack_.back()->name; }
+  bool has_open() const { return !open_.empty(); }
+  std::string_view open_name() const { return open_.back().element.name; }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
@@ -290,31 +254,20 @@ class TreeBuilder {
     return XmlAttributes::insert_into(attributes_, name, std::move(value));
   }
   bool open(std::string_view name, bool empty) {
-    XmlElement* element;
-    if (!stack_.empty()) {
-      element = stack_.back()->children.emplace_back(std::in_place_type<XmlElement>, name).element();
-    } else if (!root_) {
-      element = &root_.emplace(std::string(name));
-    } else {
-      // A second root fails when it is complete, so that the faults inside
-      // it are met first.
-      if (empty) return false;
-      element = &extra_root_.emplace(std::string(name));
-    }
-    if (!attributes_.empty()) element->attributes.assign_sorted(attributes_);
-    if (empty) return true;
-    if (next_count_ < child_counts_.size()) element->children.reserve(child_counts_[next_count_]);
-    ++next_count_;
-    stack_.push_back(element);
+    XmlElement element(name);
+    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
+    if (empty) return place(std::move(element));
+    open_.push_back(OpenElement{std::move(element), pending_.size()});
     return true;
   }
   bool close() {
-    const bool extra = stack_.size() == 1 && extra_root_ && stack_.back() == &*extra_root_;
-    stack_.pop_back();
-    return !extra;
+    XmlElement element = std::move(open_.back().element);
+    pending_.move_tail_into(open_.back().first_child, element.children);
+    open_.pop_back();
+    return place(std::move(element));
   }
-  bool text(std::string&& text) {
-    stack_.back()->children.emplace_back(std::move(text));
+  bool text(std::string_view text) {
+    pending_.emplace_back(text);
     return true;
   }
   bool comment(std::string_view) { return true; }
@@ -326,15 +279,30 @@ class TreeBuilder {
   Result finish() { return std::move(*root_); }
 
  private:
+  struct OpenElement {
+    XmlElement element;
+    // Where its children begin among the pending nodes.
+    std::size_t first_child;
+  };
+
+  // Adds a complete element to its parent, or makes it the root. A second
+  // root fails once it is complete, so that the faults inside it are met
+  // first.
+  bool place(XmlElement element) {
+    if (!open_.empty()) {
+      pending_.emplace_back(std::move(element));
+      return true;
+    }
+    if (root_) return false;
+    root_.emplace(std::move(element));
+    return true;
+  }
+
   // The elements whose end tag is still to come, outermost first.
-  std::vector<XmlElement*> stack_;
-  // Child counts of the elements with end tags, in start-tag order, and the
-  // next one to use.
-  std::vector<std::uint32_t> child_counts_;
-  std::size_t next_count_ = 0;
+  std::vector<OpenElement> open_;
+  PendingNodes pending_;
   std::vector<XmlAttributes::Entry> attributes_;
   std::optional<XmlElement> root_;
-  std::optional<XmlElement> extra_root_;
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -412,13 +380,13 @@ class DocumentBuilder {
     last_child_.pop_back();
     return true;
   }
-  bool text(std::string&& text) {
+  bool text(std::string_view text) {
     const std::uint32_t last = last_child_.back();
     if (last != kNoNode && doc_.nodes[last].kind == XmlNodeKind::text) {
       doc_.nodes[last].name += text;
       return true;
     }
-    return add_node(XmlNodeKind::text, std::move(text)) != kNoNode;
+    return add_node(XmlNodeKind::text, std::string(text)) != kNoNode;
   }
   bool comment(std::string_view body) { return add_node(XmlNodeKind::comment, std::string(body)) != kNoNode; }
   bool instruction(std::string_view body) { return add_node(XmlNodeKind::instruction, std::string(body)) != kNoNode; }
@@ -606,7 +574,7 @@ class Parser {
   // values), or nothing when the tag is not closed.
   std::optional<std::size_t> tag_end(std::size_t lt) const;
 
-  std::expected<void, PackageError> add_text(std::string text, std::size_t end);
+  std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
@@ -639,9 +607,9 @@ std::optional<std::size_t> Parser<Builder>::tag_end(std::size_t lt) const {
 }
 
 template <class Builder>
-std::expected<void, PackageError> Parser<Builder>::add_text(std::string text, std::size_t end) {
+std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
   if (b_.has_open()) {
-    if (!b_.text(std::move(text))) return refused();
+    if (!b_.text(text)) return refused();
     return {};
   }
   if (!is_all_white_space(text)) return malformed("text outside root element", end);
@@ -775,7 +743,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::reference(std::size_t 
     return unsafe(kReasonEntity);
   }
   if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-  VELMORA_TRY(add_text(std::move(text), end));
+  VELMORA_TRY(add_text(text, end));
   return end;
 }
 
@@ -807,7 +775,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-      VELMORA_TRY(add_text(std::string(text), end));
+      VELMORA_TRY(add_text(text, end));
       pos = end;
       continue;
     }
@@ -837,7 +805,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
         if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-        VELMORA_TRY(add_text(std::string(text), close + 3));
+        VELMORA_TRY(add_text(text, close + 3));
         pos = close + 3;
       } else if (rest.size() >= 9 && ascii_iequals(rest.substr(0, 9), "<!DOCTYPE")) {
         // Find the end of the declaration (its internal subset and quoted

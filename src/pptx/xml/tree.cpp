@@ -200,6 +200,16 @@ void XmlNodeList::reserve(std::size_t n) {
   block_ = block;
 }
 
+void XmlNodeList::adopt(XmlNode* nodes, std::size_t n) {
+  clear();
+  if (n == 0) return;
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
+  block->size = static_cast<std::uint32_t>(n);
+  block->capacity = static_cast<std::uint32_t>(n);
+  std::memcpy(static_cast<void*>(block + 1), static_cast<const void*>(nodes), n * sizeof(XmlNode));
+  block_ = block;
+}
+
 void XmlNodeList::make_room(std::size_t extra) {
   const std::size_t need = size() + extra;
   if (need > capacity()) reserve(std::max(need, capacity() * 2));
