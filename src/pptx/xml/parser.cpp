@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -193,44 +194,46 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
 
 // The nodes made for elements that are still open, in document order: the
 // children of every open element lie together at the end, above those of its
-// ancestors. Nodes are moved bytewise when the room grows, and a closing
-// element takes its children over in one block of exactly their number.
+// ancestors. The nodes are kept in fixed chunks that are never moved, so
+// gathering a long child list costs no copying and at most one chunk of spare
+// room; a closing element takes its children over, moved bytewise, in one
+// block of exactly their number.
 class PendingNodes {
  public:
   PendingNodes() = default;
   PendingNodes(const PendingNodes&) = delete;
   PendingNodes& operator=(const PendingNodes&) = delete;
   ~PendingNodes() {
-    std::destroy_n(nodes_, size_);
-    ::operator delete(nodes_);
+    for (std::size_t i = 0; i < size_; ++i) std::destroy_at(at(i));
+    for (XmlNode* chunk : chunks_) ::operator delete(chunk);
   }
 
   std::size_t size() const { return size_; }
   template <class... Args>
   void emplace_back(Args&&... args) {
-    if (size_ == capacity_) grow();
-    new (nodes_ + size_) XmlNode(std::forward<Args>(args)...);
+    if (size_ == chunks_.size() * kChunk)
+      chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
+    new (at(size_)) XmlNode(std::forward<Args>(args)...);
     ++size_;
   }
   // Hands the nodes from index `first` on to `children`.
   void move_tail_into(std::size_t first, XmlNodeList& children) {
-    children.adopt(nodes_ + first, size_ - first);
+    XmlNode* to = children.assign_uninitialized(size_ - first);
+    for (std::size_t i = first; i < size_;) {
+      const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
+      std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
+      to += n;
+      i += n;
+    }
     size_ = first;
   }
 
  private:
-  void grow() {
-    const std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
-    auto* nodes = static_cast<XmlNode*>(::operator new(capacity * sizeof(XmlNode)));
-    if (size_) std::memcpy(static_cast<void*>(nodes), static_cast<const void*>(nodes_), size_ * sizeof(XmlNode));
-    ::operator delete(nodes_);
-    nodes_ = nodes;
-    capacity_ = capacity;
-  }
+  static constexpr std::size_t kChunk = 64;
+  XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
 
-  XmlNode* nodes_ = nullptr;
+  std::vector<XmlNode*> chunks_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 // Builds the element tree of a part. The children of an open element gather
@@ -242,7 +245,12 @@ class TreeBuilder {
  public:
   using Result = XmlElement;
 
-  explicit TreeBuilder(std::string_view) {}
+  // Room for the open elements and the attributes of a usual part, each
+  // taken at once and small enough for the allocator's quick lists.
+  explicit TreeBuilder(std::string_view) {
+    open_.reserve(16);
+    attributes_.reserve(8);
+  }
 
   bool has_open() const { return !open_.empty(); }
   std::string_view open_name() const { return open_.back().element.name; }
@@ -256,15 +264,16 @@ class TreeBuilder {
   bool open(std::string_view name, bool empty) {
     XmlElement element(name);
     if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
-    if (empty) return place(std::move(element));
+    if (empty) return place(std::move(element), open_.size());
     open_.push_back(OpenElement{std::move(element), pending_.size()});
     return true;
   }
   bool close() {
-    XmlElement element = std::move(open_.back().element);
-    pending_.move_tail_into(open_.back().first_child, element.children);
+    OpenElement& top = open_.back();
+    pending_.move_tail_into(top.first_child, top.element.children);
+    const bool placed = place(std::move(top.element), open_.size() - 1);
     open_.pop_back();
-    return place(std::move(element));
+    return placed;
   }
   bool text(std::string_view text) {
     pending_.emplace_back(text);
@@ -285,11 +294,11 @@ class TreeBuilder {
     std::size_t first_child;
   };
 
-  // Adds a complete element to its parent, or makes it the root. A second
-  // root fails once it is complete, so that the faults inside it are met
-  // first.
-  bool place(XmlElement element) {
-    if (!open_.empty()) {
+  // Adds a complete element to its parent, the innermost of the `parents`
+  // open elements below it on the stack, or makes it the root. A second root
+  // fails once it is complete, so that the faults inside it are met first.
+  bool place(XmlElement&& element, std::size_t parents) {
+    if (parents > 0) {
       pending_.emplace_back(std::move(element));
       return true;
     }

@@ -200,14 +200,14 @@ void XmlNodeList::reserve(std::size_t n) {
   block_ = block;
 }
 
-void XmlNodeList::adopt(XmlNode* nodes, std::size_t n) {
+XmlNode* XmlNodeList::assign_uninitialized(std::size_t n) {
   clear();
-  if (n == 0) return;
+  if (n == 0) return nullptr;
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
   block->size = static_cast<std::uint32_t>(n);
   block->capacity = static_cast<std::uint32_t>(n);
-  std::memcpy(static_cast<void*>(block + 1), static_cast<const void*>(nodes), n * sizeof(XmlNode));
   block_ = block;
+  return data();
 }
 
 void XmlNodeList::make_room(std::size_t extra) {
@@ -342,16 +342,24 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
     const XmlNodeList* nodes;
     std::size_t next;
   };
-  std::vector<Frame> stack{{&root.children, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.nodes->size()) {
-      stack.pop_back();
+  // The list being walked is held apart from the stack of the lists above
+  // it, so a walk that never goes below the root's children (the text of a
+  // run, say) allocates nothing.
+  Frame here{&root.children, 0};
+  std::vector<Frame> above;
+  for (;;) {
+    if (here.next == here.nodes->size()) {
+      if (above.empty()) return;
+      here = above.back();
+      above.pop_back();
       continue;
     }
-    const XmlNode& node = (*f.nodes)[f.next++];
+    const XmlNode& node = (*here.nodes)[here.next++];
     if (!visit(node)) return;
-    if (const XmlElement* e = node.element(); e && !e->children.empty()) stack.push_back({&e->children, 0});
+    if (const XmlElement* e = node.element(); e && !e->children.empty()) {
+      above.push_back(here);
+      here = {&e->children, 0};
+    }
   }
 }
 

@@ -193,11 +193,11 @@ class XmlNodeList {
   std::size_t erase_if(Pred pred);
   XmlNode* erase(const XmlNode* at);
   XmlNode* erase(const XmlNode* first, const XmlNode* last);
-  // Takes over the `n` nodes at `nodes` into an empty list, in a block of
-  // exactly that size. The nodes are moved bytewise: their old place is left
-  // holding bytes the list now owns, which must be neither used nor
-  // destroyed.
-  void adopt(XmlNode* nodes, std::size_t n);
+  // Empties the list and gives it room for exactly `n` nodes, counted as
+  // present, which the caller fills at once by moving nodes in bytewise
+  // (their old place then holds bytes the list owns, neither to be used nor
+  // destroyed). Returns the first slot.
+  XmlNode* assign_uninitialized(std::size_t n);
 
  private:
   struct Block {
