@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <forward_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,8 +259,8 @@ class TreeBuilder {
   std::string_view failure() const { return "multiple root elements"; }
 
   void begin_attributes() { attributes_.clear(); }
-  bool add_attribute(std::string_view name, std::string&& value) {
-    return XmlAttributes::insert_into(attributes_, name, std::move(value));
+  bool add_attribute(std::string_view name, std::string_view value) {
+    return XmlAttributes::insert_into(attributes_, name, value);
   }
   bool open(std::string_view name, bool empty) {
     XmlElement element(name);
@@ -310,7 +311,9 @@ class TreeBuilder {
   // The elements whose end tag is still to come, outermost first.
   std::vector<OpenElement> open_;
   PendingNodes pending_;
-  std::vector<XmlAttributes::Entry> attributes_;
+  // The start tag's attributes, sorted by name, viewing the part's bytes or
+  // the parser's normalized values until the element is made.
+  std::vector<XmlAttributes::View> attributes_;
   std::optional<XmlElement> root_;
 };
 
@@ -376,10 +379,10 @@ class DocumentBuilder {
   std::string_view failure() const { return failure_; }
 
   void begin_attributes() { pending_.clear(); }
-  bool add_attribute(std::string_view name, std::string&& value) {
+  bool add_attribute(std::string_view name, std::string_view value) {
     for (const auto& a : pending_)
       if (a.first == name) return false;
-    pending_.emplace_back(std::string(name), std::move(value));
+    pending_.emplace_back(std::string(name), std::string(value));
     return true;
   }
   bool open(std::string_view name, bool empty);
@@ -597,6 +600,10 @@ class Parser {
   Builder& b_;
   const bool valid_utf8_;
   std::size_t depth_ = 0;
+  // The normalized attribute values of the start tag being read, which the
+  // builder views until the tag's element is made; a value never moves once
+  // stored.
+  std::forward_list<std::string> normalized_;
 };
 
 template <class Builder>
@@ -653,6 +660,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
   b_.begin_attributes();
+  normalized_.clear();
   std::uint64_t count = 0, attribute_bytes = 0;
   bool empty = false;
   std::size_t end = 0;
@@ -692,18 +700,16 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     p = value_end + 1;
     if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
-    std::string value;
-    if (!needs_normalizing(raw)) {
-      value = std::string(raw);
-    } else {
+    std::string_view value = raw;
+    if (needs_normalizing(raw)) {
       auto normalized = normalize_value(raw);
       if (!normalized) return fail(std::move(normalized.error()));
-      value = std::move(*normalized);
+      value = normalized_.emplace_front(std::move(*normalized));
     }
     const std::uint64_t bytes = attr_name.size() + value.size();
     if (!add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
-    if (!b_.add_attribute(attr_name, std::move(value))) return fail("duplicate attribute " + std::string(attr_name));
+    if (!b_.add_attribute(attr_name, value)) return fail("duplicate attribute " + std::string(attr_name));
   }
 
   if (!b_.open(name, empty)) return refused();

@@ -5,6 +5,7 @@
 #include <new>
 #include <ostream>
 #include <span>
+#include <tuple>
 
 namespace velmora::pptx::xml {
 
@@ -115,28 +116,29 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
   return value;
 }
 
-void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
+void XmlAttributes::assign_sorted(std::span<const View> sorted) {
   release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
   block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
-  for (Entry& e : sorted) {
-    new (data() + block_->size) Entry(std::move(e));
+  for (const auto& [name, value] : sorted) {
+    new (data() + block_->size)
+        Entry(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(value));
     ++block_->size;
   }
-  sorted.clear();
 }
 
-bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value) {
-  if (entries.empty() || std::string_view(entries.back().first) < name) {
-    entries.emplace_back(std::string(name), std::move(value));
+bool XmlAttributes::insert_into(std::vector<View>& views, std::string_view name, std::string_view value) {
+  if (views.empty() || views.back().first < name) {
+    views.emplace_back(name, value);
     return true;
   }
-  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
-  if (it != entries.end() && it->first == name) return false;
-  entries.emplace(it, std::string(name), std::move(value));
+  auto it =
+      std::lower_bound(views.begin(), views.end(), name, [](const View& v, std::string_view n) { return v.first < n; });
+  if (it != views.end() && it->first == name) return false;
+  views.emplace(it, name, value);
   return true;
 }
 
