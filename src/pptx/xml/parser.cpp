@@ -210,13 +210,19 @@ class PendingNodes {
   }
 
   std::size_t size() const { return size_; }
+  // The node at index `i`, which stays in place until it is handed on or
+  // dropped.
+  XmlNode& operator[](std::size_t i) const { return *at(i); }
   template <class... Args>
-  void emplace_back(Args&&... args) {
+  XmlNode& emplace_back(Args&&... args) {
     if (size_ == chunks_.size() * kChunk)
       chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
-    new (at(size_)) XmlNode(std::forward<Args>(args)...);
+    XmlNode* slot = new (at(size_)) XmlNode(std::forward<Args>(args)...);
     ++size_;
+    return *slot;
   }
+  // Drops the last node.
+  void pop_back() { std::destroy_at(at(--size_)); }
   // Hands the nodes from index `first` on to `children`.
   void move_tail_into(std::size_t first, XmlNodeList& children) {
     XmlNode* to = children.assign_uninitialized(size_ - first);
@@ -237,11 +243,11 @@ class PendingNodes {
   std::size_t size_ = 0;
 };
 
-// Builds the element tree of a part. The children of an open element gather
-// among the pending nodes; when its end tag comes they move, bytewise, into
-// one block of exactly their number, and the element becomes a pending node
-// of its parent. Attributes are gathered into a list sorted by name, then
-// stored in one block.
+// Builds the element tree of a part. Every element is made in place among
+// the pending nodes, after the pending children of its parent, with its
+// attributes stored in one block; when its end tag comes, the children
+// gathered after it move, bytewise, into one block of exactly their number,
+// and it stays where it is as a pending child of its parent.
 class TreeBuilder {
  public:
   using Result = XmlElement;
@@ -254,7 +260,7 @@ class TreeBuilder {
   }
 
   bool has_open() const { return !open_.empty(); }
-  std::string_view open_name() const { return open_.back().element.name; }
+  std::string_view open_name() const { return pending_[open_.back()].element()->name; }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
@@ -263,18 +269,20 @@ class TreeBuilder {
     return XmlAttributes::insert_into(attributes_, name, value);
   }
   bool open(std::string_view name, bool empty) {
-    XmlElement element(name);
+    const std::size_t at = pending_.size();
+    XmlElement& element = *pending_.emplace_back(std::in_place_type<XmlElement>, name).element();
     if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
-    if (empty) return place(std::move(element), open_.size());
-    open_.push_back(OpenElement{std::move(element), pending_.size()});
-    return true;
+    if (!empty) {
+      open_.push_back(at);
+      return true;
+    }
+    return open_.empty() ? take_root() : true;
   }
   bool close() {
-    OpenElement& top = open_.back();
-    pending_.move_tail_into(top.first_child, top.element.children);
-    const bool placed = place(std::move(top.element), open_.size() - 1);
+    const std::size_t at = open_.back();
     open_.pop_back();
-    return placed;
+    pending_.move_tail_into(at + 1, pending_[at].element()->children);
+    return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {
     pending_.emplace_back(text);
@@ -289,27 +297,19 @@ class TreeBuilder {
   Result finish() { return std::move(*root_); }
 
  private:
-  struct OpenElement {
-    XmlElement element;
-    // Where its children begin among the pending nodes.
-    std::size_t first_child;
-  };
-
-  // Adds a complete element to its parent, the innermost of the `parents`
-  // open elements below it on the stack, or makes it the root. A second root
-  // fails once it is complete, so that the faults inside it are met first.
-  bool place(XmlElement&& element, std::size_t parents) {
-    if (parents > 0) {
-      pending_.emplace_back(std::move(element));
-      return true;
-    }
+  // Makes the complete top-level element, the only pending node, the root.
+  // A second root fails once it is complete, so that the faults inside it
+  // are met first.
+  bool take_root() {
     if (root_) return false;
-    root_.emplace(std::move(element));
+    root_.emplace(std::move(*pending_[0].element()));
+    pending_.pop_back();
     return true;
   }
 
-  // The elements whose end tag is still to come, outermost first.
-  std::vector<OpenElement> open_;
+  // The indexes among the pending nodes of the elements whose end tag is
+  // still to come, outermost first.
+  std::vector<std::size_t> open_;
   PendingNodes pending_;
   // The start tag's attributes, sorted by name, viewing the part's bytes or
   // the parser's normalized values until the element is made.
