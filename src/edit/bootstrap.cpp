@@ -239,21 +239,24 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPacka
 
 namespace {
 
-// True when `stored` is the text `package` writes and that text reads back as
-// an equal package (every number in it finite): the stored text then parses
-// to `package` itself, and the check needs no second package beside it.
-bool stored_text_is(std::string_view stored, const model::PptxPackage& package) {
-  if (!model::check_package_values(package)) return false;
-  return model::package_json_is(package, stored);
+// True when the stored text, which bootstrap_deck wrote from `package` in
+// this same open (check_opened_deck's precondition: nothing else has written
+// to the document since), reads back as an equal package: every number in it
+// is finite. Comparing the stored text with the text `package` writes would
+// compare that text with itself, so it is not done; with a number that is not
+// finite the text holds a null where a number belongs and the stored text is
+// decoded instead, failing as it would on load.
+bool written_text_reads_back(const model::PptxPackage& package) {
+  return model::check_package_values(package).has_value();
 }
 
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it
 // and, when equal, dropped before the snapshot is read against `opened`,
-// which reads the same (when the stored text is exactly the text `opened`
-// writes, the equality holds without decoding it: the text is compared as it
-// is written, never held a second time); the snapshot is read with every
-// check but each slide, shape and story of it is dropped once read.
+// which reads the same (the stored text is the text `opened` wrote moments
+// before, so when it reads back the equality holds without decoding it); the
+// snapshot is read with every check but each slide, shape and story of it is
+// dropped once read.
 // Opening so holds little beside the document and its package.
 DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
                                   const model::PptxPackage* opened) {
@@ -268,7 +271,7 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return invalid_deck_state("missing package data");
   }
   LoadedDeck loaded;
-  if (!package && opened && stored_text_is(data->value.as_buffer(), *opened)) {
+  if (!package && opened && written_text_reads_back(*opened)) {
     if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
     if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
     package = opened;

@@ -35,11 +35,13 @@ constexpr std::size_t kMaxListPoints = 200000;
 constexpr std::size_t kMaxChartPoints = 4000000;
 
 std::string_view local(const Ref& r) { return xml::local_name(r.element->name); }
+// Whether the element's local name is `name`, decided from the name's end.
+bool named(const Ref& r, std::string_view name) { return xml::has_local_name(r.element->name, name); }
 
 const Ref* kid(const Ref* r, std::string_view name) {
   if (!r) return nullptr;
   for (const Ref& c : r->children)
-    if (local(c) == name) return &c;
+    if (named(c, name)) return &c;
   return nullptr;
 }
 
@@ -47,7 +49,7 @@ template <class F>
 void each_kid(const Ref* r, std::string_view name, F&& f) {
   if (!r) return;
   for (const Ref& c : r->children)
-    if (local(c) == name) f(c);
+    if (named(c, name)) f(c);
 }
 
 const std::string* attr_of(const Ref* r, std::string_view name) {
@@ -81,14 +83,14 @@ void append_view_text(const Ref& r, std::string& out) {
 
 void collect_named(const Ref& r, std::string_view name, std::vector<const Ref*>& out) {
   for (const Ref& c : r.children) {
-    if (local(c) == name) out.push_back(&c);
+    if (named(c, name)) out.push_back(&c);
     collect_named(c, name, out);
   }
 }
 
 const Ref* first_named(const Ref& r, std::string_view name) {
   for (const Ref& c : r.children) {
-    if (local(c) == name) return &c;
+    if (named(c, name)) return &c;
     if (const Ref* d = first_named(c, name)) return d;
   }
   return nullptr;
@@ -356,7 +358,7 @@ model::ChartDataLabels read_data_labels(const Ref& d) {
   read_label_settings(d, out);
   std::vector<model::ChartPointLabel> points;
   for (const Ref& c : d.children) {
-    if (local(c) != "dLbl") continue;
+    if (!named(c, "dLbl")) continue;
     if (points.size() == kMaxPointLabels) break;
     model::ChartPointLabel label;
     label.index = number_of(kid(&c, "idx"));

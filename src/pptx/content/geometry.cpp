@@ -278,8 +278,21 @@ std::string read_geometry(const xml::XmlElement* sp_pr) {
 model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::optional<ShapeSize> size) {
   model::AdjustValueMap result;
   const xml::XmlElement* av_lst = child(child(sp_pr, "prstGeom"), "avLst");
-  if (!av_lst) return result;
-  GuideTable table = size ? seed_guides(*size) : GuideTable{};
+  if (!av_lst || av_lst->children.empty()) return result;
+  // The shape's built-in guides are made the first time a formula names a
+  // guide (most formulas hold numbers only), beneath the guides the list has
+  // defined so far.
+  GuideTable table;
+  bool seeded = !size;
+  auto find_guide = [&](std::string_view token) {
+    if (!seeded) {
+      GuideTable seeds = seed_guides(*size);
+      for (auto& [name, guide] : table) seeds.insert_or_assign(name, guide);
+      table = std::move(seeds);
+      seeded = true;
+    }
+    return table.find(token);
+  };
   const double ss = size ? (size->height < size->width ? size->height : size->width) : 0;
   std::vector<Guide> operands;
   for (const xml::XmlNode& node : av_lst->children) {
@@ -295,7 +308,7 @@ model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::opti
     for (std::size_t i = 1; i < tokens.size() && ok; ++i) {
       if (auto number = parse_finite(tokens[i])) {
         operands.push_back(Guide{*number, 0});
-      } else if (auto it = table.find(tokens[i]); it != table.end()) {
+      } else if (auto it = find_guide(tokens[i]); it != table.end()) {
         operands.push_back(it->second);
       } else {
         ok = false;

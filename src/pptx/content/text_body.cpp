@@ -111,18 +111,18 @@ Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std
 }
 
 std::vector<model::ParagraphProperties> read_list_style_levels(const xml::XmlElement* element) {
-  if (!element) return {};
-  std::vector<model::ParagraphProperties> levels(kListLevels);
-  bool any = false;
+  // The nine levels are made only once a level element is met: most list
+  // styles (every text body's own, usually) are empty.
+  std::vector<model::ParagraphProperties> levels;
+  if (!element) return levels;
   for (const xml::XmlNode& node : element->children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     if (auto n = list_level_of(xml::local_name(e->name))) {
+      if (levels.empty()) levels.resize(kListLevels);
       levels[*n - 1] = read_paragraph_properties(*e);
-      any = true;
     }
   }
-  if (!any) return {};
   return levels;
 }
 

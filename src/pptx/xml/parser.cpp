@@ -4,8 +4,10 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <forward_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,84 +132,6 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-constexpr auto kEndsTagOrOpensValue = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : std::string_view(">\"'")) table[c] = true;
-  return table;
-}();
-
-// The number of child nodes (elements, texts, CDATA sections and
-// references) of every element that has an end tag, in the order of their
-// start tags: the parser reserves each child list from it, so no list grows
-// by copying and none keeps spare room. The scan checks nothing; where it
-// meets markup it cannot follow it stops, and the lists it did not count
-// grow as they are filled.
-std::vector<std::uint32_t> count_child_nodes(std::string_view s) {
-  std::vector<std::uint32_t> counts;
-  std::vector<std::size_t> open;  // indexes into `counts`
-  auto child = [&] {
-    if (!open.empty()) ++counts[open.back()];
-  };
-  const std::size_t n = s.size();
-  const char* base = s.data();
-  auto find = [&](std::string_view what, std::size_t from) {
-    std::size_t at = s.find(what, from);
-    return at == std::string_view::npos ? n : at + what.size();
-  };
-  std::size_t pos = 0;
-  while (pos < n) {
-    const char c = s[pos];
-    if (c != '<') {
-      child();
-      if (c == '&') {
-        pos = find(";", pos);
-        continue;
-      }
-      const void* lt = std::memchr(base + pos, '<', n - pos);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
-      if (const void* amp = std::memchr(base + pos, '&', end - pos))
-        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
-      pos = end;
-      continue;
-    }
-    if (pos + 1 >= n) break;
-    const char next = s[pos + 1];
-    if (next == '/') {
-      if (!open.empty()) open.pop_back();
-      pos = find(">", pos + 2);
-    } else if (next == '?') {
-      pos = find("?>", pos + 2);
-    } else if (next == '!') {
-      if (s.substr(pos, 4) == "<!--") {
-        pos = find("-->", pos + 4);
-      } else if (s.substr(pos, 9) == "<![CDATA[") {
-        child();
-        pos = find("]]>", pos + 9);
-      } else {
-        break;
-      }
-    } else {
-      // To the tag's first '>' outside quoted values, jumping over each
-      // quoted value at once.
-      std::size_t i = pos + 1;
-      while (i < n) {
-        while (i < n && !kEndsTagOrOpensValue[static_cast<unsigned char>(s[i])]) ++i;
-        if (i >= n || s[i] == '>') break;
-        const void* close = std::memchr(base + i + 1, s[i], n - i - 1);
-        i = close ? static_cast<std::size_t>(static_cast<const char*>(close) - base) + 1 : n;
-      }
-      if (i >= n) break;
-      child();
-      if (s[i - 1] != '/') {
-        open.push_back(counts.size());
-        counts.push_back(0);
-      }
-      pos = i + 1;
-    }
-  }
-  return counts;
-}
-
 // Whether an attribute value holds a reference, "<" or a white space
 // character that normalisation replaces (one pass, no per-byte search).
 bool needs_normalizing(std::string_view raw) {
@@ -269,52 +193,99 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   return out;
 }
 
-// Builds the element tree of a part: every element is made in place as the
-// last child of its parent, in a child list reserved from the pre-count, and
-// its attributes are gathered into a list sorted by name, then stored in one
-// block. Only the innermost open element ever gains children, so a list that
-// outgrows its count never moves an open element.
+// The nodes made for elements that are still open, in document order: the
+// children of every open element lie together at the end, above those of its
+// ancestors. The nodes are kept in fixed chunks that are never moved, so
+// gathering a long child list costs no copying and at most one chunk of spare
+// room; a closing element takes its children over, moved bytewise, in one
+// block of exactly their number.
+class PendingNodes {
+ public:
+  PendingNodes() = default;
+  PendingNodes(const PendingNodes&) = delete;
+  PendingNodes& operator=(const PendingNodes&) = delete;
+  ~PendingNodes() {
+    for (std::size_t i = 0; i < size_; ++i) std::destroy_at(at(i));
+    for (XmlNode* chunk : chunks_) ::operator delete(chunk);
+  }
+
+  std::size_t size() const { return size_; }
+  // The node at index `i`, which stays in place until it is handed on or
+  // dropped.
+  XmlNode& operator[](std::size_t i) const { return *at(i); }
+  template <class... Args>
+  XmlNode& emplace_back(Args&&... args) {
+    if (size_ == chunks_.size() * kChunk)
+      chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
+    XmlNode* slot = new (at(size_)) XmlNode(std::forward<Args>(args)...);
+    ++size_;
+    return *slot;
+  }
+  // Drops the last node.
+  void pop_back() { std::destroy_at(at(--size_)); }
+  // Hands the nodes from index `first` on to `children`.
+  void move_tail_into(std::size_t first, XmlNodeList& children) {
+    XmlNode* to = children.assign_uninitialized(size_ - first);
+    for (std::size_t i = first; i < size_;) {
+      const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
+      std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
+      to += n;
+      i += n;
+    }
+    size_ = first;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
+
+  std::vector<XmlNode*> chunks_;
+  std::size_t size_ = 0;
+};
+
+// Builds the element tree of a part. Every element is made in place among
+// the pending nodes, after the pending children of its parent, with its
+// attributes stored in one block; when its end tag comes, the children
+// gathered after it move, bytewise, into one block of exactly their number,
+// and it stays where it is as a pending child of its parent.
 class TreeBuilder {
  public:
   using Result = XmlElement;
 
-  explicit TreeBuilder(std::string_view s) : child_counts_(count_child_nodes(s)) {}
+  // Room for the open elements and the attributes of a usual part, each
+  // taken at once and small enough for the allocator's quick lists.
+  explicit TreeBuilder(std::string_view) {
+    open_.reserve(16);
+    attributes_.reserve(8);
+  }
 
-  bool has_open() const { return !stack_.empty(); }
-  std::string_view open_name() const { return stack_.back()->name; }
+  bool has_open() const { return !open_.empty(); }
+  std::string_view open_name() const { return pending_[open_.back()].element()->name; }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
   void begin_attributes() { attributes_.clear(); }
-  bool add_attribute(std::string_view name, std::string&& value) {
-    return XmlAttributes::insert_into(attributes_, name, std::move(value));
+  bool add_attribute(std::string_view name, std::string_view value) {
+    return XmlAttributes::insert_into(attributes_, name, value);
   }
   bool open(std::string_view name, bool empty) {
-    XmlElement* element;
-    if (!stack_.empty()) {
-      element = stack_.back()->children.emplace_back(std::in_place_type<XmlElement>, name).element();
-    } else if (!root_) {
-      element = &root_.emplace(std::string(name));
-    } else {
-      // A second root fails when it is complete, so that the faults inside
-      // it are met first.
-      if (empty) return false;
-      element = &extra_root_.emplace(std::string(name));
+    const std::size_t at = pending_.size();
+    XmlElement& element = *pending_.emplace_back(std::in_place_type<XmlElement>, name).element();
+    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
+    if (!empty) {
+      open_.push_back(at);
+      return true;
     }
-    if (!attributes_.empty()) element->attributes.assign_sorted(attributes_);
-    if (empty) return true;
-    if (next_count_ < child_counts_.size()) element->children.reserve(child_counts_[next_count_]);
-    ++next_count_;
-    stack_.push_back(element);
-    return true;
+    return open_.empty() ? take_root() : true;
   }
   bool close() {
-    const bool extra = stack_.size() == 1 && extra_root_ && stack_.back() == &*extra_root_;
-    stack_.pop_back();
-    return !extra;
+    const std::size_t at = open_.back();
+    open_.pop_back();
+    pending_.move_tail_into(at + 1, pending_[at].element()->children);
+    return open_.empty() ? take_root() : true;
   }
-  bool text(std::string&& text) {
-    stack_.back()->children.emplace_back(std::move(text));
+  bool text(std::string_view text) {
+    pending_.emplace_back(text);
     return true;
   }
   bool comment(std::string_view) { return true; }
@@ -326,15 +297,24 @@ class TreeBuilder {
   Result finish() { return std::move(*root_); }
 
  private:
-  // The elements whose end tag is still to come, outermost first.
-  std::vector<XmlElement*> stack_;
-  // Child counts of the elements with end tags, in start-tag order, and the
-  // next one to use.
-  std::vector<std::uint32_t> child_counts_;
-  std::size_t next_count_ = 0;
-  std::vector<XmlAttributes::Entry> attributes_;
+  // Makes the complete top-level element, the only pending node, the root.
+  // A second root fails once it is complete, so that the faults inside it
+  // are met first.
+  bool take_root() {
+    if (root_) return false;
+    root_.emplace(std::move(*pending_[0].element()));
+    pending_.pop_back();
+    return true;
+  }
+
+  // The indexes among the pending nodes of the elements whose end tag is
+  // still to come, outermost first.
+  std::vector<std::size_t> open_;
+  PendingNodes pending_;
+  // The start tag's attributes, sorted by name, viewing the part's bytes or
+  // the parser's normalized values until the element is made.
+  std::vector<XmlAttributes::View> attributes_;
   std::optional<XmlElement> root_;
-  std::optional<XmlElement> extra_root_;
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -399,10 +379,10 @@ class DocumentBuilder {
   std::string_view failure() const { return failure_; }
 
   void begin_attributes() { pending_.clear(); }
-  bool add_attribute(std::string_view name, std::string&& value) {
+  bool add_attribute(std::string_view name, std::string_view value) {
     for (const auto& a : pending_)
       if (a.first == name) return false;
-    pending_.emplace_back(std::string(name), std::move(value));
+    pending_.emplace_back(std::string(name), std::string(value));
     return true;
   }
   bool open(std::string_view name, bool empty);
@@ -412,13 +392,13 @@ class DocumentBuilder {
     last_child_.pop_back();
     return true;
   }
-  bool text(std::string&& text) {
+  bool text(std::string_view text) {
     const std::uint32_t last = last_child_.back();
     if (last != kNoNode && doc_.nodes[last].kind == XmlNodeKind::text) {
       doc_.nodes[last].name += text;
       return true;
     }
-    return add_node(XmlNodeKind::text, std::move(text)) != kNoNode;
+    return add_node(XmlNodeKind::text, std::string(text)) != kNoNode;
   }
   bool comment(std::string_view body) { return add_node(XmlNodeKind::comment, std::string(body)) != kNoNode; }
   bool instruction(std::string_view body) { return add_node(XmlNodeKind::instruction, std::string(body)) != kNoNode; }
@@ -606,7 +586,7 @@ class Parser {
   // values), or nothing when the tag is not closed.
   std::optional<std::size_t> tag_end(std::size_t lt) const;
 
-  std::expected<void, PackageError> add_text(std::string text, std::size_t end);
+  std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
@@ -620,6 +600,10 @@ class Parser {
   Builder& b_;
   const bool valid_utf8_;
   std::size_t depth_ = 0;
+  // The normalized attribute values of the start tag being read, which the
+  // builder views until the tag's element is made; a value never moves once
+  // stored.
+  std::forward_list<std::string> normalized_;
 };
 
 template <class Builder>
@@ -639,9 +623,9 @@ std::optional<std::size_t> Parser<Builder>::tag_end(std::size_t lt) const {
 }
 
 template <class Builder>
-std::expected<void, PackageError> Parser<Builder>::add_text(std::string text, std::size_t end) {
+std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
   if (b_.has_open()) {
-    if (!b_.text(std::move(text))) return refused();
+    if (!b_.text(text)) return refused();
     return {};
   }
   if (!is_all_white_space(text)) return malformed("text outside root element", end);
@@ -676,6 +660,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
   b_.begin_attributes();
+  normalized_.clear();
   std::uint64_t count = 0, attribute_bytes = 0;
   bool empty = false;
   std::size_t end = 0;
@@ -715,18 +700,16 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     p = value_end + 1;
     if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
-    std::string value;
-    if (!needs_normalizing(raw)) {
-      value = std::string(raw);
-    } else {
+    std::string_view value = raw;
+    if (needs_normalizing(raw)) {
       auto normalized = normalize_value(raw);
       if (!normalized) return fail(std::move(normalized.error()));
-      value = std::move(*normalized);
+      value = normalized_.emplace_front(std::move(*normalized));
     }
     const std::uint64_t bytes = attr_name.size() + value.size();
     if (!add_bytes(attribute_bytes, bytes, budget_.limits.max_attribute_bytes)) return fail_limit("attributeBytes");
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
-    if (!b_.add_attribute(attr_name, std::move(value))) return fail("duplicate attribute " + std::string(attr_name));
+    if (!b_.add_attribute(attr_name, value)) return fail("duplicate attribute " + std::string(attr_name));
   }
 
   if (!b_.open(name, empty)) return refused();
@@ -775,7 +758,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::reference(std::size_t 
     return unsafe(kReasonEntity);
   }
   if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-  VELMORA_TRY(add_text(std::move(text), end));
+  VELMORA_TRY(add_text(text, end));
   return end;
 }
 
@@ -807,7 +790,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
         return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + bad);
       if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-      VELMORA_TRY(add_text(std::string(text), end));
+      VELMORA_TRY(add_text(text, end));
       pos = end;
       continue;
     }
@@ -837,7 +820,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
         if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
           return malformed(encoding_failure("UTF-8: invalid byte sequence"), pos + 9 + bad);
         if (!add_text_bytes(text.size())) return limit("xmlTextBytes");
-        VELMORA_TRY(add_text(std::string(text), close + 3));
+        VELMORA_TRY(add_text(text, close + 3));
         pos = close + 3;
       } else if (rest.size() >= 9 && ascii_iequals(rest.substr(0, 9), "<!DOCTYPE")) {
         // Find the end of the declaration (its internal subset and quoted

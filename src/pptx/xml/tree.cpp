@@ -5,6 +5,7 @@
 #include <new>
 #include <ostream>
 #include <span>
+#include <tuple>
 
 namespace velmora::pptx::xml {
 
@@ -115,28 +116,29 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
   return value;
 }
 
-void XmlAttributes::assign_sorted(std::vector<Entry>& sorted) {
+void XmlAttributes::assign_sorted(std::span<const View> sorted) {
   release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
   block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
-  for (Entry& e : sorted) {
-    new (data() + block_->size) Entry(std::move(e));
+  for (const auto& [name, value] : sorted) {
+    new (data() + block_->size)
+        Entry(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(value));
     ++block_->size;
   }
-  sorted.clear();
 }
 
-bool XmlAttributes::insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value) {
-  if (entries.empty() || std::string_view(entries.back().first) < name) {
-    entries.emplace_back(std::string(name), std::move(value));
+bool XmlAttributes::insert_into(std::vector<View>& views, std::string_view name, std::string_view value) {
+  if (views.empty() || views.back().first < name) {
+    views.emplace_back(name, value);
     return true;
   }
-  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
-  if (it != entries.end() && it->first == name) return false;
-  entries.emplace(it, std::string(name), std::move(value));
+  auto it =
+      std::lower_bound(views.begin(), views.end(), name, [](const View& v, std::string_view n) { return v.first < n; });
+  if (it != views.end() && it->first == name) return false;
+  views.emplace(it, name, value);
   return true;
 }
 
@@ -198,6 +200,16 @@ void XmlNodeList::reserve(std::size_t n) {
     ::operator delete(block_);
   }
   block_ = block;
+}
+
+XmlNode* XmlNodeList::assign_uninitialized(std::size_t n) {
+  clear();
+  if (n == 0) return nullptr;
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
+  block->size = static_cast<std::uint32_t>(n);
+  block->capacity = static_cast<std::uint32_t>(n);
+  block_ = block;
+  return data();
 }
 
 void XmlNodeList::make_room(std::size_t extra) {
@@ -332,16 +344,24 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
     const XmlNodeList* nodes;
     std::size_t next;
   };
-  std::vector<Frame> stack{{&root.children, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.nodes->size()) {
-      stack.pop_back();
+  // The list being walked is held apart from the stack of the lists above
+  // it, so a walk that never goes below the root's children (the text of a
+  // run, say) allocates nothing.
+  Frame here{&root.children, 0};
+  std::vector<Frame> above;
+  for (;;) {
+    if (here.next == here.nodes->size()) {
+      if (above.empty()) return;
+      here = above.back();
+      above.pop_back();
       continue;
     }
-    const XmlNode& node = (*f.nodes)[f.next++];
+    const XmlNode& node = (*here.nodes)[here.next++];
     if (!visit(node)) return;
-    if (const XmlElement* e = node.element(); e && !e->children.empty()) stack.push_back({&e->children, 0});
+    if (const XmlElement* e = node.element(); e && !e->children.empty()) {
+      above.push_back(here);
+      here = {&e->children, 0};
+    }
   }
 }
 

@@ -193,6 +193,11 @@ class XmlNodeList {
   std::size_t erase_if(Pred pred);
   XmlNode* erase(const XmlNode* at);
   XmlNode* erase(const XmlNode* first, const XmlNode* last);
+  // Empties the list and gives it room for exactly `n` nodes, counted as
+  // present, which the caller fills at once by moving nodes in bytewise
+  // (their old place then holds bytes the list owns, neither to be used nor
+  // destroyed). Returns the first slot.
+  XmlNode* assign_uninitialized(std::size_t n);
 
  private:
   struct Block {
@@ -230,10 +235,13 @@ class XmlAttributes {
   // Removes the attribute of exactly that name; returns its value.
   std::optional<std::string> erase(std::string_view name);
 
-  // Takes over `sorted` (ascending, unique names), leaving it empty.
-  void assign_sorted(std::vector<Entry>& sorted);
-  // Inserts into a sorted entry list; false when the name is present.
-  static bool insert_into(std::vector<Entry>& entries, std::string_view name, std::string&& value);
+  // A name and value not yet stored, as a parser gathers them.
+  using View = std::pair<std::string_view, std::string_view>;
+  // Replaces the attributes with copies of `sorted` (ascending, unique
+  // names), each string made once, in place.
+  void assign_sorted(std::span<const View> sorted);
+  // Inserts into a sorted view list; false when the name is present.
+  static bool insert_into(std::vector<View>& views, std::string_view name, std::string_view value);
 
   std::size_t size() const { return block_ ? block_->size : 0; }
   bool empty() const { return size() == 0; }

@@ -109,9 +109,10 @@ using velmora::testing::heap_use;
 
 // A part of many empty elements or of many references holds a bounded number
 // of bytes per node while it is parsed and once it is parsed (the input
-// itself not counted). A long child list is built once, in place, at its
-// exact size (176 bytes per node when it was gathered in a list of its own
-// and then moved into its element, 203 when that list grew by doubling).
+// itself not counted). A long child list is gathered in fixed chunks and
+// moved once into a block of its exact size (176 bytes per node when it was
+// gathered in a list of its own and then moved into its element, 203 when
+// that list grew by doubling).
 TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
   constexpr std::size_t kNodes = 100000;
   struct Case {
