@@ -20,28 +20,8 @@ TextWriter::~TextWriter() {
   delete spill_;
 }
 
-void TextWriter::compare_window() {
-  std::string& out = *out_;
-  const std::size_t n = open_room_ ? static_cast<std::size_t>(cur_ - out.data()) : out.size();
-  if (!mismatch_) {
-    mismatch_ = n > expected_.size() - matched_ || std::memcmp(out.data(), expected_.data() + matched_, n) != 0;
-    matched_ += mismatch_ ? 0 : n;
-  }
-  out.clear();
-  open_room_ = false;
-}
-
 char* TextWriter::room(std::size_t n) {
   std::string& out = *out_;
-  if (matching_) {
-    compare_window();
-    out.reserve(std::max(n, match_window));
-    out.resize_and_overwrite(out.capacity(), [](char*, std::size_t size) { return size; });
-    open_room_ = true;
-    cur_ = out.data();
-    end_ = out.data() + out.size();
-    return cur_;
-  }
   if (spill_) {
     cur_ = spill_->room(cur_, n);
     end_ = spill_->end();
@@ -70,11 +50,6 @@ char* TextWriter::room(std::size_t n) {
 
 void TextWriter::settle() {
   std::string& out = *out_;
-  if (matching_) {
-    compare_window();
-    cur_ = end_ = out.data();
-    return;
-  }
   if (spill_) {
     spill_->move_into(out, cur_);
     delete spill_;
@@ -90,35 +65,12 @@ void TextWriter::settle() {
 }
 
 void TextWriter::base64(std::span<const std::uint8_t> bytes) {
-  // Whole groups of three bytes, so that the stretches' Base64 texts join up.
-  const std::size_t stretch = matching_ ? match_window / 4 * 3 : bytes.size();
-  if (bytes.size() <= stretch) {
-    value_in_place(base64_encoded_length(bytes.size()) + 2, [&](char* p) {
-      *p++ = '"';
-      p = write_base64(p, bytes);
-      *p = '"';
-      return p + 1;
-    });
-    return;
-  }
-  const bool comma = need_comma_;
-  ++depth_;
-  piece(2, [&](char* p) {
-    *p = ',';
-    p += comma;
+  value_in_place(base64_encoded_length(bytes.size()) + 2, [&](char* p) {
+    *p++ = '"';
+    p = write_base64(p, bytes);
     *p = '"';
     return p + 1;
   });
-  for (std::size_t i = 0; i < bytes.size(); i += stretch) {
-    const auto part = bytes.subspan(i, std::min(stretch, bytes.size() - i));
-    piece(base64_encoded_length(part.size()), [&](char* p) { return write_base64(p, part); });
-  }
-  piece(1, [](char* p) {
-    *p = '"';
-    return p + 1;
-  });
-  value_done();
-  if (--depth_ == 0) settle();
 }
 
 void TextWriter::put_string(std::string_view s, char suffix) {
@@ -150,15 +102,10 @@ void TextWriter::put_string(std::string_view s, char suffix) {
   std::size_t i = 0;
   for (;;) {
     const std::size_t j = find_escape(s, i);
-    // Comparing, a long run goes through the window a stretch at a time.
-    for (std::size_t k = i; k < j;) {
-      const std::size_t m = matching_ ? std::min(j - k, match_window) : j - k;
-      piece(m, [&](char* p) {
-        std::memcpy(p, s.data() + k, m);
-        return p + m;
-      });
-      k += m;
-    }
+    piece(j - i, [&](char* p) {
+      std::memcpy(p, s.data() + i, j - i);
+      return p + (j - i);
+    });
     if (j == n) break;
     piece(6, [&](char* p) { return write_escape(p, static_cast<unsigned char>(s[j])); });
     i = j + 1;

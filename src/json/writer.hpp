@@ -67,11 +67,6 @@ class SpillArea;
 class TextWriter {
  public:
   explicit TextWriter(std::string& out) noexcept : out_(&out) {}
-  // Compares instead of keeping: the text is written a stretch at a time into
-  // `window`, whose room is reused for every stretch, and each stretch is
-  // checked against the next bytes of `expected`. matches() gives the outcome.
-  TextWriter(std::string& window, std::string_view expected) noexcept
-      : out_(&window), expected_(expected), matching_(true) {}
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -183,21 +178,13 @@ class TextWriter {
     });
     value_done();
   }
-  // Bytes as one quoted Base64 string. Comparing, a long one goes through
-  // the window a stretch at a time.
+  // Bytes as one quoted Base64 string.
   void base64(std::span<const std::uint8_t> bytes);
   // Writing never fails.
   bool ok() const { return true; }
-  // Comparing: whether the text written so far is exactly `expected`.
-  bool matches() {
-    settle();
-    return !mismatch_ && matched_ == expected_.size();
-  }
 
  private:
   static constexpr std::size_t short_string = 256;
-  // The window a comparing writer reuses: small enough to stay in cache.
-  static constexpr std::size_t match_window = 16 * 1024;
 
   // Copies n bytes (small n: record keys) without a library call.
   [[gnu::always_inline]] static char* copy_small(char* d, const char* s, std::size_t n) {
@@ -282,8 +269,6 @@ class TextWriter {
   // Fixes the buffer's size to the text written so far (moving the spill
   // area into it) and leaves no room, so the next piece takes the slow path.
   void settle();
-  // Comparing: checks the stretch in the window and empties it.
-  void compare_window();
 
   std::string* out_;
   char* cur_ = nullptr;         // write position
@@ -292,12 +277,6 @@ class TextWriter {
   bool open_room_ = false;      // out_'s size runs to its capacity (room handed out)
   bool need_comma_ = false;
   std::uint32_t depth_ = 0;  // open objects and arrays
-  // Comparing: the text to match and how much of it the checked stretches
-  // matched.
-  std::string_view expected_;
-  std::size_t matched_ = 0;
-  bool matching_ = false;
-  bool mismatch_ = false;
 };
 
 // --- Byte budget ------------------------------------------------------------

@@ -46,10 +46,6 @@ namespace velmora::pptx::model {
 // Appends the compact package JSON text; never fails.
 void write_package_json(const PptxPackage& package, std::string& out);
 
-// True when `text` is exactly the compact package JSON text. The text is
-// compared a stretch at a time as it is written, never held whole.
-bool package_json_is(const PptxPackage& package, std::string_view text);
-
 // Reads a package from its stored text; only whitespace may follow. Besides
 // the record rules, a stored package must pair its slides with the
 // presentation's slide references one to one, and every part path it names

@@ -32,13 +32,6 @@ namespace velmora::pptx::model {
 
 void write_package_json(const PptxPackage& package, std::string& out) { json::write_json(out, package); }
 
-bool package_json_is(const PptxPackage& package, std::string_view text) {
-  std::string window;
-  json::TextWriter w(window, text);
-  json::write_value(w, package);
-  return w.matches();
-}
-
 json::Result<PptxPackage> parse_package_json(std::string_view text) {
   auto package = json::parse_json<PptxPackage>(text);
   if (!package) return package;

@@ -211,49 +211,6 @@ TEST(Value, SetReplacesAndPrefixSortsFirst) {
   EXPECT_EQ(v.find("missing"), nullptr);
 }
 
-// A comparing writer matches exactly the text the plain writer writes,
-// however that text reaches its window (many records, long strings with
-// escapes, long Base64 byte strings), and nothing else.
-TEST(TextWriter, ComparingMatchesOnlyTheWrittenText) {
-  std::vector<std::uint8_t> bytes(100000);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  std::string long_text(70000, 'q');
-  long_text[5] = '"';
-  long_text[40000] = '\x01';
-  const std::function<void(TextWriter&)> writers[] = {
-      [](TextWriter& w) { sample(w); },
-      [](TextWriter& w) { records(w, 3000, true); },
-      [&](TextWriter& w) {
-        w.begin_array();
-        w.string(long_text);
-        w.base64(bytes);
-        w.base64(std::span(bytes).first(4));
-        w.end_array();
-      },
-  };
-  for (std::size_t i = 0; i < std::size(writers); ++i) {
-    std::string text;
-    {
-      TextWriter w(text);
-      writers[i](w);
-    }
-    std::string changed = text;
-    changed[changed.size() / 2] ^= 1;
-    const struct {
-      std::string expected;
-      bool matches;
-    } cases[] = {
-        {text, true}, {text.substr(0, text.size() - 1), false}, {text + " ", false}, {changed, false}, {"", false}};
-    for (const auto& c : cases) {
-      std::string window;
-      TextWriter w(window, c.expected);
-      writers[i](w);
-      EXPECT_EQ(w.matches(), c.matches) << i << " " << c.expected.size();
-      EXPECT_LE(window.capacity(), 64u * 1024) << i;
-    }
-  }
-}
-
 TEST(TextWriter, Base64IsTheQuotedEncoding) {
   for (std::size_t n : {0, 1, 2, 3, 100000}) {
     std::vector<std::uint8_t> bytes(n, 0xA5);
