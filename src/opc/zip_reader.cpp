@@ -375,32 +375,14 @@ const ZipEntry* ZipEntryIndex::find(std::string_view name) const {
 
 std::expected<std::vector<PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes,
                                                                     EntryKeyFunction entry_key, const ZipCaps& caps) {
-  auto archive = ZipArchive::open(bytes);
-  if (!archive) return std::unexpected("bad zip: " + archive.error().message);
-  const std::uint64_t count = archive->entry_count();
-  if (count > caps.max_entries) return std::unexpected("zip entry count exceeds " + std::to_string(caps.max_entries));
-
-  std::vector<PackagePart> parts;
-  parts.reserve(static_cast<std::size_t>(count));
-  std::unordered_set<std::string> keys;
-  keys.reserve(static_cast<std::size_t>(count));
-  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
-  std::uint64_t total = 0;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    auto entry = archive->open_entry(i);
-    if (!entry) return std::unexpected("bad zip entry: " + entry.error().message);
-    const std::string& name = entry->name;
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
-    std::optional<std::string> key = entry_key(name);
-    if (!key) return std::unexpected("unsafe zip entry path: " + name);
-    if (!keys.insert(std::move(*key)).second) return std::unexpected("duplicate normalized zip entry path: " + name);
-    const std::uint64_t remaining = caps.max_inflated_bytes - total;
-    std::vector<std::uint8_t> data;
-    auto over = inflate_entry(archive->compressed_data(*entry), location_of(*entry), remaining, decompressor, data);
-    if (!over) return std::unexpected("read failed for " + name + ": " + over.error().message);
-    if (*over) return std::unexpected("inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes");
-    total += data.size();
-    parts.push_back(PackagePart{std::move(entry->name), std::move(data)});
+  auto parts = read_zip_entries(bytes, entry_key, caps);
+  if (!parts) return parts;
+  if (auto failure = check_zip_entries(bytes, *parts, {}, caps)) return std::unexpected(std::move(*failure));
+  for (PackagePart& part : *parts) {
+    auto data = read_part_bytes(part, bytes);
+    if (!data) return std::unexpected("read failed for " + part.name + ": " + data.error().message);
+    part.data = std::move(*data);
+    part.location.reset();
   }
   return parts;
 }

@@ -74,6 +74,7 @@ struct FiniteCheck {
   void string(std::string_view) {}
   void raw_number(std::string_view) {}
   void raw_value(std::string_view) {}
+  void charge_value(std::uint64_t) {}
 };
 }  // namespace detail
 

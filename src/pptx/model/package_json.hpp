@@ -150,32 +150,6 @@ class FiniteValueScan {
   std::optional<json::Error> error_;
 };
 
-// A sink that writes nothing and only notes whether any double is not
-// finite: the cheap first pass of check_finite_values, which walks again with
-// FiniteValueScan, tracking member paths, only when this one finds one.
-class NonFiniteFlag {
- public:
-  void begin_object() {}
-  void end_object() {}
-  void begin_array() {}
-  void end_array() {}
-  void key(std::string_view) {}
-  void plain_key(std::string_view) {}
-  void null() {}
-  void boolean(bool) {}
-  void unsigned_integer(std::uint64_t) {}
-  void signed_integer(std::int64_t) {}
-  void number(double v) { found_ |= !std::isfinite(v); }
-  void string(std::string_view) {}
-  void raw_number(std::string_view) {}
-  void raw_value(std::string_view) {}
-  void charge_value(std::uint64_t) {}
-  bool found() const { return found_; }
-
- private:
-  bool found_ = false;
-};
-
 enum class RowAnswer { proceed, stop, failed };
 using RowCallback = std::function<RowAnswer(std::span<const std::int64_t>, std::uint64_t, TableRow&&)>;
 bool stream_stored_rows(json::Reader& reader, const RowCallback& callback, std::uint64_t& rows_decoded);
@@ -184,9 +158,9 @@ bool stream_stored_rows(json::Reader& reader, const RowCallback& callback, std::
 
 template <class T>
 std::expected<void, json::Error> check_finite_values(const T& record) {
-  detail::NonFiniteFlag flag;
-  json::write_value(flag, record);
-  if (!flag.found()) return {};
+  // A cheap first pass; the member path of a non-finite number is tracked
+  // only when there is one.
+  if (all_numbers_finite(record)) return {};
   detail::FiniteValueScan check;
   json::write_value(check, record);
   return check.result();
