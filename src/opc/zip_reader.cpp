@@ -300,16 +300,22 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
 
 namespace {
 
+// inflate_entry over the data at `at` in `archive`.
+template <class Buffer>
+std::expected<bool, ZipError> inflate_located(const EntryLocation& at, std::span<const std::uint8_t> archive,
+                                              std::uint64_t limit,
+                                              std::shared_ptr<libdeflate_decompressor>& decompressor, Buffer& out) {
+  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
+    return fail("entry data lies outside the archive");
+  return inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at, limit, decompressor, out);
+}
+
 // The content at `at` in `archive`, checked against its recorded size and
 // CRC-32.
 template <class Buffer>
 std::expected<Buffer, ZipError> read_located(const EntryLocation& at, std::span<const std::uint8_t> archive) {
-  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
-    return fail("entry data lies outside the archive");
-  std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
   Buffer bytes;
-  const bool over = VELMORA_TRY(inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at,
-                                              at.uncompressed_size, decompressor, bytes));
+  const bool over = VELMORA_TRY(inflate_located(at, archive, at.uncompressed_size, thread_decompressor(), bytes));
   if (over) return fail("inflated size does not match the declared size");
   return bytes;
 }
@@ -417,8 +423,7 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
   }
   if (!failure) return parts;
   // A part listed before the failing entry whose content fails fails first.
-  if (auto earlier = check_zip_entries(bytes, parts, std::vector<bool>(parts.size()), caps))
-    return std::unexpected(std::move(*earlier));
+  if (auto earlier = check_zip_entries(bytes, parts, {}, caps)) return std::unexpected(std::move(*earlier));
   return std::unexpected(std::move(*failure));
 }
 
@@ -433,11 +438,7 @@ std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes
     const PackagePart& part = parts[i];
     const std::uint64_t remaining = caps.max_inflated_bytes - total;
     if (part.location && !(i < checked.size() && checked[i] && part.size() <= remaining)) {
-      const EntryLocation& at = *part.location;
-      if (at.data_offset > bytes.size() || bytes.size() - at.data_offset < at.compressed_size)
-        return "read failed for " + part.name + ": entry data lies outside the archive";
-      auto over =
-          inflate_entry(bytes.subspan(at.data_offset, at.compressed_size), at, remaining, decompressor, scratch);
+      auto over = inflate_located(*part.location, bytes, remaining, decompressor, scratch);
       if (!over) return "read failed for " + part.name + ": " + over.error().message;
       if (*over) return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
     } else if (!part.location && part.size() > remaining) {

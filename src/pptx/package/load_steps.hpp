@@ -45,9 +45,13 @@ struct Loader {
     if (it == byName.end()) return std::optional<opc::PartContent>{};
     auto read = read_package_part(*it->second, archive);
     if (!read) return std::unexpected(std::move(read).error());
-    checked[static_cast<std::size_t>(it->second - parts.data())] = true;
+    mark_read(*it->second);
     return std::optional<opc::PartContent>(std::move(*read));
   }
+
+  // Notes that `part`, one of `parts`, was read without failure, so the
+  // closing check of every entry need not inflate it again.
+  void mark_read(const opc::PackagePart& part) { checked[static_cast<std::size_t>(&part - parts.data())] = true; }
 
   // Parses the part of that exact name; MissingPart when there is none.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name) {

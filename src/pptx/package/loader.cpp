@@ -78,8 +78,8 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   using namespace detail;
   ld.rels = VELMORA_TRY(read_relationship_parts(ld.parts, ld.archive, ld.budget));
   // Every relationship part was read.
-  for (std::size_t i = 0; i < ld.parts.size(); ++i)
-    if (relationship_source_path(ld.parts[i].name)) ld.checked[i] = true;
+  for (const opc::PackagePart& part : ld.parts)
+    if (relationship_source_path(part.name)) ld.mark_read(part);
 
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));

@@ -51,7 +51,7 @@ std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& c
     // place in the archive.
     auto bytes = opc::read_part_bytes(p, ld.archive);
     if (!bytes) continue;
-    ld.checked[static_cast<std::size_t>(&p - ld.parts.data())] = true;
+    ld.mark_read(p);
     m.bytes = std::move(*bytes);
     media.push_back(std::move(m));
   }
