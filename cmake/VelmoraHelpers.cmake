@@ -69,14 +69,23 @@ function(velmora_component_tests name)
     return()
   endif()
   # One executable per component: linking is most of what a test file costs
-  # beyond its compilation (above all under the sanitizers), and ctest still
-  # runs every test case in a process of its own. Every test program counts
-  # its heap use through the allocation functions of heap_count.cpp.
+  # beyond its compilation, above all under the sanitizers. ctest runs it as
+  # a few GoogleTest shards, each a process running its share of the cases:
+  # a process per case would pay the program's start and the leak check at
+  # its exit (about a second under the sanitizers) over a thousand times.
+  # Every test program counts its heap use through the allocation functions
+  # of heap_count.cpp.
   set(target test_${name})
   add_executable(${target} ${tests} ${PROJECT_SOURCE_DIR}/tests/cpp/heap_count.cpp)
   target_link_libraries(${target} PRIVATE velmora_${name})
   velmora_test_settings(${target})
   velmora_precompile(${target} ${ARGN})
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  set(shards 4)
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}_${shard} COMMAND ${target})
+    set_tests_properties(${target}_${shard} PROPERTIES ENVIRONMENT
+                         "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
