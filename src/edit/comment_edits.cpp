@@ -56,7 +56,7 @@ DeckResult<CommentEdit> edit_add_comment(DeckSession& session, EditOrigin origin
   VELMORA_TRY(check_authorship(text, by));
   if (text.empty()) return comment_error("comment text is empty");
   for (std::int64_t v : {x, y}) {
-    if (v > kSafeCoordinate || v < -kSafeCoordinate) {
+    if (outside_safe_range(v)) {
       return comment_error("coordinate " + std::to_string(v) + " exceeds the safe range");
     }
   }

@@ -57,8 +57,6 @@ DeckResult<SlideShapes> slide_shapes(crdt::WriteTransaction& txn, const std::str
   return SlideShapes{order, order.len()};
 }
 
-bool outside_safe_range(std::int64_t v) { return v > kSafeCoordinate || v < -kSafeCoordinate; }
-
 // Writes the keys of the box that change and reports the box before and after.
 DeckResult<TransformEdit> place_shape(DeckSession& session, EditOrigin origin, const std::string& slide_id,
                                       const std::string& shape_id,

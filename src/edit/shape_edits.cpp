@@ -24,8 +24,6 @@ std::unexpected<DeckError> adjustment_error(std::string text) {
   return deck_failure(DeckErrorKind::InvalidAdjustment, std::move(text));
 }
 
-bool outside_safe_range(std::int64_t v) { return v > kSafeCoordinate || v < -kSafeCoordinate; }
-
 std::unexpected<DeckError> coordinate_error(std::int64_t v) {
   return geometry_error("coordinate " + std::to_string(v) + " exceeds the safe range");
 }

@@ -67,6 +67,7 @@ struct RenderSlideInput {
 };
 
 inline constexpr std::int64_t kSafeCoordinate = 1000000000000000;
+inline bool outside_safe_range(std::int64_t v) { return v > kSafeCoordinate || v < -kSafeCoordinate; }
 inline constexpr double kEmuPerPoint = 12700.0;
 inline constexpr std::size_t kMaxAdjustments = 32;
 

@@ -13,18 +13,14 @@
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
+#include "opc/zip_records.hpp"
 
 namespace velmora::opc {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
-constexpr std::uint32_t kEndOfCentralDirSig = 0x06054b50;
+using namespace zip_records;
 constexpr std::uint32_t kZip64EndSig = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr std::size_t kEndOfCentralDirSize = 22;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <unordered_set>
 
+#include "opc/zip_records.hpp"
+
 namespace velmora::opc {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSig = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSig = 0x02014b50;
-constexpr std::uint32_t kEndOfCentralDirSig = 0x06054b50;
+using namespace zip_records;
 constexpr std::uint16_t kUtf8NameFlag = 0x0800;
 // Fresh entries: made by Unix (3) with version 2.0, needing 2.0, deflate.
 constexpr std::uint16_t kFreshMadeBy = (3 << 8) | 20;
@@ -76,10 +76,6 @@ libdeflate_compressor* shared_compressor() {
   return compressor.get();
 }
 
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndRecordSize = 22;
-
 // Builds the archive in one buffer allocated once, at the size the caller
 // works out before any entry is written: a copied entry takes exactly its
 // stored bytes, a fresh one at most the compressor's bound, so the buffer
@@ -90,7 +86,7 @@ class ArchiveWriter {
   // Room for the entries' local headers and data, `data_bytes` in all, and
   // the central directory of `entries` entries with names of `name_bytes`.
   ArchiveWriter(std::size_t entries, std::size_t name_bytes, std::size_t data_bytes) {
-    out_.reserve(data_bytes + entries * kCentralHeaderSize + name_bytes + kEndRecordSize);
+    out_.reserve(data_bytes + entries * kCentralHeaderSize + name_bytes + kEndOfCentralDirSize);
     records_.reserve(entries);
   }
 
@@ -164,7 +160,7 @@ class ArchiveWriter {
     const std::uint64_t cd_size = out_.size() - cd_offset;
     if (out_.size() > 0xFFFFFFFFu || records_.size() > 0xFFFF)
       return std::unexpected(std::string("finish: unsupported Zip archive: archive too large"));
-    Header<kEndRecordSize> end;
+    Header<kEndOfCentralDirSize> end;
     end.put32(kEndOfCentralDirSig).put16(0).put16(0);
     end.put16(static_cast<std::uint32_t>(records_.size())).put16(static_cast<std::uint32_t>(records_.size()));
     end.put32(static_cast<std::uint32_t>(cd_size)).put32(static_cast<std::uint32_t>(cd_offset));
