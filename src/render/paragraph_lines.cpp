@@ -445,6 +445,11 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     if (ranges.size() > lines_left) return std::unexpected(line_limit_error());
 
     const std::size_t first_line = result.lines.size();
+    // Room for the paragraph's lines at once, still growing geometrically
+    // over many paragraphs.
+    if (result.lines.capacity() - first_line < ranges.size()) {
+      result.lines.reserve(std::max(first_line + ranges.size(), 2 * result.lines.capacity()));
+    }
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
       auto line =
@@ -581,8 +586,9 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     run.text.reserve(span.bytes);
-    run.glyphs.resize(span.glyphs);
-    text::PositionedGlyph* out = run.glyphs.data();
+    // Room for the run's glyphs, appended without clearing the room first.
+    run.glyphs.reserve(span.glyphs);
+    std::vector<text::PositionedGlyph>& out = run.glyphs;
     const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
     const float glyph_y = baseline - shift;
     float last_spacing = 0;
@@ -605,8 +611,8 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
         }
         end = c.end;
         const text::PositionedGlyph* g = glyph_list + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
-          *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) {
+          out.emplace_back(g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset);
         }
         run_width += width;
         last_spacing = c.spacing;
