@@ -512,7 +512,11 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   thread_local std::vector<Span> kept_spans;
   std::vector<Span>& spans = kept_spans;
   spans.clear();
-  const auto is_line_feed = [](const ShapedCluster& c) { return c.text.size() == 1 && c.text.front() == '\n'; };
+  // A line feed places no glyph: the count, at hand, spares reading the
+  // text of every other cluster.
+  const auto is_line_feed = [](const ShapedCluster& c) {
+    return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n';
+  };
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;
