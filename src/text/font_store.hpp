@@ -5,8 +5,9 @@
 //
 // FreeType checks a face when it is registered and keeps it for glyph
 // outlines; HarfBuzz, over the same bytes, maps code points, gives advances and
-// shapes. Each store has its own FreeType library, so stores on two threads
-// share nothing.
+// shapes. Each store has its own FreeType library and caches; stores share
+// only HarfBuzz's faces over equal bytes, which nothing changes after
+// creation and HarfBuzz lets several threads use at once.
 #include <ft2build.h>
 
 #include <cstdint>
