@@ -590,9 +590,8 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     run.text.reserve(span.bytes);
-    // Room for the run's glyphs, appended without clearing the room first.
-    run.glyphs.reserve(span.glyphs);
-    std::vector<text::PositionedGlyph>& out = run.glyphs;
+    run.glyphs.resize(span.glyphs);
+    text::PositionedGlyph* out = run.glyphs.data();
     const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
     const float glyph_y = baseline - shift;
     float last_spacing = 0;
@@ -615,8 +614,8 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
         }
         end = c.end;
         const text::PositionedGlyph* g = glyph_list + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) {
-          out.emplace_back(g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset);
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
+          *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
         }
         run_width += width;
         last_spacing = c.spacing;
