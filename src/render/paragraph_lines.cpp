@@ -445,6 +445,11 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     if (ranges.size() > lines_left) return std::unexpected(line_limit_error());
 
     const std::size_t first_line = result.lines.size();
+    // Room for the paragraph's lines at once, still growing geometrically
+    // over many paragraphs.
+    if (result.lines.capacity() - first_line < ranges.size()) {
+      result.lines.reserve(std::max(first_line + ranges.size(), 2 * result.lines.capacity()));
+    }
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
       auto line =
@@ -507,7 +512,11 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   thread_local std::vector<Span> kept_spans;
   std::vector<Span>& spans = kept_spans;
   spans.clear();
-  const auto is_line_feed = [](const ShapedCluster& c) { return c.text.size() == 1 && c.text.front() == '\n'; };
+  // A line feed places no glyph: the count, at hand, spares reading the
+  // text of every other cluster.
+  const auto is_line_feed = [](const ShapedCluster& c) {
+    return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n';
+  };
   text::DirectionClass run_class = text::DirectionClass::Neutral;
   const ShapedCluster* run_first = nullptr;  // the cluster that started the run
   std::uint32_t run_end = 0;

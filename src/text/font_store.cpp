@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -91,12 +92,51 @@ FontStoreError FontStoreError::glyph_outline(std::string message) {
   return {Kind::GlyphOutline, std::move(message), 0};
 }
 
+SharedShaperFace::~SharedShaperFace() {
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+}
+
 FontFace::~FontFace() {
-  hb_font_destroy(shaper_font_);
-  hb_face_destroy(shaper_face_);
-  hb_blob_destroy(shaper_blob_);
   if (outline_face_ != nullptr) FT_Done_Face(outline_face_);
 }
+
+namespace {
+
+// The shared face over bytes equal to `data`: one that a living store holds,
+// or a new one.
+std::shared_ptr<const SharedShaperFace> shared_shaper_face(std::span<const std::uint8_t> data) {
+  static std::mutex mutex;
+  static std::vector<std::weak_ptr<const SharedShaperFace>> held;
+  std::lock_guard lock(mutex);
+  std::shared_ptr<const SharedShaperFace> found;
+  // Faces no store holds any more leave the list as it is searched.
+  std::erase_if(held, [&](const std::weak_ptr<const SharedShaperFace>& weak) {
+    std::shared_ptr<const SharedShaperFace> face = weak.lock();
+    if (!face) return true;
+    if (!found && face->bytes.size() == data.size() && std::ranges::equal(face->bytes, data)) found = std::move(face);
+    return false;
+  });
+  if (found) return found;
+
+  auto face = std::make_shared<SharedShaperFace>();
+  face->bytes.assign(data.begin(), data.end());
+  // A blob HarfBuzz cannot read as a font gives a face without tables.
+  face->blob = hb_blob_create(reinterpret_cast<const char*>(face->bytes.data()),
+                              static_cast<unsigned>(face->bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  face->face = hb_face_create(face->blob, 0);
+  hb_face_make_immutable(face->face);
+  if (hb_face_get_table_tags(face->face, 0, nullptr, nullptr) != 0) {
+    // The font's scale is its own units per em, so positions come in font units.
+    face->font = hb_font_create(face->face);
+    hb_font_make_immutable(face->font);
+  }
+  held.push_back(face);
+  return face;
+}
+
+}  // namespace
 
 std::size_t FamilyKeyHash::operator()(const FamilyKey& key) const {
   const std::size_t h = std::hash<std::string>{}(key.normalized_family);
@@ -124,11 +164,13 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   if (trim_white_space(family).empty()) return std::unexpected(LayoutError::font("font family is empty"));
 
   std::unique_ptr<FontFace> face(new FontFace());
-  face->bytes_.assign(data.begin(), data.end());
+  face->shaper_ = shared_shaper_face(data);
+  face->shaper_font_ = face->shaper_->font;
+  const std::vector<std::uint8_t>& bytes = face->shaper_->bytes;
   const auto fail = [](const FontStoreError& error) { return std::unexpected(LayoutError::font(error.display())); };
 
-  if (FT_Error error = FT_New_Memory_Face(library_, face->bytes_.data(), static_cast<FT_Long>(face->bytes_.size()), 0,
-                                          &face->outline_face_)) {
+  if (FT_Error error =
+          FT_New_Memory_Face(library_, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face->outline_face_)) {
     face->outline_face_ = nullptr;
     return fail(FontStoreError::parse(freetype_message(error)));
   }
@@ -147,17 +189,6 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   const std::uint32_t code_pages = os2_version != 0 && os2->size() >= 82 ? read_u32(os2->data() + 78) : 0;
   // Japanese, simplified Chinese, Korean Wansung, traditional Chinese.
   face->cjk_code_pages_ = (code_pages & 0x001E0000u) != 0;
-
-  // HarfBuzz reads the same bytes; a blob it cannot read as a font gives a
-  // face without tables.
-  face->shaper_blob_ =
-      hb_blob_create(reinterpret_cast<const char*>(face->bytes_.data()), static_cast<unsigned>(face->bytes_.size()),
-                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  face->shaper_face_ = hb_face_create(face->shaper_blob_, 0);
-  if (hb_face_get_table_tags(face->shaper_face_, 0, nullptr, nullptr) != 0) {
-    // The font's scale is its own units per em, so positions come in font units.
-    face->shaper_font_ = hb_font_create(face->shaper_face_);
-  }
 
   const auto id = static_cast<FontId>(faces_.size());
   faces_.push_back(std::move(face));

@@ -5,8 +5,9 @@
 //
 // FreeType checks a face when it is registered and keeps it for glyph
 // outlines; HarfBuzz, over the same bytes, maps code points, gives advances and
-// shapes. Each store has its own FreeType library, so stores on two threads
-// share nothing.
+// shapes. Each store has its own FreeType library and caches; stores share
+// only HarfBuzz's faces over equal bytes, which nothing changes after
+// creation and HarfBuzz lets several threads use at once.
 #include <ft2build.h>
 
 #include <cstdint>
@@ -79,13 +80,31 @@ struct RegisteredFace {
   bool operator==(const RegisteredFace&) const = default;
 };
 
+// A font's bytes and HarfBuzz's face and font over them. HarfBuzz prepares
+// a face's tables and shaping plans on first use and keeps them with the
+// face; stores that register equal bytes share one, so a new store shapes
+// with what earlier stores of the process prepared while any of them lives.
+// Nothing changes them after creation, and HarfBuzz allows shaping with them
+// from several threads at once.
+struct SharedShaperFace {
+  std::vector<std::uint8_t> bytes;
+  hb_blob_t* blob = nullptr;
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;  // null when HarfBuzz rejected the bytes
+
+  SharedShaperFace() = default;
+  SharedShaperFace(const SharedShaperFace&) = delete;
+  SharedShaperFace& operator=(const SharedShaperFace&) = delete;
+  ~SharedShaperFace();
+};
+
 class FontFace {
  public:
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
   ~FontFace();
 
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  std::span<const std::uint8_t> bytes() const { return shaper_->bytes; }
   // The FreeType face over the bytes, for glyph outlines.
   FT_Face outline_face() const { return outline_face_; }
   // The shaper's font over the bytes; null when HarfBuzz rejected bytes that
@@ -103,10 +122,11 @@ class FontFace {
   friend class FontStore;
   FontFace() = default;
 
-  std::vector<std::uint8_t> bytes_;
+  // The bytes and the shaper's objects over them, shared by every face of
+  // the process registered from equal bytes; declared first so that they
+  // outlive the FreeType face that reads the bytes.
+  std::shared_ptr<const SharedShaperFace> shaper_;
   FT_Face outline_face_ = nullptr;
-  hb_blob_t* shaper_blob_ = nullptr;
-  hb_face_t* shaper_face_ = nullptr;
   hb_font_t* shaper_font_ = nullptr;
   std::uint16_t units_per_em_ = 0;
   std::int16_t ascender_ = 0;

@@ -257,6 +257,19 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
   LineBreakClass before_spaces = Other;  // the last class that is not SP
   bool previous_no_break_after = false;  // the last character is in kNoBreakAfter
   for (std::size_t i = 0; i < size;) {
+    if (previous == AL) {
+      // Between two ASCII letters no line may end, and a letter leaves the
+      // classes behind it as a letter after a letter does: a stretch of them
+      // is passed over at once.
+      const std::size_t from = i;
+      while (i < size && static_cast<std::uint8_t>((s[i] | 0x20) - 'a') < 26) ++i;
+      if (i != from) {
+        earlier = AL;
+        before_spaces = AL;
+        previous_no_break_after = false;
+        if (i == size) break;
+      }
+    }
     const std::size_t at = i;
     const std::uint8_t byte = s[i];
     char32_t c = byte;

@@ -15,7 +15,9 @@ static_assert(std::is_trivially_copyable_v<PositionedGlyph> && std::is_trivially
 class ImageWriter {
  public:
   ImageWriter(std::string& out, std::size_t capacity) : out_(out) {
-    out_.resize(capacity);
+    // Every byte up to the trim point is written below: the room is not
+    // cleared first.
+    out_.resize_and_overwrite(capacity, [](char*, std::size_t n) { return n; });
     at_ = out_.data();
   }
   ImageWriter(const ImageWriter&) = delete;
@@ -184,13 +186,13 @@ void ParagraphCache::offer(std::string_view key, const ParagraphLayoutResult& re
   if (size > budget) return;
   auto entry = std::make_shared<const Entry>(Entry{image_of(result), size});
   std::string stored_key(key);
-  std::string queued_key(key);
   std::lock_guard lock(mutex_);
-  if (!entries_.try_emplace(std::move(stored_key), std::move(entry)).second) return;
+  const auto [placed, inserted] = entries_.try_emplace(std::move(stored_key), std::move(entry));
+  if (!inserted) return;
   total_ += size;
-  order_.push_back(std::move(queued_key));
+  order_.push_back(&placed->first);
   while (total_ > budget && !order_.empty()) {
-    if (auto it = entries_.find(order_.front()); it != entries_.end()) {
+    if (auto it = entries_.find(*order_.front()); it != entries_.end()) {
       total_ -= it->second->size;
       entries_.erase(it);
     }

@@ -57,7 +57,9 @@ class ParagraphCache {
   // lock, and nothing but the map's own bookkeeping runs while it is held.
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const Entry>, KeyHash, std::equal_to<>> entries_;
-  std::deque<std::string> order_;
+  // The keys in the order they were stored, each the key of its entry in
+  // the map, whose elements stay in place until erased.
+  std::deque<const std::string*> order_;
   std::uint64_t total_ = 0;
 };
 

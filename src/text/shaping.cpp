@@ -51,13 +51,21 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   hb_buffer_guess_segment_properties(buffer.get());
   hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
 
-  std::vector<hb_feature_t> hb_features;
-  hb_features.reserve(features.size());
-  for (const OpenTypeFeature& f : features) {
-    hb_features.push_back(
-        {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+  // A few features, the usual case, are passed from the stack.
+  constexpr std::size_t kFewFeatures = 8;
+  hb_feature_t few[kFewFeatures];
+  std::vector<hb_feature_t> many;
+  hb_feature_t* hb_features = few;
+  if (features.size() > kFewFeatures) {
+    many.resize(features.size());
+    hb_features = many.data();
   }
-  hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), static_cast<unsigned>(hb_features.size()));
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    const OpenTypeFeature& f = features[i];
+    hb_features[i] = {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START,
+                      HB_FEATURE_GLOBAL_END};
+  }
+  hb_shape(face->shaper_font(), buffer.get(), hb_features, static_cast<unsigned>(features.size()));
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
@@ -234,6 +242,7 @@ void grow_for(std::vector<T>& list, std::size_t n) {
 }  // namespace
 
 std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
+  if (key.hash != 0) return key.hash;
   std::size_t h = std::hash<std::string>{}(key.text);
   const auto mix = [&h](std::uint64_t v) {
     h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -243,7 +252,9 @@ std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
   for (const OpenTypeFeature& f : key.features) {
     mix((std::uint64_t{std::bit_cast<std::uint32_t>(f.tag)} << 32) | f.value);
   }
-  return h;
+  // 0 stands for a hash not yet computed.
+  key.hash = h != 0 ? h : 1;
+  return key.hash;
 }
 
 std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key) {

@@ -44,8 +44,13 @@ struct ShapingKey {
   std::vector<OpenTypeFeature> features;
   FontId font_id = 0;
   std::uint32_t size_bits = 0;
+  // The key's hash once it has been computed (0 before), so that a key looked
+  // up, taken out and inserted is hashed once.
+  mutable std::size_t hash = 0;
 
-  bool operator==(const ShapingKey&) const = default;
+  bool operator==(const ShapingKey& other) const {
+    return font_id == other.font_id && size_bits == other.size_bits && text == other.text && features == other.features;
+  }
   // The bytes the key counts for: its text and 8 per feature.
   std::uint64_t key_bytes() const { return text.size() + 8 * std::uint64_t{features.size()}; }
 };

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "test_fonts.hpp"
+#include "text/shaping.hpp"
 
 namespace velmora::text {
 namespace {
@@ -141,6 +143,25 @@ TEST(FontStoreIdentity, EveryStoreHasItsOwn) {
   FontStore b;
   EXPECT_NE(a.identity(), b.identity());
   EXPECT_EQ(a.fallback_face(), std::nullopt);
+}
+
+TEST(FontStoreSharing, StoresShareTheShaperOfEqualBytesAndOutliveEachOther) {
+  auto first = std::make_unique<FontStore>();
+  const FontId shared = must_register(*first, "DejaVu Sans", test_font(TestFont::DejaVuSans));
+  FontStore second;
+  const FontId other = must_register(second, "Liberation Sans", test_font(TestFont::LiberationSans));
+  const FontId same = must_register(second, "Sans", test_font(TestFont::DejaVuSans));
+  EXPECT_EQ(second.face(same)->shaper_font(), first->face(shared)->shaper_font());
+  EXPECT_NE(second.face(other)->shaper_font(), second.face(same)->shaper_font());
+
+  // The store that registered the bytes first goes; the other still measures
+  // and shapes with them.
+  first.reset();
+  EXPECT_EQ(second.glyph_metrics(same, 'A')->advance, 1401.0f);
+  auto glyphs = shape_text_run(second, same, "Hello", {}, 16);
+  ASSERT_TRUE(glyphs);
+  EXPECT_EQ(glyphs->size(), 5u);
+  EXPECT_EQ(second.face(same)->bytes().size(), test_font(TestFont::DejaVuSans).size());
 }
 
 TEST(FamilyKey, TrimsWhiteSpaceAndLowerCasesFully) {
