@@ -57,7 +57,7 @@ bool poly_polygon(MetafilePlayback& p, const RecordBytes& r) {
   return true;
 }
 
-bool box_shape(MetafilePlayback& p, const RecordBytes& r, bool ellipse) {
+bool wmf_box_shape(MetafilePlayback& p, const RecordBytes& r, bool ellipse) {
   if (r.size() < 14) return false;
   const double bottom = param(r, 0), right = param(r, 1), top = param(r, 2), left = param(r, 3);
   flush_pending_figure(p);
@@ -144,9 +144,9 @@ bool play_wmf_record(MetafilePlayback& p, const RecordBytes& r, std::uint16_t fu
     case 0x0325:
       return poly(p, r, false);
     case 0x0418:
-      return box_shape(p, r, true);
+      return wmf_box_shape(p, r, true);
     case 0x041B:
-      return box_shape(p, r, false);
+      return wmf_box_shape(p, r, false);
     case 0x0538:
       return poly_polygon(p, r);
     case 0x0102:

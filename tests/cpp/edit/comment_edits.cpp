@@ -14,7 +14,7 @@ using velmora::pptx::model::CommentFlavor;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 const CommentAuthorship kBy{"Ada", "AL", "2024-01-01T00:00:00Z"};
 
 struct CommentDeck {

@@ -15,6 +15,9 @@ namespace deck_test {
 namespace model = velmora::pptx::model;
 namespace crdt = velmora::crdt;
 
+// The first slide of the one-slide decks below.
+inline const std::string kSlide = "slide:0:256";
+
 inline model::ShapeNode text_shape(std::uint32_t id, std::string text, std::int64_t width = 100) {
   model::Shape shape;
   shape.common.id = id;

@@ -18,7 +18,7 @@ using crdt::AnyValue;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 
 std::string read_error(const crdt::Document& doc, const pptx::model::PptxPackage& package) {
   auto r = read_deck_snapshot(doc, package);

@@ -12,9 +12,9 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 
-struct ShapeDeck {
+struct CreationDeck {
   SessionPtr session =
       *open_deck_session(deck_test::one_slide_package({deck_test::text_shape(2, "hello")}), std::string(64, 'a'), 7);
   std::vector<ShapeSnapshot> shapes() {
@@ -23,14 +23,14 @@ struct ShapeDeck {
 };
 
 template <class T>
-std::string outcome(const DeckResult<T>& r) {
+std::string creation_outcome(const DeckResult<T>& r) {
   return r ? "ok" : r.error().display();
 }
 
 }  // namespace
 
 TEST(ShapeCreation, NewShapesReadBackWithTheirDefaults) {
-  ShapeDeck d;
+  CreationDeck d;
   auto shape =
       edit_add_shape(*d.session, EditOrigin::local, kSlide, "roundRect", {1, 2, 30, 40}, "#00ff7f", std::nullopt);
   ASSERT_TRUE(shape) << shape.error().display();
@@ -63,22 +63,23 @@ TEST(ShapeCreation, NewShapesReadBackWithTheirDefaults) {
 }
 
 TEST(ShapeCreation, ChecksRunBeforeTheTransaction) {
-  ShapeDeck d;
+  CreationDeck d;
   const auto before = change_count(*d.session);
   const auto add = [&](std::string geometry, Rect rect, std::optional<std::string> fill) {
-    return outcome(edit_add_shape(*d.session, EditOrigin::local, kSlide, geometry, rect, fill, std::nullopt));
+    return creation_outcome(edit_add_shape(*d.session, EditOrigin::local, kSlide, geometry, rect, fill, std::nullopt));
   };
   EXPECT_EQ(add("blob", {0, 0, 1, 1}, std::nullopt), "invalid shape geometry: unsupported preset geometry blob");
   EXPECT_EQ(add("rect", {0, 0, 0, 1}, std::nullopt), "invalid shape geometry: shape width and height must be positive");
   EXPECT_EQ(add("rect", {0, 0, 1, 1}, "12345"), "invalid shape geometry: color 12345 must be a six-digit hex value");
   EXPECT_EQ(add("cube", {0, 0, 1, 1}, std::nullopt), "ok");
-  EXPECT_EQ(outcome(edit_add_text_box(*d.session, EditOrigin::local, "slide:9:9", {0, 0, 1, 1}, "", std::nullopt, {})),
+  EXPECT_EQ(creation_outcome(
+                edit_add_text_box(*d.session, EditOrigin::local, "slide:9:9", {0, 0, 1, 1}, "", std::nullopt, {})),
             "slide \"slide:9:9\" was not found");
   EXPECT_EQ(change_count(*d.session), before + 1);
 }
 
 TEST(ShapeCreation, PlacementKeepsWhatItDoesNotSet) {
-  ShapeDeck d;
+  CreationDeck d;
   const std::string id = kSlide + ":shape:0";
   auto moved = edit_move_shape(*d.session, EditOrigin::local, kSlide, id, -5, 6);
   ASSERT_TRUE(moved);
@@ -86,9 +87,9 @@ TEST(ShapeCreation, PlacementKeepsWhatItDoesNotSet) {
   auto resized = edit_resize_shape(*d.session, EditOrigin::local, kSlide, id, 7, 8);
   ASSERT_TRUE(resized);
   EXPECT_EQ(resized->after, (Rect{-5, 6, 7, 8}));
-  EXPECT_EQ(outcome(edit_resize_shape(*d.session, EditOrigin::local, kSlide, id, 7, 0)),
+  EXPECT_EQ(creation_outcome(edit_resize_shape(*d.session, EditOrigin::local, kSlide, id, 7, 0)),
             "invalid shape geometry: shape width and height must be positive");
-  EXPECT_EQ(outcome(edit_move_shape(*d.session, EditOrigin::local, kSlide, id, 0, kSafeCoordinate + 1)),
+  EXPECT_EQ(creation_outcome(edit_move_shape(*d.session, EditOrigin::local, kSlide, id, 0, kSafeCoordinate + 1)),
             "invalid shape geometry: coordinate 1000000000000001 exceeds the safe range");
   auto removed = edit_remove_shape(*d.session, EditOrigin::local, kSlide, id);
   ASSERT_TRUE(removed);

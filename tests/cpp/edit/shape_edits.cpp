@@ -18,7 +18,7 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 std::string shape_id(int i) { return kSlide + ":shape:" + std::to_string(i); }
 
 model::ShapeNode preset(std::uint32_t id, std::string geometry) {

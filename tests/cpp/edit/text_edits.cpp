@@ -19,7 +19,7 @@ namespace model = velmora::pptx::model;
 namespace {
 
 const std::string kStory = "story:slide:0:256:shape:0:0";
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 
 // One shape whose story holds "Ab" (A bold) and "cd": A b ¶ c d ¶.
 struct TextDeck {

@@ -23,7 +23,7 @@ std::optional<std::string> simple_key(std::string_view name) {
   return key;
 }
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> as_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 struct ReadBack {
   std::vector<ZipEntry> entries;
@@ -51,7 +51,7 @@ ReadBack read_back(const std::vector<std::uint8_t>& zip) {
 
 std::vector<PackagePart> parts_of(std::initializer_list<std::pair<std::string, std::string>> list) {
   std::vector<PackagePart> parts;
-  for (const auto& [name, text] : list) parts.push_back(PackagePart{name, bytes(text)});
+  for (const auto& [name, text] : list) parts.push_back(PackagePart{name, as_bytes(text)});
   return parts;
 }
 
@@ -83,7 +83,7 @@ TEST(ZipWriter, ValidationRefusesTheFirstBadPart) {
 TEST(ZipWriter, NamesFromTheSourceSkipTheKeysOnlyWhenEveryNameIs) {
   // A key rule that refuses every name shows whether keys were computed.
   const auto refuse_all = [](std::string_view) { return std::optional<std::string>(); };
-  const std::vector<std::uint8_t> data = bytes("x");
+  const std::vector<std::uint8_t> data = as_bytes("x");
   struct Case {
     std::vector<OutputPart> parts;
     std::optional<std::string> message;
@@ -184,8 +184,8 @@ TEST(ZipWriter, UnchangedEntriesAreCopiedInTheirStoredForm) {
 
 TEST(ZipWriter, SourceBytesSkipTheComparisonButNotTheSizeCheck) {
   const auto source = ZipFixture().add("a.xml", "aaaa", true).build();
-  const auto same = bytes("aaaa");
-  const auto shorter = bytes("aaa");
+  const auto same = as_bytes("aaaa");
+  const auto shorter = as_bytes("aaa");
   for (const auto& [data, copied] : {std::pair{same, true}, std::pair{shorter, false}}) {
     const OutputPart part{"a.xml", data, true};
     auto zip = opc::write_package_preserving(std::span(&part, 1), source, simple_key);
@@ -216,7 +216,7 @@ TEST(ZipWriter, PartsWithoutContentAreCopiedFromTheirSourceEntryOrFail) {
   const OutputPart missing{"c.xml", {}, true, false, 4};
   EXPECT_EQ(opc::write_package_preserving(std::span(&missing, 1), source, simple_key).error(),
             "no content for c.xml" + refused);
-  EXPECT_EQ(opc::write_package_preserving(std::span(&kept, 1), bytes("not a zip"), simple_key).error(),
+  EXPECT_EQ(opc::write_package_preserving(std::span(&kept, 1), as_bytes("not a zip"), simple_key).error(),
             "no content for a.xml" + refused);
 }
 
@@ -224,7 +224,7 @@ TEST(ZipWriter, UnusableSourcesGiveAFreshArchive) {
   ZipFixture big;
   for (int i = 0; i < 5001; ++i) big.add(std::string("e").append(std::to_string(i)), "");
   const auto parts = parts_of({{"e1", ""}, {"x", "data"}});
-  for (const std::vector<std::uint8_t>& source : {bytes("not a zip archive at all"), big.build()}) {
+  for (const std::vector<std::uint8_t>& source : {as_bytes("not a zip archive at all"), big.build()}) {
     auto zip = opc::write_package_preserving(opc::output_parts_of(parts), source, simple_key);
     ASSERT_TRUE(zip) << zip.error();
     ReadBack back = read_back(*zip);

@@ -10,16 +10,16 @@
 namespace velmora::render {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using MediaBytes = std::vector<std::uint8_t>;
 
-void put32(Bytes& b, std::uint32_t v) {
+void put32(MediaBytes& b, std::uint32_t v) {
   for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 // A PNG signature followed by the given chunks (type, data); CRCs are not
 // checked and are written as zeros.
-Bytes png(const std::vector<std::pair<std::string, Bytes>>& chunks) {
-  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+MediaBytes png(const std::vector<std::pair<std::string, MediaBytes>>& chunks) {
+  MediaBytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   for (const auto& [type, data] : chunks) {
     put32(b, static_cast<std::uint32_t>(data.size()));
     b.insert(b.end(), type.begin(), type.end());
@@ -28,15 +28,15 @@ Bytes png(const std::vector<std::pair<std::string, Bytes>>& chunks) {
   }
   return b;
 }
-Bytes phys(std::uint32_t per_unit, std::uint8_t unit) {
-  Bytes d;
+MediaBytes phys(std::uint32_t per_unit, std::uint8_t unit) {
+  MediaBytes d;
   put32(d, per_unit);
   put32(d, per_unit);
   d.push_back(unit);
   return d;
 }
 // A JPEG start marker and one APP0 segment with the given units and density.
-Bytes jpeg(std::uint8_t units, std::uint16_t density) {
+MediaBytes jpeg(std::uint8_t units, std::uint16_t density) {
   return {0xFF,
           0xD8,
           0xFF,
@@ -60,23 +60,23 @@ Bytes jpeg(std::uint8_t units, std::uint16_t density) {
 }
 
 TEST(ImageDpi, ReadsOnlyTheDecidingHeader) {
-  Bytes short_phys = phys(7000, 1);
+  MediaBytes short_phys = phys(7000, 1);
   short_phys.pop_back();
-  Bytes truncated = png({{"pHYs", phys(3780, 1)}});
+  MediaBytes truncated = png({{"pHYs", phys(3780, 1)}});
   truncated.resize(20);
-  const std::vector<std::tuple<const char*, Bytes, std::optional<float>>> cases = {
-      {"pHYs in metres", png({{"IHDR", Bytes(13)}, {"pHYs", phys(3780, 1)}}), 96.012f},
+  const std::vector<std::tuple<const char*, MediaBytes, std::optional<float>>> cases = {
+      {"pHYs in metres", png({{"IHDR", MediaBytes(13)}, {"pHYs", phys(3780, 1)}}), 96.012f},
       {"pHYs without unit", png({{"pHYs", phys(3780, 0)}}), std::nullopt},
       {"pHYs density 0", png({{"pHYs", phys(0, 1)}}), std::nullopt},
       {"short pHYs skipped", png({{"pHYs", short_phys}, {"pHYs", phys(3780, 1)}}), 96.012f},
-      {"no pHYs", png({{"IHDR", Bytes(13)}, {"IEND", {}}}), std::nullopt},
+      {"no pHYs", png({{"IHDR", MediaBytes(13)}, {"IEND", {}}}), std::nullopt},
       {"truncated chunk", truncated, std::nullopt},
       {"JFIF dots per inch", jpeg(1, 300), 300.0f},
       {"JFIF dots per cm", jpeg(2, 118), 299.72f},
       {"JFIF aspect only", jpeg(0, 72), std::nullopt},
-      {"segment without marker", Bytes{0xFF, 0xD8, 0x00, 0xE0, 0x00, 0x10}, std::nullopt},
-      {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
-      {"one byte", Bytes{0x89}, std::nullopt},
+      {"segment without marker", MediaBytes{0xFF, 0xD8, 0x00, 0xE0, 0x00, 0x10}, std::nullopt},
+      {"GIF", MediaBytes{'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
+      {"one byte", MediaBytes{0x89}, std::nullopt},
   };
   for (const auto& [name, bytes, expected] : cases) EXPECT_EQ(image_dpi(bytes), expected) << name;
 }

@@ -18,7 +18,7 @@ using model::PathClose;
 using model::PathLine;
 using model::PathMove;
 
-model::ColorValue rgb(const char* hex) {
+model::ColorValue picture_rgb(const char* hex) {
   model::ColorValue c;
   c.rgb = hex;
   return c;
@@ -33,8 +33,8 @@ TEST(Pictures, EffectsConvertInOrderAndDropWhatDoesNotResolve) {
   picture.effects = {model::BlipLuminance{1.5, -0.25},
                      model::BlipBiLevel{-0.2},
                      model::BlipAlpha{1.7},
-                     model::BlipDuotone{rgb("000000"), std::nullopt},
-                     model::BlipColorChange{rgb("FFFFFF"), rgb("FF0000"), false},
+                     model::BlipDuotone{picture_rgb("000000"), std::nullopt},
+                     model::BlipColorChange{picture_rgb("FFFFFF"), picture_rgb("FF0000"), false},
                      model::BlipGrayscale{}};
   deck.master().shapes = {picture};
   auto list = deck.lay_out(fonts());

@@ -18,7 +18,7 @@ struct Box {
 };
 Box box_of(const ItemBase& item) { return {item.x, item.y, item.w, item.h}; }
 
-model::ColorValue rgb(const char* hex) {
+model::ColorValue tree_rgb(const char* hex) {
   model::ColorValue c;
   c.rgb = hex;
   return c;
@@ -66,7 +66,7 @@ TEST(ShapeTreeWalk, SlidePlaceholdersWithoutASizeTakeTheirPlaceholderBox) {
   layout_ph.common.placeholder = body;
   layout_ph.common.transform.rotationDeg = 90;
   model::ShapeOutline red;
-  red.color = rgb("FF0000");
+  red.color = tree_rgb("FF0000");
   layout_ph.outline = red;
   deck.master().shapes = {master_ph};
   deck.layout().shapes = {layout_ph};
@@ -131,12 +131,12 @@ TEST(ShapeTreeWalk, TextInsetFollowsRoundGeometry) {
 TEST(LeafShapes, CustomPathsEachBecomeAnItemAndCount) {
   Deck deck;
   model::Shape custom = shape(2, 0, 0, 100, 100, "custom");
-  custom.fill = model::ShapeFill{"solid", rgb("00FF00"), {}};
+  custom.fill = model::ShapeFill{"solid", tree_rgb("00FF00"), {}};
   model::ShapeOutline line;
-  line.color = rgb("000000");
+  line.color = tree_rgb("000000");
   custom.outline = line;
   model::ShapeEffects effects;
-  effects.outerShadow = model::OuterShadow{rgb("000000"), 0, 38100, 0, true, 1, 1, "b"};
+  effects.outerShadow = model::OuterShadow{tree_rgb("000000"), 0, 38100, 0, true, 1, 1, "b"};
   custom.effects = effects;
   for (int i = 0; i < 3; ++i) {
     model::CustomGeometryPath path;
@@ -162,13 +162,13 @@ TEST(LeafShapes, CustomPathsEachBecomeAnItemAndCount) {
 TEST(LeafShapes, PresetsGetRoundJoinsAndSubPathItems) {
   Deck deck;
   model::ShapeOutline line;
-  line.color = rgb("000000");
+  line.color = tree_rgb("000000");
   model::ShapeEffects effects;
-  effects.outerShadow = model::OuterShadow{rgb("000000"), 0, 0, 0, true, 1, 1, "b"};
+  effects.outerShadow = model::OuterShadow{tree_rgb("000000"), 0, 0, 0, true, 1, 1, "b"};
   model::Shape round = shape(2, 0, 0, 100, 50, "roundRect");
   round.outline = line;
   model::Shape cube = shape(3, 0, 0, 100, 100, "cube");
-  cube.fill = model::ShapeFill{"solid", rgb("808080"), {}};
+  cube.fill = model::ShapeFill{"solid", tree_rgb("808080"), {}};
   cube.outline = line;
   cube.effects = effects;
   model::Shape misspelt = shape(4, 0, 0, 100, 100, "rectangel");
@@ -258,10 +258,10 @@ TEST(Tables, ColumnsFillTheFrameAndRowsGrowToTheirText) {
   model::TableRow row;
   row.height = 60 * kEmuPerPx;
   row.cells = {cell("a"), cell("b"), cell("c")};
-  row.cells[0].fill = model::ShapeFill{"solid", rgb("FF0000"), {}};
+  row.cells[0].fill = model::ShapeFill{"solid", tree_rgb("FF0000"), {}};
   row.cells[0].rowSpan = 2;
   model::ShapeOutline border;
-  border.color = rgb("000000");
+  border.color = tree_rgb("000000");
   row.cells[1].borders.bottom = border;
   model::TableRow second = row;
   second.cells[0].merged = true;

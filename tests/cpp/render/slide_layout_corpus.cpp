@@ -20,9 +20,9 @@
 namespace velmora::render {
 namespace {
 
-using Counts = std::array<std::size_t, 6>;  // shape, image, textBox, placeholder, chart, table
+using KindCounts = std::array<std::size_t, 6>;  // shape, image, textBox, placeholder, chart, table
 
-void count(const std::vector<DisplayItem>& items, Counts& counts) {
+void count(const std::vector<DisplayItem>& items, KindCounts& counts) {
   for (const DisplayItem& item : items) {
     ++counts[item.value.index()];
     if (const auto* table = std::get_if<TableItem>(&item.value)) count(table->primitives, counts);
@@ -30,7 +30,7 @@ void count(const std::vector<DisplayItem>& items, Counts& counts) {
   }
 }
 
-std::string text_of(const Counts& c) {
+std::string text_of(const KindCounts& c) {
   std::string out;
   for (std::size_t n : c) out += (out.empty() ? "" : " ") + std::to_string(n);
   return out;
@@ -121,7 +121,7 @@ TEST(SlideLayoutCorpus, EverySlideOfEverySampleDeckLaysOut) {
     ASSERT_TRUE(package);
     auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(bytes), 1);
     ASSERT_TRUE(session) << session.error().display();
-    Counts counts{};
+    KindCounts counts{};
     std::size_t deck_slides = 0;
     for (std::uint64_t index = 0;; ++index) {
       auto input = edit::read_deck_for_render(**session, index);

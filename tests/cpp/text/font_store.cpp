@@ -20,12 +20,7 @@ using testing::table_record;
 using testing::test_font;
 using testing::TestFont;
 
-FontId must_register(FontStore& store, std::string_view family, const std::vector<std::uint8_t>& data,
-                     bool bold = false, bool italic = false) {
-  auto id = store.register_font(family, data, bold, italic);
-  if (!id) throw std::runtime_error("registration failed: " + id.error().display());
-  return *id;
-}
+using testing::must_register;
 
 // head offset 18: unitsPerEm; hhea offsets 4, 6, 8: ascender, descender,
 // lineGap.

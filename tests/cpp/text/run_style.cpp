@@ -26,10 +26,8 @@ const std::vector<std::uint8_t>& dejavu() {
   return bytes;
 }
 
-FontId must_register(FontStore& store, std::string_view family, bool bold = false, bool italic = false) {
-  auto id = store.register_font(family, dejavu(), bold, italic);
-  if (!id) throw std::runtime_error("registration failed: " + id.error().display());
-  return *id;
+FontId register_dejavu(FontStore& store, std::string_view family, bool bold = false, bool italic = false) {
+  return testing::must_register(store, family, dejavu(), bold, italic);
 }
 
 model::Theme test_theme() {
@@ -55,7 +53,7 @@ ResolvedRunStyle resolve(const FontStore& store, const RunInput& run, const mode
 
 TEST(ResolveRunFont, SizesSpacingsAndShiftsAreReplacedOrClamped) {
   FontStore store;
-  must_register(store, "DejaVu Sans");
+  register_dejavu(store, "DejaVu Sans");
   struct Case {
     std::optional<double> size, spacing, shift, inherited_size;
     float want_size, want_spacing, want_offset;
@@ -98,7 +96,7 @@ TEST(ResolveRunFont, SizesSpacingsAndShiftsAreReplacedOrClamped) {
 
 TEST(ResolveRunFont, SpacingAndShiftAreInheritedWhenTheRunLeavesThemOpen) {
   FontStore store;
-  must_register(store, "DejaVu Sans");
+  register_dejavu(store, "DejaVu Sans");
   model::RunProperties inherited;
   inherited.fontSizePt = 20;
   inherited.spacingPt = 1.5;
@@ -111,7 +109,7 @@ TEST(ResolveRunFont, SpacingAndShiftAreInheritedWhenTheRunLeavesThemOpen) {
 
 TEST(ResolveRunFont, ColourIsTheRunsSixDigitsOrTheInheritedColourOrBlack) {
   FontStore store;
-  must_register(store, "DejaVu Sans");
+  register_dejavu(store, "DejaVu Sans");
   model::ColorValue accent;
   accent.themeColor = "accent1";
   struct Case {
@@ -143,7 +141,7 @@ TEST(ResolveRunFont, ColourIsTheRunsSixDigitsOrTheInheritedColourOrBlack) {
 
 TEST(ResolveRunFont, FamilyComesFromTheRunTheInheritedPropertiesOrTheMinorFont) {
   FontStore store;
-  must_register(store, "DejaVu Sans");
+  register_dejavu(store, "DejaVu Sans");
   const std::string long_name(257, 'x');
   const std::string longest(256, 'y');
   struct Case {
@@ -176,8 +174,8 @@ TEST(ResolveRunFont, FamilyComesFromTheRunTheInheritedPropertiesOrTheMinorFont) 
 
 TEST(ResolveRunFont, FlagsAreTheRunsElseTheInheritedOnes) {
   FontStore store;
-  must_register(store, "DejaVu Sans");
-  const FontId bold_id = must_register(store, "DejaVu Sans", true, false);
+  register_dejavu(store, "DejaVu Sans");
+  const FontId bold_id = register_dejavu(store, "DejaVu Sans", true, false);
   model::RunProperties inherited;
   inherited.bold = true;
   inherited.underline = "sng";
@@ -272,9 +270,9 @@ TEST(SelectRunFace, TakesTheFamilysOwnStyleThenItsOtherStyles) {
   };
   for (const Case& c : cases) {
     FontStore store;
-    must_register(store, "Default");
+    register_dejavu(store, "Default");
     std::map<std::pair<bool, bool>, FontId> ids;
-    for (auto [b, i] : c.registered) ids[{b, i}] = must_register(store, " Family ", b, i);
+    for (auto [b, i] : c.registered) ids[{b, i}] = register_dejavu(store, " Family ", b, i);
     auto face = select_run_face(store, "FAMILY", c.bold, c.italic);
     ASSERT_TRUE(face);
     EXPECT_EQ(face->font_id, ids.at(c.want)) << c.bold << c.italic;
@@ -285,8 +283,8 @@ TEST(SelectRunFace, TakesTheFamilysOwnStyleThenItsOtherStyles) {
 
 TEST(SelectRunFace, AFamilyWithoutFacesFallsBackToTheDefaultFamily) {
   FontStore store;
-  const FontId first = must_register(store, "DejaVu Sans");
-  const FontId arial = must_register(store, "Arial");
+  const FontId first = register_dejavu(store, "DejaVu Sans");
+  const FontId arial = register_dejavu(store, "Arial");
   EXPECT_EQ(select_run_face(store, "Arial", false, false)->font_id, arial);
   // The default family is the first one registered, whichever style is asked.
   auto missing = select_run_face(store, "No Such Family", true, true);
@@ -298,9 +296,9 @@ TEST(SelectRunFace, AFamilyWithoutFacesFallsBackToTheDefaultFamily) {
 
 TEST(SelectRunFace, TheDefaultFamilysNearestStyleCountsAWrongWeightWorseThanAWrongSlant) {
   FontStore store;
-  must_register(store, "Base");
-  const FontId italic = must_register(store, "Base", false, true);
-  const FontId bold_italic = must_register(store, "Base", true, true);
+  register_dejavu(store, "Base");
+  const FontId italic = register_dejavu(store, "Base", false, true);
+  const FontId bold_italic = register_dejavu(store, "Base", true, true);
   EXPECT_EQ(select_run_face(store, "Other", true, false)->font_id, bold_italic);
   EXPECT_EQ(select_run_face(store, "Other", false, true)->font_id, italic);
   EXPECT_EQ(select_run_face(store, "Other", false, false)->font_id, 0u);
@@ -308,7 +306,7 @@ TEST(SelectRunFace, TheDefaultFamilysNearestStyleCountsAWrongWeightWorseThanAWro
 
 TEST(SelectRunFace, AStandInCarriesTheRequestedFamilysWidthTableRows) {
   FontStore store;
-  const FontId helvetica = must_register(store, "Helvetica");
+  const FontId helvetica = register_dejavu(store, "Helvetica");
   // Registered under a table family whose widths it does not have, the face
   // keeps that family's row.
   const RegisteredFace* registered = store.find_family("helvetica", false, false);

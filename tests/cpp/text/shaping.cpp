@@ -15,11 +15,7 @@ namespace {
 using testing::test_font;
 using testing::TestFont;
 
-FontId must_register(FontStore& store, std::string_view family, const std::vector<std::uint8_t>& data) {
-  auto id = store.register_font(family, data, false, false);
-  if (!id) throw std::runtime_error("registration failed: " + id.error().display());
-  return *id;
-}
+using testing::must_register;
 
 ShapingKey key_of(std::string text, FontId id = 0, float size = 16) {
   return ShapingKey{std::move(text), {}, id, std::bit_cast<std::uint32_t>(size)};

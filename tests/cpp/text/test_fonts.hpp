@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/font_store.hpp"
+
 namespace velmora::text::testing {
 
 enum class TestFont {
@@ -113,6 +115,14 @@ inline std::vector<std::uint8_t> wrap_as_woff(const std::vector<std::uint8_t>& s
   write_u32(woff, 16, static_cast<std::uint32_t>(sfnt_size));
   write_u16(woff, 20, 1);
   return woff;
+}
+
+// Registers a face, failing the test when the store refuses it.
+inline FontId must_register(FontStore& store, std::string_view family, const std::vector<std::uint8_t>& data,
+                            bool bold = false, bool italic = false) {
+  auto id = store.register_font(family, data, bold, italic);
+  if (!id) throw std::runtime_error("registration failed: " + id.error().display());
+  return *id;
 }
 
 }  // namespace velmora::text::testing

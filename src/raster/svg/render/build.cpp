@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,7 +16,6 @@ namespace velmora::raster::svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kKappa = 0.5522847498307936;  // cubic handle length of a quarter circle
 // The audit bounds the expanded depth at 64; the builder refuses nesting
 // beyond any depth an audited document reaches.
@@ -109,7 +109,7 @@ void append_arc(PathData& out, double x0, double y0, double rx, double ry, doubl
   if (x0 == x && y0 == y) return;
   rx = std::fabs(rx), ry = std::fabs(ry);
   if (rx == 0 || ry == 0) return line();
-  const double phi = angle * kPi / 180, cs = std::cos(phi), sn = std::sin(phi);
+  const double phi = angle * std::numbers::pi / 180, cs = std::cos(phi), sn = std::sin(phi);
   const double dx = (x0 - x) / 2, dy = (y0 - y) / 2;
   const double x1p = cs * dx + sn * dy, y1p = -sn * dx + cs * dy;
   const double lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
@@ -125,10 +125,10 @@ void append_arc(PathData& out, double x0, double y0, double rx, double ry, doubl
   };
   const double t1 = angle_of(1, 0, (x1p - cxp) / rx, (y1p - cyp) / ry);
   double dt = angle_of((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
-  if (!sweep && dt > 0) dt -= 2 * kPi;
-  if (sweep && dt < 0) dt += 2 * kPi;
+  if (!sweep && dt > 0) dt -= 2 * std::numbers::pi;
+  if (sweep && dt < 0) dt += 2 * std::numbers::pi;
   if (!std::isfinite(dt) || !std::isfinite(cx) || !std::isfinite(cy)) return line();
-  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(dt) / (kPi / 2) - 1e-9)));
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(dt) / (std::numbers::pi / 2) - 1e-9)));
   const double step = dt / n, k = 4.0 / 3 * std::tan(step / 4);
   double t = t1;
   for (int i = 0; i < n; ++i) {

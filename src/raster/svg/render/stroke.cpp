@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace velmora::raster::svg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxCurvePieces = 256;
 
 struct P {
@@ -222,9 +222,10 @@ class Outliner {
       if (s_.join == LineJoin::round) {
         const double a0 = std::atan2(o0.y, o0.x);
         double sweep = std::atan2(o1.y, o1.x) - a0;
-        while (sweep > kPi) sweep -= 2 * kPi;
-        while (sweep < -kPi) sweep += 2 * kPi;
-        if (cross == 0) sweep = (o0.x * d0.y - o0.y * d0.x) > 0 ? kPi : -kPi;  // a U-turn bulges forward
+        while (sweep > std::numbers::pi) sweep -= 2 * std::numbers::pi;
+        while (sweep < -std::numbers::pi) sweep += 2 * std::numbers::pi;
+        if (cross == 0)
+          sweep = (o0.x * d0.y - o0.y * d0.x) > 0 ? std::numbers::pi : -std::numbers::pi;  // a U-turn bulges forward
         arc(p, a0, sweep, out);
       }
       out.push_back(p + o1);
@@ -245,7 +246,7 @@ class Outliner {
       return;
     }
     // From the left normal through the direction of travel.
-    const double sweep = (nn.x * u.y - nn.y * u.x) > 0 ? kPi : -kPi;
+    const double sweep = (nn.x * u.y - nn.y * u.x) > 0 ? std::numbers::pi : -std::numbers::pi;
     arc(end, std::atan2(nn.y, nn.x), sweep, out);
   }
 

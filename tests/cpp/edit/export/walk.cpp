@@ -20,7 +20,7 @@ namespace model = velmora::pptx::model;
 namespace crdt = velmora::crdt;
 using velmora::edit::requests::TextRange;
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 
 PptxExportOptions options(std::string_view text) {
   auto read = deserialize_export_options(text);

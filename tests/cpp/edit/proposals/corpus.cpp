@@ -20,7 +20,7 @@ using namespace velmora::edit::proposals;
 
 namespace {
 
-json::Value parsed(const std::string& text) {
+json::Value parsed_answer(const std::string& text) {
   auto content = json::parse_content(text);
   EXPECT_TRUE(content);
   return content ? json::value_from_content(*content) : json::Value();
@@ -29,7 +29,7 @@ json::Value parsed(const std::string& text) {
 json::Value read_without_version(DeckSession& session) {
   auto read = requests::read_content_json(session, "{}");
   EXPECT_TRUE(read);
-  json::Value value = read ? parsed(*read) : json::Value();
+  json::Value value = read ? parsed_answer(*read) : json::Value();
   value.set("version", nullptr);
   return value;
 }
@@ -77,7 +77,7 @@ TEST(CorpusProposals, MovingAShapeByOneEmuAcceptsAndUndoes) {
     ASSERT_TRUE(proposed);
     auto preview = preview_proposal_json(session, store, "p1");
     ASSERT_TRUE(preview) << preview.error().display();
-    const json::Value answer = parsed(*preview);
+    const json::Value answer = parsed_answer(*preview);
     const auto& changes = answer.find("proposal")->find("changes")->as_array();
     ASSERT_EQ(changes.size(), 1u);
     const json::Value& old_shape = *changes[0].find("before");

@@ -23,7 +23,7 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
+using deck_test::kSlide;
 const std::string kHello = kSlide + ":shape:0";
 const std::string kOther = kSlide + ":shape:1";
 const std::string kHelloStory = "story:" + kHello + ":0";

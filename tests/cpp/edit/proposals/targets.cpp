@@ -19,7 +19,7 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-ParagraphSnapshot paragraph(std::string text) {
+ParagraphSnapshot target_paragraph(std::string text) {
   ParagraphSnapshot p;
   p.id = "para:" + text;
   if (!text.empty()) p.runs.push_back(RunSnapshot{std::move(text), {}});
@@ -29,7 +29,7 @@ ParagraphSnapshot paragraph(std::string text) {
 StorySnapshot story(std::string id, std::vector<std::string> paragraphs) {
   StorySnapshot s;
   s.id = std::move(id);
-  for (std::string& text : paragraphs) s.paragraphs.push_back(paragraph(std::move(text)));
+  for (std::string& text : paragraphs) s.paragraphs.push_back(target_paragraph(std::move(text)));
   return s;
 }
 

@@ -16,12 +16,12 @@ using namespace velmora::edit::requests;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
-const std::string kText = kSlide + ":shape:0";
+const std::string kBatchSlide = "slide:0:256";
+const std::string kText = kBatchSlide + ":shape:0";
 
 std::string range(std::uint32_t start, std::uint32_t end) {
-  return R"({"kind":"range","slideId":")" + kSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" + kText +
-         R"(:0","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + "}";
+  return R"({"kind":"range","slideId":")" + kBatchSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" +
+         kText + R"(:0","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + "}";
 }
 std::string insert(std::uint32_t at, const std::string& text) {
   return R"({"op":"insertText","target":)" + range(at, at) + R"(,"at":"start","text":")" + text + R"("})";
@@ -88,9 +88,9 @@ TEST(BatchEntries, ABatchThatChangesNothingAppliesNothing) {
   Batch b;
   const std::string v = b.version();
   const std::string text = request(v, {insert(5, ""), R"({"op":"deleteText","target":)" + range(7, 7) + "}"});
-  const std::string target5 = R"({"end":5,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kSlide +
+  const std::string target5 = R"({"end":5,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kBatchSlide +
                               R"(","start":5,"storyId":"story:)" + kText + R"(:0"})";
-  const std::string target7 = R"({"end":7,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kSlide +
+  const std::string target7 = R"({"end":7,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kBatchSlide +
                               R"(","start":7,"storyId":"story:)" + kText + R"(:0"})";
   EXPECT_EQ(b.validate(text), R"({"baseVersion":")" + v + R"(","ok":true,"previews":[{"stepIndex":0,"target":)" +
                                   target5 + R"(,"wouldChange":false},{"stepIndex":1,"target":)" + target7 +
@@ -127,13 +127,14 @@ std::string story_text(DeckSession& session, const std::string& shape_index) {
   auto content = json::parse_content(*read);
   const json::Value value = json::value_from_content(*content);
   for (const json::Value& story : value.find("stories")->as_array())
-    if (story.find("shapeId")->as_string() == kSlide + ":shape:" + shape_index) return story.find("text")->as_string();
+    if (story.find("shapeId")->as_string() == kBatchSlide + ":shape:" + shape_index)
+      return story.find("text")->as_string();
   return "<none>";
 }
 
 std::string field_range(std::uint32_t at) {
-  return R"({"kind":"range","slideId":")" + kSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" + kText +
-         R"(:0","start":)" + std::to_string(at) + R"(,"end":)" + std::to_string(at) + "}";
+  return R"({"kind":"range","slideId":")" + kBatchSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" +
+         kText + R"(:0","start":)" + std::to_string(at) + R"(,"end":)" + std::to_string(at) + "}";
 }
 
 }  // namespace
@@ -148,12 +149,12 @@ TEST(BatchEntries, AppliedReceiptsShiftAndHistoryDecidesUndo) {
     const std::string after = b.version();
     EXPECT_NE(after, v);
     const std::string story = "story:" + kText + ":0";
-    EXPECT_EQ(applied->text, R"({"applied":true,"baseVersion":")" + v + R"(","changedSlides":[")" + kSlide +
+    EXPECT_EQ(applied->text, R"({"applied":true,"baseVersion":")" + v + R"(","changedSlides":[")" + kBatchSlide +
                                  R"("],"changedStories":[")" + story + R"("],"ok":true,"receipts":[)" +
                                  R"({"changed":true,"stepIndex":0,"target":{"end":3,"kind":"range","shapeId":")" +
-                                 kText + R"(","slideId":")" + kSlide + R"(","start":2,"storyId":")" + story +
+                                 kText + R"(","slideId":")" + kBatchSlide + R"(","start":2,"storyId":")" + story +
                                  R"("}},{"changed":true,"stepIndex":1,"target":{"end":9,"kind":"range","shapeId":")" +
-                                 kText + R"(","slideId":")" + kSlide + R"(","start":8,"storyId":")" + story +
+                                 kText + R"(","slideId":")" + kBatchSlide + R"(","start":8,"storyId":")" + story +
                                  R"("}}],"source":"host","version":")" + after + R"("})");
     EXPECT_EQ(story_text(*b.session, "0"), std::string(8, 'a') + "b" + std::string(193, 'a'));
     auto undone = undo_step(*b.session);
@@ -190,7 +191,7 @@ TEST(BatchEntries, AFieldLostAtStagingIsRefusedAndTheDeckKept) {
             failure(v, "unsupported",
                     R"(saving would turn a field of paragraph \"para:story:)" + kText + R"(:0:0\" into plain text)",
                     R"(,"stepIndex":0,"target":{"end":6,"kind":"range","shapeId":")" + kText + R"(","slideId":")" +
-                        kSlide + R"(","start":6,"storyId":"story:)" + kText + R"(:0"})"));
+                        kBatchSlide + R"(","start":6,"storyId":"story:)" + kText + R"(:0"})"));
   EXPECT_EQ(version_token(*session), v);
   EXPECT_EQ(story_text(*session, "0"), "Date: 12/1 end\nsecond");
   // Either insert alone keeps the field whole.

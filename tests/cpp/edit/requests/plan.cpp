@@ -16,13 +16,13 @@ using namespace velmora::edit::requests;
 
 namespace {
 
-const std::string kSlide = "slide:0:256";
-const std::string kDated = kSlide + ":shape:0";
-const std::string kGroup = kSlide + ":shape:1";
-const std::string kChild = kSlide + ":shape:1.0";
+const std::string kPlanSlide = "slide:0:256";
+const std::string kDated = kPlanSlide + ":shape:0";
+const std::string kGroup = kPlanSlide + ":shape:1";
+const std::string kChild = kPlanSlide + ":shape:1.0";
 
 std::string range(const std::string& shape, std::uint32_t start, std::uint32_t end) {
-  return R"({"kind":"range","slideId":")" + kSlide + R"(","shapeId":")" + shape + R"(","storyId":"story:)" + shape +
+  return R"({"kind":"range","slideId":")" + kPlanSlide + R"(","shapeId":")" + shape + R"(","storyId":"story:)" + shape +
          R"(:0","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + "}";
 }
 std::string insert(const std::string& target, const std::string& text, const std::string& at = "start") {
@@ -32,7 +32,7 @@ std::string op(const std::string& name, const std::string& target, const std::st
   return R"({"op":")" + name + R"(","target":)" + target + (rest.empty() ? "" : "," + rest) + "}";
 }
 std::string shape_target(const std::string& shape) {
-  return R"({"slideId":")" + kSlide + R"(","shapeId":")" + shape + R"("})";
+  return R"({"slideId":")" + kPlanSlide + R"(","shapeId":")" + shape + R"("})";
 }
 
 struct Planner {
@@ -60,7 +60,7 @@ struct Planner {
   }
 };
 
-std::string failure(const std::string& code, const std::string& message, const std::string& extra = "") {
+std::string plan_failure(const std::string& code, const std::string& message, const std::string& extra = "") {
   return R"({"failure":{"code":")" + code + R"(","message":")" + message + "\"" + extra +
          R"(},"ok":false,"version":"V"})";
 }
@@ -71,30 +71,30 @@ TEST(BatchPlanning, RequestLimitsComeBeforeTheVersion) {
   Planner p;
   Planner long_story(deck_test::one_slide_package({deck_test::text_shape(2, std::string(200, 'a'))}));
   std::vector<std::string> steps129;
-  for (std::uint32_t i = 0; i < 129; ++i) steps129.push_back(insert(range(kSlide + ":shape:0", i, i), "b"));
+  for (std::uint32_t i = 0; i < 129; ++i) steps129.push_back(insert(range(kPlanSlide + ":shape:0", i, i), "b"));
   const std::vector<std::string> steps128(steps129.begin(), steps129.end() - 1);
   const std::string units_limit = std::string(1048576 - 2, 'a') + "\\uD83D\\uDE00";
   EXPECT_EQ(long_story.outcome(steps128), "ok");
-  EXPECT_EQ(long_story.outcome(steps129, "stale"), failure("limit-exceeded", "a batch holds at most 128 steps"));
+  EXPECT_EQ(long_story.outcome(steps129, "stale"), plan_failure("limit-exceeded", "a batch holds at most 128 steps"));
   EXPECT_EQ(p.outcome({insert(range(kChild, 0, 0), units_limit)}, "stale"),
-            failure("stale-version", "the deck changed since the expected version was read"));
+            plan_failure("stale-version", "the deck changed since the expected version was read"));
   EXPECT_EQ(p.outcome({insert(range(kChild, 0, 0), units_limit + "a")}, "stale"),
-            failure("limit-exceeded", "a batch inserts at most 1048576 UTF-16 units"));
+            plan_failure("limit-exceeded", "a batch inserts at most 1048576 UTF-16 units"));
   EXPECT_EQ(p.outcome({insert(range(kDated, 0, 0), std::string(9000000, 'a')),
                        insert(range(kChild, 0, 0), std::string(8000000, 'a'))},
                       "stale"),
-            failure("limit-exceeded", "a request holds at most 16777216 bytes of JSON"));
+            plan_failure("limit-exceeded", "a request holds at most 16777216 bytes of JSON"));
   EXPECT_EQ(p.outcome({insert(range(kChild, 0, 0), "x"), op("deleteText", range("nope", 0, 0))}, "stale"),
-            failure("stale-version", "the deck changed since the expected version was read"));
+            plan_failure("stale-version", "the deck changed since the expected version was read"));
 }
 
 TEST(BatchPlanning, FirstFailingStepWinsOverLaterOverlaps) {
   Planner p;
   const std::string missing = R"(,"stepIndex":2,"target":{"end":0,"kind":"range","shapeId":"nope","slideId":")" +
-                              kSlide + R"(","start":0,"storyId":"story:nope:0"})";
+                              kPlanSlide + R"(","start":0,"storyId":"story:nope:0"})";
   EXPECT_EQ(p.outcome({insert(range(kChild, 1, 1), "x"), insert(range(kChild, 3, 3), "y"),
                        op("deleteText", range("nope", 0, 0)), insert(range(kChild, 1, 1), "z")}),
-            failure("missing-target", R"(shape \"nope\" was not found)", missing));
+            plan_failure("missing-target", R"(shape \"nope\" was not found)", missing));
 }
 
 TEST(BatchPlanning, StepsThatTouchTheSameThingConflict) {
@@ -105,7 +105,7 @@ TEST(BatchPlanning, StepsThatTouchTheSameThingConflict) {
     std::string second;
     bool conflicts;
   };
-  const std::string child = R"({"slideId":")" + kSlide + R"(","shapeId":")" + kChild + "\"}";
+  const std::string child = R"({"slideId":")" + kPlanSlide + R"(","shapeId":")" + kChild + "\"}";
   const Case cases[] = {
       {insert(range(kChild, 3, 3), "a"), insert(range(kChild, 3, 3), "b"), true},
       {insert(range(kChild, 3, 3), "a"), insert(range(kChild, 4, 4), "b"), false},
@@ -120,8 +120,8 @@ TEST(BatchPlanning, StepsThatTouchTheSameThingConflict) {
        op("setShapeFill", shape_target(kDated), R"("color":"FF0000")"), false},
       {op("setShapeFill", shape_target(kDated), R"("color":"FF0000")"),
        op("setShapeFill", shape_target(kDated), R"("color":"00FF00")"), true},
-      {op("setSlideNotes", R"({"slideId":")" + kSlide + "\"}", R"("text":"a")"),
-       op("setSlideNotes", R"({"slideId":")" + kSlide + "\"}", R"("text":"b")"), true},
+      {op("setSlideNotes", R"({"slideId":")" + kPlanSlide + "\"}", R"("text":"a")"),
+       op("setSlideNotes", R"({"slideId":")" + kPlanSlide + "\"}", R"("text":"b")"), true},
   };
   for (const Case& c : cases) {
     const std::string outcome = p.outcome({c.first, c.second});
@@ -191,7 +191,7 @@ TEST(BatchPlanning, DecidesWhetherEachStepChangesSomething) {
       op("replaceText", range(kDated, 15, 15), R"("text":"!")"),
       op("setShapeFill", shape_target(kDated), R"("color":null)"),
       op("formatText", range(kChild, 6, 10), R"("patch":{"bold":null})"),
-      insert(range(kSlide + ":shape:2", 0, 2), "X", "end"),
+      insert(range(kPlanSlide + ":shape:2", 0, 2), "X", "end"),
   });
   ASSERT_TRUE(plan);
   std::vector<bool> changes;
@@ -250,7 +250,7 @@ TEST(BatchPlanning, TextStepsReadTheStylesAroundTheirOffsets) {
   paragraphs[0].runs = {styled("ab", true, {}), styled("cd", {}, 12)};
   paragraphs[2].runs = {styled("e", {}, 20), styled("\U0001F600", true, {})};
   Planner p(deck_test::one_slide_package({node}));
-  const std::string shape = kSlide + ":shape:0";
+  const std::string shape = kPlanSlide + ":shape:0";
   for (std::uint32_t offset = 0; offset <= 9; ++offset) {
     if (offset == 8) continue;  // inside the surrogate pair
     auto plan = p.plan({insert(range(shape, offset, offset), "x")});

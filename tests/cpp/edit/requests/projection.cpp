@@ -17,7 +17,7 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-constexpr std::string_view kSlide = "slide:1:256";
+constexpr std::string_view kProjectionSlide = "slide:1:256";
 
 StorySnapshot story(std::string id, const std::vector<std::vector<std::string>>& paragraphs) {
   StorySnapshot s;
@@ -35,8 +35,8 @@ StorySnapshot story(std::string id, const std::vector<std::vector<std::string>>&
   return s;
 }
 
-ShapeSnapshot shape(std::string id, std::uint32_t source_id, std::vector<StorySnapshot> stories = {},
-                    std::vector<ShapeSnapshot> children = {}) {
+ShapeSnapshot projected_shape(std::string id, std::uint32_t source_id, std::vector<StorySnapshot> stories = {},
+                              std::vector<ShapeSnapshot> children = {}) {
   ShapeSnapshot s;
   s.id = std::move(id);
   s.sourceId = source_id;
@@ -58,23 +58,23 @@ struct Deck {
   model::PptxPackage package;
 
   Deck() {
-    const std::string text_shape = std::string(kSlide) + ":shape:0";
-    const std::string group = std::string(kSlide) + ":shape:1";
+    const std::string text_shape = std::string(kProjectionSlide) + ":shape:0";
+    const std::string group = std::string(kProjectionSlide) + ":shape:1";
     SlideSnapshot slide;
-    slide.id = kSlide;
+    slide.id = kProjectionSlide;
     slide.sourcePartPath = "ppt/slides/slide1.xml";
-    slide.shapes.push_back(
-        shape(text_shape, 2, {story("story:" + text_shape + ":0", {{"Date: ", "12/1", " end"}, {"aa", "a"}})}));
-    slide.shapes.push_back(
-        shape(group, 3, {}, {shape(group + ".0", 4, {story("story:" + group + ".0:0", {{"child text"}})})}));
-    slide.shapes.push_back(shape("astral", 0, {story("story:astral", {{"\U0001F600x\U0001F600"}})}));
-    ShapeSnapshot deep = shape("deep33", 0);
-    for (int level = 32; level >= 1; --level) deep = shape("deep" + std::to_string(level), 0, {}, {deep});
+    slide.shapes.push_back(projected_shape(
+        text_shape, 2, {story("story:" + text_shape + ":0", {{"Date: ", "12/1", " end"}, {"aa", "a"}})}));
+    slide.shapes.push_back(projected_shape(
+        group, 3, {}, {projected_shape(group + ".0", 4, {story("story:" + group + ".0:0", {{"child text"}})})}));
+    slide.shapes.push_back(projected_shape("astral", 0, {story("story:astral", {{"\U0001F600x\U0001F600"}})}));
+    ShapeSnapshot deep = projected_shape("deep33", 0);
+    for (int level = 32; level >= 1; --level) deep = projected_shape("deep" + std::to_string(level), 0, {}, {deep});
     slide.shapes.push_back(deep);
     deck.slides.push_back(slide);
     SlideSnapshot other;
     other.id = "slide:1:257";
-    other.shapes.push_back(shape("elsewhere", 0));
+    other.shapes.push_back(projected_shape("elsewhere", 0));
     deck.slides.push_back(other);
 
     model::Shape source;
@@ -93,7 +93,7 @@ struct Deck {
   }
 };
 
-std::string text_shape_id() { return std::string(kSlide) + ":shape:0"; }
+std::string text_shape_id() { return std::string(kProjectionSlide) + ":shape:0"; }
 std::string text_story_id() { return "story:" + text_shape_id() + ":0"; }
 
 }  // namespace
@@ -101,8 +101,9 @@ std::string text_story_id() { return "story:" + text_shape_id() + ":0"; }
 TEST(StoryProjection, JoinsParagraphsAndCarriesFieldsFromTheSource) {
   Deck d;
   const DeckIndex index(d.deck, d.package);
-  const EditTarget echo = SlideTarget{std::string(kSlide)};
-  auto projection = resolve_story_target(index, {std::string(kSlide), text_shape_id(), text_story_id()}, echo);
+  const EditTarget echo = SlideTarget{std::string(kProjectionSlide)};
+  auto projection =
+      resolve_story_target(index, {std::string(kProjectionSlide), text_shape_id(), text_story_id()}, echo);
   ASSERT_TRUE(projection) << projection.error().message;
   EXPECT_EQ(projection->text8, "Date: 12/1 end\naaa");
   EXPECT_EQ(projection->text.size() + 1, projection->story->length);
@@ -198,7 +199,7 @@ TEST(StoryProjection, ParagraphsTouchingARange) {
 TEST(TargetResolution, RefusesWithCodeAndMessage) {
   Deck d;
   const DeckIndex index(d.deck, d.package);
-  const std::string slide(kSlide);
+  const std::string slide(kProjectionSlide);
   const std::string group = slide + ":shape:1";
   struct Case {
     TextTarget target;
@@ -244,7 +245,7 @@ TEST(TargetResolution, RefusesWithCodeAndMessage) {
 TEST(TargetResolution, ResolvesRangesAndSearches) {
   Deck d;
   const DeckIndex index(d.deck, d.package);
-  const std::string slide(kSlide);
+  const std::string slide(kProjectionSlide);
   const EditTarget echo = SlideTarget{slide};
   auto end = resolve_text_target(index, TextRange{slide, text_shape_id(), text_story_id(), 18, 18}, echo);
   ASSERT_TRUE(end);

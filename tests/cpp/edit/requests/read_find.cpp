@@ -20,7 +20,7 @@ namespace model = velmora::pptx::model;
 
 namespace {
 
-constexpr std::string_view kSlide = "slide:0:256";
+constexpr std::string_view kFindSlide = "slide:0:256";
 
 std::string answer(const RequestAnswer& a) {
   if (!a) return "<no answer>";
@@ -63,7 +63,7 @@ TEST(ReadRequest, ProjectsEveryStoryOfTheSelectedSlides) {
       R"("paragraphId":"para:story:slide:0:256:shape:2:0:0","start":0}],"shapeId":"slide:0:256:shape:2",)"
       R"("slideId":"slide:0:256","storyId":"story:slide:0:256:shape:2:0","text":"😀x😀"}])");
   const json::Value& slide = read.find("slides")->as_array().at(0);
-  EXPECT_EQ(slide.find("id")->as_string(), kSlide);
+  EXPECT_EQ(slide.find("id")->as_string(), kFindSlide);
   EXPECT_EQ(slide.find("notes"), nullptr);
   EXPECT_TRUE(slide.find("layoutPartPath")->is_null());
   const json::Value& group = slide.find("shapes")->as_array().at(1);

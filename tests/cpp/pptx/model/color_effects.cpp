@@ -14,13 +14,9 @@ using colour_test::expect_reads;
 namespace json = velmora::json;
 
 namespace {
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+using colour_test::nan_value;
 
-ColorValue rgb(const char* hex) {
-  ColorValue c;
-  c.rgb = hex;
-  return c;
-}
+using colour_test::rgb;
 }  // namespace
 
 // ---------------------------------------------------------------- shadows

@@ -3,16 +3,26 @@
 // writing flavour; one text, every reading flavour.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "pptx/model/color.hpp"
 
 namespace colour_test {
 
 namespace json = velmora::json;
+
+inline constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+inline velmora::pptx::model::ColorValue rgb(const char* hex) {
+  velmora::pptx::model::ColorValue c;
+  c.rgb = hex;
+  return c;
+}
 
 // A value tree holding the same members as a parsed text (keys then sorted).
 inline json::Value value_of(const json::Content& c) {

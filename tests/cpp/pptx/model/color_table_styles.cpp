@@ -8,11 +8,7 @@ using colour_test::text_read;
 namespace json = velmora::json;
 
 namespace {
-ColorValue rgb(const char* hex) {
-  ColorValue c;
-  c.rgb = hex;
-  return c;
-}
+using colour_test::rgb;
 }  // namespace
 
 TEST(TableStyleJson, EmptyPartIsWrittenWithTextAndCell) {

@@ -14,14 +14,10 @@ using colour_test::expect_reads;
 namespace json = velmora::json;
 
 namespace {
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+using colour_test::nan_value;
 constexpr double inf_value = std::numeric_limits<double>::infinity();
 
-ColorValue rgb(const char* hex) {
-  ColorValue c;
-  c.rgb = hex;
-  return c;
-}
+using colour_test::rgb;
 }  // namespace
 
 // ---------------------------------------------------------------- colours

@@ -15,13 +15,14 @@ using model_test::expect_round_trip;
 
 namespace {
 
-const std::string kCommon =
+const std::string kTitleCommon =
     R"("id":2,"name":"Title 1","description":null,"hidden":false,"placeholder":null,"transform":)"
     R"({"x":0,"y":0,"width":10,"height":20,"rotationDeg":0.0,"flipH":false,"flipV":false,)"
     R"("childX":null,"childY":null,"childWidth":null,"childHeight":null})";
 
 json::Result<model::Shape> read_shape(const std::string& own_members) {
-  auto nodes = json::parse_json<std::vector<model::ShapeNode>>(R"([{"kind":"shape",)" + kCommon + own_members + "}]");
+  auto nodes =
+      json::parse_json<std::vector<model::ShapeNode>>(R"([{"kind":"shape",)" + kTitleCommon + own_members + "}]");
   if (!nodes) return std::unexpected(nodes.error());
   return std::get<model::Shape>(nodes->at(0));
 }
@@ -74,7 +75,7 @@ TEST(ModelShape, DefaultShapeWritesOnlyTheAlwaysWrittenMembers) {
   shape.common.transform.width = 10;
   shape.common.transform.height = 20;
   EXPECT_EQ(json::to_json(model::ShapeNode(shape)),
-            R"({"kind":"shape",)" + kCommon +
+            R"({"kind":"shape",)" + kTitleCommon +
                 R"(,"geometry":"rect","adjustValues":{},"fill":null,"outline":null,"text":null})");
   auto back = read_shape(R"(,"geometry":"rect")");
   ASSERT_TRUE(back.has_value()) << back.error().display();

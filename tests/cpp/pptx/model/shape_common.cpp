@@ -15,7 +15,7 @@ namespace {
 
 const std::string kTransform = R"({"x":1,"y":2,"width":3,"height":4,"rotationDeg":0.0,"flipH":false,"flipV":false,)"
                                R"("childX":null,"childY":null,"childWidth":null,"childHeight":null})";
-const std::string kCommon =
+const std::string kBoxCommon =
     R"("id":7,"name":"Box","description":null,"hidden":false,"placeholder":null,"transform":)" + kTransform;
 
 // A top-level shape list holding one group node with the given members.
@@ -39,7 +39,7 @@ TEST(ModelShapeCommon, AbsentMembersAreWrittenAsNullAndReadBack) {
   group.common.name = "Box";
   group.common.transform = {1, 2, 3, 4, 0.0, false, false, {}, {}, {}, {}};
   const std::string text = json::to_json(model::ShapeNode(group));
-  EXPECT_EQ(text, R"({"kind":"group",)" + kCommon + R"(,"children":[]})");
+  EXPECT_EQ(text, R"({"kind":"group",)" + kBoxCommon + R"(,"children":[]})");
   expect_round_trip(std::vector<model::ShapeNode>{group});
 }
 
@@ -121,7 +121,7 @@ TEST(ModelShapeCommon, AcceptedValueForms) {
   auto array_form =
       read_group(R"("id":7,"name":"Box","hidden":false,"transform":[1,2,3,4,0.0,false,false,null,null,null,null])");
   ASSERT_TRUE(array_form.has_value()) << array_form.error().display();
-  auto object_form = read_group(kCommon);
+  auto object_form = read_group(kBoxCommon);
   ASSERT_TRUE(object_form.has_value());
   EXPECT_EQ(common_of(*array_form), common_of(*object_form));
 }

@@ -14,7 +14,7 @@ using model_test::expect_round_trip;
 
 namespace {
 
-const std::string kCommon =
+const std::string kNodeCommon =
     R"("id":1,"name":"n","hidden":false,"transform":[0,0,0,0,0,false,false,null,null,null,null])";
 
 using ShapeList = std::vector<model::ShapeNode>;
@@ -71,8 +71,8 @@ TEST(ModelShapeTree, ListsAndGroupsRoundTrip) {
 }
 
 TEST(ModelShapeTree, TagMayStandAnywhereAndUnknownMembersAreDropped) {
-  auto tag_last = json::parse_json<ShapeList>(R"([{"children":[],"title":"x",)" + kCommon + R"(,"kind":"group"}])");
-  auto tag_first = json::parse_json<ShapeList>(R"([{"kind":"group",)" + kCommon + R"(,"children":[]}])");
+  auto tag_last = json::parse_json<ShapeList>(R"([{"children":[],"title":"x",)" + kNodeCommon + R"(,"kind":"group"}])");
+  auto tag_first = json::parse_json<ShapeList>(R"([{"kind":"group",)" + kNodeCommon + R"(,"children":[]}])");
   ASSERT_TRUE(tag_last.has_value()) << tag_last.error().display();
   ASSERT_TRUE(tag_first.has_value());
   EXPECT_EQ(*tag_last, *tag_first);
@@ -80,15 +80,15 @@ TEST(ModelShapeTree, TagMayStandAnywhereAndUnknownMembersAreDropped) {
 }
 
 TEST(ModelShapeTree, ChildTagsMayBeIndexes) {
-  auto group = json::parse_json<ShapeList>(R"([{"kind":"group",)" + kCommon + R"(,"children":[{"kind":3,)" + kCommon +
-                                           R"(,"children":[]}]}])");
+  auto group = json::parse_json<ShapeList>(R"([{"kind":"group",)" + kNodeCommon + R"(,"children":[{"kind":3,)" +
+                                           kNodeCommon + R"(,"children":[]}]}])");
   ASSERT_TRUE(group.has_value()) << group.error().display();
   EXPECT_TRUE(std::holds_alternative<model::GroupShape>(std::get<model::GroupShape>(group->at(0)).children.at(0)));
 }
 
 TEST(ModelShapeTree, Errors) {
   auto child = [](const std::string& node) {
-    return R"([{"kind":"group",)" + kCommon + R"(,"children":[)" + node + "]}]";
+    return R"([{"kind":"group",)" + kNodeCommon + R"(,"children":[)" + node + "]}]";
   };
   struct Case {
     std::string text;
@@ -108,10 +108,10 @@ TEST(ModelShapeTree, Errors) {
       {"[null]", "invalid type: null, expected internally tagged enum ShapeNode"},
       {"null", "invalid type: null, expected a sequence"},
       {R"([{"kind":"group","kind":"group"}])", "duplicate field `kind`"},
-      {R"([{"kind":"group",)" + kCommon + "}]", "missing field `children`"},
+      {R"([{"kind":"group",)" + kNodeCommon + "}]", "missing field `children`"},
       {R"([{"kind":"group","children":[]}])", "missing field `id`"},
-      {R"([{"kind":"group",)" + kCommon + R"(,"children":[],"children":[]}])", "duplicate field `children`"},
-      {R"([{"kind":"group",)" + kCommon + R"(,"children":{}}])", "invalid type: map, expected a sequence"},
+      {R"([{"kind":"group",)" + kNodeCommon + R"(,"children":[],"children":[]}])", "duplicate field `children`"},
+      {R"([{"kind":"group",)" + kNodeCommon + R"(,"children":{}}])", "invalid type: map, expected a sequence"},
       {R"([{"kind":"shape"}])", "missing field `geometry`"},
   };
   for (const Case& c : cases) EXPECT_EQ(list_error(c.text), c.message) << c.text;
@@ -121,7 +121,7 @@ TEST(ModelShapeTree, NestingIsBoundedByTheReader) {
   // Each group level opens its node object and its "children" array.
   auto nested = [](int levels) {
     std::string text = "[";
-    for (int i = 0; i < levels; ++i) text += R"({"kind":"group",)" + kCommon + R"(,"children":[)";
+    for (int i = 0; i < levels; ++i) text += R"({"kind":"group",)" + kNodeCommon + R"(,"children":[)";
     for (int i = 0; i < levels; ++i) text += "]}";
     return text + "]";
   };

@@ -13,7 +13,7 @@ using model_test::expect_round_trip;
 
 namespace {
 
-model::TextBody body(const std::string& text) {
+model::TextBody cell_body(const std::string& text) {
   model::TextBody b;
   model::TextParagraph paragraph;
   model::TextRun run;
@@ -25,7 +25,7 @@ model::TextBody body(const std::string& text) {
 
 model::TableCell cell(const std::string& text) {
   model::TableCell c;
-  c.text = body(text);
+  c.text = cell_body(text);
   return c;
 }
 
@@ -40,7 +40,7 @@ model::Table two_by_two() {
   return table;
 }
 
-std::string body_json(const std::string& text) { return json::to_json(body(text)); }
+std::string body_json(const std::string& text) { return json::to_json(cell_body(text)); }
 
 json::Result<model::GraphicFrameData> read_table(const std::string& members) {
   return json::from_content<model::GraphicFrameData>(*json::parse_content(R"({"type":"table")" + members + "}"));

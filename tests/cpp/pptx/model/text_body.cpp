@@ -14,7 +14,7 @@ using namespace text_test;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using text_test::nan;
 
 constexpr const char* empty_body =
     R"({"anchor":null,"vertical":null,"autofit":null,"insetLeft":null,"insetTop":null,"insetRight":null,)"

@@ -12,7 +12,7 @@ using namespace text_test;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using text_test::nan;
 
 std::string bullet_text(const Bullet& b) {
   std::string out;

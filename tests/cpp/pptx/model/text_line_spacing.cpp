@@ -13,7 +13,7 @@ using namespace text_test;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using text_test::nan;
 
 TEST(LineSpacingJson, PointsWrittenWithFractionAndMeasuredExactly) {
   LineSpacing points = LineSpacingPoints{12};

@@ -12,8 +12,7 @@ using namespace text_test;
 
 namespace {
 
-constexpr const char* empty_properties =
-    R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"defaultRun":null})";
+using text_test::empty_properties;
 
 TextParagraph sample_paragraph() {
   TextParagraph p;

@@ -12,10 +12,9 @@ using namespace text_test;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using text_test::nan;
 
-constexpr const char* empty_properties =
-    R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"defaultRun":null})";
+using text_test::empty_properties;
 
 ParagraphProperties full_properties() {
   ParagraphProperties p;

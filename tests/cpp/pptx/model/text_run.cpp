@@ -13,7 +13,7 @@ using namespace text_test;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using text_test::nan;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 constexpr const char* empty_run_properties =

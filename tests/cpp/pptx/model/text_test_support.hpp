@@ -16,6 +16,12 @@ namespace text_test {
 
 namespace json = velmora::json;
 
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The JSON of paragraph properties that set nothing.
+inline constexpr const char* empty_properties =
+    R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"defaultRun":null})";
+
 // The three ways a record is read: straight from text, from a parsed value
 // taken over (shape text), from a parsed value read in place (table cells).
 // The JSON engine reads a taken-over value through a mutable reference and a

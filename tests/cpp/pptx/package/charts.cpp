@@ -62,7 +62,8 @@ void add_second_slide(DeckFixture& deck, const std::string& inner, const std::ve
   deck.set("ppt/slides/_rels/slide2.xml.rels", rels_xml(rels));
 }
 
-std::expected<model::PptxPackage, PackageError> load(const DeckFixture& deck, const ParseLimits& limits = {}) {
+std::expected<model::PptxPackage, PackageError> load_chart_deck(const DeckFixture& deck,
+                                                                const ParseLimits& limits = {}) {
   const auto bytes = deck.build();
   return package::load_pptx_package(std::span<const std::uint8_t>(bytes), limits);
 }
@@ -93,7 +94,7 @@ TEST(ChartStep, ReferencesThemesAndOrder) {
                    {kLayoutRel, {"rId5", "chart", "../charts/chart2.xml"}, {"rId6", "chart", "../charts/chart1.xml"}});
   deck.set("ppt/charts/chart1.xml", chart_xml("one"));
   deck.set("ppt/charts/chart2.xml", chart_xml("two"));
-  auto pkg = load(deck);
+  auto pkg = load_chart_deck(deck);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart2.xml|ppt/theme/theme1.xml|two",
                                                       "ppt/charts/chart1.xml|ppt/theme/theme1.xml|one"}));
@@ -105,7 +106,7 @@ TEST(ChartStep, ReferencesThemesAndOrder) {
   deck.at("ppt/_rels/presentation.xml.rels") = rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
                                                          {"rId2", "slide", "slides/slide1.xml"},
                                                          {"rId9", "slide", "slides/slide2.xml"}});
-  pkg = load(deck);
+  pkg = load_chart_deck(deck);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart2.xml|-|two", "ppt/charts/chart1.xml|-|one"}));
 }
@@ -144,7 +145,7 @@ TEST(ChartStep, AChartUnderTwoThemesIsReadTwice) {
                 "<c:spPr><a:solidFill xmlns:a=\"" + velmora::testing::kANs +
                     "\"><a:schemeClr val=\"accent1\"/></a:solidFill></c:spPr>");
   deck.set("ppt/charts/chart1.xml", chart);
-  auto pkg = load(deck);
+  auto pkg = load_chart_deck(deck);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   ASSERT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart1.xml|ppt/theme/theme1.xml|one",
                                                       "ppt/charts/chart1.xml|ppt/theme/theme2.xml|one"}));
@@ -161,7 +162,7 @@ TEST(ChartStep, UnreadableChartsAreLeftOut) {
                                                           {"rId4", "chart", "../charts/chart3.xml"}});
   deck.set("ppt/charts/chart1.xml", "<c:chartSpace><c:chart>");  // malformed
   deck.set("ppt/charts/chart3.xml", chart_xml("three"));
-  auto pkg = load(deck);
+  auto pkg = load_chart_deck(deck);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart3.xml|ppt/theme/theme1.xml|three"}));
 
@@ -181,11 +182,11 @@ TEST(ChartStep, UnreadableChartsAreLeftOut) {
   };
   ParseLimits limits;
   limits.max_xml_events = events_of(large) + events_of(chart_xml("three"));
-  pkg = load(deck, limits);
+  pkg = load_chart_deck(deck, limits);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg).size(), 2u);
   --limits.max_xml_events;
-  pkg = load(deck, limits);
+  pkg = load_chart_deck(deck, limits);
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart1.xml|ppt/theme/theme1.xml|one"}));
 }

@@ -18,7 +18,7 @@ using namespace velmora::pptx;
 using namespace velmora::pptx::writer;
 using velmora::testing::xml_text;
 
-const NamespacePrefixes kPrefixes{"a", "p", "r"};
+const NamespacePrefixes kNewShapePrefixes{"a", "p", "r"};
 constexpr std::string_view kSlide = "ppt/slides/slide1.xml";
 constexpr std::string_view kSlideRels = "ppt/slides/_rels/slide1.xml.rels";
 
@@ -33,12 +33,12 @@ std::string text_of(const std::optional<std::vector<std::uint8_t>>& bytes) {
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 // A source package of the given parts and the staging over it.
-struct Fixture {
-  explicit Fixture(std::vector<opc::PackagePart> source_parts)
+struct NewShapeFixture {
+  explicit NewShapeFixture(std::vector<opc::PackagePart> source_parts)
       : parts(std::move(source_parts)), staging(SourcePackage{&package, &parts, {}}) {}
 
   std::expected<xml::XmlElement, PackageError> build(const NewShapeSpec& new_shape) {
-    return build_new_shape(new_shape, next_id, kPrefixes, kSlide, staging, budget);
+    return build_new_shape(new_shape, next_id, kNewShapePrefixes, kSlide, staging, budget);
   }
   std::string built(const NewShapeSpec& new_shape) {
     auto shape = build(new_shape);
@@ -66,7 +66,7 @@ NewShapeSpec shape(std::string geometry) {
 }
 
 TEST(BuildNewShape, PresetShapeWithFillOutlineAndText) {
-  Fixture f({});
+  NewShapeFixture f({});
   NewShapeSpec new_shape = shape("roundRect");
   new_shape.adjustments = {{"adj", 0.25}};
   new_shape.fill = model::ShapeFill{"none", {}, {}};
@@ -109,12 +109,12 @@ TEST(BuildNewShape, FailuresAndTheShapeIdSpace) {
       {shape("rect"), std::nullopt, exhausted, std::nullopt},
   };
   for (const auto& c : cases) {
-    Fixture f({});
+    NewShapeFixture f({});
     f.next_id = c.next_id;
     EXPECT_EQ(f.built(c.new_shape), c.expected);
     EXPECT_EQ(f.next_id, c.next_after) << c.expected;
   }
-  Fixture last({});
+  NewShapeFixture last({});
   last.next_id = std::numeric_limits<std::uint32_t>::max();
   ASSERT_TRUE(last.build(shape("rect")));
   EXPECT_EQ(last.next_id, std::nullopt);
@@ -144,9 +144,10 @@ const std::string kImageType = "http://schemas.openxmlformats.org/officeDocument
 
 TEST(BuildNewShape, PicturesStageMediaContentTypesAndRelationships) {
   const std::string types = kTypesStart + "<Default Extension=\"PNG\" ContentType=\"image/png\"/></Types>";
-  Fixture f({part("[Content_Types].xml", types), part("ppt/media/image1.png", "old"),
-             part(std::string(kSlideRels), kRelsStart + "<Relationship Id=\"rId2\" Type=\"t\" Target=\"a\"/>" +
-                                               "<Relationship Id=\"rId7\" Type=\"t\" Target=\"b\"/></Relationships>")});
+  NewShapeFixture f(
+      {part("[Content_Types].xml", types), part("ppt/media/image1.png", "old"),
+       part(std::string(kSlideRels), kRelsStart + "<Relationship Id=\"rId2\" Type=\"t\" Target=\"a\"/>" +
+                                         "<Relationship Id=\"rId7\" Type=\"t\" Target=\"b\"/></Relationships>")});
   EXPECT_EQ(f.built(picture("image/png")), picture_xml(7, "rId1"));
   EXPECT_EQ(f.built(picture("image/png")), picture_xml(8, "rId3"));
   ASSERT_EQ(f.staging.added().size(), 2u);
@@ -182,7 +183,7 @@ TEST(BuildNewShape, ContentTypesFollowTheImageKind) {
                       "<ct:Default ContentType=\"image/svg+xml\" Extension=\"svg\"/></ct:Types>"},
   };
   for (const auto& c : cases) {
-    Fixture f({part("[Content_Types].xml", c.types)});
+    NewShapeFixture f({part("[Content_Types].xml", c.types)});
     EXPECT_EQ(f.built(picture(c.content_type)), picture_xml(7, "rId1"));
     EXPECT_EQ(f.current("[Content_Types].xml"), c.expected_types) << c.content_type;
     // The slide had no relationships part: it gets one with only the image.
@@ -191,9 +192,9 @@ TEST(BuildNewShape, ContentTypesFollowTheImageKind) {
                                          "\"/></Relationships>");
   }
 
-  Fixture unsupported({part("[Content_Types].xml", kTypesStart + "</Types>")});
+  NewShapeFixture unsupported({part("[Content_Types].xml", kTypesStart + "</Types>")});
   EXPECT_EQ(unsupported.built(picture("image/heic")), "could not write media: unsupported image type image/heic");
-  Fixture no_types({});
+  NewShapeFixture no_types({});
   EXPECT_EQ(no_types.built(picture("image/png")), "missing required PPTX part [Content_Types].xml");
 }
 

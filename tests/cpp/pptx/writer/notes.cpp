@@ -16,7 +16,7 @@ using velmora::test::without_prologue;
 constexpr const char* kA = R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
 constexpr const char* kP = R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
 
-std::string para(std::string_view text) {
+std::string notes_para(std::string_view text) {
   return std::string("<a:p ") + kA + "><a:r><a:t>" + std::string(text) + "</a:t></a:r></a:p>";
 }
 
@@ -27,7 +27,7 @@ TEST(NotesBody, BodyPlaceholderShape) {
           R"(><p:nvSpPr><p:cNvPr id="2" name="Notes Placeholder"/><p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr>)"
           R"(<p:nvPr><p:ph idx="1" type="body"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x="685800" y="4351338"/>)"
           R"(<a:ext cx="5486400" cy="3200400"/></a:xfrm></p:spPr><p:txBody )" +
-          kA + " " + kP + "><a:bodyPr/><a:lstStyle/>" + para("one") + para("two") + "</p:txBody></p:sp>");
+          kA + " " + kP + "><a:bodyPr/><a:lstStyle/>" + notes_para("one") + notes_para("two") + "</p:txBody></p:sp>");
 }
 
 TEST(NotesBody, EveryLinePieceIsAParagraph) {
@@ -35,9 +35,9 @@ TEST(NotesBody, EveryLinePieceIsAParagraph) {
     const char* text;
     std::string paragraphs;
   } cases[] = {
-      {"", para("")},
-      {"a\n", para("a") + para("")},
-      {"x < y\r\nz", para("x &lt; y&#xD;") + para("z")},
+      {"", notes_para("")},
+      {"a\n", notes_para("a") + notes_para("")},
+      {"x < y\r\nz", notes_para("x &lt; y&#xD;") + notes_para("z")},
   };
   for (const auto& c : cases)
     EXPECT_EQ(to_xml_fragment(writer::notes_body_with_text(c.text)),
@@ -58,8 +58,9 @@ TEST(NotesSlides, ExistingNotesGetTheirParagraphsReplaced) {
   auto out = archive_texts(*writer::write_pptx(
       deck.source(), with_notes({{writer::SourceSlideRef{"ppt/slides/slide2.xml"}, "first\nsecond"}})));
   const std::string notes = out["ppt/notesSlides/notesSlide2.xml"];
-  EXPECT_NE(notes.find(R"(<p:txBody><a:bodyPr/><a:lstStyle/>)" + para("first") + para("second") + "</p:txBody>"),
-            std::string::npos)
+  EXPECT_NE(
+      notes.find(R"(<p:txBody><a:bodyPr/><a:lstStyle/>)" + notes_para("first") + notes_para("second") + "</p:txBody>"),
+      std::string::npos)
       << notes;
   EXPECT_EQ(out["ppt/slides/_rels/slide2.xml.rels"],
             velmora::test::rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},

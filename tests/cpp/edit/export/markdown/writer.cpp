@@ -16,8 +16,8 @@ using namespace velmora::edit::structured;
 namespace model = velmora::pptx::model;
 using velmora::edit::requests::TextRange;
 
-model::TextParagraph paragraph(std::string text, std::uint32_t level = 0,
-                               std::optional<model::Bullet> bullet = std::nullopt) {
+model::TextParagraph markdown_paragraph(std::string text, std::uint32_t level = 0,
+                                        std::optional<model::Bullet> bullet = std::nullopt) {
   model::TextParagraph p;
   p.properties.level = level;
   p.properties.bullet = std::move(bullet);
@@ -27,8 +27,8 @@ model::TextParagraph paragraph(std::string text, std::uint32_t level = 0,
   return p;
 }
 
-model::ShapeNode shape_with(std::uint32_t id, std::vector<model::TextParagraph> paragraphs,
-                            std::optional<std::string> placeholder = std::nullopt) {
+model::ShapeNode markdown_shape_with(std::uint32_t id, std::vector<model::TextParagraph> paragraphs,
+                                     std::optional<std::string> placeholder = std::nullopt) {
   model::ShapeNode node = deck_test::text_shape(id, "");
   auto& shape = std::get<model::Shape>(node);
   shape.text->paragraphs = std::move(paragraphs);
@@ -53,9 +53,10 @@ const model::Bullet kArabic = model::BulletAutoNumber{"arabicPeriod", 1, false};
 
 TEST(MarkdownWriter, WritesHeadingsParagraphsListsAndMarkers) {
   const auto content =
-      content_of({shape_with(2, {paragraph("Plan #")}, "title"),
-                  shape_with(3, {paragraph("Intro *now*!"), paragraph("one", 0, kArabic), paragraph("two", 0, kArabic),
-                                 paragraph("dot", 1, kDot), paragraph("After")})});
+      content_of({markdown_shape_with(2, {markdown_paragraph("Plan #")}, "title"),
+                  markdown_shape_with(3, {markdown_paragraph("Intro *now*!"), markdown_paragraph("one", 0, kArabic),
+                                          markdown_paragraph("two", 0, kArabic), markdown_paragraph("dot", 1, kDot),
+                                          markdown_paragraph("After")})});
   const MarkdownOutput out = markdown_of(content);
   EXPECT_EQ(out.markdown,
             "<!-- pptx-export:0 -->\n## Slide 1\n\n"
@@ -84,9 +85,9 @@ TEST(MarkdownWriter, ListItemsNeverIndentPastTheItemBefore) {
            {"jump of two levels", {0, 2}, {0, 4}},
            {"lone item at level 12", {12}, {0}},
            {"deep list capped at 8", {0, 1, 2, 3, 4, 5, 6, 7, 8, 12}, {0, 4, 8, 12, 16, 20, 24, 28, 32, 32}}}) {
-    std::vector<model::TextParagraph> paragraphs = {paragraph("Lead")};
-    for (std::uint32_t level : c.levels) paragraphs.push_back(paragraph("item", level, kDot));
-    const std::string md = markdown_of(content_of({shape_with(2, paragraphs)})).markdown;
+    std::vector<model::TextParagraph> paragraphs = {markdown_paragraph("Lead")};
+    for (std::uint32_t level : c.levels) paragraphs.push_back(markdown_paragraph("item", level, kDot));
+    const std::string md = markdown_of(content_of({markdown_shape_with(2, paragraphs)})).markdown;
     std::vector<std::size_t> indents;
     for (std::size_t at = md.find("- item"); at != std::string::npos; at = md.find("- item", at + 1)) {
       const std::size_t line = md.rfind('\n', at) + 1;
@@ -98,7 +99,7 @@ TEST(MarkdownWriter, ListItemsNeverIndentPastTheItemBefore) {
 
 // A line that begins "<!--" opens an HTML block and shows the rest raw.
 TEST(MarkdownWriter, UnsupportedElementsNeverBeginALine) {
-  auto content = content_of({shape_with(2, {paragraph("Hi")})});
+  auto content = content_of({markdown_shape_with(2, {markdown_paragraph("Hi")})});
   ExportParagraph& p = content.slides[0].shapes[0].stories[0].paragraphs[0];
   const auto& range = std::get<TextRange>(p.anchor);
   const auto at = [&](std::uint32_t offset) {
@@ -137,7 +138,7 @@ TEST(MarkdownWriter, RepliesIndentOnlyUnderAnotherComment) {
 TEST(MarkdownWriter, ByteLimitKeepsWholeBlocksAndDenseMarkers) {
   // Limits at and around the end of a 1,024-byte document.
   std::string long_text(1024 - 64, 'x');
-  const auto big = content_of({shape_with(2, {paragraph(long_text), paragraph("tail")})});
+  const auto big = content_of({markdown_shape_with(2, {markdown_paragraph(long_text), markdown_paragraph("tail")})});
   const std::string whole = markdown_of(big).markdown;
   const std::size_t tail_block = whole.rfind("\n<!-- pptx-export:2") + 1;
   const auto at_limit = [&](std::size_t limit) { return markdown_of(big, static_cast<std::uint32_t>(limit)); };
@@ -152,7 +153,7 @@ TEST(MarkdownWriter, ByteLimitKeepsWholeBlocksAndDenseMarkers) {
 }
 
 TEST(MarkdownWriter, PendingLineFeedAtTheExactLimitTruncates) {
-  auto content = content_of({shape_with(2, {paragraph(std::string(1000, 'x'), 0, kDot)})});
+  auto content = content_of({markdown_shape_with(2, {markdown_paragraph(std::string(1000, 'x'), 0, kDot)})});
   const std::string whole = markdown_of(content).markdown;  // the list item ends the document
   const MarkdownOutput out = markdown_of(content, static_cast<std::uint32_t>(whole.size()));
   EXPECT_EQ(out.markdown, whole);
@@ -160,7 +161,7 @@ TEST(MarkdownWriter, PendingLineFeedAtTheExactLimitTruncates) {
 }
 
 TEST(MarkdownWriter, ChecksRefuseContentItsAnchorsCannotSupport) {
-  const auto base = content_of({shape_with(2, {paragraph("Hi")})});
+  const auto base = content_of({markdown_shape_with(2, {markdown_paragraph("Hi")})});
   using Edit = std::function<void(PptxStructuredContent&)>;
   const std::vector<std::tuple<std::string, Edit, ExportFailureCode, std::string>> cases = {
       {"schema", [](auto& c) { c.schemaVersion = 2; }, ExportFailureCode::invalid_content,
@@ -206,7 +207,7 @@ TEST(MarkdownWriter, ChecksRefuseContentItsAnchorsCannotSupport) {
 }
 
 TEST(MarkdownWriter, LossySentencesOnceEachSorted) {
-  auto content = content_of({shape_with(2, {paragraph("a"), paragraph("b")})});
+  auto content = content_of({markdown_shape_with(2, {markdown_paragraph("a"), markdown_paragraph("b")})});
   for (ExportParagraph& p : content.slides[0].shapes[0].stories[0].paragraphs) {
     RunCommon& common = p.runs[0].common();
     common.marks = std::vector<ExportMark>{SmallCapsMark{}};
