@@ -306,6 +306,21 @@ std::expected<bool, ZipError> inflate_located(const EntryLocation& at, std::span
   return inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at, limit, decompressor, out);
 }
 
+// inflate_located for a check that keeps nothing: stored data is checked
+// where it lies instead of being copied into `scratch` first.
+std::expected<bool, ZipError> check_located(const EntryLocation& at, std::span<const std::uint8_t> archive,
+                                            std::uint64_t limit, std::shared_ptr<libdeflate_decompressor>& decompressor,
+                                            InflatedBytes& scratch) {
+  if (at.method != 0) return inflate_located(at, archive, limit, decompressor, scratch);
+  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
+    return fail("entry data lies outside the archive");
+  const std::span<const std::uint8_t> in = archive.subspan(at.data_offset, at.compressed_size);
+  if (in.size() > limit) return true;
+  if (in.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
+  if (libdeflate_crc32(0, in.data(), in.size()) != at.crc32) return fail("CRC-32 mismatch");
+  return false;
+}
+
 // The content at `at` in `archive`, checked against its recorded size and
 // CRC-32.
 template <class Buffer>
@@ -434,7 +449,7 @@ std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes
     const PackagePart& part = parts[i];
     const std::uint64_t remaining = caps.max_inflated_bytes - total;
     if (part.location && !(i < checked.size() && checked[i] && part.size() <= remaining)) {
-      auto over = inflate_located(*part.location, bytes, remaining, decompressor, scratch);
+      auto over = check_located(*part.location, bytes, remaining, decompressor, scratch);
       if (!over) return "read failed for " + part.name + ": " + over.error().message;
       if (*over) return "inflated size exceeds " + std::to_string(caps.max_inflated_bytes) + " bytes";
     } else if (!part.location && part.size() > remaining) {
