@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "crdt/any.hpp"
@@ -566,7 +568,124 @@ inline Block Block::of(Item* it) {
   return b;
 }
 
-using BlockList = std::vector<Block>;
+// A run of blocks in 16 bytes, read from a moving front. One block (what a
+// client mostly has in a peer's update, and in a document that received a
+// character or two from each of many writers) is held inline; more live in
+// a heap vector, whose address then takes the place of the inline block's
+// item pointer with its low bit set (items and the range tags are aligned).
+class BlockRun {
+ public:
+  using iterator = Block*;
+  using const_iterator = const Block*;
+
+  BlockRun() = default;
+  BlockRun(std::initializer_list<Block> blocks) {
+    for (const Block& b : blocks) push_back(b);
+  }
+  BlockRun(const BlockRun& o) {
+    for (const Block& b : o) push_back(b);
+  }
+  BlockRun(BlockRun&& o) noexcept : one_(o.one_) { o.one_ = empty_block(); }
+  BlockRun& operator=(BlockRun o) noexcept {
+    std::swap(one_, o.one_);
+    return *this;
+  }
+  ~BlockRun() { delete heap(); }
+
+  std::size_t size() const {
+    if (const Heap* h = heap()) return h->blocks.size() - h->head;
+    return one_empty() ? 0 : 1;
+  }
+  bool empty() const { return size() == 0; }
+  Block* begin() { return const_cast<Block*>(std::as_const(*this).begin()); }
+  Block* end() { return begin() + size(); }
+  const Block* begin() const {
+    const Heap* h = heap();
+    return h ? h->blocks.data() + h->head : &one_;
+  }
+  const Block* end() const { return begin() + size(); }
+  Block& operator[](std::size_t i) { return begin()[i]; }
+  const Block& operator[](std::size_t i) const { return begin()[i]; }
+  Block& front() { return *begin(); }
+  const Block& front() const { return *begin(); }
+  Block& back() { return end()[-1]; }
+  const Block& back() const { return end()[-1]; }
+
+  void push_back(Block b) {
+    if (Heap* h = heap()) {
+      h->blocks.push_back(b);
+    } else if (one_empty()) {
+      one_ = b;
+    } else {
+      set_heap(new Heap{{one_, b}, 0});
+    }
+  }
+  void push_front(Block b) {
+    if (Heap* h = heap()) {
+      if (h->head > 0)
+        h->blocks[--h->head] = b;
+      else
+        h->blocks.insert(h->blocks.begin(), b);
+    } else if (one_empty()) {
+      one_ = b;
+    } else {
+      set_heap(new Heap{{b, one_}, 0});
+    }
+  }
+  void pop_front() {
+    Heap* h = heap();
+    if (!h || ++h->head == h->blocks.size()) clear();
+  }
+  iterator insert(iterator at, Block b) {
+    const std::size_t i = static_cast<std::size_t>(at - begin());
+    if (!heap() && i == size()) {
+      push_back(b);
+      return begin() + i;
+    }
+    if (!heap()) {
+      push_front(b);  // i == 0 before the one inline block
+      return begin();
+    }
+    Heap* h = heap();
+    h->blocks.insert(h->blocks.begin() + static_cast<std::ptrdiff_t>(h->head + i), b);
+    return begin() + i;
+  }
+  iterator erase(iterator from, iterator to) {
+    const std::size_t i = static_cast<std::size_t>(from - begin());
+    if (from == to) return from;
+    if (Heap* h = heap()) {
+      auto first = h->blocks.begin() + static_cast<std::ptrdiff_t>(h->head + i);
+      h->blocks.erase(first, first + (to - from));
+    } else {
+      one_ = empty_block();  // the one block there was
+    }
+    return begin() + i;
+  }
+  void clear() {
+    delete heap();
+    one_ = empty_block();
+  }
+
+ private:
+  struct Heap {
+    std::vector<Block> blocks;
+    std::size_t head = 0;  // blocks before it are consumed
+  };
+  // No block has this item value: ranges have none or the skip tag, and no
+  // item lives at this address.
+  static Block empty_block() { return {reinterpret_cast<Item*>(std::uintptr_t{32}), 0, 0}; }
+  bool one_empty() const { return one_.item == reinterpret_cast<Item*>(std::uintptr_t{32}); }
+
+  Heap* heap() const {
+    auto bits = reinterpret_cast<std::uintptr_t>(one_.item);
+    return bits & 1 ? reinterpret_cast<Heap*>(bits & ~std::uintptr_t{1}) : nullptr;
+  }
+  void set_heap(Heap* h) { one_ = Block{reinterpret_cast<Item*>(reinterpret_cast<std::uintptr_t>(h) | 1), 0, 0}; }
+
+  Block one_ = empty_block();
+};
+
+using BlockList = BlockRun;
 
 // A value read out of a document: a plain value, or a handle to a nested
 // shared type or document.

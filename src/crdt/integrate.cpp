@@ -345,9 +345,10 @@ void keep_waiting(BlockStore& store, const ItemId& waits_for, std::uint32_t sinc
 }
 
 // What an update left unapplied of its deletions (its waiting blocks are
-// already set aside in the store).
+// already set aside in the store), and the clients it placed blocks of.
 struct Placed {
   std::optional<Update> unapplied;
+  std::vector<ClientId> placed;  // ascending
 };
 
 class BlockIntegrator {
@@ -357,13 +358,15 @@ class BlockIntegrator {
   Placed run() {
     Placed result;
     if (u_.has_blocks()) {
-      for (const auto& [c, q] : u_.blocks) ids_.push_back(c);  // ascending (ordered map)
       while (true) {
         std::optional<std::pair<ClientId, Block>> next = next_block();
         if (!next) break;
         handle(next->first, next->second);
       }
     }
+    result.placed.reserve(local_.size());
+    for (const auto& [c, clock] : local_) result.placed.push_back(c);
+    std::sort(result.placed.begin(), result.placed.end());
     if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
       Update d;
       d.delete_set = std::move(*rest);
@@ -385,17 +388,13 @@ class BlockIntegrator {
         current_.pop_front();
         return std::make_pair(current_client_, b);
       }
-      if (ids_.empty()) return std::nullopt;
-      ClientId id = ids_.back();
-      ids_.pop_back();
-      auto it = u_.blocks.find(id);
-      if (it == u_.blocks.end()) {
-        has_current_ = false;
-        continue;
-      }
+      // Clients go from the highest id down; the entries of those taken
+      // are gone, so the next is the last entry left.
+      if (u_.blocks.empty()) return std::nullopt;
+      auto it = std::prev(u_.blocks.end());
       current_ = std::move(it->second);
+      current_client_ = it->first;
       u_.blocks.erase(it);
-      current_client_ = id;
       has_current_ = true;
     }
   }
@@ -590,7 +589,6 @@ class BlockIntegrator {
   WriteTransaction& txn_;
   BlockStore& store_;
   Update& u_;
-  std::vector<ClientId> ids_;
   ClientId current_client_ = 0;
   BlockQueue current_;
   bool has_current_ = false;
@@ -730,12 +728,12 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     txn.local = false;
     if (!first) pass_over_held(store, u, false);
     first = false;
-    // Clocks can only have arrived for the clients this update brings and
-    // for the local client: only the groups waiting for those are looked at.
-    std::vector<ClientId> arrived{store.client_id};
-    for (const auto& [c, q] : u.blocks) arrived.push_back(c);
-
     Placed placed = BlockIntegrator(txn, u).run();
+    // Clocks can only have arrived for the clients this update placed blocks
+    // of and for the local client: only the groups waiting for those are
+    // looked at.
+    std::vector<ClientId> arrived{store.client_id};
+    arrived.insert(arrived.end(), placed.placed.begin(), placed.placed.end());
 
     // Waiting deletions can only have become applicable for the clients
     // that arrived: only theirs are tried again.
