@@ -26,11 +26,46 @@ struct Item;
 struct Event;
 class WriteTransaction;
 
-using SharedString = std::shared_ptr<const std::string>;
+// An immutable string shared by counting, behind one pointer (8 bytes,
+// where a shared pointer takes 16): every item of a map carries its key,
+// and the items of a received update the name of their root.
+class SharedString {
+ public:
+  SharedString() = default;
+  SharedString(std::nullptr_t) {}
+  SharedString(const SharedString& o) : rep_(o.rep_) {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedString(SharedString&& o) noexcept : rep_(std::exchange(o.rep_, nullptr)) {}
+  SharedString& operator=(SharedString o) noexcept {
+    std::swap(rep_, o.rep_);
+    return *this;
+  }
+  ~SharedString() {
+    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
+  }
+  static SharedString make(std::string text) {
+    SharedString s;
+    s.rep_ = new Rep{{1}, std::move(text)};
+    return s;
+  }
 
-inline SharedString make_shared_string(std::string text) {
-  return std::make_shared<const std::string>(std::move(text));
-}
+  explicit operator bool() const { return rep_ != nullptr; }
+  const std::string& operator*() const { return rep_->text; }
+  const std::string* operator->() const { return &rep_->text; }
+  const std::string* get() const { return rep_ ? &rep_->text : nullptr; }
+  friend bool operator==(const SharedString& a, const SharedString& b) { return a.rep_ == b.rep_; }
+  friend bool operator==(const SharedString& a, std::nullptr_t) { return a.rep_ == nullptr; }
+
+ private:
+  struct Rep {
+    std::atomic<std::uint32_t> refs;
+    std::string text;
+  };
+  Rep* rep_ = nullptr;
+};
+
+inline SharedString make_shared_string(std::string text) { return SharedString::make(std::move(text)); }
 
 // The bytes of a string or buffer content, in 16 bytes. Up to 12 bytes are
 // held inline (a short typed run costs no heap block); longer text is a
@@ -318,16 +353,18 @@ struct Content {
 std::uint32_t content_length(const Content& content, OffsetKind kind);
 
 // Where an item belongs: a linked parent, or (in a received update) a root
-// name or the id of the item whose type holds it. The three share one slot
-// (24 bytes in all): every item carries one.
+// name or the id of the item whose type holds it. The three share one slot,
+// with the kind beside the id's clock (16 bytes in all): every item carries
+// one.
 struct ParentRef {
   enum class Kind : std::uint8_t { None, Branch, RootName, Id };
-  Kind kind = Kind::None;
   union {
     Branch* branch;
     SharedString name;
-    ItemId id;
+    ClientId id_client;
   };
+  std::uint32_t id_clock = 0;
+  Kind kind = Kind::None;
 
   ParentRef() : branch(nullptr) {}
   ParentRef(const ParentRef& o) : branch(nullptr) { assign(o); }
@@ -349,6 +386,9 @@ struct ParentRef {
   }
   ~ParentRef() { reset(); }
 
+  // The id of the parent's item (kind Id).
+  ItemId id() const { return {id_client, id_clock}; }
+
   static ParentRef of(Branch* b) {
     ParentRef p;
     p.kind = Kind::Branch;
@@ -364,7 +404,8 @@ struct ParentRef {
   static ParentRef item(ItemId id) {
     ParentRef p;
     p.kind = Kind::Id;
-    new (&p.id) ItemId(id);
+    p.id_client = id.client;
+    p.id_clock = id.clock;
     return p;
   }
 
@@ -373,29 +414,33 @@ struct ParentRef {
     if (kind == Kind::RootName) name.~SharedString();
     kind = Kind::None;
     branch = nullptr;
+    id_clock = 0;
   }
   void assign(const ParentRef& o) {
     kind = o.kind;
+    id_clock = o.id_clock;
     if (kind == Kind::RootName)
       new (&name) SharedString(o.name);
     else if (kind == Kind::Id)
-      new (&id) ItemId(o.id);
+      id_client = o.id_client;
     else
       branch = o.branch;
   }
   // Moves o's value here (this holds nothing) and leaves o empty.
   void take(ParentRef& o) {
     kind = o.kind;
+    id_clock = o.id_clock;
     if (kind == Kind::RootName) {
       new (&name) SharedString(std::move(o.name));
       o.name.~SharedString();
     } else if (kind == Kind::Id) {
-      new (&id) ItemId(o.id);
+      id_client = o.id_client;
     } else {
       branch = o.branch;
     }
     o.kind = Kind::None;
     o.branch = nullptr;
+    o.id_clock = 0;
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -112,7 +113,7 @@ struct PendingUpdate {
   };
 
   std::vector<std::uint8_t> bytes;
-  std::vector<Slice> groups;
+  std::deque<Slice> groups;        // grows by blocks: no doubling copy of every slot
   std::size_t released_bytes = 0;  // bytes of released groups still in `bytes`
   Waits missing;
 };

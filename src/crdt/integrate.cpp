@@ -36,7 +36,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
       break;
     case ParentRef::Kind::Id: {
-      Item* p = store.find_item(item->parent.id);
+      Item* p = store.find_item(item->parent.id());
       if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch().get();
       break;
     }
@@ -231,9 +231,9 @@ Result<void> precheck(BlockStore& store, const Update& u) {
       if (!b.is_item()) continue;
       const Item* item = b.item;
       if (item->parent.kind == ParentRef::Kind::Id) {
-        const Item* p = lookup(item->parent.id);
+        const Item* p = lookup(item->parent.id());
         if (p && !valid_parent_content(p->content.kind))
-          return fail(ErrorKind::InvalidUpdate, invalid_parent_message(item->parent.id, p->content.kind));
+          return fail(ErrorKind::InvalidUpdate, invalid_parent_message(item->parent.id(), p->content.kind));
       }
       if (item->origin) {
         const Item* o = lookup(*item->origin);
@@ -429,7 +429,7 @@ class BlockIntegrator {
     if (item->right_origin && store_.is_missing(item->right_origin->client, item->right_origin->clock))
       return *item->right_origin;
     if (item->parent.kind == ParentRef::Kind::Id) {
-      const ItemId& p = item->parent.id;
+      const ItemId p = item->parent.id();
       if (store_.is_missing(p.client, p.clock)) return p;
       // A parent that is no shared type (only possible for blocks that were
       // waiting before) keeps waiting, until its client moves on, instead of
@@ -557,7 +557,7 @@ class BlockIntegrator {
         p = ParentRef::of(store_.get_or_create_root(*p.name, BranchKind::Undefined));
         break;
       case ParentRef::Kind::Id: {
-        Item* pi = store_.find_item(p.id);
+        Item* pi = store_.find_item(p.id());
         if (pi && pi->content.kind == ContentKind::NestedType)
           p = ParentRef::of(pi->content.branch().get());
         else
@@ -690,22 +690,30 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
     store.pending_update.reset();
   } else if (p.groups.size() > 2 * waits.size() + 64 || p.released_bytes > p.bytes.size() / 2 + 65536) {
     // Mostly released slots or bytes: the waiting groups move together
-    // (each group has exactly one wait).
+    // (each group has exactly one wait), numbered in the order of their
+    // waits, which that keeps. The wait entries are taken out and put back,
+    // not copied, and the bytes kept are copied once into a buffer of their
+    // size.
+    std::vector<std::set<PendingUpdate::Wait>::node_type> entries;
+    entries.reserve(waits.size());
+    std::size_t live = 0;
+    for (const PendingUpdate::Wait& w : waits) live += p.groups[w.group].size;
+    while (!waits.empty()) entries.push_back(waits.extract(waits.begin()));
     std::vector<std::uint8_t> bytes;
-    std::vector<PendingUpdate::Slice> kept;
-    std::set<PendingUpdate::Wait> renumbered;
-    for (PendingUpdate::Wait w : waits) {
+    bytes.reserve(live);
+    std::deque<PendingUpdate::Slice> kept;
+    for (auto& entry : entries) {
+      PendingUpdate::Wait& w = entry.value();
       const PendingUpdate::Slice& s = p.groups[w.group];
       kept.push_back({bytes.size(), s.size});
       bytes.insert(bytes.end(), p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset),
                    p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size));
       w.group = static_cast<std::uint32_t>(kept.size() - 1);
-      renumbered.insert(w);
     }
     p.bytes = std::move(bytes);
     p.groups = std::move(kept);
     p.released_bytes = 0;
-    waits = std::move(renumbered);
+    for (auto& entry : entries) waits.insert(waits.end(), std::move(entry));
   }
   return out;
 }
