@@ -1,6 +1,7 @@
 #pragma once
 // Items, their contents, branches (shared types) and blocks of the store.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -615,9 +616,11 @@ inline Block Block::of(Item* it) {
 
 // A run of blocks in 16 bytes, read from a moving front. One block (what a
 // client mostly has in a peer's update, and in a document that received a
-// character or two from each of many writers) is held inline; more live in
-// a heap vector, whose address then takes the place of the inline block's
-// item pointer with its low bit set (items and the range tags are aligned).
+// character or two from each of many writers) is held inline. More live in
+// a heap array: its address then takes the place of the inline block's item
+// pointer, with the low bit set (items and the range tags are aligned), and
+// the clock and length words hold the index of the first block and the
+// count; the array's capacity sits in a slot before it.
 class BlockRun {
  public:
   using iterator = Block*;
@@ -628,104 +631,123 @@ class BlockRun {
     for (const Block& b : blocks) push_back(b);
   }
   BlockRun(const BlockRun& o) {
-    for (const Block& b : o) push_back(b);
+    if (!o.heap()) {
+      one_ = o.one_;
+    } else if (!o.empty()) {
+      Block* a = allocate(o.size());
+      std::memcpy(a, o.begin(), o.size() * sizeof(Block));
+      set_heap(a, 0, static_cast<std::uint32_t>(o.size()));
+    }
   }
   BlockRun(BlockRun&& o) noexcept : one_(o.one_) { o.one_ = empty_block(); }
   BlockRun& operator=(BlockRun o) noexcept {
     std::swap(one_, o.one_);
     return *this;
   }
-  ~BlockRun() { delete heap(); }
+  ~BlockRun() { release(); }
 
   std::size_t size() const {
-    if (const Heap* h = heap()) return h->blocks.size() - h->head;
+    if (heap()) return one_.r_len;
     return one_empty() ? 0 : 1;
   }
   bool empty() const { return size() == 0; }
-  Block* begin() { return const_cast<Block*>(std::as_const(*this).begin()); }
+  Block* begin() { return heap() ? base() + one_.r_clock : &one_; }
   Block* end() { return begin() + size(); }
-  const Block* begin() const {
-    const Heap* h = heap();
-    return h ? h->blocks.data() + h->head : &one_;
-  }
+  const Block* begin() const { return heap() ? base() + one_.r_clock : &one_; }
   const Block* end() const { return begin() + size(); }
   Block& operator[](std::size_t i) { return begin()[i]; }
   const Block& operator[](std::size_t i) const { return begin()[i]; }
   Block& front() { return *begin(); }
   const Block& front() const { return *begin(); }
-  Block& back() { return end()[-1]; }
-  const Block& back() const { return end()[-1]; }
+  Block& back() { return heap() ? base()[one_.r_clock + one_.r_len - 1] : one_; }
+  const Block& back() const { return heap() ? base()[one_.r_clock + one_.r_len - 1] : one_; }
 
   void push_back(Block b) {
-    if (Heap* h = heap()) {
-      h->blocks.push_back(b);
-    } else if (one_empty()) {
-      one_ = b;
-    } else {
-      set_heap(new Heap{{one_, b}, 0});
+    if (heap() && one_.r_clock + one_.r_len < capacity()) {
+      base()[one_.r_clock + one_.r_len++] = b;
+      return;
     }
+    insert(end(), b);
   }
   void push_front(Block b) {
-    if (Heap* h = heap()) {
-      if (h->head > 0)
-        h->blocks[--h->head] = b;
-      else
-        h->blocks.insert(h->blocks.begin(), b);
-    } else if (one_empty()) {
-      one_ = b;
-    } else {
-      set_heap(new Heap{{b, one_}, 0});
+    if (heap() && one_.r_clock > 0) {
+      --one_.r_clock;
+      ++one_.r_len;
+      base()[one_.r_clock] = b;
+      return;
     }
+    insert(begin(), b);
   }
   void pop_front() {
-    Heap* h = heap();
-    if (!h || ++h->head == h->blocks.size()) clear();
+    if (!heap() || one_.r_len == 1) {
+      clear();
+      return;
+    }
+    ++one_.r_clock;
+    --one_.r_len;
   }
   iterator insert(iterator at, Block b) {
     const std::size_t i = static_cast<std::size_t>(at - begin());
-    if (!heap() && i == size()) {
-      push_back(b);
-      return begin() + i;
-    }
-    if (!heap()) {
-      push_front(b);  // i == 0 before the one inline block
+    const std::size_t n = size();
+    if (n == 0 && !heap()) {
+      one_ = b;
       return begin();
     }
-    Heap* h = heap();
-    h->blocks.insert(h->blocks.begin() + static_cast<std::ptrdiff_t>(h->head + i), b);
-    return begin() + i;
+    if (!heap() || one_.r_clock + n == capacity()) {
+      // Into a new array with room to grow: the blocks before and after.
+      const std::size_t cap = std::max<std::size_t>(4, 2 * n);
+      Block* a = allocate(cap);
+      const Block* from = begin();
+      std::memcpy(a, from, i * sizeof(Block));
+      a[i] = b;
+      std::memcpy(a + i + 1, from + i, (n - i) * sizeof(Block));
+      release();
+      set_heap(a, 0, static_cast<std::uint32_t>(n + 1));
+      return a + i;
+    }
+    Block* first = begin();
+    if (i < n) std::memmove(first + i + 1, first + i, (n - i) * sizeof(Block));
+    first[i] = b;
+    ++one_.r_len;
+    return first + i;
   }
   iterator erase(iterator from, iterator to) {
     const std::size_t i = static_cast<std::size_t>(from - begin());
     if (from == to) return from;
-    if (Heap* h = heap()) {
-      auto first = h->blocks.begin() + static_cast<std::ptrdiff_t>(h->head + i);
-      h->blocks.erase(first, first + (to - from));
-    } else {
+    if (!heap()) {
       one_ = empty_block();  // the one block there was
+      return begin();
     }
+    std::memmove(from, to, static_cast<std::size_t>(end() - to) * sizeof(Block));
+    one_.r_len -= static_cast<std::uint32_t>(to - from);
     return begin() + i;
   }
   void clear() {
-    delete heap();
+    release();
     one_ = empty_block();
   }
 
  private:
-  struct Heap {
-    std::vector<Block> blocks;
-    std::size_t head = 0;  // blocks before it are consumed
-  };
-  // No block has this item value: ranges have none or the skip tag, and no
-  // item lives at this address.
   static Block empty_block() { return {reinterpret_cast<Item*>(std::uintptr_t{32}), 0, 0}; }
   bool one_empty() const { return one_.item == reinterpret_cast<Item*>(std::uintptr_t{32}); }
 
-  Heap* heap() const {
-    auto bits = reinterpret_cast<std::uintptr_t>(one_.item);
-    return bits & 1 ? reinterpret_cast<Heap*>(bits & ~std::uintptr_t{1}) : nullptr;
+  bool heap() const { return reinterpret_cast<std::uintptr_t>(one_.item) & 1; }
+  Block* base() const {
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(one_.item) & ~std::uintptr_t{1});
   }
-  void set_heap(Heap* h) { one_ = Block{reinterpret_cast<Item*>(reinterpret_cast<std::uintptr_t>(h) | 1), 0, 0}; }
+  std::size_t capacity() const { return base()[-1].r_len; }
+  // An array of `cap` blocks after one slot that records the capacity.
+  static Block* allocate(std::size_t cap) {
+    auto* a = static_cast<Block*>(::operator new((cap + 1) * sizeof(Block)));
+    a[0] = Block{nullptr, 0, static_cast<std::uint32_t>(cap)};
+    return a + 1;
+  }
+  void release() {
+    if (heap()) ::operator delete(base() - 1);
+  }
+  void set_heap(Block* a, std::uint32_t head, std::uint32_t count) {
+    one_ = Block{reinterpret_cast<Item*>(reinterpret_cast<std::uintptr_t>(a) | 1), head, count};
+  }
 
   Block one_ = empty_block();
 };

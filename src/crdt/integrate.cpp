@@ -176,16 +176,19 @@ namespace {
 
 // The block of a contiguous queue containing a clock, or -1.
 std::ptrdiff_t find_in_queue(const BlockQueue& q, std::uint32_t clock) {
-  if (q.empty() || clock < q.front().clock() || clock >= q.back().end()) return -1;
-  std::size_t lo = 0, hi = q.size();
+  const std::size_t n = q.size();
+  if (n == 0) return -1;
+  const Block* b = q.begin();  // read once: the search indexes it many times
+  if (clock < b[0].clock() || clock >= b[n - 1].end()) return -1;
+  std::size_t lo = 0, hi = n;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (q[mid].end() <= clock)
+    if (b[mid].end() <= clock)
       lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo < q.size() && q[lo].clock() <= clock && clock < q[lo].end()) return static_cast<std::ptrdiff_t>(lo);
+  if (lo < n && b[lo].clock() <= clock && clock < b[lo].end()) return static_cast<std::ptrdiff_t>(lo);
   return -1;
 }
 
