@@ -1,16 +1,19 @@
 #pragma once
 // Items, their contents, branches (shared types) and blocks of the store.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "crdt/any.hpp"
@@ -24,11 +27,46 @@ struct Item;
 struct Event;
 class WriteTransaction;
 
-using SharedString = std::shared_ptr<const std::string>;
+// An immutable string shared by counting, behind one pointer (8 bytes,
+// where a shared pointer takes 16): every item of a map carries its key,
+// and the items of a received update the name of their root.
+class SharedString {
+ public:
+  SharedString() = default;
+  SharedString(std::nullptr_t) {}
+  SharedString(const SharedString& o) : rep_(o.rep_) {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedString(SharedString&& o) noexcept : rep_(std::exchange(o.rep_, nullptr)) {}
+  SharedString& operator=(SharedString o) noexcept {
+    std::swap(rep_, o.rep_);
+    return *this;
+  }
+  ~SharedString() {
+    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
+  }
+  static SharedString make(std::string text) {
+    SharedString s;
+    s.rep_ = new Rep{{1}, std::move(text)};
+    return s;
+  }
 
-inline SharedString make_shared_string(std::string text) {
-  return std::make_shared<const std::string>(std::move(text));
-}
+  explicit operator bool() const { return rep_ != nullptr; }
+  const std::string& operator*() const { return rep_->text; }
+  const std::string* operator->() const { return &rep_->text; }
+  const std::string* get() const { return rep_ ? &rep_->text : nullptr; }
+  friend bool operator==(const SharedString& a, const SharedString& b) { return a.rep_ == b.rep_; }
+  friend bool operator==(const SharedString& a, std::nullptr_t) { return a.rep_ == nullptr; }
+
+ private:
+  struct Rep {
+    std::atomic<std::uint32_t> refs;
+    std::string text;
+  };
+  Rep* rep_ = nullptr;
+};
+
+inline SharedString make_shared_string(std::string text) { return SharedString::make(std::move(text)); }
 
 // The bytes of a string or buffer content, in 16 bytes. Up to 12 bytes are
 // held inline (a short typed run costs no heap block); longer text is a
@@ -316,16 +354,18 @@ struct Content {
 std::uint32_t content_length(const Content& content, OffsetKind kind);
 
 // Where an item belongs: a linked parent, or (in a received update) a root
-// name or the id of the item whose type holds it. The three share one slot
-// (24 bytes in all): every item carries one.
+// name or the id of the item whose type holds it. The three share one slot,
+// with the kind beside the id's clock (16 bytes in all): every item carries
+// one.
 struct ParentRef {
   enum class Kind : std::uint8_t { None, Branch, RootName, Id };
-  Kind kind = Kind::None;
   union {
     Branch* branch;
     SharedString name;
-    ItemId id;
+    ClientId id_client;
   };
+  std::uint32_t id_clock = 0;
+  Kind kind = Kind::None;
 
   ParentRef() : branch(nullptr) {}
   ParentRef(const ParentRef& o) : branch(nullptr) { assign(o); }
@@ -347,6 +387,9 @@ struct ParentRef {
   }
   ~ParentRef() { reset(); }
 
+  // The id of the parent's item (kind Id).
+  ItemId id() const { return {id_client, id_clock}; }
+
   static ParentRef of(Branch* b) {
     ParentRef p;
     p.kind = Kind::Branch;
@@ -362,7 +405,8 @@ struct ParentRef {
   static ParentRef item(ItemId id) {
     ParentRef p;
     p.kind = Kind::Id;
-    new (&p.id) ItemId(id);
+    p.id_client = id.client;
+    p.id_clock = id.clock;
     return p;
   }
 
@@ -371,29 +415,33 @@ struct ParentRef {
     if (kind == Kind::RootName) name.~SharedString();
     kind = Kind::None;
     branch = nullptr;
+    id_clock = 0;
   }
   void assign(const ParentRef& o) {
     kind = o.kind;
+    id_clock = o.id_clock;
     if (kind == Kind::RootName)
       new (&name) SharedString(o.name);
     else if (kind == Kind::Id)
-      new (&id) ItemId(o.id);
+      id_client = o.id_client;
     else
       branch = o.branch;
   }
   // Moves o's value here (this holds nothing) and leaves o empty.
   void take(ParentRef& o) {
     kind = o.kind;
+    id_clock = o.id_clock;
     if (kind == Kind::RootName) {
       new (&name) SharedString(std::move(o.name));
       o.name.~SharedString();
     } else if (kind == Kind::Id) {
-      new (&id) ItemId(o.id);
+      id_client = o.id_client;
     } else {
       branch = o.branch;
     }
     o.kind = Kind::None;
     o.branch = nullptr;
+    o.id_clock = 0;
   }
 };
 
@@ -566,7 +614,145 @@ inline Block Block::of(Item* it) {
   return b;
 }
 
-using BlockList = std::vector<Block>;
+// A run of blocks in 16 bytes, read from a moving front. One block (what a
+// client mostly has in a peer's update, and in a document that received a
+// character or two from each of many writers) is held inline. More live in
+// a heap array: its address then takes the place of the inline block's item
+// pointer, with the low bit set (items and the range tags are aligned), and
+// the clock and length words hold the index of the first block and the
+// count; the array's capacity sits in a slot before it.
+class BlockRun {
+ public:
+  using iterator = Block*;
+  using const_iterator = const Block*;
+
+  BlockRun() = default;
+  BlockRun(std::initializer_list<Block> blocks) {
+    for (const Block& b : blocks) push_back(b);
+  }
+  BlockRun(const BlockRun& o) {
+    if (!o.heap()) {
+      one_ = o.one_;
+    } else if (!o.empty()) {
+      Block* a = allocate(o.size());
+      std::memcpy(a, o.begin(), o.size() * sizeof(Block));
+      set_heap(a, 0, static_cast<std::uint32_t>(o.size()));
+    }
+  }
+  BlockRun(BlockRun&& o) noexcept : one_(o.one_) { o.one_ = empty_block(); }
+  BlockRun& operator=(BlockRun o) noexcept {
+    std::swap(one_, o.one_);
+    return *this;
+  }
+  ~BlockRun() { release(); }
+
+  std::size_t size() const {
+    if (heap()) return one_.r_len;
+    return one_empty() ? 0 : 1;
+  }
+  bool empty() const { return size() == 0; }
+  Block* begin() { return heap() ? base() + one_.r_clock : &one_; }
+  Block* end() { return begin() + size(); }
+  const Block* begin() const { return heap() ? base() + one_.r_clock : &one_; }
+  const Block* end() const { return begin() + size(); }
+  Block& operator[](std::size_t i) { return begin()[i]; }
+  const Block& operator[](std::size_t i) const { return begin()[i]; }
+  Block& front() { return *begin(); }
+  const Block& front() const { return *begin(); }
+  Block& back() { return heap() ? base()[one_.r_clock + one_.r_len - 1] : one_; }
+  const Block& back() const { return heap() ? base()[one_.r_clock + one_.r_len - 1] : one_; }
+
+  void push_back(Block b) {
+    if (heap() && one_.r_clock + one_.r_len < capacity()) {
+      base()[one_.r_clock + one_.r_len++] = b;
+      return;
+    }
+    insert(end(), b);
+  }
+  void push_front(Block b) {
+    if (heap() && one_.r_clock > 0) {
+      --one_.r_clock;
+      ++one_.r_len;
+      base()[one_.r_clock] = b;
+      return;
+    }
+    insert(begin(), b);
+  }
+  void pop_front() {
+    if (!heap() || one_.r_len == 1) {
+      clear();
+      return;
+    }
+    ++one_.r_clock;
+    --one_.r_len;
+  }
+  iterator insert(iterator at, Block b) {
+    const std::size_t i = static_cast<std::size_t>(at - begin());
+    const std::size_t n = size();
+    if (n == 0 && !heap()) {
+      one_ = b;
+      return begin();
+    }
+    if (!heap() || one_.r_clock + n == capacity()) {
+      // Into a new array with room to grow: the blocks before and after.
+      const std::size_t cap = std::max<std::size_t>(4, 2 * n);
+      Block* a = allocate(cap);
+      const Block* from = begin();
+      std::memcpy(a, from, i * sizeof(Block));
+      a[i] = b;
+      std::memcpy(a + i + 1, from + i, (n - i) * sizeof(Block));
+      release();
+      set_heap(a, 0, static_cast<std::uint32_t>(n + 1));
+      return a + i;
+    }
+    Block* first = begin();
+    if (i < n) std::memmove(first + i + 1, first + i, (n - i) * sizeof(Block));
+    first[i] = b;
+    ++one_.r_len;
+    return first + i;
+  }
+  iterator erase(iterator from, iterator to) {
+    const std::size_t i = static_cast<std::size_t>(from - begin());
+    if (from == to) return from;
+    if (!heap()) {
+      one_ = empty_block();  // the one block there was
+      return begin();
+    }
+    std::memmove(from, to, static_cast<std::size_t>(end() - to) * sizeof(Block));
+    one_.r_len -= static_cast<std::uint32_t>(to - from);
+    return begin() + i;
+  }
+  void clear() {
+    release();
+    one_ = empty_block();
+  }
+
+ private:
+  static Block empty_block() { return {reinterpret_cast<Item*>(std::uintptr_t{32}), 0, 0}; }
+  bool one_empty() const { return one_.item == reinterpret_cast<Item*>(std::uintptr_t{32}); }
+
+  bool heap() const { return reinterpret_cast<std::uintptr_t>(one_.item) & 1; }
+  Block* base() const {
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(one_.item) & ~std::uintptr_t{1});
+  }
+  std::size_t capacity() const { return base()[-1].r_len; }
+  // An array of `cap` blocks after one slot that records the capacity.
+  static Block* allocate(std::size_t cap) {
+    auto* a = static_cast<Block*>(::operator new((cap + 1) * sizeof(Block)));
+    a[0] = Block{nullptr, 0, static_cast<std::uint32_t>(cap)};
+    return a + 1;
+  }
+  void release() {
+    if (heap()) ::operator delete(base() - 1);
+  }
+  void set_heap(Block* a, std::uint32_t head, std::uint32_t count) {
+    one_ = Block{reinterpret_cast<Item*>(reinterpret_cast<std::uintptr_t>(a) | 1), head, count};
+  }
+
+  Block one_ = empty_block();
+};
+
+using BlockList = BlockRun;
 
 // A value read out of a document: a plain value, or a handle to a nested
 // shared type or document.

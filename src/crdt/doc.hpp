@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,48 +66,10 @@ std::string new_guid_v4_text(std::uint64_t a, std::uint64_t b);
 // The calling thread's pseudo-random generator (seeded once per thread).
 std::uint64_t thread_random_u64();
 
-// One client's blocks of an update, in clock order: a vector read from a
-// moving front. A queue of one block (a peer's typical pending update) costs
-// one 16-byte heap block.
-class BlockQueue {
- public:
-  using iterator = std::vector<Block>::iterator;
-  using const_iterator = std::vector<Block>::const_iterator;
-
-  bool empty() const { return head_ == blocks_.size(); }
-  std::size_t size() const { return blocks_.size() - head_; }
-  Block& operator[](std::size_t i) { return blocks_[head_ + i]; }
-  const Block& operator[](std::size_t i) const { return blocks_[head_ + i]; }
-  Block& front() { return blocks_[head_]; }
-  const Block& front() const { return blocks_[head_]; }
-  Block& back() { return blocks_.back(); }
-  const Block& back() const { return blocks_.back(); }
-  iterator begin() { return blocks_.begin() + static_cast<std::ptrdiff_t>(head_); }
-  iterator end() { return blocks_.end(); }
-  const_iterator begin() const { return blocks_.begin() + static_cast<std::ptrdiff_t>(head_); }
-  const_iterator end() const { return blocks_.end(); }
-
-  void push_back(Block b) { blocks_.push_back(b); }
-  void push_front(Block b) {
-    if (head_ > 0)
-      blocks_[--head_] = b;
-    else
-      blocks_.insert(blocks_.begin(), b);
-  }
-  void pop_front() {
-    if (++head_ == blocks_.size()) clear();
-  }
-  iterator insert(iterator at, Block b) { return blocks_.insert(at, b); }
-  iterator erase(iterator from, iterator to) { return blocks_.erase(from, to); }
-  void clear() {
-    blocks_.clear();
-    head_ = 0;
-  }
-
- private:
-  std::vector<Block> blocks_;
-  std::size_t head_ = 0;
-};
+// One client's blocks of an update, in clock order, read from a moving
+// front. A queue of one block (a peer's typical pending update) costs no
+// heap block.
+using BlockQueue = BlockRun;
 
 // An update decoded from bytes, held until it is applied or released.
 struct Update {
@@ -150,7 +113,7 @@ struct PendingUpdate {
   };
 
   std::vector<std::uint8_t> bytes;
-  std::vector<Slice> groups;
+  std::deque<Slice> groups;        // grows by blocks: no doubling copy of every slot
   std::size_t released_bytes = 0;  // bytes of released groups still in `bytes`
   Waits missing;
 };

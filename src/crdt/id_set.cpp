@@ -19,7 +19,7 @@ void IdRanges::insert(std::uint32_t start, std::uint32_t end) {
     one_ = {0, 0};
     return;
   }
-  auto& r = many_;
+  auto& r = many_.get();
   // Appends (the common case) need no search.
   if (!r.empty() && start >= r.back().start) {
     if (start > r.back().end)
@@ -62,7 +62,7 @@ void IdRanges::remove(std::uint32_t s, std::uint32_t e) {
   if (many_.empty()) {
     if (e <= one_.start || s >= one_.end) return;
     if (s > one_.start && e < one_.end) {
-      many_ = {{one_.start, s}, {e, one_.end}};
+      many_ = std::vector<IdRange>{{one_.start, s}, {e, one_.end}};
       one_ = {0, 0};
     } else if (s > one_.start) {
       one_.end = s;
@@ -73,7 +73,7 @@ void IdRanges::remove(std::uint32_t s, std::uint32_t e) {
     }
     return;
   }
-  auto& r = many_;
+  auto& r = many_.get();
   std::size_t i = static_cast<std::size_t>(
       std::upper_bound(r.begin(), r.end(), s, [](std::uint32_t v, const IdRange& a) { return v < a.end; }) - r.begin());
   if (i >= r.size()) return;
@@ -126,8 +126,7 @@ void IdRanges::merge(const IdRanges& other) {
   }
   if (out.size() == 1) {
     one_ = out.front();
-    many_.clear();
-    many_.shrink_to_fit();
+    many_.reset();
   } else {
     one_ = {0, 0};
     many_ = std::move(out);

@@ -64,10 +64,45 @@ class IdRanges {
   bool operator==(const IdRanges& o) const { return ranges() == o.ranges(); }
 
  private:
+  // A vector behind one pointer (none until ranges are many): a set costs
+  // 16 bytes, so a map entry per client stays in a small allocation.
+  class Many {
+   public:
+    Many() = default;
+    Many(const Many& o) : v_(o.empty() ? nullptr : new std::vector<IdRange>(*o.v_)) {}
+    Many(Many&& o) noexcept : v_(std::exchange(o.v_, nullptr)) {}
+    Many& operator=(Many o) noexcept {
+      std::swap(v_, o.v_);
+      return *this;
+    }
+    Many& operator=(std::vector<IdRange> v) {
+      if (v_)
+        *v_ = std::move(v);
+      else
+        v_ = new std::vector<IdRange>(std::move(v));
+      return *this;
+    }
+    ~Many() { delete v_; }
+    bool empty() const { return !v_ || v_->empty(); }
+    std::size_t size() const { return v_ ? v_->size() : 0; }
+    const IdRange* data() const { return v_ ? v_->data() : nullptr; }
+    std::vector<IdRange>& get() {
+      if (!v_) v_ = new std::vector<IdRange>;
+      return *v_;
+    }
+    void reset() {
+      delete v_;
+      v_ = nullptr;
+    }
+
+   private:
+    std::vector<IdRange>* v_ = nullptr;
+  };
+
   // Either many_ holds every range (one_ is then empty), or one_ holds the
   // one range there is, or both are empty.
   IdRange one_{0, 0};
-  std::vector<IdRange> many_;
+  Many many_;
 };
 
 class DeleteSet {

@@ -36,7 +36,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       parent = store.get_or_create_root(*item->parent.name, BranchKind::Undefined);
       break;
     case ParentRef::Kind::Id: {
-      Item* p = store.find_item(item->parent.id);
+      Item* p = store.find_item(item->parent.id());
       if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch().get();
       break;
     }
@@ -176,16 +176,19 @@ namespace {
 
 // The block of a contiguous queue containing a clock, or -1.
 std::ptrdiff_t find_in_queue(const BlockQueue& q, std::uint32_t clock) {
-  if (q.empty() || clock < q.front().clock() || clock >= q.back().end()) return -1;
-  std::size_t lo = 0, hi = q.size();
+  const std::size_t n = q.size();
+  if (n == 0) return -1;
+  const Block* b = q.begin();  // read once: the search indexes it many times
+  if (clock < b[0].clock() || clock >= b[n - 1].end()) return -1;
+  std::size_t lo = 0, hi = n;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (q[mid].end() <= clock)
+    if (b[mid].end() <= clock)
       lo = mid + 1;
     else
       hi = mid;
   }
-  if (lo < q.size() && q[lo].clock() <= clock && clock < q[lo].end()) return static_cast<std::ptrdiff_t>(lo);
+  if (lo < n && b[lo].clock() <= clock && clock < b[lo].end()) return static_cast<std::ptrdiff_t>(lo);
   return -1;
 }
 
@@ -231,9 +234,9 @@ Result<void> precheck(BlockStore& store, const Update& u) {
       if (!b.is_item()) continue;
       const Item* item = b.item;
       if (item->parent.kind == ParentRef::Kind::Id) {
-        const Item* p = lookup(item->parent.id);
+        const Item* p = lookup(item->parent.id());
         if (p && !valid_parent_content(p->content.kind))
-          return fail(ErrorKind::InvalidUpdate, invalid_parent_message(item->parent.id, p->content.kind));
+          return fail(ErrorKind::InvalidUpdate, invalid_parent_message(item->parent.id(), p->content.kind));
       }
       if (item->origin) {
         const Item* o = lookup(*item->origin);
@@ -345,9 +348,10 @@ void keep_waiting(BlockStore& store, const ItemId& waits_for, std::uint32_t sinc
 }
 
 // What an update left unapplied of its deletions (its waiting blocks are
-// already set aside in the store).
+// already set aside in the store), and the clients it placed blocks of.
 struct Placed {
   std::optional<Update> unapplied;
+  std::vector<ClientId> placed;  // ascending
 };
 
 class BlockIntegrator {
@@ -357,13 +361,15 @@ class BlockIntegrator {
   Placed run() {
     Placed result;
     if (u_.has_blocks()) {
-      for (const auto& [c, q] : u_.blocks) ids_.push_back(c);  // ascending (ordered map)
       while (true) {
         std::optional<std::pair<ClientId, Block>> next = next_block();
         if (!next) break;
         handle(next->first, next->second);
       }
     }
+    result.placed.reserve(local_.size());
+    for (const auto& [c, clock] : local_) result.placed.push_back(c);
+    std::sort(result.placed.begin(), result.placed.end());
     if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
       Update d;
       d.delete_set = std::move(*rest);
@@ -385,17 +391,13 @@ class BlockIntegrator {
         current_.pop_front();
         return std::make_pair(current_client_, b);
       }
-      if (ids_.empty()) return std::nullopt;
-      ClientId id = ids_.back();
-      ids_.pop_back();
-      auto it = u_.blocks.find(id);
-      if (it == u_.blocks.end()) {
-        has_current_ = false;
-        continue;
-      }
+      // Clients go from the highest id down; the entries of those taken
+      // are gone, so the next is the last entry left.
+      if (u_.blocks.empty()) return std::nullopt;
+      auto it = std::prev(u_.blocks.end());
       current_ = std::move(it->second);
+      current_client_ = it->first;
       u_.blocks.erase(it);
-      current_client_ = id;
       has_current_ = true;
     }
   }
@@ -430,7 +432,7 @@ class BlockIntegrator {
     if (item->right_origin && store_.is_missing(item->right_origin->client, item->right_origin->clock))
       return *item->right_origin;
     if (item->parent.kind == ParentRef::Kind::Id) {
-      const ItemId& p = item->parent.id;
+      const ItemId p = item->parent.id();
       if (store_.is_missing(p.client, p.clock)) return p;
       // A parent that is no shared type (only possible for blocks that were
       // waiting before) keeps waiting, until its client moves on, instead of
@@ -558,7 +560,7 @@ class BlockIntegrator {
         p = ParentRef::of(store_.get_or_create_root(*p.name, BranchKind::Undefined));
         break;
       case ParentRef::Kind::Id: {
-        Item* pi = store_.find_item(p.id);
+        Item* pi = store_.find_item(p.id());
         if (pi && pi->content.kind == ContentKind::NestedType)
           p = ParentRef::of(pi->content.branch().get());
         else
@@ -590,7 +592,6 @@ class BlockIntegrator {
   WriteTransaction& txn_;
   BlockStore& store_;
   Update& u_;
-  std::vector<ClientId> ids_;
   ClientId current_client_ = 0;
   BlockQueue current_;
   bool has_current_ = false;
@@ -692,22 +693,30 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
     store.pending_update.reset();
   } else if (p.groups.size() > 2 * waits.size() + 64 || p.released_bytes > p.bytes.size() / 2 + 65536) {
     // Mostly released slots or bytes: the waiting groups move together
-    // (each group has exactly one wait).
+    // (each group has exactly one wait), numbered in the order of their
+    // waits, which that keeps. The wait entries are taken out and put back,
+    // not copied, and the bytes kept are copied once into a buffer of their
+    // size.
+    std::vector<std::set<PendingUpdate::Wait>::node_type> entries;
+    entries.reserve(waits.size());
+    std::size_t live = 0;
+    for (const PendingUpdate::Wait& w : waits) live += p.groups[w.group].size;
+    while (!waits.empty()) entries.push_back(waits.extract(waits.begin()));
     std::vector<std::uint8_t> bytes;
-    std::vector<PendingUpdate::Slice> kept;
-    std::set<PendingUpdate::Wait> renumbered;
-    for (PendingUpdate::Wait w : waits) {
+    bytes.reserve(live);
+    std::deque<PendingUpdate::Slice> kept;
+    for (auto& entry : entries) {
+      PendingUpdate::Wait& w = entry.value();
       const PendingUpdate::Slice& s = p.groups[w.group];
       kept.push_back({bytes.size(), s.size});
       bytes.insert(bytes.end(), p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset),
                    p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size));
       w.group = static_cast<std::uint32_t>(kept.size() - 1);
-      renumbered.insert(w);
     }
     p.bytes = std::move(bytes);
     p.groups = std::move(kept);
     p.released_bytes = 0;
-    waits = std::move(renumbered);
+    for (auto& entry : entries) waits.insert(waits.end(), std::move(entry));
   }
   return out;
 }
@@ -730,12 +739,12 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     txn.local = false;
     if (!first) pass_over_held(store, u, false);
     first = false;
-    // Clocks can only have arrived for the clients this update brings and
-    // for the local client: only the groups waiting for those are looked at.
-    std::vector<ClientId> arrived{store.client_id};
-    for (const auto& [c, q] : u.blocks) arrived.push_back(c);
-
     Placed placed = BlockIntegrator(txn, u).run();
+    // Clocks can only have arrived for the clients this update placed blocks
+    // of and for the local client: only the groups waiting for those are
+    // looked at.
+    std::vector<ClientId> arrived{store.client_id};
+    arrived.insert(arrived.end(), placed.placed.begin(), placed.placed.end());
 
     // Waiting deletions can only have become applicable for the clients
     // that arrived: only theirs are tried again.

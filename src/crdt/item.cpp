@@ -506,13 +506,14 @@ thread_local FindHint t_find_hint;
 std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
   std::size_t n = list.size();
   if (n == 0) return -1;
+  const Block* blocks = list.begin();  // read once: the searches below index it many times
   // A list covers its clocks without gaps: the block containing the clock is
   // the last one starting at or before it, found from the starts alone (only
   // the last block's length is read from its item).
   auto position = [&](std::size_t at) {
-    if (list[at].clock() > clock) return 1;
-    if (at + 1 < n) return list[at + 1].clock() <= clock ? -1 : 0;
-    return clock < list[at].end() ? 0 : -1;
+    if (blocks[at].clock() > clock) return 1;
+    if (at + 1 < n) return blocks[at + 1].clock() <= clock ? -1 : 0;
+    return clock < blocks[at].end() ? 0 : -1;
   };
   auto found = [&](std::size_t at) {
     t_find_hint = {&list, at};
@@ -531,7 +532,7 @@ std::ptrdiff_t find_block_index(const BlockList& list, std::uint32_t clock) {
     }
     if (p == 0) return found(at);
   }
-  const Block& lastb = list[n - 1];
+  const Block& lastb = blocks[n - 1];
   if (lastb.clock() == clock) return found(n - 1);
   std::uint32_t last = lastb.clock() + lastb.len() - 1;
   if (last == 0) return -1;

@@ -53,7 +53,7 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
         break;
       case ParentRef::Kind::Id:
         w.write_var(0);
-        write_item_id(w, p.id);
+        write_item_id(w, p.id());
         break;
       case ParentRef::Kind::None:
         defect("Couldn't get item's parent");

@@ -1,6 +1,9 @@
 // Documents, the block store, id sets, transactions and the store lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "crdt/crdt.hpp"
 
 using namespace velmora::crdt;
@@ -43,6 +46,71 @@ TEST(BlockIndex, GuessThenBisect) {
   BlockList single{Block::gc(0, 1)};
   EXPECT_EQ(find_block_index(single, 3), -1);
   EXPECT_EQ(find_block_index(single, 0), 0);
+}
+
+// A run of blocks keeps one block inline and moves to the heap at the
+// second: every operation reads the same as a vector through both forms,
+// and through a front consumed by pop_front.
+TEST(BlockRuns, ReadLikeAVectorInlineAndOnTheHeap) {
+  std::uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(seed >> 33);
+  };
+  auto same = [](const BlockRun& run, const std::vector<Block>& model) {
+    if (run.size() != model.size() || run.empty() != model.empty()) return false;
+    for (std::size_t i = 0; i < model.size(); ++i)
+      if (run[i].item != model[i].item || run[i].clock() != model[i].clock() || run[i].len() != model[i].len())
+        return false;
+    return true;
+  };
+  BlockRun run;
+  std::vector<Block> model;
+  for (int step = 0; step < 4'000; ++step) {
+    const std::uint32_t op = next() % 6, c = next() % 1'000;
+    const Block b = next() % 2 ? Block::gc(c, 1 + c % 7) : Block::skip(c, 1 + c % 5);
+    const std::size_t at = model.empty() ? 0 : next() % (model.size() + 1);
+    switch (op) {
+      case 0:
+        run.push_back(b);
+        model.push_back(b);
+        break;
+      case 1:
+        run.push_front(b);
+        model.insert(model.begin(), b);
+        break;
+      case 2:
+        if (!model.empty()) {
+          run.pop_front();
+          model.erase(model.begin());
+        }
+        break;
+      case 3: {
+        const Block* placed = run.insert(run.begin() + at, b);
+        EXPECT_EQ(placed, run.begin() + at);
+      }
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), b);
+        break;
+      case 4: {
+        const std::size_t to = std::min(model.size(), at + next() % 3);
+        const Block* after = run.erase(run.begin() + at, run.begin() + to);
+        EXPECT_EQ(after, run.begin() + at);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at), model.begin() + static_cast<std::ptrdiff_t>(to));
+        break;
+      }
+      default:
+        if (next() % 8 == 0) {
+          run.clear();
+          model.clear();
+        }
+        break;
+    }
+    ASSERT_TRUE(same(run, model)) << "step " << step;
+    BlockRun copy = run;
+    ASSERT_TRUE(same(copy, model)) << "step " << step;
+    BlockRun moved = std::move(copy);
+    ASSERT_TRUE(same(moved, model)) << "step " << step;
+  }
 }
 
 TEST(IdSets, InsertMergesTouchingAndCoveredRanges) {

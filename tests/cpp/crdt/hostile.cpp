@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
@@ -223,6 +224,43 @@ TEST(HostileUpdate, ManyPendingUpdates) {
   EXPECT_LE(resolved / n, 200u);
   auto r = chained.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), std::string(n + 1, 'b'));
+}
+
+// One update naming many clients whose first clocks never arrive, and a
+// chain of pending updates resolved by the last one: the peak is a small
+// constant per client (its item, its entry in the update and in the store,
+// its waiting bytes and their index), whichever of the two holds it.
+TEST(HostileUpdate, WaitingAndChainedClientsHeldPerClient) {
+  constexpr std::uint32_t n = 5'000;
+  for (bool chain : {false, true}) {
+    // About 230 bytes each (with no item slot free to reuse), of 11 or 12
+    // bytes of input.
+    const std::size_t peak = peak_bytes_applying(chain ? chained_pending(n) : many_waiting_clients(n));
+    EXPECT_LE(peak, n * std::size_t{250}) << (chain ? "chained" : "waiting");
+  }
+}
+
+// What each of many clients costs at the least: one block in a list or a
+// queue and one range in a set are held inline, in 16 bytes.
+TEST(HostileUpdate, OneBlockAndOneRangeHoldNoHeapBlock) {
+  EXPECT_EQ(sizeof(BlockList), 16u);
+  EXPECT_EQ(sizeof(BlockQueue), 16u);
+  EXPECT_EQ(sizeof(IdRanges), 16u);
+  EXPECT_EQ(sizeof(SharedString), 8u);
+  EXPECT_EQ(sizeof(ParentRef), 16u);
+  EXPECT_LE(sizeof(Item), 128u);
+  BlockList list;
+  BlockQueue queue;
+  IdRanges ranges;
+  const auto use = heap_use([&] {
+    list.push_back(Block::gc(0, 4));
+    queue.push_front(Block::skip(4, 2));
+    ranges.insert(3, 9);
+    ranges.insert(9, 12);
+  });
+  EXPECT_EQ(use.allocations, 0u);
+  EXPECT_EQ(list.size() + queue.size(), 2u);
+  EXPECT_EQ(ranges.ranges(), (std::vector<IdRange>{{3, 12}}));
 }
 
 // Waiting blocks are held in about their encoded size, and an arrival that
