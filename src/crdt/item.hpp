@@ -15,6 +15,20 @@ namespace velmora::crdt {
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
                ParentRef parent, SharedString key, Content content);
 
+// The id the local client gives its next item.
+inline ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }
+
+// The origins of an item placed between two neighbours: the left one's last
+// id and the right one's first, or none where there is no neighbour.
+inline std::optional<ItemId> last_id_of(const Item* item) {
+  if (!item) return std::nullopt;
+  return item->last_id();
+}
+inline std::optional<ItemId> id_of(const Item* item) {
+  if (!item) return std::nullopt;
+  return item->id;
+}
+
 // True when the item was live and is now deleted.
 bool delete_item(WriteTransaction& txn, Item* item);
 

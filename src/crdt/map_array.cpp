@@ -1,20 +1,10 @@
 
 #include "crdt/integrate.hpp"
+#include "crdt/item.hpp"
 #include "crdt/types.hpp"
 #include "json/try.hpp"
 
 namespace velmora::crdt {
-
-static ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }
-
-static std::optional<ItemId> last_id_of(Item* item) {
-  if (!item) return std::nullopt;
-  return item->last_id();
-}
-static std::optional<ItemId> id_of(Item* item) {
-  if (!item) return std::nullopt;
-  return item->id;
-}
 
 SharedMap get_or_insert_map(WriteTransaction& txn, const std::string& name) {
   return SharedMap(txn.get_or_insert_root(name, BranchKind::Map));

@@ -1,22 +1,12 @@
 
 #include "crdt/integrate.hpp"
+#include "crdt/item.hpp"
 #include "crdt/types.hpp"
 #include "json/try.hpp"
 
 namespace velmora::crdt {
 
 namespace {
-
-ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }
-
-std::optional<ItemId> last_id_of(Item* item) {
-  if (!item) return std::nullopt;
-  return item->last_id();
-}
-std::optional<ItemId> id_of(Item* item) {
-  if (!item) return std::nullopt;
-  return item->id;
-}
 
 const AnyValue kNull{};
 

@@ -29,11 +29,6 @@ DeckResult<std::optional<T>> through_json(const std::optional<T>& value) {
   return std::optional<T>(VELMORA_TRY(through_json(*value)));
 }
 
-std::optional<model::ShapeOutline> outline_of(const model::Boxed<model::ShapeOutline>& outline) {
-  if (!outline) return std::nullopt;
-  return *outline;
-}
-
 DeckResult<std::int64_t> checked_integer(std::int64_t value, const char* name) {
   if (std::fabs(static_cast<double>(value)) > kMaxIntegerMagnitude) {
     return invalid_deck_state(std::string("invalid integer ") + name);
@@ -78,13 +73,13 @@ DeckResult<ShapeSnapshot> snapshot_source_shape(const std::string& slide_id, con
     model::AdjustValueMap values = drawingml::default_adjust_values(p->geometry);
     for (const auto& [name, value] : p->adjustValues) values[name] = value;
     s.adjustValues = VELMORA_TRY(through_json(values));
-    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), outline_of(p->outline), chain));
+    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), p->outline.to_optional(), chain));
     if (p->text)
       s.textStories.push_back(story_snapshot_from_paragraphs(shape_story_id(s.id), p->text->paragraphs, chain));
   } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
     s.kind = ShapeKind::picture;
     s.geometry = "rect";
-    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), outline_of(p->outline), chain));
+    VELMORA_TRY(fill_paint(s, p->fill.to_optional(), p->outline.to_optional(), chain));
     if (!p->effects.empty()) s.blipEffects = VELMORA_TRY(through_json(p->effects));
     s.mediaPartPath = p->mediaPartPath;
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {

@@ -51,11 +51,6 @@ AnyValue string_list(const std::vector<std::string>& items) {
   return AnyValue::array(std::move(values));
 }
 
-std::optional<model::ShapeOutline> outline_of(const model::Boxed<model::ShapeOutline>& outline) {
-  if (!outline) return std::nullopt;
-  return *outline;
-}
-
 DeckResult<void> write_common(crdt::SharedMap& record, crdt::WriteTransaction& txn, const std::string& id,
                               const model::ShapeCommon& common) {
   const model::ShapeTransform& t = common.transform;
@@ -185,7 +180,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     for (const auto& [name, value] : s->adjustValues) values[name] = value;
     VELMORA_TRY(deck(write_adjust_values_json(record, txn, values)));
     VELMORA_TRY(deck(write_fill_json(record, txn, s->fill.get())));
-    VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(s->outline))));
+    VELMORA_TRY(deck(write_outline_json(record, txn, s->outline.to_optional())));
     if (s->text) {
       text_stories.push_back(shape_story_id(id));
       VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), s->text->paragraphs, chain));
@@ -194,7 +189,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     VELMORA_TRY(deck(record.insert_str(txn, "kind", "picture")));
     VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
     VELMORA_TRY(deck(write_fill_json(record, txn, p->fill.get())));
-    VELMORA_TRY(deck(write_outline_json(record, txn, outline_of(p->outline))));
+    VELMORA_TRY(deck(write_outline_json(record, txn, p->outline.to_optional())));
     if (!p->effects.empty()) VELMORA_TRY(deck(record.insert_str(txn, "blipEffectsJson", json::to_json(p->effects))));
     if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, "mediaPartPath", *p->mediaPartPath)));
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {

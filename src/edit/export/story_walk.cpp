@@ -11,6 +11,7 @@
 #include "edit/export/contexts.hpp"
 #include "edit/story.hpp"
 #include "json/number.hpp"
+#include "json/utf8.hpp"
 #include "pptx/model/text_bullet.hpp"
 
 namespace velmora::edit::structured {
@@ -19,14 +20,7 @@ namespace {
 
 namespace model = pptx::model;
 
-std::uint32_t utf16_length(std::string_view utf8) {
-  std::uint32_t n = 0;
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
+using json::utf16_length;
 
 struct LinkSpan {
   std::uint32_t start = 0;

@@ -9,6 +9,7 @@
 #include "edit/export/export.hpp"
 #include "edit/records.hpp"
 #include "edit/story.hpp"
+#include "json/utf8.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
 
@@ -30,14 +31,7 @@ struct SlideEntry {
   Visibility hidden = Visibility::shown;
 };
 
-std::uint32_t utf16_length(std::string_view utf8) {
-  std::uint32_t n = 0;
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
+using json::utf16_length;
 
 const model::Slide* package_slide(const WalkState& state, const std::optional<std::string>& part) {
   return part ? state.index.package_slide(*part) : nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/utf8.hpp"
 #include "pptx/style/theme_defaults.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping.hpp"
@@ -16,14 +17,7 @@ constexpr double kMaxCoordinate = 1e12;
 double clamp_coordinate(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0; }
 
 // UTF-16 code units of the UTF-8 text before byte `end`.
-std::uint32_t utf16_length(std::string_view text, std::size_t end) {
-  std::uint32_t n = 0;
-  for (std::size_t i = 0; i < std::min(end, text.size()); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
+std::uint32_t utf16_length(std::string_view text, std::size_t end) { return json::utf16_length(text.substr(0, end)); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@ using velmora::crdt::testing::integrate_remote;
 
 namespace {
 
-Document new_doc(ClientId client) { return Document(DocumentOptions::with_client(client)); }
+using velmora::crdt::testing::new_doc;
 
 // The live format marks and strings of a text, in sequence order.
 std::string live_layout(const Branch* b) {

@@ -10,6 +10,7 @@
 #include "heap_count.hpp"
 #include "hostile_inputs.hpp"
 #include "json/base64.hpp"
+#include "remote.hpp"
 
 using namespace velmora::crdt;
 
@@ -25,10 +26,7 @@ Bytes from_base64(std::string_view text) {
   return Bytes(raw->begin(), raw->end());
 }
 
-std::string decode_error(const Bytes& bytes) {
-  auto u = decode_update_v1(bytes);
-  return u ? "ok" : u.error();
-}
+using velmora::crdt::testing::decode_error;
 
 Result<void> apply_update(Document& doc, const Bytes& bytes) {
   auto u = decode_update_v1(bytes);
@@ -37,10 +35,7 @@ Result<void> apply_update(Document& doc, const Bytes& bytes) {
   return integrate_update(*txn, std::move(*u));
 }
 
-Bytes state_of(const Document& doc) {
-  auto r = doc.transact();
-  return encode_state_as_update_v1(r->store(), {});
-}
+using velmora::crdt::testing::state_of;
 
 const char* kUnexpected = "while reading, an unexpected value was found";
 

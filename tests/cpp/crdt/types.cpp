@@ -34,7 +34,7 @@ std::string layout(const Branch* b) {
   return s;
 }
 
-Document new_doc(ClientId client) { return Document(DocumentOptions::with_client(client)); }
+using velmora::crdt::testing::new_doc;
 
 }  // namespace
 

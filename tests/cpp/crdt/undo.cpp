@@ -11,7 +11,7 @@ using namespace velmora::crdt;
 
 namespace {
 
-const std::string kLocal = origin_from_number(42);
+const std::string kUndoOrigin = origin_from_number(42);
 
 struct Fixture {
   Document doc{DocumentOptions::with_client(1)};
@@ -27,14 +27,14 @@ struct Fixture {
       map = get_or_insert_map(*txn, "m").branch();
     }
     UndoOptions o;
-    o.tracked_origins = {kLocal};
+    o.tracked_origins = {kUndoOrigin};
     o.capture_timeout_ms = 500;
     o.clock = [this] { return now; };
     auto m = UndoManager::create(doc, {text, map}, std::move(o));
     EXPECT_TRUE(m);
     undo = std::move(*m);
   }
-  void edit(const std::function<void(WriteTransaction&)>& fn, std::string origin = kLocal) {
+  void edit(const std::function<void(WriteTransaction&)>& fn, std::string origin = kUndoOrigin) {
     auto txn = doc.transact_mut(origin);
     fn(*txn);
   }

@@ -3,6 +3,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "remote.hpp"
 
 using namespace velmora::crdt;
 
@@ -28,17 +29,11 @@ Bytes unhex(const std::string& text) {
   return out;
 }
 
-std::string decode_error(const Bytes& bytes) {
-  auto u = decode_update_v1(bytes);
-  return u ? "ok" : u.error();
-}
+using velmora::crdt::testing::decode_error;
 
-Document new_doc(ClientId client) { return Document(DocumentOptions::with_client(client)); }
+using velmora::crdt::testing::new_doc;
 
-Bytes state_of(const Document& doc) {
-  auto r = doc.transact();
-  return encode_state_as_update_v1(r->store(), {});
-}
+using velmora::crdt::testing::state_of;
 
 Result<void> apply_bytes(Document& doc, const Bytes& bytes) {
   auto u = decode_update_v1(bytes);

@@ -8,19 +8,13 @@
 
 #include "edit/export/markdown/markdown.hpp"
 #include "json/try.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::edit::structured {
 
 namespace {
 
-std::uint32_t utf16_length(std::string_view utf8) {
-  std::uint32_t n = 0;
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
-  return n;
-}
+using json::utf16_length;
 
 std::unexpected<ExportFailure> invalid(std::string message) {
   return std::unexpected(ExportFailure{ExportFailureCode::invalid_content, std::nullopt, std::move(message)});
