@@ -9,6 +9,30 @@
 
 namespace velmora::pptx::xml {
 
+// ---- arena -----------------------------------------------------------------
+
+namespace {
+// The first chunk takes twice the text's bytes, within these bounds; each
+// further chunk doubles, up to the last bound.
+constexpr std::size_t kFirstChunkMin = 1024;
+constexpr std::size_t kFirstChunkMax = 64 * 1024;
+constexpr std::size_t kChunkMax = 256 * 1024;
+}  // namespace
+
+XmlArena::XmlArena(std::size_t expected_bytes) noexcept
+    : next_size_(std::clamp(expected_bytes * 2, kFirstChunkMin, kFirstChunkMax)) {}
+
+void XmlArena::start_chunk(std::size_t bytes) {
+  const std::size_t size = std::max(next_size_, sizeof(XmlChunk) + bytes);
+  auto* chunk = static_cast<XmlChunk*>(::operator new(size));
+  chunk->live = 1;
+  if (chunk_) release_chunk_block(chunk_);
+  chunk_ = chunk;
+  next_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = reinterpret_cast<char*>(chunk) + size;
+  next_size_ = std::min(next_size_ * 2, kChunkMax);
+}
+
 // ---- attributes ------------------------------------------------------------
 
 namespace {
@@ -25,6 +49,7 @@ XmlAttributes::XmlAttributes(const XmlAttributes& other) {
   block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
+  block_->chunk = nullptr;
   for (const Entry& e : other) {
     new (data() + block_->size) Entry(e);
     ++block_->size;
@@ -47,7 +72,10 @@ XmlAttributes& XmlAttributes::operator=(XmlAttributes&& other) noexcept {
 void XmlAttributes::release() noexcept {
   if (!block_) return;
   std::destroy_n(data(), block_->size);
-  ::operator delete(block_);
+  if (block_->chunk)
+    release_chunk_block(block_->chunk);
+  else
+    ::operator delete(block_);
   block_ = nullptr;
 }
 
@@ -55,6 +83,7 @@ XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(Entry)));
   block->size = 0;
   block->capacity = capacity;
+  block->chunk = nullptr;
   Entry* to = reinterpret_cast<Entry*>(block + 1);
   for (Entry& e : std::span(data(), size())) {
     new (to + block->size) Entry(std::move(e));
@@ -116,13 +145,17 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
   return value;
 }
 
-void XmlAttributes::assign_sorted(std::span<const View> sorted) {
+void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena) {
   release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
-  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
+  const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
+  XmlChunk* chunk = nullptr;
+  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
+  block_ = static_cast<Block*>(carved ? carved : ::operator new(bytes));
   block_->size = 0;
   block_->capacity = n;
+  block_->chunk = carved ? chunk : nullptr;
   for (const auto& [name, value] : sorted) {
     new (data() + block_->size)
         Entry(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(value));
@@ -130,7 +163,7 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted) {
   }
 }
 
-bool XmlAttributes::insert_into(std::vector<View>& views, std::string_view name, std::string_view value) {
+bool XmlAttributes::insert_into(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
   if (views.empty() || views.back().first < name) {
     views.emplace_back(name, value);
     return true;
@@ -183,10 +216,17 @@ XmlNodeList& XmlNodeList::operator=(XmlNodeList&& other) noexcept {
   return *this;
 }
 
+void XmlNodeList::free_block(Block* block) noexcept {
+  if (block->chunk)
+    release_chunk_block(block->chunk);
+  else
+    ::operator delete(block);
+}
+
 void XmlNodeList::clear() noexcept {
   if (!block_) return;
   std::destroy_n(data(), block_->size);
-  ::operator delete(block_);
+  free_block(block_);
   block_ = nullptr;
 }
 
@@ -195,19 +235,24 @@ void XmlNodeList::reserve(std::size_t n) {
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
   block->size = static_cast<std::uint32_t>(size());
   block->capacity = static_cast<std::uint32_t>(n);
+  block->chunk = nullptr;
   if (block_) {
     std::memcpy(static_cast<void*>(block + 1), data(), size() * sizeof(XmlNode));
-    ::operator delete(block_);
+    free_block(block_);
   }
   block_ = block;
 }
 
-XmlNode* XmlNodeList::assign_uninitialized(std::size_t n) {
+XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
   clear();
   if (n == 0) return nullptr;
-  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
+  const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
+  XmlChunk* chunk = nullptr;
+  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
+  auto* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
   block->size = static_cast<std::uint32_t>(n);
   block->capacity = static_cast<std::uint32_t>(n);
+  block->chunk = carved ? chunk : nullptr;
   block_ = block;
   return data();
 }
@@ -256,7 +301,8 @@ namespace {
 // Copies the children of `source` into `target` (whose children are empty),
 // level by level through a work list instead of recursion.
 void copy_children(const XmlElement& source, XmlElement& target) {
-  std::vector<std::pair<const XmlElement*, XmlElement*>> work{{&source, &target}};
+  WalkStack<std::pair<const XmlElement*, XmlElement*>> work;
+  work.emplace_back(&source, &target);
   while (!work.empty()) {
     auto [from, to] = work.back();
     work.pop_back();
@@ -291,7 +337,8 @@ void release_children(XmlNodeList& children) {
     XmlNodeList* list;
     std::size_t next;
   };
-  std::vector<Frame> stack{{&children, 0}};
+  WalkStack<Frame> stack;
+  stack.push_back({&children, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
     XmlNodeList* down = nullptr;
@@ -348,7 +395,7 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
   // it, so a walk that never goes below the root's children (the text of a
   // run, say) allocates nothing.
   Frame here{&root.children, 0};
-  std::vector<Frame> above;
+  WalkStack<Frame> above;
   for (;;) {
     if (here.next == here.nodes->size()) {
       if (above.empty()) return;
@@ -423,7 +470,8 @@ bool has_descendant_with_local_name(const XmlElement& element, std::string_view 
 }
 
 bool xml_nodes_eq(std::span<const XmlNode> a, std::span<const XmlNode> b) {
-  std::vector<std::pair<std::span<const XmlNode>, std::span<const XmlNode>>> work{{a, b}};
+  WalkStack<std::pair<std::span<const XmlNode>, std::span<const XmlNode>>> work;
+  work.emplace_back(a, b);
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();
