@@ -92,14 +92,8 @@ XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
   return block;
 }
 
-const std::string* XmlAttributes::find(std::string_view name) const {
+const std::string* XmlAttributes::find_sorted(std::string_view name) const {
   const std::span<const Entry> entries = this->entries();
-  // Few attributes per element: a linear scan beats a binary search there.
-  if (entries.size() <= 8) {
-    for (const auto& e : entries)
-      if (e.first == name) return &e.second;
-    return nullptr;
-  }
   auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
   return it != entries.end() && it->first == name ? &it->second : nullptr;
 }
@@ -427,22 +421,10 @@ std::string element_text_owned(const XmlElement& element) {
   return out;
 }
 
-const std::string* attribute(const XmlElement& element, std::string_view name) { return element.attributes.find(name); }
-
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
   for (const auto& [k, v] : element.attributes)
     if (has_local_name(k, local)) return &v;
   return nullptr;
-}
-
-const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
-  for (const XmlNode& n : nodes)
-    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
-  return nullptr;
-}
-
-const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
-  return child_by_local_name_in(element.children, local);
 }
 
 void collect_descendants_by_local_name(const XmlElement& element, std::string_view local,

@@ -318,7 +318,18 @@ class XmlAttributes {
   XmlAttributes& operator=(XmlAttributes&& other) noexcept;
   ~XmlAttributes() { release(); }
 
-  const std::string* find(std::string_view name) const;
+  // Inline, so that a name known where it is called is compared without a
+  // call.
+  const std::string* find(std::string_view name) const {
+    if (!block_) return nullptr;
+    const Entry* entries = data();
+    const std::size_t n = block_->size;
+    // Few attributes per element: a linear scan beats a binary search there.
+    if (n > 8) return find_sorted(name);
+    for (std::size_t i = 0; i < n; ++i)
+      if (same_text(entries[i].first, name)) return &entries[i].second;
+    return nullptr;
+  }
   // Inserts or replaces; returns false (and changes nothing) when `name` is
   // present and `replace` is false.
   bool insert(std::string name, std::string value, bool replace = true);
@@ -354,6 +365,10 @@ class XmlAttributes {
   static_assert(sizeof(Block) % alignof(Entry) == 0);
 
   Entry* data() const { return reinterpret_cast<Entry*>(block_ + 1); }
+  static bool same_text(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+  }
+  const std::string* find_sorted(std::string_view name) const;
   // A block with room for `capacity` entries whose first `size()` entries are
   // moved over from this one.
   Block* grown(std::uint32_t capacity);
@@ -549,12 +564,22 @@ std::string element_text_owned(const XmlElement& element);
 void append_element_text(const XmlElement& element, std::string& out);
 
 // The value stored under exactly `name`.
-const std::string* attribute(const XmlElement& element, std::string_view name);
+inline const std::string* attribute(const XmlElement& element, std::string_view name) {
+  return element.attributes.find(name);
+}
 // The value of the first attribute, in name order, whose local name matches.
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local);
 
-const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local);
-const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local);
+// Inline, so that a local name known where they are called is compared
+// without a call.
+inline const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
+  for (const XmlNode& n : nodes)
+    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
+  return nullptr;
+}
+inline const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
+  return child_by_local_name_in(element.children, local);
+}
 
 // Every descendant element (not the element itself) whose local name
 // matches, in document order.
