@@ -616,6 +616,10 @@ XmlElementRef<Context> collect_element_tree_refs(const XmlElement& element, cons
                                                  std::size_t& remaining, std::size_t depth) {
   XmlElementRef<Context> node{{}, &element, context};
   if (depth < kElementRefMaxDepth) {
+    // The views are made in one list of their exact number.
+    std::size_t elements = 0;
+    for (const XmlNode& child : element.children) elements += child.is_element() ? 1 : 0;
+    node.children.reserve(std::min(elements, remaining));
     for (const XmlNode& child : element.children) {
       const XmlElement* e = child.element();
       if (!e) continue;
