@@ -12,15 +12,16 @@ namespace velmora::pptx::xml {
 // ---- arena -----------------------------------------------------------------
 
 namespace {
-// The first chunk takes twice the text's bytes, within these bounds; each
-// further chunk doubles, up to the last bound.
+// The first chunk takes as many bytes as the text, within these bounds; each
+// further chunk doubles, up to the last bound (below the size the allocator
+// maps from the system one by one).
 constexpr std::size_t kFirstChunkMin = 1024;
-constexpr std::size_t kFirstChunkMax = 64 * 1024;
-constexpr std::size_t kChunkMax = 256 * 1024;
+constexpr std::size_t kFirstChunkMax = 16 * 1024;
+constexpr std::size_t kChunkMax = 64 * 1024;
 }  // namespace
 
 XmlArena::XmlArena(std::size_t expected_bytes) noexcept
-    : next_size_(std::clamp(expected_bytes * 2, kFirstChunkMin, kFirstChunkMax)) {}
+    : next_size_(std::clamp(expected_bytes, kFirstChunkMin, kFirstChunkMax)) {}
 
 void XmlArena::start_chunk(std::size_t bytes) {
   const std::size_t size = std::max(next_size_, sizeof(XmlChunk) + bytes);

@@ -46,8 +46,8 @@ inline void release_chunk_block(XmlChunk* chunk) noexcept {
 // held. A block too large for a chunk is a heap block of its own.
 class XmlArena {
  public:
-  // `expected_bytes` sizes the first chunk: a tree takes a few times the
-  // bytes of its text.
+  // `expected_bytes`, the bytes of the text the tree is built from, sizes
+  // the first chunk.
   explicit XmlArena(std::size_t expected_bytes) noexcept;
   XmlArena(const XmlArena&) = delete;
   XmlArena& operator=(const XmlArena&) = delete;
