@@ -11,8 +11,7 @@ constexpr std::string_view kOleObjectUri = "http://schemas.openxmlformats.org/pr
 
 // The first descendant (document order) with that local name.
 const xml::XmlElement* first_descendant(const xml::XmlElement& element, std::string_view local) {
-  xml::WalkStack<std::pair<const xml::XmlElement*, std::size_t>> stack;
-  stack.emplace_back(&element, 0);
+  std::vector<std::pair<const xml::XmlElement*, std::size_t>> stack{{&element, 0}};
   while (!stack.empty()) {
     auto& [e, i] = stack.back();
     if (i == e->children.size()) {

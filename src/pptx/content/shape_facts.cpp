@@ -62,8 +62,7 @@ std::string_view reported_name(const xml::XmlElement& element) {
 template <class Visit>
 void for_each_element(const xml::XmlElement& root, Visit&& visit) {
   if (visit(root) || root.children.empty()) return;
-  xml::WalkStack<std::pair<const xml::XmlElement*, std::size_t>> stack;
-  stack.emplace_back(&root, 0);
+  std::vector<std::pair<const xml::XmlElement*, std::size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
     auto& [e, i] = stack.back();
     if (i == e->children.size()) {

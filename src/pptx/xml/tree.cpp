@@ -296,8 +296,7 @@ namespace {
 // Copies the children of `source` into `target` (whose children are empty),
 // level by level through a work list instead of recursion.
 void copy_children(const XmlElement& source, XmlElement& target) {
-  WalkStack<std::pair<const XmlElement*, XmlElement*>> work;
-  work.emplace_back(&source, &target);
+  std::vector<std::pair<const XmlElement*, XmlElement*>> work{{&source, &target}};
   while (!work.empty()) {
     auto [from, to] = work.back();
     work.pop_back();
@@ -332,8 +331,7 @@ void release_children(XmlNodeList& children) {
     XmlNodeList* list;
     std::size_t next;
   };
-  WalkStack<Frame> stack;
-  stack.push_back({&children, 0});
+  std::vector<Frame> stack{{&children, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     XmlNodeList* down = nullptr;
@@ -390,7 +388,7 @@ void walk_descendants(const XmlElement& root, Visit&& visit) {
   // it, so a walk that never goes below the root's children (the text of a
   // run, say) allocates nothing.
   Frame here{&root.children, 0};
-  WalkStack<Frame> above;
+  std::vector<Frame> above;
   for (;;) {
     if (here.next == here.nodes->size()) {
       if (above.empty()) return;
@@ -453,8 +451,7 @@ bool has_descendant_with_local_name(const XmlElement& element, std::string_view 
 }
 
 bool xml_nodes_eq(std::span<const XmlNode> a, std::span<const XmlNode> b) {
-  WalkStack<std::pair<std::span<const XmlNode>, std::span<const XmlNode>>> work;
-  work.emplace_back(a, b);
+  std::vector<std::pair<std::span<const XmlNode>, std::span<const XmlNode>>> work{{a, b}};
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();

@@ -515,34 +515,6 @@ XmlNode* XmlNodeList::insert(const XmlNode* at, It first, It last) {
   return gap;
 }
 
-// ---- walks -----------------------------------------------------------------
-
-// The stack of a walk over a tree: room in place for the list as it grows
-// to `N` entries, so a walk that stays below that takes nothing from the
-// heap.
-template <class T, std::size_t N = 32>
-class WalkStack {
- public:
-  WalkStack() = default;
-  WalkStack(const WalkStack&) = delete;
-  WalkStack& operator=(const WalkStack&) = delete;
-
-  bool empty() const noexcept { return items_.empty(); }
-  std::size_t size() const noexcept { return items_.size(); }
-  T& back() noexcept { return items_.back(); }
-  void push_back(const T& item) { items_.push_back(item); }
-  template <class... Args>
-  T& emplace_back(Args&&... args) {
-    return items_.emplace_back(std::forward<Args>(args)...);
-  }
-  void pop_back() noexcept { items_.pop_back(); }
-
- private:
-  alignas(T) std::byte room_[N * sizeof(T)];
-  std::pmr::monotonic_buffer_resource scratch_{room_, sizeof room_};
-  std::pmr::vector<T> items_{&scratch_};
-};
-
 // ---- queries -------------------------------------------------------------
 
 // The text after the last ':' of a qualified name, or the whole name.
