@@ -89,45 +89,6 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_true_text(std::string_view text) { return text == "1" || text == "on" || text == "true"; }
 
-const std::string* attr(const xml::XmlElement* element, std::string_view name) {
-  return element ? xml::attribute(*element, name) : nullptr;
-}
-
-std::optional<std::string> attr_copy(const xml::XmlElement* element, std::string_view name) {
-  if (const std::string* v = attr(element, name)) return *v;
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> attr_emu(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
-  return v ? parse_emu(*v) : std::nullopt;
-}
-
-std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
-  return v ? parse_u32(*v) : std::nullopt;
-}
-
-std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
-  return v ? parse_finite(*v) : std::nullopt;
-}
-
-bool attr_true(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
-  return v && is_true_text(*v);
-}
-
-std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
-  if (!v) return std::nullopt;
-  return is_true_text(*v);
-}
-
-const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local) {
-  return element ? xml::child_by_local_name(*element, local) : nullptr;
-}
-
 std::optional<std::string> resolved_target_of(const RelationshipList& relationships, std::string_view id) {
   for (const model::Relationship& r : relationships)
     if (r.id == id) return r.resolvedTarget;

@@ -61,19 +61,43 @@ std::string_view trim_white_space(std::string_view text);
 // The boolean rule: true exactly for "1", "on" and "true".
 bool is_true_text(std::string_view text);
 
-// Attribute helpers over an element that may be absent.
-const std::string* attr(const xml::XmlElement* element, std::string_view name);
-std::optional<std::string> attr_copy(const xml::XmlElement* element, std::string_view name);
-std::optional<std::int64_t> attr_emu(const xml::XmlElement* element, std::string_view name);
-std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element, std::string_view name);
-std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name);
-bool attr_true(const xml::XmlElement* element, std::string_view name);
+// Attribute helpers over an element that may be absent; inline, so that the
+// name, known where they are called, is compared without a call.
+inline const std::string* attr(const xml::XmlElement* element, std::string_view name) {
+  return element ? xml::attribute(*element, name) : nullptr;
+}
+inline std::optional<std::string> attr_copy(const xml::XmlElement* element, std::string_view name) {
+  if (const std::string* v = attr(element, name)) return *v;
+  return std::nullopt;
+}
+inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element, std::string_view name) {
+  const std::string* v = attr(element, name);
+  return v ? parse_emu(*v) : std::nullopt;
+}
+inline std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element, std::string_view name) {
+  const std::string* v = attr(element, name);
+  return v ? parse_u32(*v) : std::nullopt;
+}
+inline std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
+  const std::string* v = attr(element, name);
+  return v ? parse_finite(*v) : std::nullopt;
+}
+inline bool attr_true(const xml::XmlElement* element, std::string_view name) {
+  const std::string* v = attr(element, name);
+  return v && is_true_text(*v);
+}
 // A boolean attribute that stays absent when it is missing.
-std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name);
+inline std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
+  const std::string* v = attr(element, name);
+  if (!v) return std::nullopt;
+  return is_true_text(*v);
+}
 
 // The first child element with that local name, of an element that may be
 // absent.
-const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local);
+inline const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local) {
+  return element ? xml::child_by_local_name(*element, local) : nullptr;
+}
 
 // The resolved target of the first relationship whose id equals `id`.
 std::optional<std::string> resolved_target_of(const RelationshipList& relationships, std::string_view id);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <forward_list>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 
@@ -198,15 +199,20 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
 // ancestors. The nodes are kept in fixed chunks that are never moved, so
 // gathering a long child list costs no copying and at most one chunk of spare
 // room; a closing element takes its children over, moved bytewise, in one
-// block of exactly their number.
+// block of exactly their number. The first chunk is held in place, so a part
+// whose open elements never have more than its number of pending nodes
+// takes no chunk from the heap.
 class PendingNodes {
  public:
-  PendingNodes() = default;
+  // `scratch` holds the list of chunks.
+  explicit PendingNodes(std::pmr::memory_resource* scratch) : chunks_(scratch) {
+    chunks_.push_back(reinterpret_cast<XmlNode*>(first_chunk_));
+  }
   PendingNodes(const PendingNodes&) = delete;
   PendingNodes& operator=(const PendingNodes&) = delete;
   ~PendingNodes() {
     for (std::size_t i = 0; i < size_; ++i) std::destroy_at(at(i));
-    for (XmlNode* chunk : chunks_) ::operator delete(chunk);
+    for (std::size_t i = 1; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
   }
 
   std::size_t size() const { return size_; }
@@ -224,8 +230,8 @@ class PendingNodes {
   // Drops the last node.
   void pop_back() { std::destroy_at(at(--size_)); }
   // Hands the nodes from index `first` on to `children`.
-  void move_tail_into(std::size_t first, XmlNodeList& children) {
-    XmlNode* to = children.assign_uninitialized(size_ - first);
+  void move_tail_into(std::size_t first, XmlNodeList& children, XmlArena& arena) {
+    XmlNode* to = children.assign_uninitialized(size_ - first, &arena);
     for (std::size_t i = first; i < size_;) {
       const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
       std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
@@ -239,7 +245,8 @@ class PendingNodes {
   static constexpr std::size_t kChunk = 64;
   XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
 
-  std::vector<XmlNode*> chunks_;
+  alignas(XmlNode) std::byte first_chunk_[kChunk * sizeof(XmlNode)];
+  std::pmr::vector<XmlNode*> chunks_;
   std::size_t size_ = 0;
 };
 
@@ -247,16 +254,17 @@ class PendingNodes {
 // the pending nodes, after the pending children of its parent, with its
 // attributes stored in one block; when its end tag comes, the children
 // gathered after it move, bytewise, into one block of exactly their number,
-// and it stays where it is as a pending child of its parent.
+// and it stays where it is as a pending child of its parent. The blocks, and
+// the long names and texts, are carved from one arena for the part.
 class TreeBuilder {
  public:
   using Result = XmlElement;
 
-  // Room for the open elements and the attributes of a usual part, each
-  // taken at once and small enough for the allocator's quick lists.
-  explicit TreeBuilder(std::string_view) {
-    open_.reserve(16);
-    attributes_.reserve(8);
+  // Room for the open elements and the attributes of a usual part, taken
+  // at once from the builder's scratch room.
+  explicit TreeBuilder(std::string_view input) : arena_(input.size()) {
+    open_.reserve(32);
+    attributes_.reserve(16);
   }
 
   bool has_open() const { return !open_.empty(); }
@@ -270,8 +278,8 @@ class TreeBuilder {
   }
   bool open(std::string_view name, bool empty) {
     const std::size_t at = pending_.size();
-    XmlElement& element = *pending_.emplace_back(std::in_place_type<XmlElement>, name).element();
-    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_);
+    XmlElement& element = *pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_).element();
+    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_, &arena_);
     if (!empty) {
       open_.push_back(at);
       return true;
@@ -281,11 +289,11 @@ class TreeBuilder {
   bool close() {
     const std::size_t at = open_.back();
     open_.pop_back();
-    pending_.move_tail_into(at + 1, pending_[at].element()->children);
+    pending_.move_tail_into(at + 1, pending_[at].element()->children, arena_);
     return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {
-    pending_.emplace_back(text);
+    pending_.emplace_back(text, arena_);
     return true;
   }
   bool comment(std::string_view) { return true; }
@@ -307,13 +315,18 @@ class TreeBuilder {
     return true;
   }
 
+  // Room in place for the working lists below, so that a usual part takes
+  // none of them from the heap; a larger one goes on to the heap.
+  alignas(std::max_align_t) std::byte scratch_room_[2048];
+  std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
+  XmlArena arena_;
   // The indexes among the pending nodes of the elements whose end tag is
   // still to come, outermost first.
-  std::vector<std::size_t> open_;
-  PendingNodes pending_;
+  std::pmr::vector<std::size_t> open_{&scratch_};
+  PendingNodes pending_{&scratch_};
   // The start tag's attributes, sorted by name, viewing the part's bytes or
   // the parser's normalized values until the element is made.
-  std::vector<XmlAttributes::View> attributes_;
+  std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
   std::optional<XmlElement> root_;
 };
 

@@ -9,6 +9,31 @@
 
 namespace velmora::pptx::xml {
 
+// ---- arena -----------------------------------------------------------------
+
+namespace {
+// The first chunk takes as many bytes as the text, within these bounds; each
+// further chunk doubles, up to the last bound (below the size the allocator
+// maps from the system one by one).
+constexpr std::size_t kFirstChunkMin = 1024;
+constexpr std::size_t kFirstChunkMax = 16 * 1024;
+constexpr std::size_t kChunkMax = 64 * 1024;
+}  // namespace
+
+XmlArena::XmlArena(std::size_t expected_bytes) noexcept
+    : next_size_(std::clamp(expected_bytes, kFirstChunkMin, kFirstChunkMax)) {}
+
+void XmlArena::start_chunk(std::size_t bytes) {
+  const std::size_t size = std::max(next_size_, sizeof(XmlChunk) + bytes);
+  auto* chunk = static_cast<XmlChunk*>(::operator new(size));
+  chunk->live = 1;
+  if (chunk_) release_chunk_block(chunk_);
+  chunk_ = chunk;
+  next_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = reinterpret_cast<char*>(chunk) + size;
+  next_size_ = std::min(next_size_ * 2, kChunkMax);
+}
+
 // ---- attributes ------------------------------------------------------------
 
 namespace {
@@ -25,6 +50,7 @@ XmlAttributes::XmlAttributes(const XmlAttributes& other) {
   block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
+  block_->chunk = nullptr;
   for (const Entry& e : other) {
     new (data() + block_->size) Entry(e);
     ++block_->size;
@@ -47,7 +73,10 @@ XmlAttributes& XmlAttributes::operator=(XmlAttributes&& other) noexcept {
 void XmlAttributes::release() noexcept {
   if (!block_) return;
   std::destroy_n(data(), block_->size);
-  ::operator delete(block_);
+  if (block_->chunk)
+    release_chunk_block(block_->chunk);
+  else
+    ::operator delete(block_);
   block_ = nullptr;
 }
 
@@ -55,6 +84,7 @@ XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(Entry)));
   block->size = 0;
   block->capacity = capacity;
+  block->chunk = nullptr;
   Entry* to = reinterpret_cast<Entry*>(block + 1);
   for (Entry& e : std::span(data(), size())) {
     new (to + block->size) Entry(std::move(e));
@@ -63,14 +93,8 @@ XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
   return block;
 }
 
-const std::string* XmlAttributes::find(std::string_view name) const {
+const std::string* XmlAttributes::find_sorted(std::string_view name) const {
   const std::span<const Entry> entries = this->entries();
-  // Few attributes per element: a linear scan beats a binary search there.
-  if (entries.size() <= 8) {
-    for (const auto& e : entries)
-      if (e.first == name) return &e.second;
-    return nullptr;
-  }
   auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
   return it != entries.end() && it->first == name ? &it->second : nullptr;
 }
@@ -116,13 +140,17 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
   return value;
 }
 
-void XmlAttributes::assign_sorted(std::span<const View> sorted) {
+void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena) {
   release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
-  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
+  const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
+  XmlChunk* chunk = nullptr;
+  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
+  block_ = static_cast<Block*>(carved ? carved : ::operator new(bytes));
   block_->size = 0;
   block_->capacity = n;
+  block_->chunk = carved ? chunk : nullptr;
   for (const auto& [name, value] : sorted) {
     new (data() + block_->size)
         Entry(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(value));
@@ -130,7 +158,7 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted) {
   }
 }
 
-bool XmlAttributes::insert_into(std::vector<View>& views, std::string_view name, std::string_view value) {
+bool XmlAttributes::insert_into(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
   if (views.empty() || views.back().first < name) {
     views.emplace_back(name, value);
     return true;
@@ -183,10 +211,17 @@ XmlNodeList& XmlNodeList::operator=(XmlNodeList&& other) noexcept {
   return *this;
 }
 
+void XmlNodeList::free_block(Block* block) noexcept {
+  if (block->chunk)
+    release_chunk_block(block->chunk);
+  else
+    ::operator delete(block);
+}
+
 void XmlNodeList::clear() noexcept {
   if (!block_) return;
   std::destroy_n(data(), block_->size);
-  ::operator delete(block_);
+  free_block(block_);
   block_ = nullptr;
 }
 
@@ -195,19 +230,24 @@ void XmlNodeList::reserve(std::size_t n) {
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
   block->size = static_cast<std::uint32_t>(size());
   block->capacity = static_cast<std::uint32_t>(n);
+  block->chunk = nullptr;
   if (block_) {
     std::memcpy(static_cast<void*>(block + 1), data(), size() * sizeof(XmlNode));
-    ::operator delete(block_);
+    free_block(block_);
   }
   block_ = block;
 }
 
-XmlNode* XmlNodeList::assign_uninitialized(std::size_t n) {
+XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
   clear();
   if (n == 0) return nullptr;
-  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(XmlNode)));
+  const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
+  XmlChunk* chunk = nullptr;
+  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
+  auto* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
   block->size = static_cast<std::uint32_t>(n);
   block->capacity = static_cast<std::uint32_t>(n);
+  block->chunk = carved ? chunk : nullptr;
   block_ = block;
   return data();
 }
@@ -380,22 +420,10 @@ std::string element_text_owned(const XmlElement& element) {
   return out;
 }
 
-const std::string* attribute(const XmlElement& element, std::string_view name) { return element.attributes.find(name); }
-
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
   for (const auto& [k, v] : element.attributes)
     if (has_local_name(k, local)) return &v;
   return nullptr;
-}
-
-const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
-  for (const XmlNode& n : nodes)
-    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
-  return nullptr;
-}
-
-const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
-  return child_by_local_name_in(element.children, local);
 }
 
 void collect_descendants_by_local_name(const XmlElement& element, std::string_view local,

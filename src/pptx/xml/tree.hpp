@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <optional>
 #include <span>
@@ -25,14 +26,74 @@ namespace velmora::pptx::xml {
 
 struct XmlNode;
 
+// One chunk of an XmlArena: a count of the blocks carved from it that are
+// still in use (plus one while the arena still carves from it), then the
+// blocks. The chunk is freed with the last of them.
+struct XmlChunk {
+  std::size_t live;
+};
+
+// Gives up one block carved from `chunk`.
+inline void release_chunk_block(XmlChunk* chunk) noexcept {
+  if (--chunk->live == 0) ::operator delete(chunk);
+}
+
+// Where the parser places the blocks of one tree (child lists, attribute
+// lists, long names and texts): carved from a few large chunks instead of one
+// heap block each. Each block remembers its chunk and gives it up when it is
+// freed, so a tree, or a subtree moved out of it, may outlive the arena that
+// built it, and a chunk costs one heap call whatever the number of blocks it
+// held. A block too large for a chunk is a heap block of its own.
+class XmlArena {
+ public:
+  // `expected_bytes`, the bytes of the text the tree is built from, sizes
+  // the first chunk.
+  explicit XmlArena(std::size_t expected_bytes) noexcept;
+  XmlArena(const XmlArena&) = delete;
+  XmlArena& operator=(const XmlArena&) = delete;
+  ~XmlArena() {
+    if (chunk_) release_chunk_block(chunk_);
+  }
+
+  // `bytes` (a multiple of 8) from the current chunk, which `chunk` then
+  // names; nothing when the block should be a heap block of its own.
+  void* allocate(std::size_t bytes, XmlChunk*& chunk) {
+    if (bytes > static_cast<std::size_t>(end_ - next_)) {
+      if (bytes > kLargestBlock) return nullptr;
+      start_chunk(bytes);
+    }
+    void* p = next_;
+    next_ += bytes;
+    ++chunk_->live;
+    chunk = chunk_;
+    return p;
+  }
+
+  static constexpr std::size_t kLargestBlock = 4096;
+
+ private:
+  void start_chunk(std::size_t bytes);
+
+  XmlChunk* chunk_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t next_size_;
+};
+
 // An element's name or a text node's text: up to fifteen bytes are held in
-// place, a longer one in a heap block of its own. Sixteen bytes whatever the
-// length. The last byte holds the in-place length or kHeap, and leaves its top
-// bit to the node, which marks its text form there.
+// place, a longer one in a heap block of its own or in a block of an arena
+// (its chunk's address just before the text). Sixteen bytes whatever the
+// length. The last byte holds the in-place length or kHeap (with kArena for
+// an arena's block), and leaves its top bit to the node, which marks its
+// text form there.
 class XmlName {
  public:
   XmlName() noexcept { clear(); }
   XmlName(std::string_view s) { init(s); }
+  // A long name or text goes to a block of `arena`.
+  XmlName(std::string_view s, XmlArena& arena) {
+    if (s.size() <= kInPlace || !init_in(s, arena)) init(s);
+  }
   XmlName(const char* s) { init(s); }
   XmlName(const std::string& s) { init(s); }
   XmlName(const XmlName& other) { init(other.view()); }
@@ -95,6 +156,7 @@ class XmlName {
  private:
   friend struct XmlNode;
   static constexpr char kHeap = 0x40;
+  static constexpr char kArena = 0x20;
   static constexpr char kNodeMark = static_cast<char>(0x80);
   static constexpr std::size_t kInPlace = 15;
 
@@ -124,16 +186,40 @@ class XmlName {
     std::memcpy(bytes_ + 8, &n, sizeof n);
     bytes_[15] = kHeap;
   }
+  // Places a long `s` in a block of `arena`; false when the arena leaves it
+  // to the heap.
+  bool init_in(std::string_view s, XmlArena& arena) {
+    XmlChunk* chunk;
+    void* block = arena.allocate((sizeof(XmlChunk*) + s.size() + 7) & ~std::size_t{7}, chunk);
+    if (!block) return false;
+    std::memcpy(block, &chunk, sizeof chunk);
+    char* p = static_cast<char*>(block) + sizeof chunk;
+    std::memcpy(p, s.data(), s.size());
+    const auto n = static_cast<std::uint32_t>(s.size());
+    std::memcpy(bytes_, &p, sizeof p);
+    std::memcpy(bytes_ + 8, &n, sizeof n);
+    std::memset(bytes_ + 12, 0, 3);
+    bytes_[15] = kHeap | kArena;
+    return true;
+  }
   void release() noexcept {
-    if (on_heap()) ::operator delete(const_cast<char*>(heap_data()));
+    if (!on_heap()) return;
+    if (bytes_[15] & kArena) {
+      XmlChunk* chunk;
+      std::memcpy(&chunk, heap_data() - sizeof chunk, sizeof chunk);
+      release_chunk_block(chunk);
+    } else {
+      ::operator delete(const_cast<char*>(heap_data()));
+    }
   }
 
   char bytes_[16];
 };
 
 // The child list of an element: one pointer, null when empty, to a block
-// holding the count, the capacity and the nodes, so a childless element spends
-// eight bytes on it. Nodes own their contents only through pointers and never
+// holding the count, the capacity, the arena chunk it was carved from (none
+// for a heap block) and the nodes, so a childless element spends eight bytes
+// on it. Nodes own their contents only through pointers and never
 // point into themselves, so the list moves them bytewise when it grows or
 // shifts.
 class XmlNodeList {
@@ -196,14 +282,18 @@ class XmlNodeList {
   // Empties the list and gives it room for exactly `n` nodes, counted as
   // present, which the caller fills at once by moving nodes in bytewise
   // (their old place then holds bytes the list owns, neither to be used nor
-  // destroyed). Returns the first slot.
-  XmlNode* assign_uninitialized(std::size_t n);
+  // destroyed). The room is carved from `arena` when one is given. Returns
+  // the first slot.
+  XmlNode* assign_uninitialized(std::size_t n, XmlArena* arena = nullptr);
 
  private:
   struct Block {
     std::uint32_t size;
     std::uint32_t capacity;
+    XmlChunk* chunk;
   };
+  // Frees the block alone (its nodes are gone or moved elsewhere).
+  static void free_block(Block* block) noexcept;
   // Room for one more node at the end, growing the block when it is full.
   void make_room(std::size_t extra);
   // Opens `n` uninitialised slots at index `at`, moving the tail up.
@@ -214,9 +304,9 @@ class XmlNodeList {
 
 // Attributes sorted by name in ascending byte order, names unique. Most
 // elements carry none: the list is one pointer, null when empty, to a single
-// block holding the count, the capacity and the entries, so an element
-// without attributes spends eight bytes on them and one with attributes one
-// allocation.
+// block holding the count, the capacity, the arena chunk it was carved from
+// (none for a heap block) and the entries, so an element without attributes
+// spends eight bytes on them and one with attributes one block.
 class XmlAttributes {
  public:
   using Entry = std::pair<std::string, std::string>;
@@ -228,7 +318,18 @@ class XmlAttributes {
   XmlAttributes& operator=(XmlAttributes&& other) noexcept;
   ~XmlAttributes() { release(); }
 
-  const std::string* find(std::string_view name) const;
+  // Inline, so that a name known where it is called is compared without a
+  // call.
+  const std::string* find(std::string_view name) const {
+    if (!block_) return nullptr;
+    const Entry* entries = data();
+    const std::size_t n = block_->size;
+    // Few attributes per element: a linear scan beats a binary search there.
+    if (n > 8) return find_sorted(name);
+    for (std::size_t i = 0; i < n; ++i)
+      if (same_text(entries[i].first, name)) return &entries[i].second;
+    return nullptr;
+  }
   // Inserts or replaces; returns false (and changes nothing) when `name` is
   // present and `replace` is false.
   bool insert(std::string name, std::string value, bool replace = true);
@@ -238,10 +339,11 @@ class XmlAttributes {
   // A name and value not yet stored, as a parser gathers them.
   using View = std::pair<std::string_view, std::string_view>;
   // Replaces the attributes with copies of `sorted` (ascending, unique
-  // names), each string made once, in place.
-  void assign_sorted(std::span<const View> sorted);
+  // names), each string made once, in place, in a block carved from `arena`
+  // when one is given.
+  void assign_sorted(std::span<const View> sorted, XmlArena* arena = nullptr);
   // Inserts into a sorted view list; false when the name is present.
-  static bool insert_into(std::vector<View>& views, std::string_view name, std::string_view value);
+  static bool insert_into(std::pmr::vector<View>& views, std::string_view name, std::string_view value);
 
   std::size_t size() const { return block_ ? block_->size : 0; }
   bool empty() const { return size() == 0; }
@@ -258,10 +360,15 @@ class XmlAttributes {
   struct Block {
     std::uint32_t size;
     std::uint32_t capacity;
+    XmlChunk* chunk;
   };
   static_assert(sizeof(Block) % alignof(Entry) == 0);
 
   Entry* data() const { return reinterpret_cast<Entry*>(block_ + 1); }
+  static bool same_text(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+  }
+  const std::string* find_sorted(std::string_view name) const;
   // A block with room for `capacity` entries whose first `size()` entries are
   // moved over from this one.
   Block* grown(std::uint32_t capacity);
@@ -294,6 +401,14 @@ struct XmlNode {
   XmlNode(XmlElement e) noexcept { new (&element_) XmlElement(std::move(e)); }
   // An element of that name and nothing else, made in place.
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name) { new (&element_) XmlElement(name); }
+  // The same with a long name or text placed in `arena`.
+  XmlNode(std::in_place_type_t<XmlElement>, std::string_view name, XmlArena& arena) {
+    new (&element_) XmlElement(XmlName(name, arena));
+  }
+  XmlNode(std::string_view text, XmlArena& arena) {
+    new (&text_) Text{XmlName(text, arena), {}};
+    text_.value.bytes_[15] |= XmlName::kNodeMark;
+  }
   XmlNode(std::string_view text) { make_text(text); }
   XmlNode(const std::string& text) { make_text(text); }
   XmlNode(const char* text) { make_text(text); }
@@ -421,12 +536,22 @@ std::string element_text_owned(const XmlElement& element);
 void append_element_text(const XmlElement& element, std::string& out);
 
 // The value stored under exactly `name`.
-const std::string* attribute(const XmlElement& element, std::string_view name);
+inline const std::string* attribute(const XmlElement& element, std::string_view name) {
+  return element.attributes.find(name);
+}
 // The value of the first attribute, in name order, whose local name matches.
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local);
 
-const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local);
-const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local);
+// Inline, so that a local name known where they are called is compared
+// without a call.
+inline const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
+  for (const XmlNode& n : nodes)
+    if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
+  return nullptr;
+}
+inline const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
+  return child_by_local_name_in(element.children, local);
+}
 
 // Every descendant element (not the element itself) whose local name
 // matches, in document order.
@@ -463,6 +588,10 @@ XmlElementRef<Context> collect_element_tree_refs(const XmlElement& element, cons
                                                  std::size_t& remaining, std::size_t depth) {
   XmlElementRef<Context> node{{}, &element, context};
   if (depth < kElementRefMaxDepth) {
+    // The views are made in one list of their exact number.
+    std::size_t elements = 0;
+    for (const XmlNode& child : element.children) elements += child.is_element() ? 1 : 0;
+    node.children.reserve(std::min(elements, remaining));
     for (const XmlNode& child : element.children) {
       const XmlElement* e = child.element();
       if (!e) continue;

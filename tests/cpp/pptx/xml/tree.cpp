@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
+#include "heap_count.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
+#include "pptx/xml/writer.hpp"
 
 namespace {
 
@@ -166,6 +171,64 @@ TEST(XmlTree, ChildListEditsKeepOrderAndCopiesStayApart) {
   EXPECT_EQ(listed(moved.children), "<a>;<" + long_name + ">;<end>;");
   EXPECT_FALSE(xml_nodes_eq(moved.children, copy.children));
   EXPECT_TRUE(xml_nodes_eq(XmlElement(copy).children, copy.children));
+}
+
+// A parsed tree's parts keep working once the tree is gone, whether taken
+// out as they were or after edits that grow, shrink or rename them, and
+// nothing is left on the heap once they are gone too.
+TEST(XmlTree, PartsTakenFromAParsedTreeOutliveItAndLeaveNothingBehind) {
+  const std::string long_text = "Some text longer than fifteen bytes";
+  const std::string xml =
+      R"(<p:sp xmlns:a="urn:a" xmlns:p="urn:p"><p:nvSpPr><p:cNvPr id="2" name="A long shape name"/>)"
+      R"(</p:nvSpPr><p:txBody><a:p><a:r><a:t>)" +
+      long_text + R"(</a:t></a:r></a:p></p:txBody></p:sp>)";
+  struct Case {
+    std::string name;
+    std::function<XmlElement(XmlElement&)> take;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"element moved out", [](XmlElement& root) { return std::move(*root.children[1].element()); },
+       "<p:txBody><a:p><a:r><a:t>" + long_text + "</a:t></a:r></a:p></p:txBody>"},
+      {"child list moved out",
+       [](XmlElement& root) {
+         XmlElement kept("kept");
+         kept.children = std::move(root.children[0].element()->children);
+         return kept;
+       },
+       R"(<kept><p:cNvPr id="2" name="A long shape name"/></kept>)"},
+      {"text node moved out",
+       [](XmlElement& root) {
+         XmlElement kept("kept");
+         XmlElement& t =
+             *root.children[1].element()->children[0].element()->children[0].element()->children[0].element();
+         kept.children.push_back(std::move(t.children[0]));
+         return kept;
+       },
+       "<kept>" + long_text + "</kept>"},
+      {"edited, then moved out",
+       [](XmlElement& root) {
+         XmlElement& c_nv_pr = *root.children[0].element()->children[0].element();
+         set_attribute(c_nv_pr, "descr", "A description longer than fifteen bytes");
+         set_attribute(c_nv_pr, "title", "t");
+         remove_attribute(c_nv_pr, "id");
+         c_nv_pr.children.push_back(XmlNode(XmlElement("a:extLst")));
+         c_nv_pr.name = "p:cNvPrRenamedToSomethingLong";
+         return std::move(c_nv_pr);
+       },
+       R"(<p:cNvPrRenamedToSomethingLong descr="A description longer than fifteen bytes" )"
+       R"(name="A long shape name" title="t"><a:extLst/></p:cNvPrRenamedToSomethingLong>)"},
+      {"copied", [](XmlElement& root) { return root; }, xml},
+  };
+  for (const Case& c : cases) {
+    const auto use = velmora::testing::heap_use([&] {
+      std::optional<XmlElement> root = parse(xml);
+      XmlElement kept = c.take(*root);
+      root.reset();
+      EXPECT_EQ(to_xml_fragment(kept), c.kept) << c.name;
+    });
+    EXPECT_EQ(use.held, 0u) << c.name;
+  }
 }
 
 TEST(XmlTree, NamesOfEveryLengthCompareAndRenameAlike) {
