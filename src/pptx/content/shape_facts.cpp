@@ -201,7 +201,7 @@ void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path,
 }
 
 // One open container of the walk and the lists its facts go to.
-struct Frame {
+struct FactFrame {
   const xml::XmlElement* container = nullptr;
   Path prefix;
   std::size_t next = 0;      // index into container->children
@@ -224,7 +224,7 @@ bool gives_no_record(std::string_view local) {
 // Makes room in the frame's (empty) lists for the facts and records of the
 // container's element children, so that a long list is built in place
 // rather than copied each time it grows.
-void reserve_lists(const Frame& frame) {
+void reserve_lists(const FactFrame& frame) {
   std::size_t shapes = 0, others = 0;
   for (const xml::XmlNode& node : frame.container->children) {
     const xml::XmlElement* e = node.element();
@@ -247,11 +247,11 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
   IdSet ids;
   for (const model::Relationship& r : relationships) ids.insert(r.id);
   ShapeElementLists lists;
-  std::vector<Frame> stack;
-  stack.push_back(Frame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
+  std::vector<FactFrame> stack;
+  stack.push_back(FactFrame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
   reserve_lists(stack.back());
   while (!stack.empty()) {
-    Frame& top = stack.back();
+    FactFrame& top = stack.back();
     if (top.next == top.container->children.size()) {
       stack.pop_back();
       continue;
@@ -285,14 +285,14 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
       top.facts->push_back(std::move(fact));
       if (local == "grpSp") {
         ShapeSourceFact& group = top.facts->back();
-        stack.push_back(Frame{e, std::move(path), 0, 0, &group.children, &group.childElements});
+        stack.push_back(FactFrame{e, std::move(path), 0, 0, &group.children, &group.childElements});
         reserve_lists(stack.back());
       }
     } else if (local == "AlternateContent") {
       if (auto index = xml::select_alternate_content(*e)) {
         const xml::XmlElement* branch = e->children[*index].element();
         stack.push_back(
-            Frame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
+            FactFrame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
       } else {
         top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
       }

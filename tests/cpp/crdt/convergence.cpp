@@ -72,7 +72,7 @@ StateVector vector_of(const Document& doc) {
   return r->store().state_vector();
 }
 
-void apply_bytes(Document& doc, const Bytes& bytes) {
+void apply_or_fail(Document& doc, const Bytes& bytes) {
   auto u = decode_update_v1(bytes);
   ASSERT_TRUE(u) << u.error();
   auto txn = doc.transact_mut(std::string("pptx:remote"));
@@ -198,7 +198,7 @@ TEST(Convergence, RandomEditsAndDeliveries) {
         auto r = docs[from].transact();
         batch.push_back(encode_state_as_update_v1(r->store(), partial));
       }
-      for (auto& b : batch) apply_bytes(docs[to], b);
+      for (auto& b : batch) apply_or_fail(docs[to], b);
     }
     // Final exchange: everybody sends everybody what they lack (formatting
     // cleanups made while receiving travel in the next round).
@@ -212,7 +212,7 @@ TEST(Convergence, RandomEditsAndDeliveries) {
             auto r = docs[i].transact();
             u = encode_state_as_update_v1(r->store(), sv);
           }
-          apply_bytes(docs[j], u);
+          apply_or_fail(docs[j], u);
         }
     managers.clear();
     for (std::size_t i = 1; i < docs.size(); ++i) {

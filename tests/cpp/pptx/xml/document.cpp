@@ -12,14 +12,15 @@ using velmora::pptx::xml::parse_xml_document;
 using velmora::pptx::xml::XmlDocument;
 using velmora::pptx::xml::XmlNodeKind;
 
-std::expected<XmlDocument, velmora::pptx::PackageError> parse(std::string_view xml, std::uint32_t max_nodes = 100) {
+std::expected<XmlDocument, velmora::pptx::PackageError> parse_document(std::string_view xml,
+                                                                       std::uint32_t max_nodes = 100) {
   ParseLimits limits;
   ParseBudget budget(limits);
   return parse_xml_document(xml, "doc.svg", budget, max_nodes);
 }
 
 TEST(XmlDocument, NodesComeInDocumentOrderWithParentsAndSiblings) {
-  auto doc = parse("<?pi x?><r><!--c--><a/>t&amp;u<![CDATA[v]]><b><?q?></b></r>");
+  auto doc = parse_document("<?pi x?><r><!--c--><a/>t&amp;u<![CDATA[v]]><b><?q?></b></r>");
   ASSERT_TRUE(doc) << doc.error().display();
   // document, pi, r, comment, a, text, b, pi
   ASSERT_EQ(doc->nodes.size(), 8u);
@@ -39,8 +40,8 @@ TEST(XmlDocument, NodesComeInDocumentOrderWithParentsAndSiblings) {
 }
 
 TEST(XmlDocument, AttributesKeepDocumentOrderAndPrefixesResolve) {
-  auto doc =
-      parse("<s:svg xmlns:s='urn:s' xmlns:x='urn:x' z='1' x:href='#a' a='2'><g xmlns='urn:d' xml:space='p'/></s:svg>");
+  auto doc = parse_document(
+      "<s:svg xmlns:s='urn:s' xmlns:x='urn:x' z='1' x:href='#a' a='2'><g xmlns='urn:d' xml:space='p'/></s:svg>");
   ASSERT_TRUE(doc) << doc.error().display();
   const auto& root = doc->nodes[doc->root_element];
   EXPECT_EQ(root.name, "svg");
@@ -60,9 +61,9 @@ TEST(XmlDocument, AttributesKeepDocumentOrderAndPrefixesResolve) {
 TEST(XmlDocument, RefusesWhatTheSettingsForbid) {
   for (std::string_view bad :
        {"<!DOCTYPE r><r/>", "<r>&ent;</r>", "<p:r/>", "<r p:a='1'/>", "<r><a></r>", "<r a='1' a='2'/>", "<r/><r/>"})
-    EXPECT_FALSE(parse(bad)) << bad;
-  EXPECT_TRUE(parse("<r><a/><a/></r>", 3));
-  EXPECT_FALSE(parse("<r><a/><a/><a/></r>", 3));
+    EXPECT_FALSE(parse_document(bad)) << bad;
+  EXPECT_TRUE(parse_document("<r><a/><a/></r>", 3));
+  EXPECT_FALSE(parse_document("<r><a/><a/><a/></r>", 3));
 }
 
 TEST(XmlDocument, RefusesQualifiedNamesThatAreMalformedOrSpellOneNameTwice) {
@@ -73,9 +74,9 @@ TEST(XmlDocument, RefusesQualifiedNamesThatAreMalformedOrSpellOneNameTwice) {
            "<r xmlns:='u'/>",                               // empty declared prefix
            "<r xmlns:a='u' xmlns:b='u' a:x='1' b:x='2'/>",  // one namespace, two prefixes
        })
-    EXPECT_FALSE(parse(bad)) << bad;
+    EXPECT_FALSE(parse_document(bad)) << bad;
   for (std::string_view good : {"<r xmlns:a='u' xmlns:b='v' a:x='1' b:x='2' x='3'/>", "<r xmlns:a='u' a:x='1'/>"})
-    EXPECT_TRUE(parse(good)) << good;
+    EXPECT_TRUE(parse_document(good)) << good;
 }
 
 }  // namespace

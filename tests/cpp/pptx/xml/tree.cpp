@@ -16,7 +16,7 @@ using namespace velmora::pptx::xml;
 using velmora::pptx::ParseBudget;
 using velmora::pptx::ParseLimits;
 
-XmlElement parse(std::string_view xml, ParseLimits limits = {}) {
+XmlElement parse_tree(std::string_view xml, ParseLimits limits = {}) {
   ParseBudget budget(limits);
   auto r = parse_xml_part(xml, "test.xml", budget);
   EXPECT_TRUE(r) << r.error().display();
@@ -35,7 +35,7 @@ TEST(XmlTree, LocalNames) {
 }
 
 TEST(XmlTree, ChildAndAttributeLookups) {
-  XmlElement e = parse("<p:x id=\"plain\" r:id=\"rel\">text<a:t/><p:spTree/><p:SPTREE/></p:x>");
+  XmlElement e = parse_tree("<p:x id=\"plain\" r:id=\"rel\">text<a:t/><p:spTree/><p:SPTREE/></p:x>");
   ASSERT_NE(child_by_local_name(e, "t"), nullptr);
   EXPECT_EQ(child_by_local_name(e, "t")->name, "a:t");
   EXPECT_EQ(child_by_local_name(e, "spTree")->name, "p:spTree");
@@ -44,12 +44,12 @@ TEST(XmlTree, ChildAndAttributeLookups) {
   EXPECT_EQ(attribute(e, "x:id"), nullptr);
   EXPECT_EQ(*attribute_by_local_name(e, "id"), "plain");  // "id" sorts before "r:id"
 
-  XmlElement only_prefixed = parse("<x r:id=\"rel\"/>");
+  XmlElement only_prefixed = parse_tree("<x r:id=\"rel\"/>");
   EXPECT_EQ(*attribute_by_local_name(only_prefixed, "id"), "rel");
 }
 
 TEST(XmlTree, DescendantsInDocumentOrderWithNestedMatches) {
-  XmlElement e = parse("<r><a:p n=\"1\"><b/><p n=\"2\"/></a:p>t<c><p n=\"3\"/></c></r>");
+  XmlElement e = parse_tree("<r><a:p n=\"1\"><b/><p n=\"2\"/></a:p>t<c><p n=\"3\"/></c></r>");
   std::vector<std::string> order;
   for (const XmlElement* p : descendants_by_local_name_owned(e, "p")) order.push_back(*attribute(*p, "n"));
   EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
@@ -58,19 +58,19 @@ TEST(XmlTree, DescendantsInDocumentOrderWithNestedMatches) {
 }
 
 TEST(XmlTree, ParagraphText) {
-  XmlElement p = parse(
+  XmlElement p = parse_tree(
       "<a:p><a:pPr/><a:r><a:rPr/><a:t>one</a:t></a:r><a:br/><a:fld id=\"f\"><a:t>2</a:t></a:fld>"
       "<a:endParaRPr/></a:p>");
   EXPECT_EQ(collect_run_texts(p.children), "one\n2");
-  EXPECT_EQ(collect_run_texts(parse("<a:p><a:pPr/></a:p>").children), "");
+  EXPECT_EQ(collect_run_texts(parse_tree("<a:p><a:pPr/></a:p>").children), "");
   EXPECT_EQ(collect_run_texts_in(p.children, "r"), "one");
-  EXPECT_EQ(element_text_owned(parse("<a>x<b>y</b>z</a>")), "xyz");
+  EXPECT_EQ(element_text_owned(parse_tree("<a>x<b>y</b>z</a>")), "xyz");
 }
 
 TEST(XmlTree, EqualityIgnoresSourceAttributeOrderButNotWhiteSpaceText) {
   auto nodes = [&](std::string_view xml) {
     std::vector<XmlNode> v;
-    v.emplace_back(parse(xml));
+    v.emplace_back(parse_tree(xml));
     return v;
   };
   EXPECT_TRUE(xml_nodes_eq(nodes("<a x=\"1\" y=\"2\"><b/></a>"), nodes("<a y=\"2\" x=\"1\"><b></b></a>")));
@@ -121,7 +121,7 @@ TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
   for (int i = 0; i < 300; ++i) xml += "</e>";
   ParseLimits deep;
   deep.max_xml_depth = 1000;
-  XmlElement root = parse(xml, deep);
+  XmlElement root = parse_tree(xml, deep);
   std::size_t remaining = 500000;
   auto view = collect_element_tree_refs(root, 7, remaining, 0);
   int levels = 0;
@@ -131,7 +131,7 @@ TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
   }
   EXPECT_EQ(levels, 256);
 
-  XmlElement wide = parse("<r><a><x/><y/></a><b/><c/></r>");
+  XmlElement wide = parse_tree("<r><a><x/><y/></a><b/><c/></r>");
   std::size_t four = 4;  // a, x, y, b: the shared count runs out before c
   auto cut = collect_element_tree_refs(wide, 0, four, 0);
   ASSERT_EQ(cut.children.size(), 2u);
@@ -151,7 +151,7 @@ TEST(XmlTree, ChildListEditsKeepOrderAndCopiesStayApart) {
   // Names and texts on both sides of the fifteen bytes held in place.
   const std::string long_name = "p:abcdefghijklmn", edge_name = "p:abcdefghijklm";
   const std::string long_text(40, 'x');
-  XmlElement root = parse("<r><a>one</a><" + edge_name + "/>two<" + long_name + "><b/></" + long_name + "></r>");
+  XmlElement root = parse_tree("<r><a>one</a><" + edge_name + "/>two<" + long_name + "><b/></" + long_name + "></r>");
   XmlNodeList& kids = root.children;
   EXPECT_EQ(listed(kids), "<a>;<" + edge_name + ">;two;<" + long_name + ">;");
   kids.insert(kids.begin(), XmlNode(long_text));
@@ -222,7 +222,7 @@ TEST(XmlTree, PartsTakenFromAParsedTreeOutliveItAndLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     const auto use = velmora::testing::heap_use([&] {
-      std::optional<XmlElement> root = parse(xml);
+      std::optional<XmlElement> root = parse_tree(xml);
       XmlElement kept = c.take(*root);
       root.reset();
       EXPECT_EQ(to_xml_fragment(kept), c.kept) << c.name;

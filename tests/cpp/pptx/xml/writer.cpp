@@ -11,7 +11,7 @@ using namespace velmora::pptx::xml;
 using velmora::pptx::ParseBudget;
 using velmora::pptx::ParseLimits;
 
-XmlElement parse(std::string_view xml) {
+XmlElement parse_for_writing(std::string_view xml) {
   ParseLimits limits;
   ParseBudget budget(limits);
   auto r = parse_xml_part(xml, "test.xml", budget);
@@ -43,7 +43,7 @@ TEST(XmlWriter, ParseThenWriteShowsWhatASavedPartKeeps) {
   std::string src =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- note --><a z=\"1\" b=\"x&#9;y\">\r\n"
       "  <t><![CDATA[1 < 2]]>&#65;&amp;</t><e></e><?pi x?></a>";
-  EXPECT_EQ(to_xml_document(parse(src)),
+  EXPECT_EQ(to_xml_document(parse_for_writing(src)),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
             "<a b=\"x&#x9;y\" z=\"1\">&#xD;\n  <t>1 &lt; 2A&amp;</t><e/></a>");
 }
@@ -66,11 +66,12 @@ TEST(XmlAlternateContent, ChoosesTheFirstUnderstoodChoiceElseTheFirstFallback) {
       {"<mc:AlternateContent><mc:Choice Requires=\"x\"/><mc:Fallback n=\"1\"/><mc:Fallback/></mc:AlternateContent>", 1},
       {"<mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent>", std::nullopt},
   };
-  for (const auto& [xml, expected] : cases) EXPECT_EQ(select_alternate_content(parse(xml)), expected) << xml;
+  for (const auto& [xml, expected] : cases)
+    EXPECT_EQ(select_alternate_content(parse_for_writing(xml)), expected) << xml;
 
   // A binding on the part's root does not count.
-  XmlElement root =
-      parse("<p:sld " + a + "><mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent></p:sld>");
+  XmlElement root = parse_for_writing(
+      "<p:sld " + a + "><mc:AlternateContent><mc:Choice Requires=\"a\"/></mc:AlternateContent></p:sld>");
   EXPECT_EQ(select_alternate_content(*root.children[0].element()), std::nullopt);
 }
 
