@@ -227,6 +227,14 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
 
 namespace {
 
+// False when `data` has the entry's recorded size and CRC-32, else the
+// failure (the false answers the callers' "over the limit" question).
+std::expected<bool, ZipError> matches_record(std::span<const std::uint8_t> data, const EntryLocation& at) {
+  if (data.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
+  if (libdeflate_crc32(0, data.data(), data.size()) != at.crc32) return fail("CRC-32 mismatch");
+  return false;
+}
+
 // Inflates the data `in` of the entry at `at` into `out`, producing at most
 // `limit` + 1 bytes: true when the entry holds more than `limit` bytes (`out`
 // is then not its content), else false once the data matched the recorded
@@ -268,9 +276,7 @@ std::expected<bool, ZipError> inflate_entry(std::span<const std::uint8_t> in, co
     if (rc != LIBDEFLATE_SUCCESS) return fail("corrupt deflate data");
     if (out_used != at.uncompressed_size) return fail("inflated size does not match the declared size");
   }
-  if (out.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
-  if (libdeflate_crc32(0, out.data(), out.size()) != at.crc32) return fail("CRC-32 mismatch");
-  return false;
+  return matches_record({out.data(), out.size()}, at);
 }
 
 // One decompressor per thread serves every read that no archive reader
@@ -296,14 +302,20 @@ std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& ent
 
 namespace {
 
+// The entry's compressed data at `at` in `archive`.
+std::expected<std::span<const std::uint8_t>, ZipError> located_data(const EntryLocation& at,
+                                                                    std::span<const std::uint8_t> archive) {
+  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
+    return fail("entry data lies outside the archive");
+  return archive.subspan(at.data_offset, at.compressed_size);
+}
+
 // inflate_entry over the data at `at` in `archive`.
 template <class Buffer>
 std::expected<bool, ZipError> inflate_located(const EntryLocation& at, std::span<const std::uint8_t> archive,
                                               std::uint64_t limit,
                                               std::shared_ptr<libdeflate_decompressor>& decompressor, Buffer& out) {
-  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
-    return fail("entry data lies outside the archive");
-  return inflate_entry(archive.subspan(at.data_offset, at.compressed_size), at, limit, decompressor, out);
+  return inflate_entry(VELMORA_TRY(located_data(at, archive)), at, limit, decompressor, out);
 }
 
 // inflate_located for a check that keeps nothing: stored data is checked
@@ -312,13 +324,9 @@ std::expected<bool, ZipError> check_located(const EntryLocation& at, std::span<c
                                             std::uint64_t limit, std::shared_ptr<libdeflate_decompressor>& decompressor,
                                             InflatedBytes& scratch) {
   if (at.method != 0) return inflate_located(at, archive, limit, decompressor, scratch);
-  if (at.data_offset > archive.size() || archive.size() - at.data_offset < at.compressed_size)
-    return fail("entry data lies outside the archive");
-  const std::span<const std::uint8_t> in = archive.subspan(at.data_offset, at.compressed_size);
+  const std::span<const std::uint8_t> in = VELMORA_TRY(located_data(at, archive));
   if (in.size() > limit) return true;
-  if (in.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
-  if (libdeflate_crc32(0, in.data(), in.size()) != at.crc32) return fail("CRC-32 mismatch");
-  return false;
+  return matches_record(in, at);
 }
 
 // The content at `at` in `archive`, checked against its recorded size and
