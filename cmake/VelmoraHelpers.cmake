@@ -12,6 +12,10 @@ set(VELMORA_COMMON_HEADERS
 #   Precompiles the common headers, json/record.hpp and the given headers for
 #   the target's own sources.
 function(velmora_precompile target)
+  # A unity build already parses these headers once per batch of sources.
+  if(CMAKE_UNITY_BUILD)
+    return()
+  endif()
   set(headers)
   foreach(header json/record.hpp ${ARGN})
     list(APPEND headers ${PROJECT_SOURCE_DIR}/src/${header})
@@ -80,7 +84,9 @@ function(velmora_component_tests name)
   target_link_libraries(${target} PRIVATE velmora_${name})
   velmora_test_settings(${target})
   velmora_precompile(${target} ${ARGN})
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  if(NOT CMAKE_UNITY_BUILD)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
   set(shards 4)
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})

@@ -13,14 +13,14 @@ namespace {
 
 using pptx::model::CommentFlavor;
 
-std::optional<crdt::SharedMap> nested_map(const crdt::SharedValue& value) {
+std::optional<crdt::SharedMap> value_map(const crdt::SharedValue& value) {
   if (value.kind != crdt::SharedValue::Kind::Map || !value.branch) return std::nullopt;
   return crdt::SharedMap(value.branch);
 }
 
 std::optional<crdt::SharedMap> comment_record(const crdt::SharedMap& comments, const std::string& id) {
   auto value = comments.get(id);
-  return value ? nested_map(*value) : std::nullopt;
+  return value ? value_map(*value) : std::nullopt;
 }
 
 // A finite number truncated toward zero and held within the safe range of
@@ -80,7 +80,7 @@ DeckResult<std::vector<std::pair<std::string, std::string>>> read_comments(const
   };
   std::vector<Entry> kept;
   for (auto& [key, value] : comments.entries()) {
-    auto record = nested_map(value);
+    auto record = value_map(value);
     if (!record) return invalid_deck_state("comment " + key + " is not a map");
     std::string slide = get_map_string(*record, "slideId").value_or("");
     if (!slides.contains_key(slide)) continue;
@@ -144,14 +144,14 @@ std::optional<std::string> resolve_comment_root(const crdt::SharedMap& comments,
 
 std::optional<std::string> comment_on_slide(const std::string& slide_id,
                                             const std::pair<std::string, crdt::SharedValue>& entry) {
-  auto record = nested_map(entry.second);
+  auto record = value_map(entry.second);
   if (record && get_map_string(*record, "slideId") == slide_id) return entry.first;
   return std::nullopt;
 }
 
 std::optional<std::string> collect_reply_ids(const std::string& comment_id,
                                              const std::pair<std::string, crdt::SharedValue>& entry) {
-  auto record = nested_map(entry.second);
+  auto record = value_map(entry.second);
   if (record && get_map_string(*record, "parentId") == comment_id) return entry.first;
   return std::nullopt;
 }

@@ -13,6 +13,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "text/unicode_properties.hpp"
+
 namespace velmora::text {
 namespace {
 
@@ -40,8 +42,6 @@ const FreeTypeMessage kFreeTypeMessages[] =
   }
   return "FreeType error " + std::to_string(error);
 }
-
-bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 std::uint16_t read_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 std::int16_t read_i16(const std::uint8_t* p) { return static_cast<std::int16_t>(read_u16(p)); }
@@ -240,7 +240,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::int32_t next = start;
     UChar32 c;
     U8_NEXT(s, next, length, c);
-    if (!is_white_space(c)) break;
+    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
     start = next;
   }
   std::int32_t end = length;
@@ -248,7 +248,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::int32_t previous = end;
     UChar32 c;
     U8_PREV(s, start, previous, c);
-    if (!is_white_space(c)) break;
+    if (c < 0 || !is_white_space(static_cast<char32_t>(c))) break;
     end = previous;
   }
   return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));

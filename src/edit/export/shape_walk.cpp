@@ -22,7 +22,7 @@ namespace {
 namespace model = pptx::model;
 namespace content = pptx::content;
 
-inline constexpr std::uint32_t kMaxShapeDepth = 64;
+inline constexpr std::uint32_t kMaxExportedShapeDepth = 64;
 inline constexpr std::uint64_t kMaxMergeWork = 1000000;
 inline constexpr std::string_view kOleUri = "http://schemas.openxmlformats.org/presentationml/2006/ole";
 
@@ -384,9 +384,9 @@ DeckResult<void> export_shapes(WalkState& state, std::vector<ExportShape>& targe
       ++state.hiddenShapesOnSlide;
       continue;
     }
-    if (depth >= kMaxShapeDepth) {
+    if (depth >= kMaxExportedShapeDepth) {
       state.push(DiagnosticCode::unsupported_content, DiagnosticSeverity::warning, anchor,
-                 "Shapes nested deeper than " + std::to_string(kMaxShapeDepth) + " levels are not exported.");
+                 "Shapes nested deeper than " + std::to_string(kMaxExportedShapeDepth) + " levels are not exported.");
       continue;
     }
     ExportShape shape;

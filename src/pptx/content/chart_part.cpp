@@ -114,7 +114,7 @@ std::optional<std::string> color_below(const Ref* holder) {
 
 std::optional<std::string> solid_fill_color(const Ref* sp_pr) { return color_below(kid(sp_pr, "solidFill")); }
 
-std::optional<model::ChartFill> read_fill(const Ref* sp_pr) {
+std::optional<model::ChartFill> read_chart_fill(const Ref* sp_pr) {
   if (!sp_pr) return std::nullopt;
   for (const Ref& c : sp_pr->children) {
     const std::string_view name = local(c);
@@ -149,7 +149,7 @@ std::optional<model::ChartLine> read_line(const Ref* sp_pr) {
   return line;
 }
 
-ChartTextProperties read_run_properties(const Ref& r) {
+ChartTextProperties read_chart_run_properties(const Ref& r) {
   ChartTextProperties t;
   if (const Ref* latin = kid(&r, "latin")) t.font = copy(attr_of(latin, "typeface"));
   if (auto size = parse_chart_finite_number(attr_of(&r, "sz")); size && *size > 0) t.sizePt = *size / 100;
@@ -166,7 +166,7 @@ ChartTextProperties read_run_properties(const Ref& r) {
 std::optional<ChartTextProperties> paragraph_defaults(const Ref* body) {
   const Ref* def = kid(kid(kid(body, "p"), "pPr"), "defRPr");
   if (!def) return std::nullopt;
-  return read_run_properties(*def);
+  return read_chart_run_properties(*def);
 }
 
 std::optional<ChartTextProperties> read_text_properties(const Ref* holder) {
@@ -203,7 +203,7 @@ std::optional<ChartTextProperties> title_properties(const Ref* title) {
   if (auto defaults = paragraph_defaults(rich)) base = base ? merge_chart_text_properties(*defaults, *base) : defaults;
   if (rich) {
     if (const Ref* r_pr = first_named(*rich, "rPr")) {
-      ChartTextProperties run = read_run_properties(*r_pr);
+      ChartTextProperties run = read_chart_run_properties(*r_pr);
       base = base ? merge_chart_text_properties(run, *base) : run;
     }
   }
@@ -770,7 +770,7 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
   }
   space.plotLayout = read_plot_layout(kid(plot_area, "layout"));
   space.text = read_text_properties(&root);
-  space.fill = read_fill(kid(&root, "spPr"));
+  space.fill = read_chart_fill(kid(&root, "spPr"));
   return space;
 }
 

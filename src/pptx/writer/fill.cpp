@@ -11,7 +11,7 @@ using xml::XmlElement;
 
 namespace {
 
-XmlElement holding(std::string_view prefix, std::string_view local, XmlElement child) {
+XmlElement fill_holding(std::string_view prefix, std::string_view local, XmlElement child) {
   XmlElement e(qualified_name(prefix, local));
   e.children.emplace_back(std::move(child));
   return e;
@@ -32,7 +32,7 @@ std::optional<XmlElement> write_gradient_fill(const model::GradientFill& gradien
   for (const model::GradientStop& stop : gradient.stops) {
     auto color = write_color(stop.color, prefix);
     if (!color) return std::nullopt;
-    XmlElement gs = holding(prefix, "gs", std::move(*color));
+    XmlElement gs = fill_holding(prefix, "gs", std::move(*color));
     xml::set_attribute_owned(gs, "pos", format_scaled(stop.position));
     stops.children.emplace_back(std::move(gs));
   }
@@ -63,7 +63,7 @@ std::expected<XmlElement, PackageError> write_fill(const model::ShapeFill& fill,
   if (fill.type == "solid") {
     std::optional<XmlElement> color = fill.color ? write_color(*fill.color, prefix) : std::nullopt;
     if (!color) return failed("solid fill without a serializable color");
-    return holding(prefix, "solidFill", std::move(*color));
+    return fill_holding(prefix, "solidFill", std::move(*color));
   }
   if (fill.type == "none") return XmlElement(qualified_name(prefix, "noFill"));
   if (fill.type == "gradient") {
@@ -85,7 +85,7 @@ XmlElement write_outline(const model::ShapeOutline& outline, std::string_view pr
   if (outline.cap) xml::set_attribute(ln, "cap", *outline.cap);
   std::optional<XmlElement> fill;
   if (outline.color)
-    if (auto color = write_color(*outline.color, prefix)) fill = holding(prefix, "solidFill", std::move(*color));
+    if (auto color = write_color(*outline.color, prefix)) fill = fill_holding(prefix, "solidFill", std::move(*color));
   if (!fill && outline.gradient) fill = write_gradient_fill(*outline.gradient, prefix);
   if (fill) ln.children.emplace_back(std::move(*fill));
   if (outline.style)

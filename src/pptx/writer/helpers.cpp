@@ -51,4 +51,15 @@ void collect_rooted_part_names(TextSet& set, const std::vector<model::SlideRefer
   for (const std::string& name : further) set.insert("/" + name);
 }
 
+bool is_named_any(const xml::XmlNode& node, std::initializer_list<std::string_view> locals) {
+  const xml::XmlElement* e = node.element();
+  return e && std::ranges::find(locals, xml::local_name(e->name)) != locals.end();
+}
+
+xml::XmlElement& insert_before_first(xml::XmlElement& parent, xml::XmlElement child,
+                                     std::initializer_list<std::string_view> locals) {
+  auto at = std::ranges::find_if(parent.children, [&](const xml::XmlNode& n) { return is_named_any(n, locals); });
+  return *parent.children.emplace(at, std::move(child))->element();
+}
+
 }  // namespace velmora::pptx::writer

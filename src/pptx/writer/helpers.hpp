@@ -1,7 +1,9 @@
 #pragma once
 // Small rules shared by the writers: decimal ids, the next free shape id of a
-// tree and the key sets built from the slides a save keeps.
+// tree, the key sets built from the slides a save keeps and child lookups by
+// local name.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +35,12 @@ void collect_slide_id_texts(TextSet& set, const std::vector<model::SlideReferenc
 // of part names in the content-type list.
 void collect_rooted_part_names(TextSet& set, const std::vector<model::SlideReference>& slides,
                                const std::vector<std::string>& further);
+
+// Whether the node is an element whose local name is one of `locals`.
+bool is_named_any(const xml::XmlNode& node, std::initializer_list<std::string_view> locals);
+
+// Inserts before the first child named one of `locals`, else appends.
+xml::XmlElement& insert_before_first(xml::XmlElement& parent, xml::XmlElement child,
+                                     std::initializer_list<std::string_view> locals);
 
 }  // namespace velmora::pptx::writer

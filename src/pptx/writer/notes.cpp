@@ -31,7 +31,7 @@ void for_each_line(std::string_view text, const Visit& visit) {
   }
 }
 
-xml::XmlElement* child_named(xml::XmlElement* element, std::string_view local) {
+xml::XmlElement* child_named_in(xml::XmlElement* element, std::string_view local) {
   if (!element) return nullptr;
   for (xml::XmlNode& child : element->children)
     if (xml::XmlElement* e = child.element(); e && xml::local_name(e->name) == local) return e;
@@ -40,7 +40,7 @@ xml::XmlElement* child_named(xml::XmlElement* element, std::string_view local) {
 
 bool is_body_placeholder(xml::XmlElement& shape) {
   if (xml::local_name(shape.name) != "sp") return false;
-  const xml::XmlElement* placeholder = child_named(child_named(child_named(&shape, "nvSpPr"), "nvPr"), "ph");
+  const xml::XmlElement* placeholder = child_named_in(child_named_in(child_named_in(&shape, "nvSpPr"), "nvPr"), "ph");
   const std::string* type = placeholder ? xml::attribute(*placeholder, "type") : nullptr;
   return type && *type == "body";
 }
@@ -57,7 +57,7 @@ xml::XmlElement new_notes_tree(std::string_view text) {
 // Replaces the notes text of an existing notes slide.
 std::expected<void, PackageError> set_notes_text(xml::XmlElement& root, std::string_view text,
                                                  const std::string& name) {
-  xml::XmlElement* tree = child_named(child_named(&root, "cSld"), "spTree");
+  xml::XmlElement* tree = child_named_in(child_named_in(&root, "cSld"), "spTree");
   if (!tree) return std::unexpected(write_failed_error(name, "notes slide has no shape tree"));
   xml::XmlElement* body_shape = nullptr;
   for (xml::XmlNode& child : tree->children)
@@ -71,7 +71,7 @@ std::expected<void, PackageError> set_notes_text(xml::XmlElement& root, std::str
     tree->children.emplace_back(new_notes_body_shape(text, id));
     return {};
   }
-  xml::XmlElement* body = child_named(body_shape, "txBody");
+  xml::XmlElement* body = child_named_in(body_shape, "txBody");
   if (!body) {
     body_shape->children.emplace_back(notes_body_with_text(""));
     body = body_shape->children.back().element();

@@ -8,6 +8,7 @@
 #include "json/number.hpp"
 #include "pptx/content/readers.hpp"
 #include "pptx/style/color_resolution.hpp"
+#include "pptx/writer/helpers.hpp"
 
 namespace velmora::pptx::writer {
 
@@ -35,11 +36,6 @@ std::string format_signed_integer(std::int64_t value) {
 std::string format_scaled(double value, double factor) { return format_signed_integer(scaled_integer(value, factor)); }
 
 namespace {
-
-bool local_name_in(const XmlNode& node, std::initializer_list<std::string_view> locals) {
-  const XmlElement* e = node.element();
-  return e && std::find(locals.begin(), locals.end(), xml::local_name(e->name)) != locals.end();
-}
 
 // A scheme-colour byte: an optional "+", then hexadecimal digits (leading
 // zeros allowed) worth at most 255.
@@ -135,12 +131,6 @@ bool gradient_starts_with(const XmlElement& rpr, const model::ColorValue& color,
   return a && a == style::resolve_color_hex(color, theme);
 }
 
-void insert_before_first(XmlElement& parent, XmlElement child, std::initializer_list<std::string_view> locals) {
-  auto it = std::find_if(parent.children.begin(), parent.children.end(),
-                         [&](const XmlNode& n) { return local_name_in(n, locals); });
-  parent.children.emplace(it, std::move(child));
-}
-
 XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement& existing, const model::Theme* theme,
                                 std::string_view prefix) {
   XmlElement rpr = existing;
@@ -152,7 +142,7 @@ XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement&
     if (auto color = write_color(*p.color, prefix)) {
       // After the leading outline children, before everything else.
       auto it = std::find_if(rpr.children.begin(), rpr.children.end(),
-                             [](const XmlNode& n) { return !local_name_in(n, {"ln"}); });
+                             [](const XmlNode& n) { return !is_named_any(n, {"ln"}); });
       rpr.children.emplace(it, solid_fill(std::move(*color), prefix));
     }
   }
@@ -166,7 +156,7 @@ XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement&
 }  // namespace
 
 void remove_children_named(XmlElement& element, std::initializer_list<std::string_view> locals) {
-  element.children.erase_if([&](const XmlNode& n) { return local_name_in(n, locals); });
+  element.children.erase_if([&](const XmlNode& n) { return is_named_any(n, locals); });
 }
 
 std::optional<XmlElement> write_color(const model::ColorValue& color, std::string_view prefix) {

@@ -9,6 +9,7 @@
 #include "json/try.hpp"
 #include "pptx/content/slide_content.hpp"
 #include "pptx/writer/fill.hpp"
+#include "pptx/writer/helpers.hpp"
 #include "pptx/writer/new_shape.hpp"
 #include "pptx/writer/paragraph.hpp"
 #include "pptx/writer/run_properties.hpp"
@@ -38,21 +39,10 @@ bool is_named(const XmlNode& node, std::string_view local) {
   return e && xml::local_name(e->name) == local;
 }
 
-bool is_named_any(const XmlNode& node, std::initializer_list<std::string_view> locals) {
-  const XmlElement* e = node.element();
-  return e && std::ranges::find(locals, xml::local_name(e->name)) != locals.end();
-}
-
 XmlElement* child_named(XmlElement& element, std::string_view local) {
   for (XmlNode& node : element.children)
     if (is_named(node, local)) return node.element();
   return nullptr;
-}
-
-// Inserts before the first child named one of `locals`, else appends.
-XmlElement& insert_before_first(XmlElement& parent, XmlElement child, std::initializer_list<std::string_view> locals) {
-  auto at = std::ranges::find_if(parent.children, [&](const XmlNode& n) { return is_named_any(n, locals); });
-  return *parent.children.emplace(at, std::move(child))->element();
 }
 
 void collect_alternate_content_slots(const XmlElement& alternate_content, std::size_t container_index,

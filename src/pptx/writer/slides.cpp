@@ -17,8 +17,9 @@ namespace {
 constexpr std::uint32_t kLargestSlideId = 2147483647;
 constexpr std::uint32_t kFirstSlideId = 256;
 
-xml::XmlElement element(std::string name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs,
-                        std::vector<xml::XmlNode> children = {}) {
+xml::XmlElement slide_element(std::string name,
+                              std::initializer_list<std::pair<std::string_view, std::string_view>> attrs,
+                              std::vector<xml::XmlNode> children = {}) {
   xml::XmlElement e(std::move(name));
   for (auto [key, value] : attrs) xml::set_attribute(e, key, value);
   e.children = std::move(children);
@@ -84,19 +85,21 @@ std::expected<void, PackageError> write_new_slide(WritePass& pass, const NewSlid
     xml::XmlElement rels = new_relationships_root();
     const std::string type = office_relationship_type(kSlideLayoutRelationshipSuffix);
     const std::string target = relative_target_path(path, layout->partPath);
-    rels.children.emplace_back(element("Relationship", {{"Id", "rId1"}, {"Type", type}, {"Target", target}}));
+    rels.children.emplace_back(slide_element("Relationship", {{"Id", "rId1"}, {"Type", type}, {"Target", target}}));
     put_xml_part(pass.staging, relationships_part_path(path), rels);
   }
 
-  xml::XmlElement tree = element(
-      "p:spTree", {},
-      {element("p:nvGrpSpPr", {},
-               {element("p:cNvPr", {{"id", "1"}, {"name", ""}}), element("p:cNvGrpSpPr", {}), element("p:nvPr", {})}),
-       element(
-           "p:grpSpPr", {},
-           {element("a:xfrm", {},
-                    {element("a:off", {{"x", "0"}, {"y", "0"}}), element("a:ext", {{"cx", "0"}, {"cy", "0"}}),
-                     element("a:chOff", {{"x", "0"}, {"y", "0"}}), element("a:chExt", {{"cx", "0"}, {"cy", "0"}})})})});
+  xml::XmlElement tree =
+      slide_element("p:spTree", {},
+                    {slide_element("p:nvGrpSpPr", {},
+                                   {slide_element("p:cNvPr", {{"id", "1"}, {"name", ""}}),
+                                    slide_element("p:cNvGrpSpPr", {}), slide_element("p:nvPr", {})}),
+                     slide_element("p:grpSpPr", {},
+                                   {slide_element("a:xfrm", {},
+                                                  {slide_element("a:off", {{"x", "0"}, {"y", "0"}}),
+                                                   slide_element("a:ext", {{"cx", "0"}, {"cy", "0"}}),
+                                                   slide_element("a:chOff", {{"x", "0"}, {"y", "0"}}),
+                                                   slide_element("a:chExt", {{"cx", "0"}, {"cy", "0"}})})})});
   std::optional<std::uint32_t> next_shape = 2;
   const NamespacePrefixes prefixes{"a", "p", "r"};
   for (const NewShapeSpec& new_shape : entry.newShapes)
@@ -105,12 +108,12 @@ std::expected<void, PackageError> write_new_slide(WritePass& pass, const NewSlid
   xml::XmlElement common_slide("p:cSld");
   if (entry.name) xml::set_attribute(common_slide, "name", *entry.name);
   common_slide.children.emplace_back(std::move(tree));
-  xml::XmlElement slide =
-      element("p:sld",
-              {{"xmlns:a", kDrawingMlNamespace},
-               {"xmlns:r", kOfficeRelationshipsNamespace},
-               {"xmlns:p", kPresentationMlNamespace}},
-              {std::move(common_slide), element("p:clrMapOvr", {}, {element("a:masterClrMapping", {})})});
+  xml::XmlElement slide = slide_element(
+      "p:sld",
+      {{"xmlns:a", kDrawingMlNamespace},
+       {"xmlns:r", kOfficeRelationshipsNamespace},
+       {"xmlns:p", kPresentationMlNamespace}},
+      {std::move(common_slide), slide_element("p:clrMapOvr", {}, {slide_element("a:masterClrMapping", {})})});
   put_xml_part(pass.staging, path, slide);
 
   pass.new_slide_at[position] = pass.new_slides.size();
@@ -272,7 +275,7 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   for (const model::SlideReference& slide : pass.new_slides) {
     const std::string target = relative_target_path(path, slide.partPath);
     rels.children.emplace_back(
-        element("Relationship", {{"Id", slide.relationshipId}, {"Type", slide_type}, {"Target", target}}));
+        slide_element("Relationship", {{"Id", slide.relationshipId}, {"Type", slide_type}, {"Target", target}}));
   }
   put_xml_part(pass.staging, rels_path, rels);
 
@@ -286,7 +289,7 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   });
   for (const model::SlideReference& slide : pass.new_slides)
     types->children.emplace_back(
-        element("Override", {{"PartName", "/" + slide.partPath}, {"ContentType", kSlideContentType}}));
+        slide_element("Override", {{"PartName", "/" + slide.partPath}, {"ContentType", kSlideContentType}}));
   put_xml_part(pass.staging, kContentTypesPart, *types);
   return {};
 }

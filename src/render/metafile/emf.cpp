@@ -104,7 +104,7 @@ void trace_points(MetafilePlayback& p, const std::vector<Point>& points, bool be
 }
 
 // POLYBEZIER, POLYGON and POLYLINE (and their 16-bit forms).
-bool poly(MetafilePlayback& p, const RecordBytes& r, bool small, bool bezier, bool closed) {
+bool emf_poly(MetafilePlayback& p, const RecordBytes& r, bool small, bool bezier, bool closed) {
   if (r.size() < 28) return false;
   const std::uint32_t count = r.u32(24);
   if (count == 0) return false;
@@ -419,17 +419,17 @@ bool play_emf_record(MetafilePlayback& p, const RecordBytes& r, std::uint32_t ty
     case 98:
       return true;
     case 2:
-      return poly(p, r, false, true, false);
+      return emf_poly(p, r, false, true, false);
     case 85:
-      return poly(p, r, true, true, false);
+      return emf_poly(p, r, true, true, false);
     case 3:
-      return poly(p, r, false, false, true);
+      return emf_poly(p, r, false, false, true);
     case 86:
-      return poly(p, r, true, false, true);
+      return emf_poly(p, r, true, false, true);
     case 4:
-      return poly(p, r, false, false, false);
+      return emf_poly(p, r, false, false, false);
     case 87:
-      return poly(p, r, true, false, false);
+      return emf_poly(p, r, true, false, false);
     case 5:
       return poly_to(p, r, false, true);
     case 88:

@@ -19,7 +19,7 @@ struct NotedRecord {
 double param(const RecordBytes& r, std::size_t k) { return r.i16(6 + 2 * k); }
 
 // POLYGON and POLYLINE: a count, then (x, y) pairs.
-bool poly(MetafilePlayback& p, const RecordBytes& r, bool closed) {
+bool wmf_poly(MetafilePlayback& p, const RecordBytes& r, bool closed) {
   if (r.size() < 8) return false;
   auto points = read_metafile_points(r, 8, r.u16(6), true);
   if (!points || points->empty()) return false;
@@ -140,9 +140,9 @@ bool play_wmf_record(MetafilePlayback& p, const RecordBytes& r, std::uint16_t fu
       return true;
     }
     case 0x0324:
-      return poly(p, r, true);
+      return wmf_poly(p, r, true);
     case 0x0325:
-      return poly(p, r, false);
+      return wmf_poly(p, r, false);
     case 0x0418:
       return wmf_box_shape(p, r, true);
     case 0x041B:

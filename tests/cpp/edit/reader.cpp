@@ -20,7 +20,7 @@ namespace {
 
 using deck_test::kSlide;
 
-std::string read_error(const crdt::Document& doc, const pptx::model::PptxPackage& package) {
+std::string deck_read_error(const crdt::Document& doc, const pptx::model::PptxPackage& package) {
   auto r = read_deck_snapshot(doc, package);
   return r ? "ok" : r.error().display();
 }
@@ -63,7 +63,7 @@ TEST(Reader, RepeatedAndMissingIds) {
   deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
     crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, "slide:9:9");
   });
-  EXPECT_EQ(read_error(doc, package), "invalid deck state: missing slide slide:9:9");
+  EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: missing slide slide:9:9");
 }
 
 TEST(Reader, NestingCyclesAndSharedChildren) {
@@ -77,7 +77,8 @@ TEST(Reader, NestingCyclesAndSharedChildren) {
       }
       set_top_level(txn, {"g0"});
     });
-    EXPECT_EQ(read_error(doc, package), levels == 128 ? "ok" : "invalid deck state: shape nesting exceeds 128 levels");
+    EXPECT_EQ(deck_read_error(doc, package),
+              levels == 128 ? "ok" : "invalid deck state: shape nesting exceeds 128 levels");
   }
   auto doc = deck_test::bootstrapped(package);
   deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
@@ -90,7 +91,7 @@ TEST(Reader, NestingCyclesAndSharedChildren) {
   EXPECT_EQ(deck->slides[0].shapes[0].children.size(), 2u);
   EXPECT_EQ(deck->slides[0].shapes.size(), 2u);
   deck_test::edit(doc, [](crdt::WriteTransaction& txn) { add_group(txn, "leaf", {"a"}); });
-  EXPECT_EQ(read_error(doc, package), "invalid deck state: shape cycle at a");
+  EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: shape cycle at a");
 }
 
 TEST(Reader, DoublingChildrenAreRefusedQuickly) {
@@ -106,8 +107,9 @@ TEST(Reader, DoublingChildrenAreRefusedQuickly) {
   });
   // The tree is measured from its records and refused before any snapshot
   // is built: far fewer allocations than the 100,000 snapshots it names.
-  const auto read = velmora::testing::heap_use(
-      [&] { EXPECT_EQ(read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots"); });
+  const auto read = velmora::testing::heap_use([&] {
+    EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: one deck read exceeds 100000 shape snapshots");
+  });
   EXPECT_LT(read.allocations, 20000u);
 }
 
@@ -162,7 +164,7 @@ TEST(Reader, ShapeMembers) {
     deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
       deck_test::record(txn, kShapesRoot, shape).insert(txn, c.key, c.value);
     });
-    const std::string error = read_error(doc, package);
+    const std::string error = deck_read_error(doc, package);
     if (c.key == "fillJson") {
       EXPECT_NE(error.find("invalid deck state: "), std::string::npos) << error;
     } else {

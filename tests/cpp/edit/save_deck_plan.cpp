@@ -13,7 +13,7 @@ namespace writer = velmora::pptx::writer;
 
 namespace {
 
-ShapeSnapshot shape(const std::string& slide_id, std::size_t index) {
+ShapeSnapshot plan_shape(const std::string& slide_id, std::size_t index) {
   ShapeSnapshot s;
   s.id = slide_id + ":shape:" + std::to_string(index);
   s.sourceId = static_cast<std::uint32_t>(index + 2);
@@ -55,7 +55,7 @@ struct Fixture {
       snapshot.id = "slide:" + std::to_string(i) + ":" + std::to_string(256 + i);
       snapshot.sourcePartPath = path;
       snapshot.notes = "notes " + std::to_string(i);
-      snapshot.shapes.push_back(shape(snapshot.id, 0));
+      snapshot.shapes.push_back(plan_shape(snapshot.id, 0));
       source.slides.push_back(snapshot);
     }
     source.comments = {comment(0, source.slides[0].id), comment(1, source.slides[0].id, "comment:0:1"),
@@ -103,7 +103,7 @@ TEST(SaveDeckPlan, ChangedAndNewSlides) {
   added.id = "slide:9:1";
   added.name = "added";
   added.layoutPartPath = "ppt/slideLayouts/slideLayout2.xml";
-  added.shapes.push_back(shape(added.id, 0));
+  added.shapes.push_back(plan_shape(added.id, 0));
   added.shapes[0].id = "shape:9:2";
   current.slides.insert(current.slides.begin(), added);
   auto plan = f.plan(current);

@@ -153,7 +153,7 @@ TEST(SaveShapeTree, FillOutlineAndAdjustmentPatches) {
   EXPECT_TRUE(nothing.textBodies.empty() && nothing.children.empty());
 }
 
-StorySnapshot story(std::string id, std::string text) {
+StorySnapshot shape_story(std::string id, std::string text) {
   StorySnapshot s{id, 0, {}};
   ParagraphSnapshot p;
   p.id = "para:" + id + ":0";
@@ -167,8 +167,8 @@ TEST(SaveShapeTree, ChangedStoriesFindTheirTextBodies) {
   ShapeSnapshot& table = level.source[2];
   table.kind = ShapeKind::graphicFrame;
   for (const char* cell : {"table:0:0", "table:0:1", "table:1:0"})
-    table.textStories.push_back(story("story:" + table.id + ":" + cell, cell));
-  level.source[0].textStories.push_back(story("story:" + level.source[0].id + ":0", "body"));
+    table.textStories.push_back(shape_story("story:" + table.id + ":" + cell, cell));
+  level.source[0].textStories.push_back(shape_story("story:" + level.source[0].id + ":0", "body"));
 
   ShapeSnapshot cell = table;
   cell.textStories[1].paragraphs[0].runs[0].text = "edited";
@@ -198,7 +198,7 @@ TEST(SaveShapeTree, ChangedStoriesFindTheirTextBodies) {
   };
   for (const auto& [story_id, message] : bad) {
     ShapeSnapshot wrong = table;
-    wrong.textStories.push_back(story(story_id, "x"));
+    wrong.textStories.push_back(shape_story(story_id, "x"));
     auto failed = save_shape_tree({wrong}, level.source, level.package);
     ASSERT_FALSE(failed) << story_id;
     EXPECT_EQ(failed.error().display(), "could not write PPTX: story " + story_id + message);
@@ -270,7 +270,7 @@ TEST(WriteNewShape, PlainShapesAndPictures) {
   box.geometry = "roundRect";
   box.adjustValues = {{"adj", 0.25}};
   box.fill = model::shape_fill_of_type("solid");
-  box.textStories = {story("story:shape:5:1:0", "hello"), story("story:shape:5:1:x", "ignored")};
+  box.textStories = {shape_story("story:shape:5:1:0", "hello"), shape_story("story:shape:5:1:x", "ignored")};
   auto new_shape = write_new_shape(box);
   ASSERT_TRUE(new_shape);
   EXPECT_EQ(new_shape->geometry, "roundRect");

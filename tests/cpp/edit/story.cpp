@@ -31,8 +31,8 @@ struct StoryDoc {
   DeckResult<StorySnapshot> read() { return read_story_snapshot(text(), "s"); }
 };
 
-pptx::model::TextRun run(std::string text, std::optional<bool> bold = std::nullopt,
-                         std::optional<bool> italic = std::nullopt) {
+pptx::model::TextRun styled_run(std::string text, std::optional<bool> bold = std::nullopt,
+                                std::optional<bool> italic = std::nullopt) {
   pptx::model::TextRun r;
   r.text = std::move(text);
   r.properties.bold = bold;
@@ -40,7 +40,7 @@ pptx::model::TextRun run(std::string text, std::optional<bool> bold = std::nullo
   return r;
 }
 
-pptx::model::TextParagraph paragraph(std::vector<pptx::model::TextRun> runs) {
+pptx::model::TextParagraph paragraph_of_runs(std::vector<pptx::model::TextRun> runs) {
   pptx::model::TextParagraph p;
   p.runs = std::move(runs);
   return p;
@@ -51,11 +51,11 @@ pptx::model::TextParagraph paragraph(std::vector<pptx::model::TextRun> runs) {
 TEST(Story, WritesAndReadsParagraphsAndRuns) {
   StoryDoc d;
   const std::vector<pptx::model::TextParagraph> body = {
-      paragraph({run("Bi", true, true), run("B", true), run("", true)}),
-      paragraph({}),
-      paragraph({run("a\xF0\x9F\x98\x80"
-                     "b"),
-                 run("c")}),
+      paragraph_of_runs({styled_run("Bi", true, true), styled_run("B", true), styled_run("", true)}),
+      paragraph_of_runs({}),
+      paragraph_of_runs({styled_run("a\xF0\x9F\x98\x80"
+                                    "b"),
+                         styled_run("c")}),
   };
   d.write(body);
   auto story = d.read();
@@ -98,7 +98,7 @@ TEST(Story, MarkValuesFromPeers) {
                                          {AnyValue::string("x"), 0},
                                          {AnyValue::bigint(4), 4}}) {
     StoryDoc d;
-    d.write({paragraph({run("a")})});
+    d.write({paragraph_of_runs({styled_run("a")})});
     {
       auto delta = d.text().to_delta();
       auto txn = d.doc.transact_mut();

@@ -30,7 +30,7 @@ void count(const std::vector<DisplayItem>& items, KindCounts& counts) {
   }
 }
 
-std::string text_of(const KindCounts& c) {
+std::string counts_text(const KindCounts& c) {
   std::string out;
   for (std::size_t n : c) out += (out.empty() ? "" : " ") + std::to_string(n);
   return out;
@@ -135,7 +135,7 @@ TEST(SlideLayoutCorpus, EverySlideOfEverySampleDeckLaysOut) {
       ++deck_slides;
     }
     slides += deck_slides;
-    const std::string got = std::to_string(deck_slides) + ": " + text_of(counts);
+    const std::string got = std::to_string(deck_slides) + ": " + counts_text(counts);
     report += "      {\"" + path.filename().string() + "\", \"" + got + "\"},\n";
     const auto it = expected_counts().find(path.filename().string());
     if (it != expected_counts().end()) EXPECT_EQ(got, it->second);

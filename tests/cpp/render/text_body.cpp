@@ -17,7 +17,7 @@ class TextBody : public ::testing::Test {
 };
 text::FontStore* TextBody::store_ = nullptr;
 
-model::ColorValue rgb(std::string digits) {
+model::ColorValue rgb_text(std::string digits) {
   model::ColorValue color;
   color.rgb = std::move(digits);
   return color;
@@ -135,7 +135,7 @@ TEST_F(TextBody, StylesBulletsFromTheParagraphSettings) {
     model::ParagraphProperties p;
     p.bullet = model::BulletCharacter{"\u00A7"};
     p.bulletFont = model::BulletFontTypeface{"Wingdings"};
-    p.bulletColor = model::BulletColorValue{rgb("FF0000")};
+    p.bulletColor = model::BulletColorValue{rgb_text("FF0000")};
     p.bulletSize = c.size;
     fixture.properties(0, p);
     const TextBodyLayout body = prepare(*store_, {paragraph({run("Item", 24)})}, fixture.sources());
@@ -208,7 +208,7 @@ TEST_F(TextBody, GivesAnEmptyParagraphItsEndPropertiesAtTheCursor) {
   BodyFixture fixture;
   model::RunProperties end;
   end.fontSizePt = 30;
-  end.color = rgb("00FF00");
+  end.color = rgb_text("00FF00");
   fixture.properties(1, {});
   fixture.body.paragraphs[1].endProperties = end;
   model::ParagraphProperties inherited;

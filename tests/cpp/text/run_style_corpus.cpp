@@ -22,6 +22,7 @@
 #include "test_fonts.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping.hpp"
+#include "text/unicode_properties.hpp"
 
 namespace velmora::text {
 namespace {
@@ -53,15 +54,6 @@ const model::TextBody* placeholder_body(const std::vector<model::ShapeNode>& nod
       if (const model::TextBody* body = placeholder_body(group->children, ph)) return body;
   }
   return nullptr;
-}
-
-std::uint32_t utf16_length(std::string_view text) {
-  std::uint32_t units = 0;
-  for (unsigned char byte : text) {
-    if ((byte & 0xC0) != 0x80) ++units;  // a character's first byte
-    if (byte >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
-  }
-  return units;
 }
 
 // The end-of-paragraph settings of paragraph i along the body chain.

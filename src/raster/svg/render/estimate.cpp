@@ -74,7 +74,7 @@ double paint_factor(const RenderPaint& p) {
   return p.type == PaintType::color ? 1.0 : 1.0 + static_cast<double>(p.stops.size()) * 0.125;
 }
 
-double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double point_distance(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // Calls `visit` with each segment of closing_segments(data), without
 // building the list.
@@ -117,7 +117,7 @@ void coverage_cost(Accumulator& acc, const PathData& data, const Transform& m, c
     } else {
       for (int i = 0; i < s.points(); ++i) pts[n++] = apply(m, s.x[i], s.y[i]);
     }
-    for (int i = 1; i < n; ++i) mapped_length += dist(pts[i - 1], pts[i]);
+    for (int i = 1; i < n; ++i) mapped_length += point_distance(pts[i - 1], pts[i]);
     current = pts[n - 1];
     double ymin = pts[0].y, ymax = pts[0].y, xmin = pts[0].x, xmax = pts[0].x;
     for (int i = 1; i < n; ++i) {
@@ -292,7 +292,7 @@ SvgReason Estimator::path(const RenderPath& p, const ClipRect& clip) {
       extent = std::max(extent, std::fabs(prev.x) + std::fabs(prev.y));
       for (int i = 0; i < seg.points(); ++i) {
         const Pt q{seg.x[i], seg.y[i]};
-        legs += dist(prev, q);
+        legs += point_distance(prev, q);
         extent = std::max(extent, std::fabs(q.x) + std::fabs(q.y));
         prev = q;
       }
@@ -380,12 +380,12 @@ double control_polygon_length(const PathData& data, const Transform& m) {
     if (s.kind == SegmentKind::move) {
       current = start = apply(m, s.x[0], s.y[0]);
     } else if (s.kind == SegmentKind::close) {
-      total += dist(current, start);
+      total += point_distance(current, start);
       current = start;
     } else {
       for (int i = 0; i < s.points(); ++i) {
         const Pt q = apply(m, s.x[i], s.y[i]);
-        total += dist(current, q);
+        total += point_distance(current, q);
         current = q;
       }
     }

@@ -41,7 +41,7 @@ std::vector<std::string> diagnostic_messages(const PptxStructuredContent& conten
   return out;
 }
 
-model::TextParagraph paragraph(std::string text, std::uint32_t level = 0) {
+model::TextParagraph walk_paragraph(std::string text, std::uint32_t level = 0) {
   model::TextParagraph p;
   p.properties.level = level;
   model::TextRun run;
@@ -126,8 +126,8 @@ TEST(ExportWalk, HiddenSlidesAndShapesKeepTheirNumbers) {
 
 TEST(ExportWalk, NumberedParagraphsCountPerLevel) {
   model::BulletAutoNumber arabic{"arabicPeriod", 1, false};
-  std::vector<model::TextParagraph> paragraphs = {paragraph("one"), paragraph("sub", 1), paragraph(""),
-                                                  paragraph("two"), paragraph("three")};
+  std::vector<model::TextParagraph> paragraphs = {walk_paragraph("one"), walk_paragraph("sub", 1), walk_paragraph(""),
+                                                  walk_paragraph("two"), walk_paragraph("three")};
   for (auto& p : paragraphs) p.properties.bullet = arabic;
   auto session = request_test::open_fixture(deck_test::one_slide_package({shape_with(2, paragraphs)}));
   const auto content = export_content(*session);
@@ -167,7 +167,7 @@ TEST(ExportWalk, TableSpansAreClampedAndMergesFindTheirOrigin) {
     model::TableRow row;
     for (int c = 0; c < 3; ++c) {
       model::TableCell cell;
-      cell.text.paragraphs.push_back(paragraph("r" + std::to_string(r) + "c" + std::to_string(c)));
+      cell.text.paragraphs.push_back(walk_paragraph("r" + std::to_string(r) + "c" + std::to_string(c)));
       row.cells.push_back(cell);
     }
     table.rows.push_back(row);
@@ -197,7 +197,7 @@ TEST(ExportWalk, TableSpansAreClampedAndMergesFindTheirOrigin) {
 }
 
 TEST(ExportWalk, LinksFollowEditsAroundThem) {
-  model::TextParagraph linked = paragraph("Hello ");
+  model::TextParagraph linked = walk_paragraph("Hello ");
   model::TextRun link;
   link.text = "world";
   link.properties.hyperlinkRelationshipId = "rId9";
@@ -279,12 +279,12 @@ TEST(ExportWalk, NotesAndCommentsAreAnchoredToTheirWholeText) {
 // data outweighs the read bound of the smaller budgets, notes and reply
 // chains.
 TEST(ExportWalk, PackagesWalkAsTheDeckTheyOpenAs) {
-  model::TextParagraph linked = paragraph("Hello ");
+  model::TextParagraph linked = walk_paragraph("Hello ");
   model::TextRun link;
   link.text = "world";
   link.properties.hyperlinkRelationshipId = "rId9";
   linked.runs.push_back(link);
-  std::vector<model::TextParagraph> numbered = {linked, paragraph("sub", 1), paragraph("two")};
+  std::vector<model::TextParagraph> numbered = {linked, walk_paragraph("sub", 1), walk_paragraph("two")};
   for (auto& p : numbered) p.properties.bullet = model::BulletAutoNumber{"arabicPeriod", 1, false};
   model::ShapeNode hidden = deck_test::text_shape(3, "hidden");
   std::get<model::Shape>(hidden).common.hidden = true;
@@ -300,7 +300,7 @@ TEST(ExportWalk, PackagesWalkAsTheDeckTheyOpenAs) {
     model::TableRow row;
     for (int c = 0; c < 3; ++c) {
       model::TableCell cell;
-      cell.text.paragraphs.push_back(paragraph(std::string(2000, static_cast<char>('a' + r + c))));
+      cell.text.paragraphs.push_back(walk_paragraph(std::string(2000, static_cast<char>('a' + r + c))));
       row.cells.push_back(cell);
     }
     table.rows.push_back(row);
@@ -457,7 +457,7 @@ TEST(ExportWalk, RecordsListedManyTimesStayWithinTheBounds) {
 TEST(ExportWalk, SmallBudgetsTruncateCleanly) {
   std::vector<model::ShapeNode> shapes;
   for (std::uint32_t i = 0; i < 40; ++i)
-    shapes.push_back(shape_with(2 + i, {paragraph("first paragraph"), paragraph("second \"quoted\"\ttext")}));
+    shapes.push_back(shape_with(2 + i, {walk_paragraph("first paragraph"), walk_paragraph("second \"quoted\"\ttext")}));
   auto session = request_test::open_fixture(deck_test::one_slide_package(shapes));
   for (std::uint64_t max_bytes : {1024u, 1500u, 4096u, 65536u})
     for (std::uint64_t max_blocks : {1u, 2u, 30u, 10000u}) {

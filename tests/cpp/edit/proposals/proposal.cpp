@@ -13,7 +13,7 @@ using namespace velmora::edit::proposals;
 
 namespace {
 
-std::string request_with(const std::string& edit) { return R"({"agentId":"a","edits":[)" + edit + "]}"; }
+std::string proposal_request_with(const std::string& edit) { return R"({"agentId":"a","edits":[)" + edit + "]}"; }
 
 // The request's edits written back as a stored proposal writes them.
 std::string written_edits(const std::string& text) {
@@ -63,22 +63,23 @@ TEST(ProposalJson, EditsAreWrittenInTheirFixedForm) {
       {R"({"type":"setSlideNotes","slideId":"a","text":"line\n\"two\""})",
        R"({"type":"setSlideNotes","slideId":"a","text":"line\n\"two\""})"},
   };
-  for (const auto& [edit, written] : cases) EXPECT_EQ(written_edits(request_with(edit)), "[" + written + "]") << edit;
+  for (const auto& [edit, written] : cases)
+    EXPECT_EQ(written_edits(proposal_request_with(edit)), "[" + written + "]") << edit;
 }
 
 TEST(ProposalJson, RefusalsCarryTheReadersMessage) {
   const std::string setNotes = R"("type":"setSlideNotes","slideId":"s","text":"x")";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {request_with(R"({"type":"formatText","storyId":"s","start":-1,"end":0,"patch":{}})"),
+      {proposal_request_with(R"({"type":"formatText","storyId":"s","start":-1,"end":0,"patch":{}})"),
        "invalid value: integer `-1`, expected u32 at line 1 column 89"},
-      {request_with(R"({"type":"formatText","storyId":"s","start":4294967296,"end":0,"patch":{}})"),
+      {proposal_request_with(R"({"type":"formatText","storyId":"s","start":4294967296,"end":0,"patch":{}})"),
        "invalid value: integer `4294967296`, expected u32 at line 1 column 97"},
-      {request_with("{" + setNotes + R"(,"shapeId":"y"})"),
+      {proposal_request_with("{" + setNotes + R"(,"shapeId":"y"})"),
        "unknown field `shapeId`, expected `slideId` or `text` at line 1 column 87"},
-      {request_with(R"({"type":"moveShape"})"),
+      {proposal_request_with(R"({"type":"moveShape"})"),
        "unknown variant `moveShape`, expected one of `replaceText`, `formatText`, `setParagraphAlignment`, "
        "`setShapeRect`, `setShapeFill`, `setShapeStroke`, `setShapeAdjust`, `setSlideNotes` at line 1 column 43"},
-      {request_with(R"({"slideId":"s","text":"x"})"), "missing field `type` at line 1 column 50"},
+      {proposal_request_with(R"({"slideId":"s","text":"x"})"), "missing field `type` at line 1 column 50"},
       {R"({"agentId":"a","edits":[],"extra":1})",
        "unknown field `extra`, expected one of `agentId`, `note`, `edits` at line 1 column 34"},
       {R"({"agentId":"a","agentId":"b","edits":[]})", "duplicate field `agentId` at line 1 column 25"},

@@ -19,15 +19,15 @@ namespace {
 const std::string kBatchSlide = "slide:0:256";
 const std::string kText = kBatchSlide + ":shape:0";
 
-std::string range(std::uint32_t start, std::uint32_t end) {
+std::string batch_range(std::uint32_t start, std::uint32_t end) {
   return R"({"kind":"range","slideId":")" + kBatchSlide + R"(","shapeId":")" + kText + R"(","storyId":"story:)" +
          kText + R"(:0","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + "}";
 }
-std::string insert(std::uint32_t at, const std::string& text) {
-  return R"({"op":"insertText","target":)" + range(at, at) + R"(,"at":"start","text":")" + text + R"("})";
+std::string batch_insert(std::uint32_t at, const std::string& text) {
+  return R"({"op":"insertText","target":)" + batch_range(at, at) + R"(,"at":"start","text":")" + text + R"("})";
 }
-std::string request(const std::string& version, const std::vector<std::string>& steps,
-                    const std::string& history = "separate") {
+std::string batch_request(const std::string& version, const std::vector<std::string>& steps,
+                          const std::string& history = "separate") {
   std::string text = R"({"expectVersion":")" + version + R"(","history":")" + history + R"(","steps":[)";
   for (std::size_t i = 0; i < steps.size(); ++i) text += (i ? "," : "") + steps[i];
   return text + "]}";
@@ -58,18 +58,19 @@ TEST(BatchEntries, RefusalsAreAnsweredInTheOrderTheyAreTested) {
   Batch b;
   const std::string v = b.version();
   std::vector<std::string> empty_inserts;
-  for (std::uint32_t i = 0; i < 129; ++i) empty_inserts.push_back(insert(i, ""));
+  for (std::uint32_t i = 0; i < 129; ++i) empty_inserts.push_back(batch_insert(i, ""));
   const std::vector<std::string> steps128(empty_inserts.begin(), empty_inserts.end() - 1);
   const std::string units = std::string(1048576 - 2, 'b') + "\\uD83D\\uDE00";
   const std::string stale = failure(v, "stale-version", "the deck changed since the expected version was read");
   const std::string missing_step1 = R"(,"stepIndex":1,"target":{"kind":"slide","slideId":"nope"})";
   const std::pair<std::string, std::string> cases[] = {
-      {request("stale", empty_inserts), failure(v, "limit-exceeded", "a batch holds at most 128 steps")},
-      {request("stale", {insert(0, units)}), stale},
-      {request("stale", {insert(0, units + "b")}),
+      {batch_request("stale", empty_inserts), failure(v, "limit-exceeded", "a batch holds at most 128 steps")},
+      {batch_request("stale", {batch_insert(0, units)}), stale},
+      {batch_request("stale", {batch_insert(0, units + "b")}),
        failure(v, "limit-exceeded", "a batch inserts at most 1048576 UTF-16 units")},
-      {request("stale", {R"({"op":"setSlideNotes","target":{"slideId":"nope"},"text":"n"})"}), stale},
-      {request(v, {insert(3, ""), R"({"op":"setSlideNotes","target":{"slideId":"nope"},"text":"n"})", insert(3, "")}),
+      {batch_request("stale", {R"({"op":"setSlideNotes","target":{"slideId":"nope"},"text":"n"})"}), stale},
+      {batch_request(v, {batch_insert(3, ""), R"({"op":"setSlideNotes","target":{"slideId":"nope"},"text":"n"})",
+                         batch_insert(3, "")}),
        failure(v, "missing-target", R"(slide \"nope\" was not found)", missing_step1)},
       {"{" + std::string(16777216, ' '),
        failure(v, "limit-exceeded", "a request holds at most 16777216 bytes of JSON")},
@@ -78,7 +79,7 @@ TEST(BatchEntries, RefusalsAreAnsweredInTheOrderTheyAreTested) {
     EXPECT_EQ(b.validate(text), expected) << text.substr(0, 120);
     EXPECT_EQ(b.apply(text), expected) << text.substr(0, 120);
   }
-  const std::string planned = b.validate(request(v, steps128));
+  const std::string planned = b.validate(batch_request(v, steps128));
   EXPECT_EQ(planned.substr(0, planned.find("\"previews\"")), R"({"baseVersion":")" + v + R"(","ok":true,)");
   EXPECT_TRUE(planned.ends_with(R"("wouldApply":false})"));
   EXPECT_EQ(b.version(), v);
@@ -87,7 +88,8 @@ TEST(BatchEntries, RefusalsAreAnsweredInTheOrderTheyAreTested) {
 TEST(BatchEntries, ABatchThatChangesNothingAppliesNothing) {
   Batch b;
   const std::string v = b.version();
-  const std::string text = request(v, {insert(5, ""), R"({"op":"deleteText","target":)" + range(7, 7) + "}"});
+  const std::string text =
+      batch_request(v, {batch_insert(5, ""), R"({"op":"deleteText","target":)" + batch_range(7, 7) + "}"});
   const std::string target5 = R"({"end":5,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kBatchSlide +
                               R"(","start":5,"storyId":"story:)" + kText + R"(:0"})";
   const std::string target7 = R"({"end":7,"kind":"range","shapeId":")" + kText + R"(","slideId":")" + kBatchSlide +
@@ -143,7 +145,8 @@ TEST(BatchEntries, AppliedReceiptsShiftAndHistoryDecidesUndo) {
   for (const std::string history : {"separate", "none"}) {
     Batch b;
     const std::string v = b.version();
-    auto applied = apply_edits_json(*b.session, request(v, {insert(2, "a"), insert(7, "b")}, history));
+    auto applied =
+        apply_edits_json(*b.session, batch_request(v, {batch_insert(2, "a"), batch_insert(7, "b")}, history));
     ASSERT_TRUE(applied);
     EXPECT_TRUE(applied->applied);
     const std::string after = b.version();
@@ -168,7 +171,7 @@ TEST(BatchEntries, AppliedReceiptsShiftAndHistoryDecidesUndo) {
 TEST(BatchEntries, ValidationStagesButCommitsNothing) {
   Batch b;
   const std::string v = b.version();
-  const std::string answer = b.validate(request(v, {insert(2, "x"), insert(5, "")}));
+  const std::string answer = b.validate(batch_request(v, {batch_insert(2, "x"), batch_insert(5, "")}));
   EXPECT_NE(answer.find(R"("wouldChange":true},{"stepIndex":1)"), std::string::npos) << answer;
   EXPECT_TRUE(answer.ends_with(R"("wouldChange":false}],"wouldApply":true})")) << answer;
   EXPECT_EQ(b.version(), v);
@@ -182,8 +185,8 @@ TEST(BatchEntries, AFieldLostAtStagingIsRefusedAndTheDeckKept) {
   SessionPtr session = request_test::open_fixture();
   const std::string v = version_token(*session);
   const std::string text =
-      request(v, {R"({"op":"insertText","target":)" + field_range(6) + R"(,"at":"start","text":"X"})",
-                  R"({"op":"insertText","target":)" + field_range(10) + R"(,"at":"start","text":"Y"})"});
+      batch_request(v, {R"({"op":"insertText","target":)" + field_range(6) + R"(,"at":"start","text":"X"})",
+                        R"({"op":"insertText","target":)" + field_range(10) + R"(,"at":"start","text":"Y"})"});
   auto applied = apply_edits_json(*session, text);
   ASSERT_TRUE(applied);
   EXPECT_FALSE(applied->applied);
@@ -195,8 +198,8 @@ TEST(BatchEntries, AFieldLostAtStagingIsRefusedAndTheDeckKept) {
   EXPECT_EQ(version_token(*session), v);
   EXPECT_EQ(story_text(*session, "0"), "Date: 12/1 end\nsecond");
   // Either insert alone keeps the field whole.
-  auto one = apply_edits_json(
-      *session, request(v, {R"({"op":"insertText","target":)" + field_range(6) + R"(,"at":"start","text":"X"})"}));
+  auto one = apply_edits_json(*session, batch_request(v, {R"({"op":"insertText","target":)" + field_range(6) +
+                                                          R"(,"at":"start","text":"X"})"}));
   ASSERT_TRUE(one);
   EXPECT_TRUE(one->applied) << one->text;
 }

@@ -31,7 +31,7 @@ json::Value read_without_version(DeckSession& session) {
   return value;
 }
 
-std::string quoted(const json::Value& v) { return v.to_json(); }
+std::string quoted_value(const json::Value& v) { return v.to_json(); }
 
 // An insert of "·" at the end of every editable first paragraph, at most
 // `kMaxBatchSteps` of them.
@@ -42,9 +42,9 @@ std::vector<std::string> end_inserts(const json::Value& read) {
     if (paragraphs.empty() || !paragraphs[0].find("editable")->as_bool()) continue;
     if (steps.size() == kMaxBatchSteps) break;
     const std::string end = paragraphs[0].find("end")->to_json();
-    steps.push_back(R"({"op":"insertText","target":{"kind":"range","slideId":)" + quoted(*story.find("slideId")) +
-                    R"(,"shapeId":)" + quoted(*story.find("shapeId")) + R"(,"storyId":)" +
-                    quoted(*story.find("storyId")) + R"(,"start":)" + end + R"(,"end":)" + end +
+    steps.push_back(R"({"op":"insertText","target":{"kind":"range","slideId":)" + quoted_value(*story.find("slideId")) +
+                    R"(,"shapeId":)" + quoted_value(*story.find("shapeId")) + R"(,"storyId":)" +
+                    quoted_value(*story.find("storyId")) + R"(,"start":)" + end + R"(,"end":)" + end +
                     R"(},"at":"end","text":"·"})");
   }
   return steps;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kProjectionSlide = "slide:1:256";
 
-StorySnapshot story(std::string id, const std::vector<std::vector<std::string>>& paragraphs) {
+StorySnapshot projection_story(std::string id, const std::vector<std::vector<std::string>>& paragraphs) {
   StorySnapshot s;
   s.id = std::move(id);
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
@@ -64,10 +64,12 @@ struct Deck {
     slide.id = kProjectionSlide;
     slide.sourcePartPath = "ppt/slides/slide1.xml";
     slide.shapes.push_back(projected_shape(
-        text_shape, 2, {story("story:" + text_shape + ":0", {{"Date: ", "12/1", " end"}, {"aa", "a"}})}));
+        text_shape, 2, {projection_story("story:" + text_shape + ":0", {{"Date: ", "12/1", " end"}, {"aa", "a"}})}));
     slide.shapes.push_back(projected_shape(
-        group, 3, {}, {projected_shape(group + ".0", 4, {story("story:" + group + ".0:0", {{"child text"}})})}));
-    slide.shapes.push_back(projected_shape("astral", 0, {story("story:astral", {{"\U0001F600x\U0001F600"}})}));
+        group, 3, {},
+        {projected_shape(group + ".0", 4, {projection_story("story:" + group + ".0:0", {{"child text"}})})}));
+    slide.shapes.push_back(
+        projected_shape("astral", 0, {projection_story("story:astral", {{"\U0001F600x\U0001F600"}})}));
     ShapeSnapshot deep = projected_shape("deep33", 0);
     for (int level = 32; level >= 1; --level) deep = projected_shape("deep" + std::to_string(level), 0, {}, {deep});
     slide.shapes.push_back(deep);

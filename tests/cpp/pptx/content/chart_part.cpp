@@ -19,8 +19,8 @@ const std::string kOpen = R"(<c:chartSpace xmlns:c="http://schemas.openxmlformat
 
 // Reads a chart space whose chart element holds `chart_inner`; `outer` goes
 // after the chart element.
-std::optional<model::ChartSpace> read(const std::string& chart_inner, const std::string& outer = "",
-                                      std::size_t view = 500000) {
+std::optional<model::ChartSpace> read_chart_part(const std::string& chart_inner, const std::string& outer = "",
+                                                 std::size_t view = 500000) {
   static const model::Theme theme = style::default_theme();
   const xml::XmlElement root =
       parse_snippet(kOpen + "<c:chart>" + chart_inner + "</c:chart>" + outer + "</c:chartSpace>");
@@ -89,7 +89,7 @@ TEST(ChartReader, TextChecks) {
 }
 
 TEST(ChartReader, SeriesDataAndPointsFromCaches) {
-  const auto chart = read(
+  const auto chart = read_chart_part(
       plot(R"(<c:lineChart><c:grouping val="standard"/><c:varyColors val="0"/>)" +
            ser(R"(<c:tx><c:strRef><c:strCache><c:pt idx="0"><c:v> Sales </c:v></c:pt></c:strCache></c:strRef></c:tx>)"
                R"(<c:marker><c:symbol val="circle"/><c:size val="7"/></c:marker>)"
@@ -143,25 +143,25 @@ TEST(ChartReader, GroupKindsDecideTheChartType) {
       {"<c:surface3DChart/>", "surface", "line"},
   };
   for (const Case& c : cases) {
-    const auto chart = read(plot(c.element));
+    const auto chart = read_chart_part(plot(c.element));
     ASSERT_TRUE(chart) << c.element;
     EXPECT_EQ(chart->plotGroups.at(0).chartType, c.group_kind);
     EXPECT_EQ(chart->chartType, c.chart_type);
   }
-  EXPECT_FALSE(read(plot("<c:valAx/>")));
-  EXPECT_FALSE(read(""));
+  EXPECT_FALSE(read_chart_part(plot("<c:valAx/>")));
+  EXPECT_FALSE(read_chart_part(""));
 
   std::string many;
   for (int i = 0; i < 70; ++i) many += "<c:lineChart/>";
   for (int i = 0; i < 130; ++i) many += "<c:valAx/>";
-  const auto big = read(plot(many));
+  const auto big = read_chart_part(plot(many));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->plotGroups.size(), 64u);
   EXPECT_EQ(big->axisList->size(), 128u);
 }
 
 TEST(ChartReader, Axes) {
-  const auto chart = read(
+  const auto chart = read_chart_part(
       plot(ser(R"(<c:cat><c:strLit><c:ptCount val="2"/><c:pt idx="0"><c:v>Q1</c:v></c:pt><c:pt idx="1"><c:v>Q2</c:v>)"
                R"(</c:pt></c:strLit></c:cat>)")
                .insert(0, "<c:barChart>")
@@ -208,9 +208,10 @@ TEST(ChartReader, LooksLegendTitleAndLayout) {
   const std::string layout =
       R"(<c:layout><c:manualLayout><c:layoutTarget val="inner"/><c:xMode val="edge"/><c:yMode val="edge"/>)"
       R"(<c:x val="0.1"/><c:y val="0.2"/><c:w val="0.7"/><c:h val="0.6"/></c:manualLayout></c:layout>)";
-  const auto chart = read(title + plot(layout + "<c:pieChart/>") + legend,
-                          R"(<c:spPr><a:gradFill><a:gsLst><a:gs pos="0"><a:schemeClr val="accent1"/></a:gs>)"
-                          R"(<a:gs pos="100000"><a:srgbClr val="00ff00"/></a:gs></a:gsLst></a:gradFill></c:spPr>)");
+  const auto chart =
+      read_chart_part(title + plot(layout + "<c:pieChart/>") + legend,
+                      R"(<c:spPr><a:gradFill><a:gsLst><a:gs pos="0"><a:schemeClr val="accent1"/></a:gs>)"
+                      R"(<a:gs pos="100000"><a:srgbClr val="00ff00"/></a:gs></a:gsLst></a:gradFill></c:spPr>)");
   ASSERT_TRUE(chart);
   EXPECT_EQ(chart->title, "Revenue");
   EXPECT_EQ(chart->titleText, (model::ChartTextProperties{"Arial", 14.0, true, true, "#FF000080", -0.5}));
@@ -235,21 +236,21 @@ TEST(ChartReader, LooksLegendTitleAndLayout) {
       {R"(<a:ln w="1"/>)", std::nullopt},
   };
   for (const FillCase& c : fills)
-    EXPECT_EQ(read(plot("<c:pieChart/>"), "<c:spPr>" + c.sp_pr + "</c:spPr>")->fill, c.expected) << c.sp_pr;
+    EXPECT_EQ(read_chart_part(plot("<c:pieChart/>"), "<c:spPr>" + c.sp_pr + "</c:spPr>")->fill, c.expected) << c.sp_pr;
 
   // A layout in another mode, or outside 0..1, is not recorded.
   std::string outer_target = layout;
   outer_target.replace(outer_target.find("inner"), 5, "outer");
-  EXPECT_FALSE(read(plot(outer_target + "<c:pieChart/>"))->plotLayout);
+  EXPECT_FALSE(read_chart_part(plot(outer_target + "<c:pieChart/>"))->plotLayout);
   std::string wide = layout;
   wide.replace(wide.find("0.1"), 3, "1.5");
-  EXPECT_FALSE(read(plot(wide + "<c:pieChart/>"))->plotLayout);
+  EXPECT_FALSE(read_chart_part(plot(wide + "<c:pieChart/>"))->plotLayout);
 }
 
 TEST(ChartReader, DataLabelsAndPointLabels) {
   std::string point_labels;
   for (int i = 0; i < 4100; ++i) point_labels += "<c:dLbl><c:idx val=\"" + std::to_string(i) + "\"/></c:dLbl>";
-  const auto chart = read(
+  const auto chart = read_chart_part(
       plot("<c:barChart>" +
            ser(R"(<c:dLbls><c:dLbl><c:idx val="1"/><c:tx><c:rich><a:p><a:r><a:t>Total: </a:t></a:r>)"
                R"(<a:fld id="{1}" type="VALUE"><a:t>[VALUE]</a:t></a:fld></a:p><a:p><a:fld id="{2}"/></a:p></c:rich>)"
@@ -282,10 +283,10 @@ TEST(ChartReader, DataLabelsAndPointLabels) {
 
 TEST(ChartReader, TheViewBoundsWhatIsRead) {
   // With a view of five elements the series' cache is never reached.
-  const auto chart =
-      read(plot("<c:barChart>" + ser("<c:val>" + num_cache(R"(<c:pt idx="0"><c:v>1</c:v></c:pt>)", 1) + "</c:val>") +
-                "</c:barChart>"),
-           "", 5);
+  const auto chart = read_chart_part(
+      plot("<c:barChart>" + ser("<c:val>" + num_cache(R"(<c:pt idx="0"><c:v>1</c:v></c:pt>)", 1) + "</c:val>") +
+           "</c:barChart>"),
+      "", 5);
   ASSERT_TRUE(chart);
   EXPECT_TRUE(chart->series.at(0).values.empty());
 }

@@ -136,7 +136,7 @@ struct Budgeted {
   ParseBudget budget{limits};
 };
 
-Read<model::TextBody> body(const std::string& inner, ParseBudget& budget) {
+Read<model::TextBody> text_body_of(const std::string& inner, ParseBudget& budget) {
   static std::vector<velmora::pptx::xml::XmlElement> keep;
   keep.push_back(parse_snippet("<p:txBody>" + inner + "</p:txBody>"));
   return read_text_body(keep.back().children, "ppt/slides/slide1.xml", budget);
@@ -144,10 +144,10 @@ Read<model::TextBody> body(const std::string& inner, ParseBudget& budget) {
 
 TEST(ContentTextBody, RunsBreaksAndFields) {
   Budgeted b;
-  auto tb = body(R"(<a:bodyPr/><a:lstStyle/><a:p><a:pPr algn="r"/><a:r><a:rPr b="1"/><a:t>Hello</a:t></a:r>)"
-                 R"(<a:br><a:rPr sz="900"/></a:br><a:fld id="{F1}" type="slidenum"><a:t>4</a:t></a:fld>)"
-                 R"(<a:r/><a:endParaRPr lang="de"/></a:p><a:p/>)",
-                 b.budget);
+  auto tb = text_body_of(R"(<a:bodyPr/><a:lstStyle/><a:p><a:pPr algn="r"/><a:r><a:rPr b="1"/><a:t>Hello</a:t></a:r>)"
+                         R"(<a:br><a:rPr sz="900"/></a:br><a:fld id="{F1}" type="slidenum"><a:t>4</a:t></a:fld>)"
+                         R"(<a:r/><a:endParaRPr lang="de"/></a:p><a:p/>)",
+                         b.budget);
   ASSERT_TRUE(tb);
   ASSERT_EQ(tb->paragraphs.size(), 2u);
   const auto& runs = tb->paragraphs[0].runs;
@@ -170,17 +170,17 @@ TEST(ContentTextBody, RunsBreaksAndFields) {
   EXPECT_TRUE(tb->listStyle.empty());
 
   // Text split over several nodes (CDATA keeps a separate node) is joined.
-  auto split = body("<a:p><a:r><a:t>a<![CDATA[b]]>c</a:t></a:r></a:p>", b.budget);
+  auto split = text_body_of("<a:p><a:r><a:t>a<![CDATA[b]]>c</a:t></a:r></a:p>", b.budget);
   EXPECT_EQ(split->paragraphs[0].runs[0].text, "abc");
 }
 
 TEST(ContentTextBody, BodyProperties) {
   Budgeted b;
-  auto tb =
-      body(R"(<a:bodyPr anchor="ctr" vert="vert270" compatLnSpc="TRUE" spcFirstLastPara="1" wrap="square")"
-           R"( vertOverflow="hidden" horzOverflow="clip" lIns="91440" tIns="x" rIns="-1" bIns="2000000000000000">)"
-           R"(<a:noAutofit/><a:normAutofit fontScale="62500"/></a:bodyPr>)",
-           b.budget);
+  auto tb = text_body_of(
+      R"(<a:bodyPr anchor="ctr" vert="vert270" compatLnSpc="TRUE" spcFirstLastPara="1" wrap="square")"
+      R"( vertOverflow="hidden" horzOverflow="clip" lIns="91440" tIns="x" rIns="-1" bIns="2000000000000000">)"
+      R"(<a:noAutofit/><a:normAutofit fontScale="62500"/></a:bodyPr>)",
+      b.budget);
   EXPECT_EQ(tb->anchor, "ctr");
   EXPECT_EQ(tb->vertical, "vert270");
   EXPECT_EQ(tb->compatLineSpacing, false);
@@ -201,18 +201,18 @@ TEST(ContentTextBody, BodyProperties) {
       {R"(fontScale="-1" lnSpcReduction="-0")", {std::nullopt, 0.0}},
   };
   for (const auto& [attrs, expected] : fits) {
-    auto fit = body(std::string("<a:bodyPr wrap=\"none\"><a:normAutofit ") + attrs + "/></a:bodyPr>", b.budget);
+    auto fit = text_body_of(std::string("<a:bodyPr wrap=\"none\"><a:normAutofit ") + attrs + "/></a:bodyPr>", b.budget);
     EXPECT_EQ(fit->autofit, model::TextAutofit(expected)) << attrs;
     EXPECT_EQ(fit->wrap, false);
   }
-  EXPECT_EQ(body("<a:bodyPr><a:spAutoFit/></a:bodyPr>", b.budget)->autofit,
+  EXPECT_EQ(text_body_of("<a:bodyPr><a:spAutoFit/></a:bodyPr>", b.budget)->autofit,
             model::TextAutofit(model::TextAutofitShape{}));
-  EXPECT_EQ(*body("", b.budget), model::TextBody{});
+  EXPECT_EQ(*text_body_of("", b.budget), model::TextBody{});
 }
 
 TEST(ContentTextBody, ListStyles) {
   Budgeted b;
-  auto only_default = body(R"(<a:lstStyle><a:defPPr algn="l"/></a:lstStyle>)", b.budget);
+  auto only_default = text_body_of(R"(<a:lstStyle><a:defPPr algn="l"/></a:lstStyle>)", b.budget);
   EXPECT_TRUE(only_default->listStyle.empty());
   EXPECT_EQ(only_default->defaultListStyle->alignment, "l");
 
@@ -233,15 +233,15 @@ TEST(ContentTextBody, ParagraphAndRunLimits) {
   {
     Budgeted b;
     b.limits.max_paragraphs = 2;
-    EXPECT_TRUE(body(two, b.budget));
-    auto third = body("<a:p/>", b.budget);
+    EXPECT_TRUE(text_body_of(two, b.budget));
+    auto third = text_body_of("<a:p/>", b.budget);
     ASSERT_FALSE(third);
     EXPECT_EQ(third.error().display(), "PPTX resource limit paragraphs exceeded in ppt/slides/slide1.xml");
   }
   {
     Budgeted b;
     b.limits.max_runs = 2;
-    auto three = body("<a:p><a:r/><a:br/><a:fld/></a:p>", b.budget);
+    auto three = text_body_of("<a:p><a:r/><a:br/><a:fld/></a:p>", b.budget);
     ASSERT_FALSE(three);
     EXPECT_EQ(three.error().limit(), "runs");
     EXPECT_EQ(b.budget.runs, 3u);
@@ -250,7 +250,7 @@ TEST(ContentTextBody, ParagraphAndRunLimits) {
     Budgeted b;
     b.budget.paragraphs = UINT64_MAX;
     b.limits.max_paragraphs = UINT64_MAX;
-    EXPECT_EQ(body("<a:p/>", b.budget).error().limit(), "paragraphs");
+    EXPECT_EQ(text_body_of("<a:p/>", b.budget).error().limit(), "paragraphs");
   }
 }
 

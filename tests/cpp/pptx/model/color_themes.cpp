@@ -9,7 +9,7 @@ namespace json = velmora::json;
 
 namespace {
 
-ThemeColorScheme scheme() {
+ThemeColorScheme sample_scheme() {
   return ThemeColorScheme{"000000", "FFFFFF", "44546A", "E7E6E6", "4472C4", "ED7D31",
                           "A5A5A5", "FFC000", "5B9BD5", "70AD47", "0563C1", "954F72"};
 }
@@ -22,7 +22,7 @@ ThemePart minimal_part() {
   ThemePart p;
   p.partPath = "ppt/theme/theme1.xml";
   p.theme.name = "Office Theme";
-  p.theme.colorScheme = scheme();
+  p.theme.colorScheme = sample_scheme();
   p.theme.fontScheme.majorFont.latin = "Calibri Light";
   p.theme.fontScheme.minorFont.latin = "Calibri";
   return p;

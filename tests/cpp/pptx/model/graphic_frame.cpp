@@ -13,7 +13,7 @@ using model_test::expect_round_trip;
 
 namespace {
 
-std::string write(const model::GraphicFrameData& data) {
+std::string write_graphic(const model::GraphicFrameData& data) {
   std::string out;
   json::write_json(out, data);
   return out;
@@ -31,10 +31,11 @@ model::Picture fallback_picture() {
 }  // namespace
 
 TEST(ModelGraphicFrame, WrittenForms) {
-  EXPECT_EQ(write(model::GraphicChart{"rId1", {}}), R"({"type":"chart","relationshipId":"rId1","partPath":null})");
-  EXPECT_EQ(write(model::GraphicDiagram{}), R"({"type":"diagram","relationshipIds":[]})");
-  EXPECT_EQ(write(model::GraphicUnknown{}), R"({"type":"unknown","uri":null})");
-  const std::string with_picture = write(model::GraphicUnknown{"urn:ole", fallback_picture()});
+  EXPECT_EQ(write_graphic(model::GraphicChart{"rId1", {}}),
+            R"({"type":"chart","relationshipId":"rId1","partPath":null})");
+  EXPECT_EQ(write_graphic(model::GraphicDiagram{}), R"({"type":"diagram","relationshipIds":[]})");
+  EXPECT_EQ(write_graphic(model::GraphicUnknown{}), R"({"type":"unknown","uri":null})");
+  const std::string with_picture = write_graphic(model::GraphicUnknown{"urn:ole", fallback_picture()});
   EXPECT_EQ(with_picture.rfind(R"({"type":"unknown","uri":"urn:ole","picture":{"id":12,"name":"Object 1",)", 0), 0u)
       << with_picture;
   EXPECT_EQ(with_picture.find("\"kind\""), std::string::npos);
@@ -53,11 +54,11 @@ TEST(ModelGraphicFrame, EveryVariantRoundTrips) {
       model::GraphicUnknown{{}, fallback_picture()},
   };
   for (const auto& data : cases) {
-    const std::string text = write(data);
+    const std::string text = write_graphic(data);
     auto back = json::parse_json<model::GraphicFrameData>(text + " \t\r\n");
     ASSERT_TRUE(back.has_value()) << back.error().display();
     EXPECT_EQ(*back, data) << text;
-    EXPECT_EQ(write(*back), text);
+    EXPECT_EQ(write_graphic(*back), text);
     expect_round_trip(data);
   }
 }

@@ -30,7 +30,7 @@ std::string nested_arrays(int levels) {
   return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
 }
 
-model::TextBody body(const std::string& text) {
+model::TextBody paths_body(const std::string& text) {
   model::TextBody b;
   b.paragraphs.emplace_back().runs.emplace_back().text = text;
   return b;
@@ -40,7 +40,7 @@ model::ShapeNode text_shape() {
   model::Shape shape;
   shape.common.id = 7;
   shape.common.name = "Title";
-  shape.text = body("hello");
+  shape.text = paths_body("hello");
   return shape;
 }
 
@@ -50,7 +50,8 @@ model::ShapeNode table_frame(std::int64_t row_height) {
   for (int r = 0; r < 2; ++r) {
     model::TableRow& row = table.rows.emplace_back();
     row.height = row_height;
-    for (int c = 0; c < 2; ++c) row.cells.emplace_back().text = body("cell " + std::to_string(r) + std::to_string(c));
+    for (int c = 0; c < 2; ++c)
+      row.cells.emplace_back().text = paths_body("cell " + std::to_string(r) + std::to_string(c));
   }
   model::GraphicFrame frame;
   frame.common.id = 9;
@@ -161,7 +162,7 @@ TEST(ModelReadPaths, TableRowsOfEveryFormReadAsBuffered) {
   const NodeText full = split(table_frame(370840));
   const NodeText text_only = split(table_frame(0));
   ASSERT_NE(text_only.members.find(R"("rows":[[{)"), std::string::npos);
-  const std::string cell = json::to_json(body("x"));
+  const std::string cell = json::to_json(paths_body("x"));
   const std::string rows[] = {
       R"("rows":[])",
       R"("rows":[[]])",

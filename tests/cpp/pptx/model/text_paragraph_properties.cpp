@@ -42,17 +42,17 @@ ParagraphProperties full_properties() {
   return p;
 }
 
-std::string text_of(const ParagraphProperties& p) {
+std::string properties_text(const ParagraphProperties& p) {
   std::string out;
   json::write_json(out, p);
   return out;
 }
 
 TEST(ParagraphPropertiesJson, EmptyRecordWritesSixMembers) {
-  EXPECT_EQ(text_of(ParagraphProperties{}), empty_properties);
+  EXPECT_EQ(properties_text(ParagraphProperties{}), empty_properties);
   ParagraphProperties centred;
   centred.alignment = "ctr";
-  EXPECT_EQ(text_of(centred),
+  EXPECT_EQ(properties_text(centred),
             R"({"alignment":"ctr","level":0,"marginLeft":null,"indent":null,"bullet":null,"defaultRun":null})");
   expect_round_trip(ParagraphProperties{});
   expect_round_trip(centred);
@@ -60,7 +60,7 @@ TEST(ParagraphPropertiesJson, EmptyRecordWritesSixMembers) {
 
 TEST(ParagraphPropertiesJson, FullRecordRoundTripsInEveryFlavour) {
   const ParagraphProperties p = full_properties();
-  EXPECT_EQ(text_of(p),
+  EXPECT_EQ(properties_text(p),
             R"({"alignment":"just","level":2,"marginLeft":-342900,"marginRight":0,"indent":-228600,)"
             R"("bullet":{"type":"autoNumber","scheme":"arabicParenR","startAt":3,"restart":true},)"
             R"("lineSpacing":{"type":"percent","value":0.9},"spaceBefore":{"type":"points","value":6.0},)"
@@ -72,7 +72,7 @@ TEST(ParagraphPropertiesJson, FullRecordRoundTripsInEveryFlavour) {
   expect_round_trip(p);
   std::string snapshot;
   json::write_snapshot_json(snapshot, p);
-  EXPECT_EQ(snapshot, text_of(p));
+  EXPECT_EQ(snapshot, properties_text(p));
   // The value tree: alignment first, tabStops last.
   const std::string value = json::to_json_value(p).to_json();
   EXPECT_EQ(value.substr(0, 20), R"({"alignment":"just",)");
@@ -83,14 +83,14 @@ TEST(ParagraphPropertiesJson, AbsentDiffersFromEmptyFalseAndZero) {
   ParagraphProperties empty_tabs;
   empty_tabs.tabStops = std::vector<std::int64_t>{};
   EXPECT_EQ(
-      text_of(empty_tabs),
+      properties_text(empty_tabs),
       R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"tabStops":[],"defaultRun":null})");
   expect_round_trip(empty_tabs);
   EXPECT_FALSE(empty_tabs == ParagraphProperties{});
 
   ParagraphProperties not_rtl;
   not_rtl.rtl = false;
-  EXPECT_NE(text_of(not_rtl).find(R"("rtl":false)"), std::string::npos);
+  EXPECT_NE(properties_text(not_rtl).find(R"("rtl":false)"), std::string::npos);
   EXPECT_FALSE(not_rtl == ParagraphProperties{});
 
   ParagraphProperties zero_margin;
@@ -192,7 +192,7 @@ TEST(ParagraphPropertiesJson, TextReaderPositionAndTagRules) {
 
 TEST(ParagraphPropertiesJson, MeasurerChargesExactlyTheText) {
   const ParagraphProperties p = full_properties();
-  const auto size = static_cast<std::int64_t>(text_of(p).size());
+  const auto size = static_cast<std::int64_t>(properties_text(p).size());
   json::Budget exact{size};
   ASSERT_TRUE(json::measure_json(exact, p).has_value());
   EXPECT_EQ(exact.remaining, 0);

@@ -31,7 +31,7 @@ std::string chart_xml(const std::string& series_name) {
          "</c:v></c:tx></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
 }
 
-std::string frame(const std::string& rid) {
+std::string chart_frame(const std::string& rid) {
   return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
          "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/></p:xfrm><a:graphic>"
          "<a:graphicData uri=\"" +
@@ -39,7 +39,7 @@ std::string frame(const std::string& rid) {
          "\"/></a:graphicData></a:graphic></p:graphicFrame>";
 }
 
-std::string group(const std::string& inner) {
+std::string chart_group(const std::string& inner) {
   return "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"9\" name=\"G\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>" +
          inner + "</p:grpSp>";
 }
@@ -84,13 +84,14 @@ TEST(ChartStep, ReferencesThemesAndOrder) {
   // Slide 1: a chart in a group in a group, an image relationship named as a
   // chart, an external chart, and chart 2. Slide 2 shows chart 2 again and
   // chart 1, so chart 2 comes first.
-  deck.at("ppt/slides/slide1.xml") =
-      pml("sld", "", tree(group(group(frame("rId2"))) + frame("rId3") + frame("rId4") + frame("rId2")));
+  deck.at("ppt/slides/slide1.xml") = pml("sld", "",
+                                         tree(chart_group(chart_group(chart_frame("rId2"))) + chart_frame("rId3") +
+                                              chart_frame("rId4") + chart_frame("rId2")));
   deck.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel,
                                                           {"rId2", "chart", "../charts/chart2.xml"},
                                                           {"rId3", "image", "../media/image1.png"},
                                                           {"rId4", "chart", "https://example.com/chart.xml", true}});
-  add_second_slide(deck, frame("rId5") + frame("rId6"),
+  add_second_slide(deck, chart_frame("rId5") + chart_frame("rId6"),
                    {kLayoutRel, {"rId5", "chart", "../charts/chart2.xml"}, {"rId6", "chart", "../charts/chart1.xml"}});
   deck.set("ppt/charts/chart1.xml", chart_xml("one"));
   deck.set("ppt/charts/chart2.xml", chart_xml("two"));
@@ -129,10 +130,10 @@ TEST(ChartStep, AChartUnderTwoThemesIsReadTwice) {
   std::string theme2 = theme1;
   theme2.replace(theme2.find("112233"), 6, "00FF00");
   deck.set("ppt/theme/theme2.xml", theme2);
-  deck.at("ppt/slides/slide1.xml") = pml("sld", "", tree(frame("rId2")));
+  deck.at("ppt/slides/slide1.xml") = pml("sld", "", tree(chart_frame("rId2")));
   deck.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel, {"rId2", "chart", "../charts/chart1.xml"}});
   add_second_slide(
-      deck, frame("rId2"),
+      deck, chart_frame("rId2"),
       {{"rId1", "slideLayout", "../slideLayouts/slideLayout2.xml"}, {"rId2", "chart", "../charts/chart1.xml"}});
   deck.at("ppt/_rels/presentation.xml.rels") = rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},
                                                          {"rId2", "slide", "slides/slide1.xml"},
@@ -155,7 +156,8 @@ TEST(ChartStep, AChartUnderTwoThemesIsReadTwice) {
 
 TEST(ChartStep, UnreadableChartsAreLeftOut) {
   DeckFixture deck;
-  deck.at("ppt/slides/slide1.xml") = pml("sld", "", tree(frame("rId2") + frame("rId3") + frame("rId4")));
+  deck.at("ppt/slides/slide1.xml") =
+      pml("sld", "", tree(chart_frame("rId2") + chart_frame("rId3") + chart_frame("rId4")));
   deck.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel,
                                                           {"rId2", "chart", "../charts/chart1.xml"},
                                                           {"rId3", "chart", "../charts/missing.xml"},

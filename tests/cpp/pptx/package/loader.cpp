@@ -31,7 +31,7 @@ model::PptxPackage load_ok(const DeckFixture& deck) {
   return r ? std::move(*r) : model::PptxPackage{};
 }
 
-std::string error_of(const DeckFixture& deck, const ParseLimits& limits = {}) {
+std::string load_error_of(const DeckFixture& deck, const ParseLimits& limits = {}) {
   auto r = load(deck, limits);
   return r ? std::string("<loaded>") : r.error().display();
 }
@@ -174,7 +174,7 @@ TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
   for (const auto& c : cases) {
     DeckFixture deck;
     c.change(deck);
-    EXPECT_EQ(error_of(deck), c.message);
+    EXPECT_EQ(load_error_of(deck), c.message);
   }
 }
 
@@ -502,17 +502,17 @@ TEST(PackageLoader, BudgetCapsRunAcrossTheWholePackage) {
   // master's second.
   ParseLimits rel_limits;
   rel_limits.max_relationships = 6;
-  EXPECT_EQ(error_of(deck, rel_limits),
+  EXPECT_EQ(load_error_of(deck, rel_limits),
             "PPTX resource limit relationships exceeded in ppt/slideMasters/_rels/slideMaster1.xml.rels");
   rel_limits.max_relationships = 8;
-  EXPECT_EQ(error_of(deck, rel_limits), "<loaded>");
+  EXPECT_EQ(load_error_of(deck, rel_limits), "<loaded>");
 
   ParseLimits bytes;
   bytes.max_xml_bytes = deck.xml_bytes();
-  EXPECT_EQ(error_of(deck, bytes), "<loaded>");
+  EXPECT_EQ(load_error_of(deck, bytes), "<loaded>");
   bytes.max_xml_bytes -= 1;
   // [Content_Types].xml is read last
-  EXPECT_EQ(error_of(deck, bytes), "PPTX resource limit xmlBytes exceeded in [Content_Types].xml");
+  EXPECT_EQ(load_error_of(deck, bytes), "PPTX resource limit xmlBytes exceeded in [Content_Types].xml");
 }
 
 TEST(PackageLoader, ContentCountsRunAcrossSlides) {
@@ -537,12 +537,12 @@ TEST(PackageLoader, ContentCountsRunAcrossSlides) {
 
   ParseLimits shapes;
   shapes.max_shapes = 0;
-  EXPECT_EQ(error_of(deck, shapes), "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml");
+  EXPECT_EQ(load_error_of(deck, shapes), "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml");
   ParseLimits runs;
   runs.max_runs = 5;
-  EXPECT_EQ(error_of(deck, runs), "PPTX resource limit runs exceeded in ppt/slides/slide2.xml");
+  EXPECT_EQ(load_error_of(deck, runs), "PPTX resource limit runs exceeded in ppt/slides/slide2.xml");
   runs.max_runs = 6;
-  EXPECT_EQ(error_of(deck, runs), "<loaded>");
+  EXPECT_EQ(load_error_of(deck, runs), "<loaded>");
 }
 
 TEST(PackageLoader, RelationshipEntriesAndLookups) {

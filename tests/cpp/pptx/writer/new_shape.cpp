@@ -26,7 +26,7 @@ opc::PackagePart part(std::string name, std::string_view text) {
   return {std::move(name), std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
-std::string text_of(const std::optional<std::vector<std::uint8_t>>& bytes) {
+std::string bytes_text(const std::optional<std::vector<std::uint8_t>>& bytes) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : "(none)";
 }
 
@@ -44,7 +44,7 @@ struct NewShapeFixture {
     auto shape = build(new_shape);
     return shape ? xml_text(*shape) : shape.error().display();
   }
-  std::string current(std::string_view name) const { return text_of(read_current_part_bytes(staging, name)); }
+  std::string current(std::string_view name) const { return bytes_text(read_current_part_bytes(staging, name)); }
 
   model::PptxPackage package;
   std::vector<opc::PackagePart> parts;

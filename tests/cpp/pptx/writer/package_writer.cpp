@@ -24,7 +24,7 @@ std::string error_of(const DeckFixture& deck, const writer::SavePlan& plan) {
   return bytes ? "<saved>" : bytes.error().display();
 }
 
-std::string text_of(const DeckFixture& deck, std::string_view name) {
+std::string part_text(const DeckFixture& deck, std::string_view name) {
   for (const auto& part : deck.parts)
     if (part.name == name) return std::string(part.data.begin(), part.data.end());
   return "<none>";
@@ -35,7 +35,7 @@ TEST(PackageWriter, UnchangedPlanEmitsEverySourcePartAsItWas) {
   auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
                           unchanged("ppt/slides/slide7.xml")}});
   ASSERT_EQ(out.size(), deck.parts.size());
-  for (const auto& part : deck.parts) EXPECT_EQ(out[part.name], text_of(deck, part.name)) << part.name;
+  for (const auto& part : deck.parts) EXPECT_EQ(out[part.name], part_text(deck, part.name)) << part.name;
 }
 
 TEST(PackageWriter, AChangedSlideIsRewrittenOnlyWhenItsTreeChanges) {
@@ -72,7 +72,7 @@ TEST(PackageWriter, RemovingASlideDropsWhatOnlyItReachedAndItsReferences) {
         "ppt/notesSlides/_rels/notesSlide2.xml.rels", "ppt/media/image1.png"})
     EXPECT_FALSE(out.contains(gone)) << gone;
   EXPECT_EQ(out["ppt/media/image2.png"], "PNG2") << "slide1 still uses it";
-  EXPECT_EQ(out["ppt/slides/slide1.xml"], text_of(deck, "ppt/slides/slide1.xml"));
+  EXPECT_EQ(out["ppt/slides/slide1.xml"], part_text(deck, "ppt/slides/slide1.xml"));
 
   const std::string presentation = out["ppt/presentation.xml"];
   EXPECT_NE(
@@ -155,7 +155,7 @@ TEST(PackageWriter, ReorderingMovesSlideIdElementsWithTheirAttributes) {
                                              R"(<p:sldId id="256" r:id="rId2"/><p:sldId id="257" r:id="rId4"/>)"),
             std::string::npos);
   for (const char* same : {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/notesSlides/notesSlide2.xml"})
-    EXPECT_EQ(out[same], text_of(deck, same));
+    EXPECT_EQ(out[same], part_text(deck, same));
 }
 
 TEST(PackageWriter, NewSlidesTakeFreeNamesRelationshipIdsAndSlideIds) {

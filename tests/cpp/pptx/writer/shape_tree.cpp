@@ -49,7 +49,9 @@ ShapeWrite added() {
   return {NewShape{new_shape}};
 }
 
-std::string sp(int id) { return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\"/></p:nvSpPr></p:sp>"; }
+std::string sp_with_id(int id) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\"/></p:nvSpPr></p:sp>";
+}
 
 // One line per container child: the local name, a shape's id, the branches
 // of alternate content.
@@ -74,10 +76,10 @@ std::string summary(const xml::XmlElement& container) {
 // pic#4, 3 sp#5, 4 sp#6, 5 sp#7.
 const std::string kTree =
     "<p:spTree xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><p:nvGrpSpPr/><p:grpSpPr/>" +
-    sp(2) + "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"3\"/></p:nvCxnSpPr></p:cxnSp>note" +
+    sp_with_id(2) + "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"3\"/></p:nvCxnSpPr></p:cxnSp>note" +
     "<p:pic><p:nvPicPr><p:cNvPr id=\"4\"/></p:nvPicPr></p:pic>" + "<mc:AlternateContent><mc:Choice Requires=\"p14\">" +
-    sp(9) + "</mc:Choice><mc:Fallback>" + sp(5) + sp(6) + "</mc:Fallback></mc:AlternateContent>" + sp(7) +
-    "<p:extLst/></p:spTree>";
+    sp_with_id(9) + "</mc:Choice><mc:Fallback>" + sp_with_id(5) + sp_with_id(6) +
+    "</mc:Fallback></mc:AlternateContent>" + sp_with_id(7) + "<p:extLst/></p:spTree>";
 
 TEST(WriteShapeTree, OrderKeepsNonShapeNodesInPlace) {
   const std::string head = "nvGrpSpPr grpSpPr ";
@@ -137,9 +139,10 @@ TEST(WriteShapeTree, OrderKeepsNonShapeNodesInPlace) {
 TEST(WriteShapeTree, ShapesOfNestedAlternateContentAreFoundAfterRemovals) {
   // Slots: 0 sp#5, 1 sp#6 (nested), 2 sp#8 (nested), 3 sp#7.
   const std::string target = "<p:sp><p:nvSpPr><p:cNvPr id=\"8\"/></p:nvSpPr><p:spPr/></p:sp>";
-  xml::XmlElement tree = parse_snippet(
-      "<p:spTree><mc:AlternateContent><mc:Fallback>" + sp(5) + "<mc:AlternateContent><mc:Fallback>" + sp(6) + target +
-      "</mc:Fallback></mc:AlternateContent></mc:Fallback></mc:AlternateContent>" + sp(7) + "</p:spTree>");
+  xml::XmlElement tree = parse_snippet("<p:spTree><mc:AlternateContent><mc:Fallback>" + sp_with_id(5) +
+                                       "<mc:AlternateContent><mc:Fallback>" + sp_with_id(6) + target +
+                                       "</mc:Fallback></mc:AlternateContent></mc:Fallback></mc:AlternateContent>" +
+                                       sp_with_id(7) + "</p:spTree>");
   ShapePatch unfilled;
   unfilled.fill = model::ShapeFill{"none", {}, {}};
   Fixture f;
@@ -310,7 +313,7 @@ TEST(WriteShapeTree, GroupChildrenAreWrittenLikeATree) {
   group.offset = ShapeOffset{1, 1};
   group.children = {keep(1), added()};
   const std::string source = "<p:grpSp><p:nvGrpSpPr/><p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/></a:xfrm></p:grpSpPr>" +
-                             sp(2) + sp(3) + "</p:grpSp>";
+                             sp_with_id(2) + sp_with_id(3) + "</p:grpSp>";
   Fixture f;
   xml::XmlElement tree = parse_snippet("<p:spTree>" + source + "</p:spTree>");
   ASSERT_EQ(f.write(tree, {patched(0, group)}).substr(0, 9), "<p:spTree");

@@ -20,7 +20,7 @@ std::expected<XmlElement, PackageError> parse(std::string_view xml, const ParseL
   return parse_xml_part(xml, kPart, budget);
 }
 
-std::string error_of(std::string_view xml, const ParseLimits& limits = {}) {
+std::string parse_error_of(std::string_view xml, const ParseLimits& limits = {}) {
   auto r = parse(xml, limits);
   return r ? std::string("<parsed>") : r.error().display();
 }
@@ -98,7 +98,7 @@ TEST(XmlParser, RefusesUnsafeConstructs) {
       {"<a>&#1;</a>", entity},   {"<a>&#xFFFE;</a>", entity},
       {"<a>&AMP;</a>", entity},
   };
-  for (const auto& [xml, message] : cases) EXPECT_EQ(error_of(xml), message) << xml;
+  for (const auto& [xml, message] : cases) EXPECT_EQ(parse_error_of(xml), message) << xml;
 }
 
 TEST(XmlParser, MalformedPartsReportByteAndMessage) {
@@ -132,7 +132,7 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
       {"<a><!-- x </a>", "14: unclosed comment"},
       {"<a><!ELEMENT a></a>", "3: unknown markup declaration"},
   };
-  for (const auto& [xml, message] : cases) EXPECT_EQ(error_of(xml), prefix + message) << xml;
+  for (const auto& [xml, message] : cases) EXPECT_EQ(parse_error_of(xml), prefix + message) << xml;
   // A character reference to U+0001 is allowed inside an attribute value.
   EXPECT_TRUE(parse("<a x=\"&#1;\"/>"));
 }
@@ -157,7 +157,7 @@ ParseLimits with(auto change) {
 TEST(XmlParser, LimitsNameTheCapAndThePart) {
   const std::string tail = std::string(" exceeded in ") + kPart;
   auto fails = [&](std::string_view xml, const ParseLimits& l, std::string_view cap) {
-    EXPECT_EQ(error_of(xml, l), "PPTX resource limit " + std::string(cap) + tail) << xml;
+    EXPECT_EQ(parse_error_of(xml, l), "PPTX resource limit " + std::string(cap) + tail) << xml;
   };
   auto depth2 = with([](ParseLimits& l) { l.max_xml_depth = 2; });
   EXPECT_TRUE(parse("<a><b/></a>", depth2));

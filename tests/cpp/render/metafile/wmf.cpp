@@ -13,30 +13,30 @@ using pptx::model::PathMove;
 
 // WMF functions used by the tests; points are written y before x.
 enum Meta : std::uint16_t {
-  SAVEDC = 0x001E,
-  SETMAPMODE = 0x0103,
-  RESTOREDC = 0x0127,
-  SELECTOBJECT = 0x012D,
-  DELETEOBJECT = 0x01F0,
-  SETWINDOWORG = 0x020B,
-  SETWINDOWEXT = 0x020C,
-  LINETO = 0x0213,
-  MOVETO = 0x0214,
-  CREATEPENINDIRECT = 0x02FA,
-  CREATEBRUSHINDIRECT = 0x02FC,
-  POLYGON = 0x0324,
-  POLYLINE = 0x0325,
-  RECTANGLE = 0x041B,
-  POLYPOLYGON = 0x0538
+  META_SAVEDC = 0x001E,
+  META_SETMAPMODE = 0x0103,
+  META_RESTOREDC = 0x0127,
+  META_SELECTOBJECT = 0x012D,
+  META_DELETEOBJECT = 0x01F0,
+  META_SETWINDOWORG = 0x020B,
+  META_SETWINDOWEXT = 0x020C,
+  META_LINETO = 0x0213,
+  META_MOVETO = 0x0214,
+  META_CREATEPENINDIRECT = 0x02FA,
+  META_CREATEBRUSHINDIRECT = 0x02FC,
+  META_POLYGON = 0x0324,
+  META_POLYLINE = 0x0325,
+  META_RECTANGLE = 0x041B,
+  META_POLYPOLYGON = 0x0538
 };
 
-// RECTANGLE takes bottom, right, top, left.
+// META_RECTANGLE takes bottom, right, top, left.
 Wmf& rectangle(Wmf& wmf, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
-  return wmf.record(RECTANGLE, {b, r, t, l});
+  return wmf.record(META_RECTANGLE, {b, r, t, l});
 }
 
 Wmf& window(Wmf& wmf, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-  return wmf.record(SETWINDOWORG, {y, x}).record(SETWINDOWEXT, {h, w});
+  return wmf.record(META_SETWINDOWORG, {y, x}).record(META_SETWINDOWEXT, {h, w});
 }
 
 TEST(WmfPlayback, FrameIsTheFirstWindowTheRecordsSet) {
@@ -76,14 +76,14 @@ TEST(WmfPlayback, FallsBackOnWhatItCannotPlay) {
     return wmf.finish();
   };
   std::vector<Case> cases = {
-      {"zero window extent inside the records", with([](Wmf& w) { w.record(SETWINDOWEXT, {0, 10}); })},
-      {"MM_TEXT", with([](Wmf& w) { w.record(SETMAPMODE, {1}); })},
-      {"POLYLINE without points", with([](Wmf& w) { w.record(POLYLINE, {0}); })},
-      {"dashed pen", with([](Wmf& w) { w.record(CREATEPENINDIRECT, {1, 1, 0, 0, 0}); })},
-      {"hatched brush", with([](Wmf& w) { w.record(CREATEBRUSHINDIRECT, {2, 0, 0, 0}); })},
-      {"RESTOREDC(0)", with([](Wmf& w) { w.record(SAVEDC).record(RESTOREDC, {0}); })},
+      {"zero window extent inside the records", with([](Wmf& w) { w.record(META_SETWINDOWEXT, {0, 10}); })},
+      {"MM_TEXT", with([](Wmf& w) { w.record(META_SETMAPMODE, {1}); })},
+      {"POLYLINE without points", with([](Wmf& w) { w.record(META_POLYLINE, {0}); })},
+      {"dashed pen", with([](Wmf& w) { w.record(META_CREATEPENINDIRECT, {1, 1, 0, 0, 0}); })},
+      {"hatched brush", with([](Wmf& w) { w.record(META_CREATEBRUSHINDIRECT, {2, 0, 0, 0}); })},
+      {"RESTOREDC(0)", with([](Wmf& w) { w.record(META_SAVEDC).record(META_RESTOREDC, {0}); })},
       {"unknown function", with([](Wmf& w) { w.record(0x0940, {0, 0, 0, 0}); })},
-      {"polygon points past the record", with([](Wmf& w) { w.record(POLYGON, {3, 0, 0, 10, 10}); })},
+      {"polygon points past the record", with([](Wmf& w) { w.record(META_POLYGON, {3, 0, 0, 10, 10}); })},
   };
   std::vector<std::uint8_t> no_eof = with([](Wmf&) {});
   no_eof.resize(no_eof.size() - 6);
@@ -93,17 +93,17 @@ TEST(WmfPlayback, FallsBackOnWhatItCannotPlay) {
   cases.push_back({"record of two words", bad_size});
   for (const Case& c : cases) EXPECT_FALSE(render_metafile(c.bytes)) << c.what;
 
-  EXPECT_TRUE(render_metafile(with([](Wmf& w) { w.record(SETMAPMODE, {8}); })));
+  EXPECT_TRUE(render_metafile(with([](Wmf& w) { w.record(META_SETMAPMODE, {8}); })));
 }
 
 TEST(WmfPlayback, FreedSlotsAreReused) {
   Wmf wmf;
   window(wmf, 0, 0, 100, 100);
-  wmf.record(CREATEPENINDIRECT, {0, 1, 0, 0xFF, 0});   // slot 0: red
-  wmf.record(CREATEBRUSHINDIRECT, {0, 0xFF00, 0, 0});  // slot 1: green brush
-  wmf.record(DELETEOBJECT, {0});
-  wmf.record(CREATEPENINDIRECT, {0, 1, 0, 0, 0xFF});  // slot 0 again: blue
-  wmf.record(SELECTOBJECT, {0}).record(SELECTOBJECT, {1});
+  wmf.record(META_CREATEPENINDIRECT, {0, 1, 0, 0xFF, 0});   // slot 0: red
+  wmf.record(META_CREATEBRUSHINDIRECT, {0, 0xFF00, 0, 0});  // slot 1: green brush
+  wmf.record(META_DELETEOBJECT, {0});
+  wmf.record(META_CREATEPENINDIRECT, {0, 1, 0, 0, 0xFF});  // slot 0 again: blue
+  wmf.record(META_SELECTOBJECT, {0}).record(META_SELECTOBJECT, {1});
   rectangle(wmf, 0, 0, 10, 10);
   const auto shapes = wmf.play();
   ASSERT_TRUE(shapes);
@@ -114,9 +114,9 @@ TEST(WmfPlayback, FreedSlotsAreReused) {
 TEST(WmfPlayback, PolygonsAndOpenLines) {
   Wmf wmf;
   window(wmf, 0, 0, 100, 100);
-  wmf.record(POLYPOLYGON, {2, 0, 0});  // two empty polygons: nothing drawn, still playable
-  wmf.record(POLYGON, {3, 0, 0, 100, 0, 0, 100});
-  wmf.record(MOVETO, {0, 0}).record(LINETO, {50, 50});
+  wmf.record(META_POLYPOLYGON, {2, 0, 0});  // two empty polygons: nothing drawn, still playable
+  wmf.record(META_POLYGON, {3, 0, 0, 100, 0, 0, 100});
+  wmf.record(META_MOVETO, {0, 0}).record(META_LINETO, {50, 50});
   wmf.record(0x0000).record(0x9999);  // the end record: nothing after it is read
   const auto shapes = render_metafile(wmf.bytes.data);
   ASSERT_TRUE(shapes);

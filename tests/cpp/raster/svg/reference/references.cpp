@@ -6,19 +6,19 @@ namespace {
 
 using namespace velmora::raster::svg;
 
-SvgReason code_of(const std::expected<SvgRef, SvgReason>& r) { return r ? SvgReason::ok : r.error(); }
+SvgReason reference_code(const std::expected<SvgRef, SvgReason>& r) { return r ? SvgReason::ok : r.error(); }
 
 TEST(SvgReferences, OnlyLocalReferencesRead) {
   EXPECT_EQ(**parse_svg_href(" #a"), "a");
   EXPECT_FALSE(*parse_svg_href("# a"));
   for (std::string_view bad : {"a", "", "  ", "http://x/#a"})
-    EXPECT_EQ(code_of(parse_svg_href(bad)), SvgReason::bad_reference);
+    EXPECT_EQ(reference_code(parse_svg_href(bad)), SvgReason::bad_reference);
   EXPECT_EQ(**check_paint_url("url(#g) red"), "g");
   EXPECT_FALSE(*check_paint_url("red"));
-  EXPECT_EQ(code_of(check_paint_url("URL(#g")), SvgReason::bad_reference);
+  EXPECT_EQ(reference_code(check_paint_url("URL(#g")), SvgReason::bad_reference);
   EXPECT_EQ(**check_reference_url("url(\"#c\")"), "c");
   EXPECT_FALSE(*check_reference_url("none"));
-  EXPECT_EQ(code_of(check_reference_url("url(x.svg#c)")), SvgReason::bad_reference);
+  EXPECT_EQ(reference_code(check_reference_url("url(x.svg#c)")), SvgReason::bad_reference);
 }
 
 TEST(SvgReferences, StyleTextReferencesMustBeClosedAndLocal) {

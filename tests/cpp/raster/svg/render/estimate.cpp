@@ -31,7 +31,7 @@ std::unique_ptr<RenderGroup> layer(float opacity, Box box) {
   return g;
 }
 
-SvgReason code_of(const std::expected<SvgRenderCost, SvgReason>& r) { return r ? SvgReason::ok : r.error(); }
+SvgReason estimate_code(const std::expected<SvgRenderCost, SvgReason>& r) { return r ? SvgReason::ok : r.error(); }
 
 TEST(SvgEstimate, FilledRectanglesCostTheirAreaAndCoverage) {
   SvgRenderTree tree;
@@ -72,31 +72,31 @@ TEST(SvgEstimate, RefusalsByTree) {
     at->emplace_back(rect_path(0, 0, 1, 1));
     return tree;
   };
-  EXPECT_EQ(code_of(estimate_svg_render_cost(nested(8), 100, 100, nullptr)), SvgReason::ok);
-  EXPECT_EQ(code_of(estimate_svg_render_cost(nested(9), 100, 100, nullptr)), SvgReason::too_many_layers);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(nested(8), 100, 100, nullptr)), SvgReason::ok);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(nested(9), 100, 100, nullptr)), SvgReason::too_many_layers);
 
   SvgRenderTree wide;
   auto path = rect_path(0, 0, 10, 10);
   path->stroke = RenderStroke{};
   path->stroke->width = 200000;
   wide.root.children.emplace_back(std::move(path));
-  EXPECT_EQ(code_of(estimate_svg_render_cost(wide, 100, 100, nullptr)), SvgReason::too_costly);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(wide, 100, 100, nullptr)), SvgReason::too_costly);
 
   SvgRenderTree many;
   for (int i = 0; i < 32769; ++i) many.root.children.emplace_back(std::make_unique<RenderGroup>());
-  EXPECT_EQ(code_of(estimate_svg_render_cost(many, 100, 100, nullptr)), SvgReason::over_budget);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(many, 100, 100, nullptr)), SvgReason::over_budget);
   many.root.children.pop_back();
-  EXPECT_EQ(code_of(estimate_svg_render_cost(many, 100, 100, nullptr)), SvgReason::ok);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(many, 100, 100, nullptr)), SvgReason::ok);
 
   SvgRenderTree masked;
   masked.root.children.emplace_back(std::make_unique<RenderGroup>());
   std::get<std::unique_ptr<RenderGroup>>(masked.root.children[0])->has_mask = true;
-  EXPECT_EQ(code_of(estimate_svg_render_cost(masked, 100, 100, nullptr)), SvgReason::unsupported);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(masked, 100, 100, nullptr)), SvgReason::unsupported);
 
   SvgRenderTree pattern;
   pattern.root.children.emplace_back(rect_path(0, 0, 1, 1));
   std::get<std::unique_ptr<RenderPath>>(pattern.root.children[0])->fill->paint.type = PaintType::pattern;
-  EXPECT_EQ(code_of(estimate_svg_render_cost(pattern, 100, 100, nullptr)), SvgReason::unsupported);
+  EXPECT_EQ(estimate_code(estimate_svg_render_cost(pattern, 100, 100, nullptr)), SvgReason::unsupported);
 
   SvgRenderTree broad;
   broad.root.children.emplace_back(layer(0.5f, {0, 0, 9000, 10}));
