@@ -320,7 +320,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const F
     }
   }
   auto glyphs = shape_uncached(store, id, text, features, size);
-  if (!glyphs || !fits_cache_entry(*key, glyphs->size())) key.reset();
+  if (key && (!glyphs || !fits_cache_entry(*key, glyphs->size()))) key.reset();
   return glyphs;
 }
 

@@ -35,18 +35,25 @@ enum class DirectionClass : std::uint8_t { Ltr = 0, Rtl = 1, Neutral = 2 };
 // byte of it could start one, which is cheaper to test than classing each
 // character.
 inline bool may_hold_right_to_left(std::string_view text) {
-  // Read in blocks without a branch per byte, which the compiler can widen.
+  // Whole blocks of a fixed size first, without a branch per byte, so that
+  // the compiler reads each block in a few vector steps; then the rest.
   constexpr std::size_t kBlock = 64;
-  for (std::size_t at = 0; at < text.size(); at += kBlock) {
-    const std::size_t end = text.size() - at < kBlock ? text.size() : at + kBlock;
-    bool found = false;
-    for (std::size_t i = at; i < end; ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      found |= static_cast<unsigned char>(byte - 0xD6) <= 0xE0 - 0xD6 || byte == 0xEF || byte == 0xF0;
-    }
-    if (found) return true;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  const auto may_start = [](unsigned char byte) {
+    return static_cast<unsigned char>(
+        static_cast<unsigned char>(static_cast<unsigned char>(byte - 0xD6) <= 0xE0 - 0xD6) |
+        static_cast<unsigned char>(byte == 0xEF) | static_cast<unsigned char>(byte == 0xF0));
+  };
+  std::size_t at = 0;
+  for (; size - at >= kBlock; at += kBlock) {
+    unsigned char found = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) found |= may_start(s[at + i]);
+    if (found != 0) return true;
   }
-  return false;
+  unsigned char found = 0;
+  for (; at < size; ++at) found |= may_start(s[at]);
+  return found != 0;
 }
 
 // The class of the first strong character: right-to-left characters are
