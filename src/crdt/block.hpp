@@ -203,27 +203,36 @@ struct ItemId {
   bool operator==(const ItemId&) const = default;
 };
 
-// An optional id in the space of an id (16 bytes, where std::optional takes
-// 24): a client above the 53-bit range, which no id has, marks "none".
+// An optional id in the space of an id (12 bytes of data, where
+// std::optional takes 24): a client above the 53-bit range, which no id has,
+// marks "none". The client and clock are kept as two fields, not as an
+// ItemId, so that a member declared [[no_unique_address]] lends its 4 bytes
+// of tail padding to the next field (an item keeps its length there).
 class OptionalId {
  public:
   OptionalId() = default;
   OptionalId(std::nullopt_t) {}
-  OptionalId(const ItemId& id) : id_(id) {}
+  OptionalId(const ItemId& id) : client_(id.client), clock_(id.clock) {}
   OptionalId(const std::optional<ItemId>& id) {
-    if (id) id_ = *id;
+    if (id) *this = OptionalId(*id);
   }
-  operator std::optional<ItemId>() const { return has_value() ? std::optional<ItemId>(id_) : std::nullopt; }
+  operator std::optional<ItemId>() const { return has_value() ? std::optional<ItemId>(**this) : std::nullopt; }
 
-  bool has_value() const { return id_.client != kNone; }
+  bool has_value() const { return client_ != kNone; }
   explicit operator bool() const { return has_value(); }
-  const ItemId& operator*() const { return id_; }
-  const ItemId* operator->() const { return &id_; }
+  ItemId operator*() const { return {client_, clock_}; }
+  // The id as a value that `->` reads through.
+  struct Arrow {
+    ItemId id;
+    const ItemId* operator->() const { return &id; }
+  };
+  Arrow operator->() const { return {**this}; }
   bool operator==(const OptionalId&) const = default;
 
  private:
   static constexpr ClientId kNone = ~ClientId{0};
-  ItemId id_{kNone, 0};
+  ClientId client_ = kNone;
+  std::uint32_t clock_ = 0;
 };
 
 // Ids in the order they were added, at 4 bytes each: the client is kept
@@ -453,14 +462,17 @@ enum ItemFlags : std::uint16_t {
   kLinked = 256,
 };
 
+// 120 bytes: the length and the flags sit in the tail padding of the
+// origins ([[no_unique_address]] lets a field use the padding of the one
+// before it).
 struct Item {
   ItemId id;
-  std::uint32_t len = 0;
-  std::uint16_t flags = 0;
   Item* left = nullptr;
   Item* right = nullptr;
-  OptionalId origin;
-  OptionalId right_origin;
+  [[no_unique_address]] OptionalId origin;
+  std::uint32_t len = 0;
+  [[no_unique_address]] OptionalId right_origin;
+  std::uint16_t flags = 0;
   Content content;
   ParentRef parent;
   SharedString key;

@@ -8,36 +8,53 @@
 
 namespace velmora::crdt {
 
-std::vector<BlockSlice> collect_slices(BlockStore& store, const DeleteSet& set) {
-  std::vector<BlockSlice> out;
-  for (const auto& [client, ranges] : set.clients()) {
-    BlockList* list = store.list(client);
-    if (!list) continue;
-    std::uint32_t next = list->back().end();
-    for (const auto& r : ranges.ranges()) {
-      if (r.start >= next) continue;
-      auto i = find_block_index(*list, r.start);
-      if (i < 0) continue;
-      for (std::size_t k = static_cast<std::size_t>(i); k < list->size(); ++k) {
-        const Block& b = (*list)[k];
-        if (b.clock() >= r.end) break;
-        BlockSlice s;
-        s.kind = b.kind();
-        s.client = client;
-        if (b.is_item()) {
-          Item* it = b.item;
-          s.item = it;
-          s.first = r.start > it->id.clock ? r.start - it->id.clock : 0;
-          s.last = it->end() > r.end ? it->len - 1 - (it->end() - r.end) : it->len - 1;
-        } else {
-          s.clock = std::max(b.clock(), r.start);
-          s.len = std::min(b.end(), r.end) - s.clock;
-        }
-        out.push_back(s);
-        if (b.end() >= r.end) break;
+namespace {
+
+// The slices of one client's blocks that its ranges (sorted, each with a
+// start and an exclusive end) cover.
+template <class Ranges>
+void collect_client_slices(BlockStore& store, ClientId client, const Ranges& ranges, std::vector<BlockSlice>& out) {
+  BlockList* list = store.list(client);
+  if (!list) return;
+  std::uint32_t next = list->back().end();
+  for (const auto& r : ranges) {
+    if (r.start >= next) continue;
+    auto i = find_block_index(*list, r.start);
+    if (i < 0) continue;
+    for (std::size_t k = static_cast<std::size_t>(i); k < list->size(); ++k) {
+      const Block& b = (*list)[k];
+      if (b.clock() >= r.end) break;
+      BlockSlice s;
+      s.kind = b.kind();
+      s.client = client;
+      if (b.is_item()) {
+        Item* it = b.item;
+        s.item = it;
+        s.first = r.start > it->id.clock ? r.start - it->id.clock : 0;
+        s.last = it->end() > r.end ? it->len - 1 - (it->end() - r.end) : it->len - 1;
+      } else {
+        s.clock = std::max(b.clock(), r.start);
+        s.len = std::min(b.end(), r.end) - s.clock;
       }
+      out.push_back(s);
+      if (b.end() >= r.end) break;
     }
   }
+}
+
+}  // namespace
+
+std::vector<BlockSlice> collect_slices(BlockStore& store, const DeleteSet& set) {
+  std::vector<BlockSlice> out;
+  for (const auto& [client, ranges] : set.clients()) collect_client_slices(store, client, ranges.ranges(), out);
+  return out;
+}
+
+std::vector<BlockSlice> collect_slices(BlockStore& store, IdRangeLog& log) {
+  std::vector<BlockSlice> out;
+  log.for_each_client([&](ClientId client, const IdRangeLog::Entry* first, const IdRangeLog::Entry* last) {
+    collect_client_slices(store, client, std::span<const IdRangeLog::Entry>(first, last), out);
+  });
   return out;
 }
 
@@ -330,18 +347,17 @@ void merge_delete_set(WriteTransaction& txn) {
 
 void merge_insert_set(WriteTransaction& txn) {
   BlockStore& store = txn.store();
-  for (const auto& [client, ranges] : txn.insert_set.clients()) {
-    if (ranges.empty()) continue;
+  txn.insert_set.for_each_client([&](ClientId client, const IdRangeLog::Entry* ranges, const IdRangeLog::Entry*) {
     BlockList* list = store.list(client);
-    if (!list) continue;
-    auto f = find_block_index(*list, ranges.ranges().front().start);
+    if (!list) return;
+    auto f = find_block_index(*list, ranges->start);
     std::ptrdiff_t first = std::max<std::ptrdiff_t>(1, f < 0 ? 1 : f);
     std::ptrdiff_t i = static_cast<std::ptrdiff_t>(list->size()) - 1;
     while (i >= first) {
       std::size_t n = store.squash_left(*list, static_cast<std::size_t>(i));
       i -= static_cast<std::ptrdiff_t>(n) + 1;
     }
-  }
+  });
 }
 
 void merge_split_points(WriteTransaction& txn) {

@@ -1,6 +1,7 @@
 #pragma once
 // The commit of write transactions and the walks over id sets it uses.
 
+#include <span>
 #include <vector>
 
 #include "crdt/doc.hpp"
@@ -21,6 +22,7 @@ struct BlockSlice {
 // The slices of every store block an id set covers, in ascending client,
 // range and clock order. Clients the store lacks are passed over.
 std::vector<BlockSlice> collect_slices(BlockStore& store, const DeleteSet& set);
+std::vector<BlockSlice> collect_slices(BlockStore& store, IdRangeLog& log);
 
 // Runs the commit steps once.
 void commit_transaction(WriteTransaction& txn);

@@ -368,8 +368,9 @@ void WriteTransaction::end() {
 const StateVector& WriteTransaction::before_state() {
   if (!before_) {
     StateVector sv = store().state_vector();
-    for (const auto& [client, ranges] : insert_set.clients())
-      if (!ranges.empty()) sv.set_min(client, ranges.ranges().front().start);
+    insert_set.for_each_client([&](ClientId client, const IdRangeLog::Entry* first, const IdRangeLog::Entry*) {
+      sv.set_min(client, first->start);
+    });
     before_ = std::move(sv);
   }
   return *before_;
@@ -378,8 +379,9 @@ const StateVector& WriteTransaction::before_state() {
 const StateVector& WriteTransaction::after_state() {
   if (!after_) {
     StateVector sv = store().state_vector();
-    for (const auto& [client, ranges] : insert_set.clients())
-      if (!ranges.empty()) sv.set_max(client, ranges.ranges().back().end);
+    insert_set.for_each_client([&](ClientId client, const IdRangeLog::Entry*, const IdRangeLog::Entry* last) {
+      sv.set_max(client, last[-1].end);
+    });
     after_ = std::move(sv);
   }
   return *after_;

@@ -311,7 +311,7 @@ class WriteTransaction {
   }
 
   DeleteSet delete_set;
-  DeleteSet insert_set;
+  IdRangeLog insert_set;
   DeleteSet cleanup_set;
   IdList merge_blocks;
   std::unordered_map<Branch*, ChangedKeys> changed_types;

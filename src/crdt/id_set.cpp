@@ -147,4 +147,29 @@ void DeleteSet::merge(const DeleteSet& other) {
   }
 }
 
+void IdRangeLog::normalize() {
+  if (sorted_) return;
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.client != b.client ? a.client < b.client : a.start < b.start;
+  });
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (out > 0 && entries_[out - 1].client == e.client && entries_[out - 1].end >= e.start)
+      entries_[out - 1].end = std::max(entries_[out - 1].end, e.end);
+    else
+      entries_[out++] = e;
+  }
+  entries_.resize(out);
+  sorted_ = true;
+}
+
+DeleteSet IdRangeLog::to_delete_set() {
+  DeleteSet ds;
+  for_each_client([&](ClientId client, const Entry* first, const Entry* last) {
+    for (const Entry* e = first; e != last; ++e) ds.insert_range(client, e->start, e->end);
+  });
+  return ds;
+}
+
 }  // namespace velmora::crdt

@@ -137,4 +137,51 @@ class DeleteSet {
   Map clients_;
 };
 
+// Ranges of ids in the order they were added, 16 bytes each: a transaction
+// records its insertions here (a std::map entry per client costs four times
+// that, and a transaction of one item from each of many writers would pay it
+// per writer). The ranges are sorted and merged in place when first read.
+class IdRangeLog {
+ public:
+  struct Entry {
+    ClientId client;
+    std::uint32_t start;
+    std::uint32_t end;  // exclusive
+  };
+
+  void add(ClientId client, std::uint32_t clock, std::uint32_t length) {
+    if (length == 0) return;
+    if (!entries_.empty()) {
+      Entry& last = entries_.back();
+      if (last.client == client && last.end == clock) {
+        last.end = clock + length;
+        return;
+      }
+      if (last.client > client || (last.client == client && clock < last.end)) sorted_ = false;
+    }
+    entries_.push_back({client, clock, clock + length});
+  }
+  bool empty() const { return entries_.empty(); }
+
+  // Calls fn(client, first, last) for each client in ascending order, with
+  // its sorted, merged ranges as [first, last) entries.
+  template <class Fn>
+  void for_each_client(Fn&& fn) {
+    normalize();
+    for (std::size_t i = 0; i < entries_.size();) {
+      std::size_t j = i + 1;
+      while (j < entries_.size() && entries_[j].client == entries_[i].client) ++j;
+      fn(entries_[i].client, entries_.data() + i, entries_.data() + j);
+      i = j;
+    }
+  }
+  // The same ranges as a delete set.
+  DeleteSet to_delete_set();
+
+ private:
+  void normalize();
+  std::vector<Entry> entries_;
+  bool sorted_ = true;  // ascending by client and start, merged
+};
+
 }  // namespace velmora::crdt

@@ -231,9 +231,9 @@ void capture(State& s, WriteTransaction& txn) {
                now - s.last_change < s.timeout;
   if (merge) {
     target.back().deletions.merge(txn.delete_set);
-    target.back().insertions.merge(txn.insert_set);
+    target.back().insertions.merge(txn.insert_set.to_delete_set());
   } else {
-    target.push_back({g, txn.delete_set, txn.insert_set});
+    target.push_back({g, txn.delete_set, txn.insert_set.to_delete_set()});
   }
   if (!s.undoing && !s.redoing) s.last_change = now;
   for (const auto& span : item_spans(store, txn.delete_set)) {

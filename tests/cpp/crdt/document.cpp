@@ -192,6 +192,44 @@ TEST(IdSets, OneRangeAndManyBehaveAlike) {
   EXPECT_EQ(none, a);
 }
 
+// A transaction's log of inserted ranges reads, per client, as the delete set
+// of the same ranges: in order or not, touching, overlapping or repeated,
+// read once or again after more arrive.
+TEST(IdSets, RangeLogReadsAsTheSetOfItsRanges) {
+  std::uint64_t seed = 11;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(seed >> 33);
+  };
+  for (int round = 0; round < 200; ++round) {
+    IdRangeLog log;
+    DeleteSet model;
+    const int adds = static_cast<int>(next() % 40);
+    for (int i = 0; i < adds; ++i) {
+      // Mostly runs that continue the previous one, as items arrive.
+      const ClientId client = 1 + next() % (round % 4 + 1);
+      const std::uint32_t clock = next() % 60, len = next() % 5;
+      log.add(client, clock, len);
+      model.add(client, clock, len);
+      if (next() % 8 == 0) {
+        DeleteSet read = log.to_delete_set();
+        ASSERT_EQ(read, model) << "round " << round << " add " << i;
+      }
+    }
+    EXPECT_EQ(log.empty(), model.empty());
+    EXPECT_EQ(log.to_delete_set(), model) << "round " << round;
+    std::vector<ClientId> order;
+    log.for_each_client([&](ClientId client, const IdRangeLog::Entry* first, const IdRangeLog::Entry* last) {
+      order.push_back(client);
+      std::vector<IdRange> got;
+      for (const auto* e = first; e != last; ++e) got.push_back({e->start, e->end});
+      EXPECT_EQ(model.find(client)->ranges(), got) << "round " << round;
+    });
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order.size(), model.clients().size());
+  }
+}
+
 TEST(TextRuns, SlicesAndAppendsAcrossTheInlineLimit) {
   // Runs up to 12 bytes are inline, longer ones share a buffer: cutting a
   // run and joining the parts gives the bytes back whichever form each
