@@ -72,16 +72,18 @@ ClipRef build_clip_mask(cairo_surface_t* canvas, const ClipMask* enclosing, cons
   }
   cairo_surface_flush(coverage.get());
   auto mask = std::make_shared<ClipMask>();
-  mask->bounds = whole_pixels(*bounds, area);
+  // The fill stays within the hull of the path's points, so its coverage is
+  // 0 outside these whole pixels, and so is the product there.
+  const Rect drawn = whole_pixels(*bounds, area);
+  mask->bounds = drawn;
   if (enclosing != nullptr) {
-    mask->bounds =
-        whole_pixels({std::max(mask->bounds.x0, enclosing->bounds.x0), std::max(mask->bounds.y0, enclosing->bounds.y0),
-                      std::min(mask->bounds.x1, enclosing->bounds.x1), std::min(mask->bounds.y1, enclosing->bounds.y1)},
-                     area);
-    const int width = static_cast<int>(area.x1);
-    for (int y = 0; y < static_cast<int>(area.y1); ++y) {
-      std::uint8_t* row = a8_row(coverage.get(), y);
-      multiply_coverage(a8_row(enclosing->coverage.get(), y), row, row, static_cast<std::size_t>(width));
+    mask->bounds = whole_pixels({std::max(drawn.x0, enclosing->bounds.x0), std::max(drawn.y0, enclosing->bounds.y0),
+                                 std::min(drawn.x1, enclosing->bounds.x1), std::min(drawn.y1, enclosing->bounds.y1)},
+                                area);
+    const auto x0 = static_cast<std::size_t>(drawn.x0), x1 = static_cast<std::size_t>(drawn.x1);
+    for (int y = static_cast<int>(drawn.y0); y < static_cast<int>(drawn.y1); ++y) {
+      std::uint8_t* row = a8_row(coverage.get(), y) + x0;
+      multiply_coverage(a8_row(enclosing->coverage.get(), y) + x0, row, row, x1 - x0);
     }
     cairo_surface_mark_dirty(coverage.get());
   }
