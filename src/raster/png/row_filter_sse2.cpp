@@ -8,6 +8,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <array>
+
 namespace velmora::raster {
 namespace {
 
@@ -33,6 +35,13 @@ inline Lanes paeth_lanes(Lanes a, Lanes b, Lanes c) {
   return pick(_mm_and_si128(at_most(pa, pb), at_most(pa, pc)), a, bc);
 }
 
+// (a + b) >> 1: _mm_avg_epu8 rounds up, and the odd sums lose that half
+// again.
+inline Lanes average_lanes(Lanes a, Lanes b) {
+  const Lanes odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), odd);
+}
+
 // The filtered bytes i .. i + 15 of a row, for i >= 4.
 template <RowFilter filter>
 inline Lanes filtered_lanes(const std::uint8_t* row, const std::uint8_t* prior, std::size_t i) {
@@ -41,11 +50,7 @@ inline Lanes filtered_lanes(const std::uint8_t* row, const std::uint8_t* prior, 
   const Lanes a = load_lanes(row + i - 4);
   if constexpr (filter == kSub) return _mm_sub_epi8(x, a);
   const Lanes b = load_lanes(prior + i);
-  if constexpr (filter == kAverage) {
-    // _mm_avg_epu8 rounds up; the odd sums lose that half again.
-    const Lanes odd = _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1));
-    return _mm_sub_epi8(x, _mm_sub_epi8(_mm_avg_epu8(a, b), odd));
-  }
+  if constexpr (filter == kAverage) return _mm_sub_epi8(x, average_lanes(a, b));
   if constexpr (filter == kPaeth) return _mm_sub_epi8(x, paeth_lanes(a, b, load_lanes(prior + i - 4)));
 }
 
@@ -60,22 +65,37 @@ inline std::uint64_t lanes_total(Lanes sums) {
          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
-// The filter's sum over the row, or any value above bound once the sum
-// passes it; checked every 256 bytes.
-template <RowFilter filter>
-std::uint64_t sse2_cost(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint64_t bound) {
-  constexpr std::size_t kSpan = 256;
-  std::uint64_t sum = 0;
+// The sums of all four filters over the row, by filter type, from one
+// pass: the four share their loads, and a stretch where the row, its left
+// neighbours and the row above are all equal (blank canvas) adds 0 to every
+// sum and is skipped.
+std::array<std::uint64_t, 5> sse2_costs(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+  std::array<std::uint64_t, 5> sums{};
   std::size_t i = 0;
-  for (; i < n && i < 4; ++i) sum += filter_cost_of(filtered_byte<filter>(row, prior, i));
-  while (i + 16 <= n && sum <= bound) {
-    const std::size_t end = i + kSpan <= n ? i + kSpan : n;
-    Lanes sums = _mm_setzero_si128();
-    for (; i + 16 <= end; i += 16) sums = _mm_add_epi64(sums, cost_lanes(filtered_lanes<filter>(row, prior, i)));
-    sum += lanes_total(sums);
+  auto scalar = [&](std::size_t at) {
+    sums[kUp] += filter_cost_of(filtered_byte<kUp>(row, prior, at));
+    sums[kSub] += filter_cost_of(filtered_byte<kSub>(row, prior, at));
+    sums[kAverage] += filter_cost_of(filtered_byte<kAverage>(row, prior, at));
+    sums[kPaeth] += filter_cost_of(filtered_byte<kPaeth>(row, prior, at));
+  };
+  for (; i < n && i < 4; ++i) scalar(i);
+  Lanes up = _mm_setzero_si128(), sub = up, average = up, paeth = up;
+  for (; i + 16 <= n; i += 16) {
+    const Lanes x = load_lanes(row + i), a = load_lanes(row + i - 4), b = load_lanes(prior + i);
+    const Lanes c = load_lanes(prior + i - 4);
+    const Lanes differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(x, a), _mm_xor_si128(x, b)), _mm_xor_si128(x, c));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff) continue;
+    up = _mm_add_epi64(up, cost_lanes(_mm_sub_epi8(x, b)));
+    sub = _mm_add_epi64(sub, cost_lanes(_mm_sub_epi8(x, a)));
+    average = _mm_add_epi64(average, cost_lanes(_mm_sub_epi8(x, average_lanes(a, b))));
+    paeth = _mm_add_epi64(paeth, cost_lanes(_mm_sub_epi8(x, paeth_lanes(a, b, c))));
   }
-  for (; i < n && sum <= bound; ++i) sum += filter_cost_of(filtered_byte<filter>(row, prior, i));
-  return sum;
+  sums[kUp] += lanes_total(up);
+  sums[kSub] += lanes_total(sub);
+  sums[kAverage] += lanes_total(average);
+  sums[kPaeth] += lanes_total(paeth);
+  for (; i < n; ++i) scalar(i);
+  return sums;
 }
 
 template <RowFilter filter>
@@ -91,9 +111,8 @@ void sse2_apply(const std::uint8_t* row, const std::uint8_t* prior, std::size_t 
 }  // namespace
 
 RowFilter filter_row(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
-  const RowFilter filter = choose_row_filter([&](RowFilter f, std::uint64_t bound) {
-    return with_filter(f, [&](auto c) { return sse2_cost<c.value>(row, prior, n, bound); });
-  });
+  const auto sums = sse2_costs(row, prior, n);
+  const RowFilter filter = choose_row_filter([&](RowFilter f, std::uint64_t) { return sums[f]; });
   with_filter(filter, [&](auto c) { sse2_apply<c.value>(row, prior, n, out); });
   return filter;
 }
