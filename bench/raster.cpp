@@ -7,7 +7,9 @@
 // and layout + paint + encode beside the 0.12 s per slide that LibreOffice's
 // headless conversion of these decks takes on this machine. The deflate step
 // alone is also set beside libdeflate level 1 on the same filtered rows
-// (read back from our own output), with the sizes of all three outputs.
+// (read back from our own output), with the sizes of all three outputs, and
+// the row filter's vector form beside its plain C++ form over every row of
+// the painted canvases.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -25,6 +27,7 @@
 #include "pptx/package/loader.hpp"
 #include "raster/png/deflate.hpp"
 #include "raster/png/encode.hpp"
+#include "raster/png/row_filter.hpp"
 #include "raster/render.hpp"
 #include "render/slide_layout.hpp"
 
@@ -47,6 +50,7 @@ std::size_t g_slides = 0;
 
 struct Best {
   double layout = 1e30, paint = 1e30, encode = 1e30, cairo = 1e30, copy = 1e30, deflate = 1e30, libdeflate = 1e30;
+  double filter = 1e30, portable_filter = 1e30;
 };
 Best g_best;
 
@@ -101,14 +105,32 @@ cairo_status_t discard(void* closure, const unsigned char*, unsigned int length)
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Seconds to filter every row of the canvas with `filterer`.
+template <typename Filterer>
+double time_row_filter(Filterer filterer, cairo_surface_t* canvas, std::vector<std::uint8_t>& out) {
+  const int width = cairo_image_surface_get_width(canvas), height = cairo_image_surface_get_height(canvas);
+  const std::size_t row_bytes = 4 * static_cast<std::size_t>(width);
+  const std::vector<std::uint8_t> zeros(row_bytes, 0);
+  out.resize(row_bytes);
+  const auto start = Clock::now();
+  const std::uint8_t* prior = zeros.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(raster::argb_row(canvas, y));
+    benchmark::DoNotOptimize(filterer(row, prior, row_bytes, out.data()));
+    prior = row;
+  }
+  return seconds(start, Clock::now());
+}
+
 void BM_SlidesAt96Dpi(benchmark::State& state) {
   if (g_decks.empty()) load();
   for (auto _ : state) {
     double layout = 0, paint = 0, encode = 0, cairo = 0, copy = 0, deflate = 0, libdeflate = 0;
+    double filter = 0, portable_filter = 0;
     Sizes sizes;
     libdeflate_compressor* level1 = libdeflate_alloc_compressor(1);
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    std::vector<std::uint8_t> rows, stream;
+    std::vector<std::uint8_t> rows, stream, filtered_row;
     for (const Deck& deck : g_decks) {
       raster::GlyphOutlineCache glyphs;
       raster::PictureCache pictures;
@@ -131,6 +153,9 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
         cairo_surface_mark_dirty(twin.get());
         cairo_surface_write_to_png_stream(twin.get(), discard, &sizes.cairo);
         auto t5 = Clock::now();
+        filter += time_row_filter(raster::filter_row, twin.get(), filtered_row);
+        portable_filter += time_row_filter(raster::filter_row_portable, twin.get(), filtered_row);
+        const auto encode_start = Clock::now();
         auto png = raster::encode_png(canvas.get());
         auto t6 = Clock::now();
         if (!png) std::abort();
@@ -162,7 +187,7 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
         paint += seconds(t2, t3);
         copy += seconds(t3, t4);
         cairo += seconds(t4, t5);
-        encode += seconds(t5, t6);
+        encode += seconds(encode_start, t6);
       }
     }
     g_best.layout = std::min(g_best.layout, layout);
@@ -172,6 +197,8 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
     g_best.copy = std::min(g_best.copy, copy);
     g_best.deflate = std::min(g_best.deflate, deflate);
     g_best.libdeflate = std::min(g_best.libdeflate, libdeflate);
+    g_best.filter = std::min(g_best.filter, filter);
+    g_best.portable_filter = std::min(g_best.portable_filter, portable_filter);
     g_sizes = sizes;
     libdeflate_free_compressor(level1);
     libdeflate_free_decompressor(inflater);
@@ -197,6 +224,8 @@ int main(int argc, char** argv) {
               g_best.encode / g_best.copy);
   std::printf("deflate of the filtered rows: ours %.3f ms, libdeflate level 1 %.3f ms per slide (%.2fx)\n",
               g_best.deflate / n * 1e3, g_best.libdeflate / n * 1e3, g_best.libdeflate / g_best.deflate);
+  std::printf("row filter over every canvas row: vector form %.3f ms, plain C++ form %.3f ms per slide (%.2fx)\n",
+              g_best.filter / n * 1e3, g_best.portable_filter / n * 1e3, g_best.portable_filter / g_best.filter);
   const double kb = 1024.0 * n;
   std::printf(
       "sizes per slide: filtered rows %.0f KiB; zlib stream ours %.1f KiB, libdeflate level 1 %.1f KiB (%.3f); PNG "

@@ -40,6 +40,11 @@ using Pattern = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 // A zeroed image surface of the format, or null when cairo cannot make one.
 Surface make_surface(cairo_format_t format, int width, int height);
 
+// An image surface whose pixels are left as the allocator gives them, for a
+// caller that writes every pixel before reading any; null when it cannot be
+// made.
+Surface make_unfilled_surface(cairo_format_t format, int width, int height);
+
 // The pixel words of an ARGB32 surface.
 inline std::uint32_t* argb_row(cairo_surface_t* surface, int y) {
   return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +

@@ -72,7 +72,8 @@ std::expected<RenderedPng, std::string> render_display_list(const render::Displa
                                                             CanvasSize size, const BackgroundMode& background,
                                                             const RenderInputs& inputs, GlyphOutlineCache& glyphs,
                                                             PictureCache& pictures, std::uint64_t shadow_area_limit) {
-  Surface canvas = make_surface(CAIRO_FORMAT_ARGB32, size.width, size.height);
+  // Painting starts by filling every pixel with the background.
+  Surface canvas = make_unfilled_surface(CAIRO_FORMAT_ARGB32, size.width, size.height);
   if (!canvas) return std::unexpected("invalid pixmap size");
   RenderedPng result;
   result.skipped_images = VELMORA_TRY(

@@ -49,6 +49,27 @@ bool same_transform(const Affine& a, const Affine& b) {
   return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 && a.y0 == b.y0;
 }
 
+// Multiplies the coverage (its first byte at canvas pixel (x, y)) by the
+// enclosing mask within `both`, the whole pixels where both can be above 0,
+// and clears it elsewhere.
+void multiply_into(cairo_surface_t* coverage, int x, int y, const ClipMask& enclosing, const Rect& both) {
+  const int width = cairo_image_surface_get_width(coverage), height = cairo_image_surface_get_height(coverage);
+  const int left = std::clamp(static_cast<int>(both.x0) - x, 0, width);
+  const int right = std::clamp(static_cast<int>(both.x1) - x, left, width);
+  for (int row = 0; row < height; ++row) {
+    std::uint8_t* bytes = a8_row(coverage, row);
+    const int canvas_y = y + row;
+    if (canvas_y < both.y0 || canvas_y >= both.y1 || left == right) {
+      std::fill_n(bytes, width, std::uint8_t{0});
+      continue;
+    }
+    std::fill_n(bytes, left, std::uint8_t{0});
+    const std::uint8_t* outer = a8_row(enclosing.coverage.get(), canvas_y - enclosing.y) + (x + left - enclosing.x);
+    multiply_coverage(outer, bytes + left, bytes + left, static_cast<std::size_t>(right - left));
+    std::fill_n(bytes + right, width - right, std::uint8_t{0});
+  }
+}
+
 }  // namespace
 
 void multiply_coverage(const std::uint8_t* enclosing, const std::uint8_t* mask, std::uint8_t* out, std::size_t n) {
@@ -62,8 +83,16 @@ ClipRef build_clip_mask(cairo_surface_t* canvas, const ClipMask* enclosing, cons
   if (!bounds || bounds->x0 >= area.x1 || bounds->y0 >= area.y1 || bounds->x1 <= 0 || bounds->y1 <= 0) {
     return nullptr;
   }
-  Surface coverage = make_surface(CAIRO_FORMAT_A8, static_cast<int>(area.x1), static_cast<int>(area.y1));
+  // The fill stays within the hull of the path's points, so its coverage is
+  // 0 outside these whole pixels, and so is any product with it. The
+  // surface holds just them (one pixel at least): cairo draws canvas
+  // coordinates into it through a device offset of whole pixels.
+  const Rect drawn = whole_pixels(*bounds, area);
+  const int x0 = static_cast<int>(drawn.x0), y0 = static_cast<int>(drawn.y0);
+  const int width = std::max(1, static_cast<int>(drawn.x1) - x0), height = std::max(1, static_cast<int>(drawn.y1) - y0);
+  Surface coverage = make_surface(CAIRO_FORMAT_A8, width, height);
   if (!coverage) return nullptr;
+  cairo_surface_set_device_offset(coverage.get(), -x0, -y0);
   {
     Context cr(cairo_create(coverage.get()));
     append_fill_path(cr.get(), device, area);
@@ -71,18 +100,16 @@ ClipRef build_clip_mask(cairo_surface_t* canvas, const ClipMask* enclosing, cons
     cairo_fill(cr.get());
   }
   cairo_surface_flush(coverage.get());
+  cairo_surface_set_device_offset(coverage.get(), 0, 0);
   auto mask = std::make_shared<ClipMask>();
-  mask->bounds = whole_pixels(*bounds, area);
+  mask->x = x0;
+  mask->y = y0;
+  mask->bounds = drawn;
   if (enclosing != nullptr) {
-    mask->bounds =
-        whole_pixels({std::max(mask->bounds.x0, enclosing->bounds.x0), std::max(mask->bounds.y0, enclosing->bounds.y0),
-                      std::min(mask->bounds.x1, enclosing->bounds.x1), std::min(mask->bounds.y1, enclosing->bounds.y1)},
-                     area);
-    const int width = static_cast<int>(area.x1);
-    for (int y = 0; y < static_cast<int>(area.y1); ++y) {
-      std::uint8_t* row = a8_row(coverage.get(), y);
-      multiply_coverage(a8_row(enclosing->coverage.get(), y), row, row, static_cast<std::size_t>(width));
-    }
+    mask->bounds = whole_pixels({std::max(drawn.x0, enclosing->bounds.x0), std::max(drawn.y0, enclosing->bounds.y0),
+                                 std::min(drawn.x1, enclosing->bounds.x1), std::min(drawn.y1, enclosing->bounds.y1)},
+                                area);
+    multiply_into(coverage.get(), x0, y0, *enclosing, mask->bounds);
     cairo_surface_mark_dirty(coverage.get());
   }
   mask->coverage = std::move(coverage);

@@ -1,5 +1,7 @@
 #pragma once
-// Clip masks: 8-bit coverage of the canvas size, nested by multiplying.
+// Clip masks: 8-bit coverage over the canvas, nested by multiplying. A mask
+// holds bytes only for the whole pixels its path can cover; every other
+// canvas pixel counts as 0.
 #include <memory>
 #include <optional>
 
@@ -10,8 +12,9 @@
 namespace velmora::raster {
 
 struct ClipMask {
-  Surface coverage;  // A8, the canvas size
-  Rect bounds;       // whole pixels outside which the coverage is 0
+  Surface coverage;  // A8, its first byte at canvas pixel (x, y)
+  int x = 0, y = 0;
+  Rect bounds;  // whole pixels outside which the coverage is 0, within the surface
 };
 using ClipRef = std::shared_ptr<const ClipMask>;
 

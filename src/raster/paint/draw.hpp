@@ -62,7 +62,7 @@ void through_mask(const Target& target, const ClipMask* mask, const Rect& reach,
   cairo_push_group(target.cr);
   draw();
   cairo_pop_group_to_source(target.cr);
-  cairo_mask_surface(target.cr, mask->coverage.get(), 0, 0);
+  cairo_mask_surface(target.cr, mask->coverage.get(), mask->x, mask->y);
   cairo_restore(target.cr);
 }
 

@@ -46,6 +46,21 @@ inline std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, s
   return n;
 }
 
+// How many leading bytes of p equal `byte`, at most limit: one load per
+// eight bytes, where matching the run against itself one byte back takes
+// two.
+inline std::size_t run_length(const std::uint8_t* p, std::uint8_t byte, std::size_t limit) {
+  const std::uint64_t pattern = byte * 0x0101010101010101ull;
+  std::size_t n = 0;
+  while (n + 8 <= limit) {
+    const std::uint64_t x = load64(p + n) ^ pattern;
+    if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
+    n += 8;
+  }
+  while (n < limit && p[n] == byte) ++n;
+  return n;
+}
+
 // A token is a literal byte (below 256) or length << 15 | (distance - 1).
 using Token = std::uint32_t;
 constexpr Token match_token(std::size_t length, std::size_t distance) {
@@ -358,8 +373,11 @@ std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data, std:
       auto consider = [&](std::size_t distance) {
         if (distance == 0 || distance > i || distance > kWindow || best_length == limit) return;
         if (load32(in + i - distance) != current) return;
+        // One back, the match is a run of one byte value.
         const std::size_t length =
-            kMinMatch + common_length(in + i + kMinMatch, in + i - distance + kMinMatch, limit - kMinMatch);
+            kMinMatch + (distance == 1
+                             ? run_length(in + i + kMinMatch, in[i], limit - kMinMatch)
+                             : common_length(in + i + kMinMatch, in + i - distance + kMinMatch, limit - kMinMatch));
         if (length > best_length) {
           best_length = length;
           best_distance = distance;

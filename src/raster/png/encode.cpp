@@ -2,15 +2,14 @@
 
 #include <libdeflate.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "raster/pixels.hpp"
 #include "raster/png/deflate.hpp"
+#include "raster/png/row_filter.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -46,94 +45,6 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::ui
   out.insert(out.end(), type, type + 4);
   if (length > 0) out.insert(out.end(), data, data + length);
   put_u32(out, libdeflate_crc32(0, out.data() + start, length + 4));
-}
-
-// A filtered byte read as signed 8-bit, by its absolute value: the smaller
-// of v and 256 - v, a form that stays in byte lanes when vectorised.
-inline std::uint8_t cost(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(-v)); }
-
-// Branch-free, so the row loops vectorise.
-inline std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  const int pa = std::abs(b - c);          // |p - a| with p = a + b - c
-  const int pb = std::abs(a - c);          // |p - b|
-  const int pc = std::abs(a + b - c - c);  // |p - c|
-  const std::uint8_t bc = pb <= pc ? b : c;
-  return pa <= pb && pa <= pc ? a : bc;
-}
-
-enum Filter : std::uint8_t { kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
-
-// Predictor from the byte to the left, the byte above and the byte above
-// the left one.
-template <Filter filter>
-inline std::uint8_t predict(std::uint8_t left, std::uint8_t up, std::uint8_t up_left) {
-  if constexpr (filter == kSub) return left;
-  if constexpr (filter == kUp) return up;
-  if constexpr (filter == kAverage) return static_cast<std::uint8_t>((left + up) >> 1);
-  if constexpr (filter == kPaeth) return paeth(left, up, up_left);
-}
-
-// Writes the filtered row; the first pixel has nothing to its left.
-template <Filter filter>
-void apply_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
-  const std::size_t head = n < 4 ? n : 4;
-  for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0));
-  for (std::size_t i = head; i < n; ++i) {
-    out[i] = static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4]));
-  }
-}
-
-// The filter's sum over the row, or any value above bound once the sum
-// passes it (such a filter can no longer be chosen). The sum is checked
-// every 256 bytes, so the inner loop stays free of branches.
-template <Filter filter>
-std::uint64_t filter_cost(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint64_t bound) {
-  constexpr std::size_t kSpan = 256;
-  std::uint64_t sum = 0;
-  const std::size_t head = n < 4 ? n : 4;
-  for (std::size_t i = 0; i < head; ++i)
-    sum += cost(static_cast<std::uint8_t>(row[i] - predict<filter>(0, prior[i], 0)));
-  for (std::size_t start = head; start < n && sum <= bound; start += kSpan) {
-    const std::size_t end = n - start < kSpan ? n : start + kSpan;
-    std::uint32_t part = 0;  // at most 128 a byte
-    for (std::size_t i = start; i < end; ++i) {
-      part += cost(static_cast<std::uint8_t>(row[i] - predict<filter>(row[i - 4], prior[i], prior[i - 4])));
-    }
-    sum += part;
-  }
-  return sum;
-}
-
-void apply_filter(Filter filter, const std::uint8_t* row, const std::uint8_t* prior, std::size_t n, std::uint8_t* out) {
-  switch (filter) {
-    case kSub:
-      return apply_filter<kSub>(row, prior, n, out);
-    case kUp:
-      return apply_filter<kUp>(row, prior, n, out);
-    case kAverage:
-      return apply_filter<kAverage>(row, prior, n, out);
-    case kPaeth:
-      return apply_filter<kPaeth>(row, prior, n, out);
-  }
-}
-
-// Up, Sub, Average, Paeth in that order; the smallest sum wins, a later
-// filter winning a tie, and a zero sum is taken at once.
-Filter choose_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
-  Filter best = kUp;
-  std::uint64_t best_cost = filter_cost<kUp>(row, prior, n, UINT64_MAX);
-  if (best_cost == 0) return kUp;
-  auto consider = [&](Filter filter, std::uint64_t c) {
-    if (c <= best_cost) {
-      best = filter;
-      best_cost = c;
-    }
-    return c == 0;
-  };
-  if (consider(kSub, filter_cost<kSub>(row, prior, n, best_cost))) return kSub;
-  if (consider(kAverage, filter_cost<kAverage>(row, prior, n, best_cost))) return kAverage;
-  consider(kPaeth, filter_cost<kPaeth>(row, prior, n, best_cost));
-  return best;
 }
 
 // Un-premultiplies a row of ARGB words in place, writing the bytes R, G, B,
@@ -199,9 +110,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t
     } else {
       straighten_row(row, static_cast<std::size_t>(width));
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
-      const Filter filter = choose_filter(bytes, prior, row_bytes);
-      out[0] = filter;
-      apply_filter(filter, bytes, prior, row_bytes, out + 1);
+      out[0] = filter_row(bytes, prior, row_bytes, out + 1);
       prior = bytes;
     }
     same_as_prior = next_same;

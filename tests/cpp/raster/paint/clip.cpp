@@ -24,17 +24,26 @@ render::DisplayItem chart(float x, float y, float w, float h, std::vector<render
 
 TEST(ClipMasks, NestedMasksMultiply) {
   // The outer chart covers pixel column 5 by half, the inner one row 5 by
-  // half: the pixel at (5, 5) shows its child at about a quarter.
-  test::RenderBench bench;
-  const auto inner = chart(0, 0, 20, 5.5f, {test::shape_item(0, 0, 20, 20, "#000")});
-  auto out =
-      bench.render(test::slide(20, 20, {chart(0, 0, 5.5f, 20, {inner})}), 1, {BackgroundMode::Kind::transparent, ""});
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->at(2, 2)[3], 255);
-  EXPECT_NEAR(out->at(5, 5)[3], 64, 2);
-  EXPECT_NEAR(out->at(5, 2)[3], 128, 2);
-  EXPECT_EQ(out->at(8, 2)[3], 0);
-  EXPECT_EQ(out->at(2, 8)[3], 0);
+  // half: the pixel at (5, 5) shows its child at about a quarter. Moved away
+  // from the canvas origin, the masks' own pixels start elsewhere and the
+  // picture moves with them.
+  for (const int shift : {0, 3}) {
+    test::RenderBench bench;
+    const float s = static_cast<float>(shift);
+    const auto inner = chart(s, s, 20, 5.5f, {test::shape_item(0, 0, 30, 30, "#000")});
+    auto out =
+        bench.render(test::slide(30, 30, {chart(s, s, 5.5f, 20, {inner})}), 1, {BackgroundMode::Kind::transparent, ""});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->at(shift + 2, shift + 2)[3], 255) << shift;
+    EXPECT_NEAR(out->at(shift + 5, shift + 5)[3], 64, 2) << shift;
+    EXPECT_NEAR(out->at(shift + 5, shift + 2)[3], 128, 2) << shift;
+    EXPECT_EQ(out->at(shift + 8, shift + 2)[3], 0) << shift;
+    EXPECT_EQ(out->at(shift + 2, shift + 8)[3], 0) << shift;
+    if (shift > 0) {
+      EXPECT_EQ(out->at(shift + 2, shift - 1)[3], 0);
+      EXPECT_EQ(out->at(shift - 1, shift + 2)[3], 0);
+    }
+  }
 }
 
 TEST(ClipMasks, BoxesThatShowNothing) {
