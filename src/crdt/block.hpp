@@ -309,18 +309,31 @@ enum class BranchKind : std::uint8_t {
   Undefined = 15,
 };
 
+// A deleted stretch inside a live string item, in UTF-16 units from the
+// item's start. The item stands for the pieces it would have been cut into:
+// each stretch one deleted piece (whose text is gone once collected), the
+// units between stretches live pieces. Stretches are sorted, never overlap
+// and never touch either end of the item; two may meet (pieces deleted
+// apart and not yet joined).
+struct DeletedStretch {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool collected = false;
+};
+
 // The payload of an item. Text, buffer and deleted runs (the contents that
 // long documents and cut-up items are made of) are held inline; the fields
 // of the other kinds sit in one heap block made on first write, so an item
 // of text does not carry the space of every other kind.
 struct Content {
   struct Extra {
-    std::vector<AnyValue> values;        // ValueList
-    std::vector<std::string> strings;    // JsonStrings (each a JSON text)
-    AnyValue value;                      // Embed and Format
-    SharedString key;                    // Format
-    std::unique_ptr<Branch> branch;      // NestedType
-    std::shared_ptr<Document> document;  // SubDocument
+    std::vector<AnyValue> values;           // ValueList
+    std::vector<std::string> strings;       // JsonStrings (each a JSON text)
+    AnyValue value;                         // Embed and Format
+    SharedString key;                       // Format
+    std::unique_ptr<Branch> branch;         // NestedType
+    std::shared_ptr<Document> document;     // SubDocument
+    std::vector<DeletedStretch> stretches;  // String: the deleted parts of a live item
   };
 
   ContentKind kind = ContentKind::Deleted;
@@ -341,6 +354,9 @@ struct Content {
   const std::unique_ptr<Branch>& branch() const { return less().branch; }
   std::shared_ptr<Document>& document() { return more().document; }
   const std::shared_ptr<Document>& document() const { return less().document; }
+  std::vector<DeletedStretch>& stretches() { return more().stretches; }
+  const std::vector<DeletedStretch>& stretches() const { return less().stretches; }
+  bool partly_deleted() const { return extra && !extra->stretches.empty(); }
 
   // The factories are defined below Branch: a Content owns its branch, so
   // building one needs Branch complete.
@@ -486,6 +502,8 @@ struct Item {
   bool countable() const { return flags & kCountable; }
   bool keep() const { return flags & kKeep; }
   bool live_countable() const { return (flags & (kDeleted | kCountable)) == kCountable; }
+  // A live string item some of whose units are deleted.
+  bool partly_deleted() const { return content.partly_deleted(); }
   ItemId last_id() const { return {id.client, id.clock + len - 1}; }
   std::uint32_t end() const { return id.clock + len; }
 };

@@ -64,6 +64,9 @@ DeleteSet delete_set_from_store(const BlockStore& store) {
     IdRanges ranges;
     for (const auto& b : list) {
       if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC) ranges.insert(b.clock(), b.end());
+      if (b.is_item() && b.item->partly_deleted())
+        for (const DeletedStretch& d : b.item->content.stretches())
+          ranges.insert(b.clock() + d.start, b.clock() + d.end);
     }
     if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
   }
@@ -123,6 +126,8 @@ void observer_events(WriteTransaction& txn) {
     }
     std::size_t k = events.size();
     if (branch->observers || deep_listener) {
+      // Observers read the items one by one.
+      txn.store().cut_all_stretches();
       auto ev = std::make_unique<Event>();
       ev->target = branch;
       ev->current_target = branch;
@@ -217,6 +222,7 @@ void cleanup_gap(WriteTransaction& txn, Item* gap_start, Item* current, const At
 
 void cleanup_formatting(WriteTransaction& txn) {
   BlockStore& store = txn.store();
+  store.cut_all_stretches();
   std::unordered_set<Branch*> full;
   std::vector<Branch*> full_order;
   auto add_full = [&](Branch* b) {
@@ -267,6 +273,21 @@ void cleanup_formatting(WriteTransaction& txn) {
 
 // ---- garbage collection and merging ---------------------------------------------------
 
+// The deleted stretches of a partly deleted item within [start, end) (item
+// offsets): the first one there and the end of those there.
+std::pair<std::vector<DeletedStretch>::iterator, std::vector<DeletedStretch>::iterator> stretches_within(
+    Item* item, std::uint32_t start, std::uint32_t end) {
+  auto& st = item->content.stretches();
+  auto from = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& d) { return d.start < start; });
+  auto to = std::partition_point(from, st.end(), [&](const DeletedStretch& d) { return d.end <= end; });
+  return {from, to};
+}
+
+// The item offsets of a range of clocks, clipped to the item.
+std::pair<std::uint32_t, std::uint32_t> offsets_in(const Item* item, const IdRange& r) {
+  return {std::max(r.start, item->id.clock) - item->id.clock, std::min(r.end, item->end()) - item->id.clock};
+}
+
 void collect_garbage(WriteTransaction& txn) {
   BlockStore& store = txn.store();
   GcCollector collector;
@@ -277,6 +298,15 @@ void collect_garbage(WriteTransaction& txn) {
     for (auto r = rs.rbegin(); r != rs.rend(); ++r) {
       auto i = find_block_index(*list, r->start);
       if (i < 0) continue;
+      // Stretches deleted inside a live item lose their text like the
+      // deleted items do.
+      if (Item* it = (*list)[static_cast<std::size_t>(i)].as_item(); it && it->partly_deleted()) {
+        if (it->keep()) continue;
+        auto [from, to] = offsets_in(it, *r);
+        auto [first, last] = stretches_within(it, from, to);
+        for (auto d = first; d != last; ++d) d->collected = true;
+        continue;
+      }
       std::uint64_t running = r->start;
       for (std::size_t k = static_cast<std::size_t>(i); k < list->size(); ++k) {
         Block& b = (*list)[k];
@@ -308,6 +338,24 @@ bool mergeable_in_delete_pass(const Block& l, const Block& r) {
   return !(l.kind() == Block::Kind::Skip || r.kind() == Block::Kind::Skip);
 }
 
+// Joins the deleted stretches that meet within or at the ends of a range of
+// item offsets, where their contents can join (both collected or neither),
+// as the deleted items there are joined.
+void join_stretches(Item* item, std::pair<std::uint32_t, std::uint32_t> range) {
+  auto& st = item->content.stretches();
+  auto d = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& x) { return x.end < range.first; });
+  auto keep = d;
+  if (d == st.end()) return;
+  for (auto next = d + 1; next != st.end() && next->start <= range.second; ++next) {
+    if (keep->end == next->start && keep->collected == next->collected)
+      keep->end = next->end;
+    else
+      *++keep = *next;
+    d = next;
+  }
+  st.erase(keep + 1, d + 1);
+}
+
 void merge_delete_set(WriteTransaction& txn) {
   BlockStore& store = txn.store();
   for (const auto& [client, ranges] : txn.delete_set.clients()) {
@@ -315,6 +363,10 @@ void merge_delete_set(WriteTransaction& txn) {
     if (!list) continue;
     const auto& rs = ranges.ranges();
     for (auto r = rs.rbegin(); r != rs.rend(); ++r) {
+      if (auto at = find_block_index(*list, r->end - 1); at >= 0) {
+        if (Item* it = (*list)[static_cast<std::size_t>(at)].as_item(); it && it->partly_deleted())
+          join_stretches(it, offsets_in(it, *r));
+      }
       if (list->size() <= 1) continue;
       auto last = find_block_index(*list, r->end - 1);
       std::size_t s = std::min(list->size() - 1, static_cast<std::size_t>(1 + (last < 0 ? 0 : last)));

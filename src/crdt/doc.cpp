@@ -152,7 +152,12 @@ std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag) {
 Branch* BlockStore::get_or_create_root(const std::string& name, BranchKind kind) {
   auto it = roots.find(name);
   if (it != roots.end()) {
-    if (it->second->kind == BranchKind::Undefined) it->second->kind = kind;
+    if (it->second->kind == BranchKind::Undefined) {
+      // Only texts hold partly deleted items; other types read their items
+      // one by one.
+      if (kind != BranchKind::Text && kind != BranchKind::Undefined) cut_all_stretches();
+      it->second->kind = kind;
+    }
     return it->second.get();
   }
   auto b = new_branch(kind);

@@ -142,6 +142,9 @@ struct BlockStore {
   // The id of the item that re-created each replaced item (those flagged
   // kReplaced; only undo makes them, so items carry no slot for it).
   std::unordered_map<ItemId, ItemId, ItemIdHash> replacements;
+  // Set when a deletion left deleted stretches inside an item; cleared by
+  // cut_all_stretches.
+  bool has_stretches = false;
 
   BlockStore() = default;
   BlockStore(const BlockStore&) = delete;
@@ -169,6 +172,14 @@ struct BlockStore {
   // Splits a store item at an offset (UTF-16 units), putting the right part
   // after it; none when the split is refused.
   Item* split_item(Item* item, std::uint32_t offset);
+  // Cuts a partly deleted item into the pieces it stands for (the item
+  // keeps the first), and every such item of the store: for the code that
+  // reads items one by one as wholly live or wholly deleted.
+  void cut_stretches(Item* item);
+  void cut_all_stretches();
+  // After a split: a deleted stretch at an end of the item becomes an item
+  // of its own (stretches stay inside their item).
+  void free_stretch_ends(Item* item);
   // Splits so that exactly [first, last] of the item is one item; returns it.
   Item* split_at(Item* item, std::uint32_t first, std::uint32_t last);
   // Merges the block at the index into its left neighbours; returns how many

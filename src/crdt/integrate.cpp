@@ -82,6 +82,8 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     }
     std::unordered_set<Item*> passed, conflicting;
     while (o && o != right) {
+      // The walk compares the pieces a partly deleted item stands for.
+      if (o->partly_deleted()) store.cut_stretches(o);
       passed.insert(o);
       conflicting.insert(o);
       if (same_id(o->origin, item->origin)) {
@@ -325,6 +327,8 @@ Result<void> pass_over_held(BlockStore& store, Update& u, bool strict) {
 // character).
 Item* item_ending_at(BlockStore& store, Item* item, std::uint32_t clock) {
   if (clock + 1 < item->end()) store.split_item(item, clock + 1 - item->id.clock);
+  // A deleted stretch that ended the left part is an item of its own now.
+  while (item->end() <= clock) item = item->right;
   return item;
 }
 
@@ -626,13 +630,20 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
       if (idx < 0) continue;
       std::size_t k = static_cast<std::size_t>(idx);
       Block& first = (*list)[k];
+      // A range inside one live text item stays inside it, uncut.
+      if (first.is_item() && e < first.item->end() && first.item->id.clock < s &&
+          delete_inside(txn, first.item, s - first.item->id.clock, e - first.item->id.clock))
+        continue;
       if (first.is_item() && !first.item->deleted() && first.item->id.clock < s) {
         Item* item = first.item;
+        // A start inside a deleted stretch falls inside a deleted piece,
+        // which stays whole: the cut moves to the stretch's end.
+        const std::uint32_t at = outside_stretches(item, s - item->id.clock, true);
         // A cut inside a character moves before it: the whole character goes.
-        Item* right = store.split_item(item, s - item->id.clock);
-        if (!right && s - item->id.clock > 1) right = store.split_item(item, s - 1 - item->id.clock);
+        Item* right = store.split_item(item, at);
+        if (!right && at > 1) right = store.split_item(item, at - 1);
         if (right) {
-          txn.merge_blocks.push_back(right->id);
+          if (at == s - item->id.clock) txn.merge_blocks.push_back(right->id);
           ++k;
         }
       }
@@ -644,9 +655,11 @@ std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet
         } else if (b.is_item() && !b.item->deleted()) {
           Item* item = b.item;
           if (item->end() > e) {
-            Item* right = store.split_item(item, e - item->id.clock);
-            if (!right && item->end() > e + 1) right = store.split_item(item, e + 1 - item->id.clock);
-            if (right) txn.merge_blocks.push_back(right->id);
+            // An end inside a deleted stretch moves to the stretch's start.
+            const std::uint32_t at = outside_stretches(item, e - item->id.clock, false);
+            Item* right = store.split_item(item, at);
+            if (!right && item->len > at + 1) right = store.split_item(item, at + 1);
+            if (right && at == e - item->id.clock) txn.merge_blocks.push_back(right->id);
           }
           delete_item(txn, item);
         }

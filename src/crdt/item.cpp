@@ -286,16 +286,156 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
   return true;
 }
 
+// Deletes an item; a partly deleted one is first cut into its pieces, and
+// its live pieces go.
+static bool delete_whole(WriteTransaction& txn, Item* item, std::vector<Item*>& children) {
+  if (!item->partly_deleted()) return delete_one(txn, item, children);
+  const std::uint32_t end = item->end();
+  txn.store().cut_stretches(item);
+  bool any = false;
+  for (Item* piece = item;; piece = piece->right) {
+    any = delete_one(txn, piece, children) || any;
+    if (piece->end() >= end) break;
+  }
+  return any;
+}
+
 bool delete_item(WriteTransaction& txn, Item* item) {
   // Nested content is deleted from a work list, not by recursion: a peer can
   // nest types as deep as its update is long.
   std::vector<Item*> children;
-  if (!delete_one(txn, item, children)) return false;
+  if (!delete_whole(txn, item, children)) return false;
   while (!children.empty()) {
     Item* child = children.back();
     children.pop_back();
-    if (!delete_one(txn, child, children)) txn.merge_blocks.push_back(child->id);
+    if (!delete_whole(txn, child, children)) txn.merge_blocks.push_back(child->id);
   }
+  return true;
+}
+
+namespace {
+
+// Moves the deleted stretches of a string content from `offset` on to the
+// right part's content, counted from its start; a stretch across the offset
+// is cut in two.
+void split_stretches(Content& left, Content& right, std::uint32_t offset) {
+  auto& st = left.stretches();
+  auto at = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& d) { return d.end <= offset; });
+  if (at == st.end()) return;
+  auto& moved = right.stretches();
+  moved.reserve(static_cast<std::size_t>(st.end() - at));
+  for (auto i = at; i != st.end(); ++i)
+    moved.push_back({std::max(i->start, offset) - offset, i->end - offset, i->collected});
+  if (at->start < offset) (at++)->end = offset;
+  st.erase(at, st.end());
+  if (st.empty()) left.extra.reset();  // a string's extra holds only its stretches
+}
+
+// Makes a piece wholly covered by one deleted stretch a deleted item.
+void become_deleted_piece(Item* item, bool collected) {
+  item->content.extra.reset();
+  item->flags |= kDeleted;
+  if (collected) {
+    item->content = Content::deleted_len(item->len);
+    item->flags &= static_cast<std::uint16_t>(~kCountable);
+  }
+}
+
+// Cuts a partly deleted item into its pieces (the item keeps the first);
+// returns the others in order, not yet in the block list.
+std::vector<Item*> cut_pieces(Item* item) {
+  std::vector<DeletedStretch> st = std::move(item->content.stretches());
+  item->content.extra.reset();
+  std::vector<Item*> pieces;  // right to left
+  for (auto d = st.rbegin(); d != st.rend(); ++d) {
+    if (d->end < item->len) pieces.push_back(split_item_content(item, d->end));
+    Item* deleted = split_item_content(item, d->start);
+    become_deleted_piece(deleted, d->collected);
+    pieces.push_back(deleted);
+  }
+  std::reverse(pieces.begin(), pieces.end());
+  return pieces;
+}
+
+void invalidate_parent_cache(Item* item) {
+  if (item->parent.kind == ParentRef::Kind::Branch) item->parent.branch->invalidate_cache();
+}
+
+}  // namespace
+
+std::uint32_t live_length(const Item* item, OffsetKind kind) {
+  std::uint32_t n = 0;
+  for_each_piece(*item, 0, [&](const ItemPiece& p) {
+    if (!p.deleted) n += kind == OffsetKind::Utf16 ? p.end - p.start : static_cast<std::uint32_t>(p.text.size());
+  });
+  return n;
+}
+
+void for_each_piece(const Item& item, std::uint32_t from, const std::function<void(const ItemPiece&)>& fn) {
+  std::string_view text = item.content.text.view();
+  // Byte position of the unit `unit`, moving forward from the last one.
+  std::uint32_t at_unit = 0;
+  std::size_t at_byte = 0;
+  auto byte_of = [&](std::uint32_t unit) {
+    at_byte += utf16_to_byte_offset(text.substr(at_byte), unit - at_unit, true);
+    at_unit = unit;
+    return at_byte;
+  };
+  auto emit = [&](std::uint32_t start, std::uint32_t end, bool deleted, bool collected) {
+    if (end <= from || start == end) return;
+    start = std::max(start, from);
+    std::size_t b0 = byte_of(start);
+    std::size_t b1 = byte_of(end);
+    fn(ItemPiece{start, end, deleted, collected, text.substr(b0, b1 - b0)});
+  };
+  std::uint32_t live_from = 0;
+  for (const DeletedStretch& d : item.content.stretches()) {
+    emit(live_from, d.start, false, false);
+    emit(d.start, d.end, true, d.collected);
+    live_from = d.end;
+  }
+  emit(live_from, item.len, false, false);
+}
+
+std::uint32_t outside_stretches(const Item* item, std::uint32_t offset, bool to_end) {
+  if (!item->partly_deleted()) return offset;
+  const auto& st = item->content.stretches();
+  auto d = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& x) { return x.end <= offset; });
+  if (d == st.end() || d->start >= offset) return offset;
+  return to_end ? d->end : d->start;
+}
+
+bool delete_inside(WriteTransaction& txn, Item* item, std::uint32_t from, std::uint32_t to) {
+  Branch* parent = item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
+  // Only plain text (one byte a unit, so both offset kinds count alike) in
+  // a text without formatting, away from the item's ends.
+  if (!parent || (parent->kind != BranchKind::Text && parent->kind != BranchKind::Undefined) ||
+      parent->has_formatting || item->deleted() || item->key || item->content.kind != ContentKind::String ||
+      (item->flags & (kReplaced | kLinked)) || item->content.text.size() != item->len || from == 0 || to >= item->len)
+    return false;
+  auto& st = item->content.stretches();
+  // The live gaps of [from, to) become stretches.
+  auto at = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& d) { return d.end <= from; });
+  std::uint32_t cur = from, deleted = 0;
+  while (cur < to) {
+    if (at != st.end() && at->start <= cur) {
+      cur = std::max(cur, at->end);
+      ++at;
+      continue;
+    }
+    std::uint32_t gap_end = at != st.end() ? std::min(at->start, to) : to;
+    at = st.insert(at, {cur, gap_end, false}) + 1;
+    txn.delete_set.add(item->id.client, item->id.clock + cur, gap_end - cur);
+    deleted += gap_end - cur;
+    cur = gap_end;
+  }
+  if (st.empty()) item->content.extra.reset();
+  if (deleted == 0) return true;
+  parent->block_len -= deleted;
+  parent->content_len -= deleted;
+  if (parent->cache_item != item) parent->invalidate_cache();
+  txn.store().has_stretches = true;
+  record_changed_type(txn, parent, item->key);
   return true;
 }
 
@@ -323,6 +463,7 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
       if (utf16_length(c.text.view().substr(0, pos)) != offset) return nullptr;
       right.text = c.text.tail(pos);
       c.text.truncate(pos);
+      if (c.partly_deleted()) split_stretches(c, right, offset);
       break;
     }
     default:
@@ -413,6 +554,11 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
     parent->cache_item = a;
   }
   try_merge_content(a->content, b->content);
+  if (b->partly_deleted()) {
+    auto& into = a->content.stretches();
+    for (const DeletedStretch& d : b->content.stretches())
+      into.push_back({d.start + a->len, d.end + a->len, d.collected});
+  }
   a->len += b->len;
   if (b->right) b->right->left = a;
   if (b->keep()) a->flags |= kKeep;
@@ -598,7 +744,59 @@ Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
     ItemId from = replacements.at(item->id);
     replacements[right->id] = ItemId{from.client, from.clock + offset};
   }
+  if (item->partly_deleted()) free_stretch_ends(item);
+  if (right->partly_deleted()) free_stretch_ends(right);
   return right;
+}
+
+void BlockStore::free_stretch_ends(Item* item) {
+  while (item->partly_deleted()) {
+    const auto& st = item->content.stretches();
+    if (st.front().start == 0 && st.front().end == item->len) {
+      become_deleted_piece(item, st.front().collected);
+      return;
+    }
+    if (st.back().end == item->len) {
+      if (!split_item(item, st.back().start)) return;
+    } else if (st.front().start == 0) {
+      Item* rest = split_item(item, st.front().end);
+      if (!rest) return;
+      item = rest;
+    } else {
+      return;
+    }
+  }
+}
+
+void BlockStore::cut_stretches(Item* item) {
+  if (!item->partly_deleted()) return;
+  BlockList& list = clients.at(item->id.client);
+  auto i = static_cast<std::size_t>(find_block_index(list, item->id.clock));
+  invalidate_parent_cache(item);
+  std::vector<Item*> pieces = cut_pieces(item);
+  BlockList rebuilt;
+  for (std::size_t k = 0; k <= i; ++k) rebuilt.push_back(list[k]);
+  for (Item* p : pieces) rebuilt.push_back(Block::of(p));
+  for (std::size_t k = i + 1; k < list.size(); ++k) rebuilt.push_back(list[k]);
+  list = std::move(rebuilt);
+}
+
+void BlockStore::cut_all_stretches() {
+  if (!has_stretches) return;
+  has_stretches = false;
+  for (auto& [client, list] : clients) {
+    bool any = false;
+    for (const Block& b : list) any = any || (b.is_item() && b.item->partly_deleted());
+    if (!any) continue;
+    BlockList rebuilt;
+    for (const Block& b : list) {
+      rebuilt.push_back(b);
+      if (!b.is_item() || !b.item->partly_deleted()) continue;
+      invalidate_parent_cache(b.item);
+      for (Item* p : cut_pieces(b.item)) rebuilt.push_back(Block::of(p));
+    }
+    list = std::move(rebuilt);
+  }
 }
 
 Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) {

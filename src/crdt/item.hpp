@@ -4,6 +4,8 @@
 // (declared with BlockStore in doc.hpp), which split and merge items. Placing
 // an item among concurrent inserts is integration (integrate.hpp).
 
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,9 +34,38 @@ inline std::optional<ItemId> id_of(const Item* item) {
 // True when the item was live and is now deleted.
 bool delete_item(WriteTransaction& txn, Item* item);
 
+// A piece of a string item: [start, end) in UTF-16 units from the item's
+// start, and its bytes.
+struct ItemPiece {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool deleted = false;
+  bool collected = false;
+  std::string_view text;
+};
+
+// Calls fn for each piece of a string item that ends past `from` (the first
+// one starting at `from` at the earliest), in order: the whole item when
+// nothing inside it is deleted.
+void for_each_piece(const Item& item, std::uint32_t from, const std::function<void(const ItemPiece&)>& fn);
+
+// The live length of a partly deleted item in the offset unit.
+std::uint32_t live_length(const Item* item, OffsetKind kind);
+
+// Deletes the units [from, to) of a live string item, counted from its
+// start, as deleted stretches inside it instead of cutting it; false (and
+// nothing done) when the item cannot hold stretches there.
+bool delete_inside(WriteTransaction& txn, Item* item, std::uint32_t from, std::uint32_t to);
+
+// An offset of an item moved out of a deleted stretch it lies inside (to
+// the stretch's end or start); any other offset as it is.
+std::uint32_t outside_stretches(const Item* item, std::uint32_t offset, bool to_end);
+
 // An item's content length in the offset unit; a string's UTF-16 length is
-// its item length, so only UTF-8 documents measure the text.
+// its item length, so only UTF-8 documents measure the text (and only the
+// live pieces of a partly deleted item count).
 inline std::uint32_t item_length(const Item* item, OffsetKind kind) {
+  if (item->partly_deleted()) return live_length(item, kind);
   if (kind == OffsetKind::Utf16 || item->content.kind != ContentKind::String) {
     return item->content.kind == ContentKind::Deleted ? item->content.deleted : item->len;
   }

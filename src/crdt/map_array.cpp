@@ -182,7 +182,10 @@ struct ArrayCursor {
   bool end = false;
 };
 
-Result<ArrayCursor> move_cursor(const BlockStore& store, Branch* branch, std::uint32_t index) {
+Result<ArrayCursor> move_cursor(BlockStore& store, Branch* branch, std::uint32_t index) {
+  // Array edits walk and cut items one by one (a text read as an array may
+  // hold partly deleted items).
+  store.cut_all_stretches();
   ArrayCursor c{branch, branch->start};
   c.end = branch->start == nullptr;
   if (!branch->start && index == 0) return c;
@@ -293,6 +296,16 @@ std::vector<SharedValue> SharedArray::to_vector() const {
   std::vector<SharedValue> out;
   for (Item* i = branch_->start; i; i = i->right) {
     if (!i->live_countable()) continue;
+    if (i->partly_deleted()) {
+      // Each character of the live pieces.
+      for_each_piece(*i, 0, [&](const ItemPiece& p) {
+        if (p.deleted) return;
+        Content piece = Content::string(std::string(p.text));
+        for (std::uint32_t k = 0; k < p.end - p.start; ++k)
+          if (auto v = read_content_at(piece, k)) out.push_back(std::move(*v));
+      });
+      continue;
+    }
     for (std::uint32_t k = 0; k < i->len; ++k)
       if (auto v = read_content_at(i->content, k)) out.push_back(std::move(*v));
   }
@@ -300,6 +313,7 @@ std::vector<SharedValue> SharedArray::to_vector() const {
 }
 
 bool find_item_at(BlockStore& store, ClientId client, std::uint32_t clock) {
+  store.cut_all_stretches();
   Item* item = nullptr;
   // Re-created items chain forward to newer ones; the bound only guards
   // against a corrupted chain.

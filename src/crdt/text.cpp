@@ -39,6 +39,17 @@ Item* split_units(BlockStore& store, Item* item, std::uint32_t units) {
 
 bool is_format(const Item* i) { return i->content.kind == ContentKind::Format; }
 
+// The text of a live string item's live pieces.
+void append_live_text(const Item& item, std::string& out) {
+  if (!item.partly_deleted()) {
+    out += item.content.text.view();
+    return;
+  }
+  for_each_piece(item, 0, [&](const ItemPiece& p) {
+    if (!p.deleted) out += p.text;
+  });
+}
+
 }  // namespace
 
 bool TextPosition::forward(const BlockStore& store) {
@@ -62,6 +73,8 @@ void negate_missing_attributes(const std::optional<AttributeMap>& current, Attri
 
 TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t index) {
   BlockStore& store = txn.store();
+  // Editing walks and cuts items one by one.
+  store.cut_all_stretches();
   Branch* b = branch_;
   TextPosition pos;
   pos.parent = b;
@@ -418,7 +431,7 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
     if (i->deleted()) continue;
     switch (i->content.kind) {
       case ContentKind::String:
-        pending += i->content.text.view();
+        append_live_text(*i, pending);
         break;
       case ContentKind::Format:
         flush();
@@ -446,7 +459,7 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
 std::string SharedText::to_string() const {
   std::string s;
   for (Item* i = branch_->start; i; i = i->right)
-    if (!i->deleted() && i->content.kind == ContentKind::String) s += i->content.text.view();
+    if (!i->deleted() && i->content.kind == ContentKind::String) append_live_text(*i, s);
   return s;
 }
 

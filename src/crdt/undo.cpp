@@ -209,6 +209,8 @@ void capture(State& s, WriteTransaction& txn) {
   if (!s.tracks(txn.origin())) return;
   std::string g = txn.document().guid();
   BlockStore& store = txn.store();
+  // The manager keeps and re-creates items one by one.
+  store.cut_all_stretches();
   if (s.undoing) {
     s.last_change = 0;
   } else if (!s.redoing) {
@@ -264,6 +266,7 @@ Result<bool> step(State& s, bool undo) {
       return std::unexpected(txn.error());
     }
     BlockStore& store = txn->store();
+    store.cut_all_stretches();
     std::vector<Item*> to_delete;
     bool abandoned = false;
     for (const auto& span : item_spans(store, item.insertions)) {

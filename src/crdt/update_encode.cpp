@@ -23,10 +23,12 @@ ReadResult<ItemId> read_item_id(ByteReader& r) {
   return ItemId{client, VELMORA_TRY(r.read_var_u32())};
 }
 
-void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
+// The info byte, origins and (for an item with neither origin) parent of an
+// item from an offset, with its content written as the given kind.
+static void encode_item_head_v1(const Item& item, std::uint32_t o, ContentKind kind, ByteWriter& w) {
   std::optional<ItemId> origin =
       o > 0 ? std::optional<ItemId>(ItemId{item.id.client, item.id.clock + o - 1}) : std::optional<ItemId>(item.origin);
-  std::uint8_t info = wire_kind(item.content.kind);
+  std::uint8_t info = wire_kind(kind);
   if (origin) info |= 0x80;
   if (item.right_origin) info |= 0x40;
   if (item.key) info |= 0x20;
@@ -60,6 +62,10 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
     }
     if (item.key) w.write_buf(*item.key);
   }
+}
+
+void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
+  encode_item_head_v1(item, o, item.content.kind, w);
   const Content& c = item.content;
   switch (c.kind) {
     case ContentKind::Deleted:
@@ -99,8 +105,29 @@ void encode_item_v1(const Item& item, std::uint32_t o, ByteWriter& w) {
   }
 }
 
+// A partly deleted item is written as the pieces it stands for.
+static void encode_pieces_v1(const Item& item, std::uint32_t offset, ByteWriter& w) {
+  for_each_piece(item, offset, [&](const ItemPiece& p) {
+    encode_item_head_v1(item, p.start, p.collected ? ContentKind::Deleted : ContentKind::String, w);
+    if (p.collected)
+      w.write_var(p.end - p.start);
+    else
+      w.write_buf(p.text);
+  });
+}
+
+// How many blocks a block is written as, from an offset.
+static std::size_t written_blocks(const Block& b, std::uint32_t offset) {
+  if (!b.is_item() || !b.item->partly_deleted()) return 1;
+  std::size_t n = 0;
+  for_each_piece(*b.item, offset, [&](const ItemPiece&) { ++n; });
+  return n;
+}
+
 static void encode_block_from(const Block& b, std::uint32_t offset, ByteWriter& w) {
-  if (b.is_item()) {
+  if (b.is_item() && b.item->partly_deleted()) {
+    encode_pieces_v1(*b.item, offset, w);
+  } else if (b.is_item()) {
     encode_item_v1(*b.item, offset, w);
   } else {
     w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
@@ -123,10 +150,15 @@ void encode_store_blocks_v1(const BlockStore& store, const StateVector& sv, Byte
     std::uint32_t start = std::max(clock, list.front().clock());
     auto i = find_block_index(list, start);
     if (i < 0) defect("start clock not found in the client's blocks");
-    w.write_var(list.size() - static_cast<std::size_t>(i));
+    const Block& first = list[static_cast<std::size_t>(i)];
+    std::size_t count = list.size() - static_cast<std::size_t>(i);
+    if (store.has_stretches) {
+      count = written_blocks(first, start - first.clock());
+      for (std::size_t k = static_cast<std::size_t>(i) + 1; k < list.size(); ++k) count += written_blocks(list[k], 0);
+    }
+    w.write_var(count);
     w.write_var(client & kClientMask);
     w.write_var(start);
-    const Block& first = list[static_cast<std::size_t>(i)];
     encode_block_from(first, start - first.clock(), w);
     for (std::size_t k = static_cast<std::size_t>(i) + 1; k < list.size(); ++k) encode_block_from(list[k], 0, w);
   }

@@ -26,6 +26,22 @@ void walk_story(const crdt::SharedText& story, F&& visit) {
   std::uint32_t offset = 0;
   for (const crdt::Item* i = story.branch()->start; i; i = i->right) {
     if (!i->live_countable()) continue;
+    if (i->partly_deleted()) {
+      // One string piece for each live part of the item.
+      bool go_on = true;
+      crdt::for_each_piece(*i, 0, [&](const crdt::ItemPiece& p) {
+        if (p.deleted || !go_on) return;
+        StoryPiece piece;
+        piece.kind = StoryPiece::Kind::string;
+        piece.offset = offset;
+        piece.units = p.end - p.start;
+        piece.text = p.text;
+        offset += piece.units;
+        go_on = visit(piece);
+      });
+      if (!go_on) return;
+      continue;
+    }
     StoryPiece piece;
     piece.offset = offset;
     piece.units = i->len;

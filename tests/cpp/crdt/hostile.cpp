@@ -161,14 +161,16 @@ std::size_t peak_bytes_applying(const std::vector<Bytes>& updates) {
 
 }  // namespace
 
-// Many one-character deletions spread over one long text item: every cut
-// shares the text instead of copying (or keeping) the rest of it.
+// Many one-character deletions spread over one long text item: the item
+// records them as deleted stretches instead of being cut into items (one
+// item is well over a hundred bytes), and shares its text.
 TEST(HostileUpdate, ManyCutsInOneLongText) {
-  constexpr std::uint32_t chars = 200'000, ranges = 5'000;
+  constexpr std::uint32_t chars = 200'000, ranges = 20'000;
   std::vector<Bytes> updates = long_text_many_deletions(chars, ranges);
   std::size_t peak = peak_bytes_applying(updates);
-  // The text once or twice (decoded, stored) and a constant per cut.
-  EXPECT_LE(peak, 2 * chars + ranges * std::size_t{1024});
+  // The text once or twice (decoded, stored) and a few dozen bytes per
+  // deletion (the stretch, the decoded and the transaction's delete sets).
+  EXPECT_LE(peak, 2 * chars + ranges * std::size_t{64});
 }
 
 // A chain of one-character items, each anchored after the previous one, is

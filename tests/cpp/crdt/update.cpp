@@ -390,9 +390,13 @@ TEST(Integration, DeletionsWaitAndSplitItems) {
   {
     auto txn = c.transact_mut(std::string("pptx:remote"));
     ASSERT_TRUE(integrate_update(*txn, *decode_update_v1(deletion)));
-    EXPECT_EQ(txn->merge_blocks.size(), 2u);  // split before and after the range
+    // The deleted range stays inside the item: nothing is cut.
+    EXPECT_EQ(txn->store().list(1)->size(), 1u);
+    EXPECT_TRUE(txn->merge_blocks.empty());
   }
   EXPECT_EQ(text_of(c), "abef");
+  // It is written as the three items the writer holds.
+  EXPECT_EQ(state_of(c), state_of(a));
 }
 
 TEST(Integration, InvalidParentChangesNothing) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "deck_fixture.hpp"
 #include "edit/comments.hpp"
 #include "edit/digest.hpp"
 #include "edit/schema.hpp"
+#include "edit/story_walk.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
@@ -236,4 +239,45 @@ TEST(Comments, SavedRecords) {
   EXPECT_EQ(first.index, 1u);
   EXPECT_EQ(second.index, 2u);
   EXPECT_EQ(first.authorId, "8");
+}
+
+// A story item a peer deleted parts of keeps them inside it: the walk
+// reports its live pieces, in order, with their offsets.
+TEST(Story, WalksTheLivePiecesOfAPartlyDeletedItem) {
+  crdt::Document writer(crdt::DocumentOptions::with_client(1)), reader(crdt::DocumentOptions::with_client(2));
+  auto send = [&] {
+    crdt::StateVector seen;
+    {
+      auto r = reader.transact();
+      seen = r->store().state_vector();
+    }
+    std::vector<std::uint8_t> diff;
+    {
+      auto r = writer.transact();
+      diff = crdt::encode_diff_v1(r->store(), seen);
+    }
+    auto txn = reader.transact_mut(std::string("remote"));
+    ASSERT_TRUE(crdt::integrate_update(*txn, *crdt::decode_update_v1(diff)));
+  };
+  {
+    auto txn = writer.transact_mut();
+    ASSERT_TRUE(crdt::get_or_insert_text(*txn, "t").insert(*txn, 0, "abcdefghij"));
+  }
+  send();
+  {
+    auto txn = writer.transact_mut();
+    auto t = crdt::get_or_insert_text(*txn, "t");
+    ASSERT_TRUE(t.remove_range(*txn, 2, 2));
+    ASSERT_TRUE(t.remove_range(*txn, 5, 1));
+  }
+  send();
+  auto r = reader.transact();
+  ASSERT_EQ(r->store().clients.at(1).size(), 1u);  // one item, deleted inside
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> pieces;
+  walk_story(crdt::SharedText(r->store().get_root("t")), [&](const StoryPiece& p) {
+    pieces.emplace_back(p.offset, p.units, std::string(p.text));
+    return true;
+  });
+  using Piece = std::tuple<std::uint32_t, std::uint32_t, std::string>;
+  EXPECT_EQ(pieces, (std::vector<Piece>{{0, 2, "ab"}, {2, 3, "efg"}, {5, 2, "ij"}}));
 }
