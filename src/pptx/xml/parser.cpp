@@ -157,7 +157,7 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
 // at a time while eight remain: the first closing quote is where the lowest
 // mark of the quote lies, and a mark of a normalised byte below it stands
 // above (or on) a real one.
-QuotedValue scan_quoted_value(std::string_view s, std::size_t open) {
+[[gnu::always_inline]] inline QuotedValue scan_quoted_value(std::string_view s, std::size_t open) {
   static constexpr auto kNormalized = [] {
     std::array<bool, 256> table{};
     for (unsigned char c : std::string_view("&<\t\n\r")) table[c] = true;
@@ -204,7 +204,7 @@ bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigne
 // The offset of the first byte from `from` on that ends a name (or the
 // input's size). Every such byte is ASCII below '?', so eight bytes at a time
 // only the bytes below '?' are looked up; names seldom hold any but a colon.
-std::size_t name_end(std::string_view s, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t name_end(std::string_view s, std::size_t from) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   std::size_t i = from;
   if constexpr (std::endian::native == std::endian::little) {
