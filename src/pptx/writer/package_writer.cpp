@@ -34,23 +34,25 @@ std::expected<void, PackageError> find_removed_slides(WritePass& pass, const Sav
   return {};
 }
 
-// A byte string equal for two elements exactly when their names, attributes
-// and child trees are equal: every name, value and text is length-prefixed
-// and every element gives its attribute and child counts. Far smaller than a
-// copy of the tree, it tells whether the writers changed a part.
-std::string tree_fingerprint(const xml::XmlElement& root) {
-  std::string out;
-  const auto count = [&out](std::size_t n) {
+// Walks an element's tree as a byte string that is equal for two elements
+// exactly when their names, attributes and child trees are equal: every
+// name, value and text is length-prefixed and every element gives its
+// attribute and child counts. Far smaller than a copy of the tree, it tells
+// whether the writers changed a part. `Sink` takes the pieces in order and
+// says when it needs no more of them.
+template <class Sink>
+void walk_fingerprint(const xml::XmlElement& root, Sink& sink) {
+  const auto count = [&sink](std::size_t n) {
     const auto value = static_cast<std::uint32_t>(n);
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    sink.append(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
   };
   const auto put = [&](std::string_view text) {
     count(text.size());
-    out += text;
+    sink.append(text);
   };
   std::vector<const xml::XmlNode*> stack;
   const auto element = [&](const xml::XmlElement& e) {
-    out += 'E';
+    sink.append("E");
     put(e.name);
     count(e.attributes.size());
     for (const auto& [name, value] : e.attributes) {
@@ -61,17 +63,59 @@ std::string tree_fingerprint(const xml::XmlElement& root) {
     for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back(&*it);
   };
   element(root);
-  while (!stack.empty()) {
+  while (!stack.empty() && !sink.done()) {
     const xml::XmlNode* node = stack.back();
     stack.pop_back();
     if (const xml::XmlName* text = node->text()) {
-      out += 'T';
+      sink.append("T");
       put(*text);
     } else {
       element(*node->element());
     }
   }
-  return out;
+}
+
+struct FingerprintLength {
+  std::size_t size = 0;
+  void append(std::string_view piece) { size += piece.size(); }
+  bool done() const { return false; }
+};
+
+struct FingerprintText {
+  std::string text;
+  void append(std::string_view piece) { text += piece; }
+  bool done() const { return false; }
+};
+
+// Compares the walk with a fingerprint made before, piece by piece, and stops
+// at the first difference.
+struct FingerprintMatch {
+  std::string_view expected;
+  std::size_t at = 0;
+  bool differs = false;
+  void append(std::string_view piece) {
+    if (differs) return;
+    differs = expected.substr(at, piece.size()) != piece;
+    at += piece.size();
+  }
+  bool done() const { return differs; }
+};
+
+// The fingerprint of an element, in a string of exactly its length.
+std::string tree_fingerprint(const xml::XmlElement& root) {
+  FingerprintLength length;
+  walk_fingerprint(root, length);
+  FingerprintText out;
+  out.text.reserve(length.size);
+  walk_fingerprint(root, out);
+  return std::move(out.text);
+}
+
+// Whether the element's fingerprint is `fingerprint`.
+bool has_fingerprint(const xml::XmlElement& root, std::string_view fingerprint) {
+  FingerprintMatch match{fingerprint};
+  walk_fingerprint(root, match);
+  return !match.differs && match.at == fingerprint.size();
 }
 
 std::expected<void, PackageError> write_changed_slide(WritePass& pass, const ChangedSlide& entry) {
@@ -103,7 +147,7 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
       next_id,      &theme,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
       pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
-  if (tree_fingerprint(root) != original) put_xml_part(pass.staging, path, root);
+  if (!has_fingerprint(root, original)) put_xml_part(pass.staging, path, root);
   return {};
 }
 

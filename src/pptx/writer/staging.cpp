@@ -97,10 +97,7 @@ std::expected<std::optional<xml::XmlElement>, PackageError> parse_current_part(c
   return std::optional<xml::XmlElement>(std::move(*root));
 }
 
-std::vector<std::uint8_t> serialize_part(const xml::XmlElement& root) {
-  std::string text = xml::to_xml_document(root);
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
+std::vector<std::uint8_t> serialize_part(const xml::XmlElement& root) { return xml::to_xml_document_bytes(root); }
 
 std::string relationships_part_path(std::string_view part_path) {
   const std::size_t slash = part_path.rfind('/');

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <forward_list>
 #include <memory>
@@ -133,17 +134,63 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-// Whether an attribute value holds a reference, "<" or a white space
-// character that normalisation replaces (one pass, no per-byte search).
-bool needs_normalizing(std::string_view raw) {
+// Where a quoted attribute value ends and whether normalisation has work in
+// it.
+struct QuotedValue {
+  // The offset of the closing quote, or npos when the input ends first.
+  std::size_t close = std::string_view::npos;
+  // Whether the value holds a reference, "<" or a white space character that
+  // normalisation replaces.
+  bool needs_normalizing = false;
+};
+
+// Each byte of `word` that equals `byte` has its top bit set in the result;
+// a byte above such a byte may be marked too (a borrow), one below never is,
+// so the lowest mark is exact.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return (x - kOnes) & ~x & (kOnes * 0x80);
+}
+
+// Reads the value that begins just after the quote at `s[open]`, eight bytes
+// at a time while eight remain: the first closing quote is where the lowest
+// mark of the quote lies, and a mark of a normalised byte below it stands
+// above (or on) a real one.
+[[gnu::always_inline]] inline QuotedValue scan_quoted_value(std::string_view s, std::size_t open) {
   static constexpr auto kNormalized = [] {
     std::array<bool, 256> table{};
     for (unsigned char c : std::string_view("&<\t\n\r")) table[c] = true;
     return table;
   }();
-  for (char c : raw)
-    if (kNormalized[static_cast<unsigned char>(c)]) return true;
-  return false;
+  const char quote = s[open];
+  QuotedValue out;
+  std::size_t i = open + 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; s.size() - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      const std::uint64_t special = bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_equal(word, '\t') |
+                                    bytes_equal(word, '\n') | bytes_equal(word, '\r');
+      const std::uint64_t closing = bytes_equal(word, quote);
+      if (closing) {
+        const int at = std::countr_zero(closing);
+        out.needs_normalizing |= (special & ((std::uint64_t{1} << at) - 1)) != 0;
+        out.close = i + static_cast<std::size_t>(at / 8);
+        return out;
+      }
+      out.needs_normalizing |= special != 0;
+    }
+  }
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == quote) {
+      out.close = i;
+      return out;
+    }
+    out.needs_normalizing |= kNormalized[static_cast<unsigned char>(c)];
+  }
+  return out;
 }
 
 constexpr auto kEndsAttributeName = [] {
@@ -153,6 +200,29 @@ constexpr auto kEndsAttributeName = [] {
 }();
 
 bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigned char>(c)]; }
+
+// The offset of the first byte from `from` on that ends a name (or the
+// input's size). Every such byte is ASCII below '?', so eight bytes at a time
+// only the bytes below '?' are looked up; names seldom hold any but a colon.
+[[gnu::always_inline]] inline std::size_t name_end(std::string_view s, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; s.size() - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      // A byte's top bit is set where it is ASCII and below '?': with the top
+      // bits cleared, adding 0x41 carries into no other byte.
+      std::uint64_t below = ~((word & (kOnes * 0x7F)) + kOnes * 0x41) & ~word & (kOnes * 0x80);
+      for (; below; below &= below - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(below) / 8);
+        if (ends_attribute_name(s[at])) return at;
+      }
+    }
+  }
+  while (i < s.size() && !ends_attribute_name(s[i])) ++i;
+  return i;
+}
 
 std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   std::string out;
@@ -660,9 +730,8 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     return limit(name);
   };
 
-  std::size_t p = lt + 1;
-  while (p < n && !ends_attribute_name(s_[p])) ++p;
-  std::string_view name = s_.substr(lt + 1, p - lt - 1);
+  std::size_t p = name_end(s_, lt + 1);
+  std::string_view name(s_.data() + lt + 1, p - lt - 1);
   if (name.empty()) {
     if (!tag_end(lt)) return malformed("unclosed start tag", n);
     return malformed("empty element name", lt + 1);
@@ -696,8 +765,8 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     if (!count_item(count, budget_.limits.max_attributes_per_element)) return fail_limit("attributesPerElement");
     if (p == before) return fail("attributes must be separated by white space");
     const std::size_t name_start = p;
-    while (p < n && !ends_attribute_name(s_[p])) ++p;
-    std::string_view attr_name = s_.substr(name_start, p - name_start);
+    p = name_end(s_, p);
+    std::string_view attr_name(s_.data() + name_start, p - name_start);
     if (attr_name.empty()) return fail("malformed attribute");
     while (p < n && is_ascii_space(s_[p])) ++p;
     if (p >= n || s_[p] != '=') return fail("attribute " + std::string(attr_name) + " has no value");
@@ -705,16 +774,16 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     while (p < n && is_ascii_space(s_[p])) ++p;
     if (p >= n || (s_[p] != '"' && s_[p] != '\''))
       return fail("attribute " + std::string(attr_name) + " has an unquoted value");
-    const char* close = static_cast<const char*>(std::memchr(s_.data() + p + 1, s_[p], n - p - 1));
-    if (!close) return malformed("unclosed start tag", n);
+    const QuotedValue quoted = scan_quoted_value(s_, p);
+    if (quoted.close == std::string_view::npos) return malformed("unclosed start tag", n);
     const std::size_t value_start = p + 1;
-    const std::size_t value_end = static_cast<std::size_t>(close - s_.data());
-    std::string_view raw = s_.substr(value_start, value_end - value_start);
+    const std::size_t value_end = quoted.close;
+    std::string_view raw(s_.data() + value_start, value_end - value_start);
     p = value_end + 1;
     if (invalid_utf8_at(attr_name) != std::string_view::npos || invalid_utf8_at(raw) != std::string_view::npos)
       return fail(encoding_failure("UTF-8: invalid byte sequence in an attribute"));
     std::string_view value = raw;
-    if (needs_normalizing(raw)) {
+    if (quoted.needs_normalizing) {
       auto normalized = normalize_value(raw);
       if (!normalized) return fail(std::move(normalized.error()));
       value = normalized_.emplace_front(std::move(*normalized));

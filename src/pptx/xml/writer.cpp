@@ -3,11 +3,34 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <vector>
 
 namespace velmora::pptx::xml {
 
-void escape_xml_text(std::string_view text, bool attribute, std::string& out) {
+namespace {
+
+// Where the writer puts its text: a string, a byte buffer, or a count of the
+// bytes alone, so that a buffer can be sized exactly before it is filled.
+struct CountingOutput {
+  std::size_t size = 0;
+  void append(std::string_view s) { size += s.size(); }
+  void push_back(char) { ++size; }
+};
+
+// Fills a buffer sized by a count made before.
+struct ByteOutput {
+  std::uint8_t* at;
+  void append(std::string_view s) {
+    if (s.empty()) return;
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
+  }
+  void push_back(char c) { *at++ = static_cast<std::uint8_t>(c); }
+};
+
+template <class Output>
+void escape_into(std::string_view text, bool attribute, Output& out) {
   std::size_t run = 0;  // start of the pending unescaped run
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -45,21 +68,21 @@ void escape_xml_text(std::string_view text, bool attribute, std::string& out) {
   out.append(text.substr(run));
 }
 
-namespace {
-void write_start(const XmlElement& e, std::string& out) {
+template <class Output>
+void write_start(const XmlElement& e, Output& out) {
   out.push_back('<');
   out.append(e.name);
   for (const auto& [name, value] : e.attributes) {
     out.push_back(' ');
     out.append(name);
     out.append("=\"");
-    escape_xml_text(value, true, out);
+    escape_into(value, true, out);
     out.push_back('"');
   }
 }
-}  // namespace
 
-void write_xml_element(const XmlElement& element, std::string& out) {
+template <class Output>
+void write_element_into(const XmlElement& element, Output& out) {
   struct Frame {
     const XmlElement* element;
     std::size_t next;
@@ -82,7 +105,7 @@ void write_xml_element(const XmlElement& element, std::string& out) {
     }
     const XmlNode& node = f.element->children[f.next++];
     if (const XmlName* t = node.text()) {
-      escape_xml_text(*t, false, out);
+      escape_into(*t, false, out);
       continue;
     }
     const XmlElement& child = *node.element();
@@ -96,6 +119,19 @@ void write_xml_element(const XmlElement& element, std::string& out) {
   }
 }
 
+template <class Output>
+void write_document_into(const XmlElement& element, Output& out) {
+  out.append(kXmlDeclaration);
+  out.append("\r\n");
+  write_element_into(element, out);
+}
+
+}  // namespace
+
+void escape_xml_text(std::string_view text, bool attribute, std::string& out) { escape_into(text, attribute, out); }
+
+void write_xml_element(const XmlElement& element, std::string& out) { write_element_into(element, out); }
+
 std::string to_xml_fragment(const XmlElement& element) {
   std::string out;
   write_xml_element(element, out);
@@ -103,10 +139,18 @@ std::string to_xml_fragment(const XmlElement& element) {
 }
 
 std::string to_xml_document(const XmlElement& element) {
-  std::string out(kXmlDeclaration);
-  out.append("\r\n");
-  write_xml_element(element, out);
+  std::string out;
+  write_document_into(element, out);
   return out;
+}
+
+std::vector<std::uint8_t> to_xml_document_bytes(const XmlElement& element) {
+  CountingOutput counted;
+  write_document_into(element, counted);
+  std::vector<std::uint8_t> bytes(counted.size);
+  ByteOutput out{bytes.data()};
+  write_document_into(element, out);
+  return bytes;
 }
 
 namespace {

@@ -2,9 +2,11 @@
 // Writing element trees back as XML text, and the choice of the branch of an
 // alternate-content element that the readers and the writer both take.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pptx/xml/tree.hpp"
 
@@ -14,6 +16,9 @@ inline constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encod
 
 // The declaration, CR LF, then the element.
 std::string to_xml_document(const XmlElement& element);
+// The same text as bytes, in a buffer of exactly their number (the tree is
+// walked once to count them first).
+std::vector<std::uint8_t> to_xml_document_bytes(const XmlElement& element);
 std::string to_xml_fragment(const XmlElement& element);
 // Appends the element: attributes in name order, no added white space, "/>"
 // for an element without children.

@@ -89,6 +89,44 @@ TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
                      {"a", ""}, {"b", "x y z w"}, {"c", "\n&\"\xE2\x98\xBA"}, {"z", "1"}}));
 }
 
+// Names and values are read eight bytes at a time where eight remain: each
+// case is read with its markup shifted through every place in a word, so
+// that quotes, normalised characters and name ends fall on every byte.
+TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
+  const struct {
+    std::string tag;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+  } cases[] = {
+      {"<p14:cNvPr id=\"12\" name='a \"b\"'/>", "p14:cNvPr", {{"id", "12"}, {"name", "a \"b\""}}},
+      {"<a v=\"0123456789abcdef&lt;\" w='x'/>", "a", {{"v", "0123456789abcdef<"}, {"w", "x"}}},
+      {"<a v=\"0123456\tq\" w=\"\"/>", "a", {{"v", "0123456 q"}, {"w", ""}}},
+      {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
+      {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
+      {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
+  };
+  for (const auto& c : cases)
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+      const std::string pad(shift, ' ');
+      const std::string close = c.tag.ends_with("/>") ? "" : "</" + c.name + ">";
+      auto root = parse("<r>" + pad + c.tag + close + "</r>");
+      ASSERT_TRUE(root) << c.tag << " shifted " << shift << ": " << root.error().display();
+      const XmlElement* e = root->children.back().element();
+      ASSERT_NE(e, nullptr) << c.tag;
+      EXPECT_EQ(e->name, c.name) << c.tag << " shifted " << shift;
+      std::vector<std::pair<std::string, std::string>> got(e->attributes.begin(), e->attributes.end());
+      EXPECT_EQ(got, c.attributes) << c.tag << " shifted " << shift;
+    }
+  // A value that runs to the end of the input leaves its tag unclosed,
+  // wherever the input ends.
+  for (std::size_t length = 0; length < 20; ++length) {
+    const std::string xml = "<a v=\"" + std::string(length, 'x');
+    EXPECT_EQ(parse_error_of(xml), std::string("malformed XML in ") + kPart + " at byte " + std::to_string(xml.size()) +
+                                       ": unclosed start tag")
+        << length;
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";

@@ -48,6 +48,26 @@ TEST(XmlWriter, ParseThenWriteShowsWhatASavedPartKeeps) {
             "<a b=\"x&#x9;y\" z=\"1\">&#xD;\n  <t>1 &lt; 2A&amp;</t><e/></a>");
 }
 
+TEST(XmlWriter, DocumentBytesAreTheDocumentTextInABufferOfItsSize) {
+  const auto repeated = [](std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const std::string sources[] = {
+      "<p:sld/>",
+      "<a z=\"1\" b=\"x&#9;y&quot;&lt;\">\r\n  <t>1 &lt; 2 &amp; 3 &gt; 2\r</t><e></e><f g=\"\"/></a>",
+      "<r>" + std::string(5000, 'x') + "<s a=\"" + repeated("&amp;&#xA;", 300) + "\"/></r>",
+  };
+  for (const std::string& src : sources) {
+    const XmlElement root = parse_for_writing(src);
+    const std::string text = to_xml_document(root);
+    const std::vector<std::uint8_t> bytes = to_xml_document_bytes(root);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << src;
+    EXPECT_EQ(bytes.capacity(), bytes.size()) << src;
+  }
+}
+
 TEST(XmlAlternateContent, ChoosesTheFirstUnderstoodChoiceElseTheFirstFallback) {
   const std::string a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
   const std::string p = "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
