@@ -613,9 +613,16 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
           stretch_size = c.text.size();
         }
         end = c.end;
+        // Most clusters place one glyph: they are copied without a loop,
+        // whose set-up would cost more than the copy.
         const text::PositionedGlyph* g = glyph_list + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g, ++out) {
-          *out = {g->glyph_id, g->cluster, pen + g->x, g->advance, g->x_offset, glyph_y + g->y_offset};
+        const auto place = [&](const text::PositionedGlyph& from) {
+          *out++ = {from.glyph_id, from.cluster, pen + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
+        };
+        if (c.glyph_count == 1) {
+          place(*g);
+        } else {
+          for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) place(*g);
         }
         run_width += width;
         last_spacing = c.spacing;

@@ -73,12 +73,13 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   // A face without units per em scales every position to zero rather than to
   // infinity.
   const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
-  std::vector<ShapedGlyph> glyphs;
-  glyphs.reserve(count);
+  // Sized at once and written through a pointer: appending would check the
+  // room and store the list's end for every glyph.
+  std::vector<ShapedGlyph> glyphs(count);
+  ShapedGlyph* out = glyphs.data();
   for (unsigned i = 0; i < count; ++i) {
-    glyphs.push_back({infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
-                      static_cast<float>(positions[i].x_offset) * scale,
-                      static_cast<float>(positions[i].y_offset) * scale});
+    out[i] = {infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
+              static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
   }
   return glyphs;
 }

@@ -224,6 +224,22 @@ TEST_F(ParagraphLines, JoinsClustersOfOneStyleAndDirectionIntoRuns) {
   EXPECT_TRUE(runs[3].bold);
 }
 
+TEST_F(ParagraphLines, PlacesEveryGlyphOfAClusterOnTheLinePen) {
+  // q with a combining acute accent is one cluster of two glyphs between
+  // clusters of one glyph each.
+  const auto result = layout({paragraph({run("aq\u0301b")})}, {20, 0, 500, 100});
+  ASSERT_EQ(result.lines.size(), 1u);
+  ASSERT_EQ(result.lines[0].runs.size(), 1u);
+  const auto& glyphs = result.lines[0].runs[0].glyphs;
+  ASSERT_EQ(glyphs.size(), 4u);
+  EXPECT_EQ(glyphs[0].x, 20);
+  const std::uint32_t clusters[] = {0, 1, 1, 3};
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(glyphs[i].cluster, clusters[i]) << i;
+    if (i > 0) EXPECT_FLOAT_EQ(glyphs[i].x, glyphs[i - 1].x + glyphs[i - 1].advance) << i;
+  }
+}
+
 TEST_F(ParagraphLines, MirrorsRightToLeftLinesAroundLeftToRightIslands) {
   model::ParagraphProperties rtl;
   rtl.rtl = true;
