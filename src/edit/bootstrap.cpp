@@ -124,6 +124,7 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
   crdt::SharedMap shapes = crdt::get_or_insert_map(txn, std::string(kShapesRoot));
   crdt::SharedMap stories = crdt::get_or_insert_map(txn, std::string(kStoriesRoot));
   std::unordered_map<std::string, std::string> slide_ids;
+  pptx::package::SlideChains chains(package);
   const auto& references = package.presentation.slides;
   for (std::size_t i = 0; i < package.slides.size() && i < references.size(); ++i) {
     const model::Slide& source = package.slides[i];
@@ -137,7 +138,7 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
     if (source.name) VELMORA_TRY(deck(record.insert_str(txn, "name", *source.name)));
     if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, "notes", source.notes)));
     crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, "shapes")));
-    const model::Theme chain = pptx::package::resolve_slide_chain(package, source.partPath, source.layoutPartPath);
+    const model::Theme& chain = chains.resolve(source.partPath, source.layoutPartPath);
     for (std::size_t j = 0; j < source.shapes.size(); ++j) {
       const std::string shape_id =
           VELMORA_TRY(write_shape_record(shapes, stories, txn, id, std::to_string(j), source.shapes[j], chain));

@@ -185,8 +185,10 @@ std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::Sl
   return {};
 }
 
-DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
-                                          const std::string& slide_id) {
+namespace {
+
+// A slide record's members from the document, without its chain.
+DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
   SlideRecord record;
@@ -194,7 +196,6 @@ DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::m
   record.map = *map;
   record.sourcePartPath = get_map_string(*map, "sourcePartPath");
   record.layoutPartPath = get_map_string(*map, "layoutPartPath");
-  record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
   SeenSet kept;
   for (std::string& id : list_array_strings(order)) {
@@ -205,15 +206,18 @@ DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::m
   return record;
 }
 
-DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
-                                              const std::string& slide_id, ReadBudget& budget) {
-  SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, slide_id));
+// read_slide_snapshot with the chains of the slides read before it.
+DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                                   const std::string& slide_id, ReadBudget& budget,
+                                                   pptx::package::SlideChains& chains) {
+  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
+  const pptx::model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
   SlideSnapshot slide;
   slide.id = slide_id;
   slide.notes = read_slide_notes(record.map, package.slides);
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
-    ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, record.chain, budget));
+    ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, chain, budget));
     if (budget.keep) slide.shapes.push_back(std::move(shape));
   }
   if (budget.keep) {
@@ -226,6 +230,21 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
   return slide;
 }
 
+}  // namespace
+
+DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                          const std::string& slide_id) {
+  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
+  record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
+  return record;
+}
+
+DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                              const std::string& slide_id, ReadBudget& budget) {
+  pptx::package::SlideChains chains(package);
+  return read_slide_snapshot_with(roots, package, slide_id, budget, chains);
+}
+
 namespace {
 
 DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep) {
@@ -236,9 +255,10 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   SeenSet seen;
   ReadBudget budget;
   budget.keep = keep;
+  pptx::package::SlideChains chains(package);
   for (const std::string& id : list_array_strings(order)) {
     if (insert_unique_id(seen, id)) continue;
-    SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot(roots, package, id, budget));
+    SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot_with(roots, package, id, budget, chains));
     if (keep) deck.slides.push_back(std::move(slide));
   }
   deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));

@@ -1,5 +1,6 @@
 // Text bodies: body properties, list styles, and paragraphs with their runs,
 // line breaks and fields, counted against the paragraph and run limits.
+#include <algorithm>
 #include <cmath>
 
 #include "pptx/content/readers.hpp"
@@ -95,10 +96,21 @@ std::optional<std::size_t> list_level_of(std::string_view local) {
 Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget) {
   model::TextBody body;
-  for (const xml::XmlNode& node : children) {
+  // Counted first: the list is kept as long as the package, and a grown one
+  // would keep up to half its room unused. No more room is taken than the
+  // paragraph cap lets the read fill.
+  const auto is_paragraph = [](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
-    if (!e || xml::local_name(e->name) != "p") continue;
-    body.paragraphs.push_back(VELMORA_TRY(read_paragraph(*e, part_path, budget)));
+    return e && xml::local_name(e->name) == "p";
+  };
+  const std::uint64_t paragraphs =
+      static_cast<std::uint64_t>(std::count_if(children.begin(), children.end(), is_paragraph));
+  const std::uint64_t allowed =
+      budget.limits.max_paragraphs - std::min(budget.paragraphs, budget.limits.max_paragraphs);
+  body.paragraphs.reserve(static_cast<std::size_t>(std::min(paragraphs, allowed)));
+  for (const xml::XmlNode& node : children) {
+    if (!is_paragraph(node)) continue;
+    body.paragraphs.push_back(VELMORA_TRY(read_paragraph(*node.element(), part_path, budget)));
   }
   if (const xml::XmlElement* body_pr = xml::child_by_local_name_in(children, "bodyPr"))
     read_body_properties(*body_pr, body);

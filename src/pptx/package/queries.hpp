@@ -19,6 +19,29 @@ namespace velmora::pptx::package {
 model::Theme resolve_slide_chain(const model::PptxPackage& package, std::optional<std::string_view> slide_path,
                                  std::optional<std::string_view> layout_path);
 
+// resolve_slide_chain over many slides of one package: a slide that resolves
+// to the layout and master of the slide before, with no colour map of its own
+// (nor that slide), gets the chain already made instead of a new copy of the
+// theme. The reference stays valid until the next call.
+class SlideChains {
+ public:
+  explicit SlideChains(const model::PptxPackage& package) : package_(package) {}
+  const model::Theme& resolve(std::optional<std::string_view> slide_path, std::optional<std::string_view> layout_path);
+
+ private:
+  // What a chain is made of: the slide whose colour map it takes (null when
+  // the slide has none of its own), the layout and the master.
+  struct Key {
+    const model::Slide* slide;
+    const model::SlideLayout* layout;
+    const model::SlideMaster* master;
+    bool operator==(const Key&) const = default;
+  };
+  const model::PptxPackage& package_;
+  std::optional<Key> key_;
+  model::Theme chain_;
+};
+
 // The slide's override, else the layout's, else the master's map, else an
 // empty map. A present but empty override wins.
 model::ColorMap resolve_effective_color_map(const model::Slide* slide, const model::SlideLayout* layout,

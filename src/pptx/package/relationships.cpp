@@ -27,42 +27,47 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
   std::string t(target.substr(0, target.find('#')));
   for (char& c : t)
     if (c == '\\') c = '/';
-  std::vector<std::string_view> stack;
+  // The resolved path is built in place: its segments are never empty, so
+  // ".." drops everything from the last '/' on.
+  std::string out;
+  out.reserve(source.size() + t.size());
+  const auto push = [&out](std::string_view piece) {
+    if (!out.empty()) out.push_back('/');
+    out.append(piece);
+  };
+  const auto for_each_segment = [](std::string_view path, auto&& each) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find('/', start);
+      if (end == std::string_view::npos) end = path.size();
+      if (!each(path.substr(start, end - start))) return false;
+      start = end + 1;
+    }
+    return true;
+  };
   if (t.empty() || t[0] != '/') {
     std::size_t slash = source.rfind('/');
     if (slash != std::string_view::npos) {
-      std::string_view folder = source.substr(0, slash);
-      std::size_t start = 0;
-      while (start <= folder.size()) {
-        std::size_t end = folder.find('/', start);
-        if (end == std::string_view::npos) end = folder.size();
-        if (end > start) stack.push_back(folder.substr(start, end - start));
-        start = end + 1;
-      }
+      for_each_segment(source.substr(0, slash), [&](std::string_view piece) {
+        if (!piece.empty()) push(piece);
+        return true;
+      });
     }
   }
   std::string_view rest(t);
   while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-  auto fail = [&] { return std::unexpected(PackageError::invalid_relationship_target(std::string(source), t)); };
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t end = rest.find('/', start);
-    if (end == std::string_view::npos) end = rest.size();
-    std::string_view piece = rest.substr(start, end - start);
+  const bool climbed = for_each_segment(rest, [&](std::string_view piece) {
     if (piece == "..") {
-      if (stack.empty()) return fail();
-      stack.pop_back();
+      if (out.empty()) return false;
+      const std::size_t last = out.rfind('/');
+      out.resize(last == std::string::npos ? 0 : last);
     } else if (!piece.empty() && piece != ".") {
-      stack.push_back(piece);
+      push(piece);
     }
-    start = end + 1;
-  }
-  if (stack.empty()) return fail();
-  std::string out;
-  for (std::size_t i = 0; i < stack.size(); ++i) {
-    if (i) out.push_back('/');
-    out.append(stack[i]);
-  }
+    return true;
+  });
+  if (!climbed || out.empty())
+    return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::move(t)));
   return out;
 }
 

@@ -10,15 +10,15 @@ namespace velmora::pptx::package {
 namespace {
 
 // Full lower-case mapping (context-sensitive final sigma included) under the
-// root locale; invalid UTF-8 cannot reach here (names are decoded first).
-std::string lower_case(std::string_view s) {
+// root locale, in place; invalid UTF-8 cannot reach here (names are decoded
+// first). ASCII names, nearly all of them, need no case-mapping library.
+void lower_case(std::string& s) {
   bool ascii = true;
   for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
-    std::string out(s);
-    for (char& c : out)
+    for (char& c : s)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
+    return;
   }
   std::string out(s.size() * 3 + 16, '\0');
   UErrorCode status = U_ZERO_ERROR;
@@ -30,36 +30,36 @@ std::string lower_case(std::string_view s) {
     n = icu::CaseMap::utf8ToLower("", 0, s.data(), static_cast<int32_t>(s.size()), out.data(),
                                   static_cast<int32_t>(out.size()), nullptr, status);
   }
-  if (U_FAILURE(status)) return std::string(s);
+  if (U_FAILURE(status)) return;
   out.resize(static_cast<std::size_t>(n));
-  return out;
+  s = std::move(out);
 }
 
 }  // namespace
 
 std::optional<std::string> normalize_zip_entry_path(std::string_view name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (!path.empty() && path[0] == '/') return std::nullopt;
-  if (path.size() >= 2 && path[1] == ':') return std::nullopt;
+  const auto is_slash = [](char c) { return c == '/' || c == '\\'; };
+  if (!name.empty() && is_slash(name[0])) return std::nullopt;
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  // The segments between slashes of either kind, empty and "." ones left
+  // out, joined by '/'.
   std::string joined;
+  joined.reserve(name.size());
   std::size_t start = 0;
-  bool any = false;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string_view seg(path.data() + start, end - start);
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !is_slash(name[end])) ++end;
+    const std::string_view seg = name.substr(start, end - start);
     if (seg == "..") return std::nullopt;
     if (!seg.empty() && seg != ".") {
-      if (any) joined.push_back('/');
+      if (!joined.empty()) joined.push_back('/');
       joined.append(seg);
-      any = true;
     }
     start = end + 1;
   }
-  if (!any) return std::nullopt;
-  return lower_case(joined);
+  if (joined.empty()) return std::nullopt;
+  lower_case(joined);
+  return joined;
 }
 
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes) {

@@ -206,6 +206,18 @@ TEST(PackageLoader, RelationshipSourcesAndTargets) {
     ASSERT_TRUE(r) << target;
     EXPECT_EQ(*r, resolved);
   }
+  // The source's folder is taken as it stands, "." and ".." segments too.
+  const std::tuple<std::string_view, std::string_view, std::string> from_sources[] = {
+      {"a//./b/c.xml", "../d.xml", "a/./d.xml"},
+      {"../x/c.xml", "../../d.xml", "d.xml"},
+      {"c.xml", "d/../e.xml", "e.xml"},
+      {"a/b/c.xml", "../../a/f.xml#x", "a/f.xml"},
+  };
+  for (const auto& [source, target, resolved] : from_sources) {
+    auto r = package::resolve_target_path(source, target);
+    ASSERT_TRUE(r) << source << " " << target;
+    EXPECT_EQ(*r, resolved);
+  }
   const std::tuple<std::string_view, std::string_view, std::string> failures[] = {
       {"", "../x.xml", "invalid relationship target ../x.xml from "},
       {"", "", "invalid relationship target  from "},
@@ -662,6 +674,43 @@ TEST(PackageQueries, SlideChainAndEffectiveColourMap) {
   EXPECT_EQ(package::find_package_part(pkg.source->sourceParts, "ppt/presentation.xml")->size(),
             deck.at("ppt/presentation.xml").size());
   EXPECT_FALSE(package::find_package_part(pkg.source->sourceParts, "PPT/presentation.xml"));
+}
+
+TEST(PackageQueries, SlideChainsMatchTheChainOfEachSlide) {
+  DeckFixture deck;
+  auto pkg = load_ok(deck);
+  // A second slide on the same layout with a colour map of its own, and a
+  // second master with its own map and theme, reached only as a fallback.
+  model::Slide own = pkg.slides[0];
+  own.partPath = "ppt/slides/slide2.xml";
+  own.colorMapOverride = model::ColorMap{};
+  own.colorMapOverride->set("text1", "lt2");
+  pkg.slides.push_back(own);
+  pkg.masters[0].colorMap.set("text2", "lt1");
+  model::SlideMaster other = pkg.masters[0];
+  other.partPath = "ppt/slideMasters/other.xml";
+  other.colorMap = model::ColorMap{};
+  pkg.masters.push_back(other);
+  pkg.layouts.push_back(pkg.layouts[0]);
+  pkg.layouts.back().partPath = "ppt/slideLayouts/other.xml";
+  pkg.layouts.back().masterPartPath = "ppt/slideMasters/other.xml";
+
+  using Query = std::pair<std::optional<std::string_view>, std::optional<std::string_view>>;
+  const Query queries[] = {
+      {"ppt/slides/slide1.xml", std::nullopt},
+      {"ppt/slides/slide1.xml", "ppt/slideLayouts/slideLayout1.xml"},
+      {"ppt/slides/slide2.xml", std::nullopt},
+      {"ppt/slides/slide2.xml", std::nullopt},
+      {"ppt/slides/slide1.xml", std::nullopt},
+      {"ppt/slides/slide1.xml", "ppt/slideLayouts/other.xml"},
+      {std::nullopt, "ppt/slideLayouts/other.xml"},
+      {"ppt/slides/none.xml", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  package::SlideChains chains(pkg);
+  for (const auto& [slide, layout] : queries)
+    EXPECT_EQ(chains.resolve(slide, layout), package::resolve_slide_chain(pkg, slide, layout))
+        << slide.value_or("-") << " " << layout.value_or("-");
 }
 
 TEST(PackageLoader, EverySampleDeckLoads) {
