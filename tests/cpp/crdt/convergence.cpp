@@ -164,6 +164,26 @@ std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<B
 
 // Everybody sends everybody what they lack (formatting cleanups made while
 // receiving travel in the next round).
+// One undo manager per document over the roots scope_of names, tracking
+// local edits and reading the shared clock.
+template <typename ScopeOf>
+std::vector<std::unique_ptr<UndoManager>> undo_managers(std::vector<Document>& docs, const std::uint64_t& clock,
+                                                        ScopeOf scope_of) {
+  std::vector<std::unique_ptr<UndoManager>> managers;
+  for (auto& d : docs) {
+    std::vector<Branch*> scope;
+    {
+      auto txn = d.transact_mut();
+      scope = scope_of(*txn);
+    }
+    UndoOptions o;
+    o.tracked_origins = {kLocal};
+    o.clock = [&clock] { return clock; };
+    managers.push_back(std::move(*UndoManager::create(d, scope, std::move(o))));
+  }
+  return managers;
+}
+
 void exchange_all(std::vector<Document>& docs) {
   for (int round = 0; round < 3; ++round)
     for (std::size_t i = 0; i < docs.size(); ++i)
@@ -188,20 +208,11 @@ TEST(Convergence, RandomEditsAndDeliveries) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
     for (ClientId c = 1; c <= 3; ++c) docs.emplace_back(DocumentOptions::with_client(c * 1000 + seed));
-    std::vector<std::unique_ptr<UndoManager>> managers;
     std::uint64_t clock = 1;
-    for (auto& d : docs) {
-      std::vector<Branch*> scope;
-      {
-        auto txn = d.transact_mut();
-        scope = {get_or_insert_map(*txn, "m").branch(), get_or_insert_array(*txn, "a").branch(),
-                 get_or_insert_text(*txn, "t").branch()};
-      }
-      UndoOptions o;
-      o.tracked_origins = {kLocal};
-      o.clock = [&clock] { return clock; };
-      managers.push_back(std::move(*UndoManager::create(d, scope, std::move(o))));
-    }
+    auto managers = undo_managers(docs, clock, [](WriteTransaction& txn) {
+      return std::vector<Branch*>{get_or_insert_map(txn, "m").branch(), get_or_insert_array(txn, "a").branch(),
+                                  get_or_insert_text(txn, "t").branch()};
+    });
     std::vector<Bytes> pool;
     for (int step = 0; step < 40; ++step) {
       std::size_t who = rng.below(docs.size());
@@ -369,19 +380,9 @@ TEST(Convergence, ManyCutsInLongTexts) {
       EXPECT_EQ(full_state(readers[0]), full_state(readers[1])) << "seed " << seed;
     };
     to_readers({full_state(docs[0])});
-    std::vector<std::unique_ptr<UndoManager>> managers;
     std::uint64_t clock = 1;
-    for (auto& d : docs) {
-      std::vector<Branch*> scope;
-      {
-        auto txn = d.transact_mut();
-        scope = {get_or_insert_text(*txn, "t").branch()};
-      }
-      UndoOptions o;
-      o.tracked_origins = {kLocal};
-      o.clock = [&clock] { return clock; };
-      managers.push_back(std::move(*UndoManager::create(d, scope, std::move(o))));
-    }
+    auto managers = undo_managers(
+        docs, clock, [](WriteTransaction& txn) { return std::vector<Branch*>{get_or_insert_text(txn, "t").branch()}; });
     std::vector<Bytes> pool;
     for (int step = 0; step < 40; ++step) {
       std::size_t who = rng.below(docs.size());
