@@ -164,6 +164,13 @@ std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<B
 
 // Everybody sends everybody what they lack (formatting cleanups made while
 // receiving travel in the next round).
+// How many seeds a randomised test runs: CRDT_SEEDS when set, else the
+// test's own count.
+std::uint64_t seed_count(std::uint64_t fallback) {
+  const char* set = std::getenv("CRDT_SEEDS");
+  return set ? std::strtoull(set, nullptr, 10) : fallback;
+}
+
 // One undo manager per document over the roots scope_of names, tracking
 // local edits and reading the shared clock.
 template <typename ScopeOf>
@@ -202,8 +209,7 @@ void exchange_all(std::vector<Document>& docs) {
 }  // namespace
 
 TEST(Convergence, RandomEditsAndDeliveries) {
-  static const std::uint64_t seeds =
-      std::getenv("CRDT_SEEDS") ? std::strtoull(std::getenv("CRDT_SEEDS"), nullptr, 10) : 60;
+  const std::uint64_t seeds = seed_count(60);
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
@@ -343,8 +349,7 @@ void expect_round_trip(const Document& doc, std::uint64_t seed) {
 // as an array (deletions cut the items); they hold the same state, byte for
 // byte.
 TEST(Convergence, ManyCutsInLongTexts) {
-  static const std::uint64_t seeds =
-      std::getenv("CRDT_SEEDS") ? std::strtoull(std::getenv("CRDT_SEEDS"), nullptr, 10) : 40;
+  const std::uint64_t seeds = seed_count(40);
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     Rng rng{seed * 0xD1B54A32D192ED03ULL};
     std::vector<Document> docs;

@@ -13,8 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The rule written out plainly: every filter's full sum, Paeth as the PNG
-// specification states it.
+// The rule written out plainly: every filter's full sum, and Paeth in its
+// textbook form (the nearest of left, up and up-left to left + up - up-left).
 std::uint8_t reference_predict(int type, int a, int b, int c) {
   if (type == kSub) return static_cast<std::uint8_t>(a);
   if (type == kUp) return static_cast<std::uint8_t>(b);
