@@ -7,6 +7,12 @@
 #include "text/unicode_properties.hpp"
 
 namespace velmora::render {
+namespace {
+
+// The most paragraph bytes whose break table a thread keeps between calls.
+constexpr std::size_t kKeptBreakBytes = 65'536;
+
+}  // namespace
 
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale) {
@@ -30,7 +36,15 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
     for (const LayoutRun& run : runs) joined += run.text;
     paragraph = joined;
   }
-  const text::BreakTable breaks = text::line_break_opportunities(paragraph);
+  // The table is kept by the thread from paragraph to paragraph while it is
+  // small, and given back after a large one.
+  thread_local text::BreakTable breaks;
+  struct Release {
+    ~Release() {
+      if (breaks.capacity() > kKeptBreakBytes) breaks.release();
+    }
+  } release;
+  text::find_line_breaks(paragraph, breaks);
   const bool classify_directions = text::may_hold_right_to_left(paragraph);
 
   std::size_t paragraph_offset = 0;

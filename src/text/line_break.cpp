@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "text/unicode_properties.hpp"
@@ -93,10 +92,10 @@ icu::BreakIterator* line_iterator() {
   return iterator.get();
 }
 
-// Breaks after a hyphen that follows a letter or digit and precedes an ASCII
-// digit, which the Unicode rules forbid (2019-2020, A-1).
-std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
-  std::vector<BreakOpportunity> found;
+// Adds the breaks after a hyphen that follows a letter or digit and precedes
+// an ASCII digit, which the Unicode rules forbid (2019-2020, A-1), where the
+// table has none.
+void add_hyphen_breaks(std::string_view text, BreakTable& table) {
   // Hyphens are rare: the walk jumps from one byte that may start one to the
   // next, in ascending order.
   std::size_t minus = text.find('-', 1);
@@ -113,9 +112,8 @@ std::vector<BreakOpportunity> hyphen_opportunities(std::string_view text) {
       m = at + 3;
     }
     if (m >= text.size() || text[m] < '0' || text[m] > '9') continue;
-    if (is_alphanumeric(code_point_before(text, at))) found.push_back({m, false});
+    if (is_alphanumeric(code_point_before(text, at))) table.add(m, false);
   }
-  return found;
 }
 
 }  // namespace
@@ -235,11 +233,12 @@ constexpr PairTable kBreaksBetween = [] {
   return table;
 }();
 
-// The same opportunities as the line iterator's for texts of the common
-// classes, found from the classes of neighbouring characters alone; nothing
+// Marks in the table, which holds none, the same opportunities as the line
+// iterator's for texts of the common classes, found from the classes of
+// neighbouring characters alone; false, with the table left partly marked,
 // when a character of another class, or a pair whose rule depends on more
 // context than this reads (a number after a separator), takes part.
-std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::string_view text) {
+bool common_class_breaks(std::string_view text, BreakTable& table) {
   using enum LineBreakClass;
   // The ASCII classes at hand, read without decoding.
   static const std::array<LineBreakClass, 0x80> ascii = [] {
@@ -248,8 +247,6 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
     return classes;
   }();
   const PropertyReader properties;
-  std::vector<BreakOpportunity> found;
-  found.reserve(text.size() / 3 + 1);
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   LineBreakClass earlier = Other;        // the class before `previous`
@@ -284,7 +281,7 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
       c = next_code_point(text, i);
     }
     const LineBreakClass cls = byte < 0x80 ? ascii[byte] : properties.line_break_class(c);
-    if (cls == Other) return std::nullopt;
+    if (cls == Other) return false;
     if (at > 0 && cls != SP) {
       bool breaks = false;
       if (previous == SP) {
@@ -292,23 +289,47 @@ std::optional<std::vector<BreakOpportunity>> common_class_opportunities(std::str
       } else {
         // A number after a separator, and a hyphen that starts a word, take
         // more context than two neighbours: the iterator decides.
-        if (cls == NU && (previous == IS || previous == SY)) return std::nullopt;
+        if (cls == NU && (previous == IS || previous == SY)) return false;
         if (previous == HY) {
-          if (earlier == Other || earlier == SP) return std::nullopt;
+          if (earlier == Other || earlier == SP) return false;
           breaks = breaks_between(earlier, previous, cls);
         } else {
           breaks = kBreaksBetween[static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
         }
       }
       // Every character here is of the plane, where the lists lie.
-      if (breaks && !previous_no_break_after && !plane_listed(kNoBreakBeforePlane, c)) found.push_back({at, false});
+      if (breaks && !previous_no_break_after && !plane_listed(kNoBreakBeforePlane, c)) {
+        table.set(at, BreakTable::kAllowed);
+      }
     }
     if (cls != SP) before_spaces = cls;
     earlier = previous;
     previous = cls;
     previous_no_break_after = plane_listed(kNoBreakAfterPlane, c);
   }
-  return found;
+  return true;
+}
+
+// Marks the line iterator's opportunities in the table, which holds none.
+void iterator_breaks(std::string_view text, BreakTable& table) {
+  icu::BreakIterator* iterator = line_iterator();
+  if (iterator == nullptr) return;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  if (U_SUCCESS(status)) iterator->setText(utext, status);
+  if (U_SUCCESS(status)) {
+    for (std::int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
+      const auto position = static_cast<std::size_t>(p);
+      if (position >= text.size()) break;
+      const std::int32_t rule = iterator->getRuleStatus();
+      const bool mandatory = rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT;
+      if (allow_line_break(text, position))
+        table.set(position, mandatory ? BreakTable::kMandatory : BreakTable::kAllowed);
+    }
+  }
+  // The iterator keeps its own shallow copy of the UText; it is given new
+  // text before its next use.
+  utext_close(utext);
 }
 
 }  // namespace
@@ -319,42 +340,36 @@ bool allow_line_break(std::string_view text, std::size_t position) {
   return allowed_between(code_point_before(text, position), next_code_point(text, next));
 }
 
-std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
-  std::vector<BreakOpportunity> opportunities;
-  if (text.empty()) return opportunities;
-  if (auto common = common_class_opportunities(text)) {
-    opportunities = std::move(*common);
-  } else if (icu::BreakIterator* iterator = line_iterator()) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-    if (U_SUCCESS(status)) iterator->setText(utext, status);
-    if (U_SUCCESS(status)) {
-      for (std::int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
-        const auto position = static_cast<std::size_t>(p);
-        if (position >= text.size()) break;
-        const std::int32_t rule = iterator->getRuleStatus();
-        const bool mandatory = rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT;
-        if (allow_line_break(text, position)) opportunities.push_back({position, mandatory});
-      }
-    }
-    // The iterator keeps its own shallow copy of the UText; it is given new
-    // text before its next use.
-    utext_close(utext);
-  }
-  opportunities.push_back({text.size(), true});
+BreakTable::BreakTable(std::initializer_list<BreakOpportunity> opportunities) {
+  std::uint64_t end = 0;
+  for (const BreakOpportunity& o : opportunities) end = std::max(end, o.position + 1);
+  reset(static_cast<std::size_t>(end));
+  for (const BreakOpportunity& o : opportunities) add(o.position, o.mandatory);
+}
 
-  const std::vector<BreakOpportunity> hyphens = hyphen_opportunities(text);
-  if (hyphens.empty()) return opportunities;
-  std::vector<BreakOpportunity> merged;
-  merged.reserve(opportunities.size() + hyphens.size());
-  std::size_t h = 0;
-  for (const BreakOpportunity& o : opportunities) {
-    for (; h < hyphens.size() && hyphens[h].position <= o.position; ++h) {
-      if (hyphens[h].position != o.position) merged.push_back(hyphens[h]);
-    }
-    merged.push_back(o);
+void BreakTable::add(std::uint64_t position, bool mandatory) {
+  if (flags_[position] == kNone) flags_[position] = mandatory ? kMandatory : kAllowed;
+}
+
+void find_line_breaks(std::string_view text, BreakTable& table) {
+  table.reset(text.empty() ? 0 : text.size() + 1);
+  if (text.empty()) return;
+  if (!common_class_breaks(text, table)) {
+    table.reset(text.size() + 1);
+    iterator_breaks(text, table);
   }
-  return merged;
+  table.set(text.size(), BreakTable::kMandatory);
+  add_hyphen_breaks(text, table);
+}
+
+std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
+  BreakTable table;
+  find_line_breaks(text, table);
+  std::vector<BreakOpportunity> opportunities;
+  for (std::size_t p = 0; p < table.size(); ++p) {
+    if (table.at(p) != BreakTable::kNone) opportunities.push_back({p, table.at(p) == BreakTable::kMandatory});
+  }
+  return opportunities;
 }
 
 }  // namespace velmora::text

@@ -181,9 +181,8 @@ struct OneToOneCut {
   std::string_view run_text;  // the run's text, which the segment is a slice of
   std::size_t segment_start;  // the segment's byte offset in the run's text
   float spacing_px;
-  std::size_t break_base;
-  const BreakOpportunity* next_break;  // the first opportunity at or after the segment
-  const BreakOpportunity* break_end;
+  const BreakTable* breaks;
+  std::size_t break_base;  // added to cluster ends before the break lookup
   bool classify_directions;
 };
 
@@ -202,9 +201,11 @@ template <bool kAscii>
   const std::size_t text_size = cut.text.size();
   const std::uint32_t first_unit = cut.first_unit;
   const float spacing_px = cut.spacing_px;
+  // The table's flags in locals: the records written below could otherwise
+  // alias them.
+  const std::uint8_t* const break_flags = cut.breaks->data();
+  const std::size_t break_size = cut.breaks->size();
   const std::size_t break_base = cut.break_base;
-  const BreakOpportunity* next_break = cut.next_break;
-  const BreakOpportunity* const break_end = cut.break_end;
   auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
   std::uint32_t start = first_unit;
   for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
@@ -218,8 +219,7 @@ template <bool kAscii>
     const float floor = -advance;
     const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
     const std::size_t end_offset = t + break_base;
-    while (next_break != break_end && next_break->position < end_offset) ++next_break;
-    const bool break_after = next_break != break_end && next_break->position == end_offset;
+    const std::uint8_t break_flag = end_offset < break_size ? break_flags[end_offset] : BreakTable::kNone;
     const std::uint32_t end = kAscii
                                   ? first_unit + static_cast<std::uint32_t>(t)
                                   : start + units_between(cut.run_text, cut.segment_start + o, cut.segment_start + t);
@@ -227,7 +227,7 @@ template <bool kAscii>
     glyph_list.emplace_back(g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset);
     // Each record is built in place, field by field in declaration order.
     clusters.emplace_back(cluster_text, cut.style, cut.run_index, first_glyph, 1u, start, end, advance + spacing,
-                          spacing, break_after, break_after && next_break->mandatory, false,
+                          spacing, break_flag != BreakTable::kNone, break_flag == BreakTable::kMandatory, false,
                           cut.classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral);
     start = end;
   }
@@ -412,11 +412,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     one_to_one = is_one_to_one(glyphs);
   }
 
-  // The opportunities from the segment's start on, met in ascending order.
+  // Cluster ends within the segment are looked up at this offset on.
   const std::size_t break_base = segment.base_offset + segment.segment_start;
-  auto next_break = std::lower_bound(segment.breaks.begin(), segment.breaks.end(), break_base,
-                                     [](const BreakOpportunity& b, std::size_t p) { return b.position < p; });
-  const auto break_end = segment.breaks.end();
 
   // Clusters run from one boundary to the next: 0, every glyph cluster
   // inside the text that starts a character, and the end of the text. The
@@ -443,30 +440,16 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     const float floor = -advance;
     cluster.spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
     cluster.width = advance + cluster.spacing;
-    const std::size_t end_offset = t + break_base;
-    while (next_break != break_end && next_break->position < end_offset) ++next_break;
-    if (next_break != break_end && next_break->position == end_offset) {
-      cluster.break_after = true;
-      cluster.mandatory = next_break->mandatory;
-    }
+    const std::uint8_t break_flag = segment.breaks.at(t + break_base);
+    cluster.break_after = break_flag != BreakTable::kNone;
+    cluster.mandatory = break_flag == BreakTable::kMandatory;
   };
 
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
   if (one_to_one && width_override == nullptr) {
-    const BreakOpportunity* const breaks = segment.breaks.data();
-    const OneToOneCut cut{glyphs,
-                          glyph_total,
-                          text,
-                          &style,
-                          run_index,
-                          start,
-                          segment.run_text,
-                          segment.segment_start,
-                          spacing_px,
-                          break_base,
-                          breaks + (next_break - segment.breaks.begin()),
-                          breaks + segment.breaks.size(),
-                          segment.classify_directions};
+    const OneToOneCut cut{
+        glyphs,           glyph_total,           text,       &style,          run_index,  start,
+        segment.run_text, segment.segment_start, spacing_px, &segment.breaks, break_base, segment.classify_directions};
     if (is_ascii(text)) {
       cut_one_to_one<true>(cut, output);
     } else {

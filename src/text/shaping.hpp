@@ -21,10 +21,6 @@
 
 namespace velmora::text {
 
-// The break opportunities of a paragraph by byte offset, ascending, one per
-// offset.
-using BreakTable = std::vector<BreakOpportunity>;
-
 // Shapes UTF-8 text in a face at a size in pixels. HarfBuzz derives
 // direction and script from the text; no language is imposed. Glyphs come in
 // the shaper's order with positions in pixels.
