@@ -242,7 +242,7 @@ void mirror_line(TextLine& line) {
 }
 
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
-                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           const float* widths, float x, float baseline, float font_scale,
                                            text::CaretStop** stops);
 
 // Lays out the clusters [first, end) of a paragraph as one line at y.
@@ -337,7 +337,7 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   line.caret_stops.resize(clusters.size() + 1);
   text::CaretStop* stop_out = line.caret_stops.data();
   *stop_out++ = {clusters.front().start, line.x};
-  line.runs = glyph_runs_and_stops(shaped, clusters, widths, line.x, line.baseline, frame.font_scale, &stop_out);
+  line.runs = glyph_runs_and_stops(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
   line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
   if (p.rtl) mirror_line(line);
   return line;
@@ -491,67 +491,77 @@ std::expected<LineMetrics, LayoutError> run_line_metrics(const text::FontStore& 
 
 namespace {
 
+// Whether a cluster of another style may continue a glyph run: the run's
+// drawing attributes agree.
+bool same_drawn_style(const ResolvedRunStyle& a, const ResolvedRunStyle& b, float font_scale) {
+  return a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
+         a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
+         a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color;
+}
+
+// A line feed places no glyph: the count, at hand, spares reading the text
+// of every other cluster.
+bool is_line_feed(const ShapedCluster& c) { return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n'; }
+
+// The clusters [first, end) that one glyph run takes, and their text bytes.
+struct RunSpan {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::size_t bytes = 0;
+};
+
+// Cuts a line's clusters into the spans of its glyph runs: a cluster joins
+// the open run while the direction classes agree (neutral joins anything),
+// its start follows on the run's end, its spacing is the run's and its style
+// draws alike. Line feeds join nothing and open nothing.
+void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::vector<RunSpan>& spans) {
+  spans.clear();
+  const std::size_t n = clusters.size();
+  std::size_t i = 0;
+  while (i < n && is_line_feed(clusters[i])) ++i;
+  while (i < n) {
+    // The run's terms in locals, so that the walk over its clusters reads
+    // each cluster once.
+    const ShapedCluster& first = clusters[i];
+    const ResolvedRunStyle* const style = first.style;
+    const float spacing = first.spacing;
+    text::DirectionClass run_class = first.direction;
+    std::uint32_t run_end = first.end;
+    RunSpan span{i, i + 1, first.text.size()};
+    for (++i; i < n; ++i) {
+      const ShapedCluster& c = clusters[i];
+      if (c.glyph_count == 0 && is_line_feed(c)) continue;
+      const text::DirectionClass cls = c.direction;
+      const bool joins =
+          run_end == c.start && c.spacing == spacing &&
+          (cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral) &&
+          (c.style == style || same_drawn_style(*style, *c.style, font_scale));
+      if (!joins) break;
+      if (run_class == text::DirectionClass::Neutral) run_class = cls;
+      span.end = i + 1;
+      span.bytes += c.text.size();
+      run_end = c.end;
+    }
+    spans.push_back(span);
+    while (i < n && is_line_feed(clusters[i])) ++i;
+  }
+}
+
 // The glyph runs of a line's clusters from x on the baseline and, when
 // `stops` is given, its caret stops after the first, written on through the
 // pointer it points to (with room for one per cluster): one pen walks the
-// clusters for both. A line feed is a line's last cluster with width 0, so
-// the runs, which pass over it, and the stops, which count it, see the same
-// pen.
+// clusters for both. widths holds the width of every cluster. A line feed
+// is a line's last cluster with width 0, so the runs, which pass over it, and
+// the stops, which count it, see the same pen.
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
-                                           std::span<const float> widths, float x, float baseline, float font_scale,
+                                           const float* widths, float x, float baseline, float font_scale,
                                            text::CaretStop** stops) {
   // First the clusters each run takes, so that its text and glyphs are
-  // allocated once.
-  struct Span {
-    std::size_t first = 0;
-    std::size_t end = 0;
-    std::size_t glyphs = 0;
-    std::size_t bytes = 0;
-  };
-  // Kept from call to call so that lines do not allocate it each time.
-  thread_local std::vector<Span> kept_spans;
-  std::vector<Span>& spans = kept_spans;
-  spans.clear();
-  // A line feed places no glyph: the count, at hand, spares reading the
-  // text of every other cluster.
-  const auto is_line_feed = [](const ShapedCluster& c) {
-    return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n';
-  };
-  text::DirectionClass run_class = text::DirectionClass::Neutral;
-  const ShapedCluster* run_first = nullptr;  // the cluster that started the run
-  std::uint32_t run_end = 0;
-  // The open span is counted in locals and stored when the next one opens.
-  Span open;
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    const ShapedCluster& c = clusters[i];
-    if (is_line_feed(c)) continue;
-    const text::DirectionClass cls = c.direction;
-    bool joins = false;
-    if (run_first != nullptr) {
-      const ResolvedRunStyle& a = *run_first->style;
-      const ResolvedRunStyle& b = *c.style;
-      const bool direction =
-          cls == text::DirectionClass::Neutral || cls == run_class || run_class == text::DirectionClass::Neutral;
-      joins = direction && run_end == c.start && c.spacing == run_first->spacing &&
-              (&a == &b ||
-               (a.face.font_id == b.face.font_id && a.baseline_offset * font_scale == b.baseline_offset * font_scale &&
-                a.family == b.family && font_scaled_size(a.size, font_scale) == font_scaled_size(b.size, font_scale) &&
-                a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.color == b.color));
-    }
-    if (!joins) {
-      if (run_first != nullptr) spans.push_back(open);
-      open = {i, i, 0, 0};
-      run_first = &c;
-      run_class = cls;
-    } else if (run_class == text::DirectionClass::Neutral) {
-      run_class = cls;
-    }
-    open.end = i + 1;
-    open.glyphs += c.glyph_count;
-    open.bytes += c.text.size();
-    run_end = c.end;
-  }
-  if (run_first != nullptr) spans.push_back(open);
+  // allocated once. Kept from call to call so that lines do not allocate
+  // the list each time.
+  thread_local std::vector<RunSpan> kept_spans;
+  std::vector<RunSpan>& spans = kept_spans;
+  run_spans(clusters, font_scale, spans);
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
@@ -561,7 +571,7 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   // The stops of the clusters [from, to), each at the pen after it.
   const auto stops_through = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      pen += i < widths.size() ? widths[i] : clusters[i].width;
+      pen += widths[i];
       const text::CaretStop stop{clusters[i].end, pen};
       if (stop != last) {
         *stop_out++ = stop;
@@ -569,12 +579,14 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
       }
     }
   };
+  const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
   std::size_t done = 0;  // clusters whose pen has been walked
-  for (const Span& span : spans) {
+  for (const RunSpan& span : spans) {
     // Only line feeds lie between spans; without stops they are not walked.
     if (stops != nullptr) stops_through(done, span.first);
     done = span.end;
     const ShapedCluster& first = clusters[span.first];
+    const ShapedCluster& last_cluster = clusters[span.end - 1];
     const ResolvedRunStyle& style = *first.style;
     const float shift = style.baseline_offset * font_scale;
     GlyphRun& run = runs.emplace_back();
@@ -590,25 +602,26 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     run.text.reserve(span.bytes);
-    run.glyphs.resize(span.glyphs);
+    // The clusters' glyphs follow one another in the list, so the span's
+    // are one range of it.
+    run.glyphs.resize(last_cluster.first_glyph + last_cluster.glyph_count - first.first_glyph);
     text::PositionedGlyph* out = run.glyphs.data();
-    const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
     const float glyph_y = baseline - shift;
     float last_spacing = 0;
     float run_width = 0;
     std::uint32_t end = run.start;
     // Neighbouring clusters of one run share one stretch of text: it is
     // appended a stretch at a time.
-    const char* stretch = nullptr;
+    const char* stretch = first.text.data();
     std::size_t stretch_size = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters[i];
-      const float width = i < widths.size() ? widths[i] : c.width;
-      if (!is_line_feed(c)) {
-        if (stretch != nullptr && stretch + stretch_size == c.text.data()) {
+      const float width = widths[i];
+      if (c.glyph_count != 0 || !is_line_feed(c)) {
+        if (stretch + stretch_size == c.text.data()) {
           stretch_size += c.text.size();
         } else {
-          if (stretch != nullptr) run.text.append(stretch, stretch_size);
+          run.text.append(stretch, stretch_size);
           stretch = c.text.data();
           stretch_size = c.text.size();
         }
@@ -636,7 +649,7 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
         }
       }
     }
-    if (stretch != nullptr) run.text.append(stretch, stretch_size);
+    run.text.append(stretch, stretch_size);
     run.end = end;
     run.width = run_width - last_spacing;
   }
@@ -651,7 +664,10 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
 
 std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                        std::span<const float> widths, float x, float baseline, float font_scale) {
-  return glyph_runs_and_stops(shaped, clusters, widths, x, baseline, font_scale, nullptr);
+  // Clusters past the given widths take their own.
+  std::vector<float> all(clusters.size());
+  for (std::size_t i = 0; i < clusters.size(); ++i) all[i] = i < widths.size() ? widths[i] : clusters[i].width;
+  return glyph_runs_and_stops(shaped, clusters, all.data(), x, baseline, font_scale, nullptr);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,

@@ -161,10 +161,17 @@ bool is_ascii(std::string_view text) {
 // text, both character boundaries, as Utf16Counter counts them: a single
 // well-formed character of up to three bytes is one unit.
 std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t to) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data()) + from;
   const std::size_t length = to - from;
-  if (length == 1 && s[from] < 0x80) return 1;
-  if ((length == 2 || length == 3) && well_formed_bmp_sequence(s, from, text.size()) == length) return 1;
+  const std::uint8_t lead = s[0];
+  // One character of up to three bytes, read without bounds checks: the
+  // bytes lie inside the text.
+  if (length == 1 && lead < 0x80) return 1;
+  if (length == 2 && lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80) return 1;
+  if (length == 3 && (lead & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
+      !(lead == 0xE0 && s[1] < 0xA0) && !(lead == 0xED && s[1] > 0x9F)) {
+    return 1;
+  }
   // Counting from a boundary gives what counting on from the text's start
   // gives there.
   return Utf16Counter(text.substr(from)).units_before(length);

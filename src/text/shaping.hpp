@@ -55,7 +55,8 @@ struct ShapedCluster {
 };
 
 // Clusters in text order and the glyphs they place, x relative to each
-// cluster's start.
+// cluster's start. Each cluster's glyphs follow those of the cluster before
+// it in the list, so the glyphs of neighbouring clusters are one range.
 struct ShapedClusters {
   std::vector<ShapedCluster> clusters;
   std::vector<PositionedGlyph> glyphs;
