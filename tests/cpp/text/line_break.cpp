@@ -91,6 +91,38 @@ TEST(LineBreakOpportunities, BreaksAfterAHyphenBetweenAWordAndADigit) {
   EXPECT_FALSE(years[0].mandatory);
 }
 
+TEST(BreakTable, HoldsTheFirstOpportunityListedAtAPositionAndNoneBeyond) {
+  const BreakTable table{{2, false}, {5, true}, {5, false}, {2, true}};
+  struct Case {
+    std::uint64_t position;
+    std::uint8_t flag;
+  };
+  const Case cases[] = {
+      {0, BreakTable::kNone},
+      {2, BreakTable::kAllowed},
+      {3, BreakTable::kNone},
+      {5, BreakTable::kMandatory},
+      {6, BreakTable::kNone},  // past the table
+      {~std::uint64_t{0}, BreakTable::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table.at(c.position), c.flag) << c.position;
+  EXPECT_EQ(BreakTable{}.at(0), BreakTable::kNone);
+}
+
+TEST(FindLineBreaks, RefillsATableFromTextToText) {
+  // The table is emptied for each text: nothing of a longer text before it
+  // is left.
+  BreakTable table;
+  find_line_breaks("aa bb cc dd", table);
+  find_line_breaks("ab c", table);
+  EXPECT_EQ(table.size(), 5u);
+  EXPECT_EQ(table.at(3), BreakTable::kAllowed);
+  EXPECT_EQ(table.at(4), BreakTable::kMandatory);
+  EXPECT_EQ(table.at(6), BreakTable::kNone);
+  find_line_breaks("", table);
+  EXPECT_EQ(table.size(), 0u);
+}
+
 // The line iterator's own opportunities, filtered as the engine filters them.
 std::vector<BreakOpportunity> iterator_opportunities(icu::BreakIterator& iterator, const std::string& text) {
   std::vector<BreakOpportunity> out;
