@@ -241,6 +241,7 @@ void mirror_line(TextLine& line) {
   }
 }
 
+template <bool kStops>
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                            const float* widths, float x, float baseline, float font_scale,
                                            text::CaretStop** stops);
@@ -337,7 +338,8 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   line.caret_stops.resize(clusters.size() + 1);
   text::CaretStop* stop_out = line.caret_stops.data();
   *stop_out++ = {clusters.front().start, line.x};
-  line.runs = glyph_runs_and_stops(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
+  line.runs =
+      glyph_runs_and_stops<true>(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
   line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
   if (p.rtl) mirror_line(line);
   return line;
@@ -504,10 +506,13 @@ bool same_drawn_style(const ResolvedRunStyle& a, const ResolvedRunStyle& b, floa
 bool is_line_feed(const ShapedCluster& c) { return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n'; }
 
 // The clusters [first, end) that one glyph run takes, and their text bytes.
+// A simple span's clusters each place one glyph and their texts follow one
+// another, so its text is one stretch.
 struct RunSpan {
   std::size_t first = 0;
   std::size_t end = 0;
   std::size_t bytes = 0;
+  bool simple = false;
 };
 
 // Cuts a line's clusters into the spans of its glyph runs: a cluster joins
@@ -527,10 +532,14 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
     const float spacing = first.spacing;
     text::DirectionClass run_class = first.direction;
     std::uint32_t run_end = first.end;
-    RunSpan span{i, i + 1, first.text.size()};
+    const char* text_end = first.text.data() + first.text.size();
+    RunSpan span{i, i + 1, first.text.size(), first.glyph_count == 1};
     for (++i; i < n; ++i) {
       const ShapedCluster& c = clusters[i];
-      if (c.glyph_count == 0 && is_line_feed(c)) continue;
+      if (c.glyph_count == 0 && is_line_feed(c)) {
+        span.simple = false;
+        continue;
+      }
       const text::DirectionClass cls = c.direction;
       const bool joins =
           run_end == c.start && c.spacing == spacing &&
@@ -540,6 +549,8 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
       if (run_class == text::DirectionClass::Neutral) run_class = cls;
       span.end = i + 1;
       span.bytes += c.text.size();
+      span.simple &= c.glyph_count == 1 && c.text.data() == text_end;
+      text_end = c.text.data() + c.text.size();
       run_end = c.end;
     }
     spans.push_back(span);
@@ -547,12 +558,123 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
   }
 }
 
-// The glyph runs of a line's clusters from x on the baseline and, when
-// `stops` is given, its caret stops after the first, written on through the
-// pointer it points to (with room for one per cluster): one pen walks the
-// clusters for both. widths holds the width of every cluster. A line feed
-// is a line's last cluster with width 0, so the runs, which pass over it, and
-// the stops, which count it, see the same pen.
+// Writes a line's glyph runs and caret stops (when kStops) with one pen that
+// walks its clusters. Each stop, after the first, is the pen after a
+// cluster; a stop equal to the one before is left out.
+template <bool kStops>
+class RunWriter {
+ public:
+  RunWriter(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters, const float* widths, float x,
+            text::CaretStop* stops)
+      : glyphs_(shaped.glyphs.data()),
+        clusters_(clusters),
+        widths_(widths),
+        pen_(x),
+        last_{clusters.empty() ? 0u : clusters.front().start, x},
+        stop_out_(stops) {}
+
+  float pen() const { return pen_; }
+  text::CaretStop* stop_end() const { return stop_out_; }
+
+  // The stops of clusters that no run takes (line feeds), [from, to).
+  void pass_over(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) advance(clusters_[i], widths_[i]);
+  }
+
+  // Places the span's glyphs into the run, whose glyph list has room for
+  // them, appends its text and sets its end and width.
+  void place(const RunSpan& span, GlyphRun& run, float glyph_y) {
+    if (span.simple) {
+      place_simple(span, run, glyph_y);
+    } else {
+      place_any(span, run, glyph_y);
+    }
+  }
+
+ private:
+  void advance(const ShapedCluster& c, float width) {
+    pen_ += width;
+    if constexpr (kStops) {
+      const text::CaretStop stop{c.end, pen_};
+      if (stop != last_) {
+        *stop_out_++ = stop;
+        last_ = stop;
+      }
+    }
+  }
+
+  void put(text::PositionedGlyph*& out, const text::PositionedGlyph& from, float glyph_y) const {
+    *out++ = {from.glyph_id, from.cluster, pen_ + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
+  }
+
+  // One glyph per cluster and one stretch of text: nothing but the glyph
+  // and the pen is looked at per cluster.
+  void place_simple(const RunSpan& span, GlyphRun& run, float glyph_y) {
+    const ShapedCluster& first = clusters_[span.first];
+    const ShapedCluster& last = clusters_[span.end - 1];
+    run.text.assign(first.text.data(), span.bytes);
+    text::PositionedGlyph* out = run.glyphs.data();
+    float run_width = 0;
+    for (std::size_t i = span.first; i < span.end; ++i) {
+      const ShapedCluster& c = clusters_[i];
+      const float width = widths_[i];
+      put(out, glyphs_[c.first_glyph], glyph_y);
+      run_width += width;
+      advance(c, width);
+    }
+    run.end = last.end;
+    run.width = run_width - last.spacing;
+  }
+
+  void place_any(const RunSpan& span, GlyphRun& run, float glyph_y) {
+    run.text.reserve(span.bytes);
+    text::PositionedGlyph* out = run.glyphs.data();
+    float last_spacing = 0;
+    float run_width = 0;
+    std::uint32_t end = run.start;
+    // Neighbouring clusters of one run share one stretch of text: it is
+    // appended a stretch at a time.
+    const char* stretch = clusters_[span.first].text.data();
+    std::size_t stretch_size = 0;
+    for (std::size_t i = span.first; i < span.end; ++i) {
+      const ShapedCluster& c = clusters_[i];
+      const float width = widths_[i];
+      if (c.glyph_count != 0 || !is_line_feed(c)) {
+        if (stretch + stretch_size == c.text.data()) {
+          stretch_size += c.text.size();
+        } else {
+          run.text.append(stretch, stretch_size);
+          stretch = c.text.data();
+          stretch_size = c.text.size();
+        }
+        end = c.end;
+        const text::PositionedGlyph* g = glyphs_ + c.first_glyph;
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) put(out, *g, glyph_y);
+        run_width += width;
+        last_spacing = c.spacing;
+      }
+      advance(c, width);
+    }
+    run.text.append(stretch, stretch_size);
+    run.end = end;
+    run.width = run_width - last_spacing;
+  }
+
+  const text::PositionedGlyph* glyphs_;
+  std::span<const ShapedCluster> clusters_;
+  const float* widths_;
+  float pen_;
+  text::CaretStop last_;
+  text::CaretStop* stop_out_;
+};
+
+// The glyph runs of a line's clusters from x on the baseline and, with
+// kStops, its caret stops after the first, written on through the pointer
+// `stops` points to (with room for one per cluster). widths holds the width
+// of every cluster. A line feed is a line's last cluster with width 0, so
+// the runs, which pass over it, and the stops, which count it, see the same
+// pen.
+template <bool kStops>
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                            const float* widths, float x, float baseline, float font_scale,
                                            text::CaretStop** stops) {
@@ -565,33 +687,19 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
-  float pen = x;
-  text::CaretStop last{clusters.empty() ? 0u : clusters.front().start, x};
-  text::CaretStop* stop_out = stops != nullptr ? *stops : nullptr;
-  // The stops of the clusters [from, to), each at the pen after it.
-  const auto stops_through = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      pen += widths[i];
-      const text::CaretStop stop{clusters[i].end, pen};
-      if (stop != last) {
-        *stop_out++ = stop;
-        last = stop;
-      }
-    }
-  };
-  const text::PositionedGlyph* const glyph_list = shaped.glyphs.data();
+  RunWriter<kStops> writer(shaped, clusters, widths, x, kStops ? *stops : nullptr);
   std::size_t done = 0;  // clusters whose pen has been walked
   for (const RunSpan& span : spans) {
     // Only line feeds lie between spans; without stops they are not walked.
-    if (stops != nullptr) stops_through(done, span.first);
+    if constexpr (kStops) writer.pass_over(done, span.first);
     done = span.end;
     const ShapedCluster& first = clusters[span.first];
-    const ShapedCluster& last_cluster = clusters[span.end - 1];
+    const ShapedCluster& last = clusters[span.end - 1];
     const ResolvedRunStyle& style = *first.style;
     const float shift = style.baseline_offset * font_scale;
     GlyphRun& run = runs.emplace_back();
     run.start = first.start;
-    run.x = pen;
+    run.x = writer.pen();
     run.font_id = style.face.font_id;
     run.font_family = style.family;
     run.font_size_px = font_scaled_size(style.size, font_scale) * kPixelsPerPoint;
@@ -601,61 +709,14 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.color = style.color;
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
-    run.text.reserve(span.bytes);
     // The clusters' glyphs follow one another in the list, so the span's
     // are one range of it.
-    run.glyphs.resize(last_cluster.first_glyph + last_cluster.glyph_count - first.first_glyph);
-    text::PositionedGlyph* out = run.glyphs.data();
-    const float glyph_y = baseline - shift;
-    float last_spacing = 0;
-    float run_width = 0;
-    std::uint32_t end = run.start;
-    // Neighbouring clusters of one run share one stretch of text: it is
-    // appended a stretch at a time.
-    const char* stretch = first.text.data();
-    std::size_t stretch_size = 0;
-    for (std::size_t i = span.first; i < span.end; ++i) {
-      const ShapedCluster& c = clusters[i];
-      const float width = widths[i];
-      if (c.glyph_count != 0 || !is_line_feed(c)) {
-        if (stretch + stretch_size == c.text.data()) {
-          stretch_size += c.text.size();
-        } else {
-          run.text.append(stretch, stretch_size);
-          stretch = c.text.data();
-          stretch_size = c.text.size();
-        }
-        end = c.end;
-        // Most clusters place one glyph: they are copied without a loop,
-        // whose set-up would cost more than the copy.
-        const text::PositionedGlyph* g = glyph_list + c.first_glyph;
-        const auto place = [&](const text::PositionedGlyph& from) {
-          *out++ = {from.glyph_id, from.cluster, pen + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
-        };
-        if (c.glyph_count == 1) {
-          place(*g);
-        } else {
-          for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) place(*g);
-        }
-        run_width += width;
-        last_spacing = c.spacing;
-      }
-      pen += width;
-      if (stops != nullptr) {
-        const text::CaretStop stop{c.end, pen};
-        if (stop != last) {
-          *stop_out++ = stop;
-          last = stop;
-        }
-      }
-    }
-    run.text.append(stretch, stretch_size);
-    run.end = end;
-    run.width = run_width - last_spacing;
+    run.glyphs.resize(last.first_glyph + last.glyph_count - first.first_glyph);
+    writer.place(span, run, baseline - shift);
   }
-  if (stops != nullptr) {
-    stops_through(done, clusters.size());
-    *stops = stop_out;
+  if constexpr (kStops) {
+    writer.pass_over(done, clusters.size());
+    *stops = writer.stop_end();
   }
   return runs;
 }
@@ -667,7 +728,7 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
   // Clusters past the given widths take their own.
   std::vector<float> all(clusters.size());
   for (std::size_t i = 0; i < clusters.size(); ++i) all[i] = i < widths.size() ? widths[i] : clusters[i].width;
-  return glyph_runs_and_stops(shaped, clusters, all.data(), x, baseline, font_scale, nullptr);
+  return glyph_runs_and_stops<false>(shaped, clusters, all.data(), x, baseline, font_scale, nullptr);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,
