@@ -391,11 +391,18 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // glyph's begins, and no search for boundaries is needed. Such glyphs are
   // in cluster order already, so the test comes before any reordering.
   const std::size_t text_size = text.size();
+  // In ASCII text every byte starts a character.
+  const bool ascii = is_ascii(text);
+  const auto starts_character = [&](std::size_t c) {
+    return ascii || (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80;
+  };
   const auto is_one_to_one = [&](const ShapedGlyph* list) {
-    bool one = glyph_total > 0 && list[0].cluster == 0;
-    for (std::size_t k = 0; one && k < glyph_total; ++k) {
-      const std::size_t c = list[k].cluster;
-      one = c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80 && (k == 0 || c > list[k - 1].cluster);
+    bool one = glyph_total > 0 && list[0].cluster == 0 && starts_character(0);
+    std::uint32_t previous = 0;
+    for (std::size_t k = 1; one && k < glyph_total; ++k) {
+      const std::uint32_t c = list[k].cluster;
+      one = c > previous && c < text_size && starts_character(c);
+      previous = c;
     }
     return one;
   };
@@ -457,7 +464,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     const OneToOneCut cut{
         glyphs,           glyph_total,           text,       &style,          run_index,  start,
         segment.run_text, segment.segment_start, spacing_px, &segment.breaks, break_base, segment.classify_directions};
-    if (is_ascii(text)) {
+    if (ascii) {
       cut_one_to_one<true>(cut, output);
     } else {
       cut_one_to_one<false>(cut, output);
