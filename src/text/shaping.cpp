@@ -199,10 +199,19 @@ struct OneToOneCut {
 template <bool kAscii>
 [[gnu::noinline]] void cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
   const std::size_t n = cut.glyph_total;
+  // Exactly a cluster and a glyph per glyph: both lists are sized at once and
+  // written through pointers, so that the loop neither tests their room nor
+  // stores their ends.
   std::vector<ShapedCluster>& clusters = output.clusters;
   std::vector<PositionedGlyph>& glyph_list = output.glyphs;
-  clusters.reserve(clusters.size() + n);
-  glyph_list.reserve(glyph_list.size() + n);
+  auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
+  clusters.resize(clusters.size() + n);
+  glyph_list.resize(glyph_list.size() + n);
+  ShapedCluster* cluster_out = clusters.data() + (clusters.size() - n);
+  PositionedGlyph* glyph_out = glyph_list.data() + first_glyph;
+  const ResolvedRunStyle* const style = cut.style;
+  const std::uint32_t run_index = cut.run_index;
+  const bool classify_directions = cut.classify_directions;
   const ShapedGlyph* const glyphs = cut.glyphs;
   const char* const text = cut.text.data();
   const std::size_t text_size = cut.text.size();
@@ -213,7 +222,6 @@ template <bool kAscii>
   const std::uint8_t* const break_flags = cut.breaks->data();
   const std::size_t break_size = cut.breaks->size();
   const std::size_t break_base = cut.break_base;
-  auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
   std::uint32_t start = first_unit;
   for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
     const ShapedGlyph& g = glyphs[k];
@@ -231,11 +239,20 @@ template <bool kAscii>
                                   ? first_unit + static_cast<std::uint32_t>(t)
                                   : start + units_between(cut.run_text, cut.segment_start + o, cut.segment_start + t);
     const std::string_view cluster_text(text + o, t - o);
-    glyph_list.emplace_back(g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset);
-    // Each record is built in place, field by field in declaration order.
-    clusters.emplace_back(cluster_text, cut.style, cut.run_index, first_glyph, 1u, start, end, advance + spacing,
-                          spacing, break_flag != BreakTable::kNone, break_flag == BreakTable::kMandatory, false,
-                          cut.classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral);
+    *glyph_out++ = {g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset};
+    *cluster_out++ = {cluster_text,
+                      style,
+                      run_index,
+                      first_glyph,
+                      1u,
+                      start,
+                      end,
+                      advance + spacing,
+                      spacing,
+                      break_flag != BreakTable::kNone,
+                      break_flag == BreakTable::kMandatory,
+                      false,
+                      classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral};
     start = end;
   }
 }
