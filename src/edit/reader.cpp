@@ -246,13 +246,11 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
   SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
-  // The chain only resolves colours and the notes are only read, neither can
-  // fail: a read that only checks skips both.
-  static const pptx::model::Theme kNoChain;
-  const pptx::model::Theme& chain =
-      budget.keep ? chains.resolve(record.sourcePartPath, record.layoutPartPath) : kNoChain;
+  const pptx::model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
   SlideSnapshot slide;
   slide.id = slide_id;
+  // The notes are only read and cannot fail: a read that only checks skips
+  // them.
   if (budget.keep) slide.notes = read_slide_notes(record.map, package.slides);
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
