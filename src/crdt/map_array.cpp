@@ -16,6 +16,15 @@ SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name) {
   return SharedText(txn.get_or_insert_root(name, BranchKind::Text));
 }
 
+namespace {
+
+// The key of a new entry: an item that replaces the entry `left` takes the
+// key it holds (integration would give it that key anyway), so only a new
+// key is copied.
+SharedString key_of(const Item* left, const std::string& key) { return left ? left->key : make_shared_string(key); }
+
+}  // namespace
+
 // ---- prelims --------------------------------------------------------------------
 
 Content prelim_content(PrelimValue& prelim, bool& has_remainder) {
@@ -73,7 +82,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
     bool rem = false;
     Content content = prelim_content(value, rem);
     Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
-                          make_shared_string(key), std::move(content));
+                          key_of(left, key), std::move(content));
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
     item = integrate_item(txn, item);
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
@@ -93,7 +102,7 @@ Result<Item*> SharedMap::insert_content(WriteTransaction& txn, const std::string
   auto it = branch_->map.find(key);
   Item* left = it == branch_->map.end() ? nullptr : it->second;
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(branch_),
-                        make_shared_string(key), std::move(content));
+                        key_of(left, key), std::move(content));
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
   item = integrate_item(txn, item);
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");

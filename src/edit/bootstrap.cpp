@@ -44,10 +44,10 @@ std::string package_text(const model::PptxPackage& package, std::size_t expected
   return text;
 }
 
-AnyValue string_list(const std::vector<std::string>& items) {
+AnyValue string_list(std::vector<std::string> items) {
   AnyValue::Array values;
   values.reserve(items.size());
-  for (const std::string& item : items) values.push_back(AnyValue::string(item));
+  for (std::string& item : items) values.push_back(AnyValue::string(std::move(item)));
   return AnyValue::array(std::move(values));
 }
 
@@ -214,8 +214,8 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
           shapes, stories, txn, slide_id, index_path + "." + std::to_string(k), group->children[k], chain)));
     }
   }
-  VELMORA_TRY(deck(record.insert(txn, "textStories", string_list(text_stories))));
-  VELMORA_TRY(deck(record.insert(txn, "children", string_list(children))));
+  VELMORA_TRY(deck(record.insert(txn, "textStories", string_list(std::move(text_stories)))));
+  VELMORA_TRY(deck(record.insert(txn, "children", string_list(std::move(children)))));
   return id;
 }
 

@@ -68,21 +68,56 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
   return measured[shape_id] = size;
 }
 
+// The bytes of run text in the snapshot of a story whose marks passed the
+// check, without reading the snapshot: the delta reads every live string and
+// every string embedded as a value as a run, and all of them lie before the
+// final mark, so all of them count.
+std::uint64_t story_run_bytes(const crdt::SharedText& text) {
+  std::uint64_t bytes = 0;
+  for (const crdt::Item* i = text.branch()->start; i; i = i->right) {
+    if (i->deleted()) continue;
+    if (i->content.kind == crdt::ContentKind::String) {
+      if (!i->partly_deleted()) {
+        bytes += i->content.text.size();
+        continue;
+      }
+      crdt::for_each_piece(*i, 0, [&](const crdt::ItemPiece& p) {
+        if (!p.deleted) bytes += p.text.size();
+      });
+    } else if (i->content.kind == crdt::ContentKind::Embed &&
+               i->content.value().kind() == crdt::AnyValue::Kind::String) {
+      bytes += i->content.value().as_string().size();
+    }
+  }
+  return bytes;
+}
+
+// Reads a listed story, charging it to the budget; a read that only checks
+// checks its marks and counts its bytes but builds no snapshot (an empty one
+// is returned).
 DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::string& story_id, ReadBudget& budget) {
   auto value = roots.stories.get(story_id);
   if (!value || value->kind != SharedValue::Kind::Text || !value->branch) {
     return invalid_deck_state("missing story " + story_id);
   }
+  const crdt::SharedText text(value->branch);
   VELMORA_TRY(charge(budget.stories, 1, kMaxStoriesPerRead, "story snapshots"));
   auto known = budget.storyBytes.find(story_id);
   if (known != budget.storyBytes.end()) {
     VELMORA_TRY(charge(budget.textBytes, known->second, kMaxStoryTextBytesPerRead, "bytes of story text"));
-    return read_story_snapshot(crdt::SharedText(value->branch), story_id);
+    if (!budget.keep) return StorySnapshot{};
+    return read_story_snapshot(text, story_id);
   }
-  StorySnapshot story = VELMORA_TRY(read_story_snapshot(crdt::SharedText(value->branch), story_id));
+  StorySnapshot story;
   std::uint64_t bytes = 0;
-  for (const ParagraphSnapshot& p : story.paragraphs) {
-    for (const RunSnapshot& r : p.runs) bytes += r.text.size();
+  if (budget.keep) {
+    story = VELMORA_TRY(read_story_snapshot(text, story_id));
+    for (const ParagraphSnapshot& p : story.paragraphs) {
+      for (const RunSnapshot& r : p.runs) bytes += r.text.size();
+    }
+  } else {
+    VELMORA_TRY(check_story_marks(text, story_id));
+    bytes = story_run_bytes(text);
   }
   VELMORA_TRY(charge(budget.textBytes, bytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
   budget.storyBytes.emplace(story_id, bytes);
@@ -214,7 +249,9 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   const pptx::model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
   SlideSnapshot slide;
   slide.id = slide_id;
-  slide.notes = read_slide_notes(record.map, package.slides);
+  // The notes are only read and cannot fail: a read that only checks skips
+  // them.
+  if (budget.keep) slide.notes = read_slide_notes(record.map, package.slides);
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
     ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, chain, budget));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
@@ -142,8 +143,16 @@ DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_vie
   return {};
 }
 
-DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransaction& txn, std::uint32_t index,
-                                      std::string_view run_text, const TextStyle& style) {
+namespace {
+
+// Inserts a run and formats its characters one attribute at a time, in a
+// fixed order. `set_keys`, when given, holds one bit per attribute (in that
+// order) that some earlier run of the text has set. An attribute that no run
+// of the text has set has no format item in it, so formatting the run with
+// its null value would find the attribute neither in force nor inside the
+// run and would write nothing: such calls are skipped.
+DeckResult<void> insert_run(crdt::SharedText& text, crdt::WriteTransaction& txn, std::uint32_t index,
+                            std::string_view run_text, const TextStyle& style, std::uint16_t* set_keys) {
   if (auto r = text.insert(txn, index, run_text); !r) return std::unexpected(engine_error(r.error()));
   const std::uint32_t n = crdt::utf16_length(run_text);
   const auto number = [](double v) { return AnyValue::number(v); };
@@ -160,12 +169,23 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
       {"baseline", optional_value(style.baselinePct, number)},
       {"caps", optional_value(style.caps, [](auto c) { return AnyValue::string(std::string(caps_name(c))); })},
   };
-  for (const auto& [key, value] : attributes) {
+  for (std::size_t k = 0; k < std::size(attributes); ++k) {
+    const auto& [key, value] = attributes[k];
+    const auto bit = static_cast<std::uint16_t>(1u << k);
+    if (set_keys && value.is_null() && !(*set_keys & bit)) continue;
+    if (set_keys && !value.is_null()) *set_keys |= bit;
     if (auto r = text.format(txn, index, n, crdt::AttributeMap{{key, value}}); !r) {
       return std::unexpected(engine_error(r.error()));
     }
   }
   return {};
+}
+
+}  // namespace
+
+DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransaction& txn, std::uint32_t index,
+                                      std::string_view run_text, const TextStyle& style) {
+  return insert_run(text, txn, index, run_text, style, nullptr);
 }
 
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
@@ -208,11 +228,13 @@ DeckResult<void> write_story_text(crdt::SharedMap& stories, crdt::WriteTransacti
     VELMORA_TRY(insert_pilcrow_mark(text, txn, source_paragraph_id(story_id, 0), std::nullopt, 0, std::nullopt));
     return {};
   }
+  // The text is new: no attribute is set in it yet.
+  std::uint16_t set_keys = 0;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const pptx::model::TextParagraph& paragraph = paragraphs[i];
     for (const pptx::model::TextRun& run : paragraph.runs) {
       if (run.text.empty()) continue;
-      VELMORA_TRY(insert_formatted_run(text, txn, text.len(), run.text, style_from_run(run.properties, theme)));
+      VELMORA_TRY(insert_run(text, txn, text.len(), run.text, style_from_run(run.properties, theme), &set_keys));
     }
     const auto& properties = paragraph.properties;
     VELMORA_TRY(insert_pilcrow_mark(text, txn, source_paragraph_id(story_id, i), properties.alignment, properties.level,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "deck_fixture.hpp"
 #include "edit/inheritance.hpp"
@@ -170,6 +171,77 @@ TEST(Reader, ShapeMembers) {
     } else {
       EXPECT_EQ(error, c.expected) << c.key;
     }
+  }
+}
+
+// A read that only checks builds no story snapshots but must refuse and
+// charge exactly what the full read does.
+TEST(Reader, CheckingReadChargesWhatReadingCharges) {
+  const std::string long_text(300, 'w');
+  const auto package = deck_test::one_slide_package(
+      {deck_test::text_shape(2, long_text), deck_test::text_shape(3, "a\xF0\x9F\x98\x80 \xC3\xA9")});
+  const std::string first = kSlide + ":shape:0";
+  const auto story = [](crdt::WriteTransaction& txn, const std::string& shape) {
+    return crdt::SharedText(deck_test::root(txn, kStoriesRoot).get(shape_story_id(shape))->branch);
+  };
+  // The changes of `from` that `to` has not seen, integrated into `to`.
+  const auto send = [](crdt::Document& from, crdt::Document& to) {
+    crdt::StateVector seen;
+    std::vector<std::uint8_t> diff;
+    {
+      auto txn = to.transact();
+      seen = txn->store().state_vector();
+    }
+    {
+      auto txn = from.transact();
+      diff = crdt::encode_diff_v1(txn->store(), seen);
+    }
+    auto txn = to.transact_mut(std::string("remote"));
+    ASSERT_TRUE(crdt::integrate_update(*txn, *crdt::decode_update_v1(diff)));
+  };
+  const auto local = [](std::function<void(crdt::WriteTransaction&)> fn) {
+    return [fn](crdt::Document& doc) { deck_test::edit(doc, fn); };
+  };
+  struct Case {
+    std::string name;
+    std::function<void(crdt::Document&)> edit;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"as written", [](auto&) {}, "ok"},
+      // A peer's deletion inside the long run leaves it one partly deleted item.
+      {"partly deleted",
+       [&](crdt::Document& doc) {
+         crdt::Document peer(crdt::DocumentOptions::with_client(9));
+         send(doc, peer);
+         deck_test::edit(peer, [&](crdt::WriteTransaction& txn) { story(txn, first).remove_range(txn, 100, 50); });
+         send(peer, doc);
+       },
+       "ok"},
+      {"listed twice", local([&](crdt::WriteTransaction& txn) {
+         const AnyValue id = AnyValue::string(shape_story_id(first));
+         deck_test::record(txn, kShapesRoot, first).insert(txn, "textStories", AnyValue::array({id, id}));
+       }),
+       "ok"},
+      {"text after the mark", local([&](crdt::WriteTransaction& txn) { story(txn, first).insert(txn, 301, "x"); }),
+       "invalid deck state: story " + shape_story_id(first) + " has no final pilcrow"},
+  };
+  for (const Case& c : cases) {
+    auto doc = deck_test::bootstrapped(package);
+    c.edit(doc);
+    auto txn = doc.transact();
+    const SlideRoots roots = *get_slide_roots(txn->store());
+    ReadBudget reading;
+    ReadBudget checking;
+    checking.keep = false;
+    const auto read = read_slide_snapshot(roots, package, kSlide, reading);
+    const auto checked = read_slide_snapshot(roots, package, kSlide, checking);
+    EXPECT_EQ(read ? "ok" : read.error().display(), c.expected) << c.name;
+    EXPECT_EQ(checked ? "ok" : checked.error().display(), c.expected) << c.name;
+    EXPECT_EQ(checking.shapes, reading.shapes) << c.name;
+    EXPECT_EQ(checking.stories, reading.stories) << c.name;
+    EXPECT_EQ(checking.textBytes, reading.textBytes) << c.name;
+    EXPECT_EQ(checking.storyBytes, reading.storyBytes) << c.name;
   }
 }
 

@@ -79,6 +79,75 @@ TEST(Story, WritesAndReadsParagraphsAndRuns) {
   EXPECT_EQ(*story, story_snapshot_from_paragraphs("s", body, d.theme));
 }
 
+// Writing a body skips the formatting of attributes no run has set; the
+// document must hold exactly what formatting every run with all nine
+// attributes writes (the same items, ids, origins and deletions).
+TEST(Story, WritesWhatFormattingEveryAttributeWrites) {
+  const auto run = [](std::string text, auto set) {
+    pptx::model::TextRun r;
+    r.text = std::move(text);
+    set(r.properties);
+    return r;
+  };
+  const auto plain = [](pptx::model::RunProperties&) {};
+  const auto bold = [](pptx::model::RunProperties& p) { p.bold = true; };
+  const auto sized = [](pptx::model::RunProperties& p) { p.fontSizePt = 12.5; };
+  const auto all = [](pptx::model::RunProperties& p) {
+    p.bold = false;
+    p.italic = true;
+    p.fontSizePt = 9;
+    p.fontFamily = "Arial";
+    p.underline = "dbl";
+    p.spacingPt = -1.5;
+    p.baselinePct = 30;
+    p.caps = pptx::model::TextCaps::small;
+  };
+  const auto aligned = [](std::vector<pptx::model::TextRun> runs, std::string alignment, std::uint32_t level) {
+    pptx::model::TextParagraph p = paragraph_of_runs(std::move(runs));
+    p.properties.alignment = std::move(alignment);
+    p.properties.level = level;
+    return p;
+  };
+  const std::vector<std::vector<pptx::model::TextParagraph>> bodies = {
+      {paragraph_of_runs({run("plain", plain), run("text", plain)})},
+      {paragraph_of_runs({run("on", bold), run("off", plain), run("on", bold), run("on again", bold)})},
+      {paragraph_of_runs({run("off", plain), run("on", bold)}), paragraph_of_runs({run("off", plain)})},
+      {paragraph_of_runs({run("a\xF0\x9F\x98\x80"
+                              "b",
+                              sized),
+                          run("\n", sized), run("", bold), run("c", all)}),
+       paragraph_of_runs({}), aligned({run("d", all), run("e", plain), run("f", sized)}, "ctr", 2)},
+      {aligned({run("x", plain)}, "r", 0), paragraph_of_runs({run("\xC3\xA9t\xC3\xA9", all), run("y", bold)})},
+  };
+  for (const auto& body : bodies) {
+    const pptx::model::Theme theme;
+    std::vector<std::vector<std::uint8_t>> states;
+    for (bool every_attribute : {false, true}) {
+      crdt::Document doc{crdt::DocumentOptions::with_client(1)};
+      {
+        auto txn = doc.transact_mut();
+        auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
+        if (!every_attribute) {
+          ASSERT_TRUE(write_story_text(stories, *txn, "s", body, theme));
+        } else {
+          auto text = *stories.insert_new_text(*txn, "s");
+          for (std::size_t i = 0; i < body.size(); ++i) {
+            for (const auto& r : body[i].runs) {
+              if (r.text.empty()) continue;
+              ASSERT_TRUE(insert_formatted_run(text, *txn, text.len(), r.text, style_from_run(r.properties, theme)));
+            }
+            const auto& p = body[i].properties;
+            ASSERT_TRUE(insert_pilcrow_mark(text, *txn, source_paragraph_id("s", i), p.alignment, p.level, {}));
+          }
+        }
+      }
+      auto txn = doc.transact();
+      states.push_back(crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}));
+    }
+    EXPECT_EQ(states[0], states[1]);
+  }
+}
+
 TEST(Story, EmptyBodyIsOneMark) {
   StoryDoc d;
   d.write({});
