@@ -51,9 +51,38 @@ std::optional<std::string> read_tint_hex(const xml::XmlElement* element) {
   return out;
 }
 
-std::optional<double> transform_of(const xml::XmlElement& element, std::string_view local) {
-  const xml::XmlElement* c = xml::child_by_local_name(element, local);
-  return c ? read_transform_fraction(*c) : std::nullopt;
+std::optional<double> transform_of(const xml::XmlElement* element) {
+  return element ? read_transform_fraction(*element) : std::nullopt;
+}
+
+// Reads the transforms among a colour element's children, the first of each
+// name, found in one pass.
+void read_color_transforms(const xml::XmlElement& element, model::ColorValue& color) {
+  const xml::XmlElement* tint = nullptr;
+  const xml::XmlElement* shade = nullptr;
+  const xml::XmlElement* lum_mod = nullptr;
+  const xml::XmlElement* lum_off = nullptr;
+  const xml::XmlElement* sat_mod = nullptr;
+  const xml::XmlElement* alpha = nullptr;
+  for (const xml::XmlNode& node : element.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    const xml::XmlElement** slot = local_is(local, "tint")     ? &tint
+                                   : local_is(local, "shade")  ? &shade
+                                   : local_is(local, "lumMod") ? &lum_mod
+                                   : local_is(local, "lumOff") ? &lum_off
+                                   : local_is(local, "satMod") ? &sat_mod
+                                   : local_is(local, "alpha")  ? &alpha
+                                                               : nullptr;
+    if (slot && !*slot) *slot = e;
+  }
+  color.themeTint = read_tint_hex(tint);
+  color.themeShade = read_tint_hex(shade);
+  color.luminanceModulation = transform_of(lum_mod);
+  color.luminanceOffset = transform_of(lum_off);
+  color.saturationModulation = transform_of(sat_mod);
+  color.alpha = transform_of(alpha);
 }
 
 }  // namespace
@@ -80,12 +109,7 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
   } else {
     return std::nullopt;
   }
-  color.themeTint = read_tint_hex(xml::child_by_local_name(element, "tint"));
-  color.themeShade = read_tint_hex(xml::child_by_local_name(element, "shade"));
-  color.luminanceModulation = transform_of(element, "lumMod");
-  color.luminanceOffset = transform_of(element, "lumOff");
-  color.saturationModulation = transform_of(element, "satMod");
-  color.alpha = transform_of(element, "alpha");
+  read_color_transforms(element, color);
   return color;
 }
 

@@ -5,6 +5,7 @@
 // paragraphs and runs against the package's parse budget, which is their only
 // way to fail.
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -61,41 +62,50 @@ std::string_view trim_white_space(std::string_view text);
 // The boolean rule: true exactly for "1", "on" and "true".
 bool is_true_text(std::string_view text);
 
-// Attribute helpers over an element that may be absent; inline, so that the
-// name, known where they are called, is compared without a call.
-inline const std::string* attr(const xml::XmlElement* element, std::string_view name) {
+// Attribute helpers over an element that may be absent; always inlined, so
+// that the name, known where they are called, is compared without a call.
+[[gnu::always_inline]] inline const std::string* attr(const xml::XmlElement* element, std::string_view name) {
   return element ? xml::attribute(*element, name) : nullptr;
 }
-inline std::optional<std::string> attr_copy(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<std::string> attr_copy(const xml::XmlElement* element,
+                                                                   std::string_view name) {
   if (const std::string* v = attr(element, name)) return *v;
   return std::nullopt;
 }
-inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element,
+                                                                   std::string_view name) {
   const std::string* v = attr(element, name);
   return v ? parse_emu(*v) : std::nullopt;
 }
-inline std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element,
+                                                                    std::string_view name) {
   const std::string* v = attr(element, name);
   return v ? parse_u32(*v) : std::nullopt;
 }
-inline std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
   const std::string* v = attr(element, name);
   return v ? parse_finite(*v) : std::nullopt;
 }
-inline bool attr_true(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline bool attr_true(const xml::XmlElement* element, std::string_view name) {
   const std::string* v = attr(element, name);
   return v && is_true_text(*v);
 }
 // A boolean attribute that stays absent when it is missing.
-inline std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
   const std::string* v = attr(element, name);
   if (!v) return std::nullopt;
   return is_true_text(*v);
 }
 
+// Whether a local name is `name`; always inlined, so that a name known where
+// it is called is compared without a call.
+[[gnu::always_inline]] inline bool local_is(std::string_view local, std::string_view name) {
+  return local.size() == name.size() && std::memcmp(local.data(), name.data(), name.size()) == 0;
+}
+
 // The first child element with that local name, of an element that may be
 // absent.
-inline const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local) {
+[[gnu::always_inline]] inline const xml::XmlElement* child(const xml::XmlElement* element, std::string_view local) {
   return element ? xml::child_by_local_name(*element, local) : nullptr;
 }
 

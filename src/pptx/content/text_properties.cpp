@@ -11,13 +11,78 @@ namespace {
 
 constexpr std::size_t kMaxTabStops = 64;
 
-std::optional<model::Bullet> read_bullet(const xml::XmlElement& element) {
-  if (xml::child_by_local_name(element, "buNone")) return model::BulletNone{};
-  if (const xml::XmlElement* bu_char = xml::child_by_local_name(element, "buChar")) {
+// The children of a paragraph-properties element that its reader looks at,
+// each the first of its name, found in one pass over the children.
+struct ParagraphPropertyChildren {
+  const xml::XmlElement* buNone = nullptr;
+  const xml::XmlElement* buChar = nullptr;
+  const xml::XmlElement* buAutoNum = nullptr;
+  const xml::XmlElement* buSzTx = nullptr;
+  const xml::XmlElement* buSzPct = nullptr;
+  const xml::XmlElement* buSzPts = nullptr;
+  const xml::XmlElement* buFontTx = nullptr;
+  const xml::XmlElement* buFont = nullptr;
+  const xml::XmlElement* buClrTx = nullptr;
+  const xml::XmlElement* buClr = nullptr;
+  const xml::XmlElement* lnSpc = nullptr;
+  const xml::XmlElement* spcBef = nullptr;
+  const xml::XmlElement* spcAft = nullptr;
+  const xml::XmlElement* tabLst = nullptr;
+  const xml::XmlElement* defRPr = nullptr;
+
+  explicit ParagraphPropertyChildren(const xml::XmlElement& element) {
+    for (const xml::XmlNode& node : element.children)
+      if (const xml::XmlElement* e = node.element()) note(*e);
+  }
+
+ private:
+  void note(const xml::XmlElement& e) {
+    const std::string_view local = xml::local_name(e.name);
+    const xml::XmlElement** slot = nullptr;
+    if (local.starts_with("bu")) {
+      const std::string_view rest = local.substr(2);
+      if (local_is(rest, "None"))
+        slot = &buNone;
+      else if (local_is(rest, "Char"))
+        slot = &buChar;
+      else if (local_is(rest, "AutoNum"))
+        slot = &buAutoNum;
+      else if (local_is(rest, "SzTx"))
+        slot = &buSzTx;
+      else if (local_is(rest, "SzPct"))
+        slot = &buSzPct;
+      else if (local_is(rest, "SzPts"))
+        slot = &buSzPts;
+      else if (local_is(rest, "FontTx"))
+        slot = &buFontTx;
+      else if (local_is(rest, "Font"))
+        slot = &buFont;
+      else if (local_is(rest, "ClrTx"))
+        slot = &buClrTx;
+      else if (local_is(rest, "Clr"))
+        slot = &buClr;
+    } else if (local_is(local, "lnSpc")) {
+      slot = &lnSpc;
+    } else if (local_is(local, "spcBef")) {
+      slot = &spcBef;
+    } else if (local_is(local, "spcAft")) {
+      slot = &spcAft;
+    } else if (local_is(local, "tabLst")) {
+      slot = &tabLst;
+    } else if (local_is(local, "defRPr")) {
+      slot = &defRPr;
+    }
+    if (slot && !*slot) *slot = &e;
+  }
+};
+
+std::optional<model::Bullet> read_bullet(const ParagraphPropertyChildren& kids) {
+  if (kids.buNone) return model::BulletNone{};
+  if (const xml::XmlElement* bu_char = kids.buChar) {
     if (const std::string* c = xml::attribute(*bu_char, "char")) return model::BulletCharacter{*c};
     return std::nullopt;
   }
-  if (const xml::XmlElement* auto_num = xml::child_by_local_name(element, "buAutoNum")) {
+  if (const xml::XmlElement* auto_num = kids.buAutoNum) {
     model::BulletAutoNumber number;
     number.scheme = attr_copy(auto_num, "type").value_or("arabicPeriod");
     const std::string* start = xml::attribute(*auto_num, "startAt");
@@ -28,14 +93,14 @@ std::optional<model::Bullet> read_bullet(const xml::XmlElement& element) {
   return std::nullopt;
 }
 
-std::optional<model::BulletSize> read_bullet_size(const xml::XmlElement& element) {
-  if (xml::child_by_local_name(element, "buSzTx")) return model::BulletSizeFollowText{};
-  if (const xml::XmlElement* pct = xml::child_by_local_name(element, "buSzPct")) {
+std::optional<model::BulletSize> read_bullet_size(const ParagraphPropertyChildren& kids) {
+  if (kids.buSzTx) return model::BulletSizeFollowText{};
+  if (const xml::XmlElement* pct = kids.buSzPct) {
     auto v = attr_finite(pct, "val");
     if (!v || *v < 25000 || *v > 400000) return std::nullopt;
     return model::BulletSizePercent{*v / 100000.0};
   }
-  if (const xml::XmlElement* pts = xml::child_by_local_name(element, "buSzPts")) {
+  if (const xml::XmlElement* pts = kids.buSzPts) {
     auto v = attr_emu(pts, "val");
     if (!v || *v < 100 || *v > 400000) return std::nullopt;
     return model::BulletSizePoints{static_cast<double>(*v) / 100.0};
@@ -43,9 +108,8 @@ std::optional<model::BulletSize> read_bullet_size(const xml::XmlElement& element
   return std::nullopt;
 }
 
-std::optional<model::LineSpacing> spacing_of(const xml::XmlElement& element, std::string_view local) {
-  const xml::XmlElement* c = xml::child_by_local_name(element, local);
-  return c ? read_spacing(c->children) : std::nullopt;
+std::optional<model::LineSpacing> spacing_of(const xml::XmlElement* spacing) {
+  return spacing ? read_spacing(spacing->children) : std::nullopt;
 }
 
 }  // namespace
@@ -57,28 +121,29 @@ model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& elem
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element) {
   model::ParagraphProperties p;
   if (!element) return p;
-  p.bullet = read_bullet(*element);
+  const ParagraphPropertyChildren kids(*element);
+  p.bullet = read_bullet(kids);
   p.alignment = attr_copy(element, "algn");
   p.level = attr_u32(element, "lvl").value_or(0);
   p.marginLeft = attr_emu(element, "marL");
   p.marginRight = attr_emu(element, "marR");
   p.indent = attr_emu(element, "indent");
-  p.lineSpacing = spacing_of(*element, "lnSpc");
-  p.spaceBefore = spacing_of(*element, "spcBef");
-  p.spaceAfter = spacing_of(*element, "spcAft");
-  if (xml::child_by_local_name(*element, "buFontTx")) {
+  p.lineSpacing = spacing_of(kids.lnSpc);
+  p.spaceBefore = spacing_of(kids.spcBef);
+  p.spaceAfter = spacing_of(kids.spcAft);
+  if (kids.buFontTx) {
     p.bulletFont = model::BulletFontFollowText{};
-  } else if (const std::string* face = attr(xml::child_by_local_name(*element, "buFont"), "typeface")) {
+  } else if (const std::string* face = attr(kids.buFont, "typeface")) {
     p.bulletFont = model::BulletFontTypeface{*face};
   }
-  if (xml::child_by_local_name(*element, "buClrTx")) {
+  if (kids.buClrTx) {
     p.bulletColor = model::BulletColorFollowText{};
-  } else if (const xml::XmlElement* clr = xml::child_by_local_name(*element, "buClr")) {
+  } else if (const xml::XmlElement* clr = kids.buClr) {
     if (auto color = first_child_color(*clr)) p.bulletColor = model::BulletColorValue{std::move(*color)};
   }
-  p.bulletSize = read_bullet_size(*element);
+  p.bulletSize = read_bullet_size(kids);
   if (auto tab = attr_emu(element, "defTabSz"); tab && *tab > 0) p.defaultTabSize = *tab;
-  if (const xml::XmlElement* tab_lst = xml::child_by_local_name(*element, "tabLst")) {
+  if (const xml::XmlElement* tab_lst = kids.tabLst) {
     std::vector<std::int64_t> stops = read_tab_stops(*tab_lst);
     std::sort(stops.begin(), stops.end());
     stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
@@ -89,8 +154,7 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
     if (*rtl == "1" || *rtl == "true") p.rtl = true;
     if (*rtl == "0" || *rtl == "false") p.rtl = false;
   }
-  if (const xml::XmlElement* def = xml::child_by_local_name(*element, "defRPr"))
-    p.defaultRun = read_run_properties(def);
+  if (const xml::XmlElement* def = kids.defRPr) p.defaultRun = read_run_properties(def);
   return p;
 }
 
@@ -137,15 +201,27 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
   if (const std::string* spc = attr(element, "spc")) {
     if (auto v = parse_i32(*spc); v && *v >= -400000 && *v <= 400000) r.spacingPt = *v / 100.0;
   }
-  r.fontFamily = attr_copy(xml::child_by_local_name(*element, "latin"), "typeface");
-  if (const xml::XmlElement* solid = xml::child_by_local_name(*element, "solidFill"))
-    r.color = first_child_color(*solid);
-  if (!r.color) {
-    if (const xml::XmlElement* grad = xml::child_by_local_name(*element, "gradFill"))
-      r.color = first_gradient_stop_color(grad->children);
+  // The first child of each name that is read, found in one pass.
+  const xml::XmlElement* latin = nullptr;
+  const xml::XmlElement* solid = nullptr;
+  const xml::XmlElement* grad = nullptr;
+  const xml::XmlElement* link = nullptr;
+  for (const xml::XmlNode& node : element->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    const xml::XmlElement** slot = local_is(local, "latin")        ? &latin
+                                   : local_is(local, "solidFill")  ? &solid
+                                   : local_is(local, "gradFill")   ? &grad
+                                   : local_is(local, "hlinkClick") ? &link
+                                                                   : nullptr;
+    if (slot && !*slot) *slot = e;
   }
+  r.fontFamily = attr_copy(latin, "typeface");
+  if (solid) r.color = first_child_color(*solid);
+  if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
   r.language = attr_copy(element, "lang");
-  if (const xml::XmlElement* link = xml::child_by_local_name(*element, "hlinkClick")) {
+  if (link) {
     const std::string* id = xml::attribute(*link, "r:id");
     if (!id) id = xml::attribute_by_local_name(*link, "id");
     if (id) r.hyperlinkRelationshipId = *id;

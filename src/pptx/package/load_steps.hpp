@@ -84,7 +84,9 @@ struct Loader {
   }
 };
 
-inline const std::string* attr(const xml::XmlElement& e, std::string_view name) { return xml::attribute(e, name); }
+[[gnu::always_inline]] inline const std::string* attr(const xml::XmlElement& e, std::string_view name) {
+  return xml::attribute(e, name);
+}
 
 inline bool is_off(const std::string* value) {
   return value && (*value == "false" || *value == "off" || *value == "0");

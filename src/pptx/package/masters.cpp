@@ -1,5 +1,8 @@
 // Slide masters, slide layouts and themes: the parts a slide inherits from.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include "pptx/package/load_steps.hpp"
@@ -68,6 +71,37 @@ std::optional<std::string> system_color(std::string_view val) {
   return std::nullopt;
 }
 
+// Sets a script's typeface as ColorMap::set does (a script keeps its first
+// place and takes its last typeface), found through a small table of the
+// scripts set so far instead of a search of every entry; past the table's
+// room it searches as set does. Nothing is allocated besides the entries.
+class ScriptTypefaces {
+ public:
+  void set(std::string_view script, std::string_view face) {
+    if (map_.entries.size() >= kSlots / 2) {
+      map_.set(std::string(script), std::string(face));
+      return;
+    }
+    std::size_t at = std::hash<std::string_view>{}(script) & (kSlots - 1);
+    for (; slots_[at] != 0; at = (at + 1) & (kSlots - 1)) {
+      auto& [key, value] = map_.entries[slots_[at] - 1];
+      if (key == script) {
+        value = std::string(face);
+        return;
+      }
+    }
+    map_.entries.emplace_back(std::string(script), std::string(face));
+    slots_[at] = static_cast<std::uint16_t>(map_.entries.size());
+  }
+  model::ColorMap take() { return std::move(map_); }
+
+ private:
+  static constexpr std::size_t kSlots = 128;
+  model::ColorMap map_;
+  // One more than an entry's index, or 0 for a free slot.
+  std::array<std::uint16_t, kSlots> slots_{};
+};
+
 model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   model::ThemeFont f;
   auto typeface = [&](std::string_view local) {
@@ -78,13 +112,15 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   f.latin = typeface("latin");
   f.ea = typeface("ea");
   f.cs = typeface("cs");
+  ScriptTypefaces fonts;
   for (const XmlNode& n : font.children) {
     const XmlElement* e = n.element();
-    if (!e || xml::local_name(e->name) != "font") continue;
+    if (!e || !xml::has_local_name(e->name, "font")) continue;
     const std::string* script = attr(*e, "script");
     const std::string* face = attr(*e, "typeface");
-    if (script && face) f.fonts.set(*script, *face);
+    if (script && face) fonts.set(*script, *face);
   }
+  f.fonts = fonts.take();
   return f;
 }
 

@@ -140,7 +140,8 @@ struct QuotedValue {
   // The offset of the closing quote, or npos when the input ends first.
   std::size_t close = std::string_view::npos;
   // Whether the value holds a reference, "<" or a white space character that
-  // normalisation replaces.
+  // normalisation replaces; possibly set by another control byte, which
+  // normalisation keeps as it is.
   bool needs_normalizing = false;
 };
 
@@ -153,10 +154,20 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
   return (x - kOnes) & ~x & (kOnes * 0x80);
 }
 
+// Each byte of `word` below 0x20 has its top bit set in the result; as in
+// bytes_equal, only a byte above a marked one may be marked wrongly.
+constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
+}
+
 // Reads the value that begins just after the quote at `s[open]`, eight bytes
 // at a time while eight remain: the first closing quote is where the lowest
 // mark of the quote lies, and a mark of a normalised byte below it stands
-// above (or on) a real one.
+// above (or on) a real one. Word by word, every control byte counts as one
+// that normalisation may replace (tab, line feed and carriage return are
+// among them): normalising a value whose other control bytes it keeps
+// yields the value unchanged.
 [[gnu::always_inline]] inline QuotedValue scan_quoted_value(std::string_view s, std::size_t open) {
   static constexpr auto kNormalized = [] {
     std::array<bool, 256> table{};
@@ -170,8 +181,7 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
     for (; s.size() - i >= 8; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, s.data() + i, 8);
-      const std::uint64_t special = bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_equal(word, '\t') |
-                                    bytes_equal(word, '\n') | bytes_equal(word, '\r');
+      const std::uint64_t special = bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_below_space(word);
       const std::uint64_t closing = bytes_equal(word, quote);
       if (closing) {
         const int at = std::countr_zero(closing);
@@ -742,7 +752,8 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     return fail(encoding_failure("UTF-8: invalid byte sequence in a name"));
 
   b_.begin_attributes();
-  normalized_.clear();
+  // Most start tags have no value to normalise: the list is seldom cleared.
+  if (!normalized_.empty()) normalized_.clear();
   std::uint64_t count = 0, attribute_bytes = 0;
   bool empty = false;
   std::size_t end = 0;

@@ -237,7 +237,9 @@ class XmlNodeList {
   XmlNodeList& operator=(const XmlNodeList& other);
   XmlNodeList& operator=(XmlNodeList&& other) noexcept;
   XmlNodeList& operator=(std::vector<XmlNode>&& nodes) { return *this = XmlNodeList(std::move(nodes)); }
-  ~XmlNodeList() { clear(); }
+  ~XmlNodeList() {
+    if (block_) clear();
+  }
 
   std::size_t size() const noexcept { return block_ ? block_->size : 0; }
   std::size_t capacity() const noexcept { return block_ ? block_->capacity : 0; }
@@ -316,11 +318,13 @@ class XmlAttributes {
   XmlAttributes(XmlAttributes&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   XmlAttributes& operator=(const XmlAttributes& other);
   XmlAttributes& operator=(XmlAttributes&& other) noexcept;
-  ~XmlAttributes() { release(); }
+  ~XmlAttributes() {
+    if (block_) release();
+  }
 
-  // Inline, so that a name known where it is called is compared without a
-  // call.
-  const std::string* find(std::string_view name) const {
+  // Always inlined, so that a name known where it is called is compared
+  // without a call.
+  [[gnu::always_inline]] const std::string* find(std::string_view name) const {
     if (!block_) return nullptr;
     const Entry* entries = data();
     const std::size_t n = block_->size;
@@ -524,8 +528,9 @@ inline std::string_view local_name(std::string_view qualified) {
 }
 
 // Whether local_name(qualified) == local, decided from the name's end
-// without searching it for its colon.
-inline bool has_local_name(std::string_view qualified, std::string_view local) {
+// without searching it for its colon. Always inlined, so that a local name
+// known where it is called is compared in a few loads, without a call.
+[[gnu::always_inline]] inline bool has_local_name(std::string_view qualified, std::string_view local) {
   if (!qualified.ends_with(local)) return false;
   const std::size_t prefix = qualified.size() - local.size();
   return (prefix == 0 || qualified[prefix - 1] == ':') && local.find(':') == std::string_view::npos;
@@ -536,20 +541,21 @@ std::string element_text_owned(const XmlElement& element);
 void append_element_text(const XmlElement& element, std::string& out);
 
 // The value stored under exactly `name`.
-inline const std::string* attribute(const XmlElement& element, std::string_view name) {
+[[gnu::always_inline]] inline const std::string* attribute(const XmlElement& element, std::string_view name) {
   return element.attributes.find(name);
 }
 // The value of the first attribute, in name order, whose local name matches.
 const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local);
 
-// Inline, so that a local name known where they are called is compared
-// without a call.
-inline const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes, std::string_view local) {
+// Always inlined, so that a local name known where they are called is
+// compared without a call.
+[[gnu::always_inline]] inline const XmlElement* child_by_local_name_in(std::span<const XmlNode> nodes,
+                                                                       std::string_view local) {
   for (const XmlNode& n : nodes)
     if (const XmlElement* e = n.element(); e && has_local_name(e->name, local)) return e;
   return nullptr;
 }
-inline const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
+[[gnu::always_inline]] inline const XmlElement* child_by_local_name(const XmlElement& element, std::string_view local) {
   return child_by_local_name_in(element.children, local);
 }
 

@@ -104,6 +104,29 @@ TEST(ContentParagraphProperties, BulletFontColourAndDefaultRun) {
   EXPECT_EQ(read_paragraph_properties_opt(nullptr), model::ParagraphProperties{});
 }
 
+// Of children sharing a local name, whatever their prefix, only the first is
+// read; a name that merely begins like a known one is not that one.
+TEST(ContentParagraphProperties, FirstChildOfEachNameIsRead) {
+  const auto p = ppr("", R"(<a:lnSpc><a:spcPts val="100"/></a:lnSpc><x:lnSpc><a:spcPts val="200"/></x:lnSpc>)"
+                         R"(<a:buCharX char="z"/><x:buChar char="a"/><a:buChar char="b"/>)"
+                         R"(<a:buClr><a:srgbClr val="1"/></a:buClr><a:buClr><a:srgbClr val="2"/></a:buClr>)"
+                         R"(<a:buSzPts val="1000"/><a:buSzPts val="2000"/><a:tabLst><a:tab pos="5"/></a:tabLst>)"
+                         R"(<a:tabLst><a:tab pos="6"/></a:tabLst><a:defRPr sz="100"/><a:defRPr sz="200"/>)");
+  EXPECT_EQ(p.lineSpacing, std::optional<model::LineSpacing>(model::LineSpacingPoints{1.0}));
+  EXPECT_EQ(p.bullet, model::Bullet(model::BulletCharacter{"a"}));
+  EXPECT_EQ(std::get<model::BulletColorValue>(*p.bulletColor).value.rgb, "1");
+  EXPECT_EQ(p.bulletSize, std::optional<model::BulletSize>(model::BulletSizePoints{10.0}));
+  EXPECT_EQ(p.tabStops, std::vector<std::int64_t>{5});
+  EXPECT_EQ(p.defaultRun->fontSizePt, 1.0);
+
+  const auto r = rpr("", R"(<a:latin typeface="A"/><x:latin typeface="B"/><a:solidFill/>)"
+                         R"(<a:solidFill><a:srgbClr val="2"/></a:solidFill>)"
+                         R"(<a:hlinkClick r:id="rId1"/><a:hlinkClick r:id="rId2"/>)");
+  EXPECT_EQ(r.fontFamily, "A");
+  EXPECT_FALSE(r.color);
+  EXPECT_EQ(r.hyperlinkRelationshipId, "rId1");
+}
+
 TEST(ContentRunProperties, Members) {
   auto r = rpr(R"(sz="1050" spc="-400001" baseline="-25000" b="on" i="yes" u="sng" cap="all" lang="en-US")",
                R"(<a:latin typeface="Calibri"/><a:ea typeface="MS Gothic"/>)"

@@ -86,6 +86,13 @@ TEST(ContentColor, PercentageTransforms) {
   EXPECT_EQ(color->saturationModulation, 10.0);
   EXPECT_FALSE(color->alpha);
   EXPECT_EQ(read_transform_fraction(parse_snippet(R"(<a:alpha val="75000"/>)")), 0.75);
+  // Whatever its prefix, the first transform of a name is the one read.
+  auto first = read_color(
+      parse_snippet(R"(<a:schemeClr val="tx1"><x:shade val="0"/><a:tint val="100000"/><a:shade val="100000"/>)"
+                    R"(<x:tint val="0"/><x:alpha val="x"/><a:alpha val="50000"/></a:schemeClr>)"));
+  EXPECT_EQ(first->themeTint, "FF");
+  EXPECT_EQ(first->themeShade, "00");
+  EXPECT_FALSE(first->alpha);
 }
 
 TEST(ContentColor, FirstChildColourSkipsOtherKinds) {

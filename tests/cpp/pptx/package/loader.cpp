@@ -434,6 +434,28 @@ TEST(PackageLoader, ThemesFillDefaultsAndAreFoundByFolderScan) {
   EXPECT_EQ(pkg.themes[2].theme.name, "");
 }
 
+// A font of the font scheme takes the first latin, east Asian and complex
+// script typefaces; each script keeps the place of its first entry and the
+// typeface of its last.
+TEST(PackageLoader, ThemeFontSchemeTakesFirstTypefacesAndLastScriptEntries) {
+  DeckFixture deck;
+  deck.at("ppt/theme/theme1.xml") =
+      "<a:theme xmlns:a=\"" + velmora::testing::kANs +
+      "\"><a:themeElements><a:fontScheme><a:minorFont><a:latin typeface=\"L1\"/><x:latin typeface=\"L2\"/>"
+      "<a:cs typeface=\"C1\"/><a:font script=\"Arab\" typeface=\"A1\"/><a:ea typeface=\"E1\"/>"
+      "<a:font script=\"Hebr\" typeface=\"H1\"/><a:font script=\"Arab\" typeface=\"A2\"/><a:font script=\"Thai\"/>"
+      "<a:cs typeface=\"C2\"/><a:font script=\"Beng\" typeface=\"B1\"/><a:font script=\"Arab\" typeface=\"A3\"/>"
+      "<a:font script=\"Hebr\" typeface=\"H2\"/><a:ea typeface=\"E2\"/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></a:theme>";
+  const auto pkg = load_ok(deck);
+  const auto& minor = pkg.themes.at(0).theme.fontScheme.minorFont;
+  EXPECT_EQ(minor.latin, "L1");
+  EXPECT_EQ(minor.ea, "E1");
+  EXPECT_EQ(minor.cs, "C1");
+  EXPECT_EQ(minor.fonts.entries,
+            (std::vector<std::pair<std::string, std::string>>{{"Arab", "A3"}, {"Hebr", "H2"}, {"Beng", "B1"}}));
+}
+
 TEST(PackageLoader, TableStylesFromTheNamedPartAndBuiltins) {
   DeckFixture deck;
   deck.set("ppt/_rels/presentation.xml.rels", rels_xml({{"rId1", "slideMaster", "slideMasters/slideMaster1.xml"},

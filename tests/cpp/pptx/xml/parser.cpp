@@ -101,6 +101,14 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
       {"<p14:cNvPr id=\"12\" name='a \"b\"'/>", "p14:cNvPr", {{"id", "12"}, {"name", "a \"b\""}}},
       {"<a v=\"0123456789abcdef&lt;\" w='x'/>", "a", {{"v", "0123456789abcdef<"}, {"w", "x"}}},
       {"<a v=\"0123456\tq\" w=\"\"/>", "a", {{"v", "0123456 q"}, {"w", ""}}},
+      // Other control bytes are kept as they are, beside replaced ones or not.
+      {"<a v=\"012\x01\x1F"
+       "456 \x0B\" w=\"\x7F\x01\r\n\x02 !\"/>",
+       "a",
+       {{"v",
+         "012\x01\x1F"
+         "456 \x0B"},
+        {"w", "\x7F\x01 \x02 !"}}},
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
