@@ -3,6 +3,7 @@
 // a tagged enumeration's tag and then its variant's members, and the writing
 // entry points over the three sinks (text, value tree, byte budget). Part of
 // the record descriptions: include json/record.hpp.
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <tuple>
@@ -99,6 +100,14 @@ std::expected<void, Error> measure_json(Budget& budget, const T& v) {
   Measurer m(budget);
   codec<T>::write(m, v);
   return m.result();
+}
+
+// The byte length of the compact text, counted without writing it.
+template <class T>
+std::uint64_t json_length(const T& v) {
+  Counter c;
+  codec<T>::write(c, v);
+  return c.count();
 }
 
 }  // namespace velmora::json
