@@ -566,12 +566,13 @@ inline std::size_t escape_growth(__m128i x, unsigned live) {
   const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max);
   __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
   hit = _mm_or_si128(hit, control);
+  const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit)) & live;
+  if (hits == 0) return 0;  // the common case
   // \b \t \n \f \r: the bytes 8 to 13 but 11.
   const __m128i from_backspace = _mm_sub_epi8(x, _mm_set1_epi8(8));
   const __m128i short_control =
       _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(11)),
                        _mm_cmpeq_epi8(_mm_max_epu8(from_backspace, _mm_set1_epi8(5)), _mm_set1_epi8(5)));
-  const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit)) & live;
   const auto long_escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(short_control, control))) & live;
   return static_cast<std::size_t>(std::popcount(hits) + 4 * std::popcount(long_escapes));
 }
