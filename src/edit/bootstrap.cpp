@@ -1,7 +1,6 @@
 #include "edit/bootstrap.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 #include "drawingml/geometry/adjust_values.hpp"
@@ -223,11 +222,7 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPacka
                                 std::string_view fingerprint) {
   // Sized first: the text stays in the document, where a doubled buffer's
   // slack would stay with it.
-  json::Budget budget{std::numeric_limits<std::int64_t>::max()};
-  std::size_t size = 0;
-  if (model::measure_package_json(package, budget))
-    size = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max() - budget.remaining);
-  std::string package_json = package_text(package, size);
+  std::string package_json = package_text(package, model::package_json_length(package));
   auto txn = document.transact_mut(std::string(kOriginBootstrap));
   if (!txn) return std::unexpected(engine_error(txn.error()));
   return write_deck(*txn, package, fingerprint, std::move(package_json));

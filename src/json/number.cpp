@@ -1,5 +1,6 @@
 #include "json/number.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,6 +98,36 @@ inline bool shortest_small_integral(double value, ShortestDecimal& d) {
   return true;
 }
 
+// A nonzero |value| that reads back from at most four decimals (0.75, 12.5,
+// 0.0625): the digits of the smallest such decimal are the shortest round-trip
+// digits. For each k, m = round(|value| * 10^k) is the only k-decimal close
+// enough to read back (the magnitude bound keeps the rounding interval far
+// narrower than 10^-k), and m / 10^k, a correctly rounded division of exact
+// operands, is what reading "m * 10^-k" gives.
+inline bool shortest_few_decimals(double value, ShortestDecimal& d) {
+  static constexpr double scales[] = {10.0, 100.0, 1000.0, 10000.0};
+  constexpr double scaled_bound = 1099511627776.0;  // 2^40
+  const double mag = std::fabs(value);
+  if (mag == 0) return false;
+  for (int k = 1; k <= 4; ++k) {
+    const double scale = scales[k - 1];
+    const double scaled = mag * scale;
+    if (!(scaled < scaled_bound)) return false;
+    const double m = std::nearbyint(scaled);
+    if (m / scale != mag) continue;
+    char tmp[24];
+    char* end = tmp + sizeof tmp;
+    const char* start = put_u64_backwards(end, static_cast<std::uint64_t>(m));
+    const int n = static_cast<int>(end - start);
+    std::memcpy(d.digits, start, static_cast<std::size_t>(n));
+    d.length = n;
+    d.exponent = n - 1 - k;
+    d.negative = value < 0;
+    return true;
+  }
+  return false;
+}
+
 inline char* put_null(char* out) {
   std::memcpy(out, "null", 4);
   return out + 4;
@@ -167,8 +198,22 @@ inline std::size_t layout(const ShortestDecimal& d, char* out, int lo, int hi) {
 
 inline ShortestDecimal shortest_double_fast(double value) {
   ShortestDecimal d;
-  if (shortest_small_integral(value, d)) return d;
+  if (shortest_small_integral(value, d) || shortest_few_decimals(value, d)) return d;
   return shortest_from_chars(value);
+}
+
+// Byte length of layout(d, out, lo, hi), counted without writing.
+inline std::size_t layout_length(const ShortestDecimal& d, int lo, int hi) {
+  const std::size_t n = static_cast<std::size_t>(d.length);
+  const int e = d.exponent;
+  std::size_t length = d.negative ? 1 : 0;
+  if (e >= lo && e <= hi) {
+    if (e < 0) return length + 2 + static_cast<std::size_t>(-e - 1) + n;
+    const auto whole = static_cast<std::size_t>(e + 1);
+    return length + (n <= whole ? whole + 2 : n + 1);
+  }
+  length += n > 1 ? n + 1 : 1;  // d[.ddd]
+  return length + 2 + u64_length(static_cast<std::uint64_t>(e < 0 ? -e : e));
 }
 
 }  // namespace
@@ -190,8 +235,12 @@ void append_model_double(std::string& out, double value) {
 }
 
 std::size_t model_double_length(double value) {
-  char buf[max_number_chars];
-  return format_model_double(value, buf);
+  if (!std::isfinite(value)) return 4;
+  const double mag = std::fabs(value);
+  // Whole values below 2^53 (zero too) are their digits and ".0".
+  if (mag < two_pow_53 && mag == std::floor(mag))
+    return (std::signbit(value) ? 1 : 0) + u64_length(static_cast<std::uint64_t>(mag)) + 2;
+  return layout_length(shortest_double_fast(value), -5, 15);
 }
 
 // --------------------------------------------------------------------------
@@ -211,8 +260,11 @@ void append_value_double(std::string& out, double value) {
 }
 
 std::size_t value_double_length(double value) {
-  char buf[max_number_chars];
-  return format_value_double(value, buf);
+  if (!std::isfinite(value)) return 4;
+  if (value == std::trunc(value) && value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
+    return i64_length(static_cast<std::int64_t>(value));
+  }
+  return layout_length(shortest_double_fast(value), -5, 15);
 }
 
 // --------------------------------------------------------------------------
@@ -292,12 +344,33 @@ void append_i64(std::string& out, std::int64_t value) {
 }
 
 std::size_t u64_length(std::uint64_t value) {
-  std::size_t n = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++n;
-  }
-  return n;
+  static constexpr std::uint64_t powers_of_ten[20] = {1ull,
+                                                      10ull,
+                                                      100ull,
+                                                      1000ull,
+                                                      10000ull,
+                                                      100000ull,
+                                                      1000000ull,
+                                                      10000000ull,
+                                                      100000000ull,
+                                                      1000000000ull,
+                                                      10000000000ull,
+                                                      100000000000ull,
+                                                      1000000000000ull,
+                                                      10000000000000ull,
+                                                      100000000000000ull,
+                                                      1000000000000000ull,
+                                                      10000000000000000ull,
+                                                      100000000000000000ull,
+                                                      1000000000000000000ull,
+                                                      10000000000000000000ull};
+  // floor(bits * log10(2)) digits, or one more when the value reaches the
+  // next power of ten. Setting the lowest bit changes no digit count (a power
+  // of ten less one is odd) and gives zero its one digit.
+  const std::uint64_t v = value | 1;
+  const int bits = 64 - std::countl_zero(v);
+  const int guess = (bits * 1233) >> 12;
+  return static_cast<std::size_t>(guess) + (v >= powers_of_ten[guess] ? 1 : 0);
 }
 
 std::size_t i64_length(std::int64_t value) {
@@ -483,17 +556,46 @@ std::size_t find_escape(std::string_view text, std::size_t from) { return next_e
 
 char* write_escape(char* dst, unsigned char c) { return put_escape(dst, c); }
 
+#if defined(__SSE2__)
+namespace {
+
+// What the escapes of one 16-byte block add to its length: one byte for each
+// byte with a two-character escape, five for each written \u00XX.
+inline std::size_t escape_growth(__m128i x, unsigned live) {
+  const __m128i control_max = _mm_set1_epi8(0x1f);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, control_max), control_max);
+  __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+  hit = _mm_or_si128(hit, control);
+  const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit)) & live;
+  if (hits == 0) return 0;  // the common case
+  // \b \t \n \f \r: the bytes 8 to 13 but 11.
+  const __m128i from_backspace = _mm_sub_epi8(x, _mm_set1_epi8(8));
+  const __m128i short_control =
+      _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(11)),
+                       _mm_cmpeq_epi8(_mm_max_epu8(from_backspace, _mm_set1_epi8(5)), _mm_set1_epi8(5)));
+  const auto long_escapes = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(short_control, control))) & live;
+  return static_cast<std::size_t>(std::popcount(hits) + 4 * std::popcount(long_escapes));
+}
+
+}  // namespace
+#endif
+
 std::size_t escaped_string_length(std::string_view text) {
   const char* s = text.data();
   const std::size_t n = text.size();
-  std::size_t total = 2;
+  std::size_t total = n + 2;
   std::size_t i = 0;
-  for (;;) {
-    std::size_t j = next_escape(s, i, n);
-    total += j - i;
-    if (j == n) break;
-    total += escape_table.v[static_cast<unsigned char>(s[j])] == 'u' ? 6 : 2;
-    i = j + 1;
+#if defined(__SSE2__)
+  // Whole blocks, then the tail as one block when it can be loaded in place.
+  for (; i + 16 <= n; i += 16) total += escape_growth(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), 0xFFFF);
+  if (i < n && tail_load_in_page(s + i)) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    return total + escape_growth(x, (1u << (n - i)) - 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char kind = escape_table.v[static_cast<unsigned char>(s[i])];
+    total += kind == 0 ? 0 : kind == 'u' ? 5 : 1;
   }
   return total;
 }

@@ -5,6 +5,7 @@
 //   writing  write_json / to_json        package JSON text (= compact snapshot text)
 //            to_json_value               JSON value tree (keys in byte order)
 //            measure_json                byte-budget measurer (reserve_json_bytes)
+//            json_length                 the compact text's byte count
 //   reading  parse_json                  whole text -> record (streaming, no tree)
 //            read_value(Reader&, T&)     one value at the reader's position
 //            from_content                buffered content: borrowed (const&, left

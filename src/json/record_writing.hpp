@@ -3,9 +3,11 @@
 // a tagged enumeration's tag and then its variant's members, and the writing
 // entry points over the three sinks (text, value tree, byte budget). Part of
 // the record descriptions: include json/record.hpp.
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <variant>
 
 #include "json/description.hpp"
@@ -29,14 +31,21 @@ struct record_writer {
   // The members alone, without braces (flattened records, tagged variants).
   template <class Sink>
   static void write_members(Sink& s, const T& v) {
-    std::apply([&](const auto&... m) { (write_member(s, v, m), ...); }, traits::members);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (write_member<I>(s, v), ...);
+    }(std::make_index_sequence<detail::member_count<T>>{});
   }
-  template <class Sink, class D>
-  static void write_member(Sink& s, const T& v, const D& m) {
+  // Member I. Its description is a constant here, so its write rule, key and
+  // place in the record are folded into the code instead of read at run time.
+  template <std::size_t I, class Sink>
+  static void write_member(Sink& s, const T& v) {
+    static constexpr auto m = detail::member_at<T, I>();
+    using D = std::remove_cvref_t<decltype(m)>;
     if constexpr (D::is_flatten) {
       codec<typename D::value_type>::write_members(s, v.*(m.ptr));
     } else {
-      if (m.skipped(v)) return;
+      if constexpr (m.write != WriteRule::always)
+        if (m.skipped(v)) return;
       s.plain_key(m.key);
       D::codec_type::write(s, v.*(m.ptr));
     }
@@ -99,6 +108,14 @@ std::expected<void, Error> measure_json(Budget& budget, const T& v) {
   Measurer m(budget);
   codec<T>::write(m, v);
   return m.result();
+}
+
+// The byte length of the compact text, counted without writing it.
+template <class T>
+std::uint64_t json_length(const T& v) {
+  Counter c;
+  codec<T>::write(c, v);
+  return c.count();
 }
 
 }  // namespace velmora::json

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora::json {
 
 // The value of one hexadecimal digit (either case), or -1.
@@ -44,10 +48,22 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
 }
 
 // The first byte of [p, end) that does not start a valid sequence, or `end`
-// when all of it is valid. ASCII is passed over eight bytes at a time.
+// when all of it is valid. ASCII is passed over sixteen bytes at a time (eight
+// without SSE2 and near the end).
 inline const char* first_invalid_utf8(const char* p, const char* end) {
   constexpr std::uint64_t high_bits = 0x8080808080808080ull;
   while (p < end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+      if (high == 0) {
+        p += 16;
+        continue;
+      }
+      // Straight to the first byte of 0x80 or above.
+      p += std::countr_zero(high);
+    }
+#endif
     if (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);

@@ -6,7 +6,8 @@
 //               stored package text and the compact snapshot text are the
 //               same bytes);
 //   Measurer    writes nothing and charges the byte length of that same text
-//               to a Budget through reserve_json_bytes;
+//               to a Budget through reserve_json_bytes (Counter only counts
+//               it);
 //   ValueBuilder (json/value.hpp) builds a Value tree whose objects keep their
 //               keys in ascending byte order.
 //
@@ -356,6 +357,45 @@ class Measurer {
   Budget* budget_;
   bool need_comma_ = false;
   bool failed_ = false;
+};
+
+// Counts the bytes TextWriter would write, with no budget to charge (sizing a
+// buffer before the text is written into it).
+class Counter {
+ public:
+  void begin_object() { add(1, false); }
+  void end_object() { add_unseparated(1); }
+  void begin_array() { add(1, false); }
+  void end_array() { add_unseparated(1); }
+  void key(std::string_view k) { add(escaped_string_length(k) + 1, false); }
+  void null() { add(4, true); }
+  void boolean(bool b) { add(b ? 4 : 5, true); }
+  void unsigned_integer(std::uint64_t v) { add(u64_length(v), true); }
+  void signed_integer(std::int64_t v) { add(i64_length(v), true); }
+  void number(double v) { add(model_double_length(v), true); }
+  void string(std::string_view s) { add(escaped_string_length(s), true); }
+  void raw_number(std::string_view text) { add(text.size(), true); }
+  void raw_value(std::string_view text) { add(text.size(), true); }
+  void plain_key(std::string_view k) { add(k.size() + 3, false); }
+  // A value of n bytes that is not built (e.g. a Base64 string, its quotes included).
+  void charge_value(std::uint64_t n) { add(n, true); }
+  bool ok() const { return true; }
+
+  // The bytes counted so far.
+  std::uint64_t count() const { return count_; }
+
+ private:
+  // The piece and, when one is due, the comma before it.
+  void add(std::uint64_t n, bool value_done) {
+    count_ += n + (need_comma_ ? 1 : 0);
+    need_comma_ = value_done;
+  }
+  void add_unseparated(std::uint64_t n) {
+    count_ += n;
+    need_comma_ = true;
+  }
+  std::uint64_t count_ = 0;
+  bool need_comma_ = false;
 };
 
 }  // namespace velmora::json

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace velmora::json;
 
@@ -99,6 +102,46 @@ TEST(ModelDouble, EveryFiniteValueReadsBack) {
   }
 }
 
+TEST(ModelDouble, FewDecimalsGiveTheLibrarysShortestDigits) {
+  // The library's shortest scientific form is the reference for values of a
+  // few decimals (found without it) and for those just past them.
+  std::mt19937_64 rng(11);
+  const double scales[] = {10.0, 100.0, 1000.0, 10000.0, 100000.0, 1e6};
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t whole_digits = rng() % 12;
+    std::uint64_t bound = 1;
+    for (std::uint64_t d = 0; d <= whole_digits; ++d) bound *= 10;
+    const double m = static_cast<double>(rng() % bound);
+    const double v = (rng() % 2 ? -m : m) / scales[rng() % std::size(scales)];
+    if (v == 0) continue;
+    char reference[64];
+    char* end = std::to_chars(reference, reference + sizeof reference - 1, v, std::chars_format::scientific).ptr;
+    *end = '\0';
+    const char* e = std::find(reference, end, 'e');
+    std::string digits(static_cast<const char*>(reference) + (v < 0), e);
+    std::erase(digits, '.');
+    const ShortestDecimal d = shortest_decimal(v);
+    ASSERT_EQ(std::string(d.digits, static_cast<std::size_t>(d.length)), digits) << reference;
+    ASSERT_EQ(d.exponent, std::atoi(e + 1)) << reference;
+    ASSERT_EQ(d.negative, v < 0) << reference;
+    model(v);  // the counted length agrees with the text
+  }
+}
+
+TEST(ModelDouble, LengthsAgreeWithTheTextOfEveryRule) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    model(v);
+    value(v);
+    const double whole = std::trunc(v * 1e-3);
+    model(whole);
+    value(whole);
+  }
+}
+
 TEST(ValueDouble, IntegralValuesAreIntegers) {
   struct Case {
     double v;
@@ -175,6 +218,14 @@ TEST(Integers, Decimal) {
   EXPECT_EQ(i64_length(std::numeric_limits<std::int64_t>::min()), 20u);
   EXPECT_EQ(u64_length(0), 1u);
   EXPECT_EQ(i64_length(-10), 3u);
+  EXPECT_EQ(u64_length(std::numeric_limits<std::uint64_t>::max()), 20u);
+  // Both sides of every power of ten.
+  std::uint64_t power = 1;
+  for (std::size_t digits = 1; digits <= 20; ++digits, power *= 10) {
+    EXPECT_EQ(u64_length(power), digits) << power;
+    EXPECT_EQ(u64_length(power - 1), std::max<std::size_t>(digits - 1, 1)) << power;
+    if (digits == 20) break;
+  }
 }
 
 TEST(EscapedString, EscapeTable) {
@@ -193,9 +244,26 @@ TEST(EscapedString, EscapeTable) {
   for (const auto& c : cases) EXPECT_EQ(escaped(c.in), c.out);
 }
 
+TEST(EscapedString, LengthOfTextEndingAtAPageEnd) {
+  // Texts ending at a page end, whose tail cannot be loaded as one block,
+  // are counted byte by byte; the counts agree with the text.
+  constexpr std::size_t page = 4096;
+  std::vector<char> memory(3 * page);
+  char* const page_end = memory.data() + (page - reinterpret_cast<std::uintptr_t>(memory.data()) % page) + page;
+  const std::string pattern = "ab\"c\x01d\ne\\fgh\x0bi\tjklmnopq";
+  for (std::size_t n = 0; n <= pattern.size(); ++n) {
+    std::memcpy(page_end - n, pattern.data(), n);
+    const std::string_view text(page_end - n, n);
+    std::string expected;
+    append_escaped_string(expected, text);
+    EXPECT_EQ(escaped_string_length(text), expected.size()) << n;
+  }
+}
+
 TEST(EscapedString, BlockCopyAgreesWithRunCopy) {
   std::mt19937 rng(3);
-  const char alphabet[] = {'a', '"', '\\', '\n', '\x01', '\x1f', '\x7f', '\xc3', '\xa9', '/', ' '};
+  const char alphabet[] = {'a', '"', '\\', '\n', '\x01', '\x1f', '\x7f', '\xc3', '\xa9',
+                           '/', ' ', '\b', '\t', '\x0b', '\f',   '\r',   '\x07', '\x0e'};
   for (int round = 0; round < 2000; ++round) {
     std::string text(static_cast<std::size_t>(rng() % 70), 'x');
     for (char& c : text) c = alphabet[rng() % sizeof alphabet];

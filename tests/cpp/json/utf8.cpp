@@ -42,6 +42,18 @@ TEST(Utf8, FirstInvalidByte) {
   }
 }
 
+TEST(Utf8, FirstInvalidByteAtEveryOffsetOfTheBlocks) {
+  // ASCII runs of every length before and between the sequences, so each
+  // lands at every position of a block and after one.
+  for (std::size_t k = 0; k < 48; ++k) {
+    const std::string ascii(k, 'a');
+    EXPECT_EQ(json::invalid_utf8_at(ascii + "\xC3\x28" + std::string(20, 'b')), k) << k;
+    const std::string valid_then_bad = ascii + "\xE2\x82\xAC" + std::string(k, 'b') + "\x80";
+    EXPECT_EQ(json::invalid_utf8_at(valid_then_bad), 2 * k + 3) << k;
+    EXPECT_TRUE(json::is_valid_utf8(ascii + "\xF0\x9F\x98\x80" + ascii)) << k;
+  }
+}
+
 TEST(Utf8, DecodesAndEncodesScalarValues) {
   for (std::uint32_t cp : {0x0u, 0x41u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0x10000u, 0x10FFFFu}) {
     std::string text;

@@ -259,6 +259,15 @@ TEST(Measurer, ChargesTheTextLengthExactly) {
   EXPECT_EQ(short_by_one.remaining, 0);
 }
 
+TEST(Counter, CountsTheTextLengthExactly) {
+  std::string text;
+  TextWriter w(text);
+  sample(w);
+  Counter c;
+  sample(c);
+  EXPECT_EQ(c.count(), text.size());
+}
+
 TEST(Measurer, StringCosts) {
   struct Case {
     const char* s;
