@@ -64,19 +64,12 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
   const xml::XmlElement* lum_off = nullptr;
   const xml::XmlElement* sat_mod = nullptr;
   const xml::XmlElement* alpha = nullptr;
-  for (const xml::XmlNode& node : element.children) {
-    const xml::XmlElement* e = node.element();
-    if (!e) continue;
-    const std::string_view local = xml::local_name(e->name);
-    const xml::XmlElement** slot = local_is(local, "tint")     ? &tint
-                                   : local_is(local, "shade")  ? &shade
-                                   : local_is(local, "lumMod") ? &lum_mod
-                                   : local_is(local, "lumOff") ? &lum_off
-                                   : local_is(local, "satMod") ? &sat_mod
-                                   : local_is(local, "alpha")  ? &alpha
-                                                               : nullptr;
-    if (slot && !*slot) *slot = e;
-  }
+  find_first_children(element, {{"tint", &tint},
+                                {"shade", &shade},
+                                {"lumMod", &lum_mod},
+                                {"lumOff", &lum_off},
+                                {"satMod", &sat_mod},
+                                {"alpha", &alpha}});
   color.themeTint = read_tint_hex(tint);
   color.themeShade = read_tint_hex(shade);
   color.luminanceModulation = transform_of(lum_mod);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,28 @@ bool is_true_text(std::string_view text);
 // it is called is compared without a call.
 [[gnu::always_inline]] inline bool local_is(std::string_view local, std::string_view name) {
   return local.size() == name.size() && std::memcmp(local.data(), name.data(), name.size()) == 0;
+}
+
+// A local name and where the first child element of that name goes.
+struct FirstChild {
+  std::string_view local;
+  const xml::XmlElement** slot;
+};
+
+// Points each slot at the first child element of its local name, found in one
+// pass over the children; a slot whose name no child has is left as it is.
+[[gnu::always_inline]] inline void find_first_children(const xml::XmlElement& element,
+                                                       std::initializer_list<FirstChild> wanted) {
+  for (const xml::XmlNode& node : element.children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    for (const FirstChild& w : wanted) {
+      if (!local_is(local, w.local)) continue;
+      if (!*w.slot) *w.slot = e;
+      break;
+    }
+  }
 }
 
 // The first child element with that local name, of an element that may be

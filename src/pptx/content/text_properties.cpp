@@ -31,48 +31,21 @@ struct ParagraphPropertyChildren {
   const xml::XmlElement* defRPr = nullptr;
 
   explicit ParagraphPropertyChildren(const xml::XmlElement& element) {
-    for (const xml::XmlNode& node : element.children)
-      if (const xml::XmlElement* e = node.element()) note(*e);
-  }
-
- private:
-  void note(const xml::XmlElement& e) {
-    const std::string_view local = xml::local_name(e.name);
-    const xml::XmlElement** slot = nullptr;
-    if (local.starts_with("bu")) {
-      const std::string_view rest = local.substr(2);
-      if (local_is(rest, "None"))
-        slot = &buNone;
-      else if (local_is(rest, "Char"))
-        slot = &buChar;
-      else if (local_is(rest, "AutoNum"))
-        slot = &buAutoNum;
-      else if (local_is(rest, "SzTx"))
-        slot = &buSzTx;
-      else if (local_is(rest, "SzPct"))
-        slot = &buSzPct;
-      else if (local_is(rest, "SzPts"))
-        slot = &buSzPts;
-      else if (local_is(rest, "FontTx"))
-        slot = &buFontTx;
-      else if (local_is(rest, "Font"))
-        slot = &buFont;
-      else if (local_is(rest, "ClrTx"))
-        slot = &buClrTx;
-      else if (local_is(rest, "Clr"))
-        slot = &buClr;
-    } else if (local_is(local, "lnSpc")) {
-      slot = &lnSpc;
-    } else if (local_is(local, "spcBef")) {
-      slot = &spcBef;
-    } else if (local_is(local, "spcAft")) {
-      slot = &spcAft;
-    } else if (local_is(local, "tabLst")) {
-      slot = &tabLst;
-    } else if (local_is(local, "defRPr")) {
-      slot = &defRPr;
-    }
-    if (slot && !*slot) *slot = &e;
+    find_first_children(element, {{"buNone", &buNone},
+                                  {"buChar", &buChar},
+                                  {"buAutoNum", &buAutoNum},
+                                  {"buSzTx", &buSzTx},
+                                  {"buSzPct", &buSzPct},
+                                  {"buSzPts", &buSzPts},
+                                  {"buFontTx", &buFontTx},
+                                  {"buFont", &buFont},
+                                  {"buClrTx", &buClrTx},
+                                  {"buClr", &buClr},
+                                  {"lnSpc", &lnSpc},
+                                  {"spcBef", &spcBef},
+                                  {"spcAft", &spcAft},
+                                  {"tabLst", &tabLst},
+                                  {"defRPr", &defRPr}});
   }
 };
 
@@ -206,17 +179,7 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
   const xml::XmlElement* solid = nullptr;
   const xml::XmlElement* grad = nullptr;
   const xml::XmlElement* link = nullptr;
-  for (const xml::XmlNode& node : element->children) {
-    const xml::XmlElement* e = node.element();
-    if (!e) continue;
-    const std::string_view local = xml::local_name(e->name);
-    const xml::XmlElement** slot = local_is(local, "latin")        ? &latin
-                                   : local_is(local, "solidFill")  ? &solid
-                                   : local_is(local, "gradFill")   ? &grad
-                                   : local_is(local, "hlinkClick") ? &link
-                                                                   : nullptr;
-    if (slot && !*slot) *slot = e;
-  }
+  find_first_children(*element, {{"latin", &latin}, {"solidFill", &solid}, {"gradFill", &grad}, {"hlinkClick", &link}});
   r.fontFamily = attr_copy(latin, "typeface");
   if (solid) r.color = first_child_color(*solid);
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -90,9 +91,7 @@ TEST(ModelDouble, Layouts) {
 TEST(ModelDouble, EveryFiniteValueReadsBack) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
-    std::uint64_t bits = rng();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
+    const double v = std::bit_cast<double>(rng());
     if (!std::isfinite(v)) continue;
     std::string s = model(v);
     double back = 0;
@@ -131,9 +130,7 @@ TEST(ModelDouble, FewDecimalsGiveTheLibrarysShortestDigits) {
 TEST(ModelDouble, LengthsAgreeWithTheTextOfEveryRule) {
   std::mt19937_64 rng(5);
   for (int i = 0; i < 20000; ++i) {
-    std::uint64_t bits = rng();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
+    const double v = std::bit_cast<double>(rng());
     model(v);
     value(v);
     const double whole = std::trunc(v * 1e-3);
