@@ -27,23 +27,28 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
                                                   float font_scale, text::ShapedClusters& out) {
   out.clusters.clear();
   out.glyphs.clear();
+  // The table and the joined texts are kept by the thread from paragraph to
+  // paragraph while they are small, and given back after a large one.
+  thread_local text::BreakTable breaks;
+  thread_local std::string joined;
+  struct Release {
+    ~Release() {
+      if (breaks.capacity() > kKeptBreakBytes) breaks.release();
+      if (joined.capacity() > kKeptBreakBytes) std::string().swap(joined);
+    }
+  } release;
   // The runs' texts as one, copied only when there are several.
-  std::string joined;
   std::string_view paragraph;
   if (runs.size() == 1) {
     paragraph = runs.front().text;
   } else {
+    std::size_t bytes = 0;
+    for (const LayoutRun& run : runs) bytes += run.text.size();
+    joined.clear();
+    joined.reserve(bytes);
     for (const LayoutRun& run : runs) joined += run.text;
     paragraph = joined;
   }
-  // The table is kept by the thread from paragraph to paragraph while it is
-  // small, and given back after a large one.
-  thread_local text::BreakTable breaks;
-  struct Release {
-    ~Release() {
-      if (breaks.capacity() > kKeptBreakBytes) breaks.release();
-    }
-  } release;
   text::find_line_breaks(paragraph, breaks);
   const bool classify_directions = text::may_hold_right_to_left(paragraph);
 

@@ -182,6 +182,14 @@ struct ParagraphFrame {
   float font_scale = 1;
 };
 
+// The per-run lists of mirror_line.
+struct MirrorScratch {
+  std::vector<text::DirectionClass> classes;
+  std::vector<bool> ltr_after;
+  std::vector<bool> island;
+  std::vector<float> shift;
+};
+
 // Mirrors a right-to-left line inside its box: runs of right-to-left or
 // neutral text are mirrored glyph by glyph, while each stretch of
 // left-to-right runs (neutral runs between two of them included) moves as a
@@ -190,15 +198,26 @@ void mirror_line(TextLine& line) {
   const float axis = 2 * line.x + line.width;
   std::vector<GlyphRun>& runs = line.runs;
   const std::size_t n = runs.size();
-  std::vector<text::DirectionClass> classes(n);
+  // The lists below are kept by the thread from line to line while they are
+  // short.
+  thread_local MirrorScratch scratch;
+  struct Release {
+    ~Release() {
+      if (scratch.classes.capacity() > kKeptClusters) scratch = MirrorScratch{};
+    }
+  } release;
+  std::vector<text::DirectionClass>& classes = scratch.classes;
+  classes.resize(n);
   for (std::size_t i = 0; i < n; ++i) classes[i] = text::text_direction_class(runs[i].text);
   // Whether the nearest classed run after each run is left-to-right.
-  std::vector<bool> ltr_after(n, false);
+  std::vector<bool>& ltr_after = scratch.ltr_after;
+  ltr_after.assign(n, false);
   for (std::size_t i = n, seen = 2; i-- > 0;) {
     ltr_after[i] = seen == 0;
     if (classes[i] != text::DirectionClass::Neutral) seen = static_cast<std::size_t>(classes[i]);
   }
-  std::vector<bool> island(n, false);
+  std::vector<bool>& island = scratch.island;
+  island.assign(n, false);
   bool ltr_before = false;
   for (std::size_t i = 0; i < n; ++i) {
     island[i] = classes[i] == text::DirectionClass::Ltr ||
@@ -207,7 +226,8 @@ void mirror_line(TextLine& line) {
   }
 
   // The shift of each island run; mirrored runs have none.
-  std::vector<float> shift(n, 0);
+  std::vector<float>& shift = scratch.shift;
+  shift.assign(n, 0.0f);
   for (std::size_t i = 0; i < n;) {
     if (!island[i]) {
       GlyphRun& run = runs[i];
@@ -385,8 +405,8 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   thread_local text::ShapedClusters scratch;
   struct Release {
     ~Release() {
-      if (scratch.clusters.capacity() > kKeptClusters) std::vector<ShapedCluster>().swap(scratch.clusters);
-      if (scratch.glyphs.capacity() > kKeptClusters) std::vector<text::PositionedGlyph>().swap(scratch.glyphs);
+      if (scratch.clusters.capacity() > kKeptClusters) decltype(scratch.clusters)().swap(scratch.clusters);
+      if (scratch.glyphs.capacity() > kKeptClusters) decltype(scratch.glyphs)().swap(scratch.glyphs);
     }
   } release;
   text::ShapedClusters* const shaped = &scratch;

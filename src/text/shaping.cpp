@@ -202,8 +202,8 @@ template <bool kAscii>
   // Exactly a cluster and a glyph per glyph: both lists are sized at once and
   // written through pointers, so that the loop neither tests their room nor
   // stores their ends.
-  std::vector<ShapedCluster>& clusters = output.clusters;
-  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
+  auto& clusters = output.clusters;
+  auto& glyph_list = output.glyphs;
   auto first_glyph = static_cast<std::uint32_t>(glyph_list.size());
   clusters.resize(clusters.size() + n);
   glyph_list.resize(glyph_list.size() + n);
@@ -259,8 +259,8 @@ template <bool kAscii>
 
 // Room for n more elements, growing geometrically so that many small appends
 // stay linear.
-template <typename T>
-void grow_for(std::vector<T>& list, std::size_t n) {
+template <typename T, typename A>
+void grow_for(std::vector<T, A>& list, std::size_t n) {
   if (list.capacity() - list.size() < n) list.reserve(std::max(list.size() + n, 2 * list.capacity()));
 }
 
@@ -452,8 +452,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   Utf16Counter counter(segment.run_text);
   // Room for the most the segment can add: a cluster per glyph and one more.
   // Records are appended whole, so nothing is written twice.
-  std::vector<PositionedGlyph>& glyph_list = output.glyphs;
-  std::vector<ShapedCluster>& cluster_list = output.clusters;
+  auto& glyph_list = output.glyphs;
+  auto& cluster_list = output.clusters;
   grow_for(glyph_list, glyph_total);
   grow_for(cluster_list, glyph_total + 1);
   const FontWidthMetrics* width_override = style.face.width_override;
@@ -511,7 +511,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
           }
         }
       }
-      ShapedCluster& cluster = cluster_list.emplace_back();
+      ShapedCluster& cluster = cluster_list.emplace_back(ShapedCluster{});
       cluster.text = std::string_view(text.data() + o, t - o);
       if (segment.classify_directions) cluster.direction = text_direction_class(cluster.text);
       cluster.style = &style;

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "text/font_store.hpp"
@@ -54,12 +57,37 @@ struct ShapedCluster {
   DirectionClass direction = DirectionClass::Neutral;
 };
 
+// An allocator for lists of plain records that are written whole right
+// after they are added: growing the list leaves the new records unwritten
+// instead of filling each with its defaults first. Records given a value
+// (push_back, emplace_back with arguments) are constructed as usual.
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+
+  template <typename U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    std::construct_at(at, std::forward<Args>(args)...);
+  }
+};
+
 // Clusters in text order and the glyphs they place, x relative to each
 // cluster's start. Each cluster's glyphs follow those of the cluster before
 // it in the list, so the glyphs of neighbouring clusters are one range.
+// Records added by resize are unwritten until the adder writes them.
 struct ShapedClusters {
-  std::vector<ShapedCluster> clusters;
-  std::vector<PositionedGlyph> glyphs;
+  std::vector<ShapedCluster, UnfilledAllocator<ShapedCluster>> clusters;
+  std::vector<PositionedGlyph, UnfilledAllocator<PositionedGlyph>> glyphs;
 
   std::span<const PositionedGlyph> glyphs_of(const ShapedCluster& cluster) const {
     return std::span<const PositionedGlyph>(glyphs).subspan(cluster.first_glyph, cluster.glyph_count);
