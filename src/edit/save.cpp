@@ -189,9 +189,10 @@ DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& packag
 }
 
 // The slide without its shapes, for the parts of the plan that read only
-// slide members.
+// slide members. The shapes' buffer goes too (clearing would keep its
+// capacity in the outline until the save ends).
 SlideSnapshot outline_of(SlideSnapshot slide) {
-  slide.shapes = {};
+  std::vector<ShapeSnapshot>().swap(slide.shapes);
   return slide;
 }
 

@@ -123,7 +123,7 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
   if (!pass.staging.is_source_part(path)) return std::unexpected(PackageError::missing_part(path));
   std::optional<xml::XmlElement> parsed = VELMORA_TRY(parse_current_part(pass.staging, path, pass.budget));
   xml::XmlElement root = std::move(*parsed);
-  const std::string original = tree_fingerprint(root);
+  std::string original = tree_fingerprint(root);
   const model::Theme theme = package::resolve_slide_chain(pass.package(), path, std::nullopt);
   const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
   // Without any readable id the first new shape takes 2: id 1 belongs to
@@ -147,7 +147,9 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
       next_id,      &theme,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
       pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
-  if (!has_fingerprint(root, original)) put_xml_part(pass.staging, path, root);
+  const bool changed = !has_fingerprint(root, original);
+  std::string().swap(original);  // not held beside the serialised part
+  if (changed) put_xml_part(pass.staging, path, root);
   return {};
 }
 
