@@ -75,8 +75,7 @@ void BM_ExportSampleDecksFromBytes_Velmora(benchmark::State& state) {
       timed(kBytesToContent, i, [&] {
         auto content = edit::structured::export_package_bytes(*decks[i], all_inclusions());
         if (!content) return state.SkipWithError(content.error().display().c_str());
-        const std::string text =
-            json::to_json_value(std::get<edit::structured::PptxStructuredContent>(*content)).to_json();
+        const std::string text = json::to_answer_json(std::get<edit::structured::PptxStructuredContent>(*content));
         benchmark::DoNotOptimize(text.data());
       });
   state.SetBytesProcessed(state.iterations() * total_bytes());
@@ -102,7 +101,7 @@ void BM_ExportOpenSampleDecks_Velmora(benchmark::State& state) {
         auto content = edit::structured::export_session_content(*sessions[i], all_inclusions());
         if (!content) return state.SkipWithError(content.error().display().c_str());
         const std::string text =
-            json::to_json_value(std::get<edit::structured::PptxStructuredContent>(content->outcome)).to_json();
+            json::to_answer_json(std::get<edit::structured::PptxStructuredContent>(content->outcome));
         benchmark::DoNotOptimize(text.data());
       });
   state.SetBytesProcessed(state.iterations() * total_bytes());

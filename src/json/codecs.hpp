@@ -3,6 +3,7 @@
 // optionals, lists, byte strings, maps and payload-less enumerations, each
 // with its writer, its text reader and its buffered-content reader. Part of
 // the record descriptions: include json/record.hpp.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -439,10 +440,32 @@ struct object_map_codec {
   static constexpr std::string_view expecting = "a map";
   template <class Sink>
   static void write(Sink& s, const Container& m) {
+    if constexpr (requires { Sink::keys_in_byte_order; }) {
+      if (!in_key_order(m)) return write_by_key(s, m);
+    }
     s.begin_object();
     for (const auto& [k, v] : m) {
       s.key(k);
       C::write(s, v);
+    }
+    s.end_object();
+  }
+  static bool in_key_order(const Container& m) {
+    return std::ranges::adjacent_find(m, [](const auto& a, const auto& b) { return !(a.first < b.first); }) ==
+           std::ranges::end(m);
+  }
+  // For a sink that writes keys in byte order: the entries by key, a
+  // repeated key with its last value.
+  template <class Sink>
+  static void write_by_key(Sink& s, const Container& m) {
+    std::vector<const typename Container::value_type*> entries;
+    for (const auto& e : m) entries.push_back(&e);
+    std::ranges::stable_sort(entries, [](const auto* a, const auto* b) { return a->first < b->first; });
+    s.begin_object();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && entries[i + 1]->first == entries[i]->first) continue;
+      s.key(entries[i]->first);
+      C::write(s, entries[i]->second);
     }
     s.end_object();
   }

@@ -222,6 +222,93 @@ constexpr auto missing_table() {
   return m;
 }
 
+// The leaves of a record: its members, with each flattened record's leaves
+// in its place (the members its object form holds).
+template <class T>
+constexpr std::size_t leaf_count();
+
+template <class T, std::size_t I>
+constexpr std::size_t member_leaf_count() {
+  using D = std::remove_cvref_t<decltype(member_at<T, I>())>;
+  if constexpr (D::is_flatten)
+    return leaf_count<typename D::value_type>();
+  else
+    return 1;
+}
+
+template <class T>
+constexpr std::size_t leaf_count() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return (member_leaf_count<T, I>() + ... + 0);
+  }(std::make_index_sequence<member_count<T>>{});
+}
+
+// Where leaf L lives: the member holding it and, in a flattened member, its
+// place among that record's leaves.
+struct LeafPlace {
+  std::size_t member = 0;
+  std::size_t inner = 0;
+};
+
+template <class T>
+constexpr auto leaf_places() {
+  std::array<LeafPlace, leaf_count<T>()> places{};
+  std::size_t n = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (([&] {
+       for (std::size_t j = 0; j < member_leaf_count<T, I>(); ++j) places[n++] = LeafPlace{I, j};
+     }()),
+     ...);
+  }(std::make_index_sequence<member_count<T>>{});
+  return places;
+}
+
+template <class T>
+constexpr auto leaf_keys() {
+  std::array<std::string_view, leaf_count<T>()> keys{};
+  std::size_t n = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (([&] {
+       using D = std::remove_cvref_t<decltype(member_at<T, I>())>;
+       if constexpr (D::is_flatten) {
+         for (std::string_view k : leaf_keys<typename D::value_type>()) keys[n++] = k;
+       } else {
+         keys[n++] = member_at<T, I>().key;
+       }
+     }()),
+     ...);
+  }(std::make_index_sequence<member_count<T>>{});
+  return keys;
+}
+
+// The leaves in ascending byte order of their keys. Two leaves with one key
+// do not compile (an object holds each key once).
+template <class T>
+constexpr auto leaves_by_key() {
+  constexpr auto keys = leaf_keys<T>();
+  std::array<std::size_t, keys.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::size_t j = i;
+    for (; j > 0 && keys[i] < keys[order[j - 1]]; --j) order[j] = order[j - 1];
+    order[j] = i;
+  }
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (!(keys[order[i - 1]] < keys[order[i]])) throw "a record's object form holds each key once";
+  return order;
+}
+
+// How many of the record's leaf keys come before `key` in byte order; `key`
+// itself must not be one of them.
+template <class T>
+constexpr std::size_t leaves_before(std::string_view key) {
+  std::size_t n = 0;
+  for (std::string_view k : leaf_keys<T>()) {
+    if (k == key) throw "a tag must not be a member's key";
+    n += k < key ? 1 : 0;
+  }
+  return n;
+}
+
 }  // namespace detail
 
 // What a record's description says: its keys and rules, looked up by the

@@ -1,8 +1,10 @@
 #pragma once
 // Writing: a record's members in declaration order under their write rules,
 // a tagged enumeration's tag and then its variant's members, and the writing
-// entry points over the three sinks (text, value tree, byte budget). Part of
-// the record descriptions: include json/record.hpp.
+// entry points over the sinks (text, value tree, its printed form, byte
+// budget). A sink that writes keys in byte order (AnswerWriter) gets every
+// record's members, flattened ones and the tag included, in the order of
+// their keys. Part of the record descriptions: include json/record.hpp.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -17,6 +19,10 @@
 
 namespace velmora::json {
 
+// A sink whose objects hold their keys in ascending byte order.
+template <class Sink>
+concept keys_in_byte_order = Sink::keys_in_byte_order;
+
 template <class T>
   requires described_record<T>
 struct record_writer {
@@ -25,7 +31,10 @@ struct record_writer {
   template <class Sink>
   static void write(Sink& s, const T& v) {
     s.begin_object();
-    write_members(s, v);
+    if constexpr (keys_in_byte_order<Sink>)
+      write_members_by_key<detail::leaf_count<T>()>(s, v, [] {});
+    else
+      write_members(s, v);
     s.end_object();
   }
   // The members alone, without braces (flattened records, tagged variants).
@@ -50,6 +59,29 @@ struct record_writer {
       D::codec_type::write(s, v.*(m.ptr));
     }
   }
+  // The leaves in the byte order of their keys, with `extra` (a tag) written
+  // after the first `Before` of them.
+  template <std::size_t Before, class Sink, class Extra>
+  static void write_members_by_key(Sink& s, const T& v, Extra&& extra) {
+    static constexpr auto order = detail::leaves_by_key<T>();
+    [&]<std::size_t... N>(std::index_sequence<N...>) {
+      (
+          [&] {
+            if constexpr (N == Before) extra();
+            if constexpr (N < order.size()) write_leaf<order[N]>(s, v);
+          }(),
+          ...);
+    }(std::make_index_sequence<order.size() + 1>{});
+  }
+  template <std::size_t L, class Sink>
+  static void write_leaf(Sink& s, const T& v) {
+    static constexpr auto place = detail::leaf_places<T>()[L];
+    using D = std::remove_cvref_t<decltype(detail::member_at<T, place.member>())>;
+    if constexpr (D::is_flatten)
+      codec<typename D::value_type>::template write_leaf<place.inner>(s, v.*(detail::member_at<T, place.member>().ptr));
+    else
+      write_member<place.member>(s, v);
+  }
 };
 
 template <class T>
@@ -59,12 +91,27 @@ struct tagged_writer {
   using Variant = typename tagged_description<T>::Variant;
 
   template <class Sink>
+  static void write_tag(Sink& s, std::size_t index) {
+    s.plain_key(traits::tag);
+    s.string(traits::variants[index]);
+  }
+
+  template <class Sink>
   static void write(Sink& s, const T& v) {
     const Variant& var = detail::variant_of(v);
     s.begin_object();
-    s.plain_key(traits::tag);
-    s.string(traits::variants[var.index()]);
-    std::visit([&](const auto& alt) { codec<std::remove_cvref_t<decltype(alt)>>::write_members(s, alt); }, var);
+    if constexpr (keys_in_byte_order<Sink>) {
+      std::visit(
+          [&](const auto& alt) {
+            using A = std::remove_cvref_t<decltype(alt)>;
+            codec<A>::template write_members_by_key<detail::leaves_before<A>(traits::tag)>(
+                s, alt, [&] { write_tag(s, var.index()); });
+          },
+          var);
+    } else {
+      write_tag(s, var.index());
+      std::visit([&](const auto& alt) { codec<std::remove_cvref_t<decltype(alt)>>::write_members(s, alt); }, var);
+    }
     s.end_object();
   }
 };
@@ -100,6 +147,18 @@ Value to_json_value(const T& v) {
   ValueBuilder b;
   codec<T>::write(b, v);
   return b.take();
+}
+// The text to_json_value(v).to_json() gives, written without the tree.
+template <class T>
+void write_answer_json(std::string& out, const T& v) {
+  AnswerWriter w(out);
+  codec<T>::write(w, v);
+}
+template <class T>
+std::string to_answer_json(const T& v) {
+  std::string out;
+  write_answer_json(out, v);
+  return out;
 }
 // Charges the length of the compact text to the budget; "over budget" at the
 // first piece that does not fit (the budget then keeps what it had before it).

@@ -1,6 +1,7 @@
 #include "json/value.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -142,6 +143,38 @@ void ValueBuilder::raw_value(std::string_view text) {
   auto content = parse_content(text);
   put(content ? value_from_content(*content) : Value());
 }
+
+// --- AnswerWriter -------------------------------------------------------------
+
+// As ValueBuilder reads it back: "null", or the double the text denotes.
+void AnswerWriter::raw_number(std::string_view text) {
+  if (text == "null") {
+    null();
+    return;
+  }
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  number(d);
+}
+
+// As ValueBuilder reads it back: its value tree, or null when it is not JSON.
+void AnswerWriter::raw_value(std::string_view text) {
+  auto content = parse_content(text);
+  if (!content) {
+    null();
+    return;
+  }
+  TextWriter::raw_value(value_from_content(*content).to_json());
+}
+
+#ifndef NDEBUG
+void AnswerWriter::follows(std::string_view k) {
+  assert(!last_keys_.empty());
+  std::optional<std::string>& last = last_keys_.back();
+  assert(!last || std::string_view(*last) < k);
+  last = std::string(k);
+}
+#endif
 
 Value value_from_content(const Content& c) {
   switch (c.kind()) {

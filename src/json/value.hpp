@@ -10,14 +10,18 @@
 //
 // ValueBuilder is the writing sink (see json/writer.hpp) that builds a Value,
 // so a record description builds its value form with the same member walk as
-// its text form.
+// its text form. AnswerWriter writes that printed form straight from the
+// records, without building the tree.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "json/writer.hpp"
 
 namespace velmora::json {
 
@@ -160,6 +164,46 @@ class ValueBuilder {
   std::vector<Frame> stack_;
   std::string pending_key_;
   Value root_;
+};
+
+// Writes the text a value tree built by ValueBuilder would print, without
+// the tree: records write their members (flattened members and the tag of a
+// tagged enumeration included) in ascending byte order of their keys, maps
+// in the order of their keys, a raw number as the double it denotes and a
+// raw value with its objects' keys in order. Objects written by hand must
+// give their keys in ascending byte order (checked in builds with
+// assertions).
+class AnswerWriter : public TextWriter {
+ public:
+  static constexpr bool keys_in_byte_order = true;
+
+  explicit AnswerWriter(std::string& out) noexcept : TextWriter(out) {}
+
+  void raw_number(std::string_view text);
+  void raw_value(std::string_view text);
+
+#ifndef NDEBUG
+  void begin_object() {
+    TextWriter::begin_object();
+    last_keys_.emplace_back();
+  }
+  void end_object() {
+    last_keys_.pop_back();
+    TextWriter::end_object();
+  }
+  void key(std::string_view k) {
+    follows(k);
+    TextWriter::key(k);
+  }
+  void plain_key(std::string_view k) {
+    follows(k);
+    TextWriter::plain_key(k);
+  }
+
+ private:
+  void follows(std::string_view k);
+  std::vector<std::optional<std::string>> last_keys_;  // per open object
+#endif
 };
 
 }  // namespace velmora::json

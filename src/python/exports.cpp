@@ -34,20 +34,32 @@ json::Value refusal_answer(const edit::requests::ExportFailure& failure, std::op
 }
 
 // The answer for exported content: the content itself, or its Markdown
-// under the options' byte limit (whose refusal is answered as well).
+// under the options' byte limit (whose refusal is answered as well), written
+// straight from the records.
 std::string content_answer(const structured::PptxStructuredContent& content, Form form,
                            std::optional<std::uint32_t> max_bytes, std::optional<std::string_view> version) {
-  json::Value answer = json::Value::object();
-  if (form == Form::structured) {
-    answer.set("content", structured::structured_content_to_json_value(content));
-  } else {
-    auto markdown = structured::write_markdown(content, max_bytes);
-    if (!markdown) return refusal_answer(markdown.error(), version).to_json();
-    answer.set("content", structured::markdown_result_to_json_value(*markdown));
+  std::optional<structured::MarkdownOutput> markdown;
+  if (form == Form::markdown) {
+    auto written = structured::write_markdown(content, max_bytes);
+    if (!written) return refusal_answer(written.error(), version).to_json();
+    markdown = std::move(*written);
   }
-  answer.set("ok", true);
-  if (version) answer.set("version", *version);
-  return answer.to_json();
+  std::string text;
+  json::AnswerWriter w(text);
+  w.begin_object();
+  w.plain_key("content");
+  if (markdown)
+    structured::write_markdown_answer(w, *markdown);
+  else
+    json::write_value(w, content);
+  w.plain_key("ok");
+  w.boolean(true);
+  if (version) {
+    w.plain_key("version");
+    w.string(*version);
+  }
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 std::string outcome_answer(const structured::ExportOutcome& outcome, Form form, std::optional<std::uint32_t> max_bytes,

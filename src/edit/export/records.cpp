@@ -9,10 +9,6 @@ std::string SchemaVersionCodec::unsupported(std::uint64_t version) {
          std::to_string(kSchemaVersion);
 }
 
-json::Value structured_content_to_json_value(const PptxStructuredContent& content) {
-  return json::to_json_value(content);
-}
-
 json::Result<PptxStructuredContent> deserialize_structured_content(std::string_view text) {
   return json::parse_json<PptxStructuredContent>(text);
 }

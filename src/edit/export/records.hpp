@@ -775,14 +775,9 @@ namespace velmora::edit::structured {
 // writing it.
 template <class T>
 std::uint64_t measured_size(const T& record) {
-  constexpr std::int64_t kUnbounded = INT64_MAX;
-  json::Budget budget{kUnbounded};
-  (void)json::measure_json(budget, record);
-  return static_cast<std::uint64_t>(kUnbounded - budget.remaining);
+  return json::json_length(record);
 }
 
-// The content as a JSON value (every object's keys in byte order).
-json::Value structured_content_to_json_value(const PptxStructuredContent& content);
 // Reads content JSON text; the first fault with its position.
 json::Result<PptxStructuredContent> deserialize_structured_content(std::string_view text);
 

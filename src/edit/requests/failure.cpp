@@ -110,24 +110,38 @@ FailedBatch make_limit_failure(std::string_view version, std::string message) {
 
 std::string format_deck_version(const DeckSession& session) { return version_token(session); }
 
-json::Value batch_result_to_json_value(const FailedBatch& failed) {
-  const BatchFailure& f = failed.failure;
-  json::Value failure = json::Value::object();
-  failure.set("code", batch_failure_code_text(f.code));
-  failure.set("message", f.message);
-  if (f.stepIndex) failure.set("stepIndex", *f.stepIndex);
-  if (f.conflictingStepIndex) failure.set("conflictingStepIndex", *f.conflictingStepIndex);
-  if (f.target) failure.set("target", edit_target_to_json_value(*f.target));
-  json::Value answer = json::Value::object();
-  answer.set("failure", std::move(failure));
-  answer.set("version", failed.version);
-  return answer;
-}
-
+// Members in ascending byte order of their keys, as the answer writer
+// requires.
 std::string failed_batch_answer(const FailedBatch& failed) {
-  json::Value answer = batch_result_to_json_value(failed);
-  answer.set("ok", false);
-  return answer.to_json();
+  const BatchFailure& f = failed.failure;
+  std::string answer;
+  json::AnswerWriter w(answer);
+  w.begin_object();
+  w.plain_key("failure");
+  w.begin_object();
+  w.plain_key("code");
+  w.string(batch_failure_code_text(f.code));
+  if (f.conflictingStepIndex) {
+    w.plain_key("conflictingStepIndex");
+    w.unsigned_integer(*f.conflictingStepIndex);
+  }
+  w.plain_key("message");
+  w.string(f.message);
+  if (f.stepIndex) {
+    w.plain_key("stepIndex");
+    w.unsigned_integer(*f.stepIndex);
+  }
+  if (f.target) {
+    w.plain_key("target");
+    json::write_value(w, *f.target);
+  }
+  w.end_object();
+  w.plain_key("ok");
+  w.boolean(false);
+  w.plain_key("version");
+  w.string(failed.version);
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 }  // namespace velmora::edit::requests

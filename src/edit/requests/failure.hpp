@@ -60,8 +60,6 @@ BatchFailure deck_error_to_step_failure(const DeckError& error, const EditTarget
 FailedBatch make_limit_failure(std::string_view version, std::string message);
 std::string format_deck_version(const DeckSession& session);
 
-// {"failure": {...}, "version"}; the caller adds "ok".
-json::Value batch_result_to_json_value(const FailedBatch& failed);
 // The failure answer text: {"failure", "ok": false, "version"}.
 std::string failed_batch_answer(const FailedBatch& failed);
 

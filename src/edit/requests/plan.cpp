@@ -541,52 +541,69 @@ BatchReceipts build_step_receipts(BatchPlan plan, bool applied, std::string vers
   return out;
 }
 
-namespace {
-
-json::Value string_list(const std::vector<std::string>& ids) {
-  json::Value list = json::Value::array();
-  for (const std::string& id : ids) list.push_back(id);
-  return list;
-}
-
-}  // namespace
+// The answers write their members in ascending byte order of their keys, as
+// the answer writer requires.
 
 std::string apply_answer(const BatchReceipts& receipts) {
-  json::Value answer = json::Value::object();
-  answer.set("applied", receipts.applied);
-  answer.set("baseVersion", receipts.baseVersion);
-  answer.set("changedSlides", string_list(receipts.changedSlides));
-  answer.set("changedStories", string_list(receipts.changedStories));
-  answer.set("ok", true);
-  json::Value list = json::Value::array();
+  std::string answer;
+  json::AnswerWriter w(answer);
+  w.begin_object();
+  w.plain_key("applied");
+  w.boolean(receipts.applied);
+  w.plain_key("baseVersion");
+  w.string(receipts.baseVersion);
+  w.plain_key("changedSlides");
+  json::write_value(w, receipts.changedSlides);
+  w.plain_key("changedStories");
+  json::write_value(w, receipts.changedStories);
+  w.plain_key("ok");
+  w.boolean(true);
+  w.plain_key("receipts");
+  w.begin_array();
   for (const StepReceipt& receipt : receipts.receipts) {
-    json::Value item = json::Value::object();
-    item.set("stepIndex", receipt.stepIndex);
-    item.set("changed", receipt.changed);
-    item.set("target", edit_target_to_json_value(receipt.target));
-    list.push_back(std::move(item));
+    w.begin_object();
+    w.plain_key("changed");
+    w.boolean(receipt.changed);
+    w.plain_key("stepIndex");
+    w.unsigned_integer(receipt.stepIndex);
+    w.plain_key("target");
+    json::write_value(w, receipt.target);
+    w.end_object();
   }
-  answer.set("receipts", std::move(list));
-  answer.set("source", receipts.source == EditSource::agent ? "agent" : "host");
-  answer.set("version", receipts.version);
-  return answer.to_json();
+  w.end_array();
+  w.plain_key("source");
+  w.string(receipts.source == EditSource::agent ? "agent" : "host");
+  w.plain_key("version");
+  w.string(receipts.version);
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 std::string validate_answer(const BatchPlan& plan, bool would_apply) {
-  json::Value answer = json::Value::object();
-  answer.set("baseVersion", plan.version);
-  answer.set("ok", true);
-  json::Value previews = json::Value::array();
+  std::string answer;
+  json::AnswerWriter w(answer);
+  w.begin_object();
+  w.plain_key("baseVersion");
+  w.string(plan.version);
+  w.plain_key("ok");
+  w.boolean(true);
+  w.plain_key("previews");
+  w.begin_array();
   for (const PlannedStep& step : plan.steps) {
-    json::Value item = json::Value::object();
-    item.set("stepIndex", step.stepIndex);
-    item.set("target", edit_target_to_json_value(step.target));
-    item.set("wouldChange", step.changes() && would_apply);
-    previews.push_back(std::move(item));
+    w.begin_object();
+    w.plain_key("stepIndex");
+    w.unsigned_integer(step.stepIndex);
+    w.plain_key("target");
+    json::write_value(w, step.target);
+    w.plain_key("wouldChange");
+    w.boolean(step.changes() && would_apply);
+    w.end_object();
   }
-  answer.set("previews", std::move(previews));
-  answer.set("wouldApply", would_apply);
-  return answer.to_json();
+  w.end_array();
+  w.plain_key("wouldApply");
+  w.boolean(would_apply);
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 }  // namespace velmora::edit::requests

@@ -13,128 +13,146 @@ namespace {
 
 const std::string kOversized = "a request holds at most " + std::to_string(kMaxRequestBytes) + " bytes of JSON";
 
-void measure_walk(json::Measurer& m, const json::Value& value) {
-  switch (value.kind()) {
-    case json::Value::Kind::null:
-      m.null();
-      break;
-    case json::Value::Kind::boolean:
-      m.boolean(value.as_bool());
-      break;
-    case json::Value::Kind::unsigned_integer:
-      m.unsigned_integer(value.as_unsigned());
-      break;
-    case json::Value::Kind::signed_integer:
-      m.signed_integer(value.as_signed());
-      break;
-    case json::Value::Kind::number:
-      m.number(value.as_double());
-      break;
-    case json::Value::Kind::string:
-      m.string(value.as_string());
-      break;
-    case json::Value::Kind::array:
-      m.begin_array();
-      for (const json::Value& item : value.as_array()) {
-        if (!m.ok()) return;
-        measure_walk(m, item);
-      }
-      m.end_array();
-      break;
-    case json::Value::Kind::object:
-      m.begin_object();
-      for (const json::ValueMember& member : value.as_object()) {
-        if (!m.ok()) return;
-        m.key(member.key);
-        measure_walk(m, member.value);
-      }
-      m.end_object();
-      break;
-  }
-}
-
-template <class T>
-json::Value optional_value(const std::optional<T>& v) {
-  return v ? json::to_json_value(*v) : json::Value();
-}
+// The members of the answer's records are written in ascending byte order of
+// their keys, as the answer writer requires.
 
 // The read-content record of a shape and its children.
-json::Value shape_value(const ShapeSnapshot& shape) {
-  json::Value v = json::Value::object();
-  v.set("id", shape.id);
-  v.set("sourceId", shape.sourceId);
-  v.set("name", shape.name);
-  v.set("x", shape.x);
-  v.set("y", shape.y);
-  v.set("width", shape.width);
-  v.set("height", shape.height);
-  v.set("rotationDeg", shape.rotationDeg);
-  v.set("flipH", shape.flipH);
-  v.set("flipV", shape.flipV);
-  v.set("hidden", shape.hidden);
-  v.set("geometry", shape.geometry);
-  v.set("adjustValues", json::to_json_value(shape.adjustValues));
-  v.set("placeholder", optional_value(shape.placeholder));
-  v.set("fill", optional_value(shape.fill));
-  v.set("resolvedFillColor", optional_value(shape.resolvedFillColor));
-  v.set("outline", optional_value(shape.outline));
-  v.set("resolvedOutlineColor", optional_value(shape.resolvedOutlineColor));
-  v.set("mediaPartPath", optional_value(shape.mediaPartPath));
-  json::Value pending;
+void write_read_shape(json::AnswerWriter& w, const ShapeSnapshot& shape) {
+  w.begin_object();
+  w.plain_key("adjustValues");
+  json::write_value(w, shape.adjustValues);
+  w.plain_key("blipEffects");
+  json::write_value(w, shape.blipEffects);
+  w.plain_key("children");
+  w.begin_array();
+  for (const ShapeSnapshot& child : shape.children) write_read_shape(w, child);
+  w.end_array();
+  w.plain_key("fill");
+  json::write_value(w, shape.fill);
+  w.plain_key("flipH");
+  w.boolean(shape.flipH);
+  w.plain_key("flipV");
+  w.boolean(shape.flipV);
+  w.plain_key("geometry");
+  w.string(shape.geometry);
+  w.plain_key("height");
+  w.signed_integer(shape.height);
+  w.plain_key("hidden");
+  w.boolean(shape.hidden);
+  w.plain_key("id");
+  w.string(shape.id);
+  w.plain_key("mediaPartPath");
+  json::write_value(w, shape.mediaPartPath);
+  w.plain_key("name");
+  w.string(shape.name);
+  w.plain_key("outline");
+  json::write_value(w, shape.outline);
+  w.plain_key("pendingMedia");
   if (shape.pendingMedia) {
-    pending.set("contentType", shape.pendingMedia->contentType);
-    pending.set("base64", shape.pendingMedia->base64);
+    w.begin_object();
+    w.plain_key("base64");
+    w.string(shape.pendingMedia->base64);
+    w.plain_key("contentType");
+    w.string(shape.pendingMedia->contentType);
+    w.end_object();
+  } else {
+    w.null();
   }
-  v.set("pendingMedia", std::move(pending));
-  v.set("blipEffects", json::to_json_value(shape.blipEffects));
-  json::Value children = json::Value::array();
-  for (const ShapeSnapshot& child : shape.children) children.push_back(shape_value(child));
-  v.set("children", std::move(children));
-  return v;
+  w.plain_key("placeholder");
+  json::write_value(w, shape.placeholder);
+  w.plain_key("resolvedFillColor");
+  json::write_value(w, shape.resolvedFillColor);
+  w.plain_key("resolvedOutlineColor");
+  json::write_value(w, shape.resolvedOutlineColor);
+  w.plain_key("rotationDeg");
+  w.number(shape.rotationDeg);
+  w.plain_key("sourceId");
+  w.unsigned_integer(shape.sourceId);
+  w.plain_key("width");
+  w.signed_integer(shape.width);
+  w.plain_key("x");
+  w.signed_integer(shape.x);
+  w.plain_key("y");
+  w.signed_integer(shape.y);
+  w.end_object();
 }
 
-json::Value slide_value(const SlideSnapshot& slide) {
-  json::Value v = json::Value::object();
-  v.set("id", slide.id);
-  v.set("sourcePartPath", optional_value(slide.sourcePartPath));
-  v.set("layoutPartPath", optional_value(slide.layoutPartPath));
-  v.set("name", optional_value(slide.name));
-  if (!slide.notes.empty()) v.set("notes", slide.notes);
-  json::Value shapes = json::Value::array();
-  for (const ShapeSnapshot& shape : slide.shapes) shapes.push_back(shape_value(shape));
-  v.set("shapes", std::move(shapes));
-  return v;
+void write_read_slide(json::AnswerWriter& w, const SlideSnapshot& slide) {
+  w.begin_object();
+  w.plain_key("id");
+  w.string(slide.id);
+  w.plain_key("layoutPartPath");
+  json::write_value(w, slide.layoutPartPath);
+  w.plain_key("name");
+  json::write_value(w, slide.name);
+  if (!slide.notes.empty()) {
+    w.plain_key("notes");
+    w.string(slide.notes);
+  }
+  w.plain_key("shapes");
+  w.begin_array();
+  for (const ShapeSnapshot& shape : slide.shapes) write_read_shape(w, shape);
+  w.end_array();
+  w.plain_key("sourcePartPath");
+  json::write_value(w, slide.sourcePartPath);
+  w.end_object();
 }
 
-json::Value story_value(const StoryProjection& projection) {
-  json::Value v = json::Value::object();
-  v.set("slideId", projection.slide->id);
-  v.set("shapeId", projection.shape->id);
-  v.set("storyId", projection.story->id);
-  v.set("text", projection.text8);
-  json::Value paragraphs = json::Value::array();
-  for (const ParagraphProjection& paragraph : projection.paragraphs) {
-    json::Value p = json::Value::object();
-    p.set("paragraphId", paragraph.paragraphId);
-    p.set("start", paragraph.start);
-    p.set("end", paragraph.end);
-    json::Value breaks = json::Value::array();
-    for (std::uint32_t at : paragraph.lineBreaks) breaks.push_back(at);
-    p.set("lineBreaks", std::move(breaks));
-    json::Value fields = json::Value::array();
-    for (const FieldSpan& field : paragraph.fields) {
-      json::Value f = json::Value::object();
-      f.set("start", field.start);
-      f.set("end", field.end);
-      if (field.fieldType) f.set("fieldType", *field.fieldType);
-      fields.push_back(std::move(f));
+void write_read_paragraph(json::AnswerWriter& w, const ParagraphProjection& paragraph) {
+  w.begin_object();
+  w.plain_key("editable");
+  w.boolean(paragraph.editable);
+  w.plain_key("end");
+  w.unsigned_integer(paragraph.end);
+  w.plain_key("fields");
+  w.begin_array();
+  for (const FieldSpan& field : paragraph.fields) {
+    w.begin_object();
+    w.plain_key("end");
+    w.unsigned_integer(field.end);
+    if (field.fieldType) {
+      w.plain_key("fieldType");
+      w.string(*field.fieldType);
     }
-    p.set("fields", std::move(fields));
-    p.set("editable", paragraph.editable);
-    paragraphs.push_back(std::move(p));
+    w.plain_key("start");
+    w.unsigned_integer(field.start);
+    w.end_object();
   }
-  v.set("paragraphs", std::move(paragraphs));
-  return v;
+  w.end_array();
+  w.plain_key("lineBreaks");
+  json::write_value(w, paragraph.lineBreaks);
+  w.plain_key("paragraphId");
+  w.string(paragraph.paragraphId);
+  w.plain_key("start");
+  w.unsigned_integer(paragraph.start);
+  w.end_object();
+}
+
+void write_read_story(json::AnswerWriter& w, const StoryProjection& projection) {
+  w.begin_object();
+  w.plain_key("paragraphs");
+  w.begin_array();
+  for (const ParagraphProjection& paragraph : projection.paragraphs) write_read_paragraph(w, paragraph);
+  w.end_array();
+  w.plain_key("shapeId");
+  w.string(projection.shape->id);
+  w.plain_key("slideId");
+  w.string(projection.slide->id);
+  w.plain_key("storyId");
+  w.string(projection.story->id);
+  w.plain_key("text");
+  w.string(projection.text8);
+  w.end_object();
+}
+
+// Writes one element of an open array and charges its text, without the
+// comma before it, to the budget; false (the element's text then partly
+// written) when it does not fit.
+template <class Write>
+bool write_charged(json::AnswerWriter& w, bool first, json::Budget& budget, Write&& write) {
+  const std::size_t before = w.buffer().size() + (first ? 0 : 1);
+  write();
+  return static_cast<bool>(json::reserve_json_bytes(budget, w.buffer().size() - before));
 }
 
 std::string failure_answer(const DeckSession& session, BatchFailure failure) {
@@ -160,12 +178,6 @@ const pptx::model::PptxPackage& package_of(const DeckSession& session) {
 }
 
 }  // namespace
-
-std::expected<void, json::Error> measure_value(json::Budget& budget, const json::Value& value) {
-  json::Measurer m(budget);
-  measure_walk(m, value);
-  return m.result();
-}
 
 std::string oversized_request_answer(const DeckSession& session) {
   return failure_answer(session, make_batch_failure(kOversized, BatchFailureCode::limit_exceeded, nullptr));
@@ -218,7 +230,11 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
 
   const std::uint32_t units = utf16_length(request.text);
   json::Budget budget{kMaxAnswerBytes};
-  json::Value matches = json::Value::array();
+  std::string answer;
+  json::AnswerWriter w(answer);
+  w.begin_object();
+  w.plain_key("matches");
+  w.begin_array();
   std::uint32_t listed = 0;
   bool truncated = false;
   FindMatch match;
@@ -238,7 +254,7 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
                            truncated = true;
                            return false;
                          }
-                         matches.push_back(json::to_json_value(match));
+                         json::write_value(w, match);
                          ++listed;
                          return true;
                        });
@@ -246,12 +262,15 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
     }
     if (truncated) break;
   }
-  json::Value answer = json::Value::object();
-  answer.set("matches", std::move(matches));
-  answer.set("ok", true);
-  answer.set("truncated", truncated);
-  answer.set("version", format_deck_version(session));
-  return answer.to_json();
+  w.end_array();
+  w.plain_key("ok");
+  w.boolean(true);
+  w.plain_key("truncated");
+  w.boolean(truncated);
+  w.plain_key("version");
+  w.string(format_deck_version(session));
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
@@ -277,33 +296,43 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   }
 
   const std::string over = "a read returns at most " + std::to_string(kMaxAnswerBytes) + " bytes; read fewer slides";
+  // Slides and stories are charged in the order they are read (each slide,
+  // then its stories); the stories go into the answer after all slides.
   json::Budget budget{kMaxAnswerBytes};
-  json::Value slides = json::Value::array();
-  json::Value stories = json::Value::array();
+  std::string answer;
+  json::AnswerWriter w(answer);
+  w.begin_object();
+  w.plain_key("ok");
+  w.boolean(true);
+  w.plain_key("slides");
+  w.begin_array();
+  std::string stories_text;
+  json::AnswerWriter stories(stories_text);
+  stories.begin_array();
+  bool first_story = true;
   for (const SlideSnapshot* slide : selected) {
-    json::Value slide_object = slide_value(*slide);
-    if (!measure_value(budget, slide_object)) {
+    if (!write_charged(w, slide == selected.front(), budget, [&] { write_read_slide(w, *slide); })) {
       const EditTarget echo = SlideTarget{slide->id};
       return failure_answer(session, make_batch_failure(over, BatchFailureCode::limit_exceeded, &echo));
     }
-    slides.push_back(std::move(slide_object));
     auto projections = project_stories(index, *slide, top_level_shapes(*slide));
     if (!projections) return failure_answer(session, std::move(projections.error()));
     for (const StoryProjection& projection : *projections) {
-      json::Value story_object = story_value(projection);
-      if (!measure_value(budget, story_object)) {
+      if (!write_charged(stories, first_story, budget, [&] { write_read_story(stories, projection); })) {
         const EditTarget echo = StoryTarget{slide->id, projection.shape->id, projection.story->id};
         return failure_answer(session, make_batch_failure(over, BatchFailureCode::limit_exceeded, &echo));
       }
-      stories.push_back(std::move(story_object));
+      first_story = false;
     }
   }
-  json::Value answer = json::Value::object();
-  answer.set("ok", true);
-  answer.set("slides", std::move(slides));
-  answer.set("stories", std::move(stories));
-  answer.set("version", format_deck_version(session));
-  return answer.to_json();
+  stories.end_array();
+  w.end_array();
+  w.plain_key("stories");
+  static_cast<json::TextWriter&>(w).raw_value(stories_text);
+  w.plain_key("version");
+  w.string(format_deck_version(session));
+  w.end_object();
+  return std::move(w.buffer());
 }
 
 }  // namespace velmora::edit::requests

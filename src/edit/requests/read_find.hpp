@@ -59,8 +59,6 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view request);
 
 // The failure answer of a request text over 16,777,216 bytes.
 std::string oversized_request_answer(const DeckSession& session);
-// Charges the compact JSON text of a value tree to a budget.
-std::expected<void, json::Error> measure_value(json::Budget& budget, const json::Value& value);
 
 }  // namespace velmora::edit::requests
 

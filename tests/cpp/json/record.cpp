@@ -411,6 +411,7 @@ std::string round_trip(const T& v) {
 
   json::Value value = json::to_json_value(v);
   EXPECT_EQ(value.to_json().size(), text.size());
+  EXPECT_EQ(json::to_answer_json(v), value.to_json());
 
   auto from_text = json::parse_json<T>(text);
   EXPECT_TRUE(from_text) << (from_text ? "" : from_text.error().display());
@@ -485,6 +486,39 @@ TEST(RecordWrite, KeyOrderedAndInsertionOrderedMaps) {
   ex::Master master{"ppt/slideMasters/slideMaster1.xml", {{{"bg1", "lt1"}, {"tx1", "dk1"}}}};
   EXPECT_EQ(round_trip(master),
             R"({"partPath":"ppt/slideMasters/slideMaster1.xml","colorMap":{"bg1":"lt1","tx1":"dk1"}})");
+}
+
+// The answer writer prints what the value builder builds where the two
+// differ from the text writer: numbers formatted under another rule, JSON
+// text written as it is, and maps whose entries are not in key order.
+TEST(RecordWrite, AnswerTextIsThePrintedValueTree) {
+  const auto both = [](auto&& calls) {
+    json::ValueBuilder b;
+    calls(b);
+    std::string out;
+    json::AnswerWriter w(out);
+    calls(w);
+    EXPECT_EQ(out, b.take().to_json());
+    return out;
+  };
+  EXPECT_EQ(both([](auto& s) {
+              s.begin_array();
+              for (const char* n : {"1", "1e+13", "null", "0.50", "-0"}) s.raw_number(n);
+              s.end_array();
+            }),
+            "[1.0,10000000000000.0,null,0.5,-0.0]");
+  EXPECT_EQ(both([](auto& s) {
+              s.begin_object();
+              s.plain_key("a");
+              s.raw_value(R"({"z":1,"b":[2.50,{"y":null,"x":true}],"z":3})");
+              s.plain_key("b");
+              s.raw_value("{not json");
+              s.end_object();
+            }),
+            R"({"a":{"b":[2.5,{"x":true,"y":null}],"z":3},"b":null})");
+  const ex::Maps maps{{{"b", 1.0}, {"a", 2.0}}, {{"b", "1"}, {"B", "2"}, {"b", "3"}, {"a", "4"}}};
+  EXPECT_EQ(json::to_answer_json(maps), json::to_json_value(maps).to_json());
+  EXPECT_EQ(json::to_answer_json(maps), R"({"adjust":{"a":2.0,"b":1.0},"colors":{"B":"2","a":"4","b":"3"}})");
 }
 
 TEST(RecordWrite, TaggedWithFlattenedMembersAfterTheTag) {

@@ -41,7 +41,8 @@ std::expected<void, ExportFailure> check_markdown_content(const PptxStructuredCo
 // Checks the byte limit and the content, then writes.
 std::expected<MarkdownOutput, ExportFailure> write_markdown(const PptxStructuredContent& content,
                                                             std::optional<std::uint32_t> max_bytes);
-json::Value markdown_result_to_json_value(const MarkdownOutput& output);
+// Writes the output as an answer member's value (keys in byte order).
+void write_markdown_answer(json::AnswerWriter& w, const MarkdownOutput& output);
 
 // ---- inline text (exposed for their tests) ---------------------------------------------
 

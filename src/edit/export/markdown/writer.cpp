@@ -681,6 +681,6 @@ std::expected<MarkdownOutput, ExportFailure> write_markdown(const PptxStructured
   return writer.finish(content);
 }
 
-json::Value markdown_result_to_json_value(const MarkdownOutput& output) { return json::to_json_value(output); }
+void write_markdown_answer(json::AnswerWriter& w, const MarkdownOutput& output) { json::write_value(w, output); }
 
 }  // namespace velmora::edit::structured

@@ -2,7 +2,8 @@
 // every inclusion on, under small and large byte limits: the bytes give what
 // the deck they open as gives; the content keeps its limits, closes a
 // truncated export with one diagnostic, gives every shape of an unedited deck
-// its provenance, and reads back to the same text.
+// its provenance, reads back to the same text, and its answer text written
+// straight from the records is the value tree's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +78,7 @@ TEST(ExportCorpus, EveryDeckKeepsItsLimitsAndReadsBack) {
       for (const PptxStructuredContent* content :
            {&std::get<PptxStructuredContent>(*from_bytes), &std::get<PptxStructuredContent>(from_session->outcome)}) {
         const std::string text = velmora::json::to_json_value(*content).to_json();
+        EXPECT_EQ(velmora::json::to_answer_json(*content), text);
         EXPECT_LE(text.size(), checked.maxBytes);
         EXPECT_EQ(measured_size(*content), text.size());
         const Counts counts = count(*content);

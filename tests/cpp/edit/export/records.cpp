@@ -62,7 +62,8 @@ TEST(ExportRecords, KeysComeOutSortedWithNullsKept) {
   EXPECT_EQ(measured_size(PptxStructuredContent{.anchorScope = AnchorScope::snapshot}), 222u);
 }
 
-// Random records with texts that need escapes: the measure is the length.
+// Random records with texts that need escapes: the measure is the length,
+// and the answer writer gives the value tree's text without the tree.
 std::string random_text(std::mt19937& rng) {
   static const std::vector<std::string> pieces = {
       "a", "\"", "\\", "\t", "\n", "\x01", "\x7f", "/", "\xc3\xa9", "\xf0\x9f\x98\x80", "", "xyz"};
@@ -192,6 +193,7 @@ TEST(ExportRecords, MeasureEqualsWrittenLengthAndTextReadsBack) {
     content.diagnostics.push_back({static_cast<DiagnosticCode>(rng() % 14), static_cast<DiagnosticSeverity>(rng() % 3),
                                    maybe(rng, random_anchor(rng)), random_text(rng)});
     const std::string text = written(content);
+    ASSERT_EQ(velmora::json::to_answer_json(content), text);
     ASSERT_EQ(measured_size(content), text.size()) << text;
     ASSERT_EQ(measured_size(slide), written(slide).size());
     auto back = deserialize_structured_content(text);

@@ -145,8 +145,11 @@ TEST(ReadRequest, EverySampleDeckReadsItsStories) {
     ASSERT_TRUE(package);
     auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
     ASSERT_TRUE(session);
-    const json::Value read = value_of(read_content_json(**session, "{}"));
+    const RequestAnswer text = read_content_json(**session, "{}");
+    const json::Value read = value_of(text);
     ASSERT_TRUE(read.find("ok") && read.find("ok")->as_bool()) << read.to_json().substr(0, 300);
+    // Written straight from the records, the answer is what its value tree prints.
+    EXPECT_EQ(read.to_json(), answer(text));
     auto deck = read_deck_snapshot((*session)->document, *(*session)->package);
     ASSERT_TRUE(deck);
     std::vector<std::string> expected;

@@ -1,6 +1,7 @@
 // Every sample deck's content (every inclusion on) rendered as Markdown:
 // within each byte limit, closing a truncated document with one diagnostic,
-// the same Markdown from the content read back from its JSON; and, when
+// the same Markdown from the content read back from its JSON, the answer text
+// of the output the printed value tree; and, when
 // markdown-it-py is installed, the Markdown parsed by that independent reader
 // shows the blocks the content says (check_markdown.py beside this file).
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST(MarkdownCorpus, EveryDeckRendersWithinItsLimitsAndParsesAsItsBlocks) {
                                                std::optional<std::uint32_t>(65536), std::optional<std::uint32_t>()}) {
       auto out = write_markdown(content, limit);
       ASSERT_TRUE(out) << out.error().message;
+      EXPECT_EQ(velmora::json::to_answer_json(*out), velmora::json::to_json_value(*out).to_json());
       EXPECT_LE(out->markdown.size(), limit.value_or(kDefaultMaxBytes));
       std::size_t truncations = 0;
       for (std::size_t i = content.diagnostics.size(); i < out->diagnostics.size(); ++i)
