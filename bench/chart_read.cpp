@@ -69,7 +69,7 @@ int main() {
                         if (!root) std::abort();
                         std::size_t remaining = 500000;
                         const auto view = pptx::xml::collect_element_tree_refs(*root, &theme, remaining, 0);
-                        charts_read += pptx::content::read_chart_part(view).has_value();
+                        charts_read += pptx::content::read_chart_part(view.root()).has_value();
                       }
                     }));
     yardstick = std::min(yardstick, seconds([&] {

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!root) return 0;
   std::size_t remaining = 500000;
   const auto view = pptx::xml::collect_element_tree_refs(*root, &theme, remaining, 0);
-  auto chart = pptx::content::read_chart_part(view);
+  auto chart = pptx::content::read_chart_part(view.root());
   if (!chart) return 0;
   const pptx::model::ChartPart part{"ppt/charts/chart1.xml", std::nullopt, std::move(*chart)};
   std::string text;

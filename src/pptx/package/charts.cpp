@@ -154,8 +154,8 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
     if (cached->second) {
       const model::Theme* theme = task.theme ? &task.theme->theme : &default_theme;
       std::size_t remaining = kChartViewElements;
-      const content::ChartElementRef view = xml::collect_element_tree_refs(*cached->second, theme, remaining, 0);
-      if (auto chart = content::read_chart_part(view)) {
+      const auto view = xml::collect_element_tree_refs(*cached->second, theme, remaining, 0);
+      if (auto chart = content::read_chart_part(view.root())) {
         std::optional<std::string> theme_path;
         if (task.theme) theme_path = task.theme->partPath;
         charts.push_back({task.chartPath, std::move(theme_path), std::move(*chart)});

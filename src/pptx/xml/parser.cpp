@@ -203,6 +203,23 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   return out;
 }
 
+// Whether the bytes at `p` are those of `name`, compared word by word in
+// place: names are short, and a library call costs more than the
+// comparison.
+[[gnu::always_inline]] inline bool same_bytes(const char* p, std::string_view name) {
+  const char* q = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; left -= 8, p += 8, q += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, q, 8);
+    if (a != b) return false;
+  }
+  for (; left > 0; --left)
+    if (*p++ != *q++) return false;
+  return true;
+}
+
 constexpr auto kEndsAttributeName = [] {
   std::array<bool, 256> table{};
   for (unsigned char c : std::string_view("=>/\"' \t\n\r")) table[c] = true;
@@ -814,9 +831,23 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
 template <class Builder>
 std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
   const std::size_t n = s_.size();
+  // Nearly every end tag is the open element's name and a '>' right after
+  // it: a name holds no '>', so that '>' is the first one, and the tag is
+  // taken without a search.
+  if (b_.has_open()) {
+    const std::string_view open = b_.open_name();
+    const std::size_t gt = lt + 2 + open.size();
+    if (gt < n && s_[gt] == '>' && same_bytes(s_.data() + lt + 2, open)) {
+      if (!count_event()) return limit("xmlEvents");
+      if (!b_.close()) return refused();
+      b_.closed_at(base_ + lt, base_ + gt + 1);
+      --depth_;
+      return gt + 1;
+    }
+  }
   const std::size_t gt = s_.find('>', lt + 2);
   if (gt == std::string_view::npos) return malformed("unclosed end tag", n);
-  std::string_view name = s_.substr(lt + 2, gt - lt - 2);
+  std::string_view name(s_.data() + lt + 2, gt - lt - 2);
   while (!name.empty() && is_ascii_space(name.back())) name.remove_suffix(1);
   if (b_.has_open() && name != b_.open_name())
     return malformed("expected </" + std::string(b_.open_name()) + ">, found </" + std::string(name) + ">", gt + 1);

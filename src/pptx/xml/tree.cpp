@@ -158,22 +158,7 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   }
 }
 
-namespace {
-// Byte order of two names, as std::string_view orders them; names are short
-// and mostly differ in their first byte, so a plain loop beats a call.
-bool name_before(std::string_view a, std::string_view b) noexcept {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  return a.size() < b.size();
-}
-}  // namespace
-
-bool XmlAttributes::insert_into(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
-  if (views.empty() || name_before(views.back().first, name)) {
-    views.emplace_back(name, value);
-    return true;
-  }
+bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
   auto it = std::lower_bound(views.begin(), views.end(), name,
                              [](const View& v, std::string_view n) { return name_before(v.first, n); });
   if (it != views.end() && it->first == name) return false;

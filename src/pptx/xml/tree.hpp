@@ -90,9 +90,13 @@ class XmlName {
  public:
   XmlName() noexcept { clear(); }
   XmlName(std::string_view s) { init(s); }
-  // A long name or text goes to a block of `arena`.
+  // A long name or text goes to a block of `arena`; a short one is copied
+  // in place without a call.
   XmlName(std::string_view s, XmlArena& arena) {
-    if (s.size() <= kInPlace || !init_in(s, arena)) init(s);
+    if (s.size() <= kInPlace)
+      init_short(s);
+    else if (!init_in(s, arena))
+      init(s);
   }
   XmlName(const char* s) { init(s); }
   XmlName(const std::string& s) { init(s); }
@@ -185,6 +189,23 @@ class XmlName {
     std::memcpy(bytes_, &p, sizeof p);
     std::memcpy(bytes_ + 8, &n, sizeof n);
     bytes_[15] = kHeap;
+  }
+  // Holds `s`, of at most kInPlace bytes, in place: its bytes are copied as
+  // two pieces that may overlap, each of a fixed size.
+  [[gnu::always_inline]] void init_short(std::string_view s) noexcept {
+    clear();
+    const char* from = s.data();
+    const std::size_t n = s.size();
+    if (n >= 8) {
+      std::memcpy(bytes_, from, 8);
+      std::memcpy(bytes_ + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(bytes_, from, 4);
+      std::memcpy(bytes_ + n - 4, from + n - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) bytes_[i] = from[i];
+    }
+    bytes_[15] = static_cast<char>(n);
   }
   // Places a long `s` in a block of `arena`; false when the arena leaves it
   // to the heap.
@@ -346,8 +367,17 @@ class XmlAttributes {
   // names), each string made once, in place, in a block carved from `arena`
   // when one is given.
   void assign_sorted(std::span<const View> sorted, XmlArena* arena = nullptr);
-  // Inserts into a sorted view list; false when the name is present.
-  static bool insert_into(std::pmr::vector<View>& views, std::string_view name, std::string_view value);
+  // Inserts into a sorted view list; false when the name is present. Always
+  // inlined: most names come after the last one listed, which takes one
+  // comparison and an append.
+  [[gnu::always_inline]] static bool insert_into(std::pmr::vector<View>& views, std::string_view name,
+                                                 std::string_view value) {
+    if (views.empty() || name_before(views.back().first, name)) {
+      views.emplace_back(name, value);
+      return true;
+    }
+    return insert_before_last(views, name, value);
+  }
 
   std::size_t size() const { return block_ ? block_->size : 0; }
   bool empty() const { return size() == 0; }
@@ -373,6 +403,17 @@ class XmlAttributes {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
   const std::string* find_sorted(std::string_view name) const;
+  // Byte order of two names, as std::string_view orders them; names are
+  // short and mostly differ in their first bytes, so a plain loop beats a
+  // call.
+  static bool name_before(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+  }
+  // insert_into for a name that does not come after the last one listed.
+  static bool insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value);
   // A block with room for `capacity` entries whose first `size()` entries are
   // moved over from this one.
   Block* grown(std::uint32_t capacity);
@@ -522,17 +563,25 @@ XmlNode* XmlNodeList::insert(const XmlNode* at, It first, It last) {
 // ---- queries -------------------------------------------------------------
 
 // The text after the last ':' of a qualified name, or the whole name.
-inline std::string_view local_name(std::string_view qualified) {
-  const std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+// Always inlined: names are short, and a backward scan in place costs less
+// than a call.
+[[gnu::always_inline]] inline std::string_view local_name(std::string_view qualified) {
+  for (std::size_t i = qualified.size(); i > 0; --i)
+    if (qualified[i - 1] == ':') return {qualified.data() + i, qualified.size() - i};
+  return qualified;
 }
 
 // Whether local_name(qualified) == local, decided from the name's end
 // without searching it for its colon. Always inlined, so that a local name
 // known where it is called is compared in a few loads, without a call.
 [[gnu::always_inline]] inline bool has_local_name(std::string_view qualified, std::string_view local) {
-  if (!qualified.ends_with(local)) return false;
+  // The end compared in place: with `local` known where this is inlined,
+  // the comparison is a few loads instead of a call; where it is not, the
+  // last bytes, which tell most names apart, are compared first.
+  if (qualified.size() < local.size()) return false;
   const std::size_t prefix = qualified.size() - local.size();
+  if (!local.empty() && qualified.back() != local.back()) return false;
+  if (std::memcmp(qualified.data() + prefix, local.data(), local.size()) != 0) return false;
   return (prefix == 0 || qualified[prefix - 1] == ':') && local.find(':') == std::string_view::npos;
 }
 
@@ -576,37 +625,108 @@ std::string collect_run_texts(std::span<const XmlNode> nodes);
 std::string collect_run_texts_in(std::span<const XmlNode> nodes, std::string_view local);
 
 // A read-only view of an element and its descendants, bounded in size and
-// depth; every node carries the caller's context value.
+// depth; every node carries the caller's context value. The children of a
+// view lie side by side in the storage of the XmlElementRefTree it belongs
+// to.
 template <class Context>
 struct XmlElementRef {
-  std::vector<XmlElementRef> children;
+  std::span<const XmlElementRef> children;
   const XmlElement* element = nullptr;
-  Context context;
+  Context context{};
 };
 
 inline constexpr std::size_t kElementRefMaxDepth = 256;
 
-// Views `element` with its element children down to 256 levels below it;
-// `remaining` (shared by the whole walk) bounds how many child views are
-// made. Elements beyond either bound are left out.
+// The views of one element and its descendants, held in one list: each
+// view's children follow one another there, so the whole view costs two
+// heap blocks, however many elements it shows, and is freed at once.
 template <class Context>
-XmlElementRef<Context> collect_element_tree_refs(const XmlElement& element, const Context& context,
-                                                 std::size_t& remaining, std::size_t depth) {
-  XmlElementRef<Context> node{{}, &element, context};
-  if (depth < kElementRefMaxDepth) {
-    // The views are made in one list of their exact number.
-    std::size_t elements = 0;
-    for (const XmlNode& child : element.children) elements += child.is_element() ? 1 : 0;
-    node.children.reserve(std::min(elements, remaining));
+class XmlElementRefTree {
+ public:
+  // Views `element` with its element children down to 256 levels below
+  // `depth`; `remaining` (shared by the whole walk) bounds how many child
+  // views are made, given out in document order. Elements beyond either
+  // bound are left out.
+  XmlElementRefTree(const XmlElement& element, const Context& context, std::size_t& remaining, std::size_t depth)
+      : context_(context) {
+    // The first walk counts the views, the second notes each view's child
+    // count in document order and the third lays the views out, so that
+    // both lists are made at their exact size.
+    std::size_t left = remaining;
+    std::vector<std::uint32_t> counts;
+    counts.reserve(1 + shown_below(element, depth, left));
+    count(element, depth, remaining, counts);
+    nodes_.resize(counts.size());
+    const std::uint32_t* next_count = counts.data();
+    std::size_t next_free = 1;
+    place(element, 0, next_count, next_free);
+  }
+
+  // The views point into one another: a copy would point into the
+  // original, so there is none; a move keeps the list where it is.
+  XmlElementRefTree(const XmlElementRefTree&) = delete;
+  XmlElementRefTree& operator=(const XmlElementRefTree&) = delete;
+  XmlElementRefTree(XmlElementRefTree&&) noexcept = default;
+  XmlElementRefTree& operator=(XmlElementRefTree&&) noexcept = default;
+
+  const XmlElementRef<Context>& root() const { return nodes_.front(); }
+
+ private:
+  using Ref = XmlElementRef<Context>;
+
+  // How many views below `element` are shown.
+  static std::size_t shown_below(const XmlElement& element, std::size_t depth, std::size_t& remaining) {
+    if (depth >= kElementRefMaxDepth) return 0;
+    std::size_t shown = 0;
     for (const XmlNode& child : element.children) {
       const XmlElement* e = child.element();
       if (!e) continue;
       if (remaining == 0) break;
       --remaining;
-      node.children.push_back(collect_element_tree_refs(*e, context, remaining, depth + 1));
+      shown += 1 + shown_below(*e, depth + 1, remaining);
+    }
+    return shown;
+  }
+
+  static void count(const XmlElement& element, std::size_t depth, std::size_t& remaining,
+                    std::vector<std::uint32_t>& counts) {
+    const std::size_t at = counts.size();
+    counts.push_back(0);
+    if (depth >= kElementRefMaxDepth) return;
+    std::uint32_t shown = 0;
+    for (const XmlNode& child : element.children) {
+      const XmlElement* e = child.element();
+      if (!e) continue;
+      if (remaining == 0) break;
+      --remaining;
+      ++shown;
+      count(*e, depth + 1, remaining, counts);
+    }
+    counts[at] = shown;
+  }
+
+  // Fills the view at `slot` and, below it, the views of its shown children,
+  // which take the next `*next_count` free slots.
+  void place(const XmlElement& element, std::size_t slot, const std::uint32_t*& next_count, std::size_t& next_free) {
+    const std::uint32_t shown = *next_count++;
+    const std::size_t first = next_free;
+    next_free += shown;
+    nodes_[slot] = Ref{std::span<const Ref>(nodes_.data() + first, shown), &element, context_};
+    std::size_t i = 0;
+    for (const XmlNode& child : element.children) {
+      if (i == shown) break;
+      if (const XmlElement* e = child.element()) place(*e, first + i++, next_count, next_free);
     }
   }
-  return node;
+
+  Context context_;
+  std::vector<Ref> nodes_;
+};
+
+template <class Context>
+XmlElementRefTree<Context> collect_element_tree_refs(const XmlElement& element, const Context& context,
+                                                     std::size_t& remaining, std::size_t depth) {
+  return XmlElementRefTree<Context>(element, context, remaining, depth);
 }
 
 // ---- builders ------------------------------------------------------------

@@ -24,8 +24,8 @@ std::optional<model::ChartSpace> read_chart_part(const std::string& chart_inner,
   static const model::Theme theme = style::default_theme();
   const xml::XmlElement root =
       parse_snippet(kOpen + "<c:chart>" + chart_inner + "</c:chart>" + outer + "</c:chartSpace>");
-  const content::ChartElementRef ref = xml::collect_element_tree_refs(root, &theme, view, 0);
-  return content::read_chart_part(ref);
+  const auto tree = xml::collect_element_tree_refs(root, &theme, view, 0);
+  return content::read_chart_part(tree.root());
 }
 
 std::string plot(const std::string& inner) { return "<c:plotArea>" + inner + "</c:plotArea>"; }

@@ -135,6 +135,21 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
   }
 }
 
+TEST(XmlParser, NamesAndTextsOfEveryShortLengthAreKeptWhole) {
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string name, text;
+    for (std::size_t i = 0; i < n; ++i) {
+      name.push_back(static_cast<char>('a' + i));
+      text.push_back(static_cast<char>('A' + i));
+    }
+    auto root = parse("<" + name + ">" + text + "</" + name + ">");
+    ASSERT_TRUE(root) << n << ": " << root.error().display();
+    EXPECT_EQ(root->name, name);
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(*root->children[0].text(), text);
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
@@ -161,6 +176,11 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
       {"<a><b>", "6: unclosed element"},
       {"</a>", "4: unexpected closing element"},
       {"<a></b>", "7: expected </a>, found </b>"},
+      {"<ab></a>", "8: expected </ab>, found </a>"},
+      {"<a></ab>", "8: expected </a>, found </ab>"},
+      {"<a:b></a:c>", "11: expected </a:b>, found </a:c>"},
+      {"<abcdefghij></abcdefghik>", "25: expected </abcdefghij>, found </abcdefghik>"},
+      {"<a></a", "6: unclosed end tag"},
       {"<a>&#0;</a>", "7: character reference &#0; names U+0000"},
       {"<a>&#xD800;</a>", "11: character reference &#xD800; names a surrogate"},
       {"<a>& b</a>", "3: '&' does not begin a reference"},
@@ -181,6 +201,8 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
   for (const auto& [xml, message] : cases) EXPECT_EQ(parse_error_of(xml), prefix + message) << xml;
   // A character reference to U+0001 is allowed inside an attribute value.
   EXPECT_TRUE(parse("<a x=\"&#1;\"/>"));
+  // White space may follow the name of an end tag.
+  EXPECT_TRUE(parse("<a><bcdefghijk></bcdefghijk ></a\t>"));
 }
 
 TEST(XmlParser, OtherEncodingsAreDecodedToUtf8) {

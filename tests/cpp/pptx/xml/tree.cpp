@@ -125,17 +125,19 @@ TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
   std::size_t remaining = 500000;
   auto view = collect_element_tree_refs(root, 7, remaining, 0);
   int levels = 0;
-  for (const auto* n = &view; !n->children.empty(); n = &n->children[0]) {
+  for (const auto* n = &view.root(); !n->children.empty(); n = &n->children[0]) {
     EXPECT_EQ(n->context, 7);
     ++levels;
   }
   EXPECT_EQ(levels, 256);
 
-  XmlElement wide = parse_tree("<r><a><x/><y/></a><b/><c/></r>");
+  XmlElement wide = parse_tree("<r><a>t<x/>u<y/></a>v<b/><c/></r>");
   std::size_t four = 4;  // a, x, y, b: the shared count runs out before c
-  auto cut = collect_element_tree_refs(wide, 0, four, 0);
+  auto tree = collect_element_tree_refs(wide, 0, four, 0);
+  const auto& cut = tree.root();
   ASSERT_EQ(cut.children.size(), 2u);
   EXPECT_EQ(cut.children[0].children.size(), 2u);
+  EXPECT_EQ(cut.children[0].children[1].element->name, "y");
   EXPECT_EQ(cut.children[1].element->name, "b");
   EXPECT_TRUE(cut.children[1].children.empty());
 }
