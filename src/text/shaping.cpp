@@ -177,10 +177,15 @@ std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t
   return Utf16Counter(text.substr(from)).units_before(length);
 }
 
-// A segment whose glyphs each start a cluster of their own, in order.
+// A segment whose glyphs each start a cluster of their own, in order; the
+// cut takes the glyphs [begin, end) of them, whose first cluster starts at
+// UTF-16 offset `start`.
 struct OneToOneCut {
   const ShapedGlyph* glyphs;
   std::size_t glyph_total;
+  std::size_t begin;
+  std::size_t end;
+  std::uint32_t start;
   std::string_view text;
   const ResolvedRunStyle* style;
   std::uint32_t run_index;
@@ -195,10 +200,12 @@ struct OneToOneCut {
 
 // A cluster per glyph, each glyph's cluster its start and the next one's its
 // end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut
-// so that the loop's few values stay in registers.
+// so that the loop's few values stay in registers. Returns the UTF-16 end of
+// the last cluster.
 template <bool kAscii>
-[[gnu::noinline]] void cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
-  const std::size_t n = cut.glyph_total;
+[[gnu::noinline]] std::uint32_t cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
+  const std::size_t total = cut.glyph_total;
+  const std::size_t n = cut.end - cut.begin;
   // Exactly a cluster and a glyph per glyph: both lists are sized at once and
   // written through pointers, so that the loop neither tests their room nor
   // stores their ends.
@@ -222,11 +229,11 @@ template <bool kAscii>
   const std::uint8_t* const break_flags = cut.breaks->data();
   const std::size_t break_size = cut.breaks->size();
   const std::size_t break_base = cut.break_base;
-  std::uint32_t start = first_unit;
-  for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
+  std::uint32_t start = cut.start;
+  for (std::size_t k = cut.begin; k < cut.end; ++k, ++first_glyph) {
     const ShapedGlyph& g = glyphs[k];
     const std::size_t o = g.cluster;
-    const std::size_t t = k + 1 < n ? glyphs[k + 1].cluster : text_size;
+    const std::size_t t = k + 1 < total ? glyphs[k + 1].cluster : text_size;
     float advance = 0;
     advance += g.x_advance;
     // As in the general cut: the larger of the spacing and -advance, the
@@ -255,6 +262,7 @@ template <bool kAscii>
                       classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral};
     start = end;
   }
+  return start;
 }
 
 // Room for n more elements, growing geometrically so that many small appends
@@ -454,8 +462,11 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // Records are appended whole, so nothing is written twice.
   auto& glyph_list = output.glyphs;
   auto& cluster_list = output.clusters;
-  grow_for(glyph_list, glyph_total);
-  grow_for(cluster_list, glyph_total + 1);
+  // With a sink the lists hold about a window at a time.
+  ClusterSink* const sink = segment.sink;
+  const std::size_t window = sink != nullptr ? std::max<std::size_t>(1, sink->window()) : glyph_total + 1;
+  grow_for(glyph_list, std::min(glyph_total, window));
+  grow_for(cluster_list, std::min(glyph_total + 1, window));
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
   // The cluster's advance with the width override and letter spacing
@@ -478,17 +489,33 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
 
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
   if (one_to_one && width_override == nullptr) {
-    const OneToOneCut cut{
-        glyphs,           glyph_total,           text,       &style,          run_index,  start,
-        segment.run_text, segment.segment_start, spacing_px, &segment.breaks, break_base, segment.classify_directions};
-    if (ascii) {
-      cut_one_to_one<true>(cut, output);
-    } else {
-      cut_one_to_one<false>(cut, output);
+    OneToOneCut cut{glyphs,
+                    glyph_total,
+                    0,
+                    0,
+                    start,
+                    text,
+                    &style,
+                    run_index,
+                    start,
+                    segment.run_text,
+                    segment.segment_start,
+                    spacing_px,
+                    &segment.breaks,
+                    break_base,
+                    segment.classify_directions};
+    while (cut.begin < glyph_total) {
+      cut.end = cut.begin + std::min(window, glyph_total - cut.begin);
+      cut.start = ascii ? cut_one_to_one<true>(cut, output) : cut_one_to_one<false>(cut, output);
+      cut.begin = cut.end;
+      if (sink != nullptr) {
+        if (auto taken = sink->take(output); !taken) return taken;
+      }
     }
   } else {
     std::size_t next_glyph = 0;
     std::size_t o = 0;
+    std::size_t since_offer = 0;
     while (o < text_size) {
       std::size_t first = next_glyph;
       std::size_t t = text_size;
@@ -530,6 +557,10 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       }
       finish_cluster(cluster, pen, t);
       o = t;
+      if (sink != nullptr && ++since_offer == window) {
+        since_offer = 0;
+        if (auto taken = sink->take(output); !taken) return taken;
+      }
     }
   }
   // The glyphs are read no more: the cache takes them over.
