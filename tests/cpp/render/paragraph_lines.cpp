@@ -395,6 +395,42 @@ TEST_F(ParagraphLines, LaysOutLongParagraphsWindowByWindowAsInOnePass) {
   EXPECT_FALSE(lay_out_in(cases[9], SIZE_MAX));  // the budget is passed
 }
 
+TEST_F(ParagraphLines, ShapesRunsLongerThanACacheEntryWindowByWindowAsWhole) {
+  // Runs past the shaping cache's entry size are shaped in windows of text
+  // (64 bytes and more here) that end where the shaper allows a break: across
+  // kerning pairs, ligatures, marks, letter spacing and scripts, the lines are
+  // those of shaping every run whole.
+  const auto repeated = [](std::string phrase, std::string prefix = "") {
+    while (prefix.size() <= text::ShapingCache::max_text_bytes) prefix += phrase;
+    return prefix;
+  };
+  InputRun spaced = run(repeated("AVATAR To Wa Yo office 1-2 "), 14, "Liberation Sans");
+  spaced.input.letter_spacing = -1.5;
+  struct Case {
+    const char* name;
+    std::vector<InputRun> runs;
+  };
+  const Case cases[] = {
+      {"kerning, ligatures and marks",
+       {run(repeated("AVATAR To Wa Yo office affluent q\u0301 2019-2020 (quis) ") + "\tend\n")}},
+      {"letter spacing", {spaced}},
+      {"Japanese",
+       {run(repeated("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002\u30C6\u30B9\u30C8\u30FC"), 18, "IPAGothic")}},
+      {"a first window without a script's letter", {run(repeated("word ", std::string(100, '7')))}},
+      {"right to left", {run(repeated("\u05E9\u05DC\u05D5\u05DD abc 2024 "), 18, "Noto Sans Hebrew")}},
+  };
+  for (const Case& c : cases) {
+    const auto lay_out_in = [&](std::size_t window) {
+      const auto store = layout_store();
+      LineLayoutOptions options;
+      options.cluster_window = window;
+      return lay_out(*store, prepare(*store, {paragraph(c.runs)}), {0, 0, 300, 100}, options);
+    };
+    const auto whole = lay_out_in(SIZE_MAX);
+    for (std::size_t window : {1, 13, 100}) EXPECT_EQ(lay_out_in(window), whole) << c.name << ", window " << window;
+  }
+}
+
 // One run of 4 MiB: words of six letters and a space.
 std::vector<ParagraphInput> four_mebibytes() {
   std::string text;
