@@ -24,7 +24,8 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
 }
 
 std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
-                                                  float font_scale, text::ShapedClusters& out) {
+                                                  float font_scale, text::ShapedClusters& out,
+                                                  text::ClusterSink* sink) {
   out.clusters.clear();
   out.glyphs.clear();
   // The table and the joined texts are kept by the thread from paragraph to
@@ -74,7 +75,8 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
                                          0,
                                          paragraph_offset + piece_start,
                                          font_scale,
-                                         classify_directions};
+                                         classify_directions,
+                                         sink};
       return text::shape_run_glyphs(segment, out);
     };
     // Tabs and line feeds are single bytes that no longer character holds;
@@ -97,6 +99,9 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
         control.mandatory = c == U'\n';
         control.tab = c == U'\t';
         out.clusters.push_back(control);
+        if (sink != nullptr) {
+          if (auto taken = sink->take(out); !taken) return taken;
+        }
         piece_start = i;
         piece_units = units + 1;
       }
@@ -108,62 +113,101 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
   return {};
 }
 
+std::optional<std::size_t> LineFitter::next_line(std::span<text::ShapedCluster> clusters, bool more) {
+  const std::size_t count = clusters.size();
+  if (!open_) {
+    open_ = true;
+    next_ = start_;
+    offset_ = lines_ == 0 ? fit_.first_line_offset : 0.0f;
+    width_ = fit_.line_limit - offset_;
+    if (!(width_ > 1)) width_ = 1;
+    x_ = 0;
+    remembered_ = 0;
+    seen_break_ = false;
+  }
+  // The scan in locals, which the tab widths written below cannot alias;
+  // stored back when the clusters run out.
+  const std::size_t start = start_;
+  const float line_width = width_;
+  std::size_t i = next_;
+  float x = x_;
+  std::size_t remembered = remembered_;
+  bool seen_break = seen_break_;
+  while (i < count) {
+    text::ShapedCluster& c = clusters[i];
+    if (c.tab) {
+      c.width = tab_width(x);
+    } else if (i > start && x + c.width - c.spacing > line_width && c.text != "\n" &&
+               text::has_visible_character(c.text)) {
+      return finish(seen_break && remembered > start ? remembered : i);
+    }
+    x += c.width;
+    ++i;
+    if (c.break_after) {
+      seen_break = true;
+      remembered = i;
+    }
+    if (c.mandatory) return finish(i);
+  }
+  if (more) {
+    next_ = i;
+    x_ = x;
+    remembered_ = remembered;
+    seen_break_ = seen_break;
+    return std::nullopt;
+  }
+  return finish(count);
+}
+
+float LineFitter::tab_width(float x) const {
+  const float pos = offset_ + fit_.left_margin + x;
+  if (!std::isfinite(pos)) return 0;
+  float target = 0;
+  const auto stop = std::upper_bound(fit_.tab_stops.begin(), fit_.tab_stops.end(), pos + 0.01f);
+  if (stop != fit_.tab_stops.end()) {
+    target = *stop;
+  } else {
+    target = (std::floor(pos / fit_.default_tab_size) + 1) * fit_.default_tab_size;
+    if (!std::isfinite(target)) target = pos + fit_.default_tab_size;
+  }
+  float remaining = width_ - x;
+  if (!std::isfinite(remaining)) remaining = 0;
+  return std::min(std::max(0.0f, target - pos), std::max(0.0f, remaining));
+}
+
+std::size_t LineFitter::finish(std::size_t end) {
+  end = std::max(end, start_ + 1);
+  start_ = end;
+  open_ = false;
+  ++lines_;
+  return end;
+}
+
+void LineFitter::drop_front(std::size_t n) {
+  start_ -= n;
+  if (!open_) return;
+  next_ -= n;
+  // An opportunity counts only once seen, and then lies after the line's
+  // start.
+  if (seen_break_) remembered_ -= n;
+}
+
+bool splits_closing_line_feed(std::span<const text::ShapedCluster> clusters, const LineRange& last) {
+  const std::size_t count = clusters.size();
+  return last.end == count && count > 0 && clusters[count - 1].text == "\n" && last.end - last.first >= 2;
+}
+
 std::vector<LineRange> fit_lines(std::span<text::ShapedCluster> clusters, const LineFit& fit) {
   std::vector<LineRange> lines;
-  const std::size_t count = clusters.size();
-  std::size_t s = 0;
-  while (s < count && lines.size() <= fit.max_lines) {
-    const float offset = lines.empty() ? fit.first_line_offset : 0.0f;
-    float line_width = fit.line_limit - offset;
-    if (!(line_width > 1)) line_width = 1;
-    float x = 0;
-    std::size_t remembered = 0;
-    bool seen_break = false;
-    std::size_t end = count;
-    for (std::size_t i = s; i < count;) {
-      text::ShapedCluster& c = clusters[i];
-      if (c.tab) {
-        const float pos = offset + fit.left_margin + x;
-        float width = 0;
-        if (std::isfinite(pos)) {
-          float target = 0;
-          const auto next = std::upper_bound(fit.tab_stops.begin(), fit.tab_stops.end(), pos + 0.01f);
-          if (next != fit.tab_stops.end()) {
-            target = *next;
-          } else {
-            target = (std::floor(pos / fit.default_tab_size) + 1) * fit.default_tab_size;
-            if (!std::isfinite(target)) target = pos + fit.default_tab_size;
-          }
-          float remaining = line_width - x;
-          if (!std::isfinite(remaining)) remaining = 0;
-          width = std::min(std::max(0.0f, target - pos), std::max(0.0f, remaining));
-        }
-        c.width = width;
-      } else if (i > s && x + c.width - c.spacing > line_width && c.text != "\n" &&
-                 text::has_visible_character(c.text)) {
-        end = seen_break && remembered > s ? remembered : i;
-        break;
-      }
-      x += c.width;
-      ++i;
-      if (c.break_after) {
-        seen_break = true;
-        remembered = i;
-      }
-      if (c.mandatory) {
-        end = i;
-        break;
-      }
-    }
-    end = std::max(end, s + 1);
-    lines.push_back({s, end});
-    s = end;
+  LineFitter fitter(fit);
+  while (fitter.line_start() < clusters.size() && lines.size() <= fit.max_lines) {
+    const std::size_t first = fitter.line_start();
+    lines.push_back({first, *fitter.next_line(clusters, false)});
   }
   // Text after a closing line feed gets its own empty line.
-  if (!lines.empty() && lines.back().end == count && count > 0 && clusters[count - 1].text == "\n" &&
-      lines.back().end - lines.back().first >= 2) {
+  if (!lines.empty() && splits_closing_line_feed(clusters, lines.back())) {
     --lines.back().end;
-    lines.push_back({count - 1, count});
+    lines.push_back({clusters.size() - 1, clusters.size()});
   }
   return lines;
 }

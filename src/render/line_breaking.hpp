@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,9 +18,13 @@ namespace velmora::render {
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const LayoutRun> runs, float font_scale);
 // The same into `out`, which is emptied first and keeps its capacity, so that
-// a caller laying out many paragraphs reuses one set of buffers.
+// a caller laying out many paragraphs reuses one set of buffers. With a sink,
+// the clusters are offered to it as they are cut (every window of a run's
+// clusters and after every tab or line feed); what it takes is not in `out`
+// at the end.
 std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
-                                                  float font_scale, text::ShapedClusters& out);
+                                                  float font_scale, text::ShapedClusters& out,
+                                                  text::ClusterSink* sink = nullptr);
 
 // Half-open cluster index range of one line.
 struct LineRange {
@@ -43,6 +48,47 @@ struct LineFit {
 // visible cluster would pass the width (back at the last opportunity when
 // there is one). Writes the width of every tab cluster it passes.
 std::vector<LineRange> fit_lines(std::span<text::ShapedCluster> clusters, const LineFit& fit);
+
+// The greedy fit of fit_lines a line at a time, over a list of clusters that
+// may grow at its end and lose clusters before the next line at its front.
+class LineFitter {
+ public:
+  explicit LineFitter(const LineFit& fit) : fit_(fit) {}
+
+  // The index at which the next line starts, and the lines fitted.
+  std::size_t line_start() const { return start_; }
+  std::size_t lines() const { return lines_; }
+
+  // Fits on the line that starts at line_start() and returns its end; or
+  // nothing when the clusters run out before its end is known while `more`
+  // are still to come (the fit resumes where it stopped).
+  std::optional<std::size_t> next_line(std::span<text::ShapedCluster> clusters, bool more);
+
+  // The first n clusters, none after line_start(), were removed.
+  void drop_front(std::size_t n);
+
+ private:
+  std::size_t finish(std::size_t end);
+  // The width of a tab at pen x on the open line: to the next stop, never
+  // past the line's end.
+  float tab_width(float x) const;
+
+  LineFit fit_;
+  std::size_t start_ = 0;
+  std::size_t lines_ = 0;
+  // The open line's scan: the next cluster, the pen, the last opportunity.
+  bool open_ = false;
+  std::size_t next_ = 0;
+  float offset_ = 0;
+  float width_ = 1;
+  float x_ = 0;
+  std::size_t remembered_ = 0;
+  bool seen_break_ = false;
+};
+
+// Whether the last line, which ends with the clusters, is to be cut before a
+// closing line feed, so that the text after it gets an empty line.
+bool splits_closing_line_feed(std::span<const text::ShapedCluster> clusters, const LineRange& last);
 
 // Vertical word-art text: every cluster with a glyph on a line of its own.
 std::vector<LineRange> word_art_lines(std::span<const text::ShapedCluster> clusters, std::size_t max_lines);

@@ -365,6 +365,124 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
   return line;
 }
 
+// Lays out a paragraph's lines while its clusters are cut. A line is built
+// as soon as clusters after it exist, since it is then not the paragraph's
+// last; the clusters before the first line not yet built are dropped once
+// the list has grown to twice what it kept the last time (and to a window),
+// so that each cluster is moved a bounded number of times. Only for
+// paragraphs whose shaping and line metrics cannot fail: the line limit is
+// then the one error, and it is met as the whole-paragraph pass meets it.
+class LineStream final : public text::ClusterSink {
+ public:
+  LineStream(const text::FontStore& store, const LayoutParagraph& p, const ParagraphFrame& frame, const LineFit& fit,
+             std::size_t window, float& cursor, std::vector<TextLine>& lines, std::vector<float>& widths)
+      : store_(store),
+        p_(p),
+        frame_(frame),
+        fitter_(fit),
+        lines_left_(fit.max_lines),
+        window_(std::max<std::size_t>(1, window)),
+        threshold_(window_),
+        cursor_(cursor),
+        lines_(lines),
+        widths_(widths) {}
+
+  std::size_t window() const override { return window_; }
+
+  std::expected<void, LayoutError> take(text::ShapedClusters& shaped) override {
+    if (shaped.clusters.size() < threshold_) return {};
+    if (auto fitted = fit(shaped, true); !fitted) return fitted;
+    drop_built(shaped);
+    threshold_ = std::max(window_, 2 * shaped.clusters.size());
+    return {};
+  }
+
+  // Fits and builds the rest once every cluster has been cut.
+  std::expected<void, LayoutError> finish(text::ShapedClusters& shaped) {
+    if (auto fitted = fit(shaped, false); !fitted) return fitted;
+    if (!pending_) return {};
+    const std::size_t count = shaped.clusters.size();
+    if (splits_closing_line_feed(shaped.clusters, *pending_)) {
+      if (++ranges_ > lines_left_) return std::unexpected(line_limit_error());
+      if (auto built = build(shaped, {pending_->first, count - 1}, false); !built) return built;
+      pending_ = LineRange{count - 1, count};
+    }
+    return build(shaped, *pending_, true);
+  }
+
+ private:
+  std::expected<void, LayoutError> fit(text::ShapedClusters& shaped, bool more) {
+    const std::size_t count = shaped.clusters.size();
+    if (pending_ && pending_->end < count) {
+      if (auto built = build(shaped, *pending_, false); !built) return built;
+      pending_.reset();
+    }
+    while (fitter_.line_start() < count) {
+      const std::size_t first = fitter_.line_start();
+      const std::optional<std::size_t> end = fitter_.next_line(shaped.clusters, more);
+      if (!end) break;
+      if (++ranges_ > lines_left_) return std::unexpected(line_limit_error());
+      if (*end < count) {
+        if (auto built = build(shaped, {first, *end}, false); !built) return built;
+      } else {
+        pending_ = LineRange{first, *end};
+      }
+    }
+    return {};
+  }
+
+  // The paragraph's last line is the one line that is not stretched.
+  std::expected<void, LayoutError> build(const text::ShapedClusters& shaped, const LineRange& range, bool last) {
+    auto line = build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, widths_);
+    if (!line) return std::unexpected(std::move(line.error()));
+    ++built_;
+    cursor_ = line->y + line->height;
+    lines_.push_back(std::move(*line));
+    return {};
+  }
+
+  // Removes the clusters before the first line not yet built, and their
+  // glyphs, which are the first of the glyph list.
+  void drop_built(text::ShapedClusters& shaped) {
+    const std::size_t keep = pending_ ? pending_->first : fitter_.line_start();
+    if (keep == 0) return;
+    auto& clusters = shaped.clusters;
+    auto& glyphs = shaped.glyphs;
+    const std::uint32_t glyph_base =
+        keep < clusters.size() ? clusters[keep].first_glyph : static_cast<std::uint32_t>(glyphs.size());
+    clusters.erase(clusters.begin(), clusters.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (ShapedCluster& c : clusters) c.first_glyph -= glyph_base;
+    glyphs.erase(glyphs.begin(), glyphs.begin() + glyph_base);
+    fitter_.drop_front(keep);
+    if (pending_) pending_ = LineRange{pending_->first - keep, pending_->end - keep};
+  }
+
+  const text::FontStore& store_;
+  const LayoutParagraph& p_;
+  const ParagraphFrame& frame_;
+  LineFitter fitter_;
+  std::size_t lines_left_;
+  std::size_t window_;
+  std::size_t threshold_;
+  float& cursor_;
+  std::vector<TextLine>& lines_;
+  std::vector<float>& widths_;
+  // A fitted line that ends with the clusters cut so far: the last line, if
+  // no more come.
+  std::optional<LineRange> pending_;
+  std::size_t ranges_ = 0;
+  std::size_t built_ = 0;
+};
+
+// Whether neither shaping nor line metrics can fail for the paragraph's runs:
+// every face is registered and the shaper took it.
+bool faces_ready(const text::FontStore& store, const LayoutParagraph& p) {
+  return std::ranges::all_of(p.runs, [&](const LayoutRun& run) {
+    const text::FontFace* face = store.face(run.style.face.font_id);
+    return face != nullptr && face->shaper_font() != nullptr;
+  });
+}
+
 // The bullet's glyph runs, placed before the first line's runs.
 std::expected<void, LayoutError> place_bullet(const text::FontStore& store, const LayoutParagraph& p,
                                               const ParagraphFrame& frame, TextLine& first) {
@@ -389,6 +507,18 @@ std::expected<void, LayoutError> place_bullet(const text::FontStore& store, cons
   }
   first.runs.insert(first.runs.begin(), std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
   return {};
+}
+
+// The paragraph's bullet, when it has one to draw and its first line has
+// runs.
+std::expected<void, LayoutError> place_bullet_if_any(const text::FontStore& store, const LayoutParagraph& p,
+                                                     const ParagraphFrame& frame, std::vector<TextLine>& lines,
+                                                     std::size_t first_line) {
+  if (!p.bullet_text || !p.bullet_style || !text::has_visible_character(*p.bullet_text) || first_line >= lines.size() ||
+      lines[first_line].runs.empty()) {
+    return {};
+  }
+  return place_bullet(store, p, frame, lines[first_line]);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const text::FontStore& store,
@@ -428,6 +558,32 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     frame.font_scale = options.font_scale;
     if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
 
+    LineFit fit;
+    fit.line_limit = options.wrap ? frame.available : 1'000'000.0f;
+    fit.first_line_offset = frame.first_line_offset;
+    fit.left_margin = margin_left;
+    fit.tab_stops = p.tab_stops;
+    fit.default_tab_size = p.default_tab_size;
+
+    // A paragraph of more bytes than a window may have more clusters: its
+    // lines are laid out while it is cut.
+    std::size_t bytes = 0;
+    for (const LayoutRun& run : p.runs) bytes += run.text.size();
+    if (!options.word_art_vertical && bytes > options.cluster_window && faces_ready(store, p)) {
+      if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
+      fit.max_lines = static_cast<std::size_t>(budget - result.lines.size());
+      const std::size_t first_line = result.lines.size();
+      LineStream stream(store, p, frame, fit, options.cluster_window, cursor, result.lines, widths);
+      if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped, &stream); !broken) {
+        return std::unexpected(std::move(broken.error()));
+      }
+      if (auto finished = stream.finish(*shaped); !finished) return std::unexpected(std::move(finished.error()));
+      if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
+        return std::unexpected(std::move(placed.error()));
+      }
+      continue;
+    }
+
     if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped); !broken) {
       return std::unexpected(std::move(broken.error()));
     }
@@ -455,12 +611,6 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     if (options.word_art_vertical) {
       ranges = word_art_lines(shaped->clusters, lines_left);
     } else {
-      LineFit fit;
-      fit.line_limit = options.wrap ? frame.available : 1'000'000.0f;
-      fit.first_line_offset = frame.first_line_offset;
-      fit.left_margin = margin_left;
-      fit.tab_stops = p.tab_stops;
-      fit.default_tab_size = p.default_tab_size;
       fit.max_lines = lines_left;
       ranges = fit_lines(shaped->clusters, fit);
     }
@@ -480,11 +630,8 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       cursor = line->y + line->height;
       result.lines.push_back(std::move(*line));
     }
-    if (p.bullet_text && p.bullet_style && text::has_visible_character(*p.bullet_text) &&
-        first_line < result.lines.size() && !result.lines[first_line].runs.empty()) {
-      if (auto placed = place_bullet(store, p, frame, result.lines[first_line]); !placed) {
-        return std::unexpected(std::move(placed.error()));
-      }
+    if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
+      return std::unexpected(std::move(placed.error()));
     }
   }
   if (body.space_first_last && !body.paragraphs.empty()) cursor += previous_after;

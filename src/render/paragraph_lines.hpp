@@ -3,6 +3,7 @@
 // box and baseline, its glyph runs at absolute positions, its caret stops,
 // bullets on first lines, right-to-left lines mirrored. Whole results are
 // kept in the font store's paragraph cache.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -33,6 +34,10 @@ struct LineLayoutOptions {
   // The lines the slide may still lay out: a body with more fails with the
   // slide's line limit as soon as it passes them.
   std::uint64_t line_budget = kMaxTextLines;
+  // About the most clusters of a long paragraph held at once: its lines are
+  // laid out while it is cut, a window of clusters at a time. The lines are
+  // the same whatever the window.
+  std::size_t cluster_window = 8192;
 };
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,

@@ -19,6 +19,72 @@ struct BufferDeleter {
 
 std::uint64_t subtract_floor_zero(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
+// The buffer every shaping call of the thread fills, emptied.
+std::unique_ptr<hb_buffer_t, BufferDeleter>& shaping_buffer() {
+  thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
+  if (!buffer) buffer.reset(hb_buffer_create());
+  hb_buffer_clear_contents(buffer.get());
+  return buffer;
+}
+
+// HarfBuzz guesses direction and script from the text. Its guess would also
+// take a language from the process locale; a placeholder language keeps it
+// from doing so, and is then cleared so that none is imposed.
+void guess_segment_properties(hb_buffer_t* buffer) {
+  static const hb_language_t placeholder = hb_language_from_string("und", -1);
+  hb_buffer_set_language(buffer, placeholder);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_language(buffer, HB_LANGUAGE_INVALID);
+}
+
+// Features switched for the whole text, in HarfBuzz's form; a few, the usual
+// case, are kept on the stack.
+class ShaperFeatures {
+ public:
+  explicit ShaperFeatures(std::span<const OpenTypeFeature> features) : count_(features.size()) {
+    if (count_ > kFew) {
+      many_.resize(count_);
+      data_ = many_.data();
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+      const OpenTypeFeature& f = features[i];
+      data_[i] = {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START,
+                  HB_FEATURE_GLOBAL_END};
+    }
+  }
+  ShaperFeatures(const ShaperFeatures&) = delete;
+  ShaperFeatures& operator=(const ShaperFeatures&) = delete;
+
+  const hb_feature_t* data() const { return data_; }
+  unsigned count() const { return static_cast<unsigned>(count_); }
+
+ private:
+  static constexpr std::size_t kFew = 8;
+  hb_feature_t few_[kFew];
+  std::vector<hb_feature_t> many_;
+  hb_feature_t* data_ = few_;
+  std::size_t count_;
+};
+
+// The pixels per font unit of a face at a size; a face without units per em
+// scales every position to zero rather than to infinity.
+float pixels_per_unit(const FontFace& face, float size) {
+  return face.units_per_em() == 0 ? 0.0f : size / static_cast<float>(face.units_per_em());
+}
+
+// Writes the shaped glyphs [0, count) of the buffer with positions in pixels,
+// their clusters counted from byte `first_byte`. Written through a pointer
+// into a list sized at once: appending would check the room and store the
+// list's end for every glyph.
+void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, ShapedGlyph* out) {
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, nullptr);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
+              static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
+  }
+}
+
 std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const FontStore& store, FontId id,
                                                                        std::string_view text,
                                                                        std::span<const OpenTypeFeature> features,
@@ -31,9 +97,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
 
   // One buffer serves every shaping call of the thread; it is given back
   // after a large text so that its memory does not outlive that text.
-  thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
-  if (!buffer) buffer.reset(hb_buffer_create());
-  hb_buffer_clear_contents(buffer.get());
+  std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer = shaping_buffer();
   struct Release {
     std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer;
     bool large;
@@ -43,44 +107,12 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   } release{buffer, text.size() > ShapingCache::max_text_bytes};
   // Clusters are the byte offsets of the characters in the text.
   hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  // HarfBuzz guesses direction and script from the text. Its guess would also
-  // take a language from the process locale; a placeholder language keeps it
-  // from doing so, and is then cleared so that none is imposed.
-  static const hb_language_t placeholder = hb_language_from_string("und", -1);
-  hb_buffer_set_language(buffer.get(), placeholder);
-  hb_buffer_guess_segment_properties(buffer.get());
-  hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
+  guess_segment_properties(buffer.get());
+  const ShaperFeatures hb_features(features);
+  hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
 
-  // A few features, the usual case, are passed from the stack.
-  constexpr std::size_t kFewFeatures = 8;
-  hb_feature_t few[kFewFeatures];
-  std::vector<hb_feature_t> many;
-  hb_feature_t* hb_features = few;
-  if (features.size() > kFewFeatures) {
-    many.resize(features.size());
-    hb_features = many.data();
-  }
-  for (std::size_t i = 0; i < features.size(); ++i) {
-    const OpenTypeFeature& f = features[i];
-    hb_features[i] = {HB_TAG(f.tag[0], f.tag[1], f.tag[2], f.tag[3]), f.value, HB_FEATURE_GLOBAL_START,
-                      HB_FEATURE_GLOBAL_END};
-  }
-  hb_shape(face->shaper_font(), buffer.get(), hb_features, static_cast<unsigned>(features.size()));
-
-  unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
-  // A face without units per em scales every position to zero rather than to
-  // infinity.
-  const float scale = face->units_per_em() == 0 ? 0.0f : size / static_cast<float>(face->units_per_em());
-  // Sized at once and written through a pointer: appending would check the
-  // room and store the list's end for every glyph.
-  std::vector<ShapedGlyph> glyphs(count);
-  ShapedGlyph* out = glyphs.data();
-  for (unsigned i = 0; i < count; ++i) {
-    out[i] = {infos[i].codepoint, infos[i].cluster, static_cast<float>(positions[i].x_advance) * scale,
-              static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
-  }
+  std::vector<ShapedGlyph> glyphs(hb_buffer_get_length(buffer.get()));
+  read_glyphs(buffer.get(), glyphs.size(), pixels_per_unit(*face, size), 0, glyphs.data());
   return glyphs;
 }
 
@@ -177,10 +209,15 @@ std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t
   return Utf16Counter(text.substr(from)).units_before(length);
 }
 
-// A segment whose glyphs each start a cluster of their own, in order.
+// A segment whose glyphs each start a cluster of their own, in order; the
+// cut takes the glyphs [begin, end) of them, whose first cluster starts at
+// UTF-16 offset `start`.
 struct OneToOneCut {
   const ShapedGlyph* glyphs;
   std::size_t glyph_total;
+  std::size_t begin;
+  std::size_t end;
+  std::uint32_t start;
   std::string_view text;
   const ResolvedRunStyle* style;
   std::uint32_t run_index;
@@ -195,10 +232,12 @@ struct OneToOneCut {
 
 // A cluster per glyph, each glyph's cluster its start and the next one's its
 // end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut
-// so that the loop's few values stay in registers.
+// so that the loop's few values stay in registers. Returns the UTF-16 end of
+// the last cluster.
 template <bool kAscii>
-[[gnu::noinline]] void cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
-  const std::size_t n = cut.glyph_total;
+[[gnu::noinline]] std::uint32_t cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
+  const std::size_t total = cut.glyph_total;
+  const std::size_t n = cut.end - cut.begin;
   // Exactly a cluster and a glyph per glyph: both lists are sized at once and
   // written through pointers, so that the loop neither tests their room nor
   // stores their ends.
@@ -222,11 +261,11 @@ template <bool kAscii>
   const std::uint8_t* const break_flags = cut.breaks->data();
   const std::size_t break_size = cut.breaks->size();
   const std::size_t break_base = cut.break_base;
-  std::uint32_t start = first_unit;
-  for (std::size_t k = 0; k < n; ++k, ++first_glyph) {
+  std::uint32_t start = cut.start;
+  for (std::size_t k = cut.begin; k < cut.end; ++k, ++first_glyph) {
     const ShapedGlyph& g = glyphs[k];
     const std::size_t o = g.cluster;
-    const std::size_t t = k + 1 < n ? glyphs[k + 1].cluster : text_size;
+    const std::size_t t = k + 1 < total ? glyphs[k + 1].cluster : text_size;
     float advance = 0;
     advance += g.x_advance;
     // As in the general cut: the larger of the spacing and -advance, the
@@ -255,6 +294,7 @@ template <bool kAscii>
                       classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral};
     start = end;
   }
+  return start;
 }
 
 // Room for n more elements, growing geometrically so that many small appends
@@ -366,33 +406,19 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
   return glyphs;
 }
 
-std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
-  const std::string_view text = segment.text;
-  if (text.empty()) return {};
-  const ResolvedRunStyle& style = segment.style;
+namespace {
 
-  float size = style.size;
-  // Autofit sets shrunk text in whole points, halves rounded away from zero.
-  if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
-  const float size_px = size * 96.0f / 72.0f;
-  const float spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
-
-  // Ligatures would merge characters whose spacing or table widths apply one
-  // by one.
-  static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
-  std::span<const OpenTypeFeature> features;
-  if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
-
-  std::optional<ShapingKey> key;
-  auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
-  if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
-
+// Cuts a segment's shaped glyphs, in the shaper's order, into clusters
+// appended to the output; with a sink, offers them to it every window.
+std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, const ShapedGlyph* glyphs,
+                                              std::size_t glyph_total, float size_px, float spacing_px,
+                                              ShapedClusters& output) {
   // The glyphs in cluster order, the shaper's order kept within a cluster.
   // Left-to-right text arrives in that order already and right-to-left text
   // in the reverse order, whose clusters are turned round as blocks; anything
   // else is sorted.
-  const ShapedGlyph* glyphs = shaped->data();
-  const std::size_t glyph_total = shaped->size();
+  const std::string_view text = segment.text;
+  const ResolvedRunStyle& style = segment.style;
   // The reordered glyphs are kept by the thread from call to call while they
   // are few, so that right-to-left runs do not each allocate them.
   thread_local std::vector<ShapedGlyph> kept_reordered;
@@ -426,7 +452,8 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   bool one_to_one = is_one_to_one(glyphs);
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
   if (!one_to_one && !std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
-    if (std::is_sorted(shaped->rbegin(), shaped->rend(), cluster_less)) {
+    if (std::is_sorted(std::make_reverse_iterator(glyphs + glyph_total), std::make_reverse_iterator(glyphs),
+                       cluster_less)) {
       reordered.resize(glyph_total);
       ShapedGlyph* out = reordered.data();
       for (std::size_t end = glyph_total; end > 0;) {
@@ -436,7 +463,7 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
         end = begin;
       }
     } else {
-      reordered.assign(shaped->begin(), shaped->end());
+      reordered.assign(glyphs, glyphs + glyph_total);
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
@@ -454,8 +481,11 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
   // Records are appended whole, so nothing is written twice.
   auto& glyph_list = output.glyphs;
   auto& cluster_list = output.clusters;
-  grow_for(glyph_list, glyph_total);
-  grow_for(cluster_list, glyph_total + 1);
+  // With a sink the lists hold about a window at a time.
+  ClusterSink* const sink = segment.sink;
+  const std::size_t window = sink != nullptr ? std::max<std::size_t>(1, sink->window()) : glyph_total + 1;
+  grow_for(glyph_list, std::min(glyph_total, window));
+  grow_for(cluster_list, std::min(glyph_total + 1, window));
   const FontWidthMetrics* width_override = style.face.width_override;
   const auto run_index = static_cast<std::uint32_t>(segment.run_index);
   // The cluster's advance with the width override and letter spacing
@@ -478,17 +508,33 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
 
   std::uint32_t start = segment.run_start + counter.units_before(segment.segment_start);
   if (one_to_one && width_override == nullptr) {
-    const OneToOneCut cut{
-        glyphs,           glyph_total,           text,       &style,          run_index,  start,
-        segment.run_text, segment.segment_start, spacing_px, &segment.breaks, break_base, segment.classify_directions};
-    if (ascii) {
-      cut_one_to_one<true>(cut, output);
-    } else {
-      cut_one_to_one<false>(cut, output);
+    OneToOneCut cut{glyphs,
+                    glyph_total,
+                    0,
+                    0,
+                    start,
+                    text,
+                    &style,
+                    run_index,
+                    start,
+                    segment.run_text,
+                    segment.segment_start,
+                    spacing_px,
+                    &segment.breaks,
+                    break_base,
+                    segment.classify_directions};
+    while (cut.begin < glyph_total) {
+      cut.end = cut.begin + std::min(window, glyph_total - cut.begin);
+      cut.start = ascii ? cut_one_to_one<true>(cut, output) : cut_one_to_one<false>(cut, output);
+      cut.begin = cut.end;
+      if (sink != nullptr) {
+        if (auto taken = sink->take(output); !taken) return taken;
+      }
     }
   } else {
     std::size_t next_glyph = 0;
     std::size_t o = 0;
+    std::size_t since_offer = 0;
     while (o < text_size) {
       std::size_t first = next_glyph;
       std::size_t t = text_size;
@@ -530,8 +576,161 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
       }
       finish_cluster(cluster, pen, t);
       o = t;
+      if (sink != nullptr && ++since_offer == window) {
+        since_offer = 0;
+        if (auto taken = sink->take(output); !taken) return taken;
+      }
     }
   }
+  return {};
+}
+
+// The glyph at which a window's glyphs may be cut: the last that starts a
+// cluster at or before byte `limit` of the text, after its first, where the
+// shaper says that shaping the two sides apart gives what shaping them
+// together gives. 0 when there is none, or when the clusters do not ascend.
+std::size_t safe_cut(hb_buffer_t* buffer, std::string_view text, std::size_t limit) {
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  for (unsigned k = 1; k < count; ++k) {
+    if (infos[k].cluster < infos[k - 1].cluster) return 0;
+  }
+  for (unsigned k = count; k-- > 1;) {
+    const std::uint32_t c = infos[k].cluster;
+    if (c > limit || c == infos[k - 1].cluster || (static_cast<std::uint8_t>(text[c]) & 0xC0) == 0x80) continue;
+    if ((hb_glyph_info_get_glyph_flags(&infos[k]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0) return k;
+  }
+  return 0;
+}
+
+// Shapes a long left-to-right segment a window of text at a time, each with
+// the text around it as context, and cuts each window's glyphs up to the last
+// place where the shaper allows a break well before the window's end; the
+// next window starts there. The glyphs are those of shaping the text whole:
+// HarfBuzz marks every glyph whose shaping reaches across its cluster's
+// start, and the place lies further from the window's end than any lookup
+// reaches. The direction and script guessed for the first window hold for
+// all (they are the whole text's when that window has a character of a
+// script). False, with nothing appended, when the segment is not of that
+// kind and is to be shaped whole.
+std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
+                                                  std::span<const OpenTypeFeature> features, float size_px,
+                                                  float spacing_px, ShapedClusters& output) {
+  const FontFace* face = segment.store.face(segment.style.face.font_id);
+  if (face == nullptr || face->shaper_font() == nullptr) return false;
+  const std::string_view text = segment.text;
+  const std::size_t window = std::max<std::size_t>(64, 8 * segment.sink->window());
+  const std::size_t margin = window / 32;
+  const ShaperFeatures hb_features(features);
+  const float scale = pixels_per_unit(*face, size_px);
+  // The glyphs of a window, kept by the thread while they are few.
+  thread_local std::vector<ShapedGlyph> kept_glyphs;
+  struct Release {
+    ~Release() {
+      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(kept_glyphs);
+    }
+  } release;
+  // The thread's buffer, given back after a window of a large text.
+  std::size_t span = window;
+  std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer = shaping_buffer();
+  struct ReleaseBuffer {
+    std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer;
+    const std::size_t& span;
+    ~ReleaseBuffer() {
+      if (span > ShapingCache::max_text_bytes) buffer.reset();
+    }
+  } release_buffer{buffer, span};
+  const std::uint32_t first_unit =
+      segment.run_start + Utf16Counter(segment.run_text).units_before(segment.segment_start);
+  Utf16Counter counter(text);
+  hb_segment_properties_t properties{};
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = std::min(text.size(), from + span);
+    while (to < text.size() && to > from && (static_cast<std::uint8_t>(text[to]) & 0xC0) == 0x80) --to;
+    hb_buffer_clear_contents(buffer.get());
+    hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
+                       static_cast<int>(to - from));
+    if (from == 0) {
+      guess_segment_properties(buffer.get());
+      hb_buffer_get_segment_properties(buffer.get(), &properties);
+      const hb_script_t script = properties.script;
+      if (properties.direction != HB_DIRECTION_LTR || script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+          script == HB_SCRIPT_UNKNOWN || script == HB_SCRIPT_INVALID) {
+        return false;
+      }
+    } else {
+      hb_buffer_set_segment_properties(buffer.get(), &properties);
+    }
+    hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
+    std::size_t taken = hb_buffer_get_length(buffer.get());
+    std::size_t cut = to;
+    if (to < text.size()) {
+      taken = to - from > margin ? safe_cut(buffer.get(), text, to - margin) : 0;
+      if (taken == 0) {
+        // Nowhere to cut: a longer window.
+        span *= 2;
+        continue;
+      }
+      cut = hb_buffer_get_glyph_infos(buffer.get(), nullptr)[taken].cluster;
+    }
+    kept_glyphs.resize(taken);
+    read_glyphs(buffer.get(), taken, scale, static_cast<std::uint32_t>(from), kept_glyphs.data());
+    const std::string_view piece = text.substr(from, cut - from);
+    const ShapingSegment window_segment{segment.store,
+                                        piece,
+                                        segment.style,
+                                        first_unit + counter.units_before(from),
+                                        piece,
+                                        segment.breaks,
+                                        segment.run_index,
+                                        0,
+                                        segment.base_offset + segment.segment_start + from,
+                                        segment.font_scale,
+                                        segment.classify_directions,
+                                        segment.sink};
+    if (auto cut_done = cut_clusters(window_segment, kept_glyphs.data(), taken, size_px, spacing_px, output);
+        !cut_done) {
+      return std::unexpected(std::move(cut_done.error()));
+    }
+    from = cut;
+    span = window;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
+  const std::string_view text = segment.text;
+  if (text.empty()) return {};
+  const ResolvedRunStyle& style = segment.style;
+
+  float size = style.size;
+  // Autofit sets shrunk text in whole points, halves rounded away from zero.
+  if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
+  const float size_px = size * 96.0f / 72.0f;
+  const float spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
+
+  // Ligatures would merge characters whose spacing or table widths apply one
+  // by one.
+  static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
+  std::span<const OpenTypeFeature> features;
+  if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
+
+  // A long text, which no cache entry holds, is shaped a window at a time
+  // while its clusters go to the sink.
+  if (segment.sink != nullptr && text.size() > ShapingCache::max_text_bytes) {
+    auto windowed = shape_in_windows(segment, features, size_px, spacing_px, output);
+    if (!windowed) return std::unexpected(std::move(windowed.error()));
+    if (*windowed) return {};
+  }
+
+  std::optional<ShapingKey> key;
+  auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
+  if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
+  if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), size_px, spacing_px, output); !cut) return cut;
+
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};

@@ -94,6 +94,20 @@ struct ShapedClusters {
   }
 };
 
+// Takes the clusters cut so far while a long paragraph is being cut, so that
+// a caller laying out its lines as they come need not hold all of them at
+// once. It may remove leading clusters with their glyphs from the lists,
+// renumbering the glyphs of the rest.
+class ClusterSink {
+ public:
+  // The clusters a cut appends between two offers.
+  virtual std::size_t window() const = 0;
+  virtual std::expected<void, LayoutError> take(ShapedClusters& clusters) = 0;
+
+ protected:
+  ~ClusterSink() = default;
+};
+
 // One segment of a styled run, to be shaped whole in the style's face.
 struct ShapingSegment {
   const FontStore& store;
@@ -107,10 +121,12 @@ struct ShapingSegment {
   std::size_t base_offset = 0;      // added to cluster ends before the break lookup
   float font_scale = 1;             // the text body's autofit scale
   bool classify_directions = true;  // false when the paragraph has no right-to-left character
+  ClusterSink* sink = nullptr;      // offered the clusters every window while they are cut
 };
 
 // Appends the segment's clusters, in text order, with the run's letter
-// spacing and its face's width override applied.
+// spacing and its face's width override applied; with a sink, offers them to
+// it after every window of clusters. A sink's error ends the call.
 std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output);
 
 }  // namespace velmora::text

@@ -322,6 +322,115 @@ TEST_F(ParagraphLines, ReportsUnknownFacesAsFontErrorsAndCachesNothing) {
   EXPECT_EQ(store_->paragraph_cache().entry_count(), 0u);
 }
 
+TEST_F(ParagraphLines, LaysOutLongParagraphsWindowByWindowAsInOnePass) {
+  // Windows of a few clusters put a window edge at every place of these
+  // paragraphs: before, inside and after words, tabs, line feeds, ligatures,
+  // marks and line ends. Each layout gets a fresh store, so that none is
+  // answered by the cache.
+  InputRun spaced = run("spaced letters", 14, "Liberation Sans");
+  spaced.input.letter_spacing = 2;
+  InputRun bold = run("bold office ");
+  bold.input.bold = true;
+  model::ParagraphProperties justified;
+  justified.alignment = "just";
+  justified.indent = 285'750;  // 30 px
+  model::ParagraphProperties bulleted_rtl;
+  bulleted_rtl.rtl = true;
+  bulleted_rtl.marginLeft = 190'500;
+  bulleted_rtl.bullet = model::BulletCharacter{"\u2022"};
+  struct Case {
+    const char* name;
+    std::vector<ParagraphInput> paragraphs;
+    BodyFixture fixture;
+    float width;
+    LineLayoutOptions options;
+  };
+  LineLayoutOptions unwrapped;
+  unwrapped.wrap = false;
+  LineLayoutOptions budget;
+  budget.line_budget = 9;
+  LineLayoutOptions scaled;
+  scaled.font_scale = 0.6f;
+  const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit 2019-2020 (quis) nostrud";
+  const Case cases[] = {
+      {"words wrap", {paragraph({run(words)})}, {}, 120, {}},
+      {"a word longer than the line", {paragraph({run("abcdefghijklmnopqrstuvwxyz")})}, {}, 50, {}},
+      {"tabs, line feeds and a closing line feed", {paragraph({run("a\tbc\td ef\n\ngh ij\n")})}, {}, 80, {}},
+      {"a line feed alone", {paragraph({run("\n")}), paragraph({run("ab")})}, {}, 80, {}},
+      {"justified with a first-line indent", {paragraph({run(words), run(words)})}, with(justified), 150, {}},
+      {"styles, spacing, ligatures and marks",
+       {paragraph({run("affluent q\u0301 "), bold, spaced, run("\u65E5\u672C\u8A9E\u3002", 12, "IPAGothic")})},
+       {},
+       90,
+       {}},
+      {"right to left with a bullet",
+       {paragraph({run("\u05E9\u05DC\u05D5\u05DD abc \u05E2\u05D5\u05DC\u05DD 2024 ", 18, "Noto Sans Hebrew"),
+                   run("def ghi")})},
+       with(bulleted_rtl),
+       110,
+       {}},
+      {"no wrapping", {paragraph({run(words + "\n" + words)})}, {}, 50, unwrapped},
+      {"autofit scale", {paragraph({run(words)})}, {}, 100, scaled},
+      {"the line budget", {paragraph({run(words)}), paragraph({run(words)})}, {}, 60, budget},
+  };
+  const auto lay_out_in = [](const Case& c, std::size_t window) {
+    const auto store = layout_store();
+    LineLayoutOptions options = c.options;
+    options.cluster_window = window;
+    return layout_paragraph_lines(*store, prepare(*store, c.paragraphs, c.fixture.sources()), {5, 7, c.width, 100},
+                                  options);
+  };
+  for (const Case& c : cases) {
+    const auto whole = lay_out_in(c, SIZE_MAX);
+    for (std::size_t window : {1, 2, 3, 5, 8}) {
+      const auto windowed = lay_out_in(c, window);
+      ASSERT_EQ(windowed.has_value(), whole.has_value()) << c.name << ", window " << window;
+      if (whole) {
+        EXPECT_EQ(*windowed, *whole) << c.name << ", window " << window;
+      } else {
+        EXPECT_EQ(windowed.error().display(), whole.error().display()) << c.name << ", window " << window;
+      }
+    }
+  }
+  EXPECT_FALSE(lay_out_in(cases[9], SIZE_MAX));  // the budget is passed
+}
+
+TEST_F(ParagraphLines, ShapesRunsLongerThanACacheEntryWindowByWindowAsWhole) {
+  // Runs past the shaping cache's entry size are shaped in windows of text
+  // (64 bytes and more here) that end where the shaper allows a break: across
+  // kerning pairs, ligatures, marks, letter spacing and scripts, the lines are
+  // those of shaping every run whole.
+  const auto repeated = [](std::string phrase, std::string prefix = "") {
+    while (prefix.size() <= text::ShapingCache::max_text_bytes) prefix += phrase;
+    return prefix;
+  };
+  InputRun spaced = run(repeated("AVATAR To Wa Yo office 1-2 "), 14, "Liberation Sans");
+  spaced.input.letter_spacing = -1.5;
+  struct Case {
+    const char* name;
+    std::vector<InputRun> runs;
+  };
+  const Case cases[] = {
+      {"kerning, ligatures and marks",
+       {run(repeated("AVATAR To Wa Yo office affluent q\u0301 2019-2020 (quis) ") + "\tend\n")}},
+      {"letter spacing", {spaced}},
+      {"Japanese",
+       {run(repeated("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002\u30C6\u30B9\u30C8\u30FC"), 18, "IPAGothic")}},
+      {"a first window without a script's letter", {run(repeated("word ", std::string(100, '7')))}},
+      {"right to left", {run(repeated("\u05E9\u05DC\u05D5\u05DD abc 2024 "), 18, "Noto Sans Hebrew")}},
+  };
+  for (const Case& c : cases) {
+    const auto lay_out_in = [&](std::size_t window) {
+      const auto store = layout_store();
+      LineLayoutOptions options;
+      options.cluster_window = window;
+      return lay_out(*store, prepare(*store, {paragraph(c.runs)}), {0, 0, 300, 100}, options);
+    };
+    const auto whole = lay_out_in(SIZE_MAX);
+    for (std::size_t window : {1, 13, 100}) EXPECT_EQ(lay_out_in(window), whole) << c.name << ", window " << window;
+  }
+}
+
 // One run of 4 MiB: words of six letters and a space.
 std::vector<ParagraphInput> four_mebibytes() {
   std::string text;
