@@ -236,7 +236,9 @@ TEST_F(ParagraphLines, PlacesEveryGlyphOfAClusterOnTheLinePen) {
   const std::uint32_t clusters[] = {0, 1, 1, 3};
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     EXPECT_EQ(glyphs[i].cluster, clusters[i]) << i;
-    if (i > 0) EXPECT_FLOAT_EQ(glyphs[i].x, glyphs[i - 1].x + glyphs[i - 1].advance) << i;
+    if (i > 0) {
+      EXPECT_FLOAT_EQ(glyphs[i].x, glyphs[i - 1].x + glyphs[i - 1].advance) << i;
+    }
   }
 }
 
