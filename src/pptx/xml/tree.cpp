@@ -148,7 +148,8 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   Entry* d = data();
   for (const auto& [name, value] : sorted) {
     if (arena)
-      new (d + block_->size) Entry(XmlName(name, *arena), XmlName(value, *arena));
+      new (d + block_->size)
+          Entry(std::piecewise_construct, std::forward_as_tuple(name, *arena), std::forward_as_tuple(value, *arena));
     else
       new (d + block_->size) Entry(name, value);
     ++block_->size;

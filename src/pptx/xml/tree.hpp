@@ -143,13 +143,25 @@ class XmlName {
     return view().substr(pos, n);
   }
 
+  // Always inlined, so that a text known where it is called is compared in
+  // a few loads: a text of up to fifteen bytes can only be held in place,
+  // with its length alone in the last byte.
+  [[gnu::always_inline]] bool equals(std::string_view s) const noexcept {
+    if (s.size() <= kInPlace)
+      return static_cast<unsigned char>(bytes_[15] & ~kNodeMark) == s.size() &&
+             std::memcmp(bytes_, s.data(), s.size()) == 0;
+    return on_heap() && heap_size() == s.size() && std::memcmp(heap_data(), s.data(), s.size()) == 0;
+  }
+
   friend bool operator==(const XmlName& a, const XmlName& b) noexcept { return a.view() == b.view(); }
-  friend bool operator==(const XmlName& a, std::string_view b) noexcept { return a.view() == b; }
+  [[gnu::always_inline]] friend bool operator==(const XmlName& a, std::string_view b) noexcept { return a.equals(b); }
   friend auto operator<=>(const XmlName& a, const XmlName& b) noexcept { return a.view() <=> b.view(); }
   friend auto operator<=>(const XmlName& a, std::string_view b) noexcept { return a.view() <=> b; }
-  friend bool operator==(const XmlName& a, const char* b) noexcept { return a.view() == b; }
+  [[gnu::always_inline]] friend bool operator==(const XmlName& a, const char* b) noexcept {
+    return a.equals(std::string_view(b));
+  }
   friend auto operator<=>(const XmlName& a, const char* b) noexcept { return a.view() <=> b; }
-  friend bool operator==(const XmlName& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const XmlName& a, const std::string& b) noexcept { return a.equals(b); }
   friend auto operator<=>(const XmlName& a, const std::string& b) noexcept { return a.view() <=> b; }
   friend std::string operator+(std::string_view a, const XmlName& b) { return std::string(a).append(b.view()); }
   friend std::string operator+(const XmlName& a, std::string_view b) { return std::string(a.view()).append(b); }
@@ -356,7 +368,7 @@ class XmlAttributes {
     // Few attributes per element: a linear scan beats a binary search there.
     if (n > 8) return find_sorted(name);
     for (std::size_t i = 0; i < n; ++i)
-      if (entries[i].first == name) return &entries[i].second;
+      if (entries[i].first.equals(name)) return &entries[i].second;
     return nullptr;
   }
   // Inserts or replaces; returns false (and changes nothing) when `name` is
