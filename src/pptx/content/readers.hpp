@@ -70,7 +70,7 @@ bool is_true_text(std::string_view text);
 }
 [[gnu::always_inline]] inline std::optional<std::string> attr_copy(const xml::XmlElement* element,
                                                                    std::string_view name) {
-  if (const xml::XmlName* v = attr(element, name)) return v->str();
+  if (const xml::XmlName* v = attr(element, name)) return std::optional<std::string>(std::in_place, v->view());
   return std::nullopt;
 }
 [[gnu::always_inline]] inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element,

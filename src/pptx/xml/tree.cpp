@@ -135,7 +135,8 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
 }
 
 void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena) {
-  release();
+  // The parser gives every element its attributes once, while it has none.
+  if (block_) release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
   const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
