@@ -52,17 +52,18 @@ void each_kid(const Ref* r, std::string_view name, F&& f) {
     if (named(c, name)) f(c);
 }
 
-const std::string* attr_of(const Ref* r, std::string_view name) {
-  return r ? xml::attribute(*r->element, name) : nullptr;
+std::optional<std::string_view> attr_of(const Ref* r, std::string_view name) {
+  const xml::XmlName* v = r ? xml::attribute(*r->element, name) : nullptr;
+  return v ? std::optional<std::string_view>(*v) : std::nullopt;
 }
-const std::string* val(const Ref* r) { return attr_of(r, "val"); }
+std::optional<std::string_view> val(const Ref* r) { return attr_of(r, "val"); }
 
-std::optional<std::string> copy(const std::string* text) {
+std::optional<std::string> copy(std::optional<std::string_view> text) {
   return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 // "1"/"true" and "0"/"false"; anything else (or nothing) leaves it unset.
-std::optional<bool> flag(const std::string* text) {
+std::optional<bool> flag(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   if (*text == "1" || *text == "true") return true;
   if (*text == "0" || *text == "false") return false;
@@ -184,12 +185,12 @@ std::optional<std::string> title_text(const Ref* title) {
     collect_named(*rich, "t", runs);
     std::string text;
     for (const Ref* t : runs) append_view_text(*t, text);
-    if (auto trimmed = chart_trimmed_text(&text)) return trimmed;
+    if (auto trimmed = chart_trimmed_text(text)) return trimmed;
   }
   if (const Ref* v = first_named(*title, "v")) {
     std::string text;
     append_view_text(*v, text);
-    return chart_trimmed_text(&text);
+    return chart_trimmed_text(text);
   }
   return std::nullopt;
 }
@@ -268,10 +269,10 @@ std::vector<T> cached_points(const Cache& cache, T missing, std::size_t& chart_b
   std::vector<T> out;
   if (!cache.points) return out;
   std::size_t length = 0;
-  if (const std::string* count = val(kid(cache.points, "ptCount")); chart_text_is_u32(count))
+  if (const auto count = val(kid(cache.points, "ptCount")); chart_text_is_u32(count))
     length = static_cast<std::size_t>(*parse_chart_finite_number(count));
   each_kid(cache.points, "pt", [&](const Ref& pt) {
-    const std::string* idx = attr_of(&pt, "idx");
+    const auto idx = attr_of(&pt, "idx");
     if (chart_text_is_u32(idx))
       length = std::max(length, static_cast<std::size_t>(*parse_chart_finite_number(idx)) + 1);
   });
@@ -279,7 +280,7 @@ std::vector<T> cached_points(const Cache& cache, T missing, std::size_t& chart_b
   chart_budget -= length;
   out.assign(length, missing);
   each_kid(cache.points, "pt", [&](const Ref& pt) {
-    const std::string* idx = attr_of(&pt, "idx");
+    const auto idx = attr_of(&pt, "idx");
     if (!chart_text_is_u32(idx)) return;
     const auto i = static_cast<std::size_t>(*parse_chart_finite_number(idx));
     if (i >= out.size()) return;
@@ -293,7 +294,7 @@ std::vector<T> cached_points(const Cache& cache, T missing, std::size_t& chart_b
 std::vector<double> number_list(const Cache& cache, std::size_t& budget) {
   return cached_points<double>(cache, std::numeric_limits<double>::quiet_NaN(), budget,
                                [](double& slot, const std::string& text) {
-                                 if (auto v = parse_chart_finite_number(&text)) slot = *v;
+                                 if (auto v = parse_chart_finite_number(text)) slot = *v;
                                });
 }
 
@@ -376,9 +377,9 @@ model::ChartDataLabels read_data_labels(const Ref& d) {
 
 // ---- series -------------------------------------------------------------------------------
 
-std::optional<std::string> known_grouping(const std::string* text) {
+std::optional<std::string> known_grouping(std::optional<std::string_view> text) {
   if (text && (*text == "standard" || *text == "stacked" || *text == "clustered" || *text == "percentStacked"))
-    return *text;
+    return std::string(*text);
   return std::nullopt;
 }
 
@@ -392,7 +393,7 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
   if (const Ref* tx = kid(&ser, "tx")) {
     if (const Ref* v = first_named(*tx, "v")) {
       const std::optional<std::string> text = text_of(v);
-      s.name = chart_trimmed_text(text ? &*text : nullptr);
+      s.name = chart_trimmed_text(text);
     }
   }
   s.index = number_of(kid(&ser, "idx"));
@@ -423,7 +424,7 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
   auto color = solid_fill_color(sp_pr);
   if (!color) color = solid_fill_color(kid(sp_pr, "ln"));
   std::size_t palette_index = position;
-  if (const std::string* idx = val(kid(&ser, "idx")); chart_text_is_u32(idx))
+  if (const auto idx = val(kid(&ser, "idx")); chart_text_is_u32(idx))
     palette_index = static_cast<std::size_t>(*parse_chart_finite_number(idx));
   s.color = color ? std::move(*color) : std::string(chart_palette_color(palette_index));
   s.line = read_line(sp_pr);
@@ -480,7 +481,7 @@ std::optional<std::string> group_kind(const Ref& r) {
   for (const auto& [element, kind] : kKinds) {
     if (element != name) continue;
     if (kind == "bar") {
-      const std::string* dir = val(kid(&r, "barDir"));
+      const auto dir = val(kid(&r, "barDir"));
       return std::string(dir && *dir == "bar" ? "bar" : "column");
     }
     return std::string(kind);
@@ -495,7 +496,7 @@ model::ChartPlotGroup read_plot_group(const Ref& g, std::string kind, std::size_
   group.overlap = number_of(kid(&g, "overlap"));
   group.gapWidth = number_of(kid(&g, "gapWidth"));
   each_kid(&g, "axId", [&](const Ref& a) {
-    if (const std::string* id = val(&a)) group.axisIds.push_back(*id);
+    if (const auto id = val(&a)) group.axisIds.emplace_back(*id);
   });
   const GroupFacts facts{&group.axisIds, group.grouping};
   each_kid(&g, "ser", [&](const Ref& s) { group.series.push_back(read_series(s, facts, position++, budget)); });
@@ -525,7 +526,7 @@ std::optional<std::string> axis_type(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> side_name(const std::string* text, bool with_top_right) {
+std::optional<std::string> side_name(std::optional<std::string_view> text, bool with_top_right) {
   if (!text) return std::nullopt;
   if (*text == "b") return "bottom";
   if (*text == "l") return "left";
@@ -544,14 +545,13 @@ model::ChartAxis read_axis(const Ref& a, std::string type) {
   axis.min = number_of(kid(scaling, "min"));
   axis.max = number_of(kid(scaling, "max"));
   axis.logarithmicBase = number_of(kid(scaling, "logBase"));
-  const std::string* orientation = val(kid(scaling, "orientation"));
+  const auto orientation = val(kid(scaling, "orientation"));
   axis.reversed = orientation && *orientation == "maxMin";
   axis.position = side_name(val(kid(&a, "axPos")), false);
   axis.crossAxisId = copy(val(kid(&a, "crossAx")));
   axis.crosses = copy(val(kid(&a, "crosses")));
   axis.crossesAt = number_of(kid(&a, "crossesAt"));
-  if (const std::string* between = val(kid(&a, "crossBetween"));
-      between && (*between == "between" || *between == "midCat"))
+  if (const auto between = val(kid(&a, "crossBetween")); between && (*between == "between" || *between == "midCat"))
     axis.crossBetween = *between;
   axis.majorUnit = number_of(kid(&a, "majorUnit"));
   axis.minorUnit = number_of(kid(&a, "minorUnit"));
@@ -559,7 +559,7 @@ model::ChartAxis read_axis(const Ref& a, std::string type) {
   axis.majorTickMark = copy(val(kid(&a, "majorTickMark")));
   axis.minorTickMark = copy(val(kid(&a, "minorTickMark")));
   axis.tickLabelPosition = copy(val(kid(&a, "tickLblPos")));
-  const std::string* deleted = val(kid(&a, "delete"));
+  const auto deleted = val(kid(&a, "delete"));
   axis.hidden = deleted && *deleted == "1";
   const Ref* major = kid(&a, "majorGridlines");
   const Ref* minor = kid(&a, "minorGridlines");
@@ -575,9 +575,9 @@ model::ChartAxis read_axis(const Ref& a, std::string type) {
 std::optional<model::ChartManualLayout> read_plot_layout(const Ref* layout) {
   const Ref* manual = kid(layout, "manualLayout");
   if (!manual) return std::nullopt;
-  const std::string* target = val(kid(manual, "layoutTarget"));
-  const std::string* x_mode = val(kid(manual, "xMode"));
-  const std::string* y_mode = val(kid(manual, "yMode"));
+  const auto target = val(kid(manual, "layoutTarget"));
+  const auto x_mode = val(kid(manual, "xMode"));
+  const auto y_mode = val(kid(manual, "yMode"));
   if (!target || *target != "inner" || !x_mode || *x_mode != "edge" || !y_mode || *y_mode != "edge")
     return std::nullopt;
   auto x = number_of(kid(manual, "x"));
@@ -624,7 +624,7 @@ std::string_view trim_unicode(std::string_view text) {
 
 // ---- text checks --------------------------------------------------------------------------
 
-bool chart_text_is_u32(const std::string* text) {
+bool chart_text_is_u32(std::optional<std::string_view> text) {
   if (!text) return false;
   const std::string_view t = trim_unicode(*text);
   if (t.empty()) return false;
@@ -637,7 +637,7 @@ bool chart_text_is_u32(const std::string* text) {
   return true;
 }
 
-std::optional<double> parse_chart_finite_number(const std::string* text) {
+std::optional<double> parse_chart_finite_number(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   std::string_view t = trim_unicode(*text);
   if (t.empty()) return std::nullopt;
@@ -681,7 +681,7 @@ std::optional<double> parse_chart_finite_number(const std::string* text) {
   return value;
 }
 
-std::optional<std::string> chart_trimmed_text(const std::string* text) {
+std::optional<std::string> chart_trimmed_text(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   const std::string_view t = trim_unicode(*text);
   if (t.empty()) return std::nullopt;
@@ -762,7 +762,7 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
     l.visible = true;
     l.position = side_name(val(kid(legend, "legendPos")), true);
     if (const Ref* overlay = kid(legend, "overlay")) {
-      const std::string* v = val(overlay);
+      const auto v = val(overlay);
       l.overlay = !(v && (*v == "false" || *v == "0"));
     }
     l.text = read_text_properties(legend);

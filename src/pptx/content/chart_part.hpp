@@ -24,13 +24,13 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root);
 // first; an absent text fails every check.
 
 // A non-empty run of ASCII digits whose value fits 32 unsigned bits.
-bool chart_text_is_u32(const std::string* text);
+bool chart_text_is_u32(std::optional<std::string_view> text);
 // A finite decimal number ("1e3", "-2.5", ".5", "5."), or an unsigned 64-bit
 // integer after "0x", "0b" or "0o" (either case; one "+" allowed after the
 // prefix), converted to the nearest double.
-std::optional<double> parse_chart_finite_number(const std::string* text);
+std::optional<double> parse_chart_finite_number(std::optional<std::string_view> text);
 // The trimmed text, or nothing when it is empty.
-std::optional<std::string> chart_trimmed_text(const std::string* text);
+std::optional<std::string> chart_trimmed_text(std::optional<std::string_view> text);
 
 // Every member the child sets, else the parent's.
 model::ChartTextProperties merge_chart_text_properties(const model::ChartTextProperties& child,

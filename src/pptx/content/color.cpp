@@ -39,7 +39,7 @@ std::optional<std::string> look_up(const Entry (&table)[N], std::string_view key
 // A tint or shade percentage (0..100000) as two upper-case hex digits of the
 // 0..255 scale, rounded half away from zero.
 std::optional<std::string> read_tint_hex(const xml::XmlElement* element) {
-  const std::string* val = attr(element, "val");
+  const xml::XmlName* val = attr(element, "val");
   if (!val) return std::nullopt;
   auto v = parse_finite(*val);
   if (!v || *v < 0 || *v > 100000) return std::nullopt;
@@ -83,7 +83,7 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
 std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
   const std::string_view local = xml::local_name(element.name);
   model::ColorValue color;
-  const std::string* val = xml::attribute(element, "val");
+  const xml::XmlName* val = xml::attribute(element, "val");
   if (local == "srgbClr") {
     if (val) color.rgb = *val;
   } else if (local == "schemeClr") {
@@ -94,7 +94,7 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
   } else if (local == "prstClr") {
     if (val) color.rgb = look_up(kPresetColors, *val);
   } else if (local == "sysClr") {
-    if (const std::string* last = xml::attribute(element, "lastClr")) {
+    if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {
       color.rgb = *last;
     } else if (val) {
       color.rgb = look_up(kSystemColors, *val);
@@ -116,7 +116,7 @@ std::optional<model::ColorValue> first_child_color(const xml::XmlElement& elemen
 }
 
 std::optional<double> read_transform_fraction(const xml::XmlElement& element) {
-  const std::string* val = xml::attribute(element, "val");
+  const xml::XmlName* val = xml::attribute(element, "val");
   if (!val) return std::nullopt;
   std::string_view text = trim_white_space(*val);
   std::optional<double> v;

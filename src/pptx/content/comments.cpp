@@ -17,7 +17,7 @@ constexpr std::string_view kModernAuthorsType = "http://schemas.microsoft.com/of
 
 // Comment and author attributes are matched by local name.
 std::optional<std::string> local_attr(const xml::XmlElement& element, std::string_view local) {
-  if (const std::string* v = xml::attribute_by_local_name(element, local)) return *v;
+  if (const xml::XmlName* v = xml::attribute_by_local_name(element, local)) return v->str();
   return std::nullopt;
 }
 
@@ -35,7 +35,7 @@ const model::Relationship* first_of_type(const RelationshipList& relationships, 
 }
 
 std::optional<std::uint32_t> read_index_attribute(const xml::XmlElement& element, std::string_view name) {
-  const std::string* v = xml::attribute_by_local_name(element, name);
+  const xml::XmlName* v = xml::attribute_by_local_name(element, name);
   return v ? parse_u32(*v) : std::nullopt;
 }
 
@@ -90,7 +90,7 @@ std::string collect_comment_text_in(std::span<const xml::XmlNode> nodes) {
 }  // namespace
 
 std::int64_t read_position_coordinate(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = element ? xml::attribute_by_local_name(*element, name) : nullptr;
+  const xml::XmlName* v = element ? xml::attribute_by_local_name(*element, name) : nullptr;
   return v ? parse_i64(*v).value_or(0) : 0;
 }
 

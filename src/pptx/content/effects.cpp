@@ -38,11 +38,11 @@ std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNo
   const auto dist = attr_emu(shadow, "dist");
   out.distance = dist && *dist > 0 ? *dist : 0;
   out.direction = attr_emu(shadow, "dir").value_or(0);
-  const std::string* rot = attr(shadow, "rotWithShape");
+  const xml::XmlName* rot = attr(shadow, "rotWithShape");
   out.rotateWithShape = !(rot && (*rot == "false" || *rot == "0"));
   out.scaleX = read_scale_attribute(*shadow, "sx");
   out.scaleY = read_scale_attribute(*shadow, "sy");
-  if (const std::string* algn = attr(shadow, "algn")) {
+  if (const xml::XmlName* algn = attr(shadow, "algn")) {
     for (std::string_view a : kAlignments)
       if (*algn == a) out.alignment = *algn;
   }
@@ -51,7 +51,7 @@ std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNo
 }
 
 double read_scale_attribute(const xml::XmlElement& element, std::string_view name) {
-  const std::string* v = xml::attribute(element, name);
+  const xml::XmlName* v = xml::attribute(element, name);
   if (!v) return 1.0;
   auto n = parse_i32(*v);
   return n ? *n / 100000.0 : 1.0;
@@ -83,7 +83,7 @@ std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& elemen
     if (const xml::XmlElement* from = xml::child_by_local_name(element, "clrFrom"))
       change.from = first_child_color(*from);
     if (const xml::XmlElement* to = xml::child_by_local_name(element, "clrTo")) change.to = first_child_color(*to);
-    const std::string* use_a = xml::attribute(element, "useA");
+    const xml::XmlName* use_a = xml::attribute(element, "useA");
     change.useAlpha = !use_a || is_true_text(*use_a);
     return change;
   }

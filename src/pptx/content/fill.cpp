@@ -23,32 +23,32 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // "r:embed", or else the first attribute whose local name is "embed".
-const std::string* embed_id(const xml::XmlElement& element) {
-  if (const std::string* v = xml::attribute(element, "r:embed")) return v;
+const xml::XmlName* embed_id(const xml::XmlElement& element) {
+  if (const xml::XmlName* v = xml::attribute(element, "r:embed")) return v;
   return xml::attribute_by_local_name(element, "embed");
 }
 
-const std::string* svg_embed_id(const xml::XmlElement& blip) {
+const xml::XmlName* svg_embed_id(const xml::XmlElement& blip) {
   const xml::XmlElement* ext_lst = xml::child_by_local_name(blip, "extLst");
   if (!ext_lst) return nullptr;
   for (const xml::XmlNode& node : ext_lst->children) {
     const xml::XmlElement* ext = node.element();
     if (!ext || xml::local_name(ext->name) != "ext") continue;
-    const std::string* uri = xml::attribute(*ext, "uri");
+    const xml::XmlName* uri = xml::attribute(*ext, "uri");
     if (!uri || !equals_ignoring_ascii_case(*uri, kSvgExtensionUri)) continue;
     if (const xml::XmlElement* svg = xml::child_by_local_name(*ext, "svgBlip")) return embed_id(*svg);
   }
   return nullptr;
 }
 
-bool usable_id(const RelationshipList& relationships, const std::string& id) {
+bool usable_id(const RelationshipList& relationships, std::string_view id) {
   for (const model::Relationship& r : relationships)
     if (r.id == id) return r.resolvedTarget.has_value();
   return false;
 }
 
 double read_tile_scale(const xml::XmlElement& tile, std::string_view name) {
-  const std::string* v = xml::attribute(tile, name);
+  const xml::XmlName* v = xml::attribute(tile, name);
   if (!v) return 1.0;
   auto parsed = parse_number(trim_white_space(*v));
   if (!parsed) return 1.0;
@@ -99,7 +99,7 @@ model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children) {
   model::GradientFill gradient;
   gradient.type = "linear";
   if (const xml::XmlElement* path = xml::child_by_local_name_in(children, "path")) {
-    if (const std::string* kind = xml::attribute(*path, "path")) {
+    if (const xml::XmlName* kind = xml::attribute(*path, "path")) {
       gradient.type = *kind == "circle" ? "radial" : *kind == "rect" ? "rectangular" : "path";
     }
   }
@@ -135,12 +135,12 @@ std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::
 }
 
 std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const RelationshipList& relationships) {
-  const std::string* raster = embed_id(blip);
-  const std::string* svg = svg_embed_id(blip);
+  const xml::XmlName* raster = embed_id(blip);
+  const xml::XmlName* svg = svg_embed_id(blip);
   if (!raster || raster->empty()) return svg ? std::optional<std::string>(*svg) : std::nullopt;
-  if (relationships.empty() || usable_id(relationships, *raster)) return *raster;
-  if (svg && usable_id(relationships, *svg)) return *svg;
-  return *raster;
+  if (relationships.empty() || usable_id(relationships, *raster)) return raster->str();
+  if (svg && usable_id(relationships, *svg)) return svg->str();
+  return raster->str();
 }
 
 std::optional<model::PictureFill> read_blip_fill(const xml::XmlElement& element,
@@ -162,7 +162,7 @@ std::optional<model::PictureFill> read_blip_fill(const xml::XmlElement& element,
 }
 
 std::optional<std::int32_t> read_crop_edge(const xml::XmlElement& element, std::string_view name) {
-  const std::string* v = xml::attribute(element, name);
+  const xml::XmlName* v = xml::attribute(element, name);
   return v ? parse_i32(*v) : std::nullopt;
 }
 

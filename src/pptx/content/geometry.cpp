@@ -205,7 +205,7 @@ struct PathReader {
             std::vector<model::CustomGeometryPath>& out) {
     auto dimension = [&](std::string_view name, std::optional<double> fallback) -> std::optional<double> {
       std::optional<double> v = fallback;
-      if (const std::string* text = xml::attribute(e, name)) v = parse_finite(*text);
+      if (const xml::XmlName* text = xml::attribute(e, name)) v = parse_finite(*text);
       if (!v || !(*v > 0)) return std::nullopt;
       return v;
     };
@@ -258,9 +258,9 @@ struct PathReader {
         return false;
       }
     }
-    const std::string* fill = xml::attribute(e, "fill");
+    const xml::XmlName* fill = xml::attribute(e, "fill");
     result.noFill = fill && *fill == "none";
-    const std::string* stroke = xml::attribute(e, "stroke");
+    const xml::XmlName* stroke = xml::attribute(e, "stroke");
     result.noStroke = stroke && (*stroke == "false" || *stroke == "off" || *stroke == "0");
     if (!result.commands.empty()) out.push_back(std::move(result));
     return true;
@@ -270,7 +270,7 @@ struct PathReader {
 }  // namespace
 
 std::string read_geometry(const xml::XmlElement* sp_pr) {
-  if (const std::string* prst = attr(child(sp_pr, "prstGeom"), "prst")) return *prst;
+  if (const xml::XmlName* prst = attr(child(sp_pr, "prstGeom"), "prst")) return prst->str();
   if (child(sp_pr, "custGeom")) return "custom";
   return "rect";
 }
@@ -298,8 +298,8 @@ model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::opti
   for (const xml::XmlNode& node : av_lst->children) {
     const xml::XmlElement* gd = node.element();
     if (!gd || xml::local_name(gd->name) != "gd") continue;
-    const std::string* name = xml::attribute(*gd, "name");
-    const std::string* fmla = xml::attribute(*gd, "fmla");
+    const xml::XmlName* name = xml::attribute(*gd, "name");
+    const xml::XmlName* fmla = xml::attribute(*gd, "fmla");
     if (!name || !fmla) continue;
     const std::vector<std::string_view> tokens = split_tokens(*fmla);
     if (tokens.empty()) continue;
@@ -317,7 +317,7 @@ model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::opti
     if (!ok) continue;
     auto guide = evaluate(tokens[0], operands);
     if (!guide || !std::isfinite(guide->value)) continue;
-    table.insert_or_assign(*name, *guide);
+    table.insert_or_assign(name->str(), *guide);
     double adjust = 0;
     if (guide->power == 0) {
       adjust = guide->value / 100000.0;
@@ -326,7 +326,7 @@ model::AdjustValueMap read_adjust_values(const xml::XmlElement* sp_pr, std::opti
     } else {
       continue;
     }
-    if (std::isfinite(adjust)) result.insert_or_assign(*name, adjust);
+    if (std::isfinite(adjust)) result.insert_or_assign(name->str(), adjust);
   }
   return result;
 }

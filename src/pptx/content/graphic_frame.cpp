@@ -27,9 +27,9 @@ const xml::XmlElement* first_descendant(const xml::XmlElement& element, std::str
 }
 
 // "r:<name>", or else the first attribute whose local name is `name`.
-const std::string* relationship_attribute(const xml::XmlElement& element, std::string_view qualified,
-                                          std::string_view local) {
-  if (const std::string* v = xml::attribute(element, qualified)) return v;
+const xml::XmlName* relationship_attribute(const xml::XmlElement& element, std::string_view qualified,
+                                           std::string_view local) {
+  if (const xml::XmlName* v = xml::attribute(element, qualified)) return v;
   return xml::attribute_by_local_name(element, local);
 }
 
@@ -141,7 +141,7 @@ std::vector<std::string> collect_relationship_ids(const xml::XmlElement& rel_ids
   // Attributes are held in ascending name order already.
   std::vector<std::string> ids;
   for (const auto& [name, value] : rel_ids.attributes)
-    if (name.size() >= 2 && name.starts_with("r:")) ids.push_back(value);
+    if (name.size() >= 2 && name.starts_with("r:")) ids.emplace_back(value);
   return ids;
 }
 
@@ -167,13 +167,13 @@ Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, con
       frame.data = VELMORA_TRY(read_table(*tbl, part_path, budget));
     } else if (const xml::XmlElement* chart = first_descendant(*graphic_data, "chart")) {
       model::GraphicChart ref;
-      if (const std::string* id = relationship_attribute(*chart, "r:id", "id")) ref.relationshipId = *id;
+      if (const xml::XmlName* id = relationship_attribute(*chart, "r:id", "id")) ref.relationshipId = *id;
       ref.partPath = resolved_target_of(relationships, ref.relationshipId);
       frame.data = std::move(ref);
     } else if (const xml::XmlElement* rel_ids = first_descendant(*graphic_data, "relIds")) {
       model::GraphicDiagram diagram;
       diagram.relationshipIds = collect_relationship_ids(*rel_ids);
-      const std::string* dm = relationship_attribute(*rel_ids, "r:dm", "dm");
+      const xml::XmlName* dm = relationship_attribute(*rel_ids, "r:dm", "dm");
       diagram.drawingPartPath =
           find_diagram_drawing_path(relationships, dm ? std::string_view(*dm) : std::string_view());
       frame.data = std::move(diagram);

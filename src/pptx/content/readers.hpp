@@ -65,35 +65,35 @@ bool is_true_text(std::string_view text);
 
 // Attribute helpers over an element that may be absent; always inlined, so
 // that the name, known where they are called, is compared without a call.
-[[gnu::always_inline]] inline const std::string* attr(const xml::XmlElement* element, std::string_view name) {
+[[gnu::always_inline]] inline const xml::XmlName* attr(const xml::XmlElement* element, std::string_view name) {
   return element ? xml::attribute(*element, name) : nullptr;
 }
 [[gnu::always_inline]] inline std::optional<std::string> attr_copy(const xml::XmlElement* element,
                                                                    std::string_view name) {
-  if (const std::string* v = attr(element, name)) return *v;
+  if (const xml::XmlName* v = attr(element, name)) return std::optional<std::string>(std::in_place, v->view());
   return std::nullopt;
 }
 [[gnu::always_inline]] inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element,
                                                                    std::string_view name) {
-  const std::string* v = attr(element, name);
+  const xml::XmlName* v = attr(element, name);
   return v ? parse_emu(*v) : std::nullopt;
 }
 [[gnu::always_inline]] inline std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element,
                                                                     std::string_view name) {
-  const std::string* v = attr(element, name);
+  const xml::XmlName* v = attr(element, name);
   return v ? parse_u32(*v) : std::nullopt;
 }
 [[gnu::always_inline]] inline std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
+  const xml::XmlName* v = attr(element, name);
   return v ? parse_finite(*v) : std::nullopt;
 }
 [[gnu::always_inline]] inline bool attr_true(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
+  const xml::XmlName* v = attr(element, name);
   return v && is_true_text(*v);
 }
 // A boolean attribute that stays absent when it is missing.
 [[gnu::always_inline]] inline std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
-  const std::string* v = attr(element, name);
+  const xml::XmlName* v = attr(element, name);
   if (!v) return std::nullopt;
   return is_true_text(*v);
 }

@@ -82,7 +82,7 @@ std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, c
   for_each_element(element, [&](const xml::XmlElement& e) {
     for (const auto& [name, value] : e.attributes) {
       if (name.find(':') == std::string::npos || name.starts_with("xmlns")) continue;
-      if (ids.contains(value) && seen.insert(value).second) out.push_back(value);
+      if (ids.contains(value) && seen.insert(value).second) out.emplace_back(value);
     }
     return false;
   });

@@ -18,7 +18,7 @@ std::optional<double> autofit_fraction(const xml::XmlElement& element, std::stri
 }
 
 std::optional<model::TextOverflow> read_overflow(const xml::XmlElement* body_pr, std::string_view name) {
-  const std::string* v = attr(body_pr, name);
+  const xml::XmlName* v = attr(body_pr, name);
   if (!v) return std::nullopt;
   if (*v == "overflow") return model::TextOverflow::overflow;
   if (*v == "clip") return model::TextOverflow::clip;
@@ -39,7 +39,7 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
     body.autofit =
         model::TextAutofitNormal{autofit_fraction(*norm, "fontScale"), autofit_fraction(*norm, "lnSpcReduction")};
   }
-  if (const std::string* wrap = attr(&body_pr, "wrap")) body.wrap = *wrap != "none";
+  if (const xml::XmlName* wrap = attr(&body_pr, "wrap")) body.wrap = *wrap != "none";
   body.verticalOverflow = read_overflow(&body_pr, "vertOverflow");
   body.horizontalOverflow = read_overflow(&body_pr, "horzOverflow");
   body.insetLeft = attr_emu(&body_pr, "lIns");

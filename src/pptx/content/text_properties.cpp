@@ -52,13 +52,13 @@ struct ParagraphPropertyChildren {
 std::optional<model::Bullet> read_bullet(const ParagraphPropertyChildren& kids) {
   if (kids.buNone) return model::BulletNone{};
   if (const xml::XmlElement* bu_char = kids.buChar) {
-    if (const std::string* c = xml::attribute(*bu_char, "char")) return model::BulletCharacter{*c};
+    if (const xml::XmlName* c = xml::attribute(*bu_char, "char")) return model::BulletCharacter{c->str()};
     return std::nullopt;
   }
   if (const xml::XmlElement* auto_num = kids.buAutoNum) {
     model::BulletAutoNumber number;
     number.scheme = attr_copy(auto_num, "type").value_or("arabicPeriod");
-    const std::string* start = xml::attribute(*auto_num, "startAt");
+    const xml::XmlName* start = xml::attribute(*auto_num, "startAt");
     number.startAt = start ? parse_u32(*start).value_or(1) : 1;
     number.restart = start != nullptr;
     return number;
@@ -106,8 +106,8 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
   p.spaceAfter = spacing_of(kids.spcAft);
   if (kids.buFontTx) {
     p.bulletFont = model::BulletFontFollowText{};
-  } else if (const std::string* face = attr(kids.buFont, "typeface")) {
-    p.bulletFont = model::BulletFontTypeface{*face};
+  } else if (const xml::XmlName* face = attr(kids.buFont, "typeface")) {
+    p.bulletFont = model::BulletFontTypeface{face->str()};
   }
   if (kids.buClrTx) {
     p.bulletColor = model::BulletColorFollowText{};
@@ -123,7 +123,7 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
     if (stops.size() > kMaxTabStops) stops.resize(kMaxTabStops);
     p.tabStops = std::move(stops);
   }
-  if (const std::string* rtl = attr(element, "rtl")) {
+  if (const xml::XmlName* rtl = attr(element, "rtl")) {
     if (*rtl == "1" || *rtl == "true") p.rtl = true;
     if (*rtl == "0" || *rtl == "false") p.rtl = false;
   }
@@ -133,7 +133,7 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
 
 std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children) {
   if (const xml::XmlElement* pct = xml::child_by_local_name_in(children, "spcPct")) {
-    const std::string* val = xml::attribute(*pct, "val");
+    const xml::XmlName* val = xml::attribute(*pct, "val");
     if (!val) return std::nullopt;
     std::string_view text = *val;
     std::optional<double> fraction;
@@ -159,7 +159,7 @@ std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst) {
   for (const xml::XmlNode& node : tab_lst.children) {
     const xml::XmlElement* tab = node.element();
     if (!tab || xml::local_name(tab->name) != "tab") continue;
-    const std::string* algn = xml::attribute(*tab, "algn");
+    const xml::XmlName* algn = xml::attribute(*tab, "algn");
     if (algn && *algn != "l") continue;
     auto pos = attr_emu(tab, "pos");
     if (pos && *pos >= 0) out.push_back(*pos);
@@ -171,7 +171,7 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
   model::RunProperties r;
   if (!element) return r;
   if (auto sz = attr_finite(element, "sz")) r.fontSizePt = *sz / 100.0;
-  if (const std::string* spc = attr(element, "spc")) {
+  if (const xml::XmlName* spc = attr(element, "spc")) {
     if (auto v = parse_i32(*spc); v && *v >= -400000 && *v <= 400000) r.spacingPt = *v / 100.0;
   }
   // The first child of each name that is read, found in one pass.
@@ -185,18 +185,18 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
   r.language = attr_copy(element, "lang");
   if (link) {
-    const std::string* id = xml::attribute(*link, "r:id");
+    const xml::XmlName* id = xml::attribute(*link, "r:id");
     if (!id) id = xml::attribute_by_local_name(*link, "id");
     if (id) r.hyperlinkRelationshipId = *id;
   }
   r.effects = read_shape_effects(element->children);
-  if (const std::string* baseline = attr(element, "baseline")) {
+  if (const xml::XmlName* baseline = attr(element, "baseline")) {
     if (auto v = parse_i32(*baseline)) r.baselinePct = *v / 1000.0;
   }
   r.bold = attr_opt_bool(element, "b");
   r.italic = attr_opt_bool(element, "i");
   r.underline = attr_copy(element, "u");
-  if (const std::string* cap = attr(element, "cap")) {
+  if (const xml::XmlName* cap = attr(element, "cap")) {
     if (*cap == "none") r.caps = model::TextCaps::none;
     if (*cap == "small") r.caps = model::TextCaps::small;
     if (*cap == "all") r.caps = model::TextCaps::all;

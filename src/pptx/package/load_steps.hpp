@@ -84,11 +84,11 @@ struct Loader {
   }
 };
 
-[[gnu::always_inline]] inline const std::string* attr(const xml::XmlElement& e, std::string_view name) {
+[[gnu::always_inline]] inline const xml::XmlName* attr(const xml::XmlElement& e, std::string_view name) {
   return xml::attribute(e, name);
 }
 
-inline bool is_off(const std::string* value) {
+inline bool is_off(const xml::XmlName* value) {
   return value && (*value == "false" || *value == "off" || *value == "0");
 }
 

@@ -89,7 +89,7 @@ model::ColorMap read_color_map(const xml::XmlElement& element);
 // Table styles of a table-style part's root.
 model::TableStyleList read_table_style_list(const xml::XmlElement& root);
 model::TableStyle read_table_style(const xml::XmlElement& style);
-std::optional<bool> parse_on_off(const std::string* value);
+std::optional<bool> parse_on_off(const xml::XmlName* value);
 
 // The built-in style with exactly that identifier (three are known).
 const model::TableStyle* builtin_table_style(std::string_view style_id);

@@ -31,8 +31,8 @@ std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string>
 model::ColorMap read_color_map(const XmlElement& element) {
   model::ColorMap map;
   for (const auto& [name, value] : element.attributes) {
-    std::string key = name;
-    std::string identity = name;
+    std::string key = name.str();
+    std::string identity = name.str();
     if (name == "bg1")
       key = "background1", identity = "lt1";
     else if (name == "bg2")
@@ -51,7 +51,7 @@ model::ColorMap read_color_map(const XmlElement& element) {
       identity = "dk2";
     if (value == identity) continue;
     if (!style::lookup_default_scheme_color(value)) continue;  // not a scheme colour name
-    map.set(std::move(key), value);
+    map.set(std::move(key), value.str());
   }
   return map;
 }
@@ -106,7 +106,7 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   model::ThemeFont f;
   auto typeface = [&](std::string_view local) {
     const XmlElement* e = xml::child_by_local_name(font, local);
-    const std::string* v = e ? attr(*e, "typeface") : nullptr;
+    const xml::XmlName* v = e ? attr(*e, "typeface") : nullptr;
     return v ? *v : std::string();
   };
   f.latin = typeface("latin");
@@ -116,8 +116,8 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   for (const XmlNode& n : font.children) {
     const XmlElement* e = n.element();
     if (!e || !xml::has_local_name(e->name, "font")) continue;
-    const std::string* script = attr(*e, "script");
-    const std::string* face = attr(*e, "typeface");
+    const xml::XmlName* script = attr(*e, "script");
+    const xml::XmlName* face = attr(*e, "typeface");
     if (script && face) fonts.set(*script, *face);
   }
   f.fonts = fonts.take();
@@ -137,7 +137,7 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
   part.partPath = path;
   model::Theme& theme = part.theme;
   theme = style::default_theme();
-  if (const std::string* name = attr(root, "name")) theme.name = *name;
+  if (const xml::XmlName* name = attr(root, "name")) theme.name = *name;
   const XmlElement* elements = xml::child_by_local_name(root, "themeElements");
   if (!elements) return part;
 
@@ -159,11 +159,11 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
       if (!colour) continue;
       std::string_view kind = xml::local_name(colour->name);
       if (kind == "srgbClr") {
-        if (const std::string* v = attr(*colour, "val")) *value = *v;
+        if (const xml::XmlName* v = attr(*colour, "val")) *value = *v;
       } else if (kind == "sysClr") {
-        if (const std::string* last = attr(*colour, "lastClr")) {
+        if (const xml::XmlName* last = attr(*colour, "lastClr")) {
           *value = *last;
-        } else if (const std::string* v = attr(*colour, "val")) {
+        } else if (const xml::XmlName* v = attr(*colour, "val")) {
           if (auto c = system_color(*v)) *value = *c;
         }
       }
@@ -243,8 +243,8 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideLayout l;
     const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
-    if (const std::string* matching = attr(root, "matchingName")) l.name = *matching;
-    if (const std::string* type = attr(root, "type")) l.layoutType = *type;
+    if (const xml::XmlName* matching = attr(root, "matchingName")) l.name = *matching;
+    if (const xml::XmlName* type = attr(root, "type")) l.layoutType = *type;
     l.masterPartPath = first_target_with_type_ending(rels, "/slideMaster");
     l.showMasterShapes = !is_off(attr(root, "showMasterSp"));
     l.colorMapOverride = read_color_map_override(root);

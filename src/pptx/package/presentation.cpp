@@ -34,7 +34,7 @@ std::optional<Int> parse_decimal(std::string_view s, bool allow_minus) {
 }  // namespace
 
 std::optional<std::int64_t> read_positive_emu(const XmlElement* element, std::string_view attribute) {
-  const std::string* v = element ? xml::attribute(*element, attribute) : nullptr;
+  const xml::XmlName* v = element ? xml::attribute(*element, attribute) : nullptr;
   if (!v) return std::nullopt;
   auto value = parse_decimal<std::int64_t>(*v, true);
   if (!value || *value < 1 || *value > 1000000000000000) return std::nullopt;
@@ -89,7 +89,7 @@ std::expected<std::optional<NotesRead>, PackageError> read_notes_slide(Loader& l
       const XmlElement* sp = n.element();
       if (!sp || xml::local_name(sp->name) != "sp") continue;
       const XmlElement* ph = placeholder_of(*sp);
-      const std::string* type = ph ? attr(*ph, "type") : nullptr;
+      const xml::XmlName* type = ph ? attr(*ph, "type") : nullptr;
       if (!type || *type != "body") continue;
       if (const XmlElement* body = xml::child_by_local_name(*sp, "txBody")) {
         bool first = true;
@@ -106,7 +106,7 @@ std::expected<std::optional<NotesRead>, PackageError> read_notes_slide(Loader& l
     static constexpr std::string_view kStandard[] = {"dt", "hdr", "ftr", "body", "sldImg", "sldNum"};
     for (const XmlElement* sp : xml::descendants_by_local_name_owned(*tree, "sp")) {
       const XmlElement* ph = placeholder_of(*sp);
-      const std::string* type = ph ? attr(*ph, "type") : nullptr;
+      const xml::XmlName* type = ph ? attr(*ph, "type") : nullptr;
       const bool standard = type && std::find(std::begin(kStandard), std::end(kStandard), *type) != std::end(kStandard);
       if (!standard && carries_text(*sp)) ++out.ref.otherTextShapes;
     }
@@ -179,7 +179,7 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
   p.widthEmu = read_positive_emu(size, "cx").value_or(12192000);
   p.heightEmu = read_positive_emu(size, "cy").value_or(6858000);
   p.firstSlideNum = 1;
-  if (const std::string* v = attr(root, "firstSlideNum"))
+  if (const xml::XmlName* v = attr(root, "firstSlideNum"))
     p.firstSlideNum = parse_decimal<std::int32_t>(*v, true).value_or(1);
 
   if (const XmlElement* list = xml::child_by_local_name(root, "sldIdLst")) {
@@ -187,9 +187,9 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
       const XmlElement* e = n.element();
       if (!e || xml::local_name(e->name) != "sldId") continue;
       std::string id;
-      if (const std::string* rid = attr(*e, "r:id")) {
+      if (const xml::XmlName* rid = attr(*e, "r:id")) {
         id = *rid;
-      } else if (const std::string* any = xml::attribute_by_local_name(*e, "id")) {
+      } else if (const xml::XmlName* any = xml::attribute_by_local_name(*e, "id")) {
         id = *any;
       }
       const model::Relationship* found = nullptr;
@@ -201,7 +201,7 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
       if (!found || !found->resolvedTarget)
         return std::unexpected(PackageError::missing_part("slide relationship " + id));
       model::SlideReference ref;
-      if (const std::string* v = attr(*e, "id")) ref.id = parse_decimal<std::uint32_t>(*v, false).value_or(0);
+      if (const xml::XmlName* v = attr(*e, "id")) ref.id = parse_decimal<std::uint32_t>(*v, false).value_or(0);
       ref.relationshipId = id;
       ref.partPath = *found->resolvedTarget;
       p.slides.push_back(std::move(ref));

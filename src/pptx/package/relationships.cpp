@@ -88,10 +88,10 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
       if (!e || xml::local_name(e->name) != "Relationship") continue;
       VELMORA_TRY(count_relationship(budget, part.name));
       model::Relationship r;
-      if (const std::string* v = xml::attribute(*e, "Id")) r.id = *v;
-      if (const std::string* v = xml::attribute(*e, "Type")) r.relationshipType = *v;
-      if (const std::string* v = xml::attribute(*e, "Target")) r.target = *v;
-      const std::string* mode = xml::attribute(*e, "TargetMode");
+      if (const xml::XmlName* v = xml::attribute(*e, "Id")) r.id = *v;
+      if (const xml::XmlName* v = xml::attribute(*e, "Type")) r.relationshipType = *v;
+      if (const xml::XmlName* v = xml::attribute(*e, "Target")) r.target = *v;
+      const xml::XmlName* mode = xml::attribute(*e, "TargetMode");
       if (mode && *mode == "External") {
         r.targetMode = model::TargetMode::external;
       } else {
@@ -106,7 +106,7 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
 
 std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
                                                        const XmlElement& element) {
-  const std::string* id = xml::attribute(element, "r:id");
+  const xml::XmlName* id = xml::attribute(element, "r:id");
   if (!id) id = xml::attribute_by_local_name(element, "id");
   if (!id || relationships.empty()) return std::nullopt;
   for (const auto& r : relationships)
@@ -121,17 +121,17 @@ std::expected<ContentTypes, PackageError> read_content_types(const PartMap& part
     const XmlElement* e = n.element();
     if (!e) continue;
     std::string_view local = xml::local_name(e->name);
-    const std::string* type = xml::attribute(*e, "ContentType");
+    const xml::XmlName* type = xml::attribute(*e, "ContentType");
     if (!type) continue;
     if (local == "Default") {
-      if (const std::string* ext = xml::attribute(*e, "Extension")) {
-        std::string key = *ext;
+      if (const xml::XmlName* ext = xml::attribute(*e, "Extension")) {
+        std::string key = ext->str();
         for (char& c : key)
           if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        types.defaults.insert_or_assign(std::move(key), *type);
+        types.defaults.insert_or_assign(std::move(key), type->str());
       }
     } else if (local == "Override") {
-      if (const std::string* name = xml::attribute(*e, "PartName")) {
+      if (const xml::XmlName* name = xml::attribute(*e, "PartName")) {
         std::string_view key(*name);
         while (!key.empty() && key[0] == '/') key.remove_prefix(1);
         types.overrides.insert_or_assign(std::string(key), *type);

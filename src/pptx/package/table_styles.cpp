@@ -74,7 +74,7 @@ model::TableStylePart read_table_style_part(const XmlElement& part) {
 
 }  // namespace
 
-std::optional<bool> parse_on_off(const std::string* value) {
+std::optional<bool> parse_on_off(const xml::XmlName* value) {
   if (!value) return std::nullopt;
   if (*value == "1" || *value == "on" || *value == "true") return true;
   if (*value == "0" || *value == "off" || *value == "false") return false;
@@ -83,8 +83,8 @@ std::optional<bool> parse_on_off(const std::string* value) {
 
 model::TableStyle read_table_style(const XmlElement& style) {
   model::TableStyle out;
-  if (const std::string* id = xml::attribute(style, "styleId")) out.styleId = *id;
-  if (const std::string* name = xml::attribute(style, "styleName")) out.styleName = *name;
+  if (const xml::XmlName* id = xml::attribute(style, "styleId")) out.styleId = *id;
+  if (const xml::XmlName* name = xml::attribute(style, "styleName")) out.styleName = *name;
   auto part = [&](std::string_view local) -> std::optional<model::TableStylePart> {
     const XmlElement* e = xml::child_by_local_name(style, local);
     if (!e) return std::nullopt;
@@ -102,7 +102,7 @@ model::TableStyle read_table_style(const XmlElement& style) {
 
 model::TableStyleList read_table_style_list(const XmlElement& root) {
   model::TableStyleList list;
-  if (const std::string* def = xml::attribute(root, "def")) list.defaultStyleId = *def;
+  if (const xml::XmlName* def = xml::attribute(root, "def")) list.defaultStyleId = *def;
   for (const XmlNode& n : root.children) {
     const XmlElement* e = n.element();
     if (e && xml::local_name(e->name) == "tblStyle") list.styles.push_back(read_table_style(*e));

@@ -15,7 +15,7 @@ bool is_element_named(const xml::XmlNode& node, std::string_view local) {
 }
 
 bool attribute_equals(const xml::XmlElement& element, std::string_view name, std::string_view value) {
-  const std::string* v = xml::attribute(element, name);
+  const xml::XmlName* v = xml::attribute(element, name);
   return v && *v == value;
 }
 
@@ -86,7 +86,7 @@ std::string next_relationship_id(const xml::XmlElement& root) {
   std::uint64_t largest = 0;
   for (const xml::XmlNode& child : root.children) {
     if (!is_element_named(child, "Relationship")) continue;
-    if (const std::string* id = xml::attribute(*child.element(), "Id"))
+    if (const xml::XmlName* id = xml::attribute(*child.element(), "Id"))
       if (auto n = relationship_id_number(*id)) largest = std::max(largest, *n);
   }
   return "rId" + std::to_string(largest + 1);

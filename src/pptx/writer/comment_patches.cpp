@@ -50,7 +50,7 @@ void escape_attribute_value(std::string_view value, std::string& out) {
 }
 
 // An optional sign and digits only; anything else, or an overflow, is 0.
-std::int64_t signed_or_zero(const std::string* text) {
+std::int64_t signed_or_zero(const xml::XmlName* text) {
   if (text == nullptr) return 0;
   std::string_view digits = *text;
   bool negative = false;
@@ -107,8 +107,8 @@ xml::XmlElement with_modern_declarations(xml::XmlElement element) {
 // The key that matches an existing comment element with its entry.
 std::string comment_key(const xml::XmlElement& element, model::CommentFlavor flavor) {
   const auto value = [&](std::string_view name, std::string_view absent) {
-    const std::string* v = xml::attribute(element, name);
-    return v ? *v : std::string(absent);
+    const xml::XmlName* v = xml::attribute(element, name);
+    return std::string(v ? v->view() : absent);
   };
   if (flavor == model::CommentFlavor::modern) return value("id", "");
   return value("authorId", "0") + ":" + value("idx", "1");
@@ -164,7 +164,7 @@ std::expected<ScannedCommentPart, PackageError> scan_comment_part(std::string_vi
 
 void attribute_patch(CommentPatches& patches, const xml::XmlElement& element, const xml::XmlElementSpan& span,
                      std::string_view name, std::string_view value) {
-  if (const std::string* current = xml::attribute(element, name); current && *current == value) return;
+  if (const xml::XmlName* current = xml::attribute(element, name); current && *current == value) return;
   std::string escaped;
   escape_attribute_value(value, escaped);
   const std::string_view text = patches.source;
@@ -303,13 +303,13 @@ void patch_comment_authors_part(CommentPatches& patches, const xml::XmlElement& 
   std::unordered_set<std::string> listed;
   for (const ChildElement& child : child_elements(list, span)) {
     if (xml::local_name(child.element->name) != author_name) continue;
-    const std::string* id = xml::attribute(*child.element, "id");
-    listed.insert(id ? *id : std::string());
+    const xml::XmlName* id = xml::attribute(*child.element, "id");
+    listed.insert(id ? id->str() : std::string());
     if (!legacy) continue;
     const auto author = std::ranges::find_if(
-        authors, [&](const model::CommentAuthor& a) { return a.id == (id ? *id : std::string()); });
+        authors, [&](const model::CommentAuthor& a) { return a.id == (id ? id->view() : std::string_view()); });
     if (author == authors.end()) continue;
-    const std::string* last = xml::attribute(*child.element, "lastIdx");
+    const xml::XmlName* last = xml::attribute(*child.element, "lastIdx");
     const std::uint32_t current = last ? parse_plain_u32(*last).value_or(0) : 0;
     const std::uint32_t wanted = author->lastIndex.value_or(0);
     if (current < wanted) attribute_patch(patches, *child.element, *child.span, "lastIdx", std::to_string(wanted));
@@ -318,8 +318,8 @@ void patch_comment_authors_part(CommentPatches& patches, const xml::XmlElement& 
   xml::XmlElement written = write_comment_authors_part(authors, flavor);
   for (xml::XmlNode& node : written.children) {
     xml::XmlElement* author = node.element();
-    const std::string* id = author ? xml::attribute(*author, "id") : nullptr;
-    if (id == nullptr || listed.contains(*id)) continue;
+    const xml::XmlName* id = author ? xml::attribute(*author, "id") : nullptr;
+    if (id == nullptr || listed.contains(id->str())) continue;
     xml::set_attribute(*author, "xmlns:" + std::string(flavor_prefix(flavor)), flavor_namespace(flavor));
     xml::write_xml_element(*author, added);
   }

@@ -28,7 +28,7 @@ std::uint64_t next_shape_id(const xml::XmlElement& element) {
     const xml::XmlElement* e = stack.back();
     stack.pop_back();
     if (xml::local_name(e->name) == "cNvPr") {
-      if (const std::string* id = xml::attribute(*e, "id"))
+      if (const xml::XmlName* id = xml::attribute(*e, "id"))
         if (auto value = parse_plain_u32(*id)) next = std::max<std::uint64_t>(next, std::uint64_t{*value} + 1);
     }
     for (const xml::XmlNode& child : e->children)

@@ -135,9 +135,9 @@ std::expected<void, PackageError> declare_image_type(PartStaging& staging, Parse
   for (const xml::XmlNode& node : root->children) {
     const XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "Default") continue;
-    const std::string* extension = xml::attribute(*e, "Extension");
+    const xml::XmlName* extension = xml::attribute(*e, "Extension");
     if (!extension || !equals_ignoring_ascii_case(*extension, kind.extension)) continue;
-    const std::string* existing = xml::attribute(*e, "ContentType");
+    const xml::XmlName* existing = xml::attribute(*e, "ContentType");
     if (existing && *existing == content_type) return {};
     return patch_content_types(staging, budget, media_part, content_type);
   }
@@ -160,7 +160,7 @@ std::expected<std::string, PackageError> add_image_relationship(PartStaging& sta
   std::vector<std::string_view> taken;
   for (const xml::XmlNode& node : root.children)
     if (const XmlElement* e = node.element(); e && xml::local_name(e->name) == "Relationship")
-      if (const std::string* id = xml::attribute(*e, "Id")) taken.push_back(*id);
+      if (const xml::XmlName* id = xml::attribute(*e, "Id")) taken.push_back(*id);
   std::string id;
   for (std::uint64_t n = 1;; ++n) {
     id = "rId" + std::to_string(n);

@@ -41,7 +41,7 @@ xml::XmlElement* child_named_in(xml::XmlElement* element, std::string_view local
 bool is_body_placeholder(xml::XmlElement& shape) {
   if (xml::local_name(shape.name) != "sp") return false;
   const xml::XmlElement* placeholder = child_named_in(child_named_in(child_named_in(&shape, "nvSpPr"), "nvPr"), "ph");
-  const std::string* type = placeholder ? xml::attribute(*placeholder, "type") : nullptr;
+  const xml::XmlName* type = placeholder ? xml::attribute(*placeholder, "type") : nullptr;
   return type && *type == "body";
 }
 

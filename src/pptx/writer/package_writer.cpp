@@ -205,7 +205,7 @@ std::expected<void, PackageError> drop_relationship_references(WritePass& pass, 
     stack.pop_back();
     elements.push_back(element);
     for (const auto& [name, value] : element->attributes)
-      if (name.starts_with("xmlns:") && value == kOfficeRelationshipsNamespace) prefixes.insert(name.substr(6));
+      if (name.starts_with("xmlns:") && value == kOfficeRelationshipsNamespace) prefixes.emplace(name.substr(6));
     for (xml::XmlNode& child : element->children)
       if (xml::XmlElement* e = child.element()) stack.push_back(e);
   }
@@ -215,8 +215,9 @@ std::expected<void, PackageError> drop_relationship_references(WritePass& pass, 
     names.clear();
     for (const auto& [name, value] : element->attributes) {
       const std::size_t colon = name.find(':');
-      if (colon != std::string::npos && prefixes.contains(name.substr(0, colon)) && ids.contains(value))
-        names.push_back(name);
+      if (colon != std::string::npos && prefixes.contains(std::string(name.substr(0, colon))) &&
+          ids.contains(value.str()))
+        names.push_back(name.str());
     }
     for (const std::string& name : names) element->attributes.erase(name);
     changed |= !names.empty();
@@ -254,13 +255,13 @@ std::expected<void, PackageError> drop_links_to_dropped_parts(WritePass& pass) {
     root->children.erase_if([&](const xml::XmlNode& node) {
       const xml::XmlElement* e = node.element();
       if (!e || xml::local_name(e->name) != "Relationship") return false;
-      const std::string* mode = xml::attribute(*e, "TargetMode");
-      const std::string* target = xml::attribute(*e, "Target");
+      const xml::XmlName* mode = xml::attribute(*e, "TargetMode");
+      const xml::XmlName* target = xml::attribute(*e, "Target");
       if ((mode && *mode == "External") || !target) return false;
       const auto resolved = package::resolve_target_path(owner, *target);
       if (!resolved || !pass.dropped.contains(*resolved)) return false;
-      const std::string* id = xml::attribute(*e, "Id");
-      removed.insert(id ? *id : std::string());
+      const xml::XmlName* id = xml::attribute(*e, "Id");
+      removed.insert(id ? id->str() : std::string());
       return true;
     });
     if (removed.empty()) continue;

@@ -266,7 +266,7 @@ Written TreeWriter::patch_shape(XmlElement& target, const ShapePatch& patch) {
     for (const auto& [name, value] : *patch.adjustments) {
       std::string formula = "val " + format_scaled(value, 100000);
       auto guide = std::ranges::find_if(av_lst->children, [&](const XmlNode& n) {
-        const std::string* guide_name = is_named(n, "gd") ? xml::attribute(*n.element(), "name") : nullptr;
+        const xml::XmlName* guide_name = is_named(n, "gd") ? xml::attribute(*n.element(), "name") : nullptr;
         return guide_name && *guide_name == name;
       });
       if (guide != av_lst->children.end()) {

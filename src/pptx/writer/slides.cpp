@@ -42,7 +42,7 @@ void remove_children_where(xml::XmlElement& root, const Predicate& predicate) {
   }
 }
 
-const std::string* attribute_ending_with_id(const xml::XmlElement& e) {
+const xml::XmlName* attribute_ending_with_id(const xml::XmlElement& e) {
   for (const auto& [name, value] : e.attributes)
     if (name.ends_with(":id")) return &value;
   return nullptr;
@@ -208,9 +208,9 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   for (xml::XmlNode& child : list->children) {
     xml::XmlElement* e = child.element();
     if (!e || xml::local_name(e->name) != "sldId") continue;
-    const std::string* key = xml::attribute(*e, r_id);
+    const xml::XmlName* key = xml::attribute(*e, r_id);
     if (!key) key = attribute_ending_with_id(*e);
-    if (key) kept.insert_or_assign(*key, std::move(*e));
+    if (key) kept.insert_or_assign(key->str(), std::move(*e));
   }
   list->children.clear();
   auto new_entry = [&](std::uint32_t id, std::string_view relationship_id) {
@@ -246,14 +246,14 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
       const std::string_view local = xml::local_name(e->name);
       if (local == "extLst") {
         remove_children_where(*e, [&](const xml::XmlElement& x) {
-          const std::string* id = xml::attribute(x, "id");
-          return xml::local_name(x.name) == "sldId" && id && removed_ids.contains(*id);
+          const xml::XmlName* id = xml::attribute(x, "id");
+          return xml::local_name(x.name) == "sldId" && id && removed_ids.contains(id->str());
         });
       } else if (local == "custShowLst") {
         remove_children_where(*e, [&](const xml::XmlElement& x) {
           if (xml::local_name(x.name) != "sld") return false;
           for (const auto& [name, value] : x.attributes)
-            if (name.ends_with(":id") && removed_relationships.contains(value)) return true;
+            if (name.ends_with(":id") && removed_relationships.contains(value.str())) return true;
           return false;
         });
       }
@@ -268,8 +268,8 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   rels.children.erase_if([&](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "Relationship") return false;
-    const std::string* id = xml::attribute(*e, "Id");
-    return id && removed_relationships.contains(*id);
+    const xml::XmlName* id = xml::attribute(*e, "Id");
+    return id && removed_relationships.contains(id->str());
   });
   const std::string slide_type = office_relationship_type(kSlideRelationshipSuffix);
   for (const model::SlideReference& slide : pass.new_slides) {
@@ -284,8 +284,8 @@ std::expected<void, PackageError> write_presentation_part(WritePass& pass) {
   types->children.erase_if([&](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
     if (!e || xml::local_name(e->name) != "Override") return false;
-    const std::string* name = xml::attribute(*e, "PartName");
-    return name && name->starts_with('/') && pass.dropped.contains(name->substr(1));
+    const xml::XmlName* name = xml::attribute(*e, "PartName");
+    return name && name->starts_with('/') && pass.dropped.contains(std::string(name->substr(1)));
   });
   for (const model::SlideReference& slide : pass.new_slides)
     types->children.emplace_back(

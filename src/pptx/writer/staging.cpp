@@ -121,7 +121,7 @@ std::string ensure_namespace_prefix(xml::XmlElement& root, std::string_view uri,
   for (const auto& [name, value] : root.attributes) {
     if (value != uri) continue;
     if (name == "xmlns") return "";
-    if (name.starts_with("xmlns:")) return name.substr(6);
+    if (name.starts_with("xmlns:")) return std::string(name.substr(6));
   }
   std::string prefix(preferred);
   for (std::uint64_t n = 1; root.attributes.find("xmlns:" + prefix); ++n)

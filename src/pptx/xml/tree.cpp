@@ -38,9 +38,7 @@ void XmlArena::start_chunk(std::size_t bytes) {
 
 namespace {
 struct EntryLess {
-  bool operator()(const XmlAttributes::Entry& e, std::string_view name) const {
-    return std::string_view(e.first) < name;
-  }
+  bool operator()(const XmlAttributes::Entry& e, std::string_view name) const { return e.first < name; }
 };
 }  // namespace
 
@@ -70,59 +68,55 @@ XmlAttributes& XmlAttributes::operator=(XmlAttributes&& other) noexcept {
   return *this;
 }
 
+void XmlAttributes::free_block(Block* block) noexcept {
+  if (block->chunk)
+    release_chunk_block(block->chunk);
+  else
+    ::operator delete(block);
+}
+
 void XmlAttributes::release() noexcept {
   if (!block_) return;
   std::destroy_n(data(), block_->size);
-  if (block_->chunk)
-    release_chunk_block(block_->chunk);
-  else
-    ::operator delete(block_);
+  free_block(block_);
   block_ = nullptr;
 }
 
-XmlAttributes::Block* XmlAttributes::grown(std::uint32_t capacity) {
+void XmlAttributes::regrow(std::uint32_t capacity) {
   auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(Entry)));
-  block->size = 0;
+  block->size = static_cast<std::uint32_t>(size());
   block->capacity = capacity;
   block->chunk = nullptr;
-  Entry* to = reinterpret_cast<Entry*>(block + 1);
-  for (Entry& e : std::span(data(), size())) {
-    new (to + block->size) Entry(std::move(e));
-    ++block->size;
+  if (block_) {
+    std::memcpy(static_cast<void*>(block + 1), data(), size() * sizeof(Entry));
+    free_block(block_);
   }
-  return block;
+  block_ = block;
 }
 
-const std::string* XmlAttributes::find_sorted(std::string_view name) const {
+const XmlName* XmlAttributes::find_sorted(std::string_view name) const {
   const std::span<const Entry> entries = this->entries();
   auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
   return it != entries.end() && it->first == name ? &it->second : nullptr;
 }
 
-bool XmlAttributes::insert(std::string name, std::string value, bool replace) {
+bool XmlAttributes::insert(std::string_view name, std::string_view value, bool replace) {
   const std::span<const Entry> entries = this->entries();
-  auto it = std::lower_bound(entries.begin(), entries.end(), std::string_view(name), EntryLess{});
+  auto it = std::lower_bound(entries.begin(), entries.end(), name, EntryLess{});
   const std::size_t at = static_cast<std::size_t>(it - entries.begin());
   if (it != entries.end() && it->first == name) {
     if (!replace) return false;
-    data()[at].second = std::move(value);
+    data()[at].second = value;
     return true;
   }
-  if (!block_ || block_->size == block_->capacity) {
-    Block* block = grown(block_ ? block_->capacity * 2 : 2);
-    release();
-    block_ = block;
-  }
-  // Opens a slot at `at` by moving the tail up one place.
+  // Both texts are copied before the block changes: either may view an
+  // entry of this list.
+  Entry entry(name, value);
+  if (!block_ || block_->size == block_->capacity) regrow(block_ ? block_->capacity * 2 : 2);
+  // Opens a slot at `at` by moving the tail up one place, bytewise.
   Entry* d = data();
-  const std::size_t n = block_->size;
-  if (at == n) {
-    new (d + n) Entry(std::move(name), std::move(value));
-  } else {
-    new (d + n) Entry(std::move(d[n - 1]));
-    std::move_backward(d + at, d + n - 1, d + n);
-    d[at] = Entry(std::move(name), std::move(value));
-  }
+  std::memmove(static_cast<void*>(d + at + 1), d + at, (block_->size - at) * sizeof(Entry));
+  new (d + at) Entry(std::move(entry));
   ++block_->size;
   return true;
 }
@@ -133,15 +127,16 @@ std::optional<std::string> XmlAttributes::erase(std::string_view name) {
   if (it == entries.end() || it->first != name) return std::nullopt;
   Entry* d = data();
   const std::size_t at = static_cast<std::size_t>(it - entries.begin());
-  std::string value = std::move(d[at].second);
-  std::move(d + at + 1, d + block_->size, d + at);
-  std::destroy_at(d + block_->size - 1);
+  std::string value = d[at].second.str();
+  std::destroy_at(d + at);
+  std::memmove(static_cast<void*>(d + at), d + at + 1, (block_->size - at - 1) * sizeof(Entry));
   if (--block_->size == 0) release();
   return value;
 }
 
 void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena) {
-  release();
+  // The parser gives every element its attributes once, while it has none.
+  if (block_) release();
   if (sorted.empty()) return;
   const auto n = static_cast<std::uint32_t>(sorted.size());
   const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
@@ -151,9 +146,13 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   block_->size = 0;
   block_->capacity = n;
   block_->chunk = carved ? chunk : nullptr;
+  Entry* d = data();
   for (const auto& [name, value] : sorted) {
-    new (data() + block_->size)
-        Entry(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(value));
+    if (arena)
+      new (d + block_->size)
+          Entry(std::piecewise_construct, std::forward_as_tuple(name, *arena), std::forward_as_tuple(value, *arena));
+    else
+      new (d + block_->size) Entry(name, value);
     ++block_->size;
   }
 }
@@ -419,7 +418,7 @@ std::string element_text_owned(const XmlElement& element) {
   return out;
 }
 
-const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local) {
+const XmlName* attribute_by_local_name(const XmlElement& element, std::string_view local) {
   for (const auto& [k, v] : element.attributes)
     if (has_local_name(k, local)) return &v;
   return nullptr;
@@ -498,17 +497,17 @@ std::string collect_run_texts_in(std::span<const XmlNode> nodes, std::string_vie
 // ---- builders --------------------------------------------------------------
 
 void set_attribute(XmlElement& element, std::string_view name, std::string_view value) {
-  element.attributes.insert(std::string(name), std::string(value));
+  element.attributes.insert(name, value);
 }
 void set_attribute_owned(XmlElement& element, std::string_view name, std::string value) {
-  element.attributes.insert(std::string(name), std::move(value));
+  set_attribute(element, name, value);
 }
 XmlElement with_attribute(XmlElement element, std::string_view name, std::string_view value) {
   set_attribute(element, name, value);
   return element;
 }
 XmlElement with_attribute_owned(XmlElement element, std::string_view name, std::string value) {
-  set_attribute_owned(element, name, std::move(value));
+  set_attribute(element, name, value);
   return element;
 }
 std::optional<std::string> remove_attribute(XmlElement& element, std::string_view name) {

@@ -80,10 +80,10 @@ class XmlArena {
   std::size_t next_size_;
 };
 
-// An element's name or a text node's text: up to fifteen bytes are held in
-// place, a longer one in a heap block of its own or in a block of an arena
-// (its chunk's address just before the text). Sixteen bytes whatever the
-// length. The last byte holds the in-place length or kHeap (with kArena for
+// An element's name, a text node's text, or an attribute's name or value:
+// up to fifteen bytes are held in place, a longer one in a heap block of its
+// own or in a block of an arena (its chunk's address just before the text).
+// Sixteen bytes whatever the length. The last byte holds the in-place length or kHeap (with kArena for
 // an arena's block), and leaves its top bit to the node, which marks its
 // text form there.
 class XmlName {
@@ -143,13 +143,25 @@ class XmlName {
     return view().substr(pos, n);
   }
 
+  // Always inlined, so that a text known where it is called is compared in
+  // a few loads: a text of up to fifteen bytes can only be held in place,
+  // with its length alone in the last byte.
+  [[gnu::always_inline]] bool equals(std::string_view s) const noexcept {
+    if (s.size() <= kInPlace)
+      return static_cast<unsigned char>(bytes_[15] & ~kNodeMark) == s.size() &&
+             std::memcmp(bytes_, s.data(), s.size()) == 0;
+    return on_heap() && heap_size() == s.size() && std::memcmp(heap_data(), s.data(), s.size()) == 0;
+  }
+
   friend bool operator==(const XmlName& a, const XmlName& b) noexcept { return a.view() == b.view(); }
-  friend bool operator==(const XmlName& a, std::string_view b) noexcept { return a.view() == b; }
+  [[gnu::always_inline]] friend bool operator==(const XmlName& a, std::string_view b) noexcept { return a.equals(b); }
   friend auto operator<=>(const XmlName& a, const XmlName& b) noexcept { return a.view() <=> b.view(); }
   friend auto operator<=>(const XmlName& a, std::string_view b) noexcept { return a.view() <=> b; }
-  friend bool operator==(const XmlName& a, const char* b) noexcept { return a.view() == b; }
+  [[gnu::always_inline]] friend bool operator==(const XmlName& a, const char* b) noexcept {
+    return a.equals(std::string_view(b));
+  }
   friend auto operator<=>(const XmlName& a, const char* b) noexcept { return a.view() <=> b; }
-  friend bool operator==(const XmlName& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const XmlName& a, const std::string& b) noexcept { return a.equals(b); }
   friend auto operator<=>(const XmlName& a, const std::string& b) noexcept { return a.view() <=> b; }
   friend std::string operator+(std::string_view a, const XmlName& b) { return std::string(a).append(b.view()); }
   friend std::string operator+(const XmlName& a, std::string_view b) { return std::string(a.view()).append(b); }
@@ -329,10 +341,14 @@ class XmlNodeList {
 // elements carry none: the list is one pointer, null when empty, to a single
 // block holding the count, the capacity, the arena chunk it was carved from
 // (none for a heap block) and the entries, so an element without attributes
-// spends eight bytes on them and one with attributes one block.
+// spends eight bytes on them and one with attributes one block. An entry is
+// two XmlNames, 32 bytes: names and values of up to fifteen bytes are held in
+// place, longer ones in the arena that parsed them (or in a heap block each
+// when set later). Entries own their texts only through pointers, so the
+// list moves them bytewise.
 class XmlAttributes {
  public:
-  using Entry = std::pair<std::string, std::string>;
+  using Entry = std::pair<XmlName, XmlName>;
 
   XmlAttributes() = default;
   XmlAttributes(const XmlAttributes& other);
@@ -345,27 +361,27 @@ class XmlAttributes {
 
   // Always inlined, so that a name known where it is called is compared
   // without a call.
-  [[gnu::always_inline]] const std::string* find(std::string_view name) const {
+  [[gnu::always_inline]] const XmlName* find(std::string_view name) const {
     if (!block_) return nullptr;
     const Entry* entries = data();
     const std::size_t n = block_->size;
     // Few attributes per element: a linear scan beats a binary search there.
     if (n > 8) return find_sorted(name);
     for (std::size_t i = 0; i < n; ++i)
-      if (same_text(entries[i].first, name)) return &entries[i].second;
+      if (entries[i].first.equals(name)) return &entries[i].second;
     return nullptr;
   }
   // Inserts or replaces; returns false (and changes nothing) when `name` is
   // present and `replace` is false.
-  bool insert(std::string name, std::string value, bool replace = true);
+  bool insert(std::string_view name, std::string_view value, bool replace = true);
   // Removes the attribute of exactly that name; returns its value.
   std::optional<std::string> erase(std::string_view name);
 
   // A name and value not yet stored, as a parser gathers them.
   using View = std::pair<std::string_view, std::string_view>;
   // Replaces the attributes with copies of `sorted` (ascending, unique
-  // names), each string made once, in place, in a block carved from `arena`
-  // when one is given.
+  // names), each text copied once, in place or, with the block, carved
+  // from `arena` when one is given.
   void assign_sorted(std::span<const View> sorted, XmlArena* arena = nullptr);
   // Inserts into a sorted view list; false when the name is present. Always
   // inlined: most names come after the last one listed, which takes one
@@ -397,12 +413,10 @@ class XmlAttributes {
     XmlChunk* chunk;
   };
   static_assert(sizeof(Block) % alignof(Entry) == 0);
+  static_assert(sizeof(Entry) == 32);
 
   Entry* data() const { return reinterpret_cast<Entry*>(block_ + 1); }
-  static bool same_text(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
-  }
-  const std::string* find_sorted(std::string_view name) const;
+  const XmlName* find_sorted(std::string_view name) const;
   // Byte order of two names, as std::string_view orders them; names are
   // short and mostly differ in their first bytes, so a plain loop beats a
   // call.
@@ -414,9 +428,11 @@ class XmlAttributes {
   }
   // insert_into for a name that does not come after the last one listed.
   static bool insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value);
-  // A block with room for `capacity` entries whose first `size()` entries are
-  // moved over from this one.
-  Block* grown(std::uint32_t capacity);
+  // Replaces the block with a heap block of room for `capacity` entries,
+  // moving the entries over bytewise.
+  void regrow(std::uint32_t capacity);
+  // Frees the block alone (its entries are gone or moved elsewhere).
+  static void free_block(Block* block) noexcept;
   void release() noexcept;
 
   Block* block_ = nullptr;
@@ -590,11 +606,11 @@ std::string element_text_owned(const XmlElement& element);
 void append_element_text(const XmlElement& element, std::string& out);
 
 // The value stored under exactly `name`.
-[[gnu::always_inline]] inline const std::string* attribute(const XmlElement& element, std::string_view name) {
+[[gnu::always_inline]] inline const XmlName* attribute(const XmlElement& element, std::string_view name) {
   return element.attributes.find(name);
 }
 // The value of the first attribute, in name order, whose local name matches.
-const std::string* attribute_by_local_name(const XmlElement& element, std::string_view local);
+const XmlName* attribute_by_local_name(const XmlElement& element, std::string_view local);
 
 // Always inlined, so that a local name known where they are called is
 // compared without a call.
@@ -732,6 +748,8 @@ XmlElementRefTree<Context> collect_element_tree_refs(const XmlElement& element, 
 // ---- builders ------------------------------------------------------------
 
 void set_attribute(XmlElement& element, std::string_view name, std::string_view value);
+// Take a value the caller gives up; it is copied all the same, into the
+// attribute's compact text.
 void set_attribute_owned(XmlElement& element, std::string_view name, std::string value);
 XmlElement with_attribute(XmlElement element, std::string_view name, std::string_view value);
 XmlElement with_attribute_owned(XmlElement element, std::string_view name, std::string value);

@@ -182,7 +182,7 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
 bool choice_prefix_understood(const XmlElement& choice, const XmlElement& alternate_content, std::string_view prefix) {
   std::string name = "xmlns:";
   name.append(prefix);
-  const std::string* uri = attribute(choice, name);
+  const XmlName* uri = attribute(choice, name);
   if (!uri) uri = attribute(alternate_content, name);
   return uri && (*uri == kPresentationMlMain || *uri == kDrawingMlMain);
 }
@@ -194,7 +194,7 @@ std::optional<std::size_t> select_alternate_content(const XmlElement& alternate_
     if (!child) continue;
     std::string_view local = local_name(child->name);
     if (local == "Choice") {
-      const std::string* requires_attr = attribute(*child, "Requires");
+      const XmlName* requires_attr = attribute(*child, "Requires");
       if (!requires_attr) continue;
       auto prefixes = split_white_space(*requires_attr);
       if (prefixes.empty()) continue;

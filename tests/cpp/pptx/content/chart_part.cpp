@@ -69,9 +69,9 @@ TEST(ChartReader, TextChecks) {
   };
   for (const NumberCase& c : numbers) {
     const std::string text = c.text;
-    EXPECT_EQ(content::parse_chart_finite_number(&text), c.expected) << c.text;
+    EXPECT_EQ(content::parse_chart_finite_number(text), c.expected) << c.text;
   }
-  EXPECT_FALSE(content::parse_chart_finite_number(nullptr));
+  EXPECT_FALSE(content::parse_chart_finite_number(std::nullopt));
 
   struct U32Case {
     const char* text;
@@ -81,11 +81,11 @@ TEST(ChartReader, TextChecks) {
                               {"", false},    {"4294967295", true}, {"4294967296", false}, {"007", true}};
   for (const U32Case& c : integers) {
     const std::string text = c.text;
-    EXPECT_EQ(content::chart_text_is_u32(&text), c.expected) << c.text;
+    EXPECT_EQ(content::chart_text_is_u32(text), c.expected) << c.text;
   }
   const std::string padded = "  Sales \t", blank = "   ";
-  EXPECT_EQ(content::chart_trimmed_text(&padded), "Sales");
-  EXPECT_FALSE(content::chart_trimmed_text(&blank));
+  EXPECT_EQ(content::chart_trimmed_text(padded), "Sales");
+  EXPECT_FALSE(content::chart_trimmed_text(blank));
 }
 
 TEST(ChartReader, SeriesDataAndPointsFromCaches) {

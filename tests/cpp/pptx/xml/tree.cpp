@@ -51,7 +51,7 @@ TEST(XmlTree, ChildAndAttributeLookups) {
 TEST(XmlTree, DescendantsInDocumentOrderWithNestedMatches) {
   XmlElement e = parse_tree("<r><a:p n=\"1\"><b/><p n=\"2\"/></a:p>t<c><p n=\"3\"/></c></r>");
   std::vector<std::string> order;
-  for (const XmlElement* p : descendants_by_local_name_owned(e, "p")) order.push_back(*attribute(*p, "n"));
+  for (const XmlElement* p : descendants_by_local_name_owned(e, "p")) order.emplace_back(*attribute(*p, "n"));
   EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_TRUE(has_descendant_with_local_name(e, "b"));
   EXPECT_FALSE(has_descendant_with_local_name(e, "r"));
@@ -113,6 +113,47 @@ TEST(XmlTree, AttributeListStaysSortedThroughEdits) {
   EXPECT_TRUE(a.empty());
   EXPECT_TRUE(a == XmlAttributes());
   EXPECT_EQ(a.find("a"), nullptr);
+}
+
+// Names and values on both sides of the fifteen bytes held in place, parsed
+// and then edited: inserts and removals in the middle, a replacement, and
+// values copied from the element's own attributes while the list grows.
+TEST(XmlTree, AttributeTextsOfEveryLengthSurviveEdits) {
+  const std::string edge(15, 'e'), past(16, 'p'), long_value(60, 'v');
+  XmlElement e = parse_tree("<x b=\"" + edge + "\" " + past + "=\"" + long_value + "\" m=\"" + past + "\"/>");
+  EXPECT_EQ(*attribute(e, "b"), edge);
+  EXPECT_EQ(*attribute(e, past), long_value);
+  set_attribute(e, "a", *attribute(e, past));  // grows the list, which holds the value copied
+  set_attribute(e, "c", *attribute(e, "m"));
+  set_attribute(e, "m", *attribute(e, "b"));
+  EXPECT_EQ(remove_attribute(e, "b"), edge);
+  set_attribute(e, "d" + past, std::string(16, 'd'));
+  EXPECT_EQ(to_xml_fragment(e), "<x a=\"" + long_value + "\" c=\"" + past + "\" d" + past + "=\"" +
+                                    std::string(16, 'd') + "\" m=\"" + edge + "\" " + past + "=\"" + long_value +
+                                    "\"/>");
+  XmlAttributes copy = e.attributes;
+  EXPECT_TRUE(copy == e.attributes);
+  EXPECT_EQ(copy.erase(past), long_value);
+  EXPECT_FALSE(copy == e.attributes);
+  EXPECT_EQ(*e.attributes.find(past), long_value);
+}
+
+// A parsed part's attribute texts, long ones too, are carved from the part's
+// arena: the number of heap blocks does not grow with the number of
+// attributes.
+TEST(XmlTree, ParsedAttributeTextsTakeNoHeapBlockEach) {
+  auto allocations = [](int elements) {
+    std::string xml = "<r>";
+    for (int i = 0; i < elements; ++i)
+      xml +=
+          "<e name=\"a value well past fifteen bytes " + std::to_string(i) + "\" xmlns:long=\"urn:a:long:namespace\"/>";
+    xml += "</r>";
+    return velmora::testing::heap_use([&] { parse_tree(xml); }).allocations;
+  };
+  const std::size_t few = allocations(10), many = allocations(1000);
+  // The arena's chunks double up to a bound, so a hundred times the
+  // attributes costs a few more chunks, not a block per attribute.
+  EXPECT_LT(many, few + 60);
 }
 
 TEST(XmlTree, ReferenceViewIsBoundedInDepthAndCount) {
