@@ -902,14 +902,15 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(c
                                                                                const TextBodyLayout& body,
                                                                                const TextBox& box,
                                                                                const LineLayoutOptions& options) {
-  const std::string key = cache_key(body, box, options);
+  std::string key = cache_key(body, box, options);
   text::ParagraphCache& cache = store.paragraph_cache();
   if (auto hit = cache.lookup(key)) {
     if (hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
     return std::move(*hit);
   }
   auto result = layout_uncached(store, body, box, options);
-  if (result) cache.offer(key, *result);
+  // The key is read no more: the cache takes it over.
+  if (result) cache.offer(std::move(key), *result);
   return result;
 }
 

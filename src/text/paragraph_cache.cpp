@@ -181,13 +181,12 @@ std::optional<ParagraphLayoutResult> ParagraphCache::lookup(std::string_view key
   return result_of(entry->image);
 }
 
-void ParagraphCache::offer(std::string_view key, const ParagraphLayoutResult& result) {
+void ParagraphCache::offer(std::string key, const ParagraphLayoutResult& result) {
   const std::uint64_t size = entry_size(key, result.lines);
   if (size > budget) return;
   auto entry = std::make_shared<const Entry>(Entry{image_of(result), size});
-  std::string stored_key(key);
   std::lock_guard lock(mutex_);
-  const auto [placed, inserted] = entries_.try_emplace(std::move(stored_key), std::move(entry));
+  const auto [placed, inserted] = entries_.try_emplace(std::move(key), std::move(entry));
   if (!inserted) return;
   total_ += size;
   order_.push_back(&placed->first);

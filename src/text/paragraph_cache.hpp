@@ -33,9 +33,10 @@ class ParagraphCache {
 
   // A copy of the stored result.
   std::optional<ParagraphLayoutResult> lookup(std::string_view key) const;
-  // Stores a copy unless the entry alone passes the budget or the key is
-  // already held, then evicts the oldest entries while the budget is passed.
-  void offer(std::string_view key, const ParagraphLayoutResult& result);
+  // Stores a copy of the result under the key, which the cache takes over,
+  // unless the entry alone passes the budget or the key is already held;
+  // then evicts the oldest entries while the budget is passed.
+  void offer(std::string key, const ParagraphLayoutResult& result);
   void clear();
 
   std::size_t entry_count() const;

@@ -342,10 +342,18 @@ void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<Shape
     cache.previous = std::move(cache.current);
     cache.current = ShapingGeneration{};
   }
-  take_shaping_cache_entry(cache.current, key);
-  cache.current.key_bytes += key_bytes;
-  cache.current.glyphs += glyphs.size();
-  cache.current.entries.emplace(std::move(key), std::move(glyphs));
+  const std::uint64_t glyph_count = glyphs.size();
+  // One look-up places the entry; an entry already under the key is
+  // replaced, its counts taken off. try_emplace leaves its arguments alone
+  // when the key is held.
+  auto [it, inserted] = current.entries.try_emplace(std::move(key), std::move(glyphs));
+  if (!inserted) {
+    current.key_bytes = subtract_floor_zero(current.key_bytes, it->first.key_bytes());
+    current.glyphs = subtract_floor_zero(current.glyphs, it->second.size());
+    it->second = std::move(glyphs);
+  }
+  current.key_bytes += key_bytes;
+  current.glyphs += glyph_count;
 }
 
 namespace {

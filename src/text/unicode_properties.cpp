@@ -141,10 +141,14 @@ bool is_alphanumeric(char32_t c) {
 }
 
 DirectionClass text_direction_class_slow(std::string_view text, std::size_t from) {
+  // Called for every cluster of a paragraph with right-to-left text: the
+  // property table is found once, and characters of the plane read it
+  // directly.
+  const PropertyReader properties;
   for (std::size_t i = from; i < text.size();) {
     const char32_t c = next_code_point(text, i);
     if (is_right_to_left(c)) return DirectionClass::Rtl;
-    if (is_alphanumeric(c)) return DirectionClass::Ltr;
+    if (c <= 0xFFFF ? (properties.flags(c) & kAlphanumeric) != 0 : is_alphanumeric(c)) return DirectionClass::Ltr;
   }
   return DirectionClass::Neutral;
 }
