@@ -6,8 +6,10 @@
 // Options out of bounds are a refusal (ExportFailure), never an error; a
 // deck that cannot be read is a DeckError.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "edit/deck_error.hpp"
@@ -35,10 +37,16 @@ struct SessionExport {
 DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& session,
                                                          const CheckedExportOptions& options, AnchorScope scope);
 
+// Source parts' SHA-256 digests (64 lower-case hexadecimal digits) by part
+// name, nothing for a part that cannot be read.
+using PartDigests = std::unordered_map<std::string, std::optional<std::string>>;
+
 // Anchor scope "snapshot" over a package already read: the walk of the
 // unedited deck the package opens as, read from its plain snapshot.
+// `known` holds digests of source parts already taken; the others are taken
+// from the source archive when needed.
 DeckResult<PptxStructuredContent> walk_package_snapshot(const pptx::model::PptxPackage& package,
-                                                        const CheckedExportOptions& options);
+                                                        const CheckedExportOptions& options, PartDigests known = {});
 
 // Anchor scope "session".
 DeckResult<SessionExport> export_session_content(const DeckSession& session, const PptxExportOptions& options);

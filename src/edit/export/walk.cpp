@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "edit/bootstrap.hpp"
+#include "edit/digest.hpp"
 #include "edit/export/contexts.hpp"
 #include "edit/export/export.hpp"
 #include "edit/records.hpp"
@@ -169,8 +170,9 @@ DeckResult<void> export_comments(WalkState& state, ExportSlide& slide, const std
 
 // The walk over the deck's records.
 DeckResult<PptxStructuredContent> walk_records(DeckRecords& records, const model::PptxPackage& package,
-                                               const CheckedExportOptions& options, AnchorScope scope) {
-  WalkState state(options, package, records);
+                                               const CheckedExportOptions& options, AnchorScope scope,
+                                               PartDigests known = {}) {
+  WalkState state(options, package, records, std::move(known));
 
   std::vector<SlideEntry> entries;
   bool notes_left_out = false;
@@ -294,9 +296,9 @@ DeckResult<PptxStructuredContent> walk_structured_export(const DeckSession& sess
 }
 
 DeckResult<PptxStructuredContent> walk_package_snapshot(const model::PptxPackage& package,
-                                                        const CheckedExportOptions& options) {
+                                                        const CheckedExportOptions& options, PartDigests known) {
   if (auto records = SnapshotRecords::open(package))
-    return walk_records(*records, package, options, AnchorScope::snapshot);
+    return walk_records(*records, package, options, AnchorScope::snapshot, std::move(known));
   // The snapshot refuses a value somewhere (a size or position beyond what a
   // deck stores). A walk reads only the records it reaches, so the package
   // goes into a private document, read record by record like a deck opened
@@ -307,7 +309,7 @@ DeckResult<PptxStructuredContent> walk_package_snapshot(const model::PptxPackage
   auto txn = document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   DocumentRecords records = VELMORA_TRY(DocumentRecords::open(txn->store(), package));
-  return walk_records(records, package, options, AnchorScope::snapshot);
+  return walk_records(records, package, options, AnchorScope::snapshot, std::move(known));
 }
 
 DeckResult<SessionExport> export_session_content(const DeckSession& session, const PptxExportOptions& options) {
@@ -324,12 +326,18 @@ DeckResult<SessionExport> export_session_content(const DeckSession& session, con
 DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> bytes, const PptxExportOptions& options) {
   auto checked = validate_export_options(options);
   if (!checked) return ExportOutcome(std::move(checked.error()));
-  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+  // Nothing of the package outlives this call, so it borrows the bytes. Every
+  // slide and notes slide the walk may name is hashed as the load reads it,
+  // instead of being inflated again for its digest.
+  PartDigests digests;
+  const pptx::package::SlidePartReader hash = [&digests](std::string_view name, std::span<const std::uint8_t> content) {
+    digests.try_emplace(std::string(name), sha256_hex(content));
+  };
+  auto package = pptx::package::load_pptx_package_borrowing(bytes, pptx::ParseLimits{}, hash);
   if (!package) return deck_failure(DeckErrorKind::Parse, package.error().display());
   // The snapshot session would be unedited and seen by nobody else: its
   // records are the plain snapshot of the package, read where they stand.
-  // Nothing of it outlives this call.
-  return ExportOutcome(VELMORA_TRY(walk_package_snapshot(*package, *checked)));
+  return ExportOutcome(VELMORA_TRY(walk_package_snapshot(*package, *checked, std::move(digests))));
 }
 
 }  // namespace velmora::edit::structured

@@ -11,8 +11,12 @@
 namespace velmora::edit::structured {
 
 WalkState::WalkState(const CheckedExportOptions& options_, const pptx::model::PptxPackage& package_,
-                     DeckRecords& records_)
-    : options(options_), package(package_), records(records_), index(emptyDeck, package_) {
+                     DeckRecords& records_, PartDigests known)
+    : options(options_),
+      package(package_),
+      records(records_),
+      partDigests(std::move(known)),
+      index(emptyDeck, package_) {
   if (package.source) {
     parts.reserve(package.source->sourceParts.size());
     for (const opc::PackagePart& part : package.source->sourceParts) parts.try_emplace(part.name, &part);
@@ -75,9 +79,8 @@ std::optional<std::string> WalkState::part_sha256_hex(const std::string& part) {
   if (auto it = partDigests.find(part); it != partDigests.end()) return it->second;
   std::optional<std::string> digest;
   if (auto it = parts.find(part); it != parts.end()) {
-    std::span<const std::uint8_t> archive;
-    if (package.source->sourceBytes) archive = *package.source->sourceBytes;
-    if (auto content = pptx::package::read_package_part(*it->second, archive)) digest = sha256_hex(content->bytes());
+    if (auto content = pptx::package::read_package_part(*it->second, package.source->archive))
+      digest = sha256_hex(content->bytes());
   }
   partDigests.emplace(part, digest);
   return digest;

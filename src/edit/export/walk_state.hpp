@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "edit/export/deck_records.hpp"
+#include "edit/export/export.hpp"
 #include "edit/export/options.hpp"
 #include "edit/export/records.hpp"
 #include "edit/reader.hpp"
@@ -30,7 +31,8 @@ inline constexpr std::uint64_t kMaxDiagnosticsPerCode = 100;
 inline constexpr std::uint64_t kReadBytesPerOutputByte = 16;
 
 struct WalkState {
-  WalkState(const CheckedExportOptions& options, const pptx::model::PptxPackage& package, DeckRecords& records);
+  WalkState(const CheckedExportOptions& options, const pptx::model::PptxPackage& package, DeckRecords& records,
+            PartDigests known = {});
 
   const CheckedExportOptions& options;
   const pptx::model::PptxPackage& package;
@@ -46,7 +48,7 @@ struct WalkState {
   std::uint64_t hiddenShapesOnSlide = 0;
   std::array<std::uint64_t, kDiagnosticCodeCount> diagnosticCounts{};
   std::bitset<kDiagnosticCodeCount> onceCodes;
-  std::unordered_map<std::string, std::optional<std::string>> partDigests;
+  PartDigests partDigests;
   std::unordered_set<std::string> reportedInheritedParts;
   // Stories whose projection failed, with the message it gave.
   std::unordered_map<std::string, std::string> failedStories;

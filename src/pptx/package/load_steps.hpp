@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,8 +20,8 @@ namespace velmora::pptx::package::detail {
 // One load in progress: the archive's parts (holding no content) and their
 // index by name, the archive they are inflated from when asked for, which of
 // them were read without failure, the budget every part is counted against,
-// the relationship parts (read first), and whether any slide, layout or
-// master holds a connector.
+// the relationship parts (read first), whether any slide, layout or master
+// holds a connector, and who is shown the slide parts as they are read.
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
@@ -29,6 +30,7 @@ struct Loader {
   ParseBudget budget;
   model::RelationshipMap rels;
   bool connectors = false;
+  const SlidePartReader* onSlidePart = nullptr;
 
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
       : parts(p), archive(a), checked(p.size()), budget(limits) {
@@ -53,10 +55,12 @@ struct Loader {
   // closing check of every entry need not inflate it again.
   void mark_read(const opc::PackagePart& part) { checked[static_cast<std::size_t>(&part - parts.data())] = true; }
 
-  // Parses the part of that exact name; MissingPart when there is none.
-  std::expected<xml::XmlElement, PackageError> parse(std::string_view name) {
+  // Parses the part of that exact name; MissingPart when there is none. A
+  // slide part (or notes slide part) is shown to `onSlidePart` first.
+  std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
     std::optional<opc::PartContent> bytes = VELMORA_TRY(content(name));
     if (!bytes) return std::unexpected(PackageError::missing_part(std::string(name)));
+    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes->bytes());
     return xml::parse_xml_part(bytes->bytes(), name, budget);
   }
 
@@ -123,7 +127,7 @@ CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::
 template <class Record>
 std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
                                                                     const RelationshipList& rels, Record& record) {
-  xml::XmlElement root = VELMORA_TRY(ld.parse(path));
+  xml::XmlElement root = VELMORA_TRY(ld.parse(path, std::is_same_v<Record, model::Slide>));
   ld.scan_connectors(root);
   content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
   VELMORA_TRY(check_group_depth(tree.shapes, path));

@@ -118,16 +118,24 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   return pkg;
 }
 
-// One load over `bytes`; the source data keeps `shared` when given (it holds
-// the same bytes), else a copy of them.
+// Where one load's source bytes come from: `shared` when given (it holds the
+// same bytes), else a copy of them, unless the load borrows them.
+struct SourceHolding {
+  std::shared_ptr<const std::vector<std::uint8_t>> shared;
+  bool borrowed = false;
+};
+
+// One load over `bytes`, its source bytes held as `holding` says.
 std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
-                                                     std::shared_ptr<const std::vector<std::uint8_t>> shared) {
+                                                     SourceHolding holding,
+                                                     const SlidePartReader* on_slide_part = nullptr) {
   // The parts are listed with their places in the archive; the steps inflate
   // each when they read it and drop it once read.
   auto zip = read_zip_entries(bytes);
   if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
   std::vector<opc::PackagePart> parts = std::move(*zip);
   detail::Loader ld(parts, bytes, limits);
+  if (on_slide_part && *on_slide_part) ld.onSlidePart = on_slide_part;
   auto source = std::make_shared<model::PackageSource>();
   auto pkg = read_package(ld, *source);
   // Then every entry's content is checked, read by the steps or not (and
@@ -137,8 +145,11 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
     return std::unexpected(PackageError::container(std::move(*failure)));
   if (!pkg) return std::unexpected(std::move(pkg).error());
 
-  source->sourceBytes =
-      shared ? std::move(shared) : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  if (holding.shared)
+    source->sourceBytes = std::move(holding.shared);
+  else if (!holding.borrowed)
+    source->sourceBytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  source->archive = source->sourceBytes ? std::span<const std::uint8_t>(*source->sourceBytes) : bytes;
   source->sourceParts = std::move(parts);
   pkg->source = std::move(source);
   return std::move(*pkg);
@@ -148,14 +159,20 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
 
 std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<const std::uint8_t> bytes,
                                                                   const ParseLimits& limits) {
-  return load(bytes, limits, nullptr);
+  return load(bytes, limits, {});
 }
 
 std::expected<model::PptxPackage, PackageError> load_pptx_package(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ParseLimits& limits) {
   if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>();
   const std::span<const std::uint8_t> view(*bytes);
-  return load(view, limits, std::move(bytes));
+  return load(view, limits, {std::move(bytes)});
+}
+
+std::expected<model::PptxPackage, PackageError> load_pptx_package_borrowing(std::span<const std::uint8_t> bytes,
+                                                                            const ParseLimits& limits,
+                                                                            const SlidePartReader& on_slide_part) {
+  return load(bytes, limits, {nullptr, true}, &on_slide_part);
 }
 
 }  // namespace velmora::pptx::package

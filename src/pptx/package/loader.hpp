@@ -4,6 +4,7 @@
 // styles, comments, content types, diagram drawings and media.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,19 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<cons
 // them instead of a copy (no bytes read as an empty archive).
 std::expected<model::PptxPackage, PackageError> load_pptx_package(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ParseLimits& limits);
+
+// Sees the content of each slide part and notes slide part as the load
+// reads it, by part name (a part listed twice is read once).
+using SlidePartReader = std::function<void(std::string_view name, std::span<const std::uint8_t> content)>;
+
+// The same over bytes that the caller keeps, unchanged, for as long as the
+// package lives: the source data borrows them (`archive`, no `sourceBytes`)
+// instead of a copy. `on_slide_part`, when given, is shown the slide parts as
+// they are read, for a caller that needs something of their content without
+// reading it again.
+std::expected<model::PptxPackage, PackageError> load_pptx_package_borrowing(std::span<const std::uint8_t> bytes,
+                                                                            const ParseLimits& limits,
+                                                                            const SlidePartReader& on_slide_part = {});
 
 // ---- steps and helpers, exposed for the readers built on them ---------------
 

@@ -78,7 +78,7 @@ std::expected<std::optional<NotesRead>, PackageError> read_notes_slide(Loader& l
   if (!rel || !rel->resolvedTarget) return std::nullopt;
   const std::string& path = *rel->resolvedTarget;
   if (!ld.has(path)) return std::nullopt;
-  XmlElement root = VELMORA_TRY(ld.parse(path));
+  XmlElement root = VELMORA_TRY(ld.parse(path, true));
 
   NotesRead out;
   out.ref.partPath = path;

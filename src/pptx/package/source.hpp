@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct NotesSlideRef {
 
 struct PackageSource {
   std::vector<opc::PackagePart> sourceParts;  // archive order, each with its location
+  // The archive's bytes, where the parts' locations point: those of
+  // `sourceBytes`, or, for a package loaded over borrowed bytes (which holds
+  // no `sourceBytes`), the caller's, valid for as long as the package lives.
+  std::span<const std::uint8_t> archive;
   std::shared_ptr<const std::vector<std::uint8_t>> sourceBytes;
   std::map<std::string, content::ShapeElementLists> slideShapeElements;  // by slide part path
   std::map<std::string, NotesSlideRef> notesSlides;                      // by slide part path

@@ -17,7 +17,7 @@ SourcePackage source_package_of(const model::PptxPackage& package) {
   source.parts = &kNoParts;
   if (package.source) {
     source.parts = &package.source->sourceParts;
-    if (package.source->sourceBytes) source.archive = *package.source->sourceBytes;
+    source.archive = package.source->archive;
   }
   return source;
 }

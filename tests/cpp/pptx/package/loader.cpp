@@ -83,6 +83,44 @@ TEST(PackageLoader, MinimalDeckLoadsEveryStructure) {
   ASSERT_TRUE(from_shared) << from_shared.error().display();
   EXPECT_EQ(*from_shared, pkg);
   EXPECT_EQ(from_shared->source->sourceBytes, shared);
+  EXPECT_EQ(from_shared->source->archive.data(), shared->data());
+}
+
+// A load over borrowed bytes reads the same package, keeps no copy of the
+// bytes, and shows the reader each slide part and notes slide part once, with
+// the content the archive gives for it; no other part is shown.
+TEST(PackageLoader, BorrowedBytesAreReadInPlaceAndSlidePartsShownOnce) {
+  DeckFixture deck;
+  deck.set("ppt/slides/_rels/slide1.xml.rels", rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                                         {"rId2", "notesSlide", "../notesSlides/notesSlide1.xml"}}));
+  deck.set("ppt/notesSlides/notesSlide1.xml", pml("notes", "", kEmptyTree));
+  // The slide listed twice is read, and shown, once.
+  deck.at("ppt/presentation.xml") =
+      presentation_with(R"(<p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/></p:sldMasterIdLst>)"
+                        R"(<p:sldIdLst><p:sldId id="256" r:id="rId2"/><p:sldId id="257" r:id="rId2"/></p:sldIdLst>)"
+                        R"(<p:sldSz cx="9144000" cy="6858000"/>)");
+  const std::vector<std::uint8_t> zip = deck.build();
+  const auto owned = load_pptx_package(zip, {});
+  ASSERT_TRUE(owned) << owned.error().display();
+
+  std::vector<std::pair<std::string, std::string>> shown;
+  const package::SlidePartReader reader = [&](std::string_view name, std::span<const std::uint8_t> content) {
+    shown.emplace_back(name, std::string(content.begin(), content.end()));
+  };
+  auto borrowed = package::load_pptx_package_borrowing(zip, {}, reader);
+  ASSERT_TRUE(borrowed) << borrowed.error().display();
+  EXPECT_EQ(*borrowed, *owned);
+  EXPECT_FALSE(borrowed->source->sourceBytes);
+  EXPECT_EQ(borrowed->source->archive.data(), zip.data());
+  EXPECT_EQ(borrowed->source->sourceParts, owned->source->sourceParts);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                       {"ppt/slides/slide1.xml", deck.at("ppt/slides/slide1.xml")},
+                       {"ppt/notesSlides/notesSlide1.xml", deck.at("ppt/notesSlides/notesSlide1.xml")}}));
+
+  // Without a reader the load is the same.
+  auto unseen = package::load_pptx_package_borrowing(zip, {});
+  ASSERT_TRUE(unseen) << unseen.error().display();
+  EXPECT_EQ(*unseen, *owned);
 }
 
 TEST(PackageLoader, SourcePartsKeepTheirPlaceAndTheMediaTheirContentOnce) {
