@@ -576,11 +576,16 @@ class KeyIndex {
   }
   // Makes the item the entry of the key it holds.
   void set(Item* item) {
-    if (Item** slot = slot_of(key_of(item))) {
+    if (Item** slot = slot_of(key_of(item)))
       *slot = item;
-      return;
-    }
-    if ((size_ + 1) * 4 > cap_ * 3) grow();
+    else
+      add(item);
+  }
+  // Adds the entry of a key that has none.
+  void add(Item* item) {
+    // At most half full: a miss, the common lookup of a new key, then ends
+    // after a probe or two.
+    if ((size_ + 1) * 2 > cap_) grow();
     place(item);
     ++size_;
   }

@@ -126,7 +126,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     if (Item** slot = key_entry())
       *slot = item;
     else
-      parent->map.set(item);
+      parent->map.add(item);
     if (item->left) delete_item(txn, item->left);
   }
 
