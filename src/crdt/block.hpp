@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -322,36 +322,61 @@ struct DeletedStretch {
 };
 
 // The payload of an item. Text, buffer and deleted runs (the contents that
-// long documents and cut-up items are made of) are held inline; the fields
-// of the other kinds sit in one heap block made on first write, so an item
-// of text does not carry the space of every other kind.
+// long documents and cut-up items are made of), a list of one value and a
+// nested type (what map entries hold) are held inline; the fields of the
+// other kinds sit in one heap block made on first write, so an item does not
+// carry the space of every kind.
 struct Content {
   struct Extra {
-    std::vector<AnyValue> values;           // ValueList
+    std::vector<AnyValue> values;           // ValueList of other than one value
     std::vector<std::string> strings;       // JsonStrings (each a JSON text)
     AnyValue value;                         // Embed and Format
     SharedString key;                       // Format
-    std::unique_ptr<Branch> branch;         // NestedType
     std::shared_ptr<Document> document;     // SubDocument
     std::vector<DeletedStretch> stretches;  // String: the deleted parts of a live item
   };
 
+  // Read freely, changed by set_kind only: the kind decides which member
+  // of the inline union is alive.
   ContentKind kind = ContentKind::Deleted;
+
+ private:
+  bool single_ = false;  // ValueList: the one value is `one`
+
+ public:
   std::uint32_t deleted = 0;  // Deleted
-  TextRun text;               // String (UTF-8) and Buffer (bytes)
+  union {
+    TextRun text;  // every kind but ValueList and NestedType: String (UTF-8) and Buffer (bytes), else empty
+    AnyValue one;  // ValueList
+    std::unique_ptr<Branch> nested_branch;  // NestedType
+  };
   std::unique_ptr<Extra> extra;
 
+  Content() : text() {}
+  Content(Content&& o) noexcept;
+  Content& operator=(Content&& o) noexcept;
+  ~Content();
+  // Becomes empty content of the kind.
+  void set_kind(ContentKind k);
+
   bool has_extra() const { return extra != nullptr; }
-  std::vector<AnyValue>& values() { return more().values; }
-  const std::vector<AnyValue>& values() const { return less().values; }
+  std::span<const AnyValue> values() const {
+    if (single_) return {&one, 1};
+    return less().values;
+  }
+  // ValueList: keeps the first n values (fewer than it holds).
+  void keep_values(std::size_t n);
+  // ValueList: appends the values of another list.
+  void append_values(std::span<const AnyValue> more_values);
   std::vector<std::string>& strings() { return more().strings; }
   const std::vector<std::string>& strings() const { return less().strings; }
   AnyValue& value() { return more().value; }
   const AnyValue& value() const { return less().value; }
   SharedString& key() { return more().key; }
   const SharedString& key() const { return less().key; }
-  std::unique_ptr<Branch>& branch() { return more().branch; }
-  const std::unique_ptr<Branch>& branch() const { return less().branch; }
+  // The nested type (NestedType; null for every other kind).
+  Branch* branch() const { return kind == ContentKind::NestedType ? nested_branch.get() : nullptr; }
+  std::unique_ptr<Branch> take_branch();
   std::shared_ptr<Document>& document() { return more().document; }
   const std::shared_ptr<Document>& document() const { return less().document; }
   std::vector<DeletedStretch>& stretches() { return more().stretches; }
@@ -360,7 +385,9 @@ struct Content {
 
   // The factories are defined below Branch: a Content owns its branch, so
   // building one needs Branch complete.
+  static Content value_list_copy(std::span<const AnyValue> values);
   static Content value_list(std::vector<AnyValue> values);
+  static Content one_value(AnyValue v);
   static Content string(std::string text);
   static Content deleted_len(std::uint32_t n);
   static Content embed(AnyValue v);
@@ -373,6 +400,9 @@ struct Content {
   // Defined below Branch: building an Extra needs Branch complete.
   Extra& more();
   const Extra& less() const;
+  // Starts the union member of the kind, from `from` when given.
+  void start_member(Content* from);
+  void end_member();
 };
 
 // Length of a content in the given offset unit.
@@ -508,6 +538,105 @@ struct Item {
   std::uint32_t end() const { return id.clock + len; }
 };
 
+// The current item of each key of a map, found through the key the item
+// holds: a table of item pointers (open addressing, linear probing), so an
+// entry costs a slot, with no node and no copy of its key. Entries are added
+// or repointed, never removed one by one (a collected branch drops them all).
+// Iteration follows the table, like any hash order.
+class KeyIndex {
+ public:
+  KeyIndex() = default;
+  KeyIndex(KeyIndex&& o) noexcept
+      : slots_(std::exchange(o.slots_, nullptr)), cap_(std::exchange(o.cap_, 0)), size_(std::exchange(o.size_, 0)) {}
+  KeyIndex& operator=(KeyIndex&& o) noexcept {
+    KeyIndex moved(std::move(o));
+    std::swap(slots_, moved.slots_);
+    std::swap(cap_, moved.cap_);
+    std::swap(size_, moved.size_);
+    return *this;
+  }
+  ~KeyIndex() { delete[] slots_; }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { *this = KeyIndex(); }
+
+  // The entry of a key, or null.
+  Item* find(std::string_view key) const {
+    Item* const* slot = slot_of(key);
+    return slot ? *slot : nullptr;
+  }
+  // The slot holding the entry of a key, or null; valid until the next add.
+  Item** slot_of(std::string_view key) const {
+    if (size_ == 0) return nullptr;
+    for (std::size_t i = home(key);; i = (i + 1) & (cap_ - 1)) {
+      if (!slots_[i]) return nullptr;
+      if (key_of(slots_[i]) == key) return &slots_[i];
+    }
+  }
+  // Makes the item the entry of the key it holds.
+  void set(Item* item) {
+    if (Item** slot = slot_of(key_of(item)))
+      *slot = item;
+    else
+      add(item);
+  }
+  // Adds the entry of a key that has none.
+  void add(Item* item) {
+    // At most half full: a miss, the common lookup of a new key, then ends
+    // after a probe or two.
+    if ((size_ + 1) * 2 > cap_) grow();
+    place(item);
+    ++size_;
+  }
+
+  // The entries, in table order.
+  class iterator {
+   public:
+    iterator(Item* const* at, Item* const* end) : at_(at), end_(end) { skip(); }
+    Item* operator*() const { return *at_; }
+    iterator& operator++() {
+      ++at_;
+      skip();
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+   private:
+    void skip() {
+      while (at_ != end_ && !*at_) ++at_;
+    }
+    Item* const* at_;
+    Item* const* end_;
+  };
+  iterator begin() const { return {slots_, slots_ + cap_}; }
+  iterator end() const { return {slots_ + cap_, slots_ + cap_}; }
+
+ private:
+  static std::string_view key_of(const Item* item);
+  std::size_t home(std::string_view key) const { return std::hash<std::string_view>()(key) & (cap_ - 1); }
+  void place(Item* item) {
+    std::size_t i = home(key_of(item));
+    while (slots_[i]) i = (i + 1) & (cap_ - 1);
+    slots_[i] = item;
+  }
+  void grow() {
+    Item** old = slots_;
+    const std::size_t old_cap = cap_;
+    cap_ = cap_ ? 2 * cap_ : 4;
+    slots_ = new Item*[cap_]();
+    for (std::size_t i = 0; i < old_cap; ++i)
+      if (old[i]) place(old[i]);
+    delete[] old;
+  }
+
+  Item** slots_ = nullptr;
+  std::uint32_t cap_ = 0;  // a power of two, or 0
+  std::uint32_t size_ = 0;
+};
+
+inline std::string_view KeyIndex::key_of(const Item* item) { return *item->key; }
+
 template <class Fn>
 struct ObserverList;
 
@@ -518,7 +647,7 @@ struct Branch {
   BranchKind kind = BranchKind::Undefined;
   std::string tag;  // XML element name
   Item* start = nullptr;
-  std::unordered_map<std::string, Item*> map;
+  KeyIndex map;
   Item* item = nullptr;  // owning item; none for roots
   SharedString name;     // root name
   std::uint32_t block_len = 0;
@@ -552,10 +681,106 @@ inline const Content::Extra& Content::less() const {
   return extra ? *extra : kNone;
 }
 
+inline void Content::start_member(Content* from) {
+  switch (kind) {
+    case ContentKind::ValueList:
+      new (&one) AnyValue(from ? std::move(from->one) : AnyValue());
+      break;
+    case ContentKind::NestedType:
+      new (&nested_branch) std::unique_ptr<Branch>(from ? std::move(from->nested_branch) : nullptr);
+      break;
+    default:
+      new (&text) TextRun(from ? std::move(from->text) : TextRun());
+      break;
+  }
+}
+
+inline void Content::end_member() {
+  switch (kind) {
+    case ContentKind::ValueList:
+      one.~AnyValue();
+      break;
+    case ContentKind::NestedType:
+      nested_branch.~unique_ptr();
+      break;
+    default:
+      text.~TextRun();
+      break;
+  }
+}
+
+inline Content::Content(Content&& o) noexcept
+    : kind(o.kind), single_(std::exchange(o.single_, false)), deleted(o.deleted), extra(std::move(o.extra)) {
+  start_member(&o);
+}
+
+inline Content& Content::operator=(Content&& o) noexcept {
+  if (this != &o) {
+    end_member();
+    kind = o.kind;
+    single_ = std::exchange(o.single_, false);
+    deleted = o.deleted;
+    start_member(&o);
+    extra = std::move(o.extra);
+  }
+  return *this;
+}
+
+inline Content::~Content() { end_member(); }
+
+inline void Content::set_kind(ContentKind k) {
+  end_member();
+  kind = k;
+  single_ = false;
+  start_member(nullptr);
+}
+
+inline std::unique_ptr<Branch> Content::take_branch() {
+  if (kind != ContentKind::NestedType) return nullptr;
+  return std::move(nested_branch);
+}
+
+inline void Content::keep_values(std::size_t n) {
+  std::vector<AnyValue>& list = more().values;
+  if (n == 1) {
+    one = std::move(list.front());
+    single_ = true;
+    extra.reset();  // a list's extra holds only its values
+  } else {
+    list.resize(n);
+  }
+}
+
+inline void Content::append_values(std::span<const AnyValue> more_values) {
+  if (more_values.empty()) return;
+  std::vector<AnyValue>& list = more().values;
+  if (single_) {
+    list.reserve(1 + more_values.size());
+    list.push_back(std::move(one));
+    one = AnyValue();
+    single_ = false;
+  }
+  list.insert(list.end(), more_values.begin(), more_values.end());
+}
+
+inline Content Content::value_list_copy(std::span<const AnyValue> values) {
+  if (values.size() == 1) return one_value(values.front());
+  return value_list(std::vector<AnyValue>(values.begin(), values.end()));
+}
+
 inline Content Content::value_list(std::vector<AnyValue> values) {
+  if (values.size() == 1) return one_value(std::move(values.front()));
   Content c;
-  c.kind = ContentKind::ValueList;
-  c.values() = std::move(values);
+  c.set_kind(ContentKind::ValueList);
+  if (!values.empty()) c.more().values = std::move(values);
+  return c;
+}
+
+inline Content Content::one_value(AnyValue v) {
+  Content c;
+  c.set_kind(ContentKind::ValueList);
+  c.one = std::move(v);
+  c.single_ = true;
   return c;
 }
 
@@ -568,7 +793,6 @@ inline Content Content::string(std::string text) {
 
 inline Content Content::deleted_len(std::uint32_t n) {
   Content c;
-  c.kind = ContentKind::Deleted;
   c.deleted = n;
   return c;
 }
@@ -604,8 +828,8 @@ inline Content Content::json(std::vector<std::string> strings) {
 
 inline Content Content::nested(std::unique_ptr<Branch> branch) {
   Content c;
-  c.kind = ContentKind::NestedType;
-  c.branch() = std::move(branch);
+  c.set_kind(ContentKind::NestedType);
+  c.nested_branch = std::move(branch);
   return c;
 }
 

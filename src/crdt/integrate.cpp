@@ -37,7 +37,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
       break;
     case ParentRef::Kind::Id: {
       Item* p = store.find_item(item->parent.id());
-      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch().get();
+      if (p && p->content.kind == ContentKind::NestedType) parent = p->content.branch();
       break;
     }
     case ParentRef::Kind::None:
@@ -55,17 +55,16 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   // 3. Conflict test.
   Item* left = item->left;
   Item* right = item->right;
-  // The entry of the item's key, looked up once: nothing below adds or
+  // The slot of the item's key, looked up once: nothing below adds or
   // removes keys before the item is linked.
-  using KeyEntry = decltype(parent->map)::iterator;
-  std::optional<KeyEntry> entry;
-  auto key_entry = [&]() -> KeyEntry {
-    if (!entry) entry = parent->map.find(*item->key);
+  std::optional<Item**> entry;
+  auto key_entry = [&]() -> Item** {
+    if (!entry) entry = parent->map.slot_of(*item->key);
     return *entry;
   };
   auto first_of_key = [&]() -> Item* {
-    KeyEntry it = key_entry();
-    Item* first = it == parent->map.end() ? nullptr : it->second;
+    Item** slot = key_entry();
+    Item* first = slot ? *slot : nullptr;
     while (first && first->left) first = first->left;
     return first;
   };
@@ -124,11 +123,10 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   if (item->right) {
     item->right->left = item;
   } else if (item->key) {
-    KeyEntry it = key_entry();
-    if (it == parent->map.end())
-      parent->map.emplace(*item->key, item);
+    if (Item** slot = key_entry())
+      *slot = item;
     else
-      it->second = item;
+      parent->map.add(item);
     if (item->left) delete_item(txn, item->left);
   }
 
@@ -566,7 +564,7 @@ class BlockIntegrator {
       case ParentRef::Kind::Id: {
         Item* pi = store_.find_item(p.id());
         if (pi && pi->content.kind == ContentKind::NestedType)
-          p = ParentRef::of(pi->content.branch().get());
+          p = ParentRef::of(pi->content.branch());
         else
           p = ParentRef{};
         break;

@@ -168,7 +168,7 @@ std::optional<SharedValue> item_content_value(const Content& c) {
     case ContentKind::String:
       return SharedValue::of(AnyValue::string(std::string(c.text.view())));
     case ContentKind::NestedType:
-      return branch_value(c.branch().get());
+      return branch_value(c.branch());
   }
   return std::nullopt;
 }
@@ -219,7 +219,7 @@ Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right,
   item->flags = countable ? kCountable : 0;
   item->content = std::move(content);
   if (item->content.kind == ContentKind::NestedType) {
-    Branch* b = item->content.branch().get();
+    Branch* b = item->content.branch();
     b->item = item;
     if (!b->name && item->parent.kind == ParentRef::Kind::RootName) b->name = item->parent.name;
   }
@@ -270,12 +270,12 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
       break;
     }
     case ContentKind::NestedType: {
-      Branch* b = item->content.branch().get();
+      Branch* b = item->content.branch();
       txn.changed_types.erase(b);
       std::size_t mark = children.size();
       for (Item* i = b->start; i; i = i->right)
         if (!i->deleted()) children.push_back(i);
-      for (auto& [k, v] : b->map) children.push_back(v);
+      for (Item* v : b->map) children.push_back(v);
       // Popped from the back: reverse so they go in sequence order.
       std::reverse(children.begin() + static_cast<std::ptrdiff_t>(mark), children.end());
       break;
@@ -443,11 +443,11 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
   if (offset == 0 || offset >= item->len) return nullptr;
   Content right;
   Content& c = item->content;
-  right.kind = c.kind;
+  right.set_kind(c.kind);
   switch (c.kind) {
     case ContentKind::ValueList:
-      right.values().assign(c.values().begin() + offset, c.values().end());
-      c.values().resize(offset);
+      right = Content::value_list_copy(c.values().subspan(offset));
+      c.keep_values(offset);
       break;
     case ContentKind::JsonStrings:
       right.strings().assign(c.strings().begin() + offset, c.strings().end());
@@ -490,7 +490,7 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
   if (r->right) {
     r->right->left = r;
   } else if (item->key && item->parent.kind == ParentRef::Kind::Branch) {
-    item->parent.branch->map[*item->key] = r;
+    item->parent.branch->map.set(r);
   }
   item->right = r;
   return r;
@@ -500,7 +500,7 @@ bool try_merge_content(Content& a, Content& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case ContentKind::ValueList:
-      a.values().insert(a.values().end(), b.values().begin(), b.values().end());
+      a.append_values(b.values());
       return true;
     case ContentKind::Deleted:
       a.deleted += b.deleted;
@@ -564,9 +564,8 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
   if (b->keep()) a->flags |= kKeep;
   a->right = b->right;
   if (b->key && b->parent.kind == ParentRef::Kind::Branch) {
-    auto& m = b->parent.branch->map;
-    auto it = m.find(*b->key);
-    if (it != m.end() && it->second == b) it->second = a;
+    // The two hold one key (they are neighbours in its chain).
+    if (Item** slot = b->parent.branch->map.slot_of(*b->key); slot && *slot == b) *slot = a;
   }
   return true;
 }
@@ -577,7 +576,7 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
   std::vector<Item*> inner;
   auto detach = [&](Item* owner) {
     if (owner->content.kind != ContentKind::NestedType || !owner->content.branch()) return;
-    Branch* b = owner->content.branch().get();
+    Branch* b = owner->content.branch();
     b->invalidate_cache();
     auto visit = [&](Item* i) {
       if (i->deleted() && !i->keep())
@@ -594,7 +593,7 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
     }
     auto entries = std::move(b->map);
     b->map.clear();
-    for (auto& [k, v] : entries)
+    for (Item* v : entries)
       for (Item* e = v; e; e = e->left) visit(e);
   };
   detach(item);
@@ -829,10 +828,9 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
 }
 
 void BlockStore::release_content(Content& content) {
-  if (content.kind == ContentKind::NestedType && content.branch()) {
-    content.branch()->invalidate_cache();
-    if (content.branch()->pinned) pinned_branches.push_back(std::move(content.branch()));
-    content.branch().reset();
+  if (std::unique_ptr<Branch> branch = content.take_branch()) {
+    branch->invalidate_cache();
+    if (branch->pinned) pinned_branches.push_back(std::move(branch));
   }
 }
 

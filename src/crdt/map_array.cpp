@@ -31,7 +31,7 @@ Content prelim_content(PrelimValue& prelim, bool& has_remainder) {
   has_remainder = prelim.kind != PrelimValue::Kind::Value;
   switch (prelim.kind) {
     case PrelimValue::Kind::Value:
-      return Content::value_list({prelim.value});
+      return Content::one_value(prelim.value);
     case PrelimValue::Kind::Text:
       return Content::nested(new_branch(BranchKind::Text));
     case PrelimValue::Kind::Array:
@@ -77,8 +77,7 @@ Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue
 Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
                              std::vector<std::pair<std::string, PrelimValue>> entries) {
   for (auto& [key, value] : entries) {
-    auto it = map->map.find(key);
-    Item* left = it == map->map.end() ? nullptr : it->second;
+    Item* left = map->map.find(key);
     bool rem = false;
     Content content = prelim_content(value, rem);
     Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
@@ -89,7 +88,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
     if (rem) {
       if (item->content.kind != ContentKind::NestedType)
         return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-      VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch(), std::move(value)));
     }
     if (!item_content_value(item->content)) return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
   }
@@ -99,8 +98,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
 // ---- maps -------------------------------------------------------------------------
 
 Result<Item*> SharedMap::insert_content(WriteTransaction& txn, const std::string& key, Content content) {
-  auto it = branch_->map.find(key);
-  Item* left = it == branch_->map.end() ? nullptr : it->second;
+  Item* left = branch_->map.find(key);
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(branch_),
                         key_of(left, key), std::move(content));
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
@@ -110,14 +108,14 @@ Result<Item*> SharedMap::insert_content(WriteTransaction& txn, const std::string
 }
 
 Result<Item*> SharedMap::insert(WriteTransaction& txn, const std::string& key, AnyValue value) {
-  return insert_content(txn, key, Content::value_list({std::move(value)}));
+  return insert_content(txn, key, Content::one_value(std::move(value)));
 }
 
 Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Map))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = item->content.branch().get();
+  Branch* b = item->content.branch();
   VELMORA_TRY(branch_fill_map(txn, b, std::move(prelim.map)));
   return SharedMap(b);
 }
@@ -126,7 +124,7 @@ Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Array))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  Branch* b = item->content.branch().get();
+  Branch* b = item->content.branch();
   VELMORA_TRY(array_insert_prelim(txn, b, std::move(prelim.array)));
   return SharedArray(b);
 }
@@ -136,27 +134,25 @@ Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Text))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-  SharedText t(item->content.branch().get());
+  SharedText t(item->content.branch());
   if (text && !text->empty()) VELMORA_TRY(t.insert(txn, 0, *text));
   return t;
 }
 
 bool SharedMap::contains_key(const std::string& key) const {
-  if (branch_->map.empty()) return false;
-  auto it = branch_->map.find(key);
-  return it != branch_->map.end() && !it->second->deleted();
+  const Item* item = branch_->map.find(key);
+  return item && !item->deleted();
 }
 
 std::optional<SharedValue> SharedMap::get(const std::string& key) const {
-  auto it = branch_->map.find(key);
-  if (it == branch_->map.end() || it->second->deleted()) return std::nullopt;
-  return item_content_value(it->second->content);
+  const Item* item = branch_->map.find(key);
+  if (!item || item->deleted()) return std::nullopt;
+  return item_content_value(item->content);
 }
 
 std::optional<SharedValue> SharedMap::remove(WriteTransaction& txn, const std::string& key) {
-  auto it = branch_->map.find(key);
-  if (it == branch_->map.end()) return std::nullopt;
-  Item* item = it->second;
+  Item* item = branch_->map.find(key);
+  if (!item) return std::nullopt;
   std::optional<SharedValue> previous;
   if (!item->deleted()) previous = item_content_value(item->content);
   delete_item(txn, item);
@@ -165,16 +161,16 @@ std::optional<SharedValue> SharedMap::remove(WriteTransaction& txn, const std::s
 
 std::vector<std::pair<std::string, SharedValue>> SharedMap::entries() const {
   std::vector<std::pair<std::string, SharedValue>> out;
-  for (const auto& [k, item] : branch_->map) {
+  for (const Item* item : branch_->map) {
     if (item->deleted()) continue;
-    if (auto v = item_content_value(item->content)) out.emplace_back(k, std::move(*v));
+    if (auto v = item_content_value(item->content)) out.emplace_back(*item->key, std::move(*v));
   }
   return out;
 }
 
 std::size_t SharedMap::size() const {
   std::size_t n = 0;
-  for (const auto& [k, item] : branch_->map)
+  for (const Item* item : branch_->map)
     if (!item->deleted()) ++n;
   return n;
 }
@@ -242,7 +238,7 @@ Result<void> insert_at_cursor(WriteTransaction& txn, ArrayCursor& c, PrelimValue
   if (rem) {
     if (item->content.kind != ContentKind::NestedType)
       return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
-    VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
+    VELMORA_TRY(integrate_prelim(txn, item->content.branch(), std::move(value)));
   }
   if (right) {
     c.current = right;
@@ -368,9 +364,9 @@ bool branch_eq(const Branch& a, const Branch& b) {
   };
   if (!id_eq(a.item, b.item) || !id_eq(a.start, b.start)) return false;
   if (a.map.size() != b.map.size()) return false;
-  for (const auto& [k, v] : a.map) {
-    auto it = b.map.find(k);
-    if (it == b.map.end() || !(it->second->id == v->id)) return false;
+  for (const Item* v : a.map) {
+    const Item* w = b.map.find(*v->key);
+    if (!w || !(w->id == v->id)) return false;
   }
   if (a.block_len != b.block_len || a.kind != b.kind) return false;
   if (a.kind == BranchKind::XmlElement && a.tag != b.tag) return false;

@@ -252,7 +252,7 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
     item = integrate_item(txn, item);
     if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
     if (rem) {
-      VELMORA_TRY(integrate_prelim(txn, item->content.branch().get(), std::move(value)));
+      VELMORA_TRY(integrate_prelim(txn, item->content.branch(), std::move(value)));
     }
     pos.right = item;
     pos.forward(store);
@@ -300,7 +300,7 @@ Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected returned integrated type");
-  Branch* map = item->content.branch().get();
+  Branch* map = item->content.branch();
   VELMORA_TRY(branch_fill_map(txn, map, std::move(map_prelim.map)));
   pos.right = item;
   pos.forward(store);
@@ -446,7 +446,7 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
         break;
       case ContentKind::NestedType:
         flush();
-        out.push_back({branch_value(i->content.branch().get()), attrs()});
+        out.push_back({branch_value(i->content.branch()), attrs()});
         break;
       default:
         break;

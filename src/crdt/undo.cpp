@@ -107,22 +107,23 @@ Item* follow_replacements(BlockStore& store, Item* item) {
 }
 
 Content copy_content(const Content& c) {
-  Content out;
-  out.kind = c.kind;
   switch (c.kind) {
     case ContentKind::NestedType:
-      out.branch() = new_branch(c.branch()->kind, c.branch()->tag);
-      break;
+      return Content::nested(new_branch(c.branch()->kind, c.branch()->tag));
+    case ContentKind::ValueList:
+      return Content::value_list_copy(c.values());
     default:
-      out.text = c.text;
-      out.deleted = c.deleted;
-      if (c.has_extra()) {
-        out.values() = c.values();
-        out.strings() = c.strings();
-        out.value() = c.value();
-        out.key() = c.key();
-        out.document() = c.document();
-      }
+      break;
+  }
+  Content out;
+  out.set_kind(c.kind);
+  out.text = c.text;
+  out.deleted = c.deleted;
+  if (c.has_extra()) {
+    out.strings() = c.strings();
+    out.value() = c.value();
+    out.key() = c.key();
+    out.document() = c.document();
   }
   return out;
 }
@@ -155,7 +156,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     parent_item = follow_replacements(store, parent_item);
     if (!parent_item) return nullptr;
   }
-  Branch* parent_type = parent_item ? parent_item->content.branch().get() : parent;
+  Branch* parent_type = parent_item ? parent_item->content.branch() : parent;
   if (!parent_type) return nullptr;
   Item* left = nullptr;
   Item* right = nullptr;
@@ -183,8 +184,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     }
     if (left->right) return nullptr;  // the key was set elsewhere meanwhile
   } else {
-    auto it = parent_type->map.find(*item->key);
-    left = it == parent_type->map.end() ? nullptr : it->second;
+    left = parent_type->map.find(*item->key);
   }
   ItemId id{store.client_id, store.next_clock(store.client_id)};
   std::optional<ItemId> origin, right_origin;

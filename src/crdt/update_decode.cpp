@@ -66,7 +66,7 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
       const std::string_view guid = VELMORA_TRY(r.read_string());
       const AnyValue options = VELMORA_TRY(decode_any(r));
       Content c;
-      c.kind = ContentKind::SubDocument;
+      c.set_kind(ContentKind::SubDocument);
       c.document() = std::make_shared<Document>(options_from_any(std::string(guid), options));
       return c;
     }

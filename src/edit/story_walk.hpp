@@ -51,7 +51,7 @@ void walk_story(const crdt::SharedText& story, F&& visit) {
     } else if (i->content.kind == crdt::ContentKind::NestedType && i->content.branch() &&
                i->content.branch()->kind == crdt::BranchKind::Map) {
       piece.kind = StoryPiece::Kind::mark;
-      piece.mark = i->content.branch().get();
+      piece.mark = i->content.branch();
     }
     offset += piece.units;
     if (!visit(piece)) return;

@@ -341,9 +341,7 @@ struct list_codec {
       int st = r.next_element(first);
       if (st < 0) return false;
       if (st == 0) return true;
-      // Short lists are the common case: one first allocation of at least
-      // four elements or 64 bytes.
-      if (out.capacity() == 0) out.reserve(sizeof(T) >= 16 ? 4 : 64 / sizeof(T));
+      if (out.capacity() == 0) out.reserve(first_room());
       out.emplace_back();
       if (!C::read(r, out.back())) {
         r.fix_position();
@@ -365,6 +363,16 @@ struct list_codec {
     return true;
   }
   static bool empty(const std::vector<T>& v) { return v.empty(); }
+
+ private:
+  // The first allocation of a list being read. Short lists are the common
+  // case, so it has room for a few elements (64 bytes of small ones, four of
+  // middling ones), but for no more than 256 bytes: a list of one large
+  // record keeps no room for three more, and longer lists grow as usual.
+  static constexpr std::size_t first_room() {
+    if constexpr (sizeof(T) < 16) return 64 / sizeof(T);
+    return std::clamp<std::size_t>(256 / sizeof(T), 1, 4);
+  }
 };
 
 // --- Byte strings -----------------------------------------------------------------------

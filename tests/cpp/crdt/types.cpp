@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "crdt/crdt.hpp"
+#include "heap_count.hpp"
 #include "remote.hpp"
 
 using namespace velmora::crdt;
@@ -43,7 +44,8 @@ TEST(Maps, InsertReplaceRemove) {
   auto txn = doc.transact_mut();
   auto m = get_or_insert_map(*txn, "m");
   ASSERT_TRUE(m.insert_str(*txn, "k", "a"));
-  Item* first = m.branch()->map.at("k");
+  Item* first = m.branch()->map.find("k");
+  ASSERT_NE(first, nullptr);
   ASSERT_TRUE(m.insert_str(*txn, "k", "b"));
   EXPECT_EQ(str(m.get("k")), "b");
   EXPECT_TRUE(first->deleted());
@@ -62,6 +64,42 @@ TEST(Maps, InsertReplaceRemove) {
   EXPECT_EQ(m.get("shapes")->kind, SharedValue::Kind::Array);
   auto text = m.insert_new_text(*txn, "t", std::string("hello"));
   EXPECT_EQ(text->to_string(), "hello");
+}
+
+// A map entry holds its value (here a number, or a string whose text it
+// shares) and a nested type's handle in its item; beside the item it costs its
+// key's shared text and a slot of the map's key table.
+TEST(Maps, AnEntryCostsLittleBeyondItsItem) {
+  struct Case {
+    const char* name;
+    AnyValue value;
+    double allocations;  // per entry beside the item's own, at most
+  };
+  const Case cases[] = {
+      {"number", AnyValue::number(1.5), 1.5},
+      {"short string", AnyValue::string("ab"), 2.5},
+  };
+  constexpr std::size_t kRecords = 50, kKeys = 40;
+  std::vector<std::string> keys;
+  for (std::size_t k = 0; k < kKeys; ++k) keys.push_back("key" + std::to_string(k));
+  for (const Case& c : cases) {
+    auto doc = new_doc(1);
+    auto txn = doc.transact_mut();
+    auto root = get_or_insert_map(*txn, "m");
+    std::vector<SharedMap> records;
+    for (std::size_t r = 0; r < kRecords; ++r) records.push_back(*root.insert_new_map(*txn, "r" + std::to_string(r)));
+    const auto use = velmora::testing::heap_use([&] {
+      for (const std::string& key : keys)
+        for (SharedMap& record : records) ASSERT_TRUE(record.insert(*txn, key, c.value));
+    });
+    const double entries = kRecords * kKeys;
+    // The items themselves come from a pool that may have to grow, or one by
+    // one from the heap in a sanitized build: one allocation and an item's
+    // size per entry are allowed for them.
+    EXPECT_LE(use.allocations / entries, c.allocations + 1) << c.name;
+    EXPECT_LE(use.held / entries, 160 + sizeof(Item)) << c.name;
+    EXPECT_EQ(records[7].get("key3")->value.kind(), c.value.kind()) << c.name;
+  }
 }
 
 TEST(Maps, LastWriterWinsByClientId) {
@@ -332,6 +370,8 @@ TEST(Items, ValuesLengthsAndLiveElements) {
   Item* x = inner->branch()->start;
   m.remove(*txn, "rec");
   EXPECT_TRUE(x->deleted());
-  EXPECT_TRUE(rec->branch()->map.at("a")->deleted());
+  const Item* a = rec->branch()->map.find("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->deleted());
   EXPECT_EQ(inner->len(), 0u);
 }
