@@ -76,8 +76,12 @@ TEST(SaveDeck, PendingSourceRunsRefuseTheSave) {
     ASSERT_TRUE(edit_insert_text(*session, EditOrigin::local, story, 0, "x", TextStyle{}));
     deck_test::edit(session->document, [&](crdt::WriteTransaction& txn) {
       auto meta = deck_test::root(txn, kMetaRoot);
-      if (c.baselines) ASSERT_TRUE(meta.insert_str(txn, "baselinesPendingSource", *c.baselines));
-      if (c.spacing) ASSERT_TRUE(meta.insert_str(txn, "spacingPendingSource", *c.spacing));
+      if (c.baselines) {
+        ASSERT_TRUE(meta.insert_str(txn, "baselinesPendingSource", *c.baselines));
+      }
+      if (c.spacing) {
+        ASSERT_TRUE(meta.insert_str(txn, "spacingPendingSource", *c.spacing));
+      }
     });
     auto saved = save_deck_to_pptx(*session);
     const std::string label = c.baselines.value_or("-") + " / " + c.spacing.value_or("-");
@@ -122,7 +126,9 @@ TEST(SaveDeck, SlideBySlideSavesWhatWholeDeckSnapshotsSave) {
       {"typed",
        [&](DeckSession& s, const DeckSnapshot& d) {
          const std::string story = first_story(d);
-         if (!story.empty()) ASSERT_TRUE(edit_insert_text(s, EditOrigin::local, story, 0, "x", TextStyle{}));
+         if (!story.empty()) {
+           ASSERT_TRUE(edit_insert_text(s, EditOrigin::local, story, 0, "x", TextStyle{}));
+         }
        }},
       {"last slide first",
        [](DeckSession& s, const DeckSnapshot& d) {

@@ -104,7 +104,9 @@ TEST(SaveCorpus, EditedDecksReopenWithTheirEdits) {
     ASSERT_TRUE(edit_set_slide_notes(*session, EditOrigin::local, slide_id, "saved notes"));
     const std::size_t last = before->slides.size() - 1;
     const bool remove_last = last != slide_index;
-    if (remove_last) ASSERT_TRUE(delete_slide(*session, EditOrigin::local, before->slides[last].id));
+    if (remove_last) {
+      ASSERT_TRUE(delete_slide(*session, EditOrigin::local, before->slides[last].id));
+    }
 
     auto saved = save_deck_to_pptx(*session);
     ASSERT_TRUE(saved) << saved.error().display();

@@ -214,8 +214,9 @@ TEST(SaveDeckPlan, CommentRewrites) {
       EXPECT_EQ(std::get<writer::SourceSlideRef>(save.slides[i].slide).partPath, expected) << c.name;
       EXPECT_EQ(save.slides[i].comments.size(), c.counts[i]) << c.name;
     }
-    if (!save.slides.empty() && !save.slides[0].comments.empty())
+    if (!save.slides.empty() && !save.slides[0].comments.empty()) {
       EXPECT_EQ(save.slides[0].comments[0].replies.size(), c.replies) << c.name;
+    }
     EXPECT_FALSE(plan->notes) << c.name;
   }
 }
