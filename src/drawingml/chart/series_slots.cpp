@@ -67,7 +67,7 @@ std::uint8_t chart_point_marker_symbol(const ChartSeriesSlot& slot, std::size_t,
   const auto& marker = slot.series->marker;
   std::uint8_t code = kDefaults[palette_index % kDefaults.size()];
   if (marker && marker->symbol != kMarkerAuto && marker->symbol != kMarkerUnset) code = marker->symbol;
-  return code == kMarkerNone ? kMarkerUnset : code;
+  return code == kMarkerNone ? std::uint8_t{kMarkerUnset} : code;
 }
 
 bool chart_series_line_visible(const ChartLayoutSeries& series) { return !(series.line.present && series.line.none); }

@@ -89,7 +89,9 @@ TEST(Baseline, IntegerAndRotationRules) {
     shape.common.transform = c.transform;
     auto s = baseline(shape);
     EXPECT_EQ(s ? "ok" : s.error().display(), c.expected);
-    if (s) EXPECT_EQ(s->rotationDeg, 0.0);
+    if (s) {
+      EXPECT_EQ(s->rotationDeg, 0.0);
+    }
   }
 }
 

@@ -105,11 +105,17 @@ TEST(SaveShapeTree, TransformPatches) {
     EXPECT_EQ(std::get<writer::PatchShape>((*writes)[0].value).sourceIndex, 1u) << c.name;
     const writer::ShapePatch& p = patch_of((*writes)[0]);
     ASSERT_EQ(p.offset.has_value(), c.offset.has_value()) << c.name;
-    if (c.offset) EXPECT_EQ(std::pair(p.offset->x, p.offset->y), *c.offset) << c.name;
+    if (c.offset) {
+      EXPECT_EQ(std::pair(p.offset->x, p.offset->y), *c.offset) << c.name;
+    }
     ASSERT_EQ(p.extent.has_value(), c.extent.has_value()) << c.name;
-    if (c.extent) EXPECT_EQ(std::pair(p.extent->cx, p.extent->cy), *c.extent) << c.name;
+    if (c.extent) {
+      EXPECT_EQ(std::pair(p.extent->cx, p.extent->cy), *c.extent) << c.name;
+    }
     ASSERT_EQ(p.fullTransform.has_value(), c.fullX.has_value()) << c.name;
-    if (c.fullX) EXPECT_EQ(p.fullTransform->x, *c.fullX) << c.name;
+    if (c.fullX) {
+      EXPECT_EQ(p.fullTransform->x, *c.fullX) << c.name;
+    }
     EXPECT_EQ(p.sourceHasTransform, c.sourceHasTransform) << c.name;
     EXPECT_FALSE(p.fill || p.outline || p.adjustments) << c.name;
   }

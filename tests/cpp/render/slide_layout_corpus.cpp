@@ -138,7 +138,9 @@ TEST(SlideLayoutCorpus, EverySlideOfEverySampleDeckLaysOut) {
     const std::string got = std::to_string(deck_slides) + ": " + counts_text(counts);
     report += "      {\"" + path.filename().string() + "\", \"" + got + "\"},\n";
     const auto it = expected_counts().find(path.filename().string());
-    if (it != expected_counts().end()) EXPECT_EQ(got, it->second);
+    if (it != expected_counts().end()) {
+      EXPECT_EQ(got, it->second);
+    }
   }
   EXPECT_EQ(slides, 150u);
   EXPECT_EQ(expected_counts().size(), 67u) << report;

@@ -234,7 +234,15 @@ TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
   // malformed ones: a lone continuation byte, an overlong form, an encoded
   // surrogate and a sequence cut short by the end of the text.
   const std::string texts[] = {
-      "a\u00E9\u0800\uD7FF\uE000\uFFFD\U00010000z", "a\x80b", "a\xE0\x80\x80b", "a\xED\xA0\x80b", "a\xC3", "\xE3\x81",
+      "a\u00E9\u0800\uD7FF\uE000\uFFFD\U00010000z",
+      "a\x80"
+      "b",
+      "a\xE0\x80\x80"
+      "b",
+      "a\xED\xA0\x80"
+      "b",
+      "a\xC3",
+      "\xE3\x81",
       "\xF0\x9F\x98\x80\xE3\x81\x82\xC3\xA9",
   };
   for (const std::string& text : texts) {

@@ -89,7 +89,9 @@ TEST(ExportCorpus, EveryDeckKeepsItsLimitsAndReadsBack) {
           EXPECT_EQ(d.message.find("no longer matches"), std::string::npos);
         }
         EXPECT_EQ(truncations, content->truncated ? 1u : 0u);
-        if (content->truncated) EXPECT_EQ(content->diagnostics.back(), truncation_diagnostic());
+        if (content->truncated) {
+          EXPECT_EQ(content->diagnostics.back(), truncation_diagnostic());
+        }
         EXPECT_EQ(counts.unmatched, 0u);
         auto back = deserialize_structured_content(text);
         ASSERT_TRUE(back) << back.error().display();

@@ -14,6 +14,13 @@ namespace {
 using namespace velmora::edit::structured;
 using velmora::edit::requests::TextRange;
 
+// Draws of 32 bits, the width of the records' counters, so that a draw
+// initialises them without narrowing.
+struct Random {
+  std::mt19937 engine;
+  std::uint32_t operator()() { return static_cast<std::uint32_t>(engine()); }
+};
+
 // The compact text of the value form (keys sorted), which is what hosts see.
 template <class T>
 std::string written(const T& record) {
@@ -64,7 +71,7 @@ TEST(ExportRecords, KeysComeOutSortedWithNullsKept) {
 
 // Random records with texts that need escapes: the measure is the length,
 // and the answer writer gives the value tree's text without the tree.
-std::string random_text(std::mt19937& rng) {
+std::string random_text(Random& rng) {
   static const std::vector<std::string> pieces = {
       "a", "\"", "\\", "\t", "\n", "\x01", "\x7f", "/", "\xc3\xa9", "\xf0\x9f\x98\x80", "", "xyz"};
   std::string s;
@@ -73,7 +80,7 @@ std::string random_text(std::mt19937& rng) {
   return s;
 }
 
-PptxAnchor random_anchor(std::mt19937& rng) {
+PptxAnchor random_anchor(Random& rng) {
   switch (rng() % 6) {
     case 0:
       return SlideAnchor{random_text(rng)};
@@ -91,11 +98,11 @@ PptxAnchor random_anchor(std::mt19937& rng) {
 }
 
 template <class T>
-std::optional<T> maybe(std::mt19937& rng, T value) {
+std::optional<T> maybe(Random& rng, T value) {
   return rng() % 2 ? std::optional<T>(std::move(value)) : std::nullopt;
 }
 
-ExportParagraph random_paragraph(std::mt19937& rng) {
+ExportParagraph random_paragraph(Random& rng) {
   ExportParagraph p{random_text(rng),
                     random_anchor(rng),
                     random_text(rng),
@@ -127,7 +134,7 @@ ExportParagraph random_paragraph(std::mt19937& rng) {
   return p;
 }
 
-ExportShape random_shape(std::mt19937& rng, int depth) {
+ExportShape random_shape(Random& rng, int depth) {
   ExportShape s{
       random_text(rng),
       random_anchor(rng),
@@ -170,7 +177,7 @@ ExportShape random_shape(std::mt19937& rng, int depth) {
 }
 
 TEST(ExportRecords, MeasureEqualsWrittenLengthAndTextReadsBack) {
-  std::mt19937 rng(7);
+  Random rng{std::mt19937(7)};
   for (int round = 0; round < 200; ++round) {
     PptxStructuredContent content;
     content.anchorScope = rng() % 2 ? AnchorScope::session : AnchorScope::snapshot;

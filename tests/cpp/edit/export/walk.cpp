@@ -217,7 +217,9 @@ TEST(ExportWalk, LinksFollowEditsAroundThem) {
                                          {"after", 11, {{6, 11}}},
                                          {"across", 8, std::nullopt}}) {
     auto session = request_test::open_fixture(package);
-    if (c.at != 99) ASSERT_TRUE(edit::edit_insert_text(*session, edit::EditOrigin::local, story, c.at, "ab", {}));
+    if (c.at != 99) {
+      ASSERT_TRUE(edit::edit_insert_text(*session, edit::EditOrigin::local, story, c.at, "ab", {}));
+    }
     const auto content = export_content(*session);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
     for (const ExportRun& run : content.slides[0].shapes[0].stories[0].paragraphs[0].runs) {
@@ -397,7 +399,9 @@ TEST(ExportWalk, AValueBeyondTheDeckRangeFailsOnlyWhereItIsRead) {
     SCOPED_TRACE(c.name);
     auto walked = walk_package_snapshot(c.package, *validate_export_options(options(c.options)));
     ASSERT_EQ(walked.has_value(), !c.fails) << (walked ? "" : walked.error().display());
-    if (c.fails) EXPECT_EQ(walked.error().display(), "invalid deck state: invalid integer x");
+    if (c.fails) {
+      EXPECT_EQ(walked.error().display(), "invalid deck state: invalid integer x");
+    }
   }
 }
 
@@ -426,7 +430,9 @@ void expect_within(const PptxStructuredContent& content, std::uint64_t max_bytes
   std::size_t truncations = 0;
   for (const ExportDiagnostic& d : content.diagnostics) truncations += d.code == DiagnosticCode::truncated ? 1 : 0;
   EXPECT_EQ(truncations, content.truncated ? 1u : 0u);
-  if (content.truncated) EXPECT_EQ(content.diagnostics.back(), truncation_diagnostic());
+  if (content.truncated) {
+    EXPECT_EQ(content.diagnostics.back(), truncation_diagnostic());
+  }
 }
 
 TEST(ExportWalk, RecordsListedManyTimesStayWithinTheBounds) {

@@ -378,7 +378,9 @@ TEST(Proposals, AcceptingRightAfterProposingLeavesTheDocumentOfATryAgain) {
     Deck kept, again;
     for (Deck* deck : {&kept, &again}) {
       ASSERT_EQ(deck->id(request(c.edits)), "p1");
-      if (c.later_proposal) ASSERT_EQ(deck->id(request({move_by_one(kOther)})), "p2");
+      if (c.later_proposal) {
+        ASSERT_EQ(deck->id(request({move_by_one(kOther)})), "p2");
+      }
     }
     again.store.cache.clear();
     EXPECT_EQ(kept.accept("p1"), c.accepted);

@@ -91,7 +91,9 @@ TEST(RenderChart, ColumnsTicksLegendAndTitle) {
     EXPECT_GE(s->x, 10 - 1e-3);
     EXPECT_LE(s->x + s->w, 610 + 1e-3);
     for (const auto& c : s->path)
-      if (const auto* l = std::get_if<model::PathLine>(&c)) EXPECT_FALSE(std::isnan(l->x) || std::isnan(l->y));
+      if (const auto* l = std::get_if<model::PathLine>(&c)) {
+        EXPECT_FALSE(std::isnan(l->x) || std::isnan(l->y));
+      }
   }
   // Taller bars for larger values: East's Q2 bar (4) is four times Q1's (1);
   // the legend's swatches come first.
@@ -180,10 +182,13 @@ TEST(RenderChart, BudgetAndUndrawableColours) {
   const Drawn d = draw(chart);
   EXPECT_EQ(d.filled("#4472C4").size(), 5u);
   for (const auto& i : d.items)
-    if (const auto* t = std::get_if<TextBoxItem>(&i.value)) EXPECT_TRUE(is_drawable_color(t->lines[0].runs[0].color));
+    if (const auto* t = std::get_if<TextBoxItem>(&i.value)) {
+      EXPECT_TRUE(is_drawable_color(t->lines[0].runs[0].color));
+    }
   for (const auto& i : d.items)
-    if (const auto* s = std::get_if<ShapeItem>(&i.value); s && s->fill)
+    if (const auto* s = std::get_if<ShapeItem>(&i.value); s && s->fill) {
       EXPECT_TRUE(is_drawable_color(std::get<SolidPaint>(*s->fill).color));
+    }
 }
 
 TEST(RenderChart, ItemLabels) {

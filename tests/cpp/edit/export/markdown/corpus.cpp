@@ -44,7 +44,9 @@ TEST(MarkdownCorpus, EveryDeckRendersWithinItsLimitsAndParsesAsItsBlocks) {
         truncations += out->diagnostics[i].code == DiagnosticCode::truncated ? 1 : 0;
       const bool cut = out->truncated && !content.truncated;
       EXPECT_EQ(truncations, cut ? 1u : 0u);
-      if (cut) EXPECT_EQ(out->diagnostics.back().code, DiagnosticCode::truncated);
+      if (cut) {
+        EXPECT_EQ(out->diagnostics.back().code, DiagnosticCode::truncated);
+      }
       EXPECT_EQ(write_markdown(*back, limit)->markdown, out->markdown);
       if (!limit) {
         const std::string stem = path.stem().string();

@@ -91,7 +91,9 @@ TEST(SvgRewrite, NeverWritesOneAttributeNameTwice) {
     if (!doc) continue;  // refused by the parse already
     auto r = rewrite_svg_tree(*doc);
     EXPECT_EQ(r ? SvgReason::ok : r.error(), code) << in;
-    if (r) EXPECT_NO_THROW(parse_svg_document(*r)) << *r;
+    if (r) {
+      EXPECT_NO_THROW(parse_svg_document(*r)) << *r;
+    }
   }
 }
 

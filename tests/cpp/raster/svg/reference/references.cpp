@@ -30,7 +30,9 @@ TEST(SvgReferences, StyleTextReferencesMustBeClosedAndLocal) {
   for (auto [text, code] : cases) {
     std::vector<std::string_view> ids;
     EXPECT_EQ(check_svg_references(text, ids), code) << text;
-    if (code == SvgReason::ok) EXPECT_EQ(ids, (std::vector<std::string_view>{"p", "q"}));
+    if (code == SvgReason::ok) {
+      EXPECT_EQ(ids, (std::vector<std::string_view>{"p", "q"}));
+    }
   }
 }
 

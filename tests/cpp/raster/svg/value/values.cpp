@@ -112,7 +112,9 @@ TEST(SvgValues, PathSegmentsAlreadyCanonicalAreKeptAsWritten) {
     seg->canonical_text = {};
     write_svg_path_segment(written, *seg);
     EXPECT_EQ(copied, written) << text;
-    if (kept) EXPECT_EQ(copied, text);
+    if (kept) {
+      EXPECT_EQ(copied, text);
+    }
   }
 }
 
