@@ -328,12 +328,15 @@ DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> byt
   if (!checked) return ExportOutcome(std::move(checked.error()));
   // Nothing of the package outlives this call, so it borrows the bytes. Every
   // slide and notes slide the walk may name is hashed as the load reads it,
-  // instead of being inflated again for its digest.
+  // instead of being inflated again for its digest. The walk names media
+  // parts, charts and diagrams without reading them, so the load leaves
+  // their content in the archive (still checked).
   PartDigests digests;
   const pptx::package::SlidePartReader hash = [&digests](std::string_view name, std::span<const std::uint8_t> content) {
     digests.try_emplace(std::string(name), sha256_hex(content));
   };
-  auto package = pptx::package::load_pptx_package_borrowing(bytes, pptx::ParseLimits{}, hash);
+  constexpr pptx::package::LoadReach kWalkReach{.mediaContent = false, .charts = false, .diagramDrawings = false};
+  auto package = pptx::package::load_pptx_package_borrowing(bytes, pptx::ParseLimits{}, hash, kWalkReach);
   if (!package) return deck_failure(DeckErrorKind::Parse, package.error().display());
   // The snapshot session would be unedited and seen by nobody else: its
   // records are the plain snapshot of the package, read where they stand.

@@ -21,7 +21,8 @@ namespace velmora::pptx::package::detail {
 // index by name, the archive they are inflated from when asked for, which of
 // them were read without failure, the budget every part is counted against,
 // the relationship parts (read first), whether any slide, layout or master
-// holds a connector, and who is shown the slide parts as they are read.
+// holds a connector, who is shown the slide parts as they are read, and
+// which of the steps that never fail the load are read at all.
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
@@ -31,6 +32,7 @@ struct Loader {
   model::RelationshipMap rels;
   bool connectors = false;
   const SlidePartReader* onSlidePart = nullptr;
+  LoadReach reach;
 
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
       : parts(p), archive(a), checked(p.size()), budget(limits) {
@@ -165,7 +167,8 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
 // Diagram drawings that fail to parse or hold no shapes are left out.
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides);
 // The media parts with their content types; a part that cannot be read is
-// left out (the load then fails when every entry is checked).
+// left out (the load then fails when every entry is checked). Left in the
+// archive, their content is neither read nor copied.
 std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& content_types);
 
 }  // namespace velmora::pptx::package::detail

@@ -89,7 +89,7 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
   pkg.tableStyles = VELMORA_TRY(read_table_style_part(ld, pkg.presentation));
 
-  pkg.charts = read_chart_parts(ld, pkg);
+  if (ld.reach.charts) pkg.charts = read_chart_parts(ld, pkg);
 
   {
     std::vector<std::string_view> names;
@@ -110,7 +110,7 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
     types = VELMORA_TRY(read_content_types(held.map, ld.budget));
   }
 
-  pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
+  if (ld.reach.diagramDrawings) pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
   pkg.media = read_media_parts(ld, types);
 
   pkg.relationships = std::move(ld.rels);
@@ -128,7 +128,8 @@ struct SourceHolding {
 // One load over `bytes`, its source bytes held as `holding` says.
 std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_t> bytes, const ParseLimits& limits,
                                                      SourceHolding holding,
-                                                     const SlidePartReader* on_slide_part = nullptr) {
+                                                     const SlidePartReader* on_slide_part = nullptr,
+                                                     const LoadReach& reach = {}) {
   // The parts are listed with their places in the archive; the steps inflate
   // each when they read it and drop it once read.
   auto zip = read_zip_entries(bytes);
@@ -136,6 +137,7 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   std::vector<opc::PackagePart> parts = std::move(*zip);
   detail::Loader ld(parts, bytes, limits);
   if (on_slide_part && *on_slide_part) ld.onSlidePart = on_slide_part;
+  ld.reach = reach;
   auto source = std::make_shared<model::PackageSource>();
   auto pkg = read_package(ld, *source);
   // Then every entry's content is checked, read by the steps or not (and
@@ -171,8 +173,9 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package(
 
 std::expected<model::PptxPackage, PackageError> load_pptx_package_borrowing(std::span<const std::uint8_t> bytes,
                                                                             const ParseLimits& limits,
-                                                                            const SlidePartReader& on_slide_part) {
-  return load(bytes, limits, {nullptr, true}, &on_slide_part);
+                                                                            const SlidePartReader& on_slide_part,
+                                                                            const LoadReach& reach) {
+  return load(bytes, limits, {nullptr, true}, &on_slide_part, reach);
 }
 
 }  // namespace velmora::pptx::package

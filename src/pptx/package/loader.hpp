@@ -41,14 +41,28 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package(
 // reads it, by part name (a part listed twice is read once).
 using SlidePartReader = std::function<void(std::string_view name, std::span<const std::uint8_t> content)>;
 
+// What of the package a caller of a borrowing load reads. What it does not
+// read is left empty: the media records keep their names and content types
+// without their bytes, the chart and diagram drawing lists hold nothing.
+// Those steps never fail a load and their parts are still checked with every
+// other entry of the archive (CRC-32, sizes, caps), so a load that leaves
+// them out succeeds, or fails with the same failure, as the full load does.
+struct LoadReach {
+  bool mediaContent = true;
+  bool charts = true;
+  bool diagramDrawings = true;
+};
+
 // The same over bytes that the caller keeps, unchanged, for as long as the
 // package lives: the source data borrows them (`archive`, no `sourceBytes`)
 // instead of a copy. `on_slide_part`, when given, is shown the slide parts as
 // they are read, for a caller that needs something of their content without
-// reading it again.
+// reading it again; `reach` spares the reading of what the caller never
+// looks at.
 std::expected<model::PptxPackage, PackageError> load_pptx_package_borrowing(std::span<const std::uint8_t> bytes,
                                                                             const ParseLimits& limits,
-                                                                            const SlidePartReader& on_slide_part = {});
+                                                                            const SlidePartReader& on_slide_part = {},
+                                                                            const LoadReach& reach = {});
 
 // ---- steps and helpers, exposed for the readers built on them ---------------
 

@@ -47,6 +47,12 @@ std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& c
         if (auto d = content_types.defaults.find(ext); d != content_types.defaults.end()) m.contentType = d->second;
       }
     }
+    // Left in the archive, the content is checked with the entries no step
+    // read: a part that fails there fails the load, as its read would.
+    if (!ld.reach.mediaContent) {
+      media.push_back(std::move(m));
+      continue;
+    }
     // The package's media list holds the content; the part keeps only its
     // place in the archive.
     auto bytes = opc::read_part_bytes(p, ld.archive);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "fixture.hpp"
 #include "pptx/package/queries.hpp"
@@ -771,6 +772,50 @@ TEST(PackageQueries, SlideChainsMatchTheChainOfEachSlide) {
   for (const auto& [slide, layout] : queries)
     EXPECT_EQ(chains.resolve(slide, layout), package::resolve_slide_chain(pkg, slide, layout))
         << slide.value_or("-") << " " << layout.value_or("-");
+}
+
+// A load that reaches neither media content, charts nor diagram drawings
+// reads every other member as the full load does, and still checks the parts
+// it leaves out: with one such part damaged, both loads fail alike.
+TEST(PackageLoader, ALoadThatLeavesPartsOutReadsTheRestAndFailsAlike) {
+  const package::LoadReach none{.mediaContent = false, .charts = false, .diagramDrawings = false};
+  const std::filesystem::path dir = std::filesystem::path(VELMORA_SHARED_DIR) / "corpus" / "pptx";
+  std::set<std::string> damaged_kinds;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pptx") continue;
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto full = load_pptx_package(bytes, {});
+    auto reached = package::load_pptx_package_borrowing(bytes, {}, {}, none);
+    ASSERT_TRUE(full && reached) << name;
+    EXPECT_TRUE(reached->charts.empty() && reached->diagramDrawings.empty()) << name;
+    ASSERT_EQ(reached->media.size(), full->media.size()) << name;
+    for (std::size_t i = 0; i < reached->media.size(); ++i) {
+      EXPECT_TRUE(reached->media[i].bytes.empty()) << name;
+      reached->media[i].bytes = full->media[i].bytes;
+    }
+    reached->charts = full->charts;
+    reached->diagramDrawings = full->diagramDrawings;
+    EXPECT_EQ(*reached, *full) << name;
+
+    // The first part of each kind left out, damaged in its stored data.
+    for (const std::string_view kind : {"ppt/media/", "ppt/charts/chart", "ppt/diagrams/drawing"}) {
+      const auto part = std::ranges::find_if(full->source->sourceParts, [&](const auto& p) {
+        return p.name.starts_with(kind) && p.location->compressed_size > 8;
+      });
+      if (part == full->source->sourceParts.end()) continue;
+      std::vector<std::uint8_t> corrupt = bytes;
+      corrupt[part->location->data_offset + part->location->compressed_size / 2] ^= 0x5A;
+      const auto copied = load_pptx_package(corrupt, {});
+      const auto left = package::load_pptx_package_borrowing(corrupt, {}, {}, none);
+      ASSERT_FALSE(copied) << name << " " << part->name;
+      ASSERT_FALSE(left) << name << " " << part->name;
+      EXPECT_EQ(left.error().display(), copied.error().display());
+      damaged_kinds.emplace(kind);
+    }
+  }
+  EXPECT_EQ(damaged_kinds.size(), 3u) << "the corpus holds media, charts and diagram drawings";
 }
 
 TEST(PackageLoader, EverySampleDeckLoads) {
