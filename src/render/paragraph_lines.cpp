@@ -908,6 +908,8 @@ std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> l
   }
   auto result = layout_uncached(store, body, box, options);
   if (!result) return std::unexpected(std::move(result.error()));
+  // The cache holds the list itself from here on: no spare room is kept.
+  result->lines.shrink_to_fit();
   auto shared = std::make_shared<const text::ParagraphLayoutResult>(std::move(*result));
   // The key is read no more: the cache takes it over.
   cache.offer(std::move(key), shared);

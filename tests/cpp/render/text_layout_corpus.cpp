@@ -2,7 +2,7 @@
 // and IPAGothic registered, every text body of every shape and table cell
 // (slides, layouts, masters and diagram drawings) is prepared and laid out in
 // its frame's box. The lines must be well formed, and a second layout must
-// come from the paragraph cache with the same records.
+// be answered by the paragraph cache with the first one's result.
 #include <gtest/gtest.h>
 
 #include <cmath>
