@@ -195,7 +195,7 @@ void lay_out_lines(const text::FontStore& store, const Category& c) {
   for (std::size_t i = 0; i < c.bodies.size(); ++i) {
     auto lines = layout_paragraph_lines(store, c.prepared[i], c.bodies[i].box, c.bodies[i].options);
     if (!lines) std::abort();
-    benchmark::DoNotOptimize(lines->lines.data());
+    benchmark::DoNotOptimize((*lines)->lines.data());
   }
 }
 
@@ -205,7 +205,7 @@ void lay_out_bodies(const text::FontStore& store, const Category& c) {
     if (!prepared) std::abort();
     auto lines = layout_paragraph_lines(store, *prepared, body.box, body.options);
     if (!lines) std::abort();
-    benchmark::DoNotOptimize(lines->lines.data());
+    benchmark::DoNotOptimize((*lines)->lines.data());
   }
 }
 

@@ -898,20 +898,22 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
   return glyph_runs_and_stops<false>(shaped, clusters, all.data(), x, baseline, font_scale, nullptr);
 }
 
-std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,
-                                                                               const TextBodyLayout& body,
-                                                                               const TextBox& box,
-                                                                               const LineLayoutOptions& options) {
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
   std::string key = cache_key(body, box, options);
   text::ParagraphCache& cache = store.paragraph_cache();
   if (auto hit = cache.lookup(key)) {
     if (hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
-    return std::move(*hit);
+    return hit;
   }
   auto result = layout_uncached(store, body, box, options);
+  if (!result) return std::unexpected(std::move(result.error()));
+  // The cache holds the list itself from here on: no spare room is kept.
+  result->lines.shrink_to_fit();
+  auto shared = std::make_shared<const text::ParagraphLayoutResult>(std::move(*result));
   // The key is read no more: the cache takes it over.
-  if (result) cache.offer(std::move(key), *result);
-  return result;
+  cache.offer(std::move(key), shared);
+  return shared;
 }
 
 }  // namespace velmora::render

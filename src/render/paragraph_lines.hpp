@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,10 +41,10 @@ struct LineLayoutOptions {
   std::size_t cluster_window = 8192;
 };
 
-std::expected<text::ParagraphLayoutResult, LayoutError> layout_paragraph_lines(const text::FontStore& store,
-                                                                               const TextBodyLayout& body,
-                                                                               const TextBox& box,
-                                                                               const LineLayoutOptions& options);
+// The lines are shared with the store's paragraph cache, which hands the
+// same result to every later layout of equal inputs; nothing changes it.
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options);
 
 // Ascent, descent and gap of a run's line size in pixels; the width table's
 // vertical metrics where the face carries them.

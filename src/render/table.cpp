@@ -203,7 +203,7 @@ std::expected<void, LayoutError> layout_table(LayoutContext& context, const Grap
         options.line_budget = kMaxTextLines - std::min(context.text_line_count, kMaxTextLines);
         auto lines = layout_paragraph_lines(context.store, *body, area, options);
         if (!lines) return std::unexpected(std::move(lines.error()));
-        needed = lines->content_height + emu_to_px_divided(down);
+        needed = (*lines)->content_height + emu_to_px_divided(down);
       }
       if (placed.row_span == 1) {
         if (needed > heights[r]) heights[r] = needed;

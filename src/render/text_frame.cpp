@@ -108,7 +108,8 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
   options.line_budget = kMaxTextLines - std::min(context.text_line_count, kMaxTextLines);
   auto laid = layout_paragraph_lines(context.store, *body, area, options);
   if (!laid) return std::unexpected(std::move(laid.error()));
-  if (auto counted = context.count_text_lines(laid->lines.size()); !counted) return counted;
+  const text::ParagraphLayoutResult& result = **laid;
+  if (auto counted = context.count_text_lines(result.lines.size()); !counted) return counted;
 
   TextBoxItem item;
   item.object_id = frame.object_id;
@@ -124,10 +125,10 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
   const bool free =
       overflows_freely(first_in_chain(bodies, [](const model::TextBody& b) { return b.verticalOverflow; })) &&
       overflows_freely(first_in_chain(bodies, [](const model::TextBody& b) { return b.horizontalOverflow; }));
-  float room = area.height - laid->content_height;
+  float room = area.height - result.content_height;
   if (!free) room = std::max(room, 0.0f);
   const float offset = item.anchor == TextAnchor::bottom ? room : item.anchor == TextAnchor::center ? room / 2 : 0;
-  item.lines = std::move(laid->lines);
+  item.lines = result.lines;
   for (TextLine& line : item.lines) move_line(line, offset);
   if (kind == VerticalTextKind::MongolianVertical && !item.lines.empty()) {
     float top_y = item.lines[0].y, bottom_y = item.lines[0].y + item.lines[0].height;
@@ -137,7 +138,7 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
     }
     for (TextLine& line : item.lines) move_line(line, top_y + bottom_y - line.height - 2 * line.y);
   }
-  item.overflow = free && laid->content_height > area.height;
+  item.overflow = free && result.content_height > area.height;
 
   item.paragraphs.reserve(body->paragraphs.size());
   for (const LayoutParagraph& p : body->paragraphs) {

@@ -7,7 +7,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,22 +30,23 @@ class ParagraphCache {
   // The memory an entry under `key` holding `lines` is counted for.
   static std::uint64_t entry_size(std::string_view key, const std::vector<TextLine>& lines);
 
-  // A copy of the stored result.
-  std::optional<ParagraphLayoutResult> lookup(std::string_view key) const;
-  // Stores a copy of the result under the key, which the cache takes over,
+  // The stored result, shared with every caller it was handed to; null when
+  // the key is not held.
+  std::shared_ptr<const ParagraphLayoutResult> lookup(std::string_view key) const;
+  // Keeps the result under the key, both of which the cache takes over,
   // unless the entry alone passes the budget or the key is already held;
   // then evicts the oldest entries while the budget is passed.
-  void offer(std::string key, const ParagraphLayoutResult& result);
+  void offer(std::string key, std::shared_ptr<const ParagraphLayoutResult> result);
   void clear();
 
   std::size_t entry_count() const;
   std::uint64_t stored_size() const;
 
  private:
-  // The result is kept as one flat image of its records, which takes one
-  // allocation to store however many lines and runs it has.
+  // Results are never changed once stored, so the cache keeps the one its
+  // first caller holds and hands that out, without copying it either way.
   struct Entry {
-    std::string image;
+    std::shared_ptr<const ParagraphLayoutResult> result;
     std::uint64_t size = 0;
   };
   struct KeyHash {
@@ -54,10 +54,9 @@ class ParagraphCache {
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
 
-  // Entries are shared so that a lookup reads the lines after releasing the
-  // lock, and nothing but the map's own bookkeeping runs while it is held.
+  // Nothing but the map's own bookkeeping runs while the lock is held.
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const Entry>, KeyHash, std::equal_to<>> entries_;
+  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
   // The keys in the order they were stored, each the key of its entry in
   // the map, whose elements stay in place until erased.
   std::deque<const std::string*> order_;

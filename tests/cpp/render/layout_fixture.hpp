@@ -84,7 +84,7 @@ inline text::ParagraphLayoutResult lay_out(const text::FontStore& store, const T
                                            const LineLayoutOptions& options = {}) {
   auto lines = layout_paragraph_lines(store, body, box, options);
   if (!lines) throw std::runtime_error(lines.error().display());
-  return std::move(*lines);
+  return **lines;
 }
 
 }  // namespace velmora::render::testing

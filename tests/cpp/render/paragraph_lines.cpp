@@ -388,7 +388,7 @@ TEST_F(ParagraphLines, LaysOutLongParagraphsWindowByWindowAsInOnePass) {
       const auto windowed = lay_out_in(c, window);
       ASSERT_EQ(windowed.has_value(), whole.has_value()) << c.name << ", window " << window;
       if (whole) {
-        EXPECT_EQ(*windowed, *whole) << c.name << ", window " << window;
+        EXPECT_EQ(**windowed, **whole) << c.name << ", window " << window;
       } else {
         EXPECT_EQ(windowed.error().display(), whole.error().display()) << c.name << ", window " << window;
       }

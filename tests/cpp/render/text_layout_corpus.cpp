@@ -2,7 +2,7 @@
 // and IPAGothic registered, every text body of every shape and table cell
 // (slides, layouts, masters and diagram drawings) is prepared and laid out in
 // its frame's box. The lines must be well formed, and a second layout must
-// come from the paragraph cache with the same records.
+// be answered by the paragraph cache with the first one's result.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,16 +70,16 @@ TEST(TextLayoutCorpus, EveryTextBodyOfEverySampleDeckLaysOutWellFormedAndFromThe
       ASSERT_TRUE(prepared) << where << ": " << prepared.error().display();
       auto first = layout_paragraph_lines(*store, *prepared, body.box, body.options);
       ASSERT_TRUE(first) << where << ": " << first.error().display();
-      EXPECT_EQ(check_lines(*first), "") << where;
+      EXPECT_EQ(check_lines(**first), "") << where;
       const std::size_t entries = store->paragraph_cache().entry_count();
       auto second = layout_paragraph_lines(*store, *prepared, body.box, body.options);
       ASSERT_TRUE(second) << where;
-      EXPECT_EQ(*second, *first) << where;
+      EXPECT_EQ(second->get(), first->get()) << where << ": the second layout did not share the first's lines";
       EXPECT_EQ(store->paragraph_cache().entry_count(), entries) << where << ": the second layout missed the cache";
       ++c.bodies;
       c.paragraphs += prepared->paragraphs.size();
-      c.lines += first->lines.size();
-      for (const auto& line : first->lines) {
+      c.lines += (*first)->lines.size();
+      for (const auto& line : (*first)->lines) {
         for (const auto& run : line.runs) c.glyphs += run.glyphs.size();
       }
     }

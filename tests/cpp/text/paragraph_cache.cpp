@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <memory>
 #include <string>
 
 #include "text/font_store.hpp"
@@ -12,14 +12,14 @@ namespace velmora::text {
 namespace {
 
 // A result whose entry counts for about `mebibytes` MiB.
-ParagraphLayoutResult result_of(double mebibytes, float height = 1) {
-  ParagraphLayoutResult result;
-  result.content_height = height;
+std::shared_ptr<const ParagraphLayoutResult> result_of(double mebibytes, float height = 1) {
+  auto result = std::make_shared<ParagraphLayoutResult>();
+  result->content_height = height;
   TextLine line;
   GlyphRun run;
   run.glyphs.resize(static_cast<std::size_t>(mebibytes * 1048576 / sizeof(PositionedGlyph)));
   line.runs.push_back(std::move(run));
-  result.lines.push_back(std::move(line));
+  result->lines.push_back(std::move(line));
   return result;
 }
 
@@ -37,50 +37,14 @@ TEST(ParagraphCache, CountsTheKeyTwiceAndEveryRecord) {
       10 + sizeof(TextLine) + 3 * sizeof(CaretStop) + sizeof(GlyphRun) + 3 + 11 + 7 + 2 * sizeof(PositionedGlyph));
 }
 
-TEST(ParagraphCache, ReturnsCopiesAndKeepsTheFirstEntryOfAKey) {
+TEST(ParagraphCache, HandsOutTheOfferedResultAndKeepsTheFirstEntryOfAKey) {
   ParagraphCache cache;
   EXPECT_FALSE(cache.lookup("a"));
-  cache.offer("a", result_of(0.001, 5));
+  const auto first = result_of(0.001, 5);
+  cache.offer("a", first);
   cache.offer("a", result_of(0.001, 7));
-  auto hit = cache.lookup("a");
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(*hit, result_of(0.001, 5));
+  EXPECT_EQ(cache.lookup("a"), first);
   EXPECT_EQ(cache.entry_count(), 1u);
-}
-
-TEST(ParagraphCache, GivesBackEveryFieldOfEveryLineAndRun) {
-  ParagraphLayoutResult stored;
-  stored.content_height = 41.5f;
-  for (std::uint32_t l = 0; l < 3; ++l) {
-    TextLine line{{}, {{l, 1.5f}, {l + 2, -0.0f}}, 1, 2, 3, 4, 5, l, l + 9};
-    for (std::uint32_t r = 0; r < l; ++r) {
-      GlyphRun run{"run " + std::to_string(r),
-                   "Noto Sans Hebrew",
-                   "#1F2E3D",
-                   {},
-                   r,
-                   r + 4,
-                   7,
-                   8,
-                   9,
-                   10,
-                   11,
-                   3,
-                   r == 0,
-                   r == 1,
-                   true};
-      run.glyphs = {{5, r, 0.25f, 6, 0.5f, -1}, {6, r + 1, 6.25f, 7, 0, 2}};
-      line.runs.push_back(std::move(run));
-    }
-    stored.lines.push_back(std::move(line));
-  }
-  stored.lines.emplace_back();  // an empty line: no runs, no caret stops
-  ParagraphCache cache;
-  cache.offer("k", stored);
-  const auto hit = cache.lookup("k");
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(*hit, stored);
-  EXPECT_TRUE(std::signbit(hit->lines[0].caret_stops[1].x));
 }
 
 TEST(ParagraphCache, NeverStoresAnEntryOverTheBudget) {
