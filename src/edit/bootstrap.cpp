@@ -262,7 +262,8 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return invalid_deck_state("missing package data");
   }
   LoadedDeck loaded;
-  if (!package && opened && written_text_reads_back(*opened)) {
+  const bool reads_back = !package && opened && written_text_reads_back(*opened);
+  if (reads_back) {
     if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
     if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
     package = opened;
@@ -277,8 +278,8 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
       package = &*loaded.package;
     }
   }
-  loaded.snapshot =
-      VELMORA_TRY(opened ? check_deck_snapshot_in(store, *package) : read_deck_snapshot_in(store, *package));
+  loaded.snapshot = VELMORA_TRY(opened ? check_deck_snapshot_in(store, *package, reads_back)
+                                       : read_deck_snapshot_in(store, *package));
   if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
     return invalid_deck_state("slide dimensions must be positive");
   }

@@ -92,6 +92,9 @@ std::uint64_t story_run_bytes(const crdt::SharedText& text) {
   return bytes;
 }
 
+// Whether the read parses the shapes' JSON members and resolves their colours.
+bool reads_texts(const ReadBudget& budget) { return budget.keep || !budget.writtenTexts; }
+
 // Reads a listed story, charging it to the budget; a read that only checks
 // checks its marks and counts its bytes but builds no snapshot (an empty one
 // is returned).
@@ -140,19 +143,21 @@ DeckResult<std::vector<pptx::model::BlipEffect>> read_blip_effects_json(const cr
   return effects ? std::move(*effects) : std::vector<pptx::model::BlipEffect>{};
 }
 
-DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
-                                            const pptx::model::Theme& chain) {
-  auto record = nested_map(shapes, shape_id);
-  if (!record) return invalid_deck_state("missing shape " + shape_id);
-  const crdt::SharedMap& r = *record;
-  VELMORA_TRY(get_map_string_array(r, "textStories"));
-  VELMORA_TRY(get_map_string_array(r, "children"));
+namespace {
+
+// A shape record's own members. With `texts` false its JSON members are
+// neither parsed nor kept and no colour is resolved (see
+// ReadBudget::writtenTexts); every other member is checked as always.
+DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const std::string& shape_id,
+                                              const pptx::model::Theme& chain, bool texts) {
   ShapeSnapshot s;
   s.id = shape_id;
-  s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
-  s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
-  if (s.fill && s.fill->type != "none") s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain);
-  if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain);
+  if (texts) {
+    s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
+    s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
+    if (s.fill && s.fill->type != "none") s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain);
+    if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain);
+  }
   s.sourceId = VELMORA_TRY(read_source_id(r));
   s.kind = VELMORA_TRY(parse_shape_kind(VELMORA_TRY(get_required_string(r, "kind"))));
   s.name = VELMORA_TRY(get_required_string(r, "name"));
@@ -166,11 +171,24 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   s.flipV = get_map_bool(r, "flipV").value_or(false);
   s.hidden = get_map_bool(r, "hidden").value_or(false);
   s.geometry = VELMORA_TRY(get_shape_geometry(r));
-  s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
-  s.placeholder = VELMORA_TRY(read_placeholder_json(r));
+  if (texts) {
+    s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
+    s.placeholder = VELMORA_TRY(read_placeholder_json(r));
+  }
   s.mediaPartPath = get_map_string(r, "mediaPartPath");
-  s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
+  if (texts) s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
   return s;
+}
+
+}  // namespace
+
+DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
+                                            const pptx::model::Theme& chain) {
+  auto record = nested_map(shapes, shape_id);
+  if (!record) return invalid_deck_state("missing shape " + shape_id);
+  VELMORA_TRY(get_map_string_array(*record, "textStories"));
+  VELMORA_TRY(get_map_string_array(*record, "children"));
+  return read_record_members(*record, shape_id, chain, true);
 }
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
@@ -188,24 +206,31 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   if (path.size() >= kMaxShapeDepth) return nesting_error();
   if (!path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
   VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
-  ShapeSnapshot shape = VELMORA_TRY(read_shape_record(roots.shapes, shape_id, chain));
-  const crdt::SharedMap record = *nested_map(roots.shapes, shape_id);
-  for (const std::string& story_id : VELMORA_TRY(get_map_string_array(record, "textStories"))) {
+  auto record = nested_map(roots.shapes, shape_id);
+  if (!record) return invalid_deck_state("missing shape " + shape_id);
+  const std::vector<std::string> story_ids = VELMORA_TRY(get_map_string_array(*record, "textStories"));
+  const std::vector<std::string> child_ids = VELMORA_TRY(get_map_string_array(*record, "children"));
+  const bool texts = reads_texts(budget);
+  ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts));
+  for (const std::string& story_id : story_ids) {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
   }
-  for (const std::string& child_id : VELMORA_TRY(get_map_string_array(record, "children"))) {
+  for (const std::string& child_id : child_ids) {
     ShapeSnapshot child = VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget));
     if (budget.keep) shape.children.push_back(std::move(child));
   }
   path.erase(shape_id);
-  if (auto graphic = get_map_string(record, "graphicJson")) {
+  if (!texts) return shape;
+  const auto graphic_value = record->get("graphicJson");
+  if (const std::string* graphic = held_string(graphic_value)) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
     if (budget.keep) shape.graphic = std::move(*parsed);
   }
-  auto base64 = get_map_string(record, "pendingMediaBase64");
-  auto content_type = get_map_string(record, "pendingMediaContentType");
+  if (!budget.keep) return shape;
+  auto base64 = get_map_string(*record, "pendingMediaBase64");
+  auto content_type = get_map_string(*record, "pendingMediaContentType");
   if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
   return shape;
 }
@@ -246,7 +271,10 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
   SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
-  const pptx::model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
+  // A read that resolves no colour needs no chain.
+  std::optional<pptx::model::Theme> unresolved;
+  const pptx::model::Theme& chain =
+      reads_texts(budget) ? chains.resolve(record.sourcePartPath, record.layoutPartPath) : unresolved.emplace();
   SlideSnapshot slide;
   slide.id = slide_id;
   // The notes are only read and cannot fail: a read that only checks skips
@@ -284,7 +312,8 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
 
 namespace {
 
-DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep) {
+DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep,
+                                   bool written_texts) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
@@ -292,6 +321,7 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   SeenSet seen;
   ReadBudget budget;
   budget.keep = keep;
+  budget.writtenTexts = written_texts;
   pptx::package::SlideChains chains(package);
   for (const std::string& id : list_array_strings(order)) {
     if (insert_unique_id(seen, id)) continue;
@@ -308,12 +338,12 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
 }  // namespace
 
 DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package) {
-  return read_deck(store, package, true);
+  return read_deck(store, package, true, false);
 }
 
-DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store,
-                                                const pptx::model::PptxPackage& package) {
-  return read_deck(store, package, false);
+DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package,
+                                                bool written_texts) {
+  return read_deck(store, package, false, written_texts);
 }
 
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package) {

@@ -38,6 +38,11 @@ struct ReadBudget {
   std::unordered_map<std::string, std::uint64_t> storyBytes;
   // False for a read that only checks: each snapshot is dropped once read.
   bool keep = true;
+  // True for a check of a document written moments before from a package
+  // whose values all read back: the JSON members written from those values
+  // parse, so a read that only checks neither parses them nor resolves the
+  // colours they name.
+  bool writtenTexts = false;
 };
 
 // The roots a slide read looks records up in.
@@ -69,7 +74,10 @@ DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, co
 // The same read with every check it makes, keeping no slide: each slide,
 // shape and story snapshot is dropped as soon as it is read, so the read
 // holds one shape's at a time. The deck's own members and comments are kept.
-DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package);
+// With `written_texts` (see ReadBudget::writtenTexts) the shapes' JSON
+// members are not parsed.
+DeckResult<DeckSnapshot> check_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package,
+                                                bool written_texts);
 
 DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                               const std::string& slide_id, ReadBudget& budget);

@@ -64,11 +64,15 @@ std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const st
   return std::nullopt;
 }
 
+const std::string* held_string(const std::optional<SharedValue>& value) {
+  const AnyValue* any = as_any(value);
+  return any && any->kind() == AnyValue::Kind::String ? &any->as_string() : nullptr;
+}
+
 std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key) {
   const auto value = map.get(key);
-  const AnyValue* any = as_any(value);
-  if (!any || any->kind() != AnyValue::Kind::String) return std::nullopt;
-  return any->as_string();
+  if (const std::string* text = held_string(value)) return *text;
+  return std::nullopt;
 }
 
 std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key) {

@@ -38,6 +38,9 @@ std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, const
 // A finite number, or an integer converted to a float.
 std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const std::string& key);
 std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key);
+// The string a value read from a map holds, in place (valid while `value`
+// lives), or null for any other kind.
+const std::string* held_string(const std::optional<crdt::SharedValue>& value);
 std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key);
 // The nested map or text under the key, or none for any other kind.
 std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, const std::string& key);
@@ -66,7 +69,8 @@ DeckError json_state_error(const json::Error& error);
 // none when the member is not a string.
 template <class T>
 DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, const std::string& key) {
-  auto text = get_map_string(map, key);
+  const auto value = map.get(key);
+  const std::string* text = held_string(value);
   if (!text) return std::optional<T>();
   auto parsed = json::parse_json<T>(*text);
   if (!parsed) return std::unexpected(json_state_error(parsed.error()));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -85,8 +86,15 @@ struct PresentationState {
   bool collaborative = false;
   // Goes from false to true once the engine accepts a change; never back.
   bool edited = false;
-  // The faces text is laid out with; changed only under the exclusive borrow.
-  text::FontStore fonts;
+  // The faces text is laid out with, made by the first call that needs it
+  // (a store starts a font library of its own, which most sessions never
+  // use). Call with the interpreter lock held; the store is changed only under
+  // the exclusive borrow.
+  text::FontStore& fonts() {
+    if (!font_store) font_store = std::make_unique<text::FontStore>();
+    return *font_store;
+  }
+  std::unique_ptr<text::FontStore> font_store;
   // What renders keep between calls. A render holds both locks from before
   // layout to the end of painting, so no two renders share a cache at once.
   raster::GlyphOutlineCache glyphs;

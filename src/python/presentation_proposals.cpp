@@ -78,7 +78,8 @@ PyObject* presentation_render_proposal(PyObject* self, PyObject* args, PyObject*
     if (!id) return static_cast<PyObject*>(nullptr);
     const auto index = resolve_slide_index(object, argument(a, "slide"));
     if (!index) return static_cast<PyObject*>(nullptr);
-    auto list = render::render_proposal(object.state->fonts, session_of(object), object.state->proposals, *id, *index);
+    auto list =
+        render::render_proposal(object.state->fonts(), session_of(object), object.state->proposals, *id, *index);
     if (!list) {
       return std::visit([](auto& failure) { return engine_error_to_pyerr(std::move(failure)); }, list.error());
     }

@@ -99,27 +99,28 @@ PyObject* raise_render_failure(RenderFailure failure) {
   return engine_error_to_pyerr(std::get<edit::DeckError>(std::move(failure)));
 }
 
-std::expected<render::DisplayList, RenderFailure> lay_out(PresentationState& state, std::uint64_t index,
-                                                          edit::RenderSlideInput& input) {
+std::expected<render::DisplayList, RenderFailure> lay_out(PresentationState& state, text::FontStore& fonts,
+                                                          std::uint64_t index, edit::RenderSlideInput& input) {
   auto read = edit::read_deck_for_render(*state.session, index);
   if (!read) return std::unexpected(std::move(read.error()));
   input = std::move(*read);
-  auto list = render::layout_slide(state.fonts, *state.session->package, input);
+  auto list = render::layout_slide(fonts, *state.session->package, input);
   if (!list) return std::unexpected(std::move(list.error()));
   return std::move(*list);
 }
 
-std::expected<raster::RenderedPng, RenderFailure> paint(PresentationState& state, std::uint64_t index, float scale,
+std::expected<raster::RenderedPng, RenderFailure> paint(PresentationState& state, text::FontStore& fonts,
+                                                        std::uint64_t index, float scale,
                                                         const raster::BackgroundMode& background) {
   std::scoped_lock render_locks(state.glyph_lock, state.picture_lock);
   edit::RenderSlideInput input;
-  auto list = lay_out(state, index, input);
+  auto list = lay_out(state, fonts, index, input);
   if (!list) return std::unexpected(std::move(list.error()));
   auto size = checked_canvas_size(list->width, list->height, scale);
   if (!size) return std::unexpected(std::move(size.error()));
   RenderMedia media;
   collect_media(*state.session->package, input.slide, *list, media);
-  const raster::RenderInputs inputs{state.fonts.fallback_face(), &state.fonts, &media.table};
+  const raster::RenderInputs inputs{fonts.fallback_face(), &fonts, &media.table};
   auto png = raster::render_display_list(*list, scale, *size, background, inputs, state.glyphs, state.pictures,
                                          raster::default_shadow_area_limit);
   if (!png) return std::unexpected(std::move(png.error()));
@@ -149,9 +150,10 @@ PyObject* presentation_register_font(PyObject* self, PyObject* args, PyObject* k
     if (!italic) return static_cast<PyObject*>(nullptr);
     const auto data = bytes_of(argument(a, "data"));
     std::expected<text::FontId, text::LayoutError> registered;
+    text::FontStore& fonts = object.state->fonts();
     {
       ReleasedLock unlocked;
-      registered = object.state->fonts.register_font(*family, data, *bold, *italic);
+      registered = fonts.register_font(*family, data, *bold, *italic);
     }
     if (!registered) return engine_error_to_pyerr(std::move(registered.error()));
     Py_RETURN_NONE;
@@ -163,10 +165,11 @@ PyObject* presentation_render_slide(PyObject* self, PyObject* args, PyObject* kw
     const auto index = resolve_slide_index(object, argument(a, "slide"));
     if (!index) return static_cast<PyObject*>(nullptr);
     std::expected<render::DisplayList, RenderFailure> list;
+    text::FontStore& fonts = object.state->fonts();
     {
       ReleasedLock unlocked;
       edit::RenderSlideInput input;
-      list = lay_out(*object.state, *index, input);
+      list = lay_out(*object.state, fonts, *index, input);
     }
     if (!list) return raise_render_failure(std::move(list.error()));
     return create_display_list_object(display_list_record(*list));
@@ -187,9 +190,10 @@ PyObject* presentation_render_png(PyObject* self, PyObject* args, PyObject* kwar
     const auto index = resolve_slide_index(object, argument(a, "slide"));
     if (!index) return static_cast<PyObject*>(nullptr);
     std::expected<raster::RenderedPng, RenderFailure> png;
+    text::FontStore& fonts = object.state->fonts();
     {
       ReleasedLock unlocked;
-      png = paint(*object.state, *index, *scale, *background);
+      png = paint(*object.state, fonts, *index, *scale, *background);
     }
     if (!png) return raise_render_failure(std::move(png.error()));
     return create_png_object(PngRecord{std::move(png->bytes), png->width, png->height, png->skipped_images});

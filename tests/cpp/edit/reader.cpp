@@ -232,16 +232,20 @@ TEST(Reader, CheckingReadChargesWhatReadingCharges) {
     auto txn = doc.transact();
     const SlideRoots roots = *get_slide_roots(txn->store());
     ReadBudget reading;
-    ReadBudget checking;
-    checking.keep = false;
     const auto read = read_slide_snapshot(roots, package, kSlide, reading);
-    const auto checked = read_slide_snapshot(roots, package, kSlide, checking);
     EXPECT_EQ(read ? "ok" : read.error().display(), c.expected) << c.name;
-    EXPECT_EQ(checked ? "ok" : checked.error().display(), c.expected) << c.name;
-    EXPECT_EQ(checking.shapes, reading.shapes) << c.name;
-    EXPECT_EQ(checking.stories, reading.stories) << c.name;
-    EXPECT_EQ(checking.textBytes, reading.textBytes) << c.name;
-    EXPECT_EQ(checking.storyBytes, reading.storyBytes) << c.name;
+    // Checking, and checking a document whose JSON members are as written.
+    for (const bool written : {false, true}) {
+      ReadBudget checking;
+      checking.keep = false;
+      checking.writtenTexts = written;
+      const auto checked = read_slide_snapshot(roots, package, kSlide, checking);
+      EXPECT_EQ(checked ? "ok" : checked.error().display(), c.expected) << c.name << written;
+      EXPECT_EQ(checking.shapes, reading.shapes) << c.name << written;
+      EXPECT_EQ(checking.stories, reading.stories) << c.name << written;
+      EXPECT_EQ(checking.textBytes, reading.textBytes) << c.name << written;
+      EXPECT_EQ(checking.storyBytes, reading.storyBytes) << c.name << written;
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "deck_fixture.hpp"
 #include "edit/deck_reads.hpp"
 #include "edit/reader.hpp"
@@ -66,6 +69,30 @@ TEST(Session, SchemaVersions) {
     auto loaded = load_deck_meta(doc, nullptr);
     EXPECT_EQ(loaded ? "ok" : loaded.error().display(),
               c.opens ? "ok" : "invalid deck state: unsupported deck schema version");
+  }
+}
+
+// A value that is not finite is stored as null, which the deck's own text
+// then refuses to read back: such a package does not open, whichever member
+// holds it.
+TEST(Session, NonFiniteValuesDoNotOpen) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string name;
+    std::function<void(pptx::model::Shape&)> change;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"finite", [](pptx::model::Shape&) {}, "ok"},
+           {"adjust value", [&](pptx::model::Shape& s) { s.adjustValues["adj"] = nan; },
+            "invalid deck state: invalid type: null, expected f64 at line 1 column 1150"},
+           {"rotation", [&](pptx::model::Shape& s) { s.common.transform.rotationDeg = nan; },
+            "invalid deck state: invalid type: null, expected f64 at line 1 column 1141"},
+       }) {
+    auto shape = deck_test::text_shape(2, "hello");
+    c.change(std::get<pptx::model::Shape>(shape.as_variant()));
+    auto s = open_deck_session(deck_test::one_slide_package({shape}), std::string(64, 'a'), 1);
+    EXPECT_EQ(s ? "ok" : s.error().display(), c.expected) << c.name;
   }
 }
 
