@@ -71,6 +71,34 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
   return out;
 }
 
+namespace {
+
+// The value stored under exactly `name` among attributes sorted by name.
+std::optional<std::string_view> sorted_attribute(std::span<const xml::XmlAttributes::View> attributes,
+                                                 std::string_view name) {
+  for (const auto& [n, v] : attributes)
+    if (n == name) return v;
+  return std::nullopt;
+}
+
+// The relationships a relationship part lists, unresolved: each one's
+// attributes as written and whether its target is external.
+std::expected<RelationshipList, PackageError> read_listed_relationships(std::span<const std::uint8_t> bytes,
+                                                                        std::string_view part, ParseBudget& budget) {
+  RelationshipList list;
+  const xml::RootChildVisitor visit = [&list](std::span<const xml::XmlAttributes::View> attributes) {
+    model::Relationship& r = list.emplace_back();
+    r.id = sorted_attribute(attributes, "Id").value_or("");
+    r.relationshipType = sorted_attribute(attributes, "Type").value_or("");
+    r.target = sorted_attribute(attributes, "Target").value_or("");
+    if (sorted_attribute(attributes, "TargetMode") == "External") r.targetMode = model::TargetMode::external;
+  };
+  VELMORA_TRY(xml::read_root_children(bytes, part, budget, "Relationship", visit));
+  return list;
+}
+
+}  // namespace
+
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
                                                                             std::span<const std::uint8_t> archive,
                                                                             ParseBudget& budget) {
@@ -78,26 +106,16 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
   for (const auto& part : parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
-    const XmlElement root = VELMORA_TRY([&]() -> std::expected<XmlElement, PackageError> {
+    RelationshipList list = VELMORA_TRY([&]() -> std::expected<RelationshipList, PackageError> {
       const opc::PartContent content = VELMORA_TRY(read_package_part(part, archive));
-      return xml::parse_xml_part(content.bytes(), part.name, budget);
+      return read_listed_relationships(content.bytes(), part.name, budget);
     }());
-    RelationshipList list;
-    for (const XmlNode& n : root.children) {
-      const XmlElement* e = n.element();
-      if (!e || xml::local_name(e->name) != "Relationship") continue;
+    // The part reads as a whole before any of its relationships is counted
+    // or resolved, so a malformed part fails as such.
+    for (model::Relationship& r : list) {
       VELMORA_TRY(count_relationship(budget, part.name));
-      model::Relationship r;
-      if (const xml::XmlName* v = xml::attribute(*e, "Id")) r.id = *v;
-      if (const xml::XmlName* v = xml::attribute(*e, "Type")) r.relationshipType = *v;
-      if (const xml::XmlName* v = xml::attribute(*e, "Target")) r.target = *v;
-      const xml::XmlName* mode = xml::attribute(*e, "TargetMode");
-      if (mode && *mode == "External") {
-        r.targetMode = model::TargetMode::external;
-      } else {
+      if (r.targetMode != model::TargetMode::external)
         r.resolvedTarget = VELMORA_TRY(resolve_target_path(*source, r.target));
-      }
-      list.push_back(std::move(r));
     }
     map.insert_or_assign(std::move(*source), std::move(list));
   }

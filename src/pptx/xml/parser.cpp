@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -652,6 +653,63 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
   return true;
 }
 
+// Builds nothing: keeps only what the parse needs to check the part as the
+// tree builder does (the open element names, the one root, unique
+// attribute names) and hands the attributes of every element child of the
+// root with a given local name to a visitor as its start tag is read.
+class RootChildrenBuilder {
+ public:
+  struct Result {};
+
+  RootChildrenBuilder(std::string_view, std::string_view local, const RootChildVisitor& visit)
+      : local_(local), visit_(visit) {
+    open_.reserve(8);
+    attributes_.reserve(8);
+  }
+
+  bool has_open() const { return !open_.empty(); }
+  std::string_view open_name() const { return open_.back(); }
+  bool has_root() const { return has_root_; }
+  std::string_view failure() const { return "multiple root elements"; }
+
+  void begin_attributes() { attributes_.clear(); }
+  bool add_attribute(std::string_view name, std::string_view value) {
+    return XmlAttributes::insert_into(attributes_, name, value);
+  }
+  bool open(std::string_view name, bool empty) {
+    if (open_.size() == 1 && has_local_name(name, local_)) visit_(attributes_);
+    if (!empty) {
+      open_.push_back(name);
+      return true;
+    }
+    return open_.empty() ? take_root() : true;
+  }
+  bool close() {
+    open_.pop_back();
+    return open_.empty() ? take_root() : true;
+  }
+  bool text(std::string_view) { return true; }
+  bool comment(std::string_view) { return true; }
+  bool instruction(std::string_view) { return true; }
+  void opened_at(std::size_t, std::size_t, bool) {}
+  void closed_at(std::size_t, std::size_t) {}
+  Result finish() { return {}; }
+
+ private:
+  // As in the tree builder, a second root fails once it is complete.
+  bool take_root() { return !std::exchange(has_root_, true); }
+
+  std::string_view local_;
+  const RootChildVisitor& visit_;
+  // The names of the elements whose end tag is still to come, outermost
+  // first; they view the parsed text.
+  std::vector<std::string_view> open_;
+  alignas(std::max_align_t) std::byte scratch_room_[512];
+  std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
+  std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
+  bool has_root_ = false;
+};
+
 template <class Builder>
 class Parser {
  public:
@@ -1052,6 +1110,12 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget) {
   return parse_with<SpanningTreeBuilder>(bytes, part, budget);
+}
+
+std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
+                                                     std::string_view local, const RootChildVisitor& visit) {
+  VELMORA_TRY(parse_with<RootChildrenBuilder>(bytes, part, budget, local, std::cref(visit)));
+  return {};
 }
 
 std::expected<XmlDocument, PackageError> parse_xml_document(std::string_view bytes, std::string_view part,
