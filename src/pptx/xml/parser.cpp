@@ -655,14 +655,13 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
 
 // Builds nothing: keeps only what the parse needs to check the part as the
 // tree builder does (the open element names, the one root, unique
-// attribute names) and hands the attributes of every element child of the
-// root with a given local name to a visitor as its start tag is read.
+// attribute names) and hands every element child of the root to a visitor
+// as its start tag is read.
 class RootChildrenBuilder {
  public:
   struct Result {};
 
-  RootChildrenBuilder(std::string_view, std::string_view local, const RootChildVisitor& visit)
-      : local_(local), visit_(visit) {
+  RootChildrenBuilder(std::string_view, const RootChildVisitor& visit) : visit_(visit) {
     open_.reserve(8);
     attributes_.reserve(8);
   }
@@ -677,7 +676,7 @@ class RootChildrenBuilder {
     return XmlAttributes::insert_into(attributes_, name, value);
   }
   bool open(std::string_view name, bool empty) {
-    if (open_.size() == 1 && has_local_name(name, local_)) visit_(attributes_);
+    if (open_.size() == 1) visit_(name, attributes_);
     if (!empty) {
       open_.push_back(name);
       return true;
@@ -699,7 +698,6 @@ class RootChildrenBuilder {
   // As in the tree builder, a second root fails once it is complete.
   bool take_root() { return !std::exchange(has_root_, true); }
 
-  std::string_view local_;
   const RootChildVisitor& visit_;
   // The names of the elements whose end tag is still to come, outermost
   // first; they view the parsed text.
@@ -1113,8 +1111,8 @@ std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::str
 }
 
 std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
-                                                     std::string_view local, const RootChildVisitor& visit) {
-  VELMORA_TRY(parse_with<RootChildrenBuilder>(bytes, part, budget, local, std::cref(visit)));
+                                                     const RootChildVisitor& visit) {
+  VELMORA_TRY(parse_with<RootChildrenBuilder>(bytes, part, budget, std::cref(visit)));
   return {};
 }
 

@@ -61,23 +61,21 @@ struct XmlPartWithSpans {
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget);
 
-// Receives the attributes of one element, sorted by name, values
-// normalised; the views last only for the call.
-using RootChildVisitor = std::function<void(std::span<const XmlAttributes::View>)>;
+// Receives one element's qualified name and its attributes, sorted by name,
+// values normalised; the views last only for the call.
+using RootChildVisitor = std::function<void(std::string_view, std::span<const XmlAttributes::View>)>;
 
 // Reads one XML part as parse_xml_part does (the same checks, errors and
-// budget) without building its tree, handing `visit` the attributes of every
-// element child of the root whose local name is `local`, in document order.
-// The visits come while the part is read, so what they gather stands only if
-// the part reads without error.
+// budget) without building its tree, handing `visit` every element child of
+// the root, in document order. The visits come while the part is read, so
+// what they gather stands only if the part reads without error.
 std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
-                                                     std::string_view local, const RootChildVisitor& visit);
+                                                     const RootChildVisitor& visit);
 
 inline std::expected<void, PackageError> read_root_children(std::span<const std::uint8_t> bytes, std::string_view part,
-                                                            ParseBudget& budget, std::string_view local,
-                                                            const RootChildVisitor& visit) {
+                                                            ParseBudget& budget, const RootChildVisitor& visit) {
   return read_root_children(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget,
-                            local, visit);
+                            visit);
 }
 
 // Parses one XML document into its flat form (every node in document order,

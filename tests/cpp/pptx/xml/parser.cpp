@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pptx/xml/writer.hpp"
 
 namespace {
@@ -87,6 +89,24 @@ TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
   std::vector<std::pair<std::string, std::string>> got(root->attributes.begin(), root->attributes.end());
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                      {"a", ""}, {"b", "x y z w"}, {"c", "\n&\"\xE2\x98\xBA"}, {"z", "1"}}));
+}
+
+TEST(XmlParser, AttributesInAnyOrderAreSortedAndARepeatedNameIsRefusedWherever) {
+  std::vector<std::string> names = {"a", "ab", "b", "ba", "x:a"};
+  do {
+    std::string xml = "<e";
+    for (const auto& n : names) xml += " " + n + "=\"" + n + "\"";
+    auto root = parse(xml + "/>");
+    ASSERT_TRUE(root) << xml;
+    std::vector<std::string> got;
+    for (const auto& [name, value] : root->attributes) got.push_back(name.str() + "=" + value.str());
+    EXPECT_EQ(got, (std::vector<std::string>{"a=a", "ab=ab", "b=b", "ba=ba", "x:a=x:a"})) << xml;
+    for (const auto& repeated : names)
+      EXPECT_EQ(parse_error_of(xml + " " + repeated + "=\"\"/>"),
+                std::string("malformed XML in ") + kPart + " at byte " +
+                    std::to_string(xml.size() + repeated.size() + 6) + ": duplicate attribute " + repeated)
+          << xml << " " << repeated;
+  } while (std::next_permutation(names.begin(), names.end()));
 }
 
 // Names and values are read eight bytes at a time where eight remain: each
@@ -337,8 +357,10 @@ ChildrenRead read_children_without_tree(std::string_view xml, const ParseLimits&
   ParseBudget budget(limits);
   ChildrenRead out;
   auto r = velmora::pptx::xml::read_root_children(
-      xml, kPart, budget, "Item", [&](std::span<const velmora::pptx::xml::XmlAttributes::View> attributes) {
-        out.visited.emplace_back(attributes.begin(), attributes.end());
+      xml, kPart, budget,
+      [&](std::string_view name, std::span<const velmora::pptx::xml::XmlAttributes::View> attributes) {
+        if (velmora::pptx::xml::local_name(name) == "Item")
+          out.visited.emplace_back(attributes.begin(), attributes.end());
       });
   out.outcome = r ? "<parsed>" : r.error().display();
   if (!r) out.visited.clear();
