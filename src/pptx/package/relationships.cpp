@@ -8,7 +8,6 @@
 namespace velmora::pptx::package {
 
 using xml::XmlElement;
-using xml::XmlNode;
 
 std::optional<std::string> relationship_source_path(std::string_view name) {
   if (name == "_rels/.rels") return std::string();
