@@ -4,6 +4,10 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -162,8 +166,9 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
 }
 
-// Reads the value that begins just after the quote at `s[open]`, eight bytes
-// at a time while eight remain: the first closing quote is where the lowest
+// Reads the value that begins just after the quote at `s[open]`, sixteen
+// bytes at a time where the vector unit allows, then eight bytes at a time
+// while eight remain. In a word of eight, the first closing quote is where the lowest
 // mark of the quote lies, and a mark of a normalised byte below it stands
 // above (or on) a real one. Word by word, every control byte counts as one
 // that normalisation may replace (tab, line feed and carriage return are
@@ -178,6 +183,28 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   const char quote = s[open];
   QuotedValue out;
   std::size_t i = open + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while sixteen remain, every mark exact: a
+  // control byte is one whose unsigned maximum with 0x1F is 0x1F.
+  const __m128i quotes = _mm_set1_epi8(quote);
+  const __m128i amps = _mm_set1_epi8('&');
+  const __m128i lts = _mm_set1_epi8('<');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
+    const auto special = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amps), _mm_cmpeq_epi8(v, lts)), control)));
+    const auto closing = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quotes)));
+    if (closing) {
+      const int at = std::countr_zero(closing);
+      out.needs_normalizing |= (special & ((1u << at) - 1)) != 0;
+      out.close = i + static_cast<std::size_t>(at);
+      return out;
+    }
+    out.needs_normalizing |= special != 0;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; s.size() - i >= 8; i += 8) {
       std::uint64_t word;

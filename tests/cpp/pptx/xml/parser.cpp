@@ -109,9 +109,10 @@ TEST(XmlParser, AttributesInAnyOrderAreSortedAndARepeatedNameIsRefusedWherever) 
   } while (std::next_permutation(names.begin(), names.end()));
 }
 
-// Names and values are read eight bytes at a time where eight remain: each
-// case is read with its markup shifted through every place in a word, so
-// that quotes, normalised characters and name ends fall on every byte.
+// Names and values are read eight or sixteen bytes at a time where as many
+// remain: each case is read with its markup shifted through every place in
+// sixteen bytes, so that quotes, normalised characters and name ends fall on
+// every byte.
 TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
   const struct {
     std::string tag;
@@ -132,9 +133,16 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
+      // Long values, with what normalisation replaces past the first words.
+      {"<a v=\"0123456789abcdef0123456789\xC3\xA9\xE2\x98\xBA&amp;\" w=\"0123456789abcdefghijklmnopqrstu\tv\"/>",
+       "a",
+       {{"v", "0123456789abcdef0123456789\xC3\xA9\xE2\x98\xBA&"}, {"w", "0123456789abcdefghijklmnopqrstu v"}}},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz\" w=\"&lt;0123456789abcdefghijklmnopqrstuvwxyz\"/>",
+       "a",
+       {{"v", "0123456789abcdefghijklmnopqrstuvwxyz"}, {"w", "<0123456789abcdefghijklmnopqrstuvwxyz"}}},
   };
   for (const auto& c : cases)
-    for (std::size_t shift = 0; shift < 8; ++shift) {
+    for (std::size_t shift = 0; shift < 16; ++shift) {
       const std::string pad(shift, ' ');
       const std::string close = c.tag.ends_with("/>") ? "" : "</" + c.name + ">";
       auto root = parse("<r>" + pad + c.tag + close + "</r>");
@@ -147,7 +155,7 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
     }
   // A value that runs to the end of the input leaves its tag unclosed,
   // wherever the input ends.
-  for (std::size_t length = 0; length < 20; ++length) {
+  for (std::size_t length = 0; length < 40; ++length) {
     const std::string xml = "<a v=\"" + std::string(length, 'x');
     EXPECT_EQ(parse_error_of(xml), std::string("malformed XML in ") + kPart + " at byte " + std::to_string(xml.size()) +
                                        ": unclosed start tag")
