@@ -1,4 +1,6 @@
 // The relationship parts, relationship targets and the content types.
+#include <algorithm>
+
 #include "json/try.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/xml/parser.hpp"
@@ -6,7 +8,6 @@
 namespace velmora::pptx::package {
 
 using xml::XmlElement;
-using xml::XmlNode;
 
 std::optional<std::string> relationship_source_path(std::string_view name) {
   if (name == "_rels/.rels") return std::string();
@@ -24,9 +25,15 @@ std::optional<std::string> relationship_source_path(std::string_view name) {
 std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target) {
   if (target.find("://") != std::string_view::npos || target.starts_with("mailto:") || target.starts_with("data:"))
     return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::string(target)));
-  std::string t(target.substr(0, target.find('#')));
-  for (char& c : t)
-    if (c == '\\') c = '/';
+  // Backslashes read as slashes; a target rarely holds one, so it is
+  // copied only then.
+  std::string_view t = target.substr(0, target.find('#'));
+  std::string slashed;
+  if (t.find('\\') != std::string_view::npos) {
+    slashed = t;
+    std::ranges::replace(slashed, '\\', '/');
+    t = slashed;
+  }
   // The resolved path is built in place: its segments are never empty, so
   // ".." drops everything from the last '/' on.
   std::string out;
@@ -67,9 +74,39 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
     return true;
   });
   if (!climbed || out.empty())
-    return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::move(t)));
+    return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::string(t)));
   return out;
 }
+
+namespace {
+
+// The value stored under exactly `name` among attributes sorted by name.
+std::optional<std::string_view> sorted_attribute(std::span<const xml::XmlAttributes::View> attributes,
+                                                 std::string_view name) {
+  for (const auto& [n, v] : attributes)
+    if (n == name) return v;
+  return std::nullopt;
+}
+
+// The relationships a relationship part lists, unresolved: each one's
+// attributes as written and whether its target is external.
+std::expected<RelationshipList, PackageError> read_listed_relationships(std::span<const std::uint8_t> bytes,
+                                                                        std::string_view part, ParseBudget& budget) {
+  RelationshipList list;
+  const xml::RootChildVisitor visit = [&list](std::string_view name,
+                                              std::span<const xml::XmlAttributes::View> attributes) {
+    if (xml::local_name(name) != "Relationship") return;
+    model::Relationship& r = list.emplace_back();
+    r.id = sorted_attribute(attributes, "Id").value_or("");
+    r.relationshipType = sorted_attribute(attributes, "Type").value_or("");
+    r.target = sorted_attribute(attributes, "Target").value_or("");
+    if (sorted_attribute(attributes, "TargetMode") == "External") r.targetMode = model::TargetMode::external;
+  };
+  VELMORA_TRY(xml::read_root_children(bytes, part, budget, visit));
+  return list;
+}
+
+}  // namespace
 
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
                                                                             std::span<const std::uint8_t> archive,
@@ -78,26 +115,16 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
   for (const auto& part : parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
-    const XmlElement root = VELMORA_TRY([&]() -> std::expected<XmlElement, PackageError> {
+    RelationshipList list = VELMORA_TRY([&]() -> std::expected<RelationshipList, PackageError> {
       const opc::PartContent content = VELMORA_TRY(read_package_part(part, archive));
-      return xml::parse_xml_part(content.bytes(), part.name, budget);
+      return read_listed_relationships(content.bytes(), part.name, budget);
     }());
-    RelationshipList list;
-    for (const XmlNode& n : root.children) {
-      const XmlElement* e = n.element();
-      if (!e || xml::local_name(e->name) != "Relationship") continue;
+    // The part reads as a whole before any of its relationships is counted
+    // or resolved, so a malformed part fails as such.
+    for (model::Relationship& r : list) {
       VELMORA_TRY(count_relationship(budget, part.name));
-      model::Relationship r;
-      if (const xml::XmlName* v = xml::attribute(*e, "Id")) r.id = *v;
-      if (const xml::XmlName* v = xml::attribute(*e, "Type")) r.relationshipType = *v;
-      if (const xml::XmlName* v = xml::attribute(*e, "Target")) r.target = *v;
-      const xml::XmlName* mode = xml::attribute(*e, "TargetMode");
-      if (mode && *mode == "External") {
-        r.targetMode = model::TargetMode::external;
-      } else {
+      if (r.targetMode != model::TargetMode::external)
         r.resolvedTarget = VELMORA_TRY(resolve_target_path(*source, r.target));
-      }
-      list.push_back(std::move(r));
     }
     map.insert_or_assign(std::move(*source), std::move(list));
   }
@@ -115,29 +142,30 @@ std::optional<std::string> resolve_relationship_target(const RelationshipList& r
 }
 
 std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget) {
-  const XmlElement root = VELMORA_TRY(parse_part_by_name(parts, "[Content_Types].xml", budget));
+  constexpr std::string_view kName = "[Content_Types].xml";
+  auto it = parts.find(kName);
+  if (it == parts.end()) return std::unexpected(PackageError::missing_part(std::string(kName)));
   ContentTypes types;
-  for (const XmlNode& n : root.children) {
-    const XmlElement* e = n.element();
-    if (!e) continue;
-    std::string_view local = xml::local_name(e->name);
-    const xml::XmlName* type = xml::attribute(*e, "ContentType");
-    if (!type) continue;
+  const xml::RootChildVisitor visit = [&types](std::string_view name,
+                                               std::span<const xml::XmlAttributes::View> attributes) {
+    const std::optional<std::string_view> type = sorted_attribute(attributes, "ContentType");
+    if (!type) return;
+    const std::string_view local = xml::local_name(name);
     if (local == "Default") {
-      if (const xml::XmlName* ext = xml::attribute(*e, "Extension")) {
-        std::string key = ext->str();
+      if (const std::optional<std::string_view> ext = sorted_attribute(attributes, "Extension")) {
+        std::string key(*ext);
         for (char& c : key)
           if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        types.defaults.insert_or_assign(std::move(key), type->str());
+        types.defaults.insert_or_assign(std::move(key), std::string(*type));
       }
     } else if (local == "Override") {
-      if (const xml::XmlName* name = xml::attribute(*e, "PartName")) {
-        std::string_view key(*name);
-        while (!key.empty() && key[0] == '/') key.remove_prefix(1);
-        types.overrides.insert_or_assign(std::string(key), *type);
+      if (std::optional<std::string_view> key = sorted_attribute(attributes, "PartName")) {
+        while (!key->empty() && key->front() == '/') key->remove_prefix(1);
+        types.overrides.insert_or_assign(std::string(*key), std::string(*type));
       }
     }
-  }
+  };
+  VELMORA_TRY(xml::read_root_children(it->second, kName, budget, visit));
   return types;
 }
 

@@ -4,11 +4,16 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -161,8 +166,9 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
 }
 
-// Reads the value that begins just after the quote at `s[open]`, eight bytes
-// at a time while eight remain: the first closing quote is where the lowest
+// Reads the value that begins just after the quote at `s[open]`, sixteen
+// bytes at a time where the vector unit allows, then eight bytes at a time
+// while eight remain. In a word of eight, the first closing quote is where the lowest
 // mark of the quote lies, and a mark of a normalised byte below it stands
 // above (or on) a real one. Word by word, every control byte counts as one
 // that normalisation may replace (tab, line feed and carriage return are
@@ -177,6 +183,28 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   const char quote = s[open];
   QuotedValue out;
   std::size_t i = open + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while sixteen remain, every mark exact: a
+  // control byte is one whose unsigned maximum with 0x1F is 0x1F.
+  const __m128i quotes = _mm_set1_epi8(quote);
+  const __m128i amps = _mm_set1_epi8('&');
+  const __m128i lts = _mm_set1_epi8('<');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
+    const auto special = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amps), _mm_cmpeq_epi8(v, lts)), control)));
+    const auto closing = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quotes)));
+    if (closing) {
+      const int at = std::countr_zero(closing);
+      out.needs_normalizing |= (special & ((1u << at) - 1)) != 0;
+      out.close = i + static_cast<std::size_t>(at);
+      return out;
+    }
+    out.needs_normalizing |= special != 0;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; s.size() - i >= 8; i += 8) {
       std::uint64_t word;
@@ -652,6 +680,61 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
   return true;
 }
 
+// Builds nothing: keeps only what the parse needs to check the part as the
+// tree builder does (the open element names, the one root, unique
+// attribute names) and hands every element child of the root to a visitor
+// as its start tag is read.
+class RootChildrenBuilder {
+ public:
+  struct Result {};
+
+  RootChildrenBuilder(std::string_view, const RootChildVisitor& visit) : visit_(visit) {
+    open_.reserve(8);
+    attributes_.reserve(8);
+  }
+
+  bool has_open() const { return !open_.empty(); }
+  std::string_view open_name() const { return open_.back(); }
+  bool has_root() const { return has_root_; }
+  std::string_view failure() const { return "multiple root elements"; }
+
+  void begin_attributes() { attributes_.clear(); }
+  bool add_attribute(std::string_view name, std::string_view value) {
+    return XmlAttributes::insert_into(attributes_, name, value);
+  }
+  bool open(std::string_view name, bool empty) {
+    if (open_.size() == 1) visit_(name, attributes_);
+    if (!empty) {
+      open_.push_back(name);
+      return true;
+    }
+    return open_.empty() ? take_root() : true;
+  }
+  bool close() {
+    open_.pop_back();
+    return open_.empty() ? take_root() : true;
+  }
+  bool text(std::string_view) { return true; }
+  bool comment(std::string_view) { return true; }
+  bool instruction(std::string_view) { return true; }
+  void opened_at(std::size_t, std::size_t, bool) {}
+  void closed_at(std::size_t, std::size_t) {}
+  Result finish() { return {}; }
+
+ private:
+  // As in the tree builder, a second root fails once it is complete.
+  bool take_root() { return !std::exchange(has_root_, true); }
+
+  const RootChildVisitor& visit_;
+  // The names of the elements whose end tag is still to come, outermost
+  // first; they view the parsed text.
+  std::vector<std::string_view> open_;
+  alignas(std::max_align_t) std::byte scratch_room_[512];
+  std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
+  std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
+  bool has_root_ = false;
+};
+
 template <class Builder>
 class Parser {
  public:
@@ -1052,6 +1135,12 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget) {
   return parse_with<SpanningTreeBuilder>(bytes, part, budget);
+}
+
+std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
+                                                     const RootChildVisitor& visit) {
+  VELMORA_TRY(parse_with<RootChildrenBuilder>(bytes, part, budget, std::cref(visit)));
+  return {};
 }
 
 std::expected<XmlDocument, PackageError> parse_xml_document(std::string_view bytes, std::string_view part,

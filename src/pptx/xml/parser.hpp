@@ -5,6 +5,7 @@
 // characters XML forbids, and anything but a single root element.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -59,6 +60,23 @@ struct XmlPartWithSpans {
 // every element.
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,
                                                                         ParseBudget& budget);
+
+// Receives one element's qualified name and its attributes, sorted by name,
+// values normalised; the views last only for the call.
+using RootChildVisitor = std::function<void(std::string_view, std::span<const XmlAttributes::View>)>;
+
+// Reads one XML part as parse_xml_part does (the same checks, errors and
+// budget) without building its tree, handing `visit` every element child of
+// the root, in document order. The visits come while the part is read, so
+// what they gather stands only if the part reads without error.
+std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
+                                                     const RootChildVisitor& visit);
+
+inline std::expected<void, PackageError> read_root_children(std::span<const std::uint8_t> bytes, std::string_view part,
+                                                            ParseBudget& budget, const RootChildVisitor& visit) {
+  return read_root_children(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget,
+                            visit);
+}
 
 // Parses one XML document into its flat form (every node in document order,
 // namespaces resolved), under the same rules and budget as a part, with at

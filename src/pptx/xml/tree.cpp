@@ -158,10 +158,15 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
 }
 
 bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
-  auto it = std::lower_bound(views.begin(), views.end(), name,
-                             [](const View& v, std::string_view n) { return name_before(v.first, n); });
-  if (it != views.end() && it->first == name) return false;
-  views.emplace(it, name, value);
+  // A name out of order mostly belongs one or two places from the end, and
+  // the entries after its place move up anyway: the place is sought from
+  // the end, and the entries after it move up one place each.
+  std::size_t at = views.size() - 1;
+  while (at > 0 && !name_before(views[at - 1].first, name)) --at;
+  if (views[at].first == name) return false;
+  views.push_back(views.back());
+  for (std::size_t i = views.size() - 2; i > at; --i) views[i] = views[i - 1];
+  views[at] = {name, value};
   return true;
 }
 

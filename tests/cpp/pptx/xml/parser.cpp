@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pptx/xml/writer.hpp"
 
 namespace {
@@ -89,9 +91,28 @@ TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
                      {"a", ""}, {"b", "x y z w"}, {"c", "\n&\"\xE2\x98\xBA"}, {"z", "1"}}));
 }
 
-// Names and values are read eight bytes at a time where eight remain: each
-// case is read with its markup shifted through every place in a word, so
-// that quotes, normalised characters and name ends fall on every byte.
+TEST(XmlParser, AttributesInAnyOrderAreSortedAndARepeatedNameIsRefusedWherever) {
+  std::vector<std::string> names = {"a", "ab", "b", "ba", "x:a"};
+  do {
+    std::string xml = "<e";
+    for (const auto& n : names) xml += " " + n + "=\"" + n + "\"";
+    auto root = parse(xml + "/>");
+    ASSERT_TRUE(root) << xml;
+    std::vector<std::string> got;
+    for (const auto& [name, value] : root->attributes) got.push_back(name.str() + "=" + value.str());
+    EXPECT_EQ(got, (std::vector<std::string>{"a=a", "ab=ab", "b=b", "ba=ba", "x:a=x:a"})) << xml;
+    for (const auto& repeated : names)
+      EXPECT_EQ(parse_error_of(xml + " " + repeated + "=\"\"/>"),
+                std::string("malformed XML in ") + kPart + " at byte " +
+                    std::to_string(xml.size() + repeated.size() + 6) + ": duplicate attribute " + repeated)
+          << xml << " " << repeated;
+  } while (std::next_permutation(names.begin(), names.end()));
+}
+
+// Names and values are read eight or sixteen bytes at a time where as many
+// remain: each case is read with its markup shifted through every place in
+// sixteen bytes, so that quotes, normalised characters and name ends fall on
+// every byte.
 TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
   const struct {
     std::string tag;
@@ -112,9 +133,16 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
+      // Long values, with what normalisation replaces past the first words.
+      {"<a v=\"0123456789abcdef0123456789\xC3\xA9\xE2\x98\xBA&amp;\" w=\"0123456789abcdefghijklmnopqrstu\tv\"/>",
+       "a",
+       {{"v", "0123456789abcdef0123456789\xC3\xA9\xE2\x98\xBA&"}, {"w", "0123456789abcdefghijklmnopqrstu v"}}},
+      {"<a v=\"0123456789abcdefghijklmnopqrstuvwxyz\" w=\"&lt;0123456789abcdefghijklmnopqrstuvwxyz\"/>",
+       "a",
+       {{"v", "0123456789abcdefghijklmnopqrstuvwxyz"}, {"w", "<0123456789abcdefghijklmnopqrstuvwxyz"}}},
   };
   for (const auto& c : cases)
-    for (std::size_t shift = 0; shift < 8; ++shift) {
+    for (std::size_t shift = 0; shift < 16; ++shift) {
       const std::string pad(shift, ' ');
       const std::string close = c.tag.ends_with("/>") ? "" : "</" + c.name + ">";
       auto root = parse("<r>" + pad + c.tag + close + "</r>");
@@ -127,7 +155,7 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
     }
   // A value that runs to the end of the input leaves its tag unclosed,
   // wherever the input ends.
-  for (std::size_t length = 0; length < 20; ++length) {
+  for (std::size_t length = 0; length < 40; ++length) {
     const std::string xml = "<a v=\"" + std::string(length, 'x');
     EXPECT_EQ(parse_error_of(xml), std::string("malformed XML in ") + kPart + " at byte " + std::to_string(xml.size()) +
                                        ": unclosed start tag")
@@ -320,4 +348,95 @@ TEST(XmlParser, SpansLocateEveryElementInTheBytes) {
   ASSERT_TRUE(utf16);
   EXPECT_EQ(utf16->root.name, "r");
   EXPECT_FALSE(utf16->span);
+}
+
+namespace {
+
+// What a read of the root's children gives: the error, or each visited
+// element's attributes; and what it took from the budget.
+struct ChildrenRead {
+  std::string outcome;
+  std::vector<std::vector<std::pair<std::string, std::string>>> visited;
+  std::uint64_t events = 0;
+  std::uint64_t text_bytes = 0;
+};
+
+ChildrenRead read_children_without_tree(std::string_view xml, const ParseLimits& limits) {
+  ParseBudget budget(limits);
+  ChildrenRead out;
+  auto r = velmora::pptx::xml::read_root_children(
+      xml, kPart, budget,
+      [&](std::string_view name, std::span<const velmora::pptx::xml::XmlAttributes::View> attributes) {
+        if (velmora::pptx::xml::local_name(name) == "Item")
+          out.visited.emplace_back(attributes.begin(), attributes.end());
+      });
+  out.outcome = r ? "<parsed>" : r.error().display();
+  if (!r) out.visited.clear();
+  out.events = budget.xml_events;
+  out.text_bytes = budget.xml_text_bytes;
+  return out;
+}
+
+ChildrenRead read_children_from_tree(std::string_view xml, const ParseLimits& limits) {
+  ParseBudget budget(limits);
+  ChildrenRead out;
+  auto root = parse_xml_part(xml, kPart, budget);
+  out.outcome = root ? "<parsed>" : root.error().display();
+  if (root) {
+    for (const auto& n : root->children) {
+      const XmlElement* e = n.element();
+      if (!e || velmora::pptx::xml::local_name(e->name) != "Item") continue;
+      auto& attributes = out.visited.emplace_back();
+      for (const auto& [name, value] : e->attributes) attributes.emplace_back(name.str(), value.str());
+    }
+  }
+  out.events = budget.xml_events;
+  out.text_bytes = budget.xml_text_bytes;
+  return out;
+}
+
+}  // namespace
+
+TEST(XmlParser, RootChildrenReadWithoutATreeAsTheTreeHasThem) {
+  const std::string utf16le("\xFF\xFE<\0r\0>\0<\0I\0t\0e\0m\0 \0a\0=\0\"\0\xE9\0\"\0/\0>\0<\0/\0r\0>\0", 36);
+  const std::string_view cases[] = {
+      "<r><Item b=\"2\" a=\"1\"/><x:Item Id=\"&amp;&#x41;\tz\"></x:Item><Items c=\"3\"/></r>",
+      // Only children of the root count: not the root, nor deeper elements.
+      "<Item a=\"0\"><w><Item a=\"1\"/></w>text<!-- c --><?pi x?><Item a=\"2\">t</Item></Item>",
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<r>\n  <Item/>\n</r>\n",
+      utf16le,
+      // Faults anywhere, before or after a visited child, fail the read.
+      "<r><Item a=\"1\"/><x a=\"1\" a=\"2\"/></r>",
+      "<r><Item a=\"1\" a=\"2\"/></r>",
+      "<r><Item a=\"1\"/></r><r/>",
+      "<r><Item a=\"1\"/></r><r><Item b=\"1\" b=\"1\"/></r>",
+      "<r><Item a=\"1\"/></r>x",
+      "<r><Item a=\"1\"/>",
+      "<r><Item a=\"1\"></r>",
+      "<r><Item a=\"&nbsp;\"/></r>",
+      "<r><Item a=\"\xE2\x98\"/></r>",
+      "<!DOCTYPE r><r/>",
+      "",
+  };
+  const ParseLimits limits[] = {
+      {},
+      with([](ParseLimits& l) { l.max_xml_events = 5; }),
+      with([](ParseLimits& l) { l.max_xml_depth = 2; }),
+      with([](ParseLimits& l) { l.max_attributes_per_element = 1; }),
+      with([](ParseLimits& l) { l.max_xml_text_bytes = 3; }),
+  };
+  for (const ParseLimits& l : limits) {
+    for (std::string_view xml : cases) {
+      const ChildrenRead lean = read_children_without_tree(xml, l);
+      const ChildrenRead tree = read_children_from_tree(xml, l);
+      EXPECT_EQ(lean.outcome, tree.outcome) << xml;
+      EXPECT_EQ(lean.visited, tree.visited) << xml;
+      EXPECT_EQ(lean.events, tree.events) << xml;
+      EXPECT_EQ(lean.text_bytes, tree.text_bytes) << xml;
+    }
+  }
+  // The first case, spelled out: attributes sorted by name, values normalised.
+  const ChildrenRead first = read_children_without_tree(cases[0], {});
+  const decltype(first.visited) expected = {{{"a", "1"}, {"b", "2"}}, {{"Id", "&A z"}}};
+  EXPECT_EQ(first.visited, expected);
 }
