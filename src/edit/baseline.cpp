@@ -29,6 +29,17 @@ DeckResult<std::optional<T>> through_json(const std::optional<T>& value) {
   return std::optional<T>(VELMORA_TRY(through_json(*value)));
 }
 
+// The graphic as the deck reader gets it back from its stored JSON text,
+// taken from the known graphic when that text is the same.
+DeckResult<model::GraphicFrameData> graphic_through_json(const model::GraphicFrameData& graphic,
+                                                         const KnownGraphic* known) {
+  const std::string text = json::to_json(graphic);
+  if (known && known->value && known->json == text) return *known->value;
+  auto parsed = json::parse_json<model::GraphicFrameData>(text);
+  if (!parsed) return std::unexpected(json_state_error(parsed.error()));
+  return std::move(*parsed);
+}
+
 DeckResult<std::int64_t> checked_integer(std::int64_t value, const char* name) {
   if (std::fabs(static_cast<double>(value)) > kMaxIntegerMagnitude) {
     return invalid_deck_state(std::string("invalid integer ") + name);
@@ -64,7 +75,8 @@ DeckResult<void> fill_paint(ShapeSnapshot& s, const std::optional<model::ShapeFi
 }  // namespace
 
 DeckResult<ShapeSnapshot> snapshot_source_shape(const std::string& slide_id, const std::string& index_path,
-                                                const model::ShapeNode& shape, const model::Theme& chain) {
+                                                const model::ShapeNode& shape, const model::Theme& chain,
+                                                const KnownGraphic* known) {
   ShapeSnapshot s;
   s.id = source_shape_id(slide_id, index_path);
   if (const auto* p = std::get_if<model::Shape>(&shape.as_variant())) {
@@ -85,7 +97,7 @@ DeckResult<ShapeSnapshot> snapshot_source_shape(const std::string& slide_id, con
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {
     s.kind = ShapeKind::graphicFrame;
     s.geometry = "rect";
-    s.graphic = VELMORA_TRY(through_json(g->data));
+    s.graphic = VELMORA_TRY(graphic_through_json(g->data, known));
     if (const auto* table = std::get_if<model::Table>(&g->data)) {
       for (std::size_t r = 0; r < table->rows.size(); ++r) {
         const auto& cells = table->rows[r].cells;

@@ -227,13 +227,14 @@ class SourceSlides {
   }
 
   // Shape k of source slide m as its slide snapshot holds it, under the
-  // slide's chain and inheritance sources; nothing when it cannot be built.
-  // The shapes before it must have been built.
+  // slide's chain and inheritance sources (and the graphic the deck stores
+  // for the shape, when known); nothing when it cannot be built. The shapes
+  // before it must have been built.
   std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k, const model::Theme& chain,
-                                           const InheritanceSources& inheritance) {
+                                           const InheritanceSources& inheritance, const KnownGraphic* known) {
     built_[m] = true;
-    auto shape =
-        snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), package_.slides[m].shapes[k], chain);
+    auto shape = snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), package_.slides[m].shapes[k],
+                                       chain, known);
     if (!shape) {
       errors_[m] = std::move(shape).error();
       return std::nullopt;
@@ -273,6 +274,15 @@ SlideSnapshot outline_of(const SlideRecord& record, std::string notes) {
   return slide;
 }
 
+// The graphic text the deck stores for a shape read with a graphic.
+std::optional<std::string> stored_graphic_json(const SlideRoots& roots, const ShapeSnapshot& shape,
+                                               const std::string& id) {
+  if (!shape.graphic) return std::nullopt;
+  const std::optional<crdt::SharedMap> record = get_map_nested_map(roots.shapes, id);
+  if (!record) return std::nullopt;
+  return get_map_string(*record, "graphicJson");
+}
+
 // The shape with its placeholder transform inherited, as a slide read
 // leaves it.
 ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) {
@@ -309,7 +319,11 @@ DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& r
     ShapeSnapshot shape =
         inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, record.chain, budget)), inheritance);
     if (same) {
-      std::optional<ShapeSnapshot> built = sources.build_shape(m, k, record.chain, inheritance);
+      const std::optional<std::string> graphic_json = stored_graphic_json(roots, shape, ids[k]);
+      const KnownGraphic known{graphic_json ? std::string_view(*graphic_json) : std::string_view(),
+                               shape.graphic ? &*shape.graphic : nullptr};
+      std::optional<ShapeSnapshot> built =
+          sources.build_shape(m, k, record.chain, inheritance, graphic_json ? &known : nullptr);
       if (built && *built == shape) continue;
       same = false;
       shapes.reserve(ids.size());

@@ -10,13 +10,22 @@
 namespace velmora::opc {
 
 // Where an entry's data lies in its archive and what it inflates to; enough
-// to inflate and check it again without reopening the archive.
+// to inflate and check it again, or copy it as stored, without reopening the
+// archive.
 struct EntryLocation {
   std::uint64_t data_offset = 0;
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc32 = 0;
   std::uint16_t method = 0;  // 0 stored, 8 deflate
+  // The entry's recorded fields that a raw copy of it carries over, so that a
+  // writer can copy it without reading the central directory again.
+  std::uint16_t flags = 0;
+  std::uint16_t version_made_by = 0;
+  std::uint16_t version_needed = 0;
+  std::uint16_t mod_time = 0;  // DOS time
+  std::uint16_t mod_date = 0;  // DOS date
+  std::uint32_t external_attributes = 0;
 
   bool operator==(const EntryLocation&) const = default;
 };

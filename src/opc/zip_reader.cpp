@@ -289,7 +289,9 @@ std::shared_ptr<libdeflate_decompressor>& thread_decompressor() {
 }  // namespace
 
 EntryLocation location_of(const ZipEntry& entry) {
-  return EntryLocation{entry.data_offset, entry.compressed_size, entry.uncompressed_size, entry.crc32, entry.method};
+  return EntryLocation{entry.data_offset, entry.compressed_size, entry.uncompressed_size,  entry.crc32,
+                       entry.method,      entry.flags,           entry.version_made_by,    entry.version_needed,
+                       entry.mod_time,    entry.mod_date,        entry.external_attributes};
 }
 
 std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& entry, std::uint64_t limit) const {

@@ -96,7 +96,7 @@ class ArchiveWriter {
     libdeflate_compressor* compressor = shared_compressor();
     return kLocalHeaderSize + name.size() + (compressor ? libdeflate_deflate_compress_bound(compressor, size) : 0);
   }
-  static std::size_t copy_size(std::string_view name, const ZipEntry& entry) {
+  static std::size_t copy_size(std::string_view name, const EntryLocation& entry) {
     return kLocalHeaderSize + name.size() + entry.compressed_size;
   }
 
@@ -124,7 +124,7 @@ class ArchiveWriter {
     return {};
   }
 
-  std::expected<void, std::string> add_copy(std::string_view name, const ZipEntry& entry,
+  std::expected<void, std::string> add_copy(std::string_view name, const EntryLocation& entry,
                                             std::span<const std::uint8_t> compressed) {
     EntryRecord record;
     record.name = name;
@@ -192,6 +192,42 @@ class ArchiveWriter {
   std::vector<EntryRecord> records_;
 };
 
+// The file entries of the source archive that parts are matched with: the
+// entry a part names itself, else the first entry of exactly the part's
+// name, found in an index of the archive's entries built on the first look-up.
+class SourceEntries {
+ public:
+  explicit SourceEntries(ZipArchive& archive) : archive_(archive) {}
+
+  std::optional<EntryLocation> find(const OutputPart& part) {
+    if (is_directory_name(part.name)) return std::nullopt;
+    if (part.source_entry) return *part.source_entry;
+    if (!index_) index_.emplace(archive_);
+    const ZipEntry* entry = index_->find(part.name);
+    if (!entry) return std::nullopt;
+    return location_of(*entry);
+  }
+
+ private:
+  static bool is_directory_name(std::string_view name) {
+    return !name.empty() && (name.back() == '/' || name.back() == '\\');
+  }
+
+  ZipArchive& archive_;
+  std::optional<ZipEntryIndex> index_;
+};
+
+// The entry at a recorded location, for the content comparison.
+ZipEntry entry_at(const EntryLocation& at) {
+  ZipEntry entry;
+  entry.method = at.method;
+  entry.crc32 = at.crc32;
+  entry.compressed_size = at.compressed_size;
+  entry.uncompressed_size = at.uncompressed_size;
+  entry.data_offset = at.data_offset;
+  return entry;
+}
+
 // A part to write whose content is neither held nor copyable from the
 // source archive.
 std::string missing_content_error(std::string_view name) {
@@ -249,18 +285,17 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
   if (auto invalid = validate_package_parts(parts, entry_key)) return std::unexpected(std::move(*invalid));
   auto archive = ZipArchive::open(source);
   if (!archive || archive->entry_count() > kMaxZipEntries) return write_package(parts, entry_key);
-  const ZipEntryIndex index(*archive);
-  // The source entry each part is copied from, or null for a fresh entry;
+  SourceEntries entries(*archive);
+  // The source entry each part is copied from, or nothing for a fresh entry;
   // decided first so the archive's size is known before it is written.
-  std::vector<const ZipEntry*> copies(parts.size(), nullptr);
+  std::vector<std::optional<EntryLocation>> copies(parts.size());
   std::size_t names = 0, data = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const OutputPart& part = parts[i];
-    const ZipEntry* entry = index.find(part.name);
-    const bool directory = entry && !entry->name.empty() && (entry->name.back() == '/' || entry->name.back() == '\\');
-    const bool identical = entry && !directory &&
-                           (part.source_bytes || part.source_size ? entry->uncompressed_size == part.size()
-                                                                  : archive->content_equals(*entry, part.data));
+    const std::optional<EntryLocation> entry = entries.find(part);
+    const bool identical =
+        entry && (part.source_bytes || part.source_size ? entry->uncompressed_size == part.size()
+                                                        : archive->content_equals(entry_at(*entry), part.data));
     if (!identical && part.source_size) return std::unexpected(missing_content_error(part.name));
     if (identical) copies[i] = entry;
     names += part.name.size();
@@ -270,7 +305,8 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
   ArchiveWriter writer(parts.size(), names, data);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const OutputPart& part = parts[i];
-    auto written = copies[i] ? writer.add_copy(part.name, *copies[i], archive->compressed_data(*copies[i]))
+    auto written = copies[i] ? writer.add_copy(part.name, *copies[i],
+                                               source.subspan(copies[i]->data_offset, copies[i]->compressed_size))
                              : writer.add_fresh(part.name, part.data);
     if (!written) return std::unexpected(written.error());
   }

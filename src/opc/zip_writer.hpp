@@ -35,6 +35,11 @@ struct OutputPart {
   // Implies `source_bytes`; the entry is copied as it is stored, and a write
   // that cannot copy it fails.
   std::optional<std::uint64_t> source_size;
+  // The source entry of exactly that name as the archive's reader recorded
+  // it, when the caller holds it; implies `source_name`. The part is then
+  // matched with that entry without looking the name up among the archive's
+  // entries, which are only indexed for a part that has none.
+  const EntryLocation* source_entry = nullptr;
 
   std::uint64_t size() const { return source_size ? *source_size : data.size(); }
 };

@@ -275,8 +275,15 @@ std::expected<void, PackageError> drop_links_to_dropped_parts(WritePass& pass) {
 // none, its source entry copied as stored.
 opc::OutputPart unchanged_source_part(const opc::PackagePart& part) {
   opc::OutputPart out{part.name, part.data, true};
-  if (part.location) out = opc::OutputPart{part.name, {}, true, false, part.location->uncompressed_size};
+  if (part.location)
+    out = opc::OutputPart{part.name, {}, true, false, part.location->uncompressed_size, &*part.location};
   return out;
+}
+
+// New bytes for a source part, matched with its source entry where the part
+// records it.
+opc::OutputPart rewritten_source_part(const opc::PackagePart& part, std::span<const std::uint8_t> bytes) {
+  return opc::OutputPart{part.name, bytes, false, true, std::nullopt, part.location ? &*part.location : nullptr};
 }
 
 std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const WritePass& pass) {
@@ -286,7 +293,7 @@ std::expected<std::vector<std::uint8_t>, PackageError> write_archive(const Write
   for (const opc::PackagePart& part : *staging.source().parts) {
     if (pass.dropped.contains(part.name)) continue;
     if (auto it = staging.rewrites().find(part.name); it != staging.rewrites().end())
-      parts.push_back(opc::OutputPart{part.name, it->second, false, true});
+      parts.push_back(rewritten_source_part(part, it->second));
     else
       parts.push_back(unchanged_source_part(part));
   }

@@ -11,6 +11,7 @@
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
+#include "json/record.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "sample_decks.hpp"
@@ -92,6 +93,30 @@ TEST(Baseline, IntegerAndRotationRules) {
     if (s) {
       EXPECT_EQ(s->rotationDeg, 0.0);
     }
+  }
+}
+
+// A frame takes the known graphic's value only when its own graphic writes
+// as exactly the known text; otherwise it reads its own text back.
+TEST(Baseline, AKnownGraphicStandsInOnlyForItsOwnText) {
+  model::Table table;
+  table.rows.resize(1);
+  table.rows[0].cells.resize(2);
+  model::GraphicFrame frame;
+  frame.data = table;
+  model::Table marker;  // a value no read of the frame's text gives
+  marker.rows.resize(3);
+  const model::GraphicFrameData known_value = marker;
+  const std::string own_text = json::to_json(frame.data);
+  const auto own = baseline(frame);
+  ASSERT_TRUE(own && own->graphic);
+  for (const auto& [text, takes_known] :
+       {std::pair{own_text, true}, std::pair{own_text + " ", false}, std::pair{json::to_json(known_value), false}}) {
+    const KnownGraphic known{text, &known_value};
+    auto s = snapshot_source_shape("slide:0:256", "0", frame, kChain, &known);
+    ASSERT_TRUE(s && s->graphic) << text;
+    EXPECT_EQ(*s->graphic, takes_known ? known_value : *own->graphic) << text;
+    EXPECT_EQ(s->textStories.size(), 2u) << "the stories come from the frame's own table";
   }
 }
 

@@ -220,6 +220,42 @@ TEST(ZipWriter, PartsWithoutContentAreCopiedFromTheirSourceEntryOrFail) {
             "no content for a.xml" + refused);
 }
 
+// A part that carries its source entry as the archive's reader recorded it
+// is written exactly as the same part matched by name: copied with every
+// recorded field when unchanged, written fresh when its bytes differ.
+TEST(ZipWriter, PartsCarryingTheirSourceEntryWriteAsThoseMatchedByName) {
+  velmora::testing::ZipFixtureEntry flagged{"ppt/flagged.xml", as_bytes(std::string(300, 'f')), true};
+  flagged.extra_flags = 0x0002;
+  const auto source = ZipFixture().add("ppt/stored.bin", "stored").add(flagged).add("ppt/b.xml", "bbbb", true).build();
+  auto listed = opc::read_zip_entries(source, simple_key);
+  ASSERT_TRUE(listed) << listed.error();
+  const std::vector<std::uint8_t> changed = as_bytes("changed");
+  enum Form { kKept, kSameBytes, kChangedBytes };
+  std::vector<std::vector<std::uint8_t>> contents;
+  for (const PackagePart& part : *listed) {
+    auto content = opc::read_part(part, source);
+    ASSERT_TRUE(content);
+    contents.emplace_back(content->bytes().begin(), content->bytes().end());
+  }
+  for (const Form form : {kKept, kSameBytes, kChangedBytes}) {
+    std::vector<OutputPart> by_name, carried;
+    for (std::size_t i = 0; i < listed->size(); ++i) {
+      const PackagePart& part = (*listed)[i];
+      OutputPart out{part.name, form == kSameBytes ? std::span<const std::uint8_t>(contents[i]) : changed, false, true};
+      if (form == kKept) out = OutputPart{part.name, {}, true, false, part.location->uncompressed_size};
+      by_name.push_back(out);
+      out.source_entry = &*part.location;
+      carried.push_back(out);
+    }
+    auto expected = opc::write_package_preserving(by_name, source, simple_key);
+    auto written = opc::write_package_preserving(carried, source, simple_key);
+    ASSERT_TRUE(expected && written);
+    EXPECT_EQ(*written, *expected) << "form " << form;
+    for (const ZipEntry& e : read_back(*written).entries)
+      EXPECT_EQ(e.mod_date, form == kChangedBytes ? 0x0021 : 0) << e.name << ", form " << form;
+  }
+}
+
 TEST(ZipWriter, UnusableSourcesGiveAFreshArchive) {
   ZipFixture big;
   for (int i = 0; i < 5001; ++i) big.add(std::string("e").append(std::to_string(i)), "");
