@@ -1,9 +1,14 @@
 // Fuzzes the limited XML parser, the tree queries and the serialiser: a part
 // that parses must serialise to text that parses again and serialises to the
-// same text.
+// same text. The reader that builds no tree must agree with the tree parse:
+// the same outcome, the same budget taken, the root's element children
+// visited in order with their attributes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pptx/base/limits.hpp"
 #include "pptx/xml/parser.hpp"
@@ -19,12 +24,47 @@
 
 VELMORA_FUZZ_RUN_LIMITS
 
+namespace {
+
+using Visited = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+void check_tree_free_read(std::string_view input, const velmora::pptx::ParseLimits& limits,
+                          const std::expected<velmora::pptx::xml::XmlElement, velmora::pptx::PackageError>& root,
+                          const velmora::pptx::ParseBudget& tree_budget) {
+  using namespace velmora::pptx;
+  ParseBudget budget(limits);
+  Visited visited;
+  auto read = xml::read_root_children(
+      input, "fuzz.xml", budget, [&](std::string_view name, std::span<const xml::XmlAttributes::View> attributes) {
+        auto& [n, a] = visited.emplace_back(std::string(name), Visited::value_type::second_type{});
+        for (const auto& [k, v] : attributes) a.emplace_back(k, v);
+      });
+  if (read.has_value() != root.has_value()) __builtin_trap();
+  if (!read) {
+    if (read.error().display() != root.error().display()) __builtin_trap();
+    return;
+  }
+  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
+    __builtin_trap();
+  Visited expected;
+  for (const auto& node : root->children) {
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    auto& [n, a] = expected.emplace_back(e->name.str(), Visited::value_type::second_type{});
+    for (const auto& [k, v] : e->attributes) a.emplace_back(k.str(), v.str());
+  }
+  if (visited != expected) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora::pptx;
   const ParseLimits limits;
   ParseBudget budget(limits);
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto root = xml::parse_xml_part(input, "fuzz.xml", budget);
+  check_tree_free_read(input, limits, root, budget);
   if (!root) {
     (void)root.error().display();
     return 0;
