@@ -15,7 +15,7 @@ namespace velmora::opc {
 struct EntryLocation {
   std::uint64_t data_offset = 0;
   std::uint64_t compressed_size = 0;
-  std::uint64_t uncompressed_size = 0;
+  std::uint64_t uncompressed_size = 0;  // as declared; never trusted for allocation beyond the read limit
   std::uint32_t crc32 = 0;
   std::uint16_t method = 0;  // 0 stored, 8 deflate
   // The entry's recorded fields that a raw copy of it carries over, so that a

@@ -288,16 +288,9 @@ std::shared_ptr<libdeflate_decompressor>& thread_decompressor() {
 
 }  // namespace
 
-EntryLocation location_of(const ZipEntry& entry) {
-  return EntryLocation{entry.data_offset, entry.compressed_size, entry.uncompressed_size,  entry.crc32,
-                       entry.method,      entry.flags,           entry.version_made_by,    entry.version_needed,
-                       entry.mod_time,    entry.mod_date,        entry.external_attributes};
-}
-
 std::expected<ZipEntryData, ZipError> ZipArchive::read_entry(const ZipEntry& entry, std::uint64_t limit) const {
   ZipEntryData out;
-  out.over_limit =
-      VELMORA_TRY(inflate_entry(compressed_data(entry), location_of(entry), limit, decompressor_, out.bytes));
+  out.over_limit = VELMORA_TRY(inflate_entry(compressed_data(entry), entry, limit, decompressor_, out.bytes));
   if (out.over_limit) out.bytes = {};
   return out;
 }
@@ -354,7 +347,7 @@ std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const Package
   return read_located<std::vector<std::uint8_t>>(*part.location, archive);
 }
 
-bool ZipArchive::content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const {
+bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const {
   if (entry.uncompressed_size != bytes.size()) return false;
   if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.crc32) return false;
   std::span<const std::uint8_t> in = compressed_data(entry);
@@ -440,7 +433,7 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
     else if (!keys.insert(std::move(*key)).second)
       failure = "duplicate normalized zip entry path: " + name;
     else
-      parts.push_back(PackagePart{std::move(entry->name), {}, location_of(*entry)});
+      parts.push_back(PackagePart{std::move(entry->name), {}, EntryLocation(*entry)});
   }
   if (!failure) return parts;
   // A part listed before the failing entry whose content fails fails first.

@@ -35,21 +35,9 @@ struct ZipError {
   std::string message;
 };
 
-// One central-directory entry, opened.
-struct ZipEntry {
-  std::string name;          // UTF-8 (CP437 names are converted)
-  std::uint16_t method = 0;  // 0 stored, 8 deflate
-  std::uint32_t crc32 = 0;
-  std::uint64_t compressed_size = 0;
-  std::uint64_t uncompressed_size = 0;  // as declared; never trusted for allocation beyond the read limit
-  std::uint64_t data_offset = 0;        // offset of the compressed data in the archive
-  // Recorded fields that a raw copy of the entry carries over.
-  std::uint16_t flags = 0;
-  std::uint16_t version_made_by = 0;
-  std::uint16_t version_needed = 0;
-  std::uint16_t mod_time = 0;  // DOS time
-  std::uint16_t mod_date = 0;  // DOS date
-  std::uint32_t external_attributes = 0;
+// One central-directory entry, opened: its name and where its data lies.
+struct ZipEntry : EntryLocation {
+  std::string name;  // UTF-8 (CP437 names are converted)
 };
 
 // An allocator whose elements are left uninitialised when a vector is
@@ -104,7 +92,7 @@ class ZipArchive {
 
   // The stored (compressed) bytes of an opened entry; their bounds were
   // checked when the entry was opened.
-  std::span<const std::uint8_t> compressed_data(const ZipEntry& entry) const {
+  std::span<const std::uint8_t> compressed_data(const EntryLocation& entry) const {
     return bytes_.subspan(entry.data_offset, entry.compressed_size);
   }
 
@@ -112,7 +100,7 @@ class ZipArchive {
   // CRC-32 must agree, then the data is inflated through one 64 KiB buffer and
   // compared chunk by chunk, stopping at the first difference. Data that
   // cannot be read counts as different.
-  bool content_equals(const ZipEntry& entry, std::span<const std::uint8_t> bytes) const;
+  bool content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const;
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -127,9 +115,6 @@ class ZipArchive {
   // One decompressor serves every entry read (made at the first one).
   mutable std::shared_ptr<libdeflate_decompressor> decompressor_;
 };
-
-// The place of an opened entry's data in its archive.
-EntryLocation location_of(const ZipEntry& entry);
 
 // A part's content: borrowed from the part when it holds it, else inflated
 // from the archive and owned. Moves keep the content in place.

@@ -205,7 +205,7 @@ class SourceEntries {
     if (!index_) index_.emplace(archive_);
     const ZipEntry* entry = index_->find(part.name);
     if (!entry) return std::nullopt;
-    return location_of(*entry);
+    return *entry;
   }
 
  private:
@@ -216,17 +216,6 @@ class SourceEntries {
   ZipArchive& archive_;
   std::optional<ZipEntryIndex> index_;
 };
-
-// The entry at a recorded location, for the content comparison.
-ZipEntry entry_at(const EntryLocation& at) {
-  ZipEntry entry;
-  entry.method = at.method;
-  entry.crc32 = at.crc32;
-  entry.compressed_size = at.compressed_size;
-  entry.uncompressed_size = at.uncompressed_size;
-  entry.data_offset = at.data_offset;
-  return entry;
-}
 
 // A part to write whose content is neither held nor copyable from the
 // source archive.
@@ -295,7 +284,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
     const std::optional<EntryLocation> entry = entries.find(part);
     const bool identical =
         entry && (part.source_bytes || part.source_size ? entry->uncompressed_size == part.size()
-                                                        : archive->content_equals(entry_at(*entry), part.data));
+                                                        : archive->content_equals(*entry, part.data));
     if (!identical && part.source_size) return std::unexpected(missing_content_error(part.name));
     if (identical) copies[i] = entry;
     names += part.name.size();
@@ -305,8 +294,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_package_preserving(s
   ArchiveWriter writer(parts.size(), names, data);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const OutputPart& part = parts[i];
-    auto written = copies[i] ? writer.add_copy(part.name, *copies[i],
-                                               source.subspan(copies[i]->data_offset, copies[i]->compressed_size))
+    auto written = copies[i] ? writer.add_copy(part.name, *copies[i], archive->compressed_data(*copies[i]))
                              : writer.add_fresh(part.name, part.data);
     if (!written) return std::unexpected(written.error());
   }
