@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <variant>
 
@@ -20,111 +21,243 @@ using text::TextLine;
 
 constexpr float kPixelsPerPoint = 96.0f / 72.0f;
 
-// The cache key: every input of a layout as bytes, numbers little-endian.
-class KeyWriter {
+// The cache key: every input of a layout as bytes. A key never leaves the
+// process, so numbers are written as the machine holds them.
+//
+// Runs mostly repeat the style of an earlier run, so each distinct style is
+// written once, where it first appears, and runs refer to styles by number:
+// a number equal to the count of styles written so far is followed by the
+// style itself. Styles are matched by the bytes they would be written as,
+// against the last few written, so equal inputs still give equal keys and
+// every key can be read back into the one input it was written from.
+constexpr std::size_t kStyleWindow = 8;
+
+// A key's bytes in room that a thread keeps from call to call while it is
+// small.
+class KeyBuffer {
  public:
-  void byte(std::uint8_t v) { key_.push_back(static_cast<char>(v)); }
-  void flag(bool v) { byte(v ? 1 : 0); }
-  void u32(std::uint32_t v) {
-    char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
-    key_.append(bytes, 4);
+  // Room for `n` more bytes; what is written there is kept by `claim`.
+  char* room(std::size_t n) {
+    if (capacity_ - size_ < n) grow(size_ + n);
+    return data_.get() + size_;
   }
-  void u64(std::uint64_t v) {
-    char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
-    key_.append(bytes, 8);
-  }
-  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void text(std::string_view v) {
-    u32(static_cast<std::uint32_t>(v.size()));
-    key_.append(v);
-  }
-  void spacing(const std::optional<model::LineSpacing>& v) {
-    if (!v) return byte(0);
-    if (const auto* percent = std::get_if<model::LineSpacingPercent>(&*v)) {
-      byte(1);
-      return f64(percent->value);
-    }
-    byte(2);
-    f64(std::get<model::LineSpacingPoints>(*v).value);
-  }
-  void style(const ResolvedRunStyle& s) {
-    u32(s.face.font_id);
-    text(s.face.family);
-    text(s.face.normalized_family);
-    flag(s.face.width_override != nullptr);
-    flag(s.face.metrics_override != nullptr);
-    text(s.family);
-    f32(s.size);
-    f32(s.line_size);
-    f32(s.letter_spacing);
-    f32(s.baseline_offset);
-    flag(s.bold);
-    flag(s.italic);
-    flag(s.underline);
-    text(s.color);
-    byte(s.caps);
-  }
-  void reserve(std::size_t n) { key_.reserve(n); }
-  std::string take() { return std::move(key_); }
+  void claim(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  std::string_view bytes() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  std::size_t capacity() const { return capacity_; }
 
  private:
-  std::string key_;
+  void grow(std::size_t need) {
+    const std::size_t capacity = std::max({need, 2 * capacity_, std::size_t{4096}});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
 };
 
-std::string cache_key(const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
-  std::size_t estimate = 32;
-  for (const LayoutParagraph& p : body.paragraphs) {
-    estimate += 96 + 4 * p.tab_stops.size();
-    for (const LayoutRun& run : p.runs) estimate += 112 + run.text.size();
+template <class T>
+char* put(char* out, T v) {
+  std::memcpy(out, &v, sizeof v);
+  return out + sizeof v;
+}
+
+char* put_bytes(char* out, std::string_view v) {
+  if (!v.empty()) std::memcpy(out, v.data(), v.size());
+  return out + v.size();
+}
+
+char* put_flag(char* out, bool v) { return put<std::uint8_t>(out, v ? 1 : 0); }
+
+char* put_length(char* out, std::size_t n) { return put(out, static_cast<std::uint32_t>(n)); }
+
+constexpr std::size_t kSpacingBytes = 9;
+
+// A tag (0 absent, 1 percent, 2 points) and the value, 0 when absent.
+char* put_spacing(char* out, const std::optional<model::LineSpacing>& v) {
+  if (!v) return put<double>(put<std::uint8_t>(out, 0), 0);
+  if (const auto* percent = std::get_if<model::LineSpacingPercent>(&*v)) {
+    return put(put<std::uint8_t>(out, 1), percent->value);
   }
-  KeyWriter w;
-  w.reserve(estimate);
-  w.f32(box.x);
-  w.f32(box.y);
-  w.f32(box.width);
-  w.f32(options.font_scale);
-  w.flag(options.word_art_vertical);
-  w.flag(options.wrap);
-  w.flag(body.space_first_last);
-  w.u32(static_cast<std::uint32_t>(body.paragraphs.size()));
-  for (const LayoutParagraph& p : body.paragraphs) {
-    w.byte(static_cast<std::uint8_t>(p.alignment));
-    w.flag(p.justify);
-    w.u32(p.level);
-    w.f32(p.margin_left);
-    w.f32(p.margin_right);
-    w.f32(p.indent);
-    w.f32(p.line_spacing_reduction);
-    w.spacing(p.line_spacing);
-    w.spacing(p.space_before);
-    w.spacing(p.space_after);
-    w.u32(static_cast<std::uint32_t>(p.tab_stops.size()));
-    for (float stop : p.tab_stops) w.f32(stop);
-    w.f32(p.default_tab_size);
-    w.flag(p.rtl);
-    if (p.bullet_text) {
-      w.byte(1);
-      w.text(*p.bullet_text);
-    } else {
-      w.byte(0);
+  return put(put<std::uint8_t>(out, 2), std::get<model::LineSpacingPoints>(*v).value);
+}
+
+constexpr std::size_t kStyleFixedBytes = 4 + 6 + 4 * 4 + 4 * 4;
+
+std::size_t style_bytes(const ResolvedRunStyle& s) {
+  return kStyleFixedBytes + s.face.family.size() + s.face.normalized_family.size() + s.family.size() + s.color.size();
+}
+
+char* put_style(char* out, const ResolvedRunStyle& s) {
+  out = put(out, s.face.font_id);
+  out = put_flag(out, s.face.width_override != nullptr);
+  out = put_flag(out, s.face.metrics_override != nullptr);
+  out = put_flag(out, s.bold);
+  out = put_flag(out, s.italic);
+  out = put_flag(out, s.underline);
+  out = put(out, s.caps);
+  out = put(out, s.size);
+  out = put(out, s.line_size);
+  out = put(out, s.letter_spacing);
+  out = put(out, s.baseline_offset);
+  out = put_length(out, s.face.family.size());
+  out = put_length(out, s.face.normalized_family.size());
+  out = put_length(out, s.family.size());
+  out = put_length(out, s.color.size());
+  out = put_bytes(out, s.face.family);
+  out = put_bytes(out, s.face.normalized_family);
+  out = put_bytes(out, s.family);
+  return put_bytes(out, s.color);
+}
+
+// Whether two texts are equal, compared a word at a time in place: style
+// texts are short, and this runs for most runs of a key.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  const auto word = [](const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (x[i] != y[i]) return false;
     }
-    if (p.bullet_style) {
-      w.byte(1);
-      w.style(*p.bullet_style);
-    } else {
-      w.byte(0);
-    }
-    w.u32(static_cast<std::uint32_t>(p.runs.size()));
-    for (const LayoutRun& run : p.runs) {
-      w.u32(run.start);
-      w.text(run.text);
-      w.style(run.style);
-    }
+    return true;
   }
-  return w.take();
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word(x + i) != word(y + i)) return false;
+  }
+  return word(x + n - 8) == word(y + n - 8);
+}
+
+// Whether two styles are written as the same bytes: numbers bit for bit,
+// the overrides by presence.
+bool same_style_bytes(const ResolvedRunStyle& a, const ResolvedRunStyle& b) {
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return a.face.font_id == b.face.font_id && bits(a.size) == bits(b.size) && bits(a.line_size) == bits(b.line_size) &&
+         bits(a.letter_spacing) == bits(b.letter_spacing) && bits(a.baseline_offset) == bits(b.baseline_offset) &&
+         a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.caps == b.caps &&
+         (a.face.width_override != nullptr) == (b.face.width_override != nullptr) &&
+         (a.face.metrics_override != nullptr) == (b.face.metrics_override != nullptr) && same_text(a.color, b.color) &&
+         same_text(a.family, b.family) && same_text(a.face.family, b.face.family) &&
+         same_text(a.face.normalized_family, b.face.normalized_family);
+}
+
+// What a thread keeps between keys: the bytes and the styles written so far.
+struct KeyScratch {
+  KeyBuffer buffer;
+  std::vector<const ResolvedRunStyle*> styles;
+
+  // Gives back room taken for a large key, so that it does not outlive it.
+  void release_if_large() {
+    if (buffer.capacity() > 65'536) buffer = KeyBuffer{};
+    if (styles.capacity() > 4'096) styles = {};
+  }
+};
+
+class KeyWriter {
+ public:
+  explicit KeyWriter(KeyScratch& scratch) : buffer_(scratch.buffer), styles_(scratch.styles) {
+    buffer_.clear();
+    styles_.clear();
+  }
+
+  void header(const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
+    char* out = buffer_.room(4 * 4 + 3 + 4);
+    out = put(out, box.x);
+    out = put(out, box.y);
+    out = put(out, box.width);
+    out = put(out, options.font_scale);
+    out = put_flag(out, options.word_art_vertical);
+    out = put_flag(out, options.wrap);
+    out = put_flag(out, body.space_first_last);
+    buffer_.claim(put_length(out, body.paragraphs.size()));
+  }
+
+  void paragraph(const LayoutParagraph& p) {
+    const std::size_t tabs = p.tab_stops.size();
+    char* out = buffer_.room(3 + 4 + 5 * 4 + 3 * kSpacingBytes + 4 + 2 + 4 + 4 * tabs);
+    out = put(out, static_cast<std::uint8_t>(p.alignment));
+    out = put_flag(out, p.justify);
+    out = put_flag(out, p.rtl);
+    out = put(out, p.level);
+    out = put(out, p.margin_left);
+    out = put(out, p.margin_right);
+    out = put(out, p.indent);
+    out = put(out, p.line_spacing_reduction);
+    out = put(out, p.default_tab_size);
+    out = put_spacing(out, p.line_spacing);
+    out = put_spacing(out, p.space_before);
+    out = put_spacing(out, p.space_after);
+    out = put_flag(out, p.bullet_text.has_value());
+    out = put_flag(out, p.bullet_style.has_value());
+    out = put_length(out, p.runs.size());
+    out = put_length(out, tabs);
+    if (tabs > 0) std::memcpy(out, p.tab_stops.data(), 4 * tabs);
+    buffer_.claim(out + 4 * tabs);
+    if (p.bullet_text) text(*p.bullet_text);
+    if (p.bullet_style) style(*p.bullet_style);
+    for (const LayoutRun& run : p.runs) this->run(run);
+  }
+
+  std::string_view bytes() const { return buffer_.bytes(); }
+
+ private:
+  // The number of a style among those written; one past them when the
+  // style is new, which the caller then writes.
+  std::uint32_t style_number(const ResolvedRunStyle& s) {
+    const std::size_t known = styles_.size();
+    for (std::size_t i = known; i > 0 && known - i < kStyleWindow; --i) {
+      if (same_style_bytes(*styles_[i - 1], s)) return static_cast<std::uint32_t>(i - 1);
+    }
+    styles_.push_back(&s);
+    return static_cast<std::uint32_t>(known);
+  }
+
+  void text(std::string_view v) {
+    char* out = buffer_.room(4 + v.size());
+    buffer_.claim(put_bytes(put_length(out, v.size()), v));
+  }
+
+  void style(const ResolvedRunStyle& s) {
+    const std::size_t known = styles_.size();
+    const std::uint32_t number = style_number(s);
+    char* out = buffer_.room(4 + (number == known ? style_bytes(s) : 0));
+    out = put(out, number);
+    buffer_.claim(number == known ? put_style(out, s) : out);
+  }
+
+  void run(const LayoutRun& run) {
+    const std::size_t known = styles_.size();
+    const std::uint32_t number = style_number(run.style);
+    const bool fresh = number == known;
+    char* out = buffer_.room(12 + run.text.size() + (fresh ? style_bytes(run.style) : 0));
+    out = put(out, run.start);
+    out = put_length(out, run.text.size());
+    out = put(out, number);
+    out = put_bytes(out, run.text);
+    buffer_.claim(fresh ? put_style(out, run.style) : out);
+  }
+
+  KeyBuffer& buffer_;
+  std::vector<const ResolvedRunStyle*>& styles_;
+};
+
+// The key of a layout, in the scratch's buffer until its next use.
+std::string_view cache_key(KeyScratch& scratch, const TextBodyLayout& body, const TextBox& box,
+                           const LineLayoutOptions& options) {
+  KeyWriter w(scratch);
+  w.header(body, box, options);
+  for (const LayoutParagraph& p : body.paragraphs) w.paragraph(p);
+  return w.bytes();
 }
 
 // The most clusters (and glyphs) whose buffers a thread keeps between
@@ -900,11 +1033,18 @@ std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<c
 
 std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
     const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
-  std::string key = cache_key(body, box, options);
+  // The key is written into room the thread keeps; a miss takes a copy
+  // for the cache before anything else runs.
+  thread_local KeyScratch key_scratch;
   text::ParagraphCache& cache = store.paragraph_cache();
-  if (auto hit = cache.lookup(key)) {
-    if (hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
-    return hit;
+  std::string key;
+  {
+    const std::string_view written = cache_key(key_scratch, body, box, options);
+    auto hit = cache.lookup(written);
+    if (!hit) key.assign(written);
+    key_scratch.release_if_large();
+    if (hit && hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
+    if (hit) return hit;
   }
   auto result = layout_uncached(store, body, box, options);
   if (!result) return std::unexpected(std::move(result.error()));

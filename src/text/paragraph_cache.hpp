@@ -49,9 +49,13 @@ class ParagraphCache {
     std::shared_ptr<const ParagraphLayoutResult> result;
     std::uint64_t size = 0;
   };
+  // A multiply-mix hash over 32 bytes per step, keyed by secrets drawn once
+  // per process: key text comes from decks, so which keys share a bucket
+  // must not be predictable. Not noexcept, so that the map keeps each key's
+  // hash beside it and compares hashes before whole keys.
   struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    std::size_t operator()(std::string_view key) const;
   };
 
   // Nothing but the map's own bookkeeping runs while the lock is held.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,96 @@ TEST_F(ParagraphLines, ServesRepeatedLayoutsFromTheCache) {
   EXPECT_EQ(store_->paragraph_cache().entry_count(), 0u);
   EXPECT_EQ(lay_out(*store_, body, {0, 0, 120, 100}), first);
   EXPECT_EQ(store_->paragraph_cache().entry_count(), 1u);
+}
+
+TEST_F(ParagraphLines, MissesTheCacheWhenAnyOneInputDiffers) {
+  // Later runs repeat the styles of earlier ones. Every changed copy is laid
+  // out in the same store, so each must differ from the original and from
+  // every other copy; laid out again, each copy is answered by its entry.
+  const TextBodyLayout base =
+      prepare(*store_, {paragraph({run("Alpha "), run("beta", 14, "Liberation Sans"), run(" gamma")}),
+                        paragraph({run("delta "), run("epsilon", 14, "Liberation Sans")})});
+  struct Case {
+    const char* name;
+    std::function<void(TextBodyLayout&)> change;
+  };
+  const auto first = [](TextBodyLayout& b) -> LayoutParagraph& { return b.paragraphs[0]; };
+  const auto last_run = [](TextBodyLayout& b) -> LayoutRun& { return b.paragraphs[1].runs.back(); };
+  const std::vector<Case> cases = {
+      {"one text byte", [&](auto& b) { last_run(b).text[3] = 'x'; }},
+      {"the last run's colour", [&](auto& b) { last_run(b).style.color = "#000001"; }},
+      {"the last run's family text", [&](auto& b) { last_run(b).style.family = "Liberation Sanz"; }},
+      {"the last run's face family", [&](auto& b) { last_run(b).style.face.family = "Liberation Sanz"; }},
+      {"the last run's bold", [&](auto& b) { last_run(b).style.bold = true; }},
+      {"the last run's caps", [&](auto& b) { last_run(b).style.caps = 2; }},
+      {"the last run's line size", [&](auto& b) { last_run(b).style.line_size += 1; }},
+      {"the sign of a zero offset", [&](auto& b) { last_run(b).style.baseline_offset = -0.0f; }},
+      {"the first run's style, which the third repeats", [&](auto& b) { first(b).runs[0].style.underline = true; }},
+      {"the second run's style made the first's", [&](auto& b) { first(b).runs[1].style = first(b).runs[0].style; }},
+      {"the third run's style made the second's", [&](auto& b) { first(b).runs[2].style = first(b).runs[1].style; }},
+      {"a byte moved to the next run",
+       [&](auto& b) {
+         first(b).runs[0].text = "Alpha";
+         first(b).runs[1].text = " beta";
+         first(b).runs[1].start -= 1;
+       }},
+      {"a run's start", [&](auto& b) { first(b).runs[2].start += 1; }},
+      {"a tab stop", [&](auto& b) { first(b).tab_stops.push_back(50); }},
+      {"line spacing in percent", [&](auto& b) { first(b).line_spacing = model::LineSpacingPercent{1}; }},
+      {"line spacing in points", [&](auto& b) { first(b).line_spacing = model::LineSpacingPoints{1}; }},
+      {"space after", [&](auto& b) { first(b).space_after = model::LineSpacingPoints{1}; }},
+      {"the level", [&](auto& b) { first(b).level = 1; }},
+      {"right to left", [&](auto& b) { first(b).rtl = true; }},
+      {"the space setting", [&](auto& b) { b.space_first_last = true; }},
+      {"a bullet",
+       [&](auto& b) {
+         first(b).bullet_text = "-";
+         first(b).bullet_style = first(b).runs[0].style;
+       }},
+      {"the paragraphs' order", [&](auto& b) { std::swap(b.paragraphs[0], b.paragraphs[1]); }},
+  };
+  const TextBox box{0, 0, 300, 200};
+  auto original = layout_paragraph_lines(*store_, base, box, {});
+  ASSERT_TRUE(original);
+  std::vector<std::shared_ptr<const text::ParagraphLayoutResult>> results;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TextBodyLayout changed = base;
+    cases[i].change(changed);
+    auto result = layout_paragraph_lines(*store_, changed, box, {});
+    ASSERT_TRUE(result) << cases[i].name;
+    EXPECT_EQ(store_->paragraph_cache().entry_count(), i + 2) << cases[i].name;
+    results.push_back(*result);
+  }
+  EXPECT_EQ(*layout_paragraph_lines(*store_, TextBodyLayout(base), box, {}), *original);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TextBodyLayout changed = base;
+    cases[i].change(changed);
+    EXPECT_EQ(*layout_paragraph_lines(*store_, changed, box, {}), results[i]) << cases[i].name;
+  }
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), cases.size() + 1);
+}
+
+TEST_F(ParagraphLines, TellsApartRunsByWhichEarlierStylesTheyRepeat) {
+  // Sizes of one-letter runs: a style returns right after itself, after
+  // another, after more styles than the key looks back over, or not at all.
+  std::vector<std::vector<double>> cases = {{10, 11}, {11, 10}, {10, 10}, {10, 11, 10}, {10, 11, 11}, {10, 10, 11}};
+  for (double last : {10, 11, 21}) {
+    std::vector<double> many;
+    for (double size = 10; size < 21; ++size) many.push_back(size);
+    many.push_back(last);
+    cases.push_back(std::move(many));
+  }
+  const auto body_of = [&](const std::vector<double>& sizes) {
+    std::vector<InputRun> runs;
+    for (double size : sizes) runs.push_back(run("a", size));
+    return prepare(*store_, {paragraph(std::move(runs))});
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    lay_out(*store_, body_of(cases[i]), {0, 0, 300, 200});
+    EXPECT_EQ(store_->paragraph_cache().entry_count(), i + 1) << i;
+  }
+  for (const auto& sizes : cases) lay_out(*store_, body_of(sizes), {0, 0, 300, 200});
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), cases.size());
 }
 
 TEST_F(ParagraphLines, NeverStoresAResultOverTheCacheBudget) {

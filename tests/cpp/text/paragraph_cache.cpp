@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "text/font_store.hpp"
 #include "text/test_fonts.hpp"
@@ -45,6 +47,30 @@ TEST(ParagraphCache, HandsOutTheOfferedResultAndKeepsTheFirstEntryOfAKey) {
   cache.offer("a", result_of(0.001, 7));
   EXPECT_EQ(cache.lookup("a"), first);
   EXPECT_EQ(cache.entry_count(), 1u);
+}
+
+TEST(ParagraphCache, KeepsKeysThatShareAllButOneByteApart) {
+  // Keys of every length around the hash's 64-byte steps, each also with its
+  // first, middle or last byte changed: all distinct, so each is its own entry.
+  ParagraphCache cache;
+  std::vector<std::string> keys;
+  for (std::size_t length = 0; length <= 140; ++length) {
+    const std::string key(length, 'k');
+    keys.push_back(key);
+    if (length == 0) continue;
+    for (std::size_t at : std::set<std::size_t>{0, length / 2, length - 1}) {
+      std::string changed = key;
+      changed[at] = 'j';
+      keys.push_back(changed);
+    }
+  }
+  std::vector<std::shared_ptr<const ParagraphLayoutResult>> results;
+  for (const std::string& key : keys) {
+    results.push_back(result_of(0.0001, static_cast<float>(results.size())));
+    cache.offer(key, results.back());
+  }
+  ASSERT_EQ(cache.entry_count(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(cache.lookup(std::string(keys[i])), results[i]) << i;
 }
 
 TEST(ParagraphCache, NeverStoresAnEntryOverTheBudget) {
