@@ -114,41 +114,59 @@ char* put_style(char* out, const ResolvedRunStyle& s) {
   return put_bytes(out, s.color);
 }
 
-// Whether two texts are equal, compared a word at a time in place: style
-// texts are short, and this runs for most runs of a key.
-bool same_text(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* x = a.data();
-  const char* y = b.data();
-  const auto word = [](const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  };
-  if (n < 8) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (x[i] != y[i]) return false;
+std::uint64_t load_word(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+std::uint32_t load_half_word(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether two texts of equal length `n` hold the same bytes, compared in
+// place a word at a time: style texts are short, and this runs for most runs
+// of a key. Short texts are read as two overlapping words.
+[[gnu::always_inline]] inline bool same_bytes(const char* x, const char* y, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (load_word(x + i) != load_word(y + i)) return false;
     }
-    return true;
+    return load_word(x + n - 8) == load_word(y + n - 8);
   }
-  for (std::size_t i = 0; i + 8 < n; i += 8) {
-    if (word(x + i) != word(y + i)) return false;
+  if (n >= 4) {
+    return ((load_half_word(x) ^ load_half_word(y)) | (load_half_word(x + n - 4) ^ load_half_word(y + n - 4))) == 0;
   }
-  return word(x + n - 8) == word(y + n - 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
 }
 
 // Whether two styles are written as the same bytes: numbers bit for bit,
-// the overrides by presence.
+// the overrides by presence. A differing face rules most styles out; the
+// other fixed fields and the text lengths are then compared together, with
+// one branch, before the texts.
 bool same_style_bytes(const ResolvedRunStyle& a, const ResolvedRunStyle& b) {
+  if (a.face.font_id != b.face.font_id) return false;
   const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  return a.face.font_id == b.face.font_id && bits(a.size) == bits(b.size) && bits(a.line_size) == bits(b.line_size) &&
-         bits(a.letter_spacing) == bits(b.letter_spacing) && bits(a.baseline_offset) == bits(b.baseline_offset) &&
-         a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.caps == b.caps &&
-         (a.face.width_override != nullptr) == (b.face.width_override != nullptr) &&
-         (a.face.metrics_override != nullptr) == (b.face.metrics_override != nullptr) && same_text(a.color, b.color) &&
-         same_text(a.family, b.family) && same_text(a.face.family, b.face.family) &&
-         same_text(a.face.normalized_family, b.face.normalized_family);
+  const auto flags = [](const ResolvedRunStyle& s) {
+    return std::uint32_t{s.bold} | std::uint32_t{s.italic} << 1 | std::uint32_t{s.underline} << 2 |
+           std::uint32_t{s.face.width_override != nullptr} << 3 |
+           std::uint32_t{s.face.metrics_override != nullptr} << 4 | std::uint32_t{s.caps} << 8;
+  };
+  const std::uint32_t fixed = (bits(a.size) ^ bits(b.size)) | (bits(a.line_size) ^ bits(b.line_size)) |
+                              (bits(a.letter_spacing) ^ bits(b.letter_spacing)) |
+                              (bits(a.baseline_offset) ^ bits(b.baseline_offset)) | (flags(a) ^ flags(b));
+  const std::size_t lengths = (a.color.size() ^ b.color.size()) | (a.family.size() ^ b.family.size()) |
+                              (a.face.family.size() ^ b.face.family.size()) |
+                              (a.face.normalized_family.size() ^ b.face.normalized_family.size());
+  return (fixed | lengths) == 0 && same_bytes(a.color.data(), b.color.data(), a.color.size()) &&
+         same_bytes(a.family.data(), b.family.data(), a.family.size()) &&
+         same_bytes(a.face.family.data(), b.face.family.data(), a.face.family.size()) &&
+         same_bytes(a.face.normalized_family.data(), b.face.normalized_family.data(), a.face.normalized_family.size());
 }
 
 // What a thread keeps between keys: the bytes and the styles written so far.
@@ -212,14 +230,28 @@ class KeyWriter {
 
  private:
   // The number of a style among those written; one past them when the
-  // style is new, which the caller then writes.
+  // style is new, which the caller then writes. The style of the run
+  // before last and then that of the last run are tried first: runs mostly
+  // repeat one style or alternate two, and either way the first try matches.
   std::uint32_t style_number(const ResolvedRunStyle& s) {
-    const std::size_t known = styles_.size();
-    for (std::size_t i = known; i > 0 && known - i < kStyleWindow; --i) {
-      if (same_style_bytes(*styles_[i - 1], s)) return static_cast<std::uint32_t>(i - 1);
+    std::uint32_t number = kNoStyle;
+    for (std::uint32_t recent : {recent_[1], recent_[0]}) {
+      if (recent != kNoStyle && same_style_bytes(*styles_[recent], s)) {
+        number = recent;
+        break;
+      }
     }
-    styles_.push_back(&s);
-    return static_cast<std::uint32_t>(known);
+    const std::size_t known = styles_.size();
+    for (std::size_t i = known; number == kNoStyle && i > 0 && known - i < kStyleWindow; --i) {
+      if (same_style_bytes(*styles_[i - 1], s)) number = static_cast<std::uint32_t>(i - 1);
+    }
+    if (number == kNoStyle) {
+      number = static_cast<std::uint32_t>(known);
+      styles_.push_back(&s);
+    }
+    recent_[1] = recent_[0];
+    recent_[0] = number;
+    return number;
   }
 
   void text(std::string_view v) {
@@ -247,8 +279,12 @@ class KeyWriter {
     buffer_.claim(fresh ? put_style(out, run.style) : out);
   }
 
+  static constexpr std::uint32_t kNoStyle = ~std::uint32_t{0};
+
   KeyBuffer& buffer_;
   std::vector<const ResolvedRunStyle*>& styles_;
+  // The numbers of the last two styles written or referred to, latest first.
+  std::uint32_t recent_[2] = {kNoStyle, kNoStyle};
 };
 
 // The key of a layout, in the scratch's buffer until its next use.
