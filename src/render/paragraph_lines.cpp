@@ -66,9 +66,28 @@ char* put(char* out, T v) {
   return out + sizeof v;
 }
 
+// Texts of up to 16 bytes, most run and style texts, are copied as two
+// overlapping words (or half words, or bytes) without a library call.
 char* put_bytes(char* out, std::string_view v) {
-  if (!v.empty()) std::memcpy(out, v.data(), v.size());
-  return out + v.size();
+  const char* in = v.data();
+  const std::size_t n = v.size();
+  const auto copy = [&]<class Word>(Word) {
+    Word first, last;
+    std::memcpy(&first, in, sizeof(Word));
+    std::memcpy(&last, in + n - sizeof(Word), sizeof(Word));
+    std::memcpy(out, &first, sizeof(Word));
+    std::memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+  };
+  if (n > 16) {
+    std::memcpy(out, in, n);
+  } else if (n >= 8) {
+    copy(std::uint64_t{});
+  } else if (n >= 4) {
+    copy(std::uint32_t{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  }
+  return out + n;
 }
 
 char* put_flag(char* out, bool v) { return put<std::uint8_t>(out, v ? 1 : 0); }
@@ -152,14 +171,12 @@ std::uint32_t load_half_word(const char* p) {
 bool same_style_bytes(const ResolvedRunStyle& a, const ResolvedRunStyle& b) {
   if (a.face.font_id != b.face.font_id) return false;
   const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  const auto flags = [](const ResolvedRunStyle& s) {
-    return std::uint32_t{s.bold} | std::uint32_t{s.italic} << 1 | std::uint32_t{s.underline} << 2 |
-           std::uint32_t{s.face.width_override != nullptr} << 3 |
-           std::uint32_t{s.face.metrics_override != nullptr} << 4 | std::uint32_t{s.caps} << 8;
-  };
   const std::uint32_t fixed = (bits(a.size) ^ bits(b.size)) | (bits(a.line_size) ^ bits(b.line_size)) |
                               (bits(a.letter_spacing) ^ bits(b.letter_spacing)) |
-                              (bits(a.baseline_offset) ^ bits(b.baseline_offset)) | (flags(a) ^ flags(b));
+                              (bits(a.baseline_offset) ^ bits(b.baseline_offset)) | (a.bold ^ b.bold) |
+                              (a.italic ^ b.italic) | (a.underline ^ b.underline) | (a.caps ^ b.caps) |
+                              ((a.face.width_override == nullptr) ^ (b.face.width_override == nullptr)) |
+                              ((a.face.metrics_override == nullptr) ^ (b.face.metrics_override == nullptr));
   const std::size_t lengths = (a.color.size() ^ b.color.size()) | (a.family.size() ^ b.family.size()) |
                               (a.face.family.size() ^ b.face.family.size()) |
                               (a.face.normalized_family.size() ^ b.face.normalized_family.size());
