@@ -245,9 +245,6 @@ std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::Sl
   return {};
 }
 
-namespace {
-
-// A slide record's members from the document, without its chain.
 DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
@@ -265,6 +262,8 @@ DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::s
   record.name = get_map_string(*map, "name");
   return record;
 }
+
+namespace {
 
 // read_slide_snapshot with the chains of the slides read before it.
 DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, const pptx::model::PptxPackage& package,

@@ -83,6 +83,9 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
                                               const std::string& slide_id, ReadBudget& budget);
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id);
+// The same record without its chain (left empty), for a caller that resolves
+// the chains of many slides through one pptx::package::SlideChains.
+DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id);
 // The record's "notes" text, else the notes of its source slide, else empty.
 std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides);
 

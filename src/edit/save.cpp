@@ -302,9 +302,9 @@ ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) 
 // difference read again under a budget of their own (the deck read has been
 // charged for them).
 DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
-                                                             SlideSnapshot outline, std::size_t m,
-                                                             SourceSlides& sources, const model::PptxPackage& package,
-                                                             ReadBudget& budget) {
+                                                             const model::Theme& chain, SlideSnapshot outline,
+                                                             std::size_t m, SourceSlides& sources,
+                                                             const model::PptxPackage& package, ReadBudget& budget) {
   const model::Slide& source = package.slides[m];
   const InheritanceSources inheritance =
       find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath);
@@ -316,14 +316,13 @@ DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& r
   if (!same) shapes.reserve(ids.size());
   for (std::size_t k = 0; k < ids.size(); ++k) {
     PathSet path;
-    ShapeSnapshot shape =
-        inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, record.chain, budget)), inheritance);
+    ShapeSnapshot shape = inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, chain, budget)), inheritance);
     if (same) {
       const std::optional<std::string> graphic_json = stored_graphic_json(roots, shape, ids[k]);
       const KnownGraphic known{graphic_json ? std::string_view(*graphic_json) : std::string_view(),
                                shape.graphic ? &*shape.graphic : nullptr};
       std::optional<ShapeSnapshot> built =
-          sources.build_shape(m, k, record.chain, inheritance, graphic_json ? &known : nullptr);
+          sources.build_shape(m, k, chain, inheritance, graphic_json ? &known : nullptr);
       if (built && *built == shape) continue;
       same = false;
       shapes.reserve(ids.size());
@@ -331,7 +330,7 @@ DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& r
       for (std::size_t i = 0; i < k; ++i) {
         PathSet again_path;
         shapes.push_back(
-            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, record.chain, again)), inheritance));
+            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, chain, again)), inheritance));
       }
     }
     shapes.push_back(std::move(shape));
@@ -376,6 +375,7 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
   // (in source order), then the plan's.
   DeckSnapshot current, baseline;
   SourceSlides sources(package);
+  pptx::package::SlideChains chains(package);
   std::vector<writer::SlideSave> saves;
   std::optional<DeckError> plan_error;
   bool unchanged = true;
@@ -399,11 +399,12 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
       current.slides.push_back(outline_of(std::move(slide)));
       continue;
     }
-    SlideRecord record = VELMORA_TRY(read_slide_record(roots, package, id));
+    SlideRecord record = VELMORA_TRY(read_slide_members(roots, id));
+    const model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
     std::string notes = read_slide_notes(record.map, package.slides);
     SlideSnapshot outline = outline_of(record, std::move(notes));
     std::optional<SlideSnapshot> slide =
-        VELMORA_TRY(compare_with_source(roots, record, outline, *m, sources, package, budget));
+        VELMORA_TRY(compare_with_source(roots, record, chain, outline, *m, sources, package, budget));
     if (!slide) {
       unchanged &= *m == position;
       saves.push_back(writer::UnchangedSlide{*outline.sourcePartPath});
