@@ -1,9 +1,6 @@
 #include "render/layout_context.hpp"
 
 #include <cmath>
-#include <cstring>
-
-#include "crdt/doc.hpp"
 
 namespace velmora::render {
 
@@ -15,32 +12,6 @@ float sanitize_px(float v) {
 }
 
 float emu_to_px_divided(double emu) { return sanitize_px(static_cast<float>(emu) / 9525.0f); }
-
-SeededStringHash::SeededStringHash() : seed(crdt::thread_random_u64()) {}
-
-std::size_t SeededStringHash::operator()(std::string_view key) const {
-  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h = seed ^ (key.size() * k);
-  std::size_t i = 0;
-  auto mix = [&](std::uint64_t word) {
-    h ^= word;
-    h *= k;
-    h ^= h >> 32;
-  };
-  for (; i + 8 <= key.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, key.data() + i, 8);
-    mix(word);
-  }
-  if (i < key.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, key.data() + i, key.size() - i);
-    mix(word);
-  }
-  h ^= h >> 29;
-  h *= k;
-  return static_cast<std::size_t>(h ^ (h >> 32));
-}
 
 std::expected<void, LayoutError> LayoutContext::count_shape() {
   if (++shape_count > kMaxShapes) return std::unexpected(LayoutError::limit("more than 20000 shapes"));

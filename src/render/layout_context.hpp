@@ -18,6 +18,7 @@
 #include "render/metafile/metafile.hpp"
 #include "render/paragraph_lines.hpp"
 #include "text/font_store.hpp"
+#include "text/keyed_hash.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::render {
@@ -58,14 +59,6 @@ struct PixelMapping {
   float scale_y = kPxPerEmu;
 };
 
-// A string hash seeded per map, so that keys taken from a file cannot be
-// chosen to collide.
-struct SeededStringHash {
-  std::uint64_t seed;
-  SeededStringHash();
-  std::size_t operator()(std::string_view key) const;
-};
-
 struct LayoutContext {
   LayoutContext(const text::FontStore& store, const model::PptxPackage& package, const model::Theme& theme,
                 const model::ThemeFormatScheme& format_scheme)
@@ -91,7 +84,7 @@ struct LayoutContext {
   std::int64_t slide_number = 0;
   // Metafiles tried on this slide by media key; a null entry is drawn as an
   // image. Each metafile is played back at most once per slide.
-  std::unordered_map<std::string, PlayedMetafile, SeededStringHash> metafile_cache;
+  std::unordered_map<std::string, PlayedMetafile, text::KeyedHash> metafile_cache;
   std::uint64_t metafile_shape_budget = kMetafileShapeBudget;
   std::uint64_t metafile_byte_budget = kMetafileByteBudget;
   // The diagram drawings whose shapes are being laid out, outermost first.
@@ -107,8 +100,8 @@ struct LayoutContext {
   const model::ChartPart* find_chart_part(std::string_view part_path);
 
  private:
-  std::optional<std::unordered_map<std::string_view, const model::MediaPart*, SeededStringHash>> media_map_;
-  std::optional<std::unordered_map<std::string_view, const model::ChartPart*, SeededStringHash>> chart_map_;
+  std::optional<std::unordered_map<std::string_view, const model::MediaPart*, text::KeyedHash>> media_map_;
+  std::optional<std::unordered_map<std::string_view, const model::ChartPart*, text::KeyedHash>> chart_map_;
 };
 
 }  // namespace velmora::render

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/keyed_hash.hpp"
 #include "text/text_line.hpp"
 
 namespace velmora::text {
@@ -49,18 +50,10 @@ class ParagraphCache {
     std::shared_ptr<const ParagraphLayoutResult> result;
     std::uint64_t size = 0;
   };
-  // A multiply-mix hash over 32 bytes per step, keyed by secrets drawn once
-  // per process: key text comes from decks, so which keys share a bucket
-  // must not be predictable. Not noexcept, so that the map keeps each key's
-  // hash beside it and compares hashes before whole keys.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const;
-  };
 
   // Nothing but the map's own bookkeeping runs while the lock is held.
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
+  std::unordered_map<std::string, Entry, KeyedHash, std::equal_to<>> entries_;
   // The keys in the order they were stored, each the key of its entry in
   // the map, whose elements stay in place until erased.
   std::deque<const std::string*> order_;
