@@ -29,6 +29,11 @@ constexpr Entry kSchemeAliases[] = {
     {"bg2", "background2"},
 };
 
+// Whether read_color reads an element of this local name.
+bool is_color_element(std::string_view local) {
+  return local == "srgbClr" || local == "schemeClr" || local == "prstClr" || local == "sysClr";
+}
+
 template <std::size_t N>
 std::optional<std::string> look_up(const Entry (&table)[N], std::string_view key) {
   for (const Entry& e : table)
@@ -82,35 +87,40 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
 
 std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
   const std::string_view local = xml::local_name(element.name);
-  model::ColorValue color;
+  // Built in place: a colour value is several strings long, and every move
+  // on its way out would copy them.
+  std::optional<model::ColorValue> out;
   const xml::XmlName* val = xml::attribute(element, "val");
   if (local == "srgbClr") {
+    model::ColorValue& color = out.emplace();
     if (val) color.rgb = *val;
   } else if (local == "schemeClr") {
+    model::ColorValue& color = out.emplace();
     if (val) {
       auto alias = look_up(kSchemeAliases, *val);
       color.themeColor = alias ? std::move(*alias) : *val;
     }
   } else if (local == "prstClr") {
+    model::ColorValue& color = out.emplace();
     if (val) color.rgb = look_up(kPresetColors, *val);
   } else if (local == "sysClr") {
+    model::ColorValue& color = out.emplace();
     if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {
       color.rgb = *last;
     } else if (val) {
       color.rgb = look_up(kSystemColors, *val);
     }
   } else {
-    return std::nullopt;
+    return out;
   }
-  read_color_transforms(element, color);
-  return color;
+  read_color_transforms(element, *out);
+  return out;
 }
 
 std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element) {
   for (const xml::XmlNode& node : element.children) {
     const xml::XmlElement* e = node.element();
-    if (!e) continue;
-    if (auto color = read_color(*e)) return color;
+    if (e && is_color_element(xml::local_name(e->name))) return read_color(*e);
   }
   return std::nullopt;
 }

@@ -95,6 +95,9 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
 std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
                                                        const xml::XmlElement& element);
 
+// The content types that media parts are given: every default, and the
+// overrides of parts under "ppt/media/" (the only ones a media part can
+// match; the others are never looked up, so they are not kept).
 struct ContentTypes {
   std::map<std::string, std::string> defaults;   // lower-cased extension
   std::map<std::string, std::string> overrides;  // part name without leading "/"

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <unordered_set>
 
 #include "pptx/package/load_steps.hpp"
@@ -86,13 +87,15 @@ class ScriptTypefaces {
     for (; slots_[at] != 0; at = (at + 1) & (kSlots - 1)) {
       auto& [key, value] = map_.entries[slots_[at] - 1];
       if (key == script) {
-        value = std::string(face);
+        value.assign(face);
         return;
       }
     }
-    map_.entries.emplace_back(std::string(script), std::string(face));
+    map_.entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(script), std::forward_as_tuple(face));
     slots_[at] = static_cast<std::uint16_t>(map_.entries.size());
   }
+  // Room for `n` scripts, so that the entries are not moved as they grow.
+  void reserve(std::size_t n) { map_.entries.reserve(n); }
   model::ColorMap take() { return std::move(map_); }
 
  private:
@@ -112,10 +115,15 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   f.latin = typeface("latin");
   f.ea = typeface("ea");
   f.cs = typeface("cs");
-  ScriptTypefaces fonts;
-  for (const XmlNode& n : font.children) {
+  const auto is_font = [](const XmlNode& n) {
     const XmlElement* e = n.element();
-    if (!e || !xml::has_local_name(e->name, "font")) continue;
+    return e && xml::has_local_name(e->name, "font");
+  };
+  ScriptTypefaces fonts;
+  fonts.reserve(static_cast<std::size_t>(std::count_if(font.children.begin(), font.children.end(), is_font)));
+  for (const XmlNode& n : font.children) {
+    if (!is_font(n)) continue;
+    const XmlElement* e = n.element();
     const xml::XmlName* script = attr(*e, "script");
     const xml::XmlName* face = attr(*e, "typeface");
     if (script && face) fonts.set(*script, *face);

@@ -10,12 +10,14 @@ namespace velmora::pptx::package {
 using xml::XmlElement;
 
 std::optional<std::string> relationship_source_path(std::string_view name) {
+  // Most names end otherwise, which settles them before any search; a name
+  // that ends so holds its ".rels" wholly after any "/_rels/".
+  if (!name.ends_with(".rels")) return std::nullopt;
   if (name == "_rels/.rels") return std::string();
   std::size_t at = name.rfind("/_rels/");
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view dir = name.substr(0, at);
   std::string_view file = name.substr(at + 7);
-  if (file.size() < 5 || !file.ends_with(".rels")) return std::nullopt;
   std::string out(dir);
   out.push_back('/');
   out.append(file.substr(0, file.size() - 5));
@@ -161,7 +163,7 @@ std::expected<ContentTypes, PackageError> read_content_types(const PartMap& part
     } else if (local == "Override") {
       if (std::optional<std::string_view> key = sorted_attribute(attributes, "PartName")) {
         while (!key->empty() && key->front() == '/') key->remove_prefix(1);
-        types.overrides.insert_or_assign(std::string(*key), std::string(*type));
+        if (key->starts_with("ppt/media/")) types.overrides.insert_or_assign(std::string(*key), std::string(*type));
       }
     }
   };

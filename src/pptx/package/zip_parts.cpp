@@ -35,9 +35,27 @@ void lower_case(std::string& s) {
   s = std::move(out);
 }
 
+// The key of a name that is already in normal form but for its case (ASCII,
+// '/' between non-empty segments, none starting with '.', no drive), as
+// nearly every stored name is: the name lower-cased in one pass. Nothing for
+// any other name, which takes the general path.
+std::optional<std::string> plain_key(std::string_view name) {
+  if (name.empty() || name.back() == '/' || (name.size() >= 2 && name[1] == ':')) return std::nullopt;
+  std::string key(name);
+  char previous = '/';
+  for (char& c : key) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || c == '\\' || ((c == '/' || c == '.') && previous == '/')) return std::nullopt;
+    previous = c;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return key;
+}
+
 }  // namespace
 
 std::optional<std::string> normalize_zip_entry_path(std::string_view name) {
+  if (std::optional<std::string> key = plain_key(name)) return key;
   const auto is_slash = [](char c) { return c == '/' || c == '\\'; };
   if (!name.empty() && is_slash(name[0])) return std::nullopt;
   if (name.size() >= 2 && name[1] == ':') return std::nullopt;

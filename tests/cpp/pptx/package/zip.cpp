@@ -14,6 +14,12 @@ TEST(PackageZip, NormalisedKeys) {
       {"ppt/Slides/slide1.xml", "ppt/slides/slide1.xml"},
       {"ppt\\slides\\.\\slide1.xml", "ppt/slides/slide1.xml"},
       {"a//b/./c.xml", "a/b/c.xml"},
+      {"PPT/Media/Image1.PNG", "ppt/media/image1.png"},
+      {"a/", "a"},
+      {".Hidden/x.XML", ".hidden/x.xml"},
+      {"a/..b/c.", "a/..b/c."},
+      {"ab:c.xml", "ab:c.xml"},
+      {"x:", std::nullopt},
       {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // final sigma
       {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                  // sigma not at the end
       {"../evil.xml", std::nullopt},
