@@ -478,6 +478,8 @@ struct XmlElement {
 
   XmlElement() = default;
   explicit XmlElement(XmlName element_name) : name(std::move(element_name)) {}
+  // The name made in place, a long one placed in `arena`.
+  XmlElement(std::string_view element_name, XmlArena& arena) : name(element_name, arena) {}
   explicit XmlElement(std::string_view element_name) : name(element_name) {}
   explicit XmlElement(const char* element_name) : name(element_name) {}
   explicit XmlElement(const std::string& element_name) : name(element_name) {}
@@ -496,7 +498,7 @@ struct XmlNode {
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name) { new (&element_) XmlElement(name); }
   // The same with a long name or text placed in `arena`.
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name, XmlArena& arena) {
-    new (&element_) XmlElement(XmlName(name, arena));
+    new (&element_) XmlElement(name, arena);
   }
   XmlNode(std::string_view text, XmlArena& arena) {
     new (&text_) Text{XmlName(text, arena), {}};
