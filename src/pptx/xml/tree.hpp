@@ -72,9 +72,10 @@ class XmlArena {
 
   static constexpr std::size_t kLargestBlock = 4096;
 
-  // Whether the sixteen bytes from `p` on lie in the source text.
+  // Whether the sixteen bytes from `p` on lie in the source text. The
+  // addresses are compared as numbers: `p` may lie in another object.
   bool source_holds_word_at(const char* p) const noexcept {
-    return static_cast<std::size_t>(p - source_.data()) < source_word_starts_;
+    return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(source_.data()) < source_word_starts_;
   }
 
  private:
