@@ -387,7 +387,7 @@ class TreeBuilder {
 
   // Room for the open elements and the attributes of a usual part, taken
   // at once from the builder's scratch room.
-  explicit TreeBuilder(std::string_view input) : arena_(input.size()) {
+  explicit TreeBuilder(std::string_view input) : arena_(input) {
     open_.reserve(32);
     attributes_.reserve(16);
   }
@@ -778,6 +778,11 @@ class Parser {
   // The offset just past the start tag at `lt` (its first '>' outside quoted
   // values), or nothing when the tag is not closed.
   std::optional<std::size_t> tag_end(std::size_t lt) const;
+  // A failure within the start tag at `lt`, with `message` or the limit
+  // `name`: the tag is first made sure to be closed at all, since an
+  // unclosed tag is the error a reader meets first.
+  [[gnu::cold]] std::unexpected<PackageError> tag_failure(std::size_t lt, std::string message) const;
+  [[gnu::cold]] std::unexpected<PackageError> tag_limit(std::size_t lt, std::string_view name) const;
 
   std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
@@ -816,6 +821,19 @@ std::optional<std::size_t> Parser<Builder>::tag_end(std::size_t lt) const {
 }
 
 template <class Builder>
+std::unexpected<PackageError> Parser<Builder>::tag_failure(std::size_t lt, std::string message) const {
+  auto end = tag_end(lt);
+  if (!end) return malformed("unclosed start tag", s_.size());
+  return malformed(std::move(message), *end);
+}
+
+template <class Builder>
+std::unexpected<PackageError> Parser<Builder>::tag_limit(std::size_t lt, std::string_view name) const {
+  if (!tag_end(lt)) return malformed("unclosed start tag", s_.size());
+  return limit(name);
+}
+
+template <class Builder>
 std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
   if (b_.has_open()) {
     if (!b_.text(text)) return refused();
@@ -827,18 +845,11 @@ std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view tex
 
 template <class Builder>
 std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t lt) {
-  // One pass over the tag. Every failure first makes sure the tag is closed
-  // at all, since an unclosed tag is the error the reader meets first.
+  // One pass over the tag; each failure is reported by tag_failure or
+  // tag_limit.
   const std::size_t n = s_.size();
-  auto fail = [&](std::string message) -> std::unexpected<PackageError> {
-    auto end = tag_end(lt);
-    if (!end) return malformed("unclosed start tag", n);
-    return malformed(std::move(message), *end);
-  };
-  auto fail_limit = [&](std::string_view name) -> std::unexpected<PackageError> {
-    if (!tag_end(lt)) return malformed("unclosed start tag", n);
-    return limit(name);
-  };
+  auto fail = [this, lt](std::string message) { return tag_failure(lt, std::move(message)); };
+  auto fail_limit = [this, lt](std::string_view name) { return tag_limit(lt, name); };
 
   std::size_t p = name_end(s_, lt + 1);
   std::string_view name(s_.data() + lt + 1, p - lt - 1);
@@ -879,12 +890,18 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     p = name_end(s_, p);
     std::string_view attr_name(s_.data() + name_start, p - name_start);
     if (attr_name.empty()) return fail("malformed attribute");
-    while (p < n && is_ascii_space(s_[p])) ++p;
-    if (p >= n || s_[p] != '=') return fail("attribute " + std::string(attr_name) + " has no value");
+    // Nearly every name is followed by '=' and the quote at once: white
+    // space is looked for only when they are not.
+    if (p >= n || s_[p] != '=') {
+      while (p < n && is_ascii_space(s_[p])) ++p;
+      if (p >= n || s_[p] != '=') return fail("attribute " + std::string(attr_name) + " has no value");
+    }
     ++p;
-    while (p < n && is_ascii_space(s_[p])) ++p;
-    if (p >= n || (s_[p] != '"' && s_[p] != '\''))
-      return fail("attribute " + std::string(attr_name) + " has an unquoted value");
+    if (p >= n || (s_[p] != '"' && s_[p] != '\'')) {
+      while (p < n && is_ascii_space(s_[p])) ++p;
+      if (p >= n || (s_[p] != '"' && s_[p] != '\''))
+        return fail("attribute " + std::string(attr_name) + " has an unquoted value");
+    }
     const QuotedValue quoted = scan_quoted_value(s_, p);
     if (quoted.close == std::string_view::npos) return malformed("unclosed start tag", n);
     const std::size_t value_start = p + 1;

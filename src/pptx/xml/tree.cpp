@@ -20,8 +20,10 @@ constexpr std::size_t kFirstChunkMax = 16 * 1024;
 constexpr std::size_t kChunkMax = 64 * 1024;
 }  // namespace
 
-XmlArena::XmlArena(std::size_t expected_bytes) noexcept
-    : next_size_(std::clamp(expected_bytes, kFirstChunkMin, kFirstChunkMax)) {}
+XmlArena::XmlArena(std::string_view source) noexcept
+    : source_(source),
+      source_word_starts_(source.size() >= 16 ? source.size() - 15 : 0),
+      next_size_(std::clamp(source.size(), kFirstChunkMin, kFirstChunkMax)) {}
 
 void XmlArena::start_chunk(std::size_t bytes) {
   const std::size_t size = std::max(next_size_, sizeof(XmlChunk) + bytes);
@@ -239,7 +241,7 @@ void XmlNodeList::reserve(std::size_t n) {
 }
 
 XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
-  clear();
+  if (block_) clear();
   if (n == 0) return nullptr;
   const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
   XmlChunk* chunk = nullptr;

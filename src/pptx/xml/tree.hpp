@@ -46,9 +46,10 @@ inline void release_chunk_block(XmlChunk* chunk) noexcept {
 // held. A block too large for a chunk is a heap block of its own.
 class XmlArena {
  public:
-  // `expected_bytes`, the bytes of the text the tree is built from, sizes
-  // the first chunk.
-  explicit XmlArena(std::size_t expected_bytes) noexcept;
+  // `source`, the text the tree is built from, sizes the first chunk; a
+  // short name or text that lies in it is copied a whole word at a time
+  // where the word stays within it.
+  explicit XmlArena(std::string_view source) noexcept;
   XmlArena(const XmlArena&) = delete;
   XmlArena& operator=(const XmlArena&) = delete;
   ~XmlArena() {
@@ -71,9 +72,18 @@ class XmlArena {
 
   static constexpr std::size_t kLargestBlock = 4096;
 
+  // Whether the sixteen bytes from `p` on lie in the source text. The
+  // addresses are compared as numbers: `p` may lie in another object.
+  bool source_holds_word_at(const char* p) const noexcept {
+    return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(source_.data()) < source_word_starts_;
+  }
+
  private:
   void start_chunk(std::size_t bytes);
 
+  std::string_view source_;
+  // How many offsets of the source begin sixteen bytes within it.
+  std::size_t source_word_starts_;
   XmlChunk* chunk_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -93,10 +103,13 @@ class XmlName {
   // A long name or text goes to a block of `arena`; a short one is copied
   // in place without a call.
   XmlName(std::string_view s, XmlArena& arena) {
-    if (s.size() <= kInPlace)
+    if (s.size() > kInPlace) {
+      if (!init_in(s, arena)) init(s);
+    } else if (arena.source_holds_word_at(s.data())) {
+      init_short_from_word(s);
+    } else {
       init_short(s);
-    else if (!init_in(s, arena))
-      init(s);
+    }
   }
   XmlName(const char* s) { init(s); }
   XmlName(const std::string& s) { init(s); }
@@ -217,6 +230,26 @@ class XmlName {
     } else {
       for (std::size_t i = 0; i < n; ++i) bytes_[i] = from[i];
     }
+    bytes_[15] = static_cast<char>(n);
+  }
+  // Holds `s`, of at most kInPlace bytes with sixteen readable bytes from
+  // its start, in place: the sixteen bytes are read at once and those past
+  // its end cleared by a mask, without a branch on the length.
+  [[gnu::always_inline]] void init_short_from_word(std::string_view s) noexcept {
+    // Sixteen set bytes, then sixteen clear ones: the sixteen from
+    // kMask + 16 - n on keep the first n bytes of a word.
+    static constexpr unsigned char kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::size_t n = s.size();
+    std::uint64_t lo, hi, keep_lo, keep_hi;
+    std::memcpy(&lo, s.data(), 8);
+    std::memcpy(&hi, s.data() + 8, 8);
+    std::memcpy(&keep_lo, kMask + 16 - n, 8);
+    std::memcpy(&keep_hi, kMask + 24 - n, 8);
+    lo &= keep_lo;
+    hi &= keep_hi;
+    std::memcpy(bytes_, &lo, 8);
+    std::memcpy(bytes_ + 8, &hi, 8);
     bytes_[15] = static_cast<char>(n);
   }
   // Places a long `s` in a block of `arena`; false when the arena leaves it
@@ -446,6 +479,8 @@ struct XmlElement {
 
   XmlElement() = default;
   explicit XmlElement(XmlName element_name) : name(std::move(element_name)) {}
+  // The name made in place, a long one placed in `arena`.
+  XmlElement(std::string_view element_name, XmlArena& arena) : name(element_name, arena) {}
   explicit XmlElement(std::string_view element_name) : name(element_name) {}
   explicit XmlElement(const char* element_name) : name(element_name) {}
   explicit XmlElement(const std::string& element_name) : name(element_name) {}
@@ -464,7 +499,7 @@ struct XmlNode {
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name) { new (&element_) XmlElement(name); }
   // The same with a long name or text placed in `arena`.
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name, XmlArena& arena) {
-    new (&element_) XmlElement(XmlName(name, arena));
+    new (&element_) XmlElement(name, arena);
   }
   XmlNode(std::string_view text, XmlArena& arena) {
     new (&text_) Text{XmlName(text, arena), {}};

@@ -178,6 +178,27 @@ TEST(XmlParser, NamesAndTextsOfEveryShortLengthAreKeptWhole) {
   }
 }
 
+// Short names, values and texts are taken a whole word at a time where the
+// word lies within the input: each is followed by other bytes of markup and
+// placed both far from the input's end and right at it.
+TEST(XmlParser, ShortNamesValuesAndTextsAreKeptWholeWhereverTheInputEnds) {
+  for (std::size_t n = 0; n <= 16; ++n) {
+    const std::string value(n, 'v'), text(n, 't');
+    const std::string name = "e" + std::string(n, 'n');
+    for (const std::string& after : {std::string(), std::string(20, ' ')}) {
+      const std::string xml =
+          "<" + name + " b=\"" + value + "\" a=\"" + value + "x\">" + text + "</" + name + ">" + after;
+      auto root = parse(xml);
+      ASSERT_TRUE(root) << xml << ": " << root.error().display();
+      EXPECT_EQ(root->name, name) << xml;
+      std::vector<std::pair<std::string, std::string>> got(root->attributes.begin(), root->attributes.end());
+      const std::vector<std::pair<std::string, std::string>> want = {{"a", value + "x"}, {"b", value}};
+      EXPECT_EQ(got, want) << xml;
+      EXPECT_EQ(texts(*root), n == 0 ? std::vector<std::string>{} : std::vector<std::string>{text}) << xml;
+    }
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
@@ -216,7 +237,13 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
       {"<a x=\"1\" x=\"2\"/>", "16: duplicate attribute x"},
       {"<a x=\"1\"y=\"2\"/>", "15: attributes must be separated by white space"},
       {"<a x/>", "6: attribute x has no value"},
+      {"<a x =/>", "8: attribute x has an unquoted value"},
       {"<a x=1/>", "8: attribute x has an unquoted value"},
+      {"<a x= \t1/>", "10: attribute x has an unquoted value"},
+      {"<a x", "4: unclosed start tag"},
+      {"<a x ", "5: unclosed start tag"},
+      {"<a x=", "5: unclosed start tag"},
+      {"<a x = ", "7: unclosed start tag"},
       {"<a x=\"<\"/>", "10: '<' is not allowed in an attribute value"},
       {"<a>\xFF</a>", "3: cannot decode input using UTF-8: invalid byte sequence"},
       {"<a\xC3/>", "5: cannot decode input using UTF-8: invalid byte sequence in a name"},
@@ -227,6 +254,8 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
       {"<a><!ELEMENT a></a>", "3: unknown markup declaration"},
   };
   for (const auto& [xml, message] : cases) EXPECT_EQ(parse_error_of(xml), prefix + message) << xml;
+  // White space may stand on either side of the equals sign.
+  EXPECT_TRUE(parse("<a x =\t\r\n'1' y\n= \"2\"/>"));
   // A character reference to U+0001 is allowed inside an attribute value.
   EXPECT_TRUE(parse("<a x=\"&#1;\"/>"));
   // White space may follow the name of an end tag.
