@@ -30,22 +30,16 @@ DeckResult<T> deck(crdt::Result<T> r) {
   }
 }
 
-// Package texts up to this size are written into a buffer kept for the next
-// open; a larger one is written into a buffer of its own.
-constexpr std::size_t kKeptTextBuffer = std::size_t{4} << 20;
+// The text writer asks for room for the worst case of a short string (six
+// bytes a character) before it writes one; this much beyond the expected size
+// keeps those requests from doubling the buffer near its end.
+constexpr std::size_t kTextRoomSlack = 2048;
 
-// The package text in a buffer of its exact size: the text stays in the
-// document, where a grown buffer's slack would stay with it. It is written
-// once, into a buffer kept between opens, and copied out: the copy costs a
-// fraction of a pass that would size the text before writing it.
-std::string package_text(const model::PptxPackage& package) {
-  thread_local std::string kept;
-  kept.clear();
-  model::write_package_json(package, kept);
-  if (kept.capacity() <= kKeptTextBuffer) return kept;
-  std::string text = std::move(kept);
-  kept = std::string();
-  if (text.capacity() - text.size() > text.size() / 16) text.shrink_to_fit();
+// The package text, written into a buffer sized for `expected` bytes.
+std::string package_text(const model::PptxPackage& package, std::size_t expected) {
+  std::string text;
+  text.reserve(expected + kTextRoomSlack);
+  model::write_package_json(package, text);
   return text;
 }
 
@@ -226,7 +220,9 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
 
 DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPackage& package,
                                 std::string_view fingerprint) {
-  std::string package_json = package_text(package);
+  // Sized first: the text stays in the document, where a doubled buffer's
+  // slack would stay with it.
+  std::string package_json = package_text(package, model::package_json_length(package));
   auto txn = document.transact_mut(std::string(kOriginBootstrap));
   if (!txn) return std::unexpected(engine_error(txn.error()));
   return write_deck(*txn, package, fingerprint, std::move(package_json));

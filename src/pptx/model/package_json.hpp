@@ -56,6 +56,10 @@ json::Result<PptxPackage> parse_package_json(std::string_view text);
 // Charges the length of the package's compact text to the budget.
 std::expected<void, json::Error> measure_package_json(const PptxPackage& package, json::Budget& budget);
 
+// The byte length of the package's compact text (what write_package_json
+// appends), counted without writing it.
+std::uint64_t package_json_length(const PptxPackage& package);
+
 // The i-th slide is paired with the i-th slide reference: the two lists must
 // have the same length.
 std::expected<void, json::Error> check_slide_pairing(const PptxPackage& package);

@@ -44,6 +44,8 @@ std::expected<void, json::Error> measure_package_json(const PptxPackage& package
   return json::measure_json(budget, package);
 }
 
+std::uint64_t package_json_length(const PptxPackage& package) { return json::json_length(package); }
+
 std::expected<void, json::Error> check_package_values(const PptxPackage& package) {
   return check_finite_values(package);
 }

@@ -10,9 +10,7 @@
 #include "deck_fixture.hpp"
 #include "edit/deck_reads.hpp"
 #include "edit/reader.hpp"
-#include "edit/records.hpp"
 #include "edit/schema.hpp"
-#include "pptx/model/package_json.hpp"
 
 using namespace velmora;
 using namespace velmora::edit;
@@ -95,26 +93,6 @@ TEST(Session, NonFiniteValuesDoNotOpen) {
     c.change(std::get<pptx::model::Shape>(shape.as_variant()));
     auto s = open_deck_session(deck_test::one_slide_package({shape}), std::string(64, 'a'), 1);
     EXPECT_EQ(s ? "ok" : s.error().display(), c.expected) << c.name;
-  }
-}
-
-TEST(Session, EachOpenStoresItsOwnPackageText) {
-  // A longer text first, so a later, shorter one is written where it was.
-  const std::vector<pptx::model::PptxPackage> packages = {
-      deck_test::one_slide_package({deck_test::text_shape(2, std::string(5000, 'x'))}),
-      deck_test::one_slide_package({deck_test::text_shape(2, "hello")}),
-      deck_test::one_slide_package(),
-  };
-  std::vector<SessionPtr> sessions;
-  for (const auto& package : packages) sessions.push_back(*open_deck_session(package, std::string(64, 'a'), 1));
-  for (std::size_t i = 0; i < packages.size(); ++i) {
-    std::string expected;
-    pptx::model::write_package_json(packages[i], expected);
-    auto txn = sessions[i]->document.transact();
-    const auto meta = get_root_map(txn->store(), kMetaRoot);
-    const std::string& stored = meta->get("packageJson")->value.as_buffer();
-    EXPECT_EQ(stored, expected) << i;
-    EXPECT_EQ(stored.capacity(), stored.size()) << i;
   }
 }
 

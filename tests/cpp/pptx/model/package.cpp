@@ -109,6 +109,7 @@ TEST(ModelPackage, FullPackageRoundTripsByteForByte) {
   json::Budget budget{static_cast<std::int64_t>(text.size())};
   ASSERT_TRUE(model::measure_package_json(package, budget).has_value());
   EXPECT_EQ(budget.remaining, 0);
+  EXPECT_EQ(model::package_json_length(package), text.size());
 
   // Without the flag's member the package reads as "withoutConnectors".
   const std::string without = text.substr(0, text.size() - flag.size()) + "}";
