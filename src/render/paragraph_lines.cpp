@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "text/unicode_properties.hpp"
+#include "text/word_loads.hpp"
 
 namespace velmora::render {
 namespace {
@@ -133,30 +134,18 @@ char* put_style(char* out, const ResolvedRunStyle& s) {
   return put_bytes(out, s.color);
 }
 
-std::uint64_t load_word(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-std::uint32_t load_half_word(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Whether two texts of equal length `n` hold the same bytes, compared in
 // place a word at a time: style texts are short, and this runs for most runs
 // of a key. Short texts are read as two overlapping words.
 [[gnu::always_inline]] inline bool same_bytes(const char* x, const char* y, std::size_t n) {
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (load_word(x + i) != load_word(y + i)) return false;
+      if (text::load_u64(x + i) != text::load_u64(y + i)) return false;
     }
-    return load_word(x + n - 8) == load_word(y + n - 8);
+    return text::load_u64(x + n - 8) == text::load_u64(y + n - 8);
   }
   if (n >= 4) {
-    return ((load_half_word(x) ^ load_half_word(y)) | (load_half_word(x + n - 4) ^ load_half_word(y + n - 4))) == 0;
+    return ((text::load_u32(x) ^ text::load_u32(y)) | (text::load_u32(x + n - 4) ^ text::load_u32(y + n - 4))) == 0;
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (x[i] != y[i]) return false;

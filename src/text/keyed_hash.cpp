@@ -1,8 +1,9 @@
 #include "text/keyed_hash.hpp"
 
 #include <array>
-#include <cstring>
 #include <random>
+
+#include "text/word_loads.hpp"
 
 namespace velmora::text {
 namespace {
@@ -14,18 +15,6 @@ __extension__ typedef unsigned __int128 Wide;
 std::uint64_t fold_multiply(std::uint64_t a, std::uint64_t b) {
   const Wide product = static_cast<Wide>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-std::uint64_t load64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-std::uint64_t load32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 // Odd secrets drawn once per process: lane seeds and word masks.
@@ -60,19 +49,19 @@ std::size_t keyed_hash(std::string_view key) {
     lane = fold_multiply(a ^ k[4], b ^ lane);
   };
   for (; n > 64; n -= 64, p += 64) {
-    for (int i = 0; i < 4; ++i) step(lanes[i], load64(p + 16 * i), load64(p + 16 * i + 8));
+    for (int i = 0; i < 4; ++i) step(lanes[i], load_u64(p + 16 * i), load_u64(p + 16 * i + 8));
   }
   std::uint64_t a = 0, b = 0;
   if (n > 16) {
-    for (std::size_t i = 0; i + 16 < n; i += 16) step(lanes[i / 16], load64(p + i), load64(p + i + 8));
-    a = load64(p + n - 16);
-    b = load64(p + n - 8);
+    for (std::size_t i = 0; i + 16 < n; i += 16) step(lanes[i / 16], load_u64(p + i), load_u64(p + i + 8));
+    a = load_u64(p + n - 16);
+    b = load_u64(p + n - 8);
   } else if (n >= 8) {
-    a = load64(p);
-    b = load64(p + n - 8);
+    a = load_u64(p);
+    b = load_u64(p + n - 8);
   } else if (n >= 4) {
-    a = load32(p);
-    b = load32(p + n - 4);
+    a = load_u32(p);
+    b = load_u32(p + n - 4);
   } else if (n > 0) {
     const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
     a = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);

@@ -90,30 +90,24 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
   // Built in place: a colour value is several strings long, and every move
   // on its way out would copy them.
   std::optional<model::ColorValue> out;
+  if (!is_color_element(local)) return out;
+  model::ColorValue& color = out.emplace();
   const xml::XmlName* val = xml::attribute(element, "val");
   if (local == "srgbClr") {
-    model::ColorValue& color = out.emplace();
     if (val) color.rgb = *val;
   } else if (local == "schemeClr") {
-    model::ColorValue& color = out.emplace();
     if (val) {
       auto alias = look_up(kSchemeAliases, *val);
       color.themeColor = alias ? std::move(*alias) : *val;
     }
   } else if (local == "prstClr") {
-    model::ColorValue& color = out.emplace();
     if (val) color.rgb = look_up(kPresetColors, *val);
-  } else if (local == "sysClr") {
-    model::ColorValue& color = out.emplace();
-    if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {
-      color.rgb = *last;
-    } else if (val) {
-      color.rgb = look_up(kSystemColors, *val);
-    }
-  } else {
-    return out;
+  } else if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {  // sysClr
+    color.rgb = *last;
+  } else if (val) {
+    color.rgb = look_up(kSystemColors, *val);
   }
-  read_color_transforms(element, *out);
+  read_color_transforms(element, color);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "raster/png/huffman.hpp"
+#include "text/word_loads.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -22,23 +23,11 @@ constexpr int kLitLenSymbols = 286;
 constexpr int kDistSymbols = 30;
 constexpr int kEndOfBlock = 256;
 
-inline std::uint32_t load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline std::uint64_t load64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 // How many leading bytes of a and b agree, at most limit.
 inline std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
   std::size_t n = 0;
   while (n + 8 <= limit) {
-    const std::uint64_t x = load64(a + n) ^ load64(b + n);
+    const std::uint64_t x = text::load_u64(a + n) ^ text::load_u64(b + n);
     if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
     n += 8;
   }
@@ -53,7 +42,7 @@ inline std::size_t run_length(const std::uint8_t* p, std::uint8_t byte, std::siz
   const std::uint64_t pattern = byte * 0x0101010101010101ull;
   std::size_t n = 0;
   while (n + 8 <= limit) {
-    const std::uint64_t x = load64(p + n) ^ pattern;
+    const std::uint64_t x = text::load_u64(p + n) ^ pattern;
     if (x != 0) return n + static_cast<std::size_t>(std::countr_zero(x) >> 3);
     n += 8;
   }
@@ -368,11 +357,11 @@ std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data, std:
     }
     std::size_t best_length = 0, best_distance = 0;
     if (n - i >= kMinMatch) {
-      const std::uint32_t current = load32(in + i);
+      const std::uint32_t current = text::load_u32(in + i);
       const std::size_t limit = std::min(kMaxMatch, n - i);
       auto consider = [&](std::size_t distance) {
         if (distance == 0 || distance > i || distance > kWindow || best_length == limit) return;
-        if (load32(in + i - distance) != current) return;
+        if (text::load_u32(in + i - distance) != current) return;
         // One back, the match is a run of one byte value.
         const std::size_t length =
             kMinMatch + (distance == 1
