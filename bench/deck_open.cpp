@@ -1,9 +1,9 @@
-// Opening the sample decks into deck sessions (parse, digest, bootstrap,
-// check: the session's open path) beside python-pptx opening the same decks
-// in the same run (the yardstick, run as a black box in a child process that
-// times its own loop, so interpreter start-up is not counted), and the
-// session's part alone (the digest and open_deck_session on packages parsed
-// before the clock runs).
+// Opening the sample decks into deck sessions (parse, bootstrap, check: the
+// session's open path, whose fingerprint of the bytes is taken when first
+// read) beside python-pptx opening the same decks in the same run (the
+// yardstick, run as a black box in a child process that times its own loop,
+// so interpreter start-up is not counted), and the session's part alone
+// (open_source_deck_session on packages parsed before the clock runs).
 //
 // Before the benchmarks run, each deck is opened in a forked child that
 // reports its peak resident memory above its level just before opening,
@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/digest.hpp"
 #include "edit/session.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/zip_parts.hpp"
@@ -65,7 +64,7 @@ bool open_deck(const DeckBytes& bytes, std::string* error = nullptr) {
     if (error) *error = package.error().display();
     return false;
   }
-  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(*bytes), 1);
+  auto session = velmora::edit::open_source_deck_session(std::move(*package), 1);
   if (!session && error) *error = session.error().display();
   benchmark::DoNotOptimize(session);
   return session.has_value();
@@ -168,8 +167,8 @@ void BM_OpenSampleDecks_Velmora(benchmark::State& state) {
   state.counters["decks"] = static_cast<double>(decks.size());
 }
 
-// The session's part of opening alone: the digest of the bytes and
-// open_deck_session on packages parsed before the clock runs.
+// The session's part of opening alone: open_source_deck_session on packages
+// parsed before the clock runs.
 void BM_OpenDeckSessions_Velmora(benchmark::State& state) {
   const auto& decks = deck_bytes();
   std::vector<velmora::pptx::model::PptxPackage> packages;
@@ -179,7 +178,7 @@ void BM_OpenDeckSessions_Velmora(benchmark::State& state) {
     for (const auto& d : decks) packages.push_back(*velmora::pptx::package::load_pptx_package(d, {}));
     state.ResumeTiming();
     for (std::size_t i = 0; i < decks.size(); ++i) {
-      auto session = velmora::edit::open_deck_session(std::move(packages[i]), velmora::edit::sha256_hex(*decks[i]), 1);
+      auto session = velmora::edit::open_source_deck_session(std::move(packages[i]), 1);
       if (!session) {
         state.SkipWithError((deck_paths()[i].filename().string() + ": " + session.error().display()).c_str());
         return;

@@ -32,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/digest.hpp"
 #include "edit/reader.hpp"
 #include "edit/save.hpp"
 #include "edit/session.hpp"
@@ -97,7 +96,7 @@ std::expected<void, std::string> apply_edit(edit::DeckSession& session) {
 std::expected<edit::SessionPtr, std::string> open_deck(const DeckBytes& bytes, bool edited) {
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
   if (!package) return std::unexpected(package.error().display());
-  auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(*bytes), 1);
+  auto session = edit::open_source_deck_session(std::move(*package), 1);
   if (!session) return std::unexpected(session.error().display());
   if (edited)
     if (auto done = apply_edit(**session); !done) return std::unexpected(done.error());

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/digest.hpp"
 #include "pptx/package/loader.hpp"
 #include "ratio_reporter.hpp"
 #include "sample_decks.hpp"
@@ -64,7 +63,7 @@ void timed(Path path, std::size_t deck, F&& work) {
 edit::SessionPtr open_deck(const DeckBytes& bytes) {
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
   if (!package) return nullptr;
-  auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(*bytes), 1);
+  auto session = edit::open_source_deck_session(std::move(*package), 1);
   return session ? std::move(*session) : nullptr;
 }
 

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,8 +20,16 @@ namespace velmora::crdt {
 // 16 bytes: a kind and either a scalar or a pointer to a shared payload (a
 // string, an array or a map, with its own reference count), so that a
 // decoded list of a million values costs 16 bytes each.
+//
+// A string or buffer may be deferred: its bytes are made by a function the
+// first time anything reads them (its text, its byte form, its JSON form, an
+// equality), and kept from then on. A document holds such a value for its
+// peers where the local side may never read it; every form of the value is
+// the same as that of a value made with those bytes at the start.
 class AnyValue {
  public:
+  using TextSource = std::function<std::string()>;
+
   enum class Kind : std::uint8_t { Null, Undefined, Bool, Number, BigInt, String, Buffer, Array, Map };
   using Array = std::vector<AnyValue>;
   using Map = std::unordered_map<std::string, AnyValue>;
@@ -62,6 +72,8 @@ class AnyValue {
   }
   static AnyValue string(std::string v) { return with_payload(Kind::String, std::move(v)); }
   static AnyValue buffer(std::string bytes) { return with_payload(Kind::Buffer, std::move(bytes)); }
+  static AnyValue deferred_string(TextSource source) { return deferred(Kind::String, std::move(source)); }
+  static AnyValue deferred_buffer(TextSource source) { return deferred(Kind::Buffer, std::move(source)); }
   // Empty arrays and maps hold no heap block: a peer can send millions.
   static AnyValue array(Array items) {
     if (items.empty()) return AnyValue(Kind::Array);
@@ -77,7 +89,10 @@ class AnyValue {
   bool as_bool() const { return b_; }
   double as_number() const { return n_; }
   std::int64_t as_bigint() const { return i_; }
-  const std::string& as_string() const { return payload<std::string>(); }
+  const std::string& as_string() const {
+    if (p_->deferred) static_cast<DeferredText*>(p_)->make();
+    return payload<std::string>();
+  }
   const std::string& as_buffer() const { return as_string(); }
   const Array& as_array() const { return p_ ? payload<Array>() : empty_array(); }
   const Map& as_map() const { return p_ ? payload<Map>() : empty_map(); }
@@ -85,11 +100,25 @@ class AnyValue {
  private:
   struct Shared {
     std::atomic<std::uint32_t> refs{1};
+    bool deferred = false;  // a DeferredText
   };
   template <class T>
   struct Box : Shared {
     explicit Box(T v) : value(std::move(v)) {}
     T value;
+  };
+  // A text made on first read. The source is dropped once it has run, so
+  // what it held is released with it.
+  struct DeferredText : Box<std::string> {
+    explicit DeferredText(TextSource s) : Box<std::string>({}), source(std::move(s)) { deferred = true; }
+    void make() {
+      std::call_once(made, [this] {
+        value = source();
+        source = nullptr;
+      });
+    }
+    TextSource source;
+    std::once_flag made;
   };
 
   explicit AnyValue(Kind k) : kind_(k) {}
@@ -97,6 +126,11 @@ class AnyValue {
   static AnyValue with_payload(Kind k, T value) {
     AnyValue a(k);
     a.p_ = new Box<T>(std::move(value));
+    return a;
+  }
+  static AnyValue deferred(Kind k, TextSource source) {
+    AnyValue a(k);
+    a.p_ = new DeferredText(std::move(source));
     return a;
   }
   template <class T>
@@ -109,6 +143,8 @@ class AnyValue {
       delete static_cast<Box<Array>*>(p_);
     else if (kind_ == Kind::Map)
       delete static_cast<Box<Map>*>(p_);
+    else if (p_->deferred)
+      delete static_cast<DeferredText*>(p_);
     else
       delete static_cast<Box<std::string>*>(p_);
   }

@@ -35,10 +35,11 @@ DeckResult<T> deck(crdt::Result<T> r) {
 // keeps those requests from doubling the buffer near its end.
 constexpr std::size_t kTextRoomSlack = 2048;
 
-// The package text, written into a buffer sized for `expected` bytes.
-std::string package_text(const model::PptxPackage& package, std::size_t expected) {
+// The package text, in a buffer sized first: the text stays in the document,
+// where a doubled buffer's slack would stay with it.
+std::string package_text(const model::PptxPackage& package) {
   std::string text;
-  text.reserve(expected + kTextRoomSlack);
+  text.reserve(model::package_json_length(package) + kTextRoomSlack);
   model::write_package_json(package, text);
   return text;
 }
@@ -107,14 +108,14 @@ DeckResult<void> write_comments(crdt::WriteTransaction& txn, const model::PptxPa
   return {};
 }
 
-DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackage& package,
-                            std::string_view fingerprint, std::string package_json) {
+DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackage& package, AnyValue fingerprint,
+                            AnyValue package_json) {
   crdt::SharedMap meta = crdt::get_or_insert_map(txn, std::string(kMetaRoot));
   VELMORA_TRY(deck(meta.insert_number(txn, "schemaVersion", kSchemaVersion)));
-  VELMORA_TRY(deck(meta.insert_str(txn, "fingerprint", fingerprint)));
+  VELMORA_TRY(deck(meta.insert(txn, "fingerprint", std::move(fingerprint))));
   VELMORA_TRY(deck(meta.insert_number(txn, "widthEmu", static_cast<double>(package.presentation.widthEmu))));
   VELMORA_TRY(deck(meta.insert_number(txn, "heightEmu", static_cast<double>(package.presentation.heightEmu))));
-  VELMORA_TRY(deck(meta.insert(txn, "packageJson", AnyValue::buffer(std::move(package_json)))));
+  VELMORA_TRY(deck(meta.insert(txn, "packageJson", std::move(package_json))));
   const bool modern = package.commentFlavor == model::CommentFlavor::modern;
   VELMORA_TRY(deck(meta.insert_str(txn, "commentFlavor", modern ? "modern" : "legacy")));
 
@@ -159,6 +160,14 @@ bool accepted_schema_version(const crdt::SharedMap& meta) {
     return false;
   }
   return v == 1.0 || v == 2.0 || v == 2.1 || v == 2.2;
+}
+
+// Writes the deck in one transaction with the bootstrap origin.
+DeckResult<void> write_bootstrap(crdt::Document& document, const model::PptxPackage& package, AnyValue fingerprint,
+                                 AnyValue package_json) {
+  auto txn = document.transact_mut(std::string(kOriginBootstrap));
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return write_deck(*txn, package, std::move(fingerprint), std::move(package_json));
 }
 
 }  // namespace
@@ -220,12 +229,15 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
 
 DeckResult<void> bootstrap_deck(crdt::Document& document, const model::PptxPackage& package,
                                 std::string_view fingerprint) {
-  // Sized first: the text stays in the document, where a doubled buffer's
-  // slack would stay with it.
-  std::string package_json = package_text(package, model::package_json_length(package));
-  auto txn = document.transact_mut(std::string(kOriginBootstrap));
-  if (!txn) return std::unexpected(engine_error(txn.error()));
-  return write_deck(*txn, package, fingerprint, std::move(package_json));
+  return write_bootstrap(document, package, AnyValue::string(std::string(fingerprint)),
+                         AnyValue::buffer(package_text(package)));
+}
+
+DeckResult<void> bootstrap_deck(crdt::Document& document, std::shared_ptr<const model::PptxPackage> package,
+                                AnyValue fingerprint) {
+  const model::PptxPackage& deck_package = *package;
+  AnyValue text = AnyValue::deferred_buffer([package = std::move(package)] { return package_text(*package); });
+  return write_bootstrap(document, deck_package, std::move(fingerprint), std::move(text));
 }
 
 namespace {
@@ -256,7 +268,12 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
   const crdt::BlockStore& store = txn->store();
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
-  if (!get_map_string(meta, "fingerprint")) return invalid_deck_state("missing fingerprint");
+  // The fingerprint's kind is checked, not its text, which a session's own
+  // document makes only when it is first read.
+  const auto fingerprint = meta.get("fingerprint");
+  if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != AnyValue::Kind::String) {
+    return invalid_deck_state("missing fingerprint");
+  }
   const auto data = meta.get("packageJson");
   if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
     return invalid_deck_state("missing package data");

@@ -1,6 +1,7 @@
 #pragma once
 // Writing a parsed package into an empty document as the deck's six roots,
 // and the check every opened or hydrated document passes.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ namespace velmora::edit {
 // "pptx:bootstrap"; the transaction ends (and commits) on every path.
 DeckResult<void> bootstrap_deck(crdt::Document& document, const pptx::model::PptxPackage& package,
                                 std::string_view fingerprint);
+// The same for a session's own document, which shares the package: the
+// package JSON is made the first time anything reads it or sends the
+// document, and so is the fingerprint when it is given deferred. Opening,
+// editing, reading and saving never read either.
+DeckResult<void> bootstrap_deck(crdt::Document& document, std::shared_ptr<const pptx::model::PptxPackage> package,
+                                crdt::AnyValue fingerprint);
 
 // Writes one shape record with its stories and, for a group, its children;
 // returns the shape id.

@@ -1,6 +1,5 @@
 #include "edit/deck_open.hpp"
 
-#include "edit/digest.hpp"
 #include "pptx/package/loader.hpp"
 
 namespace velmora::edit {
@@ -9,7 +8,7 @@ std::expected<SessionPtr, OpenFailure> open_deck_from_bytes(std::span<const std:
                                                             const pptx::ParseLimits& limits, std::uint64_t client_id) {
   auto package = pptx::package::load_pptx_package(bytes, limits);
   if (!package) return std::unexpected(OpenFailure(std::move(package.error())));
-  auto session = open_deck_session(std::move(*package), sha256_hex(bytes), client_id);
+  auto session = open_source_deck_session(std::move(*package), client_id);
   if (!session) return std::unexpected(OpenFailure(std::move(session.error())));
   return std::move(*session);
 }

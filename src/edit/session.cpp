@@ -5,12 +5,16 @@
 
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
+#include "edit/digest.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
+#include "pptx/package/source.hpp"
 
 namespace velmora::edit {
 
 namespace {
+
+using crdt::AnyValue;
 
 constexpr std::uint64_t kCaptureTimeoutMs = 500;
 // Any fixed value serves; it keeps nonces apart from bare counter mixes.
@@ -121,8 +125,10 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
   return session;
 }
 
-DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::string fingerprint,
-                                         std::uint64_t client_id, UndoClock::WallClock wall) {
+namespace {
+
+DeckResult<SessionPtr> open_session(std::shared_ptr<const pptx::model::PptxPackage> package, AnyValue fingerprint,
+                                    std::uint64_t client_id, UndoClock::WallClock wall) {
   if (client_id == 0 || client_id > kMaxSessionClientId) {
     return std::unexpected(DeckError::invalid_client_id(client_id));
   }
@@ -132,7 +138,7 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
   // bootstrap's full-state update, without that update, its decoded copy and
   // the bootstrap document beside it.
   crdt::Document document(crdt::DocumentOptions::with_client(crdt::kMaxClientId));
-  VELMORA_TRY(bootstrap_deck(document, package, fingerprint));
+  VELMORA_TRY(bootstrap_deck(document, package, std::move(fingerprint)));
   {
     auto txn = document.transact_mut(std::string(kOriginBootstrap));
     if (!txn) return std::unexpected(engine_error(txn.error()));
@@ -140,10 +146,25 @@ DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::
   }
   document.replace_options(
       std::make_shared<const crdt::DocumentOptions>(crdt::DocumentOptions::with_client(client_id)));
-  VELMORA_TRY(check_opened_deck(document, package));
-  auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
+  VELMORA_TRY(check_opened_deck(document, *package));
   return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
-                          std::move(shared), make_nonce(client_id), std::move(wall));
+                          std::move(package), make_nonce(client_id), std::move(wall));
+}
+
+}  // namespace
+
+DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::string fingerprint,
+                                         std::uint64_t client_id, UndoClock::WallClock wall) {
+  return open_session(std::make_shared<const pptx::model::PptxPackage>(std::move(package)),
+                      AnyValue::string(std::move(fingerprint)), client_id, std::move(wall));
+}
+
+DeckResult<SessionPtr> open_source_deck_session(pptx::model::PptxPackage package, std::uint64_t client_id,
+                                                UndoClock::WallClock wall) {
+  auto shared = std::make_shared<const pptx::model::PptxPackage>(std::move(package));
+  AnyValue fingerprint = AnyValue::deferred_string(
+      [source = shared->source] { return sha256_hex(source ? source->archive : std::span<const std::uint8_t>()); });
+  return open_session(std::move(shared), std::move(fingerprint), client_id, std::move(wall));
 }
 
 DeckResult<SessionPtr> fork_session(DeckSession& live) {

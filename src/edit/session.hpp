@@ -70,6 +70,12 @@ using SessionPtr = std::unique_ptr<DeckSession>;
 DeckResult<SessionPtr> open_deck_session(pptx::model::PptxPackage package, std::string fingerprint,
                                          std::uint64_t client_id,
                                          UndoClock::WallClock wall = UndoClock::system_milliseconds);
+// The same with the fingerprint of the package's own source bytes (of no
+// bytes when it holds none), taken the first time anything reads the meta
+// record's "fingerprint" or sends the document. The package must hold its
+// source bytes as long as it lives, as a loaded package does.
+DeckResult<SessionPtr> open_source_deck_session(pptx::model::PptxPackage package, std::uint64_t client_id,
+                                                UndoClock::WallClock wall = UndoClock::system_milliseconds);
 // Integrates an update with the origin "pptx:hydrate" and makes sure the six
 // roots exist.
 DeckResult<void> hydrate_doc(crdt::Document& document, const std::vector<std::uint8_t>& update);

@@ -279,3 +279,43 @@ TEST(ValueJson, LengthPrefixedTextAndDepth) {
   // A very deep text fails on its depth, not on the stack.
   EXPECT_FALSE(parse_any_json(nested(1000000)));
 }
+
+TEST(DeferredValues, MadeOnceOnFirstReadAndReadLikeTheirText) {
+  struct Case {
+    AnyValue (*deferred)(AnyValue::TextSource);
+    AnyValue (*eager)(std::string);
+  };
+  for (const Case c :
+       {Case{AnyValue::deferred_string, AnyValue::string}, Case{AnyValue::deferred_buffer, AnyValue::buffer}}) {
+    int made = 0;
+    const std::string text = "a \"text\"\n";
+    AnyValue value = c.deferred([&] {
+      ++made;
+      return text;
+    });
+    const AnyValue eager = c.eager(text);
+    const AnyValue copy = value;
+    EXPECT_EQ(value.kind(), eager.kind());
+    EXPECT_EQ(made, 0);
+    // Every form of the value is its text's; the text is made once and the
+    // copies share it.
+    EXPECT_EQ(encode(value), encode(eager));
+    EXPECT_EQ(any_to_json(copy), any_to_json(eager));
+    EXPECT_TRUE(any_value_eq(value, eager));
+    EXPECT_EQ(copy.as_string(), text);
+    EXPECT_EQ(made, 1);
+  }
+}
+
+TEST(DeferredValues, NeverReadNeverMade) {
+  int made = 0;
+  {
+    AnyValue value = AnyValue::deferred_buffer([&] {
+      ++made;
+      return std::string(16, 'x');
+    });
+    AnyValue moved = std::move(value);
+    EXPECT_EQ(moved.kind(), AnyValue::Kind::Buffer);
+  }
+  EXPECT_EQ(made, 0);
+}

@@ -45,7 +45,9 @@ TEST(DeckCorpus, EverySampleDeckOpensAndReadsBack) {
     auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
     ASSERT_TRUE(package);
     const pptx::model::PptxPackage expected = *package;
-    auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+    // The host's open: the fingerprint and the package JSON are made when
+    // first read, here by the state update compared below.
+    auto session = open_source_deck_session(std::move(*package), 1);
     ASSERT_TRUE(session) << session.error().display();
     DeckSession& live = **session;
     auto deck = read_deck_snapshot(live.document, *live.package);
