@@ -61,6 +61,10 @@ using SlidePartReader = std::function<void(std::string_view name, std::span<cons
 // names; when those bounds cannot show that the full read stays within the
 // caps (and its groups within their depth), the load reads those parts in
 // full after all, so it succeeds, or fails alike, as the full load does.
+//
+// The format schemes (fill, line and background fill styles) and background
+// pictures of the themes read are left empty without `themeFormats`; their
+// reading never fails a load.
 struct LoadReach {
   bool mediaContent = true;
   bool charts = true;
@@ -68,6 +72,7 @@ struct LoadReach {
   bool unusedLayouts = true;
   bool unusedMasters = true;
   bool unusedThemes = true;
+  bool themeFormats = true;
 };
 
 // The same over bytes that the caller keeps, unchanged, for as long as the

@@ -168,7 +168,10 @@ std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlEleme
   return out;
 }
 
-model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels) {
+// The theme part; its format scheme and background pictures only with
+// `formats`.
+model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels,
+                            bool formats) {
   model::ThemePart part;
   part.partPath = path;
   model::Theme& theme = part.theme;
@@ -211,7 +214,7 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
     if (const XmlElement* minor = xml::child_by_local_name(*fonts, "minorFont"))
       theme.fontScheme.minorFont = read_theme_font_scheme(*minor);
   }
-  if (const XmlElement* fmt = xml::child_by_local_name(*elements, "fmtScheme")) {
+  if (const XmlElement* fmt = formats ? xml::child_by_local_name(*elements, "fmtScheme") : nullptr) {
     const XmlElement* backgrounds = xml::child_by_local_name(*fmt, "bgFillStyleLst");
     part.formatScheme.backgroundFills = read_fill_style_list(backgrounds);
     part.formatScheme.fills = read_fill_style_list(xml::child_by_local_name(*fmt, "fillStyleLst"));
@@ -401,7 +404,7 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
       continue;
     }
     const XmlElement root = VELMORA_TRY(ld.parse(path));
-    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path)));
+    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path), ld.reach.themeFormats));
   }
   return themes;
 }

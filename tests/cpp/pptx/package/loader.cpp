@@ -855,6 +855,13 @@ model::ThemePart left_out(const model::ThemePart& full) {
   return kept;
 }
 
+// A theme read without its format scheme and background pictures.
+model::ThemePart without_formats(model::ThemePart theme) {
+  theme.formatScheme = {};
+  theme.backgroundPictures.clear();
+  return theme;
+}
+
 // Each record of `used` is the full one or, when left out, what it keeps;
 // then `used` holds the full records. Returns how many were left out.
 template <class Record>
@@ -882,11 +889,13 @@ std::size_t group_nesting(const std::vector<model::ShapeNode>& shapes) {
 }  // namespace
 
 // A load that reads only the layouts, masters and themes its slides use
-// gives each slide the layout, master and theme chain the full load gives,
-// keeps every other record, and fails, where the full load fails, alike:
-// over every sample deck and decks whose unused parts are hostile.
+// (and of the themes neither format scheme nor background pictures) gives
+// each slide the layout, master and theme chain the full load gives, keeps
+// every other record, and fails, where the full load fails, alike: over
+// every sample deck and decks whose unused parts are hostile.
 TEST(PackageLoader, ALoadThatLeavesUnusedPartsOutGivesTheSlidesWhatTheFullLoadGives) {
-  const package::LoadReach used_only{.unusedLayouts = false, .unusedMasters = false, .unusedThemes = false};
+  const package::LoadReach used_only{
+      .unusedLayouts = false, .unusedMasters = false, .unusedThemes = false, .themeFormats = false};
   std::vector<velmora::testing::NamedDeck> decks = corpus_decks();
   const std::size_t samples = decks.size();
   for (auto& deck : velmora::testing::decks_with_unused_parts()) decks.push_back(std::move(deck));
@@ -912,6 +921,8 @@ TEST(PackageLoader, ALoadThatLeavesUnusedPartsOutGivesTheSlidesWhatTheFullLoadGi
     }
     left += restore_left_out(used->layouts, full->layouts, name);
     left += restore_left_out(used->masters, full->masters, name);
+    for (std::size_t i = 0; i < std::min(used->themes.size(), full->themes.size()); ++i)
+      if (used->themes[i] == without_formats(full->themes[i])) used->themes[i] = full->themes[i];
     left += restore_left_out(used->themes, full->themes, name);
     EXPECT_EQ(*used, *full) << name;
   }
