@@ -56,6 +56,34 @@ void check_tree_free_read(std::string_view input, const velmora::pptx::ParseLimi
   if (visited != expected) __builtin_trap();
 }
 
+using Elements = std::vector<std::pair<std::string, std::size_t>>;
+
+void list_elements(const velmora::pptx::xml::XmlElement& e, std::size_t depth, Elements& out) {
+  out.emplace_back(e.name.str(), depth);
+  for (const auto& node : e.children)
+    if (const velmora::pptx::xml::XmlElement* c = node.element()) list_elements(*c, depth + 1, out);
+}
+
+void check_element_read(std::string_view input, const velmora::pptx::ParseLimits& limits,
+                        const std::expected<velmora::pptx::xml::XmlElement, velmora::pptx::PackageError>& root,
+                        const velmora::pptx::ParseBudget& tree_budget) {
+  using namespace velmora::pptx;
+  ParseBudget budget(limits);
+  Elements visited;
+  auto read = xml::read_elements(input, "fuzz.xml", budget,
+                                 [&](std::string_view name, std::size_t depth) { visited.emplace_back(name, depth); });
+  if (read.has_value() != root.has_value()) __builtin_trap();
+  if (!read) {
+    if (read.error().display() != root.error().display()) __builtin_trap();
+    return;
+  }
+  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
+    __builtin_trap();
+  Elements expected;
+  list_elements(*root, 0, expected);
+  if (visited != expected) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto root = xml::parse_xml_part(input, "fuzz.xml", budget);
   check_tree_free_read(input, limits, root, budget);
+  check_element_read(input, limits, root, budget);
   if (!root) {
     (void)root.error().display();
     return 0;

@@ -329,13 +329,22 @@ DeckResult<ExportOutcome> export_package_bytes(std::span<const std::uint8_t> byt
   // Nothing of the package outlives this call, so it borrows the bytes. Every
   // slide and notes slide the walk may name is hashed as the load reads it,
   // instead of being inflated again for its digest. The walk names media
-  // parts, charts and diagrams without reading them, so the load leaves
-  // their content in the archive (still checked).
+  // parts, charts and diagrams without reading them, reads only the
+  // layouts, masters and themes its slides reach (through the snapshot's
+  // colour chains and placeholder sources, and the walk's own layout and
+  // master lookup), and of a theme only its name, colours and fonts, so the
+  // load leaves the rest in the archive (still checked).
   PartDigests digests;
   const pptx::package::SlidePartReader hash = [&digests](std::string_view name, std::span<const std::uint8_t> content) {
     digests.try_emplace(std::string(name), sha256_hex(content));
   };
-  constexpr pptx::package::LoadReach kWalkReach{.mediaContent = false, .charts = false, .diagramDrawings = false};
+  constexpr pptx::package::LoadReach kWalkReach{.mediaContent = false,
+                                                .charts = false,
+                                                .diagramDrawings = false,
+                                                .unusedLayouts = false,
+                                                .unusedMasters = false,
+                                                .unusedThemes = false,
+                                                .themeFormats = false};
   auto package = pptx::package::load_pptx_package_borrowing(bytes, pptx::ParseLimits{}, hash, kWalkReach);
   if (!package) return deck_failure(DeckErrorKind::Parse, package.error().display());
   // The snapshot session would be unedited and seen by nobody else: its

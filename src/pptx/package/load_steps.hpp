@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,23 @@
 
 namespace velmora::pptx::package::detail {
 
+// The most groups open at once in one shape tree of a loaded package. Every
+// group opens two levels of the stored package JSON, whose reader allows 127
+// open levels: a shape list opens at level 4 (package, part list, part,
+// shape list), each group adds two (its object and its child list), and the
+// deepest member content (a table cell run with a gradient fill of
+// transformed colours) takes 15 more, so 4 + 2 * 54 + 15 = 127 is the most
+// the reader holds. Four groups are kept back as headroom for deeper member
+// content.
+inline constexpr std::size_t kMaxGroupDepth = 50;
+
 // One load in progress: the archive's parts (holding no content) and their
 // index by name, the archive they are inflated from when asked for, which of
 // them were read without failure, the budget every part is counted against,
 // the relationship parts (read first), whether any slide, layout or master
-// holds a connector, who is shown the slide parts as they are read, and
-// which of the steps that never fail the load are read at all.
+// holds a connector, who is shown the slide parts as they are read, which
+// of the package is read at all, the layouts, masters and themes the slides
+// reach, and what the ones left out may have counted.
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
@@ -33,6 +45,14 @@ struct Loader {
   bool connectors = false;
   const SlidePartReader* onSlidePart = nullptr;
   LoadReach reach;
+  std::unordered_set<std::string> reached;
+  // The sums of the bounds of the layouts and masters read without their
+  // content, which the budget does not hold.
+  struct Unread {
+    bool any = false;
+    std::uint64_t shapes = 0, paragraphs = 0, runs = 0;
+    std::size_t groupNesting = 0;
+  } unread;
 
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
       : parts(p), archive(a), checked(p.size()), budget(limits) {
@@ -88,6 +108,27 @@ struct Loader {
   void scan_connectors(const xml::XmlElement& root) {
     if (!connectors && xml::has_descendant_with_local_name(root, "cxnSp")) connectors = true;
   }
+
+  // Whether the part at `path`, a layout, master or theme, is read for its
+  // failures alone: one no slide reaches, of a kind whose unused parts are
+  // not to be read.
+  bool leaves_out(const std::string& path, bool read_unused) const { return !read_unused && !reached.contains(path); }
+
+  // Whether what this load read is what the full load reads: nothing was
+  // left out, or the counts of what was cannot have reached a cap (the
+  // budget's counts and the bounds together stay within them) nor its groups
+  // the depth limit. Then every check met the same counts up to its cap, so
+  // the full load succeeds, or fails alike.
+  bool settled() const {
+    if (!unread.any) return true;
+    const ParseLimits& caps = budget.limits;
+    const auto within = [](std::uint64_t counted, std::uint64_t bound, std::uint64_t cap) {
+      return counted <= cap && bound <= cap - counted;
+    };
+    return unread.groupNesting <= kMaxGroupDepth && within(budget.shapes, unread.shapes, caps.max_shapes) &&
+           within(budget.paragraphs, unread.paragraphs, caps.max_paragraphs) &&
+           within(budget.runs, unread.runs, caps.max_runs);
+  }
 };
 
 [[gnu::always_inline]] inline const xml::XmlName* attr(const xml::XmlElement& e, std::string_view name) {
@@ -108,16 +149,6 @@ const model::Relationship* first_with_type_ending(const RelationshipList& list, 
 // The resolved target of the first relationship whose type ends with
 // `suffix`; nothing when that one is external or there is none.
 std::optional<std::string> first_target_with_type_ending(const RelationshipList& list, std::string_view suffix);
-
-// The most groups open at once in one shape tree of a loaded package. Every
-// group opens two levels of the stored package JSON, whose reader allows 127
-// open levels: a shape list opens at level 4 (package, part list, part,
-// shape list), each group adds two (its object and its child list), and the
-// deepest member content (a table cell run with a gradient fill of
-// transformed colours) takes 15 more, so 4 + 2 * 54 + 15 = 127 is the most
-// the reader holds. Four groups are kept back as headroom for deeper member
-// content.
-inline constexpr std::size_t kMaxGroupDepth = 50;
 
 // Fails with the ResourceLimit "groupDepth" for `part` when groups in
 // `shapes` nest deeper than kMaxGroupDepth.
@@ -150,6 +181,10 @@ std::optional<model::ColorMap> read_color_map_override(const xml::XmlElement& ro
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
 std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
                                                           model::PackageSource& source);
+// The layouts, masters and themes the slides reach (see LoadReach), from
+// the relationships alone, before any of them is read.
+std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const model::Presentation& presentation,
+                                                        const model::SlideList& slides);
 std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
     Loader& ld, const model::Presentation& presentation);
 std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(

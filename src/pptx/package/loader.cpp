@@ -84,6 +84,8 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));
   pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, source));
+  if (!(ld.reach.unusedMasters && ld.reach.unusedLayouts && ld.reach.unusedThemes))
+    ld.reached = reached_inherited_parts(ld, pkg.presentation, pkg.slides);
   pkg.masters = VELMORA_TRY(read_slide_masters(ld, pkg.presentation));
   pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, pkg.masters));
   pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
@@ -135,15 +137,25 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   auto zip = read_zip_entries(bytes);
   if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
   std::vector<opc::PackagePart> parts = std::move(*zip);
-  detail::Loader ld(parts, bytes, limits);
-  if (on_slide_part && *on_slide_part) ld.onSlidePart = on_slide_part;
-  ld.reach = reach;
+  auto ld = std::make_unique<detail::Loader>(parts, bytes, limits);
+  if (on_slide_part && *on_slide_part) ld->onSlidePart = on_slide_part;
+  ld->reach = reach;
   auto source = std::make_shared<model::PackageSource>();
-  auto pkg = read_package(ld, *source);
+  auto pkg = read_package(*ld, *source);
+  if (!ld->settled()) {
+    // What was left out might have reached a cap: read again with every
+    // layout, master and theme in full. The slide parts were all shown
+    // before any part was left out, so they are not shown again.
+    ld = std::make_unique<detail::Loader>(parts, bytes, limits);
+    ld->reach = reach;
+    ld->reach.unusedLayouts = ld->reach.unusedMasters = ld->reach.unusedThemes = true;
+    source = std::make_shared<model::PackageSource>();
+    pkg = read_package(*ld, *source);
+  }
   // Then every entry's content is checked, read by the steps or not (and
   // whether or not they failed): a corrupt entry fails the open with the
   // failure the archive read gives, ahead of any other.
-  if (auto failure = opc::check_zip_entries(bytes, parts, ld.checked))
+  if (auto failure = opc::check_zip_entries(bytes, parts, ld->checked))
     return std::unexpected(PackageError::container(std::move(*failure)));
   if (!pkg) return std::unexpected(std::move(pkg).error());
 

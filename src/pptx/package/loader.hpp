@@ -47,10 +47,32 @@ using SlidePartReader = std::function<void(std::string_view name, std::span<cons
 // Those steps never fail a load and their parts are still checked with every
 // other entry of the archive (CRC-32, sizes, caps), so a load that leaves
 // them out succeeds, or fails with the same failure, as the full load does.
+//
+// The unused layouts, masters and themes are those no slide reaches through
+// the lookups of its layout, master and theme (its own layout, else the
+// first; that layout's master, else the first master listing it, else the
+// first master; that master's theme, else the first theme). Their records
+// keep their part names and what their relationships give (a layout's
+// master, a master's theme and layouts); the rest is left empty, and the
+// charts of a left-out layout or master are not listed. Each is still read
+// for what can fail the load: its entry and its XML, parsed without a tree
+// under the same checks and budget. The counts of shapes, paragraphs and
+// runs a left-out layout or master would add are bounded from its element
+// names; when those bounds cannot show that the full read stays within the
+// caps (and its groups within their depth), the load reads those parts in
+// full after all, so it succeeds, or fails alike, as the full load does.
+//
+// The format schemes (fill, line and background fill styles) and background
+// pictures of the themes read are left empty without `themeFormats`; their
+// reading never fails a load.
 struct LoadReach {
   bool mediaContent = true;
   bool charts = true;
   bool diagramDrawings = true;
+  bool unusedLayouts = true;
+  bool unusedMasters = true;
+  bool unusedThemes = true;
+  bool themeFormats = true;
 };
 
 // The same over bytes that the caller keeps, unchanged, for as long as the
@@ -112,6 +134,23 @@ std::optional<std::int64_t> read_positive_emu(const xml::XmlElement* element, st
 std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string> candidates,
                                                         const std::vector<opc::PackagePart>& parts,
                                                         std::string_view prefix);
+
+// At most what the shape-tree reader counts in a slide, layout or master
+// part, from its element names alone: every shape, paragraph and run it
+// counts is an element of its own with one of the local names counted here,
+// and every group it nests in another is a "grpSp" element inside another.
+struct ShapeTreeBound {
+  std::uint64_t shapes = 0;      // sp, cxnSp, pic, graphicFrame, grpSp
+  std::uint64_t paragraphs = 0;  // p
+  std::uint64_t runs = 0;        // r, fld, br
+  std::size_t groupNesting = 0;  // the most grpSp elements open at once
+  bool connectors = false;       // a cxnSp below the root
+};
+
+// Reads the part as the parser does (the same checks, errors and budget)
+// without a tree, and bounds what its shape tree would count.
+std::expected<ShapeTreeBound, PackageError> read_shape_tree_bound(std::span<const std::uint8_t> bytes,
+                                                                  std::string_view part, ParseBudget& budget);
 
 // The colour-slot overrides of a colour-map element that differ from the
 // identity mapping, in attribute-name order.

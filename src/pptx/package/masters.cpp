@@ -57,6 +57,34 @@ model::ColorMap read_color_map(const XmlElement& element) {
   return map;
 }
 
+std::expected<ShapeTreeBound, PackageError> read_shape_tree_bound(std::span<const std::uint8_t> bytes,
+                                                                  std::string_view part, ParseBudget& budget) {
+  ShapeTreeBound bound;
+  // The depths of the grpSp elements open around the element visited: an
+  // element closes every one at its depth or deeper.
+  std::vector<std::size_t> groups;
+  const xml::ElementVisitor visit = [&](std::string_view name, std::size_t depth) {
+    while (!groups.empty() && groups.back() >= depth) groups.pop_back();
+    const std::string_view local = xml::local_name(name);
+    if (local == "p") {
+      ++bound.paragraphs;
+    } else if (local == "r" || local == "fld" || local == "br") {
+      ++bound.runs;
+    } else if (local == "sp" || local == "pic" || local == "graphicFrame") {
+      ++bound.shapes;
+    } else if (local == "cxnSp") {
+      ++bound.shapes;
+      bound.connectors = bound.connectors || depth > 0;
+    } else if (local == "grpSp") {
+      ++bound.shapes;
+      groups.push_back(depth);
+      bound.groupNesting = std::max(bound.groupNesting, groups.size());
+    }
+  };
+  VELMORA_TRY(xml::read_elements(bytes, part, budget, visit));
+  return bound;
+}
+
 namespace detail {
 
 namespace {
@@ -140,7 +168,10 @@ std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlEleme
   return out;
 }
 
-model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels) {
+// The theme part; its format scheme and background pictures only with
+// `formats`.
+model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels,
+                            bool formats) {
   model::ThemePart part;
   part.partPath = path;
   model::Theme& theme = part.theme;
@@ -183,7 +214,7 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
     if (const XmlElement* minor = xml::child_by_local_name(*fonts, "minorFont"))
       theme.fontScheme.minorFont = read_theme_font_scheme(*minor);
   }
-  if (const XmlElement* fmt = xml::child_by_local_name(*elements, "fmtScheme")) {
+  if (const XmlElement* fmt = formats ? xml::child_by_local_name(*elements, "fmtScheme") : nullptr) {
     const XmlElement* backgrounds = xml::child_by_local_name(*fmt, "bgFillStyleLst");
     part.formatScheme.backgroundFills = read_fill_style_list(backgrounds);
     part.formatScheme.fills = read_fill_style_list(xml::child_by_local_name(*fmt, "fillStyleLst"));
@@ -210,7 +241,93 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
   return part;
 }
 
+// Reads a layout or master that is left out for what its full read can
+// fail on: its entry and its XML. What its content would count is only
+// bounded, the bounds kept aside for Loader::settled.
+CountResult read_left_out_shape_tree(Loader& ld, const std::string& path) {
+  ld.unread.any = true;
+  std::optional<opc::PartContent> bytes = VELMORA_TRY(ld.content(path));
+  if (!bytes) return std::unexpected(PackageError::missing_part(path));
+  const ShapeTreeBound bound = VELMORA_TRY(read_shape_tree_bound(bytes->bytes(), path, ld.budget));
+  // Each sum stays below the caps' sum of the part sizes, far from overflowing.
+  ld.unread.shapes += bound.shapes;
+  ld.unread.paragraphs += bound.paragraphs;
+  ld.unread.runs += bound.runs;
+  ld.unread.groupNesting = std::max(ld.unread.groupNesting, bound.groupNesting);
+  ld.connectors = ld.connectors || bound.connectors;
+  return {};
+}
+
+// Reads a theme that is left out for what its full read can fail on: its
+// entry and its XML (the theme reader itself never fails).
+CountResult read_left_out_theme(Loader& ld, const std::string& path) {
+  std::optional<opc::PartContent> bytes = VELMORA_TRY(ld.content(path));
+  if (!bytes) return std::unexpected(PackageError::missing_part(path));
+  return xml::read_root_children(bytes->bytes(), path, ld.budget, [](std::string_view, auto) {});
+}
+
+// The relationship targets of `path` whose type ends with `suffix`.
+std::vector<std::string> targets_with_type_ending(const RelationshipList& rels, std::string_view suffix) {
+  std::vector<std::string> out;
+  for (const auto& r : rels)
+    if (r.relationshipType.ends_with(suffix) && r.resolvedTarget) out.push_back(*r.resolvedTarget);
+  return out;
+}
+
+bool lists(const std::vector<std::string>& paths, std::string_view path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 }  // namespace
+
+std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const model::Presentation& presentation,
+                                                        const model::SlideList& slides) {
+  // The masters, layouts and themes in the order the steps list them, from
+  // the same relationships.
+  const std::vector<std::string> masters =
+      collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/");
+  std::vector<std::vector<std::string>> master_layouts;
+  std::vector<std::string> layout_candidates, theme_candidates;
+  for (const std::string& master : masters) {
+    const RelationshipList& rels = relationships_of(ld.rels, master);
+    master_layouts.push_back(targets_with_type_ending(rels, "/slideLayout"));
+    layout_candidates.insert(layout_candidates.end(), master_layouts.back().begin(), master_layouts.back().end());
+    if (auto theme = first_target_with_type_ending(rels, "/theme")) theme_candidates.push_back(std::move(*theme));
+  }
+  const std::vector<std::string> layouts =
+      collect_part_paths_with_prefix(std::move(layout_candidates), ld.parts, "ppt/slideLayouts/");
+  const std::vector<std::string> themes =
+      collect_part_paths_with_prefix(std::move(theme_candidates), ld.parts, "ppt/theme/");
+
+  // A slide's layout, else the first layout; the layout's master, else the
+  // first master listing it, else the first master; its theme, else the
+  // first theme.
+  std::vector<std::string> reached_layouts, reached_masters;
+  if (!layouts.empty()) reached_layouts.push_back(layouts.front());
+  for (const model::Slide& slide : slides)
+    if (slide.layoutPartPath && lists(layouts, *slide.layoutPartPath) && !lists(reached_layouts, *slide.layoutPartPath))
+      reached_layouts.push_back(*slide.layoutPartPath);
+  if (!masters.empty()) reached_masters.push_back(masters.front());
+  for (const std::string& layout : reached_layouts) {
+    std::optional<std::string> master =
+        first_target_with_type_ending(relationships_of(ld.rels, layout), "/slideMaster");
+    if (!master || !lists(masters, *master)) {
+      master.reset();
+      for (std::size_t i = 0; i < masters.size() && !master; ++i)
+        if (lists(master_layouts[i], layout)) master = masters[i];
+    }
+    if (master) reached_masters.push_back(std::move(*master));
+  }
+  std::unordered_set<std::string> reached(reached_layouts.begin(), reached_layouts.end());
+  if (!themes.empty()) reached.insert(themes.front());
+  for (std::string& master : reached_masters) {
+    if (auto theme = first_target_with_type_ending(relationships_of(ld.rels, master), "/theme");
+        theme && lists(themes, *theme))
+      reached.insert(std::move(*theme));
+    reached.insert(std::move(master));
+  }
+  return reached;
+}
 
 std::optional<model::ColorMap> read_color_map_override(const XmlElement& root) {
   const XmlElement* ovr = xml::child_by_local_name(root, "clrMapOvr");
@@ -226,11 +343,17 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
        collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/")) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideMaster m;
+    if (ld.leaves_out(path, ld.reach.unusedMasters)) {
+      VELMORA_TRY(read_left_out_shape_tree(ld, path));
+      m.partPath = path;
+      m.themePartPath = first_target_with_type_ending(rels, "/theme");
+      m.layoutPartPaths = targets_with_type_ending(rels, "/slideLayout");
+      masters.push_back(std::move(m));
+      continue;
+    }
     const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
     m.themePartPath = first_target_with_type_ending(rels, "/theme");
-    for (const auto& r : rels)
-      if (r.relationshipType.ends_with("/slideLayout") && r.resolvedTarget)
-        m.layoutPartPaths.push_back(*r.resolvedTarget);
+    m.layoutPartPaths = targets_with_type_ending(rels, "/slideLayout");
     if (const XmlElement* styles = xml::child_by_local_name(root, "txStyles")) {
       m.textStyles.title = content::read_list_style_levels(xml::child_by_local_name(*styles, "titleStyle"));
       m.textStyles.body = content::read_list_style_levels(xml::child_by_local_name(*styles, "bodyStyle"));
@@ -250,6 +373,13 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
   for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/slideLayouts/")) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideLayout l;
+    if (ld.leaves_out(path, ld.reach.unusedLayouts)) {
+      VELMORA_TRY(read_left_out_shape_tree(ld, path));
+      l.partPath = path;
+      l.masterPartPath = first_target_with_type_ending(rels, "/slideMaster");
+      layouts.push_back(std::move(l));
+      continue;
+    }
     const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
     if (const xml::XmlName* matching = attr(root, "matchingName")) l.name = *matching;
     if (const xml::XmlName* type = attr(root, "type")) l.layoutType = *type;
@@ -268,8 +398,13 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
     if (m.themePartPath) candidates.push_back(*m.themePartPath);
   std::vector<model::ThemePart> themes;
   for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/theme/")) {
+    if (ld.leaves_out(path, ld.reach.unusedThemes)) {
+      VELMORA_TRY(read_left_out_theme(ld, path));
+      themes.emplace_back().partPath = path;
+      continue;
+    }
     const XmlElement root = VELMORA_TRY(ld.parse(path));
-    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path)));
+    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path), ld.reach.themeFormats));
   }
   return themes;
 }

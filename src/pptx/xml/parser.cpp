@@ -682,13 +682,13 @@ bool DocumentBuilder::open(std::string_view name, bool empty) {
 
 // Builds nothing: keeps only what the parse needs to check the part as the
 // tree builder does (the open element names, the one root, unique
-// attribute names) and hands every element child of the root to a visitor
-// as its start tag is read.
-class RootChildrenBuilder {
+// attribute names). The builders below hand elements to a visitor as their
+// start tags are read.
+class CheckingBuilder {
  public:
   struct Result {};
 
-  RootChildrenBuilder(std::string_view, const RootChildVisitor& visit) : visit_(visit) {
+  CheckingBuilder() {
     open_.reserve(8);
     attributes_.reserve(8);
   }
@@ -702,14 +702,6 @@ class RootChildrenBuilder {
   bool add_attribute(std::string_view name, std::string_view value) {
     return XmlAttributes::insert_into(attributes_, name, value);
   }
-  bool open(std::string_view name, bool empty) {
-    if (open_.size() == 1) visit_(name, attributes_);
-    if (!empty) {
-      open_.push_back(name);
-      return true;
-    }
-    return open_.empty() ? take_root() : true;
-  }
   bool close() {
     open_.pop_back();
     return open_.empty() ? take_root() : true;
@@ -721,18 +713,57 @@ class RootChildrenBuilder {
   void closed_at(std::size_t, std::size_t) {}
   Result finish() { return {}; }
 
- private:
-  // As in the tree builder, a second root fails once it is complete.
-  bool take_root() { return !std::exchange(has_root_, true); }
+ protected:
+  // What the tree builder does with a start tag, less the element.
+  bool open(std::string_view name, bool empty) {
+    if (!empty) {
+      open_.push_back(name);
+      return true;
+    }
+    return open_.empty() ? take_root() : true;
+  }
 
-  const RootChildVisitor& visit_;
   // The names of the elements whose end tag is still to come, outermost
   // first; they view the parsed text.
   std::vector<std::string_view> open_;
   alignas(std::max_align_t) std::byte scratch_room_[512];
   std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
   std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
+
+ private:
+  // As in the tree builder, a second root fails once it is complete.
+  bool take_root() { return !std::exchange(has_root_, true); }
+
   bool has_root_ = false;
+};
+
+// Hands every element child of the root, with its attributes, to a visitor.
+class RootChildrenBuilder : public CheckingBuilder {
+ public:
+  RootChildrenBuilder(std::string_view, const RootChildVisitor& visit) : visit_(visit) {}
+
+  bool open(std::string_view name, bool empty) {
+    if (open_.size() == 1) visit_(name, attributes_);
+    return CheckingBuilder::open(name, empty);
+  }
+
+ private:
+  const RootChildVisitor& visit_;
+};
+
+// Hands every element's name, with the number of elements open around it,
+// to a visitor.
+class ElementsBuilder : public CheckingBuilder {
+ public:
+  ElementsBuilder(std::string_view, const ElementVisitor& visit) : visit_(visit) {}
+
+  bool open(std::string_view name, bool empty) {
+    visit_(name, open_.size());
+    return CheckingBuilder::open(name, empty);
+  }
+
+ private:
+  const ElementVisitor& visit_;
 };
 
 template <class Builder>
@@ -1157,6 +1188,12 @@ std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::str
 std::expected<void, PackageError> read_root_children(std::string_view bytes, std::string_view part, ParseBudget& budget,
                                                      const RootChildVisitor& visit) {
   VELMORA_TRY(parse_with<RootChildrenBuilder>(bytes, part, budget, std::cref(visit)));
+  return {};
+}
+
+std::expected<void, PackageError> read_elements(std::string_view bytes, std::string_view part, ParseBudget& budget,
+                                                const ElementVisitor& visit) {
+  VELMORA_TRY(parse_with<ElementsBuilder>(bytes, part, budget, std::cref(visit)));
   return {};
 }
 

@@ -78,6 +78,23 @@ inline std::expected<void, PackageError> read_root_children(std::span<const std:
                             visit);
 }
 
+// Receives one element's qualified name and the number of elements open
+// around it (0 for the root); the name's view lasts only for the call.
+using ElementVisitor = std::function<void(std::string_view, std::size_t)>;
+
+// Reads one XML part as parse_xml_part does (the same checks, errors and
+// budget) without building its tree, handing `visit` every element in
+// document order. As with read_root_children, what the visits gather stands
+// only if the part reads without error.
+std::expected<void, PackageError> read_elements(std::string_view bytes, std::string_view part, ParseBudget& budget,
+                                                const ElementVisitor& visit);
+
+inline std::expected<void, PackageError> read_elements(std::span<const std::uint8_t> bytes, std::string_view part,
+                                                       ParseBudget& budget, const ElementVisitor& visit) {
+  return read_elements(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget,
+                       visit);
+}
+
 // Parses one XML document into its flat form (every node in document order,
 // namespaces resolved), under the same rules and budget as a part, with at
 // most `max_nodes` nodes besides the document node. A prefix that is not

@@ -10,7 +10,9 @@
 #include "fixture.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/package/zip_parts.hpp"
+#include "pptx/style/layout_lookup.hpp"
 #include "pptx/xml/parser.hpp"
+#include "unused_parts.hpp"
 
 namespace {
 
@@ -816,6 +818,150 @@ TEST(PackageLoader, ALoadThatLeavesPartsOutReadsTheRestAndFailsAlike) {
     }
   }
   EXPECT_EQ(damaged_kinds.size(), 3u) << "the corpus holds media, charts and diagram drawings";
+}
+
+namespace {
+
+std::vector<velmora::testing::NamedDeck> corpus_decks() {
+  std::vector<velmora::testing::NamedDeck> decks;
+  const std::filesystem::path dir = std::filesystem::path(VELMORA_SHARED_DIR) / "corpus" / "pptx";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".pptx") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    decks.push_back(
+        {entry.path().filename().string(), {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
+  }
+  return decks;
+}
+
+// A record of `full` as a load that leaves it out keeps it: its name and
+// what its relationships give.
+model::SlideLayout left_out(const model::SlideLayout& full) {
+  model::SlideLayout kept;
+  kept.partPath = full.partPath;
+  kept.masterPartPath = full.masterPartPath;
+  return kept;
+}
+model::SlideMaster left_out(const model::SlideMaster& full) {
+  model::SlideMaster kept;
+  kept.partPath = full.partPath;
+  kept.themePartPath = full.themePartPath;
+  kept.layoutPartPaths = full.layoutPartPaths;
+  return kept;
+}
+model::ThemePart left_out(const model::ThemePart& full) {
+  model::ThemePart kept;
+  kept.partPath = full.partPath;
+  return kept;
+}
+
+// A theme read without its format scheme and background pictures.
+model::ThemePart without_formats(model::ThemePart theme) {
+  theme.formatScheme = {};
+  theme.backgroundPictures.clear();
+  return theme;
+}
+
+// Each record of `used` is the full one or, when left out, what it keeps;
+// then `used` holds the full records. Returns how many were left out.
+template <class Record>
+std::size_t restore_left_out(std::vector<Record>& used, const std::vector<Record>& full, const std::string& deck) {
+  std::size_t n = 0;
+  EXPECT_EQ(used.size(), full.size()) << deck;
+  for (std::size_t i = 0; i < std::min(used.size(), full.size()); ++i) {
+    if (used[i] == full[i]) continue;
+    EXPECT_EQ(used[i], left_out(full[i])) << deck << " " << full[i].partPath;
+    used[i] = full[i];
+    ++n;
+  }
+  return n;
+}
+
+// The most groups open at once in a shape list.
+std::size_t group_nesting(const std::vector<model::ShapeNode>& shapes) {
+  std::size_t most = 0;
+  for (const model::ShapeNode& node : shapes)
+    if (const auto* group = std::get_if<model::GroupShape>(&node.as_variant()))
+      most = std::max(most, 1 + group_nesting(group->children));
+  return most;
+}
+
+}  // namespace
+
+// A load that reads only the layouts, masters and themes its slides use
+// (and of the themes neither format scheme nor background pictures) gives
+// each slide the layout, master and theme chain the full load gives, keeps
+// every other record, and fails, where the full load fails, alike: over
+// every sample deck and decks whose unused parts are hostile.
+TEST(PackageLoader, ALoadThatLeavesUnusedPartsOutGivesTheSlidesWhatTheFullLoadGives) {
+  const package::LoadReach used_only{
+      .unusedLayouts = false, .unusedMasters = false, .unusedThemes = false, .themeFormats = false};
+  std::vector<velmora::testing::NamedDeck> decks = corpus_decks();
+  const std::size_t samples = decks.size();
+  for (auto& deck : velmora::testing::decks_with_unused_parts()) decks.push_back(std::move(deck));
+  std::size_t left = 0, failures = 0;
+  for (const auto& [name, bytes] : decks) {
+    const auto full = load_pptx_package(bytes, {});
+    auto used = package::load_pptx_package_borrowing(bytes, {}, {}, used_only);
+    ASSERT_EQ(used.has_value(), full.has_value()) << name;
+    if (!full) {
+      EXPECT_EQ(used.error().display(), full.error().display()) << name;
+      ++failures;
+      continue;
+    }
+    for (const model::Slide& slide : full->slides) {
+      const auto a = style::resolve_layout_and_master(*used, slide.partPath, std::nullopt);
+      const auto b = style::resolve_layout_and_master(*full, slide.partPath, std::nullopt);
+      ASSERT_TRUE(a.layout && b.layout && a.master && b.master) << name;
+      EXPECT_EQ(*a.layout, *b.layout) << name;
+      EXPECT_EQ(*a.master, *b.master) << name;
+      EXPECT_EQ(package::resolve_slide_chain(*used, slide.partPath, std::nullopt),
+                package::resolve_slide_chain(*full, slide.partPath, std::nullopt))
+          << name;
+    }
+    left += restore_left_out(used->layouts, full->layouts, name);
+    left += restore_left_out(used->masters, full->masters, name);
+    for (std::size_t i = 0; i < std::min(used->themes.size(), full->themes.size()); ++i)
+      if (used->themes[i] == without_formats(full->themes[i])) used->themes[i] = full->themes[i];
+    left += restore_left_out(used->themes, full->themes, name);
+    EXPECT_EQ(*used, *full) << name;
+  }
+  EXPECT_GT(left, samples) << "the sample decks hold unused layouts";
+  EXPECT_EQ(failures, 8u) << "the hostile decks that fail";
+}
+
+// The bounds of what the shape-tree reader counts hold for every slide,
+// layout and master of the sample decks, and for groups and connectors.
+TEST(PackageLoader, ShapeTreeBoundsHoldTheReadersCounts) {
+  std::size_t parts = 0;
+  for (const auto& [name, bytes] : corpus_decks()) {
+    const auto pkg = load_pptx_package(bytes, {});
+    ASSERT_TRUE(pkg) << name;
+    std::vector<std::string> names;
+    for (const model::Slide& slide : pkg->slides) names.push_back(slide.partPath);
+    for (const model::SlideLayout& layout : pkg->layouts) names.push_back(layout.partPath);
+    for (const model::SlideMaster& master : pkg->masters) names.push_back(master.partPath);
+    for (const std::string& part_name : names) {
+      const velmora::opc::PackagePart& part = *package::find_package_part(pkg->source->sourceParts, part_name);
+      const auto content = package::read_package_part(part, pkg->source->archive);
+      ASSERT_TRUE(content) << name;
+      const ParseLimits limits;
+      ParseBudget bounded(limits), counted(limits);
+      const auto bound = package::read_shape_tree_bound(content->bytes(), part.name, bounded);
+      const auto root = xml::parse_xml_part(content->bytes(), part.name, counted);
+      ASSERT_TRUE(bound && root) << name << " " << part.name;
+      EXPECT_EQ(bounded.xml_events, counted.xml_events);
+      const auto tree = content::read_shape_tree_part(root->children, {}, part.name, counted);
+      ASSERT_TRUE(tree) << name << " " << part.name;
+      EXPECT_GE(bound->shapes, counted.shapes) << name << " " << part.name;
+      EXPECT_GE(bound->paragraphs, counted.paragraphs) << name << " " << part.name;
+      EXPECT_GE(bound->runs, counted.runs) << name << " " << part.name;
+      EXPECT_GE(bound->groupNesting, group_nesting(tree->shapes)) << name << " " << part.name;
+      EXPECT_EQ(bound->connectors, xml::has_descendant_with_local_name(*root, "cxnSp")) << name << " " << part.name;
+      ++parts;
+    }
+  }
+  EXPECT_GT(parts, 350u);
 }
 
 TEST(PackageLoader, EverySampleDeckLoads) {

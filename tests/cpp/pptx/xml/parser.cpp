@@ -424,9 +424,49 @@ ChildrenRead read_children_from_tree(std::string_view xml, const ParseLimits& li
   return out;
 }
 
+// What a read of every element gives: the error, or each element's name
+// with the number of elements around it, in document order; and what it
+// took from the budget.
+struct ElementsRead {
+  std::string outcome;
+  std::vector<std::pair<std::string, std::size_t>> visited;
+  std::uint64_t events = 0;
+  std::uint64_t text_bytes = 0;
+};
+
+ElementsRead read_elements_without_tree(std::string_view xml, const ParseLimits& limits) {
+  ParseBudget budget(limits);
+  ElementsRead out;
+  auto r = velmora::pptx::xml::read_elements(
+      xml, kPart, budget, [&](std::string_view name, std::size_t depth) { out.visited.emplace_back(name, depth); });
+  out.outcome = r ? "<parsed>" : r.error().display();
+  if (!r) out.visited.clear();
+  out.events = budget.xml_events;
+  out.text_bytes = budget.xml_text_bytes;
+  return out;
+}
+
+void list_elements(const XmlElement& e, std::size_t depth, ElementsRead& out) {
+  out.visited.emplace_back(e.name.str(), depth);
+  for (const auto& n : e.children)
+    if (const XmlElement* c = n.element()) list_elements(*c, depth + 1, out);
+}
+
+ElementsRead read_elements_from_tree(std::string_view xml, const ParseLimits& limits) {
+  ParseBudget budget(limits);
+  ElementsRead out;
+  auto root = parse_xml_part(xml, kPart, budget);
+  out.outcome = root ? "<parsed>" : root.error().display();
+  if (root) list_elements(*root, 0, out);
+  out.events = budget.xml_events;
+  out.text_bytes = budget.xml_text_bytes;
+  return out;
+}
+
 }  // namespace
 
-TEST(XmlParser, RootChildrenReadWithoutATreeAsTheTreeHasThem) {
+// Both reads without a tree: of the root's children, and of every element.
+TEST(XmlParser, TreeFreeReadsSeeWhatTheTreeHas) {
   const std::string utf16le("\xFF\xFE<\0r\0>\0<\0I\0t\0e\0m\0 \0a\0=\0\"\0\xE9\0\"\0/\0>\0<\0/\0r\0>\0", 36);
   const std::string_view cases[] = {
       "<r><Item b=\"2\" a=\"1\"/><x:Item Id=\"&amp;&#x41;\tz\"></x:Item><Items c=\"3\"/></r>",
@@ -462,10 +502,19 @@ TEST(XmlParser, RootChildrenReadWithoutATreeAsTheTreeHasThem) {
       EXPECT_EQ(lean.visited, tree.visited) << xml;
       EXPECT_EQ(lean.events, tree.events) << xml;
       EXPECT_EQ(lean.text_bytes, tree.text_bytes) << xml;
+      const ElementsRead every = read_elements_without_tree(xml, l);
+      const ElementsRead listed = read_elements_from_tree(xml, l);
+      EXPECT_EQ(every.outcome, listed.outcome) << xml;
+      EXPECT_EQ(every.visited, listed.visited) << xml;
+      EXPECT_EQ(every.events, listed.events) << xml;
+      EXPECT_EQ(every.text_bytes, listed.text_bytes) << xml;
     }
   }
   // The first case, spelled out: attributes sorted by name, values normalised.
   const ChildrenRead first = read_children_without_tree(cases[0], {});
   const decltype(first.visited) expected = {{{"a", "1"}, {"b", "2"}}, {{"Id", "&A z"}}};
   EXPECT_EQ(first.visited, expected);
+  const ElementsRead second = read_elements_without_tree(cases[1], {});
+  const decltype(second.visited) nested = {{"Item", 0}, {"w", 1}, {"Item", 2}, {"Item", 1}};
+  EXPECT_EQ(second.visited, nested);
 }
