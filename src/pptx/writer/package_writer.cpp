@@ -124,7 +124,7 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
   std::optional<xml::XmlElement> parsed = VELMORA_TRY(parse_current_part(pass.staging, path, pass.budget));
   xml::XmlElement root = std::move(*parsed);
   std::string original = tree_fingerprint(root);
-  const model::Theme theme = package::resolve_slide_chain(pass.package(), path, std::nullopt);
+  const ColorContext colors(pass.package(), path);
   const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
   // Without any readable id the first new shape takes 2: id 1 belongs to
   // the tree's own group properties.
@@ -144,7 +144,7 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
     }
   if (!tree) return std::unexpected(write_failed_error(path, "slide has no shape tree"));
   const ShapeTreeContext context{
-      next_id,      &theme,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
+      next_id,      colors,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
       pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
   const bool changed = !has_fingerprint(root, original);

@@ -363,7 +363,7 @@ Written TreeWriter::patch_text_body(XmlElement& target, const TextBodyPatch& pat
       children.emplace_back(std::move(*source));
     else
       children.emplace_back(
-          write_paragraphs(paragraph, std::move(source), context_.theme, context_.prefixes.drawingml));
+          write_paragraphs(paragraph, std::move(source), context_.colors, context_.prefixes.drawingml));
   }
   if (std::ranges::none_of(children, [](const XmlNode& n) { return is_named(n, "p"); }))
     children.emplace_back(XmlElement(qualified_name(context_.prefixes.drawingml, "p")));

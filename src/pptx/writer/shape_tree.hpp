@@ -13,7 +13,7 @@
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/model/outline.hpp"
-#include "pptx/model/theme.hpp"
+#include "pptx/writer/run_properties.hpp"
 #include "pptx/writer/shape_writes.hpp"
 #include "pptx/writer/staging.hpp"
 #include "pptx/xml/tree.hpp"
@@ -25,7 +25,7 @@ struct ShapeTreeContext {
   // The slide's next free shape id, advanced by every new shape.
   std::optional<std::uint32_t>& next_id;
   // The slide's colour context for the paragraph writer.
-  const model::Theme* theme;
+  const ColorContext& colors;
   const NamespacePrefixes& prefixes;
   std::string_view part_path;
   // Connectors are ordinary non-shape children when the package does not
