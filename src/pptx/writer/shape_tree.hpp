@@ -38,6 +38,15 @@ struct ShapeTreeContext {
 // Whether a child with that local name is a shape of the container.
 bool is_shape_element(bool connectors_excluded, std::string_view local);
 
+// The container's shapes in document order, as the writes' source indexes
+// count them.
+std::vector<const xml::XmlElement*> source_shape_elements(const xml::XmlElement& container, bool connectors_excluded);
+
+// Whether the writes keep each of the container's `source_shapes` shapes in
+// its place and add none. The container then changes, if at all, only inside
+// the shapes they patch: everything else stays where it was.
+bool writes_keep_shapes_in_place(const std::vector<ShapeWrite>& writes, std::size_t source_shapes);
+
 // Replaces the container's children. On failure the container is left in an
 // unspecified state and the save is to be abandoned.
 std::expected<void, PackageError> write_shape_tree(xml::XmlElement& container, const std::vector<ShapeWrite>& writes,
