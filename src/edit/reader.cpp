@@ -42,6 +42,16 @@ std::unexpected<DeckError> nesting_error() {
   return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
 }
 
+// How many ids get_map_string_array lists for the member, counted without
+// copying them; nothing when it refuses the member.
+std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, const std::string& key) {
+  const auto value = map.get(key);
+  if (!value) return 0;
+  if (!value->is_any() || value->value.kind() != crdt::AnyValue::Kind::Array) return std::nullopt;
+  return std::ranges::count_if(value->value.as_array(),
+                               [](const crdt::AnyValue& id) { return id.kind() == crdt::AnyValue::Kind::String; });
+}
+
 // Measures a shape's tree without building it, each id once per read: a
 // shape listed many times costs one lookup after the first. The recursion
 // stops below the deepest level a read accepts. A shape met again while its
@@ -53,10 +63,10 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
   ShapeTreeSize size;
   auto record = nested_map(shapes, shape_id);
   if (!record) return measured[shape_id] = size;
-  if (auto stories = get_map_string_array(*record, "textStories"))
-    size.stories = std::min<std::uint64_t>(stories->size(), kMaxStoriesPerRead + 1);
+  if (auto stories = listed_id_count(*record, "textStories"))
+    size.stories = std::min<std::uint64_t>(*stories, kMaxStoriesPerRead + 1);
+  if (listed_id_count(*record, "children").value_or(0) == 0) return measured[shape_id] = size;
   auto children = get_map_string_array(*record, "children");
-  if (!children || children->empty()) return measured[shape_id] = size;
   if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
   measured.emplace(shape_id, size);
   for (const std::string& child_id : *children) {
