@@ -305,8 +305,10 @@ struct SlideDifference {
 // parts (so the deck slide's chain and inheritance sources serve the source
 // shapes too), the source shape at the same position is built beside each
 // deck shape, and the rest of the source shapes after the deck's last. Nothing
-// when the slide reads exactly as the source slide; else the deck slide whole,
-// with the source slide when all of its shapes were built.
+// when the slide reads exactly as the source slide; else the deck slide whole
+// (its shapes before the first difference read again under a budget of their
+// own, the deck read having been charged for them), with the source slide
+// when all of its shapes were built.
 DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
                                                                const model::Theme& chain, SlideSnapshot outline,
                                                                std::size_t m, SourceSlides& sources,
@@ -318,9 +320,9 @@ DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots&
   bool building = outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath;
   bool same =
       building && ids.size() == source.shapes.size() && outline.notes == source.notes && outline.name == source.name;
-  std::vector<ShapeSnapshot> shapes;
+  std::vector<ShapeSnapshot> shapes;  // once a difference is found
   std::vector<ShapeSnapshot> source_shapes;
-  shapes.reserve(ids.size());
+  if (!same) shapes.reserve(ids.size());
   if (building) source_shapes.reserve(source.shapes.size());
   const auto build = [&](std::size_t k, const ShapeSnapshot* deck_shape) {
     std::optional<std::string> graphic_json;
@@ -335,9 +337,20 @@ DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots&
   };
   for (std::size_t k = 0; k < ids.size(); ++k) {
     PathSet path;
-    shapes.push_back(inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, chain, budget)), inheritance));
-    if (building && k < source.shapes.size()) build(k, &shapes.back());
-    same = same && building && source_shapes.back() == shapes.back();
+    ShapeSnapshot shape = inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, chain, budget)), inheritance);
+    if (building && k < source.shapes.size()) build(k, &shape);
+    if (same) {
+      if (building && source_shapes.back() == shape) continue;
+      same = false;
+      shapes.reserve(ids.size());
+      ReadBudget again;
+      for (std::size_t i = 0; i < k; ++i) {
+        PathSet again_path;
+        shapes.push_back(
+            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, chain, again)), inheritance));
+      }
+    }
+    shapes.push_back(std::move(shape));
   }
   if (same) return std::nullopt;
   for (std::size_t k = ids.size(); building && k < source.shapes.size(); ++k) build(k, nullptr);
