@@ -42,6 +42,16 @@ std::unexpected<DeckError> nesting_error() {
   return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
 }
 
+// How many ids get_map_string_array lists for the member, counted without
+// copying them; nothing when it refuses the member.
+std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, const std::string& key) {
+  const auto value = map.get(key);
+  if (!value) return 0;
+  if (!value->is_any() || value->value.kind() != crdt::AnyValue::Kind::Array) return std::nullopt;
+  return std::ranges::count_if(value->value.as_array(),
+                               [](const crdt::AnyValue& id) { return id.kind() == crdt::AnyValue::Kind::String; });
+}
+
 // Measures a shape's tree without building it, each id once per read: a
 // shape listed many times costs one lookup after the first. The recursion
 // stops below the deepest level a read accepts. A shape met again while its
@@ -53,10 +63,10 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
   ShapeTreeSize size;
   auto record = nested_map(shapes, shape_id);
   if (!record) return measured[shape_id] = size;
-  if (auto stories = get_map_string_array(*record, "textStories"))
-    size.stories = std::min<std::uint64_t>(stories->size(), kMaxStoriesPerRead + 1);
+  if (auto stories = listed_id_count(*record, "textStories"))
+    size.stories = std::min<std::uint64_t>(*stories, kMaxStoriesPerRead + 1);
+  if (listed_id_count(*record, "children").value_or(0) == 0) return measured[shape_id] = size;
   auto children = get_map_string_array(*record, "children");
-  if (!children || children->empty()) return measured[shape_id] = size;
   if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
   measured.emplace(shape_id, size);
   for (const std::string& child_id : *children) {
@@ -149,14 +159,15 @@ namespace {
 // neither parsed nor kept and no colour is resolved (see
 // ReadBudget::writtenTexts); every other member is checked as always.
 DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const std::string& shape_id,
-                                              const pptx::model::Theme& chain, bool texts) {
+                                              const ReadChain& chain, bool texts) {
   ShapeSnapshot s;
   s.id = shape_id;
   if (texts) {
     s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
     s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
-    if (s.fill && s.fill->type != "none") s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain);
-    if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain);
+    if (s.fill && s.fill->type != "none")
+      s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain.get());
+    if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain.get());
   }
   s.sourceId = VELMORA_TRY(read_source_id(r));
   s.kind = VELMORA_TRY(parse_shape_kind(VELMORA_TRY(get_required_string(r, "kind"))));
@@ -192,7 +203,7 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
 }
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
-                                              const pptx::model::Theme& chain, ReadBudget& budget) {
+                                              const ReadChain& chain, ReadBudget& budget) {
   if (path.empty()) {
     const ShapeTreeSize size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
     if (size.levels > kMaxShapeDepth) return nesting_error();
@@ -245,6 +256,11 @@ std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::Sl
   return {};
 }
 
+const pptx::model::Theme& ReadChain::get() const {
+  if (!chain_) chain_ = &chains_->resolve(record_->sourcePartPath, record_->layoutPartPath);
+  return *chain_;
+}
+
 DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
@@ -270,10 +286,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
   SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
-  // A read that resolves no colour needs no chain.
-  std::optional<pptx::model::Theme> unresolved;
-  const pptx::model::Theme& chain =
-      reads_texts(budget) ? chains.resolve(record.sourcePartPath, record.layoutPartPath) : unresolved.emplace();
+  const ReadChain chain(chains, record);
   SlideSnapshot slide;
   slide.id = slide_id;
   // The notes are only read and cannot fail: a read that only checks skips

@@ -15,6 +15,10 @@
 #include "pptx/model/package.hpp"
 #include "pptx/model/theme.hpp"
 
+namespace velmora::pptx::package {
+class SlideChains;
+}
+
 namespace velmora::edit {
 
 // The snapshots reading a shape builds (itself and every child, counted once
@@ -67,6 +71,23 @@ struct SlideRecord {
   pptx::model::Theme chain;
 };
 
+// The chain a shape read resolves colours under: one at hand, or the slide's,
+// resolved when a shape first needs it (resolving copies the theme, and on
+// many slides no shape has a fill or an outline).
+class ReadChain {
+ public:
+  ReadChain(const pptx::model::Theme& chain) : chain_(&chain) {}
+  ReadChain(pptx::package::SlideChains& chains, const SlideRecord& record) : chains_(&chains), record_(&record) {}
+  ReadChain(const ReadChain&) = delete;
+
+  const pptx::model::Theme& get() const;
+
+ private:
+  pptx::package::SlideChains* chains_ = nullptr;
+  const SlideRecord* record_ = nullptr;
+  mutable const pptx::model::Theme* chain_ = nullptr;
+};
+
 // Opens a read transaction on the document and reads the whole deck.
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package);
 // The same inside a transaction the caller holds.
@@ -99,7 +120,7 @@ using PathSet = std::unordered_set<std::string>;
 // is built. A story listed again is charged its text, known from its first
 // read, before it is built again.
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
-                                              const pptx::model::Theme& chain, ReadBudget& budget);
+                                              const ReadChain& chain, ReadBudget& budget);
 // The record's own members: no stories, children, graphic or pending media.
 DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
                                             const pptx::model::Theme& chain);

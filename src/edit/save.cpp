@@ -292,38 +292,55 @@ ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) 
   return std::move(one[0]);
 }
 
-// Compares the deck slide with source slide m holding one shape of each at a
-// time: every deck shape is read under the deck read's budget, in order, so
-// each failure and cap comes as a whole-slide read gives it; while all agree
-// so far, the matching source shape is built and compared (the two slides
-// then name the same parts, so the deck slide's chain and inheritance sources
-// serve the source shapes too). Nothing when the slide reads exactly as the
-// source slide; else the deck slide whole, its shapes before the first
-// difference read again under a budget of their own (the deck read has been
-// charged for them).
-DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
-                                                             const model::Theme& chain, SlideSnapshot outline,
-                                                             std::size_t m, SourceSlides& sources,
-                                                             const model::PptxPackage& package, ReadBudget& budget) {
+// A deck slide that does not read exactly as its source slide, with the
+// source slide when the comparison built it whole.
+struct SlideDifference {
+  SlideSnapshot current;
+  std::optional<SlideSnapshot> source;
+};
+
+// Compares the deck slide with source slide m one shape at a time: every deck
+// shape is read under the deck read's budget, in order, so each failure and
+// cap comes as a whole-slide read gives it. When the two slides name the same
+// parts (so the deck slide's chain and inheritance sources serve the source
+// shapes too), the source shape at the same position is built beside each
+// deck shape, and the rest of the source shapes after the deck's last. Nothing
+// when the slide reads exactly as the source slide; else the deck slide whole
+// (its shapes before the first difference read again under a budget of their
+// own, the deck read having been charged for them), with the source slide
+// when all of its shapes were built.
+DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
+                                                               const model::Theme& chain, SlideSnapshot outline,
+                                                               std::size_t m, SourceSlides& sources,
+                                                               const model::PptxPackage& package, ReadBudget& budget) {
   const model::Slide& source = package.slides[m];
   const InheritanceSources inheritance =
       find_inheritance_sources(package, record.sourcePartPath, record.layoutPartPath);
   const std::vector<std::string>& ids = record.shapeIds;
-  bool same = ids.size() == source.shapes.size() && outline.notes == source.notes &&
-              outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath &&
-              outline.name == source.name;
+  bool building = outline.sourcePartPath == source.partPath && outline.layoutPartPath == source.layoutPartPath;
+  bool same =
+      building && ids.size() == source.shapes.size() && outline.notes == source.notes && outline.name == source.name;
   std::vector<ShapeSnapshot> shapes;  // once a difference is found
+  std::vector<ShapeSnapshot> source_shapes;
   if (!same) shapes.reserve(ids.size());
+  if (building) source_shapes.reserve(source.shapes.size());
+  const auto build = [&](std::size_t k, const ShapeSnapshot* deck_shape) {
+    std::optional<std::string> graphic_json;
+    if (deck_shape) graphic_json = stored_graphic_json(roots, *deck_shape, ids[k]);
+    const KnownGraphic known{graphic_json ? std::string_view(*graphic_json) : std::string_view(),
+                             deck_shape && deck_shape->graphic ? &*deck_shape->graphic : nullptr};
+    std::optional<ShapeSnapshot> built = sources.build_shape(m, k, chain, inheritance, graphic_json ? &known : nullptr);
+    if (built)
+      source_shapes.push_back(std::move(*built));
+    else
+      building = false;  // the source slide's failure is reported later
+  };
   for (std::size_t k = 0; k < ids.size(); ++k) {
     PathSet path;
     ShapeSnapshot shape = inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, chain, budget)), inheritance);
+    if (building && k < source.shapes.size()) build(k, &shape);
     if (same) {
-      const std::optional<std::string> graphic_json = stored_graphic_json(roots, shape, ids[k]);
-      const KnownGraphic known{graphic_json ? std::string_view(*graphic_json) : std::string_view(),
-                               shape.graphic ? &*shape.graphic : nullptr};
-      std::optional<ShapeSnapshot> built =
-          sources.build_shape(m, k, chain, inheritance, graphic_json ? &known : nullptr);
-      if (built && *built == shape) continue;
+      if (building && source_shapes.back() == shape) continue;
       same = false;
       shapes.reserve(ids.size());
       ReadBudget again;
@@ -336,8 +353,14 @@ DeckResult<std::optional<SlideSnapshot>> compare_with_source(const SlideRoots& r
     shapes.push_back(std::move(shape));
   }
   if (same) return std::nullopt;
-  outline.shapes = std::move(shapes);
-  return std::optional<SlideSnapshot>(std::move(outline));
+  for (std::size_t k = ids.size(); building && k < source.shapes.size(); ++k) build(k, nullptr);
+  SlideDifference difference{std::move(outline), std::nullopt};
+  difference.current.shapes = std::move(shapes);
+  if (building) {
+    difference.source = source_outline(package, m);
+    difference.source->shapes = std::move(source_shapes);
+  }
+  return std::optional<SlideDifference>(std::move(difference));
 }
 
 }  // namespace
@@ -403,15 +426,16 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
     const model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
     std::string notes = read_slide_notes(record.map, package.slides);
     SlideSnapshot outline = outline_of(record, std::move(notes));
-    std::optional<SlideSnapshot> slide =
+    std::optional<SlideDifference> difference =
         VELMORA_TRY(compare_with_source(roots, record, chain, outline, *m, sources, package, budget));
-    if (!slide) {
+    if (!difference) {
       unchanged &= *m == position;
       saves.push_back(writer::UnchangedSlide{*outline.sourcePartPath});
       baseline.slides.push_back(source_outline(package, *m));
-    } else if (std::optional<SlideSnapshot> matched = sources.build(*m)) {
+    } else if (std::optional<SlideSnapshot> matched =
+                   difference->source ? std::move(difference->source) : sources.build(*m)) {
       unchanged = false;
-      auto planned = plan_slide(*slide, &*matched, package);
+      auto planned = plan_slide(difference->current, &*matched, package);
       if (planned)
         saves.push_back(std::move(*planned));
       else

@@ -118,20 +118,49 @@ bool has_fingerprint(const xml::XmlElement& root, std::string_view fingerprint) 
   return !match.differs && match.at == fingerprint.size();
 }
 
+// Tells whether the writers changed a slide part's tree. When the writes keep
+// every shape of the shape tree in its place, only the root's declarations
+// (which the writers only ever add to) and the patched shapes can change, so
+// only those are compared; otherwise the whole tree is.
+class SlideChangeCheck {
+ public:
+  SlideChangeCheck(const xml::XmlElement& root, const xml::XmlElement& tree, const std::vector<ShapeWrite>& writes,
+                   bool connectors_excluded)
+      : connectors_excluded_(connectors_excluded), declarations_(root.attributes.size()) {
+    const std::vector<const xml::XmlElement*> shapes = source_shape_elements(tree, connectors_excluded);
+    shape_count_ = shapes.size();
+    in_place_ = writes_keep_shapes_in_place(writes, shape_count_);
+    if (!in_place_) {
+      whole_ = tree_fingerprint(root);
+      return;
+    }
+    for (std::size_t w = 0; w < writes.size(); ++w)
+      if (std::holds_alternative<PatchShape>(writes[w].value)) patched_.emplace_back(w, tree_fingerprint(*shapes[w]));
+  }
+
+  bool changed(const xml::XmlElement& root, const xml::XmlElement& tree) const {
+    if (!in_place_) return !has_fingerprint(root, whole_);
+    if (root.attributes.size() != declarations_) return true;
+    const std::vector<const xml::XmlElement*> shapes = source_shape_elements(tree, connectors_excluded_);
+    if (shapes.size() != shape_count_) return true;
+    return std::ranges::any_of(patched_,
+                               [&](const auto& shape) { return !has_fingerprint(*shapes[shape.first], shape.second); });
+  }
+
+ private:
+  bool connectors_excluded_;
+  std::size_t declarations_;
+  std::size_t shape_count_ = 0;
+  bool in_place_ = false;
+  std::string whole_;
+  std::vector<std::pair<std::size_t, std::string>> patched_;  // write position, fingerprint
+};
+
 std::expected<void, PackageError> write_changed_slide(WritePass& pass, const ChangedSlide& entry) {
   const std::string& path = entry.sourcePartPath;
   if (!pass.staging.is_source_part(path)) return std::unexpected(PackageError::missing_part(path));
   std::optional<xml::XmlElement> parsed = VELMORA_TRY(parse_current_part(pass.staging, path, pass.budget));
   xml::XmlElement root = std::move(*parsed);
-  std::string original = tree_fingerprint(root);
-  const model::Theme theme = package::resolve_slide_chain(pass.package(), path, std::nullopt);
-  const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
-  // Without any readable id the first new shape takes 2: id 1 belongs to
-  // the tree's own group properties.
-  const std::uint64_t next = std::max<std::uint64_t>(next_shape_id(root), 2);
-  std::optional<std::uint32_t> next_id;
-  if (next <= UINT32_MAX) next_id = static_cast<std::uint32_t>(next);
-
   xml::XmlElement* tree = nullptr;
   for (xml::XmlNode& child : root.children)
     if (xml::XmlElement* e = child.element(); e && xml::local_name(e->name) == "cSld") {
@@ -143,12 +172,19 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
       break;
     }
   if (!tree) return std::unexpected(write_failed_error(path, "slide has no shape tree"));
-  const ShapeTreeContext context{
-      next_id,      &theme,     prefixes, path, pass.package().shapeElements == model::ShapeElements::withoutConnectors,
-      pass.staging, pass.budget};
+  const bool connectors_excluded = pass.package().shapeElements == model::ShapeElements::withoutConnectors;
+  std::optional<SlideChangeCheck> check(std::in_place, root, *tree, entry.shapes, connectors_excluded);
+  const ColorContext colors(pass.package(), path);
+  const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
+  // Without any readable id the first new shape takes 2: id 1 belongs to
+  // the tree's own group properties.
+  const std::uint64_t next = std::max<std::uint64_t>(next_shape_id(root), 2);
+  std::optional<std::uint32_t> next_id;
+  if (next <= UINT32_MAX) next_id = static_cast<std::uint32_t>(next);
+  const ShapeTreeContext context{next_id, colors, prefixes, path, connectors_excluded, pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
-  const bool changed = !has_fingerprint(root, original);
-  std::string().swap(original);  // not held beside the serialised part
+  const bool changed = check->changed(root, *tree);
+  check.reset();  // its fingerprints are not held beside the serialised part
   if (changed) put_xml_part(pass.staging, path, root);
   return {};
 }

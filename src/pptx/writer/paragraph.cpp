@@ -60,9 +60,9 @@ std::string existing_run_text(const XmlElement& element) {
 }
 
 XmlElement write_run(const Piece& piece, std::string_view text, const XmlElement* existing_rpr,
-                     const model::Theme* theme, std::string_view prefix) {
+                     const ColorContext& colors, std::string_view prefix) {
   XmlElement run(qualified_name(prefix, piece.is_break ? "br" : "r"));
-  if (auto rpr = write_run_properties(piece.run->properties, piece.is_break, existing_rpr, theme, prefix))
+  if (auto rpr = write_run_properties(piece.run->properties, piece.is_break, existing_rpr, colors, prefix))
     run.children.emplace_back(std::move(*rpr));
   if (!piece.is_break) run.children.emplace_back(xml::with_text(XmlElement(qualified_name(prefix, "t")), text));
   return run;
@@ -71,8 +71,8 @@ XmlElement write_run(const Piece& piece, std::string_view text, const XmlElement
 // The source run elements of a paragraph with what the matching needs.
 class SourceRuns {
  public:
-  SourceRuns(std::vector<XmlElement> elements, const model::Theme* theme)
-      : elements_(std::move(elements)), theme_(theme), properties_(elements_.size()) {
+  SourceRuns(std::vector<XmlElement> elements, const ColorContext& colors)
+      : elements_(std::move(elements)), colors_(colors), properties_(elements_.size()) {
     texts_.reserve(elements_.size());
     for (const XmlElement& e : elements_) texts_.push_back(existing_run_text(e));
   }
@@ -84,7 +84,8 @@ class SourceRuns {
   const XmlElement* rpr(std::size_t k) const { return xml::child_by_local_name(elements_[k], "rPr"); }
 
   // A break matches every break; a run or field matches a text piece with
-  // the same text and the same formatting as far as the model describes it.
+  // the same text and the same formatting as far as the model describes it
+  // (equal colours resolve alike, so only differing ones are resolved).
   bool matches(std::size_t k, const Piece& piece) {
     const bool is_break = local(k) == "br";
     if (piece.is_break || is_break) return piece.is_break && is_break;
@@ -95,13 +96,14 @@ class SourceRuns {
     return a.fontSizePt == b.fontSizePt && a.spacingPt == b.spacingPt && a.baselinePct == b.baselinePct &&
            a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.caps == b.caps &&
            a.fontFamily == b.fontFamily &&
-           style::resolve_color_hex(a.color, theme_) == style::resolve_color_hex(b.color, theme_);
+           (a.color == b.color ||
+            style::resolve_color_hex(a.color, colors_.theme()) == style::resolve_color_hex(b.color, colors_.theme()));
   }
 
  private:
   std::vector<XmlElement> elements_;
   std::vector<std::string> texts_;
-  const model::Theme* theme_;
+  const ColorContext& colors_;
   std::vector<std::optional<model::RunProperties>> properties_;
 };
 
@@ -301,12 +303,12 @@ void mark_whole_fields(Segments& segments, SourceRuns& runs) {
 
 // The field element carried over with the new text: its name, attributes and
 // element children other than its properties and text.
-XmlElement copy_field(const XmlElement& field, const Piece& piece, std::string_view text, const model::Theme* theme,
+XmlElement copy_field(const XmlElement& field, const Piece& piece, std::string_view text, const ColorContext& colors,
                       std::string_view prefix) {
   XmlElement copy(field.name);
   copy.attributes = field.attributes;
   if (auto rpr =
-          write_run_properties(piece.run->properties, false, xml::child_by_local_name(field, "rPr"), theme, prefix))
+          write_run_properties(piece.run->properties, false, xml::child_by_local_name(field, "rPr"), colors, prefix))
     copy.children.emplace_back(std::move(*rpr));
   for (const XmlNode& node : field.children) {
     const XmlElement* e = node.element();
@@ -320,7 +322,7 @@ XmlElement copy_field(const XmlElement& field, const Piece& piece, std::string_v
 
 // Writes the middle pieces over the elements the segments name.
 void emit_middle(const std::vector<Piece>& pieces, const Segments& segments, SourceRuns& runs,
-                 const model::Theme* theme, std::string_view prefix, std::vector<XmlElement>& out) {
+                 const ColorContext& colors, std::string_view prefix, std::vector<XmlElement>& out) {
   const auto& list = segments.list;
   std::size_t q = 0, s = 0;
   auto current = [&] {
@@ -330,7 +332,7 @@ void emit_middle(const std::vector<Piece>& pieces, const Segments& segments, Sou
   auto rpr_of = [&](const Segment* segment) { return segment ? runs.rpr(segment->element) : nullptr; };
   for (const Piece& piece : pieces) {
     if (piece.is_break) {
-      out.push_back(write_run(piece, piece.text, rpr_of(current()), theme, prefix));
+      out.push_back(write_run(piece, piece.text, rpr_of(current()), colors, prefix));
       q += 1;
       continue;
     }
@@ -339,9 +341,9 @@ void emit_middle(const std::vector<Piece>& pieces, const Segments& segments, Sou
       const std::size_t part = segment ? std::min(segment->end - q, piece.text.size() - pos) : piece.text.size() - pos;
       const std::string_view text = piece.text.substr(pos, part);
       if (segment && segment->whole && q == segments.start(s) && q + part == segment->end)
-        out.push_back(copy_field(runs.element(segment->element), piece, text, theme, prefix));
+        out.push_back(copy_field(runs.element(segment->element), piece, text, colors, prefix));
       else
-        out.push_back(write_run(piece, text, rpr_of(segment), theme, prefix));
+        out.push_back(write_run(piece, text, rpr_of(segment), colors, prefix));
       pos += part;
       q += part;
     }
@@ -362,12 +364,12 @@ std::size_t run_bytes(const SourceRuns& runs, std::size_t from, std::size_t to) 
 
 // The runs of the new paragraph over the source runs: whole runs matched from
 // the front and the back stay as they are, the middle is diffed.
-std::vector<XmlElement> write_runs(const std::vector<Piece>& pieces, SourceRuns& runs, const model::Theme* theme,
+std::vector<XmlElement> write_runs(const std::vector<Piece>& pieces, SourceRuns& runs, const ColorContext& colors,
                                    std::string_view prefix) {
   const std::size_t n = runs.size(), m = pieces.size();
   std::vector<XmlElement> out;
   if (n == 0) {
-    for (const Piece& piece : pieces) out.push_back(write_run(piece, piece.text, nullptr, theme, prefix));
+    for (const Piece& piece : pieces) out.push_back(write_run(piece, piece.text, nullptr, colors, prefix));
     return out;
   }
   // Where a run could also match the next old run, the remaining text
@@ -406,7 +408,7 @@ std::vector<XmlElement> write_runs(const std::vector<Piece>& pieces, SourceRuns&
   adopt_fields(segments, runs, prefix_len, ends.size());
   mark_whole_fields(segments, runs);
   std::vector<XmlElement> emitted;
-  emit_middle(middle, segments, runs, theme, prefix, emitted);
+  emit_middle(middle, segments, runs, colors, prefix, emitted);
 
   for (std::size_t k = 0; k < prefix_len; ++k) out.push_back(std::move(runs.element(k)));
   for (XmlElement& e : emitted) out.push_back(std::move(e));
@@ -464,7 +466,7 @@ void write_paragraph_properties(const ParagraphPatch& patch, std::vector<XmlNode
 
 }  // namespace
 
-XmlElement write_paragraphs(const ParagraphPatch& patch, std::optional<XmlElement> source, const model::Theme* theme,
+XmlElement write_paragraphs(const ParagraphPatch& patch, std::optional<XmlElement> source, const ColorContext& colors,
                             std::string_view prefix) {
   XmlElement paragraph = source ? std::move(*source) : XmlElement(qualified_name(prefix, "p"));
   std::vector<XmlElement> run_elements;
@@ -479,8 +481,8 @@ XmlElement write_paragraphs(const ParagraphPatch& patch, std::optional<XmlElemen
 
   if (!patch.sourceIndex || patch.propertiesChanged) write_paragraph_properties(patch, others, prefix);
 
-  SourceRuns runs(std::move(run_elements), theme);
-  std::vector<XmlElement> written = write_runs(cut_pieces(patch.runs), runs, theme, prefix);
+  SourceRuns runs(std::move(run_elements), colors);
+  std::vector<XmlElement> written = write_runs(cut_pieces(patch.runs), runs, colors, prefix);
 
   auto end_properties = std::find_if(others.begin(), others.end(), [](const XmlNode& n) {
     return n.element() && xml::local_name(n.element()->name) == "endParaRPr";

@@ -10,16 +10,16 @@
 #include <optional>
 #include <string_view>
 
-#include "pptx/model/theme.hpp"
+#include "pptx/writer/run_properties.hpp"
 #include "pptx/writer/shape_writes.hpp"
 #include "pptx/xml/tree.hpp"
 
 namespace velmora::pptx::writer {
 
 // The finished "p" element. `source` is the source paragraph, taken over;
-// `theme` is the slide's colour context, used only to compare colours (absent
-// for a new shape). Never fails.
+// `colors` is the slide's colour context (no theme for a new shape). Never
+// fails.
 xml::XmlElement write_paragraphs(const ParagraphPatch& patch, std::optional<xml::XmlElement> source,
-                                 const model::Theme* theme, std::string_view prefix);
+                                 const ColorContext& colors, std::string_view prefix);
 
 }  // namespace velmora::pptx::writer

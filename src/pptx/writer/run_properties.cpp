@@ -7,6 +7,7 @@
 
 #include "json/number.hpp"
 #include "pptx/content/readers.hpp"
+#include "pptx/package/queries.hpp"
 #include "pptx/style/color_resolution.hpp"
 #include "pptx/writer/helpers.hpp"
 
@@ -121,23 +122,23 @@ std::optional<XmlElement> rebuild_run_properties(const model::RunProperties& p, 
 
 // The gradient text fill already paints in `color`: its first stop is that
 // colour, or resolves to the same value.
-bool gradient_starts_with(const XmlElement& rpr, const model::ColorValue& color, const model::Theme* theme) {
+bool gradient_starts_with(const XmlElement& rpr, const model::ColorValue& color, const ColorContext& colors) {
   const XmlElement* grad = xml::child_by_local_name(rpr, "gradFill");
   if (!grad) return false;
   auto first = content::first_gradient_stop_color(grad->children);
   if (!first) return false;
   if (*first == color) return true;
-  auto a = style::resolve_color_hex(*first, theme);
-  return a && a == style::resolve_color_hex(color, theme);
+  auto a = style::resolve_color_hex(*first, colors.theme());
+  return a && a == style::resolve_color_hex(color, colors.theme());
 }
 
-XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement& existing, const model::Theme* theme,
+XmlElement patch_run_properties(const model::RunProperties& p, const XmlElement& existing, const ColorContext& colors,
                                 std::string_view prefix) {
   XmlElement rpr = existing;
   write_run_attributes(p, rpr);
   if (!p.color) {
     remove_children_named(rpr, {"solidFill"});
-  } else if (!gradient_starts_with(rpr, *p.color, theme)) {
+  } else if (!gradient_starts_with(rpr, *p.color, colors)) {
     remove_children_named(rpr, {"noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill"});
     if (auto color = write_color(*p.color, prefix)) {
       // After the leading outline children, before everything else.
@@ -184,11 +185,19 @@ std::optional<XmlElement> write_color(const model::ColorValue& color, std::strin
   return e;
 }
 
+const model::Theme* ColorContext::theme() const {
+  if (!resolved_) {
+    theme_ = &chain_.emplace(package::resolve_slide_chain(*package_, slide_path_, std::nullopt));
+    resolved_ = true;
+  }
+  return theme_;
+}
+
 std::optional<XmlElement> write_run_properties(const model::RunProperties& properties, bool rebuild,
-                                               const XmlElement* existing, const model::Theme* theme,
+                                               const XmlElement* existing, const ColorContext& colors,
                                                std::string_view prefix) {
   if (existing && (!rebuild || xml::child_by_local_name(*existing, "gradFill")))
-    return patch_run_properties(properties, *existing, theme, prefix);
+    return patch_run_properties(properties, *existing, colors, prefix);
   return rebuild_run_properties(properties, prefix);
 }
 

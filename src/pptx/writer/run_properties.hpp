@@ -16,6 +16,27 @@
 
 namespace velmora::pptx::writer {
 
+// A slide's colour context (its theme with the colour map in force), which
+// the writers only use to compare colours that differ. It is resolved on
+// first use, since resolving it copies the theme and most writes compare no
+// such colours; a theme already at hand (or none) is taken as it is.
+class ColorContext {
+ public:
+  ColorContext(const model::Theme* theme) : theme_(theme), resolved_(true) {}
+  ColorContext(const model::PptxPackage& package, std::string_view slide_path)
+      : package_(&package), slide_path_(slide_path) {}
+  ColorContext(const ColorContext&) = delete;
+
+  const model::Theme* theme() const;
+
+ private:
+  const model::PptxPackage* package_ = nullptr;
+  std::string_view slide_path_;
+  mutable std::optional<model::Theme> chain_;
+  mutable const model::Theme* theme_ = nullptr;
+  mutable bool resolved_ = false;
+};
+
 // value × factor rounded to the nearest integer, halves away from zero,
 // saturated to the signed 64-bit range; NaN gives 0.
 std::int64_t scaled_integer(double value, double factor = 1.0);
@@ -37,9 +58,8 @@ std::optional<xml::XmlElement> write_color(const model::ColorValue& color, std::
 // that carries a gradient text fill) the model's members are patched onto a
 // copy of it, so whatever the model does not describe survives; otherwise the
 // element is built from the model alone and is absent when it would be empty.
-// `theme` (the slide's colour context) only serves to compare colours.
 std::optional<xml::XmlElement> write_run_properties(const model::RunProperties& properties, bool rebuild,
-                                                    const xml::XmlElement* existing, const model::Theme* theme,
+                                                    const xml::XmlElement* existing, const ColorContext& colors,
                                                     std::string_view prefix);
 
 }  // namespace velmora::pptx::writer

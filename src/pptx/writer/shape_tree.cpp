@@ -70,6 +70,22 @@ void collect_alternate_content_slots(const XmlElement& alternate_content, std::s
   path.pop_back();
 }
 
+// The shapes of the container in document order.
+std::vector<ShapeSlot> collect_shape_slots(const XmlElement& container, bool connectors_excluded) {
+  std::vector<ShapeSlot> slots;
+  std::vector<std::size_t> path;
+  for (std::size_t i = 0; i < container.children.size(); ++i) {
+    const XmlElement* e = container.children[i].element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (is_shape_element(connectors_excluded, local))
+      slots.push_back({i, {}});
+    else if (local == "AlternateContent")
+      collect_alternate_content_slots(*e, i, path, connectors_excluded, slots);
+  }
+  return slots;
+}
+
 // Removes the shapes no entry names from inside alternate content: the whole
 // element when its chosen branch holds nothing else, else shape by shape,
 // lowering the positions of the slots that follow each removed one.
@@ -157,20 +173,11 @@ class TreeWriter {
 };
 
 Written TreeWriter::run(const std::vector<ShapeWrite>& writes) {
+  slots_ = collect_shape_slots(container_, context_.connectors_excluded);
   children_.reserve(container_.children.size());
   for (XmlNode& node : container_.children) children_.emplace_back(std::move(node));
   container_.children.clear();
 
-  std::vector<std::size_t> path;
-  for (std::size_t i = 0; i < children_.size(); ++i) {
-    const XmlElement* e = children_[i]->element();
-    if (!e) continue;
-    const std::string_view local = xml::local_name(e->name);
-    if (is_shape_element(context_.connectors_excluded, local))
-      slots_.push_back({i, {}});
-    else if (local == "AlternateContent")
-      collect_alternate_content_slots(*e, i, path, context_.connectors_excluded, slots_);
-  }
   std::vector<bool> kept(slots_.size(), false);
   std::optional<std::size_t> last_source_entry;
   for (std::size_t w = 0; w < writes.size(); ++w) {
@@ -363,7 +370,7 @@ Written TreeWriter::patch_text_body(XmlElement& target, const TextBodyPatch& pat
       children.emplace_back(std::move(*source));
     else
       children.emplace_back(
-          write_paragraphs(paragraph, std::move(source), context_.theme, context_.prefixes.drawingml));
+          write_paragraphs(paragraph, std::move(source), context_.colors, context_.prefixes.drawingml));
   }
   if (std::ranges::none_of(children, [](const XmlNode& n) { return is_named(n, "p"); }))
     children.emplace_back(XmlElement(qualified_name(context_.prefixes.drawingml, "p")));
@@ -376,6 +383,26 @@ Written TreeWriter::patch_text_body(XmlElement& target, const TextBodyPatch& pat
 bool is_shape_element(bool connectors_excluded, std::string_view local) {
   return local == "sp" || local == "pic" || local == "graphicFrame" || local == "grpSp" ||
          (local == "cxnSp" && !connectors_excluded);
+}
+
+std::vector<const XmlElement*> source_shape_elements(const XmlElement& container, bool connectors_excluded) {
+  std::vector<const XmlElement*> shapes;
+  for (const ShapeSlot& slot : collect_shape_slots(container, connectors_excluded)) {
+    const XmlElement* shape = container.children[slot.container_index].element();
+    for (std::size_t step : slot.path) shape = shape->children[step].element();
+    shapes.push_back(shape);
+  }
+  return shapes;
+}
+
+bool writes_keep_shapes_in_place(const std::vector<ShapeWrite>& writes, std::size_t source_shapes) {
+  if (writes.size() != source_shapes) return false;
+  for (std::size_t w = 0; w < writes.size(); ++w) {
+    const auto* keep = std::get_if<KeepShape>(&writes[w].value);
+    const auto* patch = std::get_if<PatchShape>(&writes[w].value);
+    if (!(keep && keep->sourceIndex == w) && !(patch && patch->sourceIndex == w)) return false;
+  }
+  return true;
 }
 
 std::expected<void, PackageError> write_shape_tree(XmlElement& container, const std::vector<ShapeWrite>& writes,

@@ -13,7 +13,7 @@
 #include "pptx/base/error.hpp"
 #include "pptx/base/limits.hpp"
 #include "pptx/model/outline.hpp"
-#include "pptx/model/theme.hpp"
+#include "pptx/writer/run_properties.hpp"
 #include "pptx/writer/shape_writes.hpp"
 #include "pptx/writer/staging.hpp"
 #include "pptx/xml/tree.hpp"
@@ -25,7 +25,7 @@ struct ShapeTreeContext {
   // The slide's next free shape id, advanced by every new shape.
   std::optional<std::uint32_t>& next_id;
   // The slide's colour context for the paragraph writer.
-  const model::Theme* theme;
+  const ColorContext& colors;
   const NamespacePrefixes& prefixes;
   std::string_view part_path;
   // Connectors are ordinary non-shape children when the package does not
@@ -37,6 +37,15 @@ struct ShapeTreeContext {
 
 // Whether a child with that local name is a shape of the container.
 bool is_shape_element(bool connectors_excluded, std::string_view local);
+
+// The container's shapes in document order, as the writes' source indexes
+// count them.
+std::vector<const xml::XmlElement*> source_shape_elements(const xml::XmlElement& container, bool connectors_excluded);
+
+// Whether the writes keep each of the container's `source_shapes` shapes in
+// its place and add none. The container then changes, if at all, only inside
+// the shapes they patch: everything else stays where it was.
+bool writes_keep_shapes_in_place(const std::vector<ShapeWrite>& writes, std::size_t source_shapes);
 
 // Replaces the container's children. On failure the container is left in an
 // unspecified state and the save is to be abandoned.

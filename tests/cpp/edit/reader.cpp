@@ -174,6 +174,35 @@ TEST(Reader, ShapeMembers) {
   }
 }
 
+// Each slide's fills resolve under its own chain, also when a slide before it
+// resolved none.
+TEST(Reader, FillColoursResolveUnderEachSlidesChain) {
+  namespace model = pptx::model;
+  model::PptxPackage package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  model::ThemeColorScheme& scheme = package.themes.emplace_back().theme.colorScheme;
+  scheme.accent1 = "111111";
+  scheme.accent2 = "EEEEEE";
+  model::Shape filled = std::get<model::Shape>(deck_test::text_shape(3, "b").as_variant());
+  filled.fill = model::ShapeFill{"solid", model::ColorValue{.themeColor = "accent1"}, {}};
+  model::ColorMap swapped;
+  swapped.set("accent1", "accent2");
+  const std::vector<std::optional<model::ColorMap>> overrides = {std::nullopt, swapped, std::nullopt};
+  for (std::size_t m = 1; m < overrides.size(); ++m) {
+    const std::string path = "ppt/slides/slide" + std::to_string(m + 1) + ".xml";
+    package.presentation.slides.push_back({static_cast<std::uint32_t>(256 + m), "rId" + std::to_string(m + 2), path});
+    model::Slide& slide = package.slides.emplace_back();
+    slide.partPath = path;
+    slide.colorMapOverride = overrides[m];
+    slide.shapes.push_back(filled);
+  }
+  auto deck = read_deck_snapshot(deck_test::bootstrapped(package), package);
+  ASSERT_TRUE(deck) << deck.error().display();
+  ASSERT_EQ(deck->slides.size(), 3u);
+  EXPECT_EQ(deck->slides[0].shapes[0].resolvedFillColor, std::nullopt);
+  EXPECT_EQ(deck->slides[1].shapes[0].resolvedFillColor, "#EEEEEE");
+  EXPECT_EQ(deck->slides[2].shapes[0].resolvedFillColor, "#111111");
+}
+
 // A read that only checks builds no story snapshots but must refuse and
 // charge exactly what the full read does.
 TEST(Reader, CheckingReadChargesWhatReadingCharges) {

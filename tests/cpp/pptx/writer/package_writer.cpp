@@ -39,28 +39,50 @@ TEST(PackageWriter, UnchangedPlanEmitsEverySourcePartAsItWas) {
 }
 
 TEST(PackageWriter, AChangedSlideIsRewrittenOnlyWhenItsTreeChanges) {
-  // The root already declares every prefix the writers use, so keeping the
-  // one shape leaves the tree as it was read.
-  const std::string slide =
-      R"(<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
-      R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><p:cSld><p:spTree>)"
-      R"(<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>)"
-      R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="a"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>)"
-      R"(</p:spTree></p:cSld></p:sld>)";
+  // Three equal shapes, the third inside alternate content.
+  const std::string shape =
+      R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="a"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>)";
+  const auto slide = [&](std::string_view declarations) {
+    return R"(<p:sld xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+           R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")" +
+           std::string(declarations) + R"(><p:cSld><p:spTree>)" +
+           R"(<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>)" + shape +
+           shape + R"(<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">)" +
+           R"(<mc:Choice xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" Requires="a">)" + shape +
+           R"(</mc:Choice></mc:AlternateContent></p:spTree></p:cSld></p:sld>)";
+  };
+  // The root declares every prefix the writers use, or lacks the
+  // relationships one.
+  const std::string declared =
+      slide(R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")");
+  const std::string undeclared = slide("");
+  const auto keep = [](std::size_t i) { return writer::ShapeWrite{writer::KeepShape{i}}; };
+  const auto patch = [](std::size_t i, writer::ShapePatch p) { return writer::ShapeWrite{writer::PatchShape{i, p}}; };
+  writer::ShapePatch filled;
+  filled.fill = velmora::pptx::model::shape_fill_of_type("none");
   struct Case {
+    std::string name;
+    const std::string& source;
     std::vector<writer::ShapeWrite> writes;
     bool rewritten;
   };
-  const std::vector<Case> cases = {{{writer::ShapeWrite{writer::KeepShape{0}}}, false}, {{}, true}};
+  const std::vector<Case> cases = {
+      {"all kept", declared, {keep(0), keep(1), keep(2)}, false},
+      {"all patched with nothing", declared, {patch(0, {}), patch(1, {}), patch(2, {})}, false},
+      {"the two plain ones swapped", declared, {keep(1), keep(0), keep(2)}, false},
+      {"the first filled", declared, {patch(0, filled), keep(1), keep(2)}, true},
+      {"the one in alternate content filled", declared, {keep(0), patch(1, {}), patch(2, filled)}, true},
+      {"one dropped", declared, {keep(0), keep(2)}, true},
+      {"all dropped", declared, {}, true},
+      {"all kept, a prefix declared", undeclared, {keep(0), keep(1), keep(2)}, true},
+  };
   for (const Case& c : cases) {
     DeckFixture deck;
     for (auto& part : deck.parts)
-      if (part.name == "ppt/slides/slide7.xml") part.data.assign(slide.begin(), slide.end());
+      if (part.name == "ppt/slides/slide7.xml") part.data.assign(c.source.begin(), c.source.end());
     auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
                             writer::ChangedSlide{"ppt/slides/slide7.xml", c.writes}}});
-    EXPECT_EQ(out["ppt/slides/slide7.xml"] != slide, c.rewritten) << out["ppt/slides/slide7.xml"];
-    EXPECT_EQ(out["ppt/slides/slide7.xml"].find("<p:sp>") != std::string::npos, !c.rewritten);
+    EXPECT_EQ(out["ppt/slides/slide7.xml"] != c.source, c.rewritten) << c.name << ": " << out["ppt/slides/slide7.xml"];
   }
 }
 

@@ -170,6 +170,24 @@ TEST(WriteParagraphs, ChangedTextIsWrittenOverTheRunItCameFrom) {
   }
 }
 
+// A run in a scheme colour stays when the patch gives the colour it resolves
+// to under the slide's theme, which the writer looks up for that comparison.
+TEST(WriteParagraphs, RunColoursAreComparedUnderTheSlideTheme) {
+  model::PptxPackage package;
+  package.themes.emplace_back().theme.colorScheme.accent1 = "123456";
+  const std::string scheme = run("ab", "en", "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>");
+  model::RunProperties properties = size(18);
+  properties.color = model::ColorValue{.rgb = "123456"};
+  const ParagraphPatch same_colour = patch({{properties, "ab"}}, 0);
+
+  const ColorContext slide(package, "ppt/slides/slide1.xml");
+  const xml::XmlElement kept = write_paragraphs(same_colour, parse_snippet("<a:p>" + scheme + "</a:p>"), slide, "a");
+  EXPECT_EQ(xml_text(kept), "<a:p>" + scheme + "</a:p>");
+  // Without a theme the built-in scheme gives accent1 another value.
+  EXPECT_EQ(written(same_colour, "<a:p>" + scheme + "</a:p>"),
+            "<a:p>" + run("ab", "en", "<a:solidFill><a:srgbClr val=\"123456\"/></a:solidFill>") + "</a:p>");
+}
+
 TEST(WriteParagraphs, ALongReplacementGoesToTheRunWhereItBegan) {
   const std::string old_first = "ab" + std::string(600, 'x');
   const std::string old_second(600, 'y');
