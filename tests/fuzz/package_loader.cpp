@@ -82,6 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (part.name == "ppt/slides/slide1.xml") part.data.assign(data, data + size);
   const auto archive = stored_zip(parts);
   auto package = velmora::pptx::package::load_pptx_package(archive, {});
-  (void)package;
+  // Leaving out the content of the layouts, masters and themes no slide
+  // reaches never changes the outcome: the same success, or the same failure.
+  constexpr velmora::pptx::package::LoadReach kUsedOnly{
+      .unusedLayouts = false, .unusedMasters = false, .unusedThemes = false};
+  auto reduced = velmora::pptx::package::load_pptx_package_borrowing(archive, {}, {}, kUsedOnly);
+  if (package.has_value() != reduced.has_value()) __builtin_trap();
+  if (!package && package.error().display() != reduced.error().display()) __builtin_trap();
   return 0;
 }
