@@ -28,6 +28,22 @@ namespace {
 
 using Visited = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
 
+// Traps unless a tree-free read ended as the tree parse did: the same
+// failure, or success with the same XML budget taken. True when both
+// succeeded, so that what they saw is compared next.
+bool ended_alike(const std::expected<void, velmora::pptx::PackageError>& read,
+                 const std::expected<velmora::pptx::xml::XmlElement, velmora::pptx::PackageError>& root,
+                 const velmora::pptx::ParseBudget& budget, const velmora::pptx::ParseBudget& tree_budget) {
+  if (read.has_value() != root.has_value()) __builtin_trap();
+  if (!read) {
+    if (read.error().display() != root.error().display()) __builtin_trap();
+    return false;
+  }
+  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
+    __builtin_trap();
+  return true;
+}
+
 void check_tree_free_read(std::string_view input, const velmora::pptx::ParseLimits& limits,
                           const std::expected<velmora::pptx::xml::XmlElement, velmora::pptx::PackageError>& root,
                           const velmora::pptx::ParseBudget& tree_budget) {
@@ -39,13 +55,7 @@ void check_tree_free_read(std::string_view input, const velmora::pptx::ParseLimi
         auto& [n, a] = visited.emplace_back(std::string(name), Visited::value_type::second_type{});
         for (const auto& [k, v] : attributes) a.emplace_back(k, v);
       });
-  if (read.has_value() != root.has_value()) __builtin_trap();
-  if (!read) {
-    if (read.error().display() != root.error().display()) __builtin_trap();
-    return;
-  }
-  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
-    __builtin_trap();
+  if (!ended_alike(read, root, budget, tree_budget)) return;
   Visited expected;
   for (const auto& node : root->children) {
     const xml::XmlElement* e = node.element();
@@ -72,13 +82,7 @@ void check_element_read(std::string_view input, const velmora::pptx::ParseLimits
   Elements visited;
   auto read = xml::read_elements(input, "fuzz.xml", budget,
                                  [&](std::string_view name, std::size_t depth) { visited.emplace_back(name, depth); });
-  if (read.has_value() != root.has_value()) __builtin_trap();
-  if (!read) {
-    if (read.error().display() != root.error().display()) __builtin_trap();
-    return;
-  }
-  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
-    __builtin_trap();
+  if (!ended_alike(read, root, budget, tree_budget)) return;
   Elements expected;
   list_elements(*root, 0, expected);
   if (visited != expected) __builtin_trap();
