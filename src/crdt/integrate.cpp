@@ -16,6 +16,8 @@ namespace {
 
 bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { return a == b; }
 
+Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item);
+
 }  // namespace
 
 Item* integrate_item(WriteTransaction& txn, Item* item) {
@@ -137,9 +139,17 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     parent->invalidate_cache();
   }
 
+  return store_linked_item(txn, parent, item);
+}
+
+namespace {
+
+// Integration's steps once the item is linked: the store, the content, the
+// changed type, and the deletion of content that cannot stay.
+Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item) {
   // 7. Store.
   txn.insert_set.add(item->id.client, item->id.clock, item->len);
-  store.push_block(item->id.client, Block::of(item));
+  txn.store().push_block(item->id.client, Block::of(item));
 
   // 8. Content.
   switch (item->content.kind) {
@@ -168,6 +178,14 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   // 10. Content of a deleted type, and map values that did not win.
   if ((parent->item && parent->item->deleted()) || (item->key && item->right)) delete_item(txn, item);
   return item;
+}
+
+}  // namespace
+
+Item* integrate_new_entry(WriteTransaction& txn, Item* item) {
+  Branch* parent = item->parent.branch;
+  parent->map.add(item);
+  return store_linked_item(txn, parent, item);
 }
 
 // ---- one update -------------------------------------------------------------------

@@ -10,6 +10,12 @@ namespace velmora::crdt {
 // when its parent cannot be resolved: it is then stored as a GC range.
 Item* integrate_item(WriteTransaction& txn, Item* item);
 
+// integrate_item for a local map entry whose key the map lacks: an item with
+// no neighbours and no origins whose parent is a linked branch. With no entry
+// of its key there is nothing to order it against and nothing it replaces,
+// so it becomes the key's entry directly; the outcome is integrate_item's.
+Item* integrate_new_entry(WriteTransaction& txn, Item* item);
+
 // Applies the update inside the write transaction. Blocks whose dependencies
 // are missing, and deletions of content not there yet, wait in the store and
 // are retried when later updates make progress. An update that cannot be

@@ -18,10 +18,15 @@ SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name) {
 
 namespace {
 
-// The key of a new entry: an item that replaces the entry `left` takes the
-// key it holds (integration would give it that key anyway), so only a new
-// key is copied.
-SharedString key_of(const Item* left, const std::string& key) { return left ? left->key : make_shared_string(key); }
+// Writes a map entry: an item that replaces the entry `left` takes the key it
+// holds (integration would give it that key anyway) and is ordered among the
+// key's items; a new key needs neither.
+Item* integrate_entry(WriteTransaction& txn, Branch* map, Item* left, const MapKey& key, Content content) {
+  Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
+                        left ? left->key : key.make(), std::move(content));
+  if (!item) return nullptr;
+  return left ? integrate_item(txn, item) : integrate_new_entry(txn, item);
+}
 
 }  // namespace
 
@@ -77,13 +82,9 @@ Result<void> integrate_prelim(WriteTransaction& txn, Branch* branch, PrelimValue
 Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
                              std::vector<std::pair<std::string, PrelimValue>> entries) {
   for (auto& [key, value] : entries) {
-    Item* left = map->map.find(key);
     bool rem = false;
     Content content = prelim_content(value, rem);
-    Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
-                          key_of(left, key), std::move(content));
-    if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
-    item = integrate_item(txn, item);
+    Item* item = integrate_entry(txn, map, map->map.find(key), key, std::move(content));
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
     if (rem) {
       if (item->content.kind != ContentKind::NestedType)
@@ -97,21 +98,17 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
 
 // ---- maps -------------------------------------------------------------------------
 
-Result<Item*> SharedMap::insert_content(WriteTransaction& txn, const std::string& key, Content content) {
-  Item* left = branch_->map.find(key);
-  Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(branch_),
-                        key_of(left, key), std::move(content));
-  if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
-  item = integrate_item(txn, item);
+Result<Item*> SharedMap::insert_content(WriteTransaction& txn, MapKey key, Content content) {
+  Item* item = integrate_entry(txn, branch_, branch_->map.find(key.text()), key, std::move(content));
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
   return item;
 }
 
-Result<Item*> SharedMap::insert(WriteTransaction& txn, const std::string& key, AnyValue value) {
+Result<Item*> SharedMap::insert(WriteTransaction& txn, MapKey key, AnyValue value) {
   return insert_content(txn, key, Content::one_value(std::move(value)));
 }
 
-Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
+Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, MapKey key, PrelimValue prelim) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Map))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
@@ -120,7 +117,7 @@ Result<SharedMap> SharedMap::insert_new_map(WriteTransaction& txn, const std::st
   return SharedMap(b);
 }
 
-Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std::string& key, PrelimValue prelim) {
+Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, MapKey key, PrelimValue prelim) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Array))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");
@@ -129,8 +126,7 @@ Result<SharedArray> SharedMap::insert_new_array(WriteTransaction& txn, const std
   return SharedArray(b);
 }
 
-Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, const std::string& key,
-                                              std::optional<std::string> text) {
+Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, MapKey key, std::optional<std::string> text) {
   Item* item = VELMORA_TRY(insert_content(txn, key, Content::nested(new_branch(BranchKind::Text))));
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected integrated type");

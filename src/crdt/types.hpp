@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,28 +62,46 @@ struct PrelimValue {
 class SharedText;
 class SharedArray;
 
+// The key of a map write: its text, and optionally a shared string holding
+// that text. A new entry takes the shared string as its key instead of a copy
+// of the text, so a writer that puts one member name on many records (a
+// fixed literal) makes that key once rather than once an entry.
+class MapKey {
+ public:
+  MapKey(const std::string& text) : text_(text) {}
+  MapKey(const char* text) : text_(text) {}
+  MapKey(std::string_view text) : text_(text) {}
+  MapKey(const SharedString& key) : text_(*key), shared_(&key) {}
+
+  std::string_view text() const { return text_; }
+  // The key a new entry carries.
+  SharedString make() const { return shared_ ? *shared_ : make_shared_string(std::string(text_)); }
+
+ private:
+  std::string_view text_;
+  const SharedString* shared_ = nullptr;
+};
+
 class SharedMap {
  public:
   SharedMap() = default;
   explicit SharedMap(Branch* b) : branch_(b) {}
   Branch* branch() const { return branch_; }
 
-  Result<Item*> insert(WriteTransaction& txn, const std::string& key, AnyValue value);
-  Result<Item*> insert_str(WriteTransaction& txn, const std::string& key, std::string_view text) {
+  Result<Item*> insert(WriteTransaction& txn, MapKey key, AnyValue value);
+  Result<Item*> insert_str(WriteTransaction& txn, MapKey key, std::string_view text) {
     return insert(txn, key, AnyValue::string(std::string(text)));
   }
-  Result<Item*> insert_bool(WriteTransaction& txn, const std::string& key, bool v) {
+  Result<Item*> insert_bool(WriteTransaction& txn, MapKey key, bool v) {
     return insert(txn, key, AnyValue::boolean(v));
   }
-  Result<Item*> insert_number(WriteTransaction& txn, const std::string& key, double v) {
+  Result<Item*> insert_number(WriteTransaction& txn, MapKey key, double v) {
     return insert(txn, key, AnyValue::number(v));
   }
-  Result<SharedMap> insert_new_map(WriteTransaction& txn, const std::string& key,
-                                   PrelimValue prelim = PrelimValue::new_map());
-  Result<SharedArray> insert_new_array(WriteTransaction& txn, const std::string& key,
+  Result<SharedMap> insert_new_map(WriteTransaction& txn, MapKey key, PrelimValue prelim = PrelimValue::new_map());
+  Result<SharedArray> insert_new_array(WriteTransaction& txn, MapKey key,
                                        PrelimValue prelim = PrelimValue::new_array());
-  Result<SharedText> insert_new_text(WriteTransaction& txn, const std::string& key,
-                                     std::optional<std::string> text = std::nullopt);
+  Result<SharedText> insert_new_text(WriteTransaction& txn, MapKey key, std::optional<std::string> text = std::nullopt);
 
   bool contains_key(const std::string& key) const;
   std::optional<SharedValue> get(const std::string& key) const;
@@ -92,7 +111,7 @@ class SharedMap {
   std::size_t size() const;
 
  private:
-  Result<Item*> insert_content(WriteTransaction& txn, const std::string& key, Content content);
+  Result<Item*> insert_content(WriteTransaction& txn, MapKey key, Content content);
   Branch* branch_ = nullptr;
 };
 

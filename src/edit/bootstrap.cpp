@@ -44,6 +44,36 @@ std::string package_text(const model::PptxPackage& package) {
   return text;
 }
 
+// The members every slide and shape record carries, each name made once: a
+// record's entries share their key instead of each copying it.
+crdt::SharedString bootstrap_key(const char* name) { return crdt::make_shared_string(name); }
+const struct RecordKeys {
+  crdt::SharedString id = bootstrap_key("id");
+  crdt::SharedString sourceId = bootstrap_key("sourceId");
+  crdt::SharedString name = bootstrap_key("name");
+  crdt::SharedString x = bootstrap_key("x");
+  crdt::SharedString y = bootstrap_key("y");
+  crdt::SharedString width = bootstrap_key("width");
+  crdt::SharedString height = bootstrap_key("height");
+  crdt::SharedString rotationDeg = bootstrap_key("rotationDeg");
+  crdt::SharedString flipH = bootstrap_key("flipH");
+  crdt::SharedString flipV = bootstrap_key("flipV");
+  crdt::SharedString hidden = bootstrap_key("hidden");
+  crdt::SharedString placeholderJson = bootstrap_key("placeholderJson");
+  crdt::SharedString kind = bootstrap_key("kind");
+  crdt::SharedString geometry = bootstrap_key("geometry");
+  crdt::SharedString hasPresetGeometry = bootstrap_key("hasPresetGeometry");
+  crdt::SharedString blipEffectsJson = bootstrap_key("blipEffectsJson");
+  crdt::SharedString mediaPartPath = bootstrap_key("mediaPartPath");
+  crdt::SharedString graphicJson = bootstrap_key("graphicJson");
+  crdt::SharedString textStories = bootstrap_key("textStories");
+  crdt::SharedString children = bootstrap_key("children");
+  crdt::SharedString sourcePartPath = bootstrap_key("sourcePartPath");
+  crdt::SharedString layoutPartPath = bootstrap_key("layoutPartPath");
+  crdt::SharedString notes = bootstrap_key("notes");
+  crdt::SharedString shapes = bootstrap_key("shapes");
+} kRecordKeys;
+
 AnyValue string_list(std::vector<std::string> items) {
   AnyValue::Array values;
   values.reserve(items.size());
@@ -54,19 +84,20 @@ AnyValue string_list(std::vector<std::string> items) {
 DeckResult<void> write_common(crdt::SharedMap& record, crdt::WriteTransaction& txn, const std::string& id,
                               const model::ShapeCommon& common) {
   const model::ShapeTransform& t = common.transform;
-  VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
-  VELMORA_TRY(deck(record.insert_number(txn, "sourceId", common.id)));
-  VELMORA_TRY(deck(record.insert_str(txn, "name", common.name)));
-  VELMORA_TRY(deck(record.insert_number(txn, "x", static_cast<double>(t.x))));
-  VELMORA_TRY(deck(record.insert_number(txn, "y", static_cast<double>(t.y))));
-  VELMORA_TRY(deck(record.insert_number(txn, "width", static_cast<double>(t.width))));
-  VELMORA_TRY(deck(record.insert_number(txn, "height", static_cast<double>(t.height))));
-  VELMORA_TRY(deck(record.insert_number(txn, "rotationDeg", t.rotationDeg)));
-  VELMORA_TRY(deck(record.insert_bool(txn, "flipH", t.flipH)));
-  VELMORA_TRY(deck(record.insert_bool(txn, "flipV", t.flipV)));
-  if (common.hidden) VELMORA_TRY(deck(record.insert_bool(txn, "hidden", true)));
+  const RecordKeys& k = kRecordKeys;
+  VELMORA_TRY(deck(record.insert_str(txn, k.id, id)));
+  VELMORA_TRY(deck(record.insert_number(txn, k.sourceId, common.id)));
+  VELMORA_TRY(deck(record.insert_str(txn, k.name, common.name)));
+  VELMORA_TRY(deck(record.insert_number(txn, k.x, static_cast<double>(t.x))));
+  VELMORA_TRY(deck(record.insert_number(txn, k.y, static_cast<double>(t.y))));
+  VELMORA_TRY(deck(record.insert_number(txn, k.width, static_cast<double>(t.width))));
+  VELMORA_TRY(deck(record.insert_number(txn, k.height, static_cast<double>(t.height))));
+  VELMORA_TRY(deck(record.insert_number(txn, k.rotationDeg, t.rotationDeg)));
+  VELMORA_TRY(deck(record.insert_bool(txn, k.flipH, t.flipH)));
+  VELMORA_TRY(deck(record.insert_bool(txn, k.flipV, t.flipV)));
+  if (common.hidden) VELMORA_TRY(deck(record.insert_bool(txn, k.hidden, true)));
   if (common.placeholder) {
-    VELMORA_TRY(deck(record.insert_str(txn, "placeholderJson", json::to_json(*common.placeholder))));
+    VELMORA_TRY(deck(record.insert(txn, k.placeholderJson, AnyValue::string(json::to_json(*common.placeholder)))));
   }
   return {};
 }
@@ -132,12 +163,13 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
     slide_ids.emplace(source.partPath, id);
     VELMORA_TRY(deck(order.push_back_str(txn, id)));
     crdt::SharedMap record = VELMORA_TRY(deck(slides.insert_new_map(txn, id)));
-    VELMORA_TRY(deck(record.insert_str(txn, "id", id)));
-    VELMORA_TRY(deck(record.insert_str(txn, "sourcePartPath", source.partPath)));
-    if (source.layoutPartPath) VELMORA_TRY(deck(record.insert_str(txn, "layoutPartPath", *source.layoutPartPath)));
-    if (source.name) VELMORA_TRY(deck(record.insert_str(txn, "name", *source.name)));
-    if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, "notes", source.notes)));
-    crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, "shapes")));
+    const RecordKeys& k = kRecordKeys;
+    VELMORA_TRY(deck(record.insert_str(txn, k.id, id)));
+    VELMORA_TRY(deck(record.insert_str(txn, k.sourcePartPath, source.partPath)));
+    if (source.layoutPartPath) VELMORA_TRY(deck(record.insert_str(txn, k.layoutPartPath, *source.layoutPartPath)));
+    if (source.name) VELMORA_TRY(deck(record.insert_str(txn, k.name, *source.name)));
+    if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, k.notes, source.notes)));
+    crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, k.shapes)));
     const model::Theme& chain = chains.resolve(source.partPath, source.layoutPartPath);
     for (std::size_t j = 0; j < source.shapes.size(); ++j) {
       const std::string shape_id =
@@ -179,12 +211,13 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
   const std::string id = source_shape_id(slide_id, index_path);
   crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
   VELMORA_TRY(write_common(record, txn, id, shape.common()));
+  const RecordKeys& k = kRecordKeys;
   std::vector<std::string> text_stories;
   std::vector<std::string> children;
   if (const auto* s = std::get_if<model::Shape>(&shape.as_variant())) {
-    VELMORA_TRY(deck(record.insert_str(txn, "kind", "shape")));
-    VELMORA_TRY(deck(record.insert_str(txn, "geometry", s->geometry)));
-    if (!s->hasPresetGeometry) VELMORA_TRY(deck(record.insert_bool(txn, "hasPresetGeometry", false)));
+    VELMORA_TRY(deck(record.insert_str(txn, k.kind, "shape")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.geometry, s->geometry)));
+    if (!s->hasPresetGeometry) VELMORA_TRY(deck(record.insert_bool(txn, k.hasPresetGeometry, false)));
     model::AdjustValueMap values = drawingml::default_adjust_values(s->geometry);
     for (const auto& [name, value] : s->adjustValues) values[name] = value;
     VELMORA_TRY(deck(write_adjust_values_json(record, txn, values)));
@@ -195,16 +228,18 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
       VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), s->text->paragraphs, chain));
     }
   } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
-    VELMORA_TRY(deck(record.insert_str(txn, "kind", "picture")));
-    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.kind, "picture")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.geometry, "rect")));
     VELMORA_TRY(deck(write_fill_json(record, txn, p->fill.get())));
     VELMORA_TRY(deck(write_outline_json(record, txn, p->outline.to_optional())));
-    if (!p->effects.empty()) VELMORA_TRY(deck(record.insert_str(txn, "blipEffectsJson", json::to_json(p->effects))));
-    if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, "mediaPartPath", *p->mediaPartPath)));
+    if (!p->effects.empty()) {
+      VELMORA_TRY(deck(record.insert(txn, k.blipEffectsJson, AnyValue::string(json::to_json(p->effects)))));
+    }
+    if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, k.mediaPartPath, *p->mediaPartPath)));
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {
-    VELMORA_TRY(deck(record.insert_str(txn, "kind", "graphicFrame")));
-    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "rect")));
-    VELMORA_TRY(deck(record.insert_str(txn, "graphicJson", json::to_json(g->data))));
+    VELMORA_TRY(deck(record.insert_str(txn, k.kind, "graphicFrame")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.geometry, "rect")));
+    VELMORA_TRY(deck(record.insert(txn, k.graphicJson, AnyValue::string(json::to_json(g->data)))));
     if (const auto* table = std::get_if<model::Table>(&g->data)) {
       for (std::size_t r = 0; r < table->rows.size(); ++r) {
         const auto& cells = table->rows[r].cells;
@@ -215,15 +250,15 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
       }
     }
   } else if (const auto* group = std::get_if<model::GroupShape>(&shape.as_variant())) {
-    VELMORA_TRY(deck(record.insert_str(txn, "kind", "group")));
-    VELMORA_TRY(deck(record.insert_str(txn, "geometry", "group")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.kind, "group")));
+    VELMORA_TRY(deck(record.insert_str(txn, k.geometry, "group")));
     for (std::size_t k = 0; k < group->children.size(); ++k) {
       children.push_back(VELMORA_TRY(write_shape_record(
           shapes, stories, txn, slide_id, index_path + "." + std::to_string(k), group->children[k], chain)));
     }
   }
-  VELMORA_TRY(deck(record.insert(txn, "textStories", string_list(std::move(text_stories)))));
-  VELMORA_TRY(deck(record.insert(txn, "children", string_list(std::move(children)))));
+  VELMORA_TRY(deck(record.insert(txn, k.textStories, string_list(std::move(text_stories)))));
+  VELMORA_TRY(deck(record.insert(txn, k.children, string_list(std::move(children)))));
   return id;
 }
 

@@ -167,21 +167,30 @@ DeckError json_state_error(const json::Error& error) {
   return DeckError::with_text(DeckErrorKind::InvalidDeckState, error.display());
 }
 
+namespace {
+
+// Each member name made once, shared by every record written with it.
+const crdt::SharedString kAdjustValuesKey = crdt::make_shared_string("adjustValuesJson");
+const crdt::SharedString kFillKey = crdt::make_shared_string("fillJson");
+const crdt::SharedString kOutlineKey = crdt::make_shared_string("outlineJson");
+
+}  // namespace
+
 crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                             const pptx::model::AdjustValueMap& values) {
-  VELMORA_TRY(map.insert_str(txn, "adjustValuesJson", json::to_json(values)));
+  VELMORA_TRY(map.insert(txn, kAdjustValuesKey, AnyValue::string(json::to_json(values))));
   return {};
 }
 
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                    const pptx::model::ShapeFill* fill) {
-  if (fill) VELMORA_TRY(map.insert_str(txn, "fillJson", json::to_json(*fill)));
+  if (fill) VELMORA_TRY(map.insert(txn, kFillKey, AnyValue::string(json::to_json(*fill))));
   return {};
 }
 
 crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                       const std::optional<pptx::model::ShapeOutline>& outline) {
-  if (outline) VELMORA_TRY(map.insert_str(txn, "outlineJson", json::to_json(*outline)));
+  if (outline) VELMORA_TRY(map.insert(txn, kOutlineKey, AnyValue::string(json::to_json(*outline))));
   return {};
 }
 

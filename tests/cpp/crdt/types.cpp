@@ -102,6 +102,30 @@ TEST(Maps, AnEntryCostsLittleBeyondItsItem) {
   }
 }
 
+// A key given as a shared string is the key its new entries carry (no copy of
+// the text each); the document is the one the same writes with text keys make,
+// new entries, replaced ones and nested types alike.
+TEST(Maps, ASharedKeyWritesTheDocumentATextKeyWrites) {
+  const SharedString name = make_shared_string("name");
+  const SharedString list = make_shared_string("list");
+  auto write = [&](bool shared) {
+    auto doc = new_doc(3);
+    auto txn = doc.transact_mut();
+    auto root = get_or_insert_map(*txn, "m");
+    for (int r = 0; r < 3; ++r) {
+      auto record = root.insert_new_map(*txn, "r" + std::to_string(r));
+      EXPECT_TRUE(shared ? record->insert_str(*txn, name, "a") : record->insert_str(*txn, "name", "a"));
+      EXPECT_TRUE(shared ? record->insert_number(*txn, name, r) : record->insert_number(*txn, "name", r));
+      EXPECT_TRUE(shared ? record->insert_new_array(*txn, list) : record->insert_new_array(*txn, "list"));
+      EXPECT_EQ(record->branch()->map.find("name")->key == name, shared);
+      EXPECT_EQ(record->branch()->map.find("list")->key == list, shared);
+    }
+    txn->end();
+    return encode_state_as_update_v1(doc.transact()->store(), StateVector{});
+  };
+  EXPECT_EQ(write(true), write(false));
+}
+
 TEST(Maps, LastWriterWinsByClientId) {
   // Clients 5 and 20 replace the same value concurrently; the larger id wins
   // whichever arrives first.
