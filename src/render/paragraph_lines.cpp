@@ -149,8 +149,9 @@ char* put_style(char* out, const ResolvedRunStyle& s) {
 // overlapping words, without a branch on what is read.
 [[gnu::always_inline]] inline std::uint64_t text_difference(const char* x, const char* y, std::size_t n) {
   if (n >= 8) {
-    std::uint64_t difference = text::load_u64(x + n - 8) ^ text::load_u64(y + n - 8);
-    for (std::size_t i = 0; i + 8 < n; i += 8) difference |= text::load_u64(x + i) ^ text::load_u64(y + i);
+    std::uint64_t difference =
+        (text::load_u64(x) ^ text::load_u64(y)) | (text::load_u64(x + n - 8) ^ text::load_u64(y + n - 8));
+    for (std::size_t i = 8; i + 8 < n; i += 8) difference |= text::load_u64(x + i) ^ text::load_u64(y + i);
     return difference;
   }
   if (n >= 4) return (text::load_u32(x) ^ text::load_u32(y)) | (text::load_u32(x + n - 4) ^ text::load_u32(y + n - 4));
