@@ -1,9 +1,11 @@
 #include "render/paragraph_lines.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -44,6 +46,8 @@ class KeyBuffer {
   }
   void claim(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
   std::string_view bytes() const { return {data_.get(), size_}; }
+  // The end of the room.
+  char* limit() const { return data_.get() + capacity_; }
   void clear() { size_ = 0; }
   std::size_t capacity() const { return capacity_; }
 
@@ -67,24 +71,29 @@ char* put(char* out, T v) {
   return out + sizeof v;
 }
 
-// Texts of up to 16 bytes, most run and style texts, are copied as two
-// overlapping words (or half words, or bytes) without a library call.
-char* put_bytes(char* out, std::string_view v) {
+// Texts of up to 64 bytes, most run and style texts, are copied without a
+// library call: as 16-byte blocks, the last overlapping the one before, or
+// as two overlapping words (or half words, or bytes).
+[[gnu::always_inline]] inline char* put_bytes(char* out, std::string_view v) {
   const char* in = v.data();
   const std::size_t n = v.size();
-  const auto copy = [&]<class Word>(Word) {
-    Word first, last;
-    std::memcpy(&first, in, sizeof(Word));
-    std::memcpy(&last, in + n - sizeof(Word), sizeof(Word));
-    std::memcpy(out, &first, sizeof(Word));
-    std::memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+  const auto copy = [&]<class Word>(Word, std::size_t at) {
+    Word word;
+    std::memcpy(&word, in + at, sizeof(Word));
+    std::memcpy(out + at, &word, sizeof(Word));
   };
-  if (n > 16) {
+  using Block = std::array<std::uint64_t, 2>;
+  if (n > 64) {
     std::memcpy(out, in, n);
+  } else if (n > 16) {
+    for (std::size_t i = 0; i + 16 < n; i += 16) copy(Block{}, i);
+    copy(Block{}, n - 16);
   } else if (n >= 8) {
-    copy(std::uint64_t{});
+    copy(std::uint64_t{}, 0);
+    copy(std::uint64_t{}, n - 8);
   } else if (n >= 4) {
-    copy(std::uint32_t{});
+    copy(std::uint32_t{}, 0);
+    copy(std::uint32_t{}, n - 4);
   } else {
     for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
   }
@@ -134,64 +143,76 @@ char* put_style(char* out, const ResolvedRunStyle& s) {
   return put_bytes(out, s.color);
 }
 
-// Whether two texts of equal length `n` hold the same bytes, compared in
-// place a word at a time: style texts are short, and this runs for most runs
-// of a key. Short texts are read as two overlapping words.
-[[gnu::always_inline]] inline bool same_bytes(const char* x, const char* y, std::size_t n) {
+// The bits in which two texts of equal length `n` differ, 0 when they hold
+// the same bytes: read in place a word at a time, short texts as two
+// overlapping words, without a branch on what is read.
+[[gnu::always_inline]] inline std::uint64_t text_difference(const char* x, const char* y, std::size_t n) {
   if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (text::load_u64(x + i) != text::load_u64(y + i)) return false;
-    }
-    return text::load_u64(x + n - 8) == text::load_u64(y + n - 8);
+    std::uint64_t difference =
+        (text::load_u64(x) ^ text::load_u64(y)) | (text::load_u64(x + n - 8) ^ text::load_u64(y + n - 8));
+    for (std::size_t i = 8; i + 8 < n; i += 8) difference |= text::load_u64(x + i) ^ text::load_u64(y + i);
+    return difference;
   }
-  if (n >= 4) {
-    return ((text::load_u32(x) ^ text::load_u32(y)) | (text::load_u32(x + n - 4) ^ text::load_u32(y + n - 4))) == 0;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (x[i] != y[i]) return false;
-  }
-  return true;
+  if (n >= 4) return (text::load_u32(x) ^ text::load_u32(y)) | (text::load_u32(x + n - 4) ^ text::load_u32(y + n - 4));
+  std::uint64_t difference = 0;
+  for (std::size_t i = 0; i < n; ++i) difference |= static_cast<std::uint8_t>(x[i] ^ y[i]);
+  return difference;
 }
 
+[[gnu::always_inline]] inline std::uint64_t text_difference(const std::string& x, const std::string& y) {
+  return text_difference(x.data(), y.data(), x.size());
+}
+
+// The style's numbers and flags, from size to caps, lie together without
+// padding: they are compared as one block.
+static_assert(std::is_standard_layout_v<ResolvedRunStyle>);
+constexpr std::size_t kScalarsAt = offsetof(ResolvedRunStyle, size);
+static_assert(offsetof(ResolvedRunStyle, caps) + 1 - kScalarsAt == 4 * 4 + 4);
+
 // Whether two styles are written as the same bytes: numbers bit for bit,
-// the overrides by presence. A differing face rules most styles out; the
-// other fixed fields and the text lengths are then compared together, with
-// one branch, before the texts.
+// the overrides by presence. Every fixed field and text length is compared
+// at once, with one branch, and then every text, with one more.
 bool same_style_bytes(const ResolvedRunStyle& a, const ResolvedRunStyle& b) {
-  if (a.face.font_id != b.face.font_id) return false;
-  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  const std::uint32_t fixed = (bits(a.size) ^ bits(b.size)) | (bits(a.line_size) ^ bits(b.line_size)) |
-                              (bits(a.letter_spacing) ^ bits(b.letter_spacing)) |
-                              (bits(a.baseline_offset) ^ bits(b.baseline_offset)) | (a.bold ^ b.bold) |
-                              (a.italic ^ b.italic) | (a.underline ^ b.underline) | (a.caps ^ b.caps) |
-                              ((a.face.width_override == nullptr) ^ (b.face.width_override == nullptr)) |
-                              ((a.face.metrics_override == nullptr) ^ (b.face.metrics_override == nullptr));
+  const char* x = reinterpret_cast<const char*>(&a) + kScalarsAt;
+  const char* y = reinterpret_cast<const char*>(&b) + kScalarsAt;
+  const std::uint64_t scalars = (text::load_u64(x) ^ text::load_u64(y)) |
+                                (text::load_u64(x + 8) ^ text::load_u64(y + 8)) |
+                                (text::load_u32(x + 16) ^ text::load_u32(y + 16)) | (a.face.font_id ^ b.face.font_id);
+  const bool overrides = ((a.face.width_override == nullptr) ^ (b.face.width_override == nullptr)) |
+                         ((a.face.metrics_override == nullptr) ^ (b.face.metrics_override == nullptr));
   const std::size_t lengths = (a.color.size() ^ b.color.size()) | (a.family.size() ^ b.family.size()) |
                               (a.face.family.size() ^ b.face.family.size()) |
                               (a.face.normalized_family.size() ^ b.face.normalized_family.size());
-  return (fixed | lengths) == 0 && same_bytes(a.color.data(), b.color.data(), a.color.size()) &&
-         same_bytes(a.family.data(), b.family.data(), a.family.size()) &&
-         same_bytes(a.face.family.data(), b.face.family.data(), a.face.family.size()) &&
-         same_bytes(a.face.normalized_family.data(), b.face.normalized_family.data(), a.face.normalized_family.size());
+  if ((scalars | lengths | overrides) != 0) return false;
+  return (text_difference(a.color, b.color) | text_difference(a.family, b.family) |
+          text_difference(a.face.family, b.face.family) |
+          text_difference(a.face.normalized_family, b.face.normalized_family)) == 0;
 }
 
-// What a thread keeps between keys: the bytes and the styles written so far.
+// What a thread keeps between keys: the bytes, the styles written so far
+// and, for each, the number of the style that last followed it.
 struct KeyScratch {
   KeyBuffer buffer;
   std::vector<const ResolvedRunStyle*> styles;
+  std::vector<std::uint32_t> successors;
 
   // Gives back room taken for a large key, so that it does not outlive it.
   void release_if_large() {
     if (buffer.capacity() > 65'536) buffer = KeyBuffer{};
-    if (styles.capacity() > 4'096) styles = {};
+    if (styles.capacity() > 4'096) {
+      styles = {};
+      successors = {};
+    }
   }
 };
 
 class KeyWriter {
  public:
-  explicit KeyWriter(KeyScratch& scratch) : buffer_(scratch.buffer), styles_(scratch.styles) {
+  explicit KeyWriter(KeyScratch& scratch)
+      : buffer_(scratch.buffer), styles_(scratch.styles), successors_(scratch.successors) {
     buffer_.clear();
     styles_.clear();
+    successors_.clear();
   }
 
   void header(const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
@@ -229,24 +250,21 @@ class KeyWriter {
     buffer_.claim(out + 4 * tabs);
     if (p.bullet_text) text(*p.bullet_text);
     if (p.bullet_style) style(*p.bullet_style);
-    for (const LayoutRun& run : p.runs) this->run(run);
+    runs(p.runs);
   }
 
   std::string_view bytes() const { return buffer_.bytes(); }
 
  private:
   // The number of a style among those written; one past them when the
-  // style is new, which the caller then writes. The style of the run
-  // before last and then that of the last run are tried first: runs mostly
-  // repeat one style or alternate two, and either way the first try matches.
+  // style is new, which the caller then writes. The style that followed the
+  // last one the time before is tried first: runs mostly repeat one style,
+  // or go round a few, and either way that try matches. Otherwise the last
+  // few styles written are tried, latest first.
   std::uint32_t style_number(const ResolvedRunStyle& s) {
+    const std::uint32_t expected = last_ == kNoStyle ? kNoStyle : successors_[last_];
     std::uint32_t number = kNoStyle;
-    for (std::uint32_t recent : {recent_[1], recent_[0]}) {
-      if (recent != kNoStyle && same_style_bytes(*styles_[recent], s)) {
-        number = recent;
-        break;
-      }
-    }
+    if (expected != kNoStyle && same_style_bytes(*styles_[expected], s)) number = expected;
     const std::size_t known = styles_.size();
     for (std::size_t i = known; number == kNoStyle && i > 0 && known - i < kStyleWindow; --i) {
       if (same_style_bytes(*styles_[i - 1], s)) number = static_cast<std::uint32_t>(i - 1);
@@ -254,9 +272,10 @@ class KeyWriter {
     if (number == kNoStyle) {
       number = static_cast<std::uint32_t>(known);
       styles_.push_back(&s);
+      successors_.push_back(kNoStyle);
     }
-    recent_[1] = recent_[0];
-    recent_[0] = number;
+    if (last_ != kNoStyle) successors_[last_] = number;
+    last_ = number;
     return number;
   }
 
@@ -273,24 +292,38 @@ class KeyWriter {
     buffer_.claim(number == known ? put_style(out, s) : out);
   }
 
-  void run(const LayoutRun& run) {
-    const std::size_t known = styles_.size();
-    const std::uint32_t number = style_number(run.style);
-    const bool fresh = number == known;
-    char* out = buffer_.room(12 + run.text.size() + (fresh ? style_bytes(run.style) : 0));
-    out = put(out, run.start);
-    out = put_length(out, run.text.size());
-    out = put(out, number);
-    out = put_bytes(out, run.text);
-    buffer_.claim(fresh ? put_style(out, run.style) : out);
+  // Each run's start, text length, style number and text, then its style
+  // when new. The write position is held in locals, which the bytes
+  // written cannot change, rather than read back from the buffer per run.
+  void runs(std::span<const LayoutRun> runs) {
+    char* out = buffer_.room(0);
+    char* limit = buffer_.limit();
+    for (const LayoutRun& run : runs) {
+      const std::size_t known = styles_.size();
+      const std::uint32_t number = style_number(run.style);
+      const bool fresh = number == known;
+      const std::size_t need = 12 + run.text.size() + (fresh ? style_bytes(run.style) : 0);
+      if (static_cast<std::size_t>(limit - out) < need) {
+        buffer_.claim(out);
+        out = buffer_.room(need);
+        limit = buffer_.limit();
+      }
+      out = put(out, run.start);
+      out = put_length(out, run.text.size());
+      out = put(out, number);
+      out = put_bytes(out, run.text);
+      if (fresh) out = put_style(out, run.style);
+    }
+    buffer_.claim(out);
   }
 
   static constexpr std::uint32_t kNoStyle = ~std::uint32_t{0};
 
   KeyBuffer& buffer_;
   std::vector<const ResolvedRunStyle*>& styles_;
-  // The numbers of the last two styles written or referred to, latest first.
-  std::uint32_t recent_[2] = {kNoStyle, kNoStyle};
+  std::vector<std::uint32_t>& successors_;
+  // The number of the last style written or referred to.
+  std::uint32_t last_ = kNoStyle;
 };
 
 // The key of a layout, in the scratch's buffer until its next use. Kept

@@ -360,12 +360,20 @@ TEST_F(ParagraphLines, MissesTheCacheWhenAnyOneInputDiffers) {
 
 TEST_F(ParagraphLines, TellsApartRunsByWhichEarlierStylesTheyRepeat) {
   // Sizes of one-letter runs: a style returns right after itself, after
-  // another, after more styles than the key looks back over, or not at all.
-  std::vector<std::vector<double>> cases = {{10, 11}, {11, 10}, {10, 10}, {10, 11, 10}, {10, 11, 11}, {10, 10, 11}};
-  for (double last : {10, 11, 21}) {
+  // another, after more styles than the key looks back over, or not at all;
+  // styles go round in one order and then in another.
+  std::vector<std::vector<double>> cases = {{10, 11},
+                                            {11, 10},
+                                            {10, 10},
+                                            {10, 11, 10},
+                                            {10, 11, 11},
+                                            {10, 10, 11},
+                                            {10, 11, 12, 10, 11, 12},
+                                            {10, 11, 12, 10, 12, 11}};
+  for (std::vector<double> last : {std::vector<double>{10}, {11}, {21}, {10, 11, 10, 11}}) {
     std::vector<double> many;
     for (double size = 10; size < 21; ++size) many.push_back(size);
-    many.push_back(last);
+    many.insert(many.end(), last.begin(), last.end());
     cases.push_back(std::move(many));
   }
   const auto body_of = [&](const std::vector<double>& sizes) {
