@@ -324,13 +324,20 @@ std::expected<bool, ZipError> check_located(const EntryLocation& at, std::span<c
   return matches_record(in, at);
 }
 
-// The content at `at` in `archive`, checked against its recorded size and
-// CRC-32.
+// The content at `at` in `archive`, inflated into `bytes` and checked against
+// its recorded size and CRC-32.
+template <class Buffer>
+std::expected<void, ZipError> read_located_into(const EntryLocation& at, std::span<const std::uint8_t> archive,
+                                                Buffer& bytes) {
+  const bool over = VELMORA_TRY(inflate_located(at, archive, at.uncompressed_size, thread_decompressor(), bytes));
+  if (over) return fail("inflated size does not match the declared size");
+  return {};
+}
+
 template <class Buffer>
 std::expected<Buffer, ZipError> read_located(const EntryLocation& at, std::span<const std::uint8_t> archive) {
   Buffer bytes;
-  const bool over = VELMORA_TRY(inflate_located(at, archive, at.uncompressed_size, thread_decompressor(), bytes));
-  if (over) return fail("inflated size does not match the declared size");
+  VELMORA_TRY(read_located_into(at, archive, bytes));
   return bytes;
 }
 
@@ -339,6 +346,16 @@ std::expected<Buffer, ZipError> read_located(const EntryLocation& at, std::span<
 std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive) {
   if (!part.location) return PartContent(std::span<const std::uint8_t>(part.data));
   return PartContent(VELMORA_TRY(read_located<InflatedBytes>(*part.location, archive)));
+}
+
+std::expected<std::span<const std::uint8_t>, ZipError> read_part_into(const PackagePart& part,
+                                                                      std::span<const std::uint8_t> archive,
+                                                                      InflatedBytes& buffer) {
+  if (!part.location) return std::span<const std::uint8_t>(part.data);
+  // Emptied first, so that growing the buffer copies nothing it held.
+  buffer.clear();
+  VELMORA_TRY(read_located_into(*part.location, archive, buffer));
+  return std::span<const std::uint8_t>(buffer);
 }
 
 std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,

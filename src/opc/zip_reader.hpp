@@ -139,6 +139,13 @@ class PartContent {
 // checked against the recorded size and CRC-32.
 std::expected<PartContent, ZipError> read_part(const PackagePart& part, std::span<const std::uint8_t> archive);
 
+// The same content, inflated into `buffer` when the part does not hold it:
+// a reader of many parts, one at a time, reuses one buffer's storage. The
+// view lasts until `buffer` or the part changes.
+std::expected<std::span<const std::uint8_t>, ZipError> read_part_into(const PackagePart& part,
+                                                                      std::span<const std::uint8_t> archive,
+                                                                      InflatedBytes& buffer);
+
 // The entries of an archive that open, in central-directory order (opening
 // stops at the first entry that fails), with lookup by exact name; the first
 // entry of a name wins.

@@ -1,13 +1,13 @@
 #pragma once
 // The steps of one package load and what they share. Only the loader's own
 // files include this header; everything else goes through loader.hpp.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -28,9 +28,16 @@ namespace velmora::pptx::package::detail {
 // content.
 inline constexpr std::size_t kMaxGroupDepth = 50;
 
+// The content of a part as read_package_part reads it, inflated into
+// `buffer` (see opc::read_part_into).
+std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_into(const opc::PackagePart& part,
+                                                                                  std::span<const std::uint8_t> archive,
+                                                                                  opc::InflatedBytes& buffer);
+
 // One load in progress: the archive's parts (holding no content) and their
-// index by name, the archive they are inflated from when asked for, which of
-// them were read without failure, the budget every part is counted against,
+// index by name, the archive they are inflated from when asked for, the
+// buffer the parts parsed one at a time are inflated into, which of them
+// were read without failure, the budget every part is counted against,
 // the relationship parts (read first), whether any slide, layout or master
 // holds a connector, who is shown the slide parts as they are read, which
 // of the package is read at all, the layouts, masters and themes the slides
@@ -38,7 +45,9 @@ inline constexpr std::size_t kMaxGroupDepth = 50;
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
-  std::unordered_map<std::string_view, const opc::PackagePart*> byName;
+  // Every part's name with its index in `parts`, sorted by name.
+  std::vector<std::pair<std::string_view, std::size_t>> byName;
+  opc::InflatedBytes scratch;
   std::vector<bool> checked;
   ParseBudget budget;
   model::RelationshipMap rels;
@@ -57,19 +66,26 @@ struct Loader {
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
       : parts(p), archive(a), checked(p.size()), budget(limits) {
     byName.reserve(parts.size());
-    for (const opc::PackagePart& part : parts) byName.emplace(part.name, &part);
+    for (std::size_t i = 0; i < parts.size(); ++i) byName.emplace_back(parts[i].name, i);
+    std::ranges::sort(byName);
   }
 
-  bool has(std::string_view name) const { return byName.contains(name); }
+  // The part of that exact name; nothing when there is none.
+  const opc::PackagePart* find(std::string_view name) const {
+    const auto it = std::ranges::lower_bound(byName, name, {}, [](const auto& entry) { return entry.first; });
+    return it == byName.end() || it->first != name ? nullptr : &parts[it->second];
+  }
+
+  bool has(std::string_view name) const { return find(name) != nullptr; }
 
   // The content of the part of that exact name, inflated for the caller (who
   // drops it once read); nothing when there is no such part.
   std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) {
-    auto it = byName.find(name);
-    if (it == byName.end()) return std::optional<opc::PartContent>{};
-    auto read = read_package_part(*it->second, archive);
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::optional<opc::PartContent>{};
+    auto read = read_package_part(*part, archive);
     if (!read) return std::unexpected(std::move(read).error());
-    mark_read(*it->second);
+    mark_read(*part);
     return std::optional<opc::PartContent>(std::move(*read));
   }
 
@@ -80,10 +96,12 @@ struct Loader {
   // Parses the part of that exact name; MissingPart when there is none. A
   // slide part (or notes slide part) is shown to `onSlidePart` first.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
-    std::optional<opc::PartContent> bytes = VELMORA_TRY(content(name));
-    if (!bytes) return std::unexpected(PackageError::missing_part(std::string(name)));
-    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes->bytes());
-    return xml::parse_xml_part(bytes->bytes(), name, budget);
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_package_part_into(*part, archive, scratch));
+    mark_read(*part);
+    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
+    return xml::parse_xml_part(bytes, name, budget);
   }
 
   // The parts of those names that exist, inflated and mapped for a reader
@@ -96,11 +114,11 @@ struct Loader {
     HeldParts held;
     held.contents.reserve(names.size());
     for (std::string_view name : names) {
-      auto it = byName.find(name);
-      if (it == byName.end() || held.map.contains(it->first)) continue;
+      const opc::PackagePart* part = find(name);
+      if (!part || held.map.contains(part->name)) continue;
       std::optional<opc::PartContent> content = VELMORA_TRY(this->content(name));
       held.contents.push_back(std::move(*content));
-      held.map.emplace(it->first, held.contents.back().bytes());
+      held.map.emplace(part->name, held.contents.back().bytes());
     }
     return held;
   }
@@ -177,6 +195,9 @@ std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, 
 std::optional<model::ColorMap> read_color_map_override(const xml::XmlElement& root);
 
 // ---- the steps, in load order ---------------------------------------------
+
+// Every relationship part, each noted as read once its content is.
+std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Loader& ld);
 
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
 std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,

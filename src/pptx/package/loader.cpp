@@ -13,11 +13,19 @@ PartMap build_part_map(const std::vector<opc::PackagePart>& parts) {
   return map;
 }
 
+namespace {
+
+// The failure of reading `part`'s content, as the archive read gives it.
+PackageError part_read_failure(const opc::PackagePart& part, const opc::ZipError& error) {
+  return PackageError::container("read failed for " + part.name + ": " + error.message);
+}
+
+}  // namespace
+
 std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,
                                                                 std::span<const std::uint8_t> archive) {
   auto content = opc::read_part(part, archive);
-  if (!content)
-    return std::unexpected(PackageError::container("read failed for " + part.name + ": " + content.error().message));
+  if (!content) return std::unexpected(part_read_failure(part, content.error()));
   return std::move(*content);
 }
 
@@ -29,6 +37,14 @@ std::expected<xml::XmlElement, PackageError> parse_part_by_name(const PartMap& p
 }
 
 namespace detail {
+
+std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_into(const opc::PackagePart& part,
+                                                                                  std::span<const std::uint8_t> archive,
+                                                                                  opc::InflatedBytes& buffer) {
+  auto content = opc::read_part_into(part, archive, buffer);
+  if (!content) return std::unexpected(part_read_failure(part, content.error()));
+  return *content;
+}
 
 CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part) {
   // An explicit stack of (list, depth) pairs: a tree of any depth is safe.
@@ -76,10 +92,7 @@ bool names_comment_part(std::string_view type) {
 // The steps of one load, in order, over the listed parts.
 std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld, model::PackageSource& source) {
   using namespace detail;
-  ld.rels = VELMORA_TRY(read_relationship_parts(ld.parts, ld.archive, ld.budget));
-  // Every relationship part was read.
-  for (const opc::PackagePart& part : ld.parts)
-    if (relationship_source_path(part.name)) ld.mark_read(part);
+  ld.rels = VELMORA_TRY(read_relationship_parts(ld));
 
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));

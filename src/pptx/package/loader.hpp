@@ -106,12 +106,6 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
 std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,
                                                                 std::span<const std::uint8_t> archive);
 
-// Every relationship part of `parts`, whose content is read from `archive`
-// where they do not hold it.
-std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
-                                                                            std::span<const std::uint8_t> archive,
-                                                                            ParseBudget& budget);
-
 // The resolved target of the relationship that the element names by "r:id"
 // (else its first attribute of local name "id"); nothing when external.
 std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "json/try.hpp"
-#include "pptx/package/loader.hpp"
+#include "pptx/package/load_steps.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {
@@ -110,21 +110,20 @@ std::expected<RelationshipList, PackageError> read_listed_relationships(std::spa
 
 }  // namespace
 
-std::expected<model::RelationshipMap, PackageError> read_relationship_parts(const std::vector<opc::PackagePart>& parts,
-                                                                            std::span<const std::uint8_t> archive,
-                                                                            ParseBudget& budget) {
+namespace detail {
+
+std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Loader& ld) {
   model::RelationshipMap map;
-  for (const auto& part : parts) {
+  for (const opc::PackagePart& part : ld.parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
-    RelationshipList list = VELMORA_TRY([&]() -> std::expected<RelationshipList, PackageError> {
-      const opc::PartContent content = VELMORA_TRY(read_package_part(part, archive));
-      return read_listed_relationships(content.bytes(), part.name, budget);
-    }());
+    const std::span<const std::uint8_t> content = VELMORA_TRY(read_package_part_into(part, ld.archive, ld.scratch));
+    ld.mark_read(part);
+    RelationshipList list = VELMORA_TRY(read_listed_relationships(content, part.name, ld.budget));
     // The part reads as a whole before any of its relationships is counted
     // or resolved, so a malformed part fails as such.
     for (model::Relationship& r : list) {
-      VELMORA_TRY(count_relationship(budget, part.name));
+      VELMORA_TRY(count_relationship(ld.budget, part.name));
       if (r.targetMode != model::TargetMode::external)
         r.resolvedTarget = VELMORA_TRY(resolve_target_path(*source, r.target));
     }
@@ -132,6 +131,8 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(cons
   }
   return map;
 }
+
+}  // namespace detail
 
 std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
                                                        const XmlElement& element) {

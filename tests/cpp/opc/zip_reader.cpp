@@ -202,6 +202,9 @@ TEST(ZipReader, ListedEntriesAreInflatedWhenAskedForAndCheckedInOrder) {
   auto listed = velmora::opc::read_zip_entries(zip, same_name);
   ASSERT_TRUE(listed) << listed.error();
   ASSERT_EQ(listed->size(), full->size());
+  // One buffer serves every read into it, the big part's and the smaller
+  // ones' after it.
+  velmora::opc::InflatedBytes buffer;
   for (std::size_t i = 0; i < full->size(); ++i) {
     const PackagePart& part = (*listed)[i];
     EXPECT_EQ(part.name, (*full)[i].name);
@@ -212,6 +215,9 @@ TEST(ZipReader, ListedEntriesAreInflatedWhenAskedForAndCheckedInOrder) {
     ASSERT_TRUE(content) << part.name << ": " << content.error().message;
     EXPECT_TRUE(std::ranges::equal(content->bytes(), (*full)[i].data)) << part.name;
     EXPECT_EQ(velmora::opc::read_part_bytes(part, zip), (*full)[i].data) << part.name;
+    auto into = velmora::opc::read_part_into(part, zip, buffer);
+    ASSERT_TRUE(into) << part.name << ": " << into.error().message;
+    EXPECT_TRUE(std::ranges::equal(*into, (*full)[i].data)) << part.name;
     // A part without a place is its own content.
     EXPECT_EQ(velmora::opc::read_part((*full)[i], {})->bytes().data(), (*full)[i].data.data());
   }
@@ -222,6 +228,7 @@ TEST(ZipReader, ListedEntriesAreInflatedWhenAskedForAndCheckedInOrder) {
   std::vector<std::uint8_t> changed = zip;
   changed[stored.location->data_offset] ^= 1;
   EXPECT_EQ(velmora::opc::read_part(stored, changed).error().message, "CRC-32 mismatch");
+  EXPECT_EQ(velmora::opc::read_part_into(stored, changed, buffer).error().message, "CRC-32 mismatch");
   EXPECT_EQ(velmora::opc::check_zip_entries(changed, *listed, none), "read failed for ppt/stored.xml: CRC-32 mismatch");
   // A part read before is not read again, unless the sizes pass the cap.
   EXPECT_EQ(velmora::opc::check_zip_entries(changed, *listed, all), std::nullopt);
