@@ -222,9 +222,32 @@ void XmlNodeList::free_block(Block* block) noexcept {
 
 void XmlNodeList::clear() noexcept {
   if (!block_) return;
-  std::destroy_n(data(), block_->size);
-  free_block(block_);
-  block_ = nullptr;
+  // The whole subtree goes in one walk over its nodes, without recursion: a
+  // node whose element still has children sends the walk down into them and
+  // is destroyed, childless, on the way back; every other node is destroyed
+  // where it stands, and each block is freed once its nodes are gone.
+  Block* block = std::exchange(block_, nullptr);
+  std::size_t next = 0;
+  std::vector<std::pair<Block*, std::size_t>> above;
+  for (;;) {
+    auto* nodes = reinterpret_cast<XmlNode*>(block + 1);
+    for (; next < block->size; ++next) {
+      XmlElement* e = nodes[next].element();
+      if (e && e->children.block_) break;
+      std::destroy_at(&nodes[next]);
+    }
+    if (next < block->size) {
+      if (above.empty()) above.reserve(16);
+      above.emplace_back(block, next);
+      block = std::exchange(nodes[next].element()->children.block_, nullptr);
+      next = 0;
+      continue;
+    }
+    free_block(block);
+    if (above.empty()) return;
+    std::tie(block, next) = above.back();
+    above.pop_back();
+  }
 }
 
 void XmlNodeList::reserve(std::size_t n) {
@@ -317,37 +340,6 @@ void copy_children(const XmlElement& source, XmlElement& target) {
   }
 }
 
-// Takes the subtree apart without recursion, in one walk: the walk goes down
-// into every child list that still holds nested elements and clears a list
-// once none of its elements has children left, so every destructor that runs
-// meets an element without children.
-void release_children(XmlNodeList& children) {
-  bool nested = false;
-  for (const XmlNode& c : children)
-    if (const XmlElement* e = c.element(); e && !e->children.empty()) {
-      nested = true;
-      break;
-    }
-  if (!nested) return;
-  struct Frame {
-    XmlNodeList* list;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{{&children, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    XmlNodeList* down = nullptr;
-    while (!down && top.next < top.list->size())
-      if (XmlElement* e = (*top.list)[top.next++].element(); e && !e->children.empty()) down = &e->children;
-    if (down) {
-      stack.push_back({down, 0});
-      continue;
-    }
-    top.list->clear();
-    stack.pop_back();
-  }
-}
-
 }  // namespace
 
 XmlElement::XmlElement(const XmlElement& other) : name(other.name), attributes(other.attributes) {
@@ -364,17 +356,16 @@ XmlElement& XmlElement::operator=(const XmlElement& other) {
 
 XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
   if (this != &other) {
-    release_children(children);
-    name = std::move(other.name);
-    children = std::move(other.children);
-    attributes = std::move(other.attributes);
+    // `other` is emptied before the old contents go, so it may lie among
+    // them.
+    XmlName taken_name(std::move(other.name));
+    XmlNodeList taken_children(std::move(other.children));
+    XmlAttributes taken_attributes(std::move(other.attributes));
+    name = std::move(taken_name);
+    children = std::move(taken_children);
+    attributes = std::move(taken_attributes);
   }
   return *this;
-}
-
-XmlElement::~XmlElement() {
-  // Most elements are leaves: their teardown costs no walk.
-  if (!children.empty()) release_children(children);
 }
 
 // ---- queries ---------------------------------------------------------------

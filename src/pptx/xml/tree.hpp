@@ -488,7 +488,8 @@ struct XmlElement {
   XmlElement(XmlElement&&) noexcept = default;
   XmlElement& operator=(const XmlElement& other);
   XmlElement& operator=(XmlElement&& other) noexcept;
-  ~XmlElement();
+  // The child list takes the subtree apart, however deep.
+  ~XmlElement() = default;
 };
 
 // An element or a run of text, in 32 bytes. A text node keeps its text where

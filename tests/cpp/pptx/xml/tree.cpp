@@ -217,8 +217,9 @@ TEST(XmlTree, ChildListEditsKeepOrderAndCopiesStayApart) {
 }
 
 // A parsed tree's parts keep working once the tree is gone, whether taken
-// out as they were or after edits that grow, shrink or rename them, and
-// nothing is left on the heap once they are gone too.
+// out as they were, after edits that grow, shrink or rename them, or moved
+// over an element they lie in, and nothing is left on the heap once they are
+// gone too.
 TEST(XmlTree, PartsTakenFromAParsedTreeOutliveItAndLeaveNothingBehind) {
   const std::string long_text = "Some text longer than fifteen bytes";
   const std::string xml =
@@ -262,6 +263,12 @@ TEST(XmlTree, PartsTakenFromAParsedTreeOutliveItAndLeaveNothingBehind) {
        R"(<p:cNvPrRenamedToSomethingLong descr="A description longer than fifteen bytes" )"
        R"(name="A long shape name" title="t"><a:extLst/></p:cNvPrRenamedToSomethingLong>)"},
       {"copied", [](XmlElement& root) { return root; }, xml},
+      {"descendant moved over its ancestor",
+       [](XmlElement& root) {
+         root = std::move(*root.children[1].element()->children[0].element());
+         return std::move(root);
+       },
+       "<a:p><a:r><a:t>" + long_text + "</a:t></a:r></a:p>"},
   };
   for (const Case& c : cases) {
     const auto use = velmora::testing::heap_use([&] {
