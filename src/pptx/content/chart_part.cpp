@@ -598,7 +598,15 @@ std::string summary_kind(const std::optional<std::string>& kind) {
 
 bool is_white_space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
+// An ASCII byte that is no white space: a character of its own in UTF-8.
+bool is_ascii_non_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && b != ' ' && (b < '\t' || b > '\r');
+}
+
 std::string_view trim_unicode(std::string_view text) {
+  // Most texts begin and end with such a byte: nothing to look up then.
+  if (!text.empty() && is_ascii_non_space(text.front()) && is_ascii_non_space(text.back())) return text;
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t begin = 0;
@@ -641,6 +649,7 @@ std::optional<double> parse_chart_finite_number(std::optional<std::string_view> 
   if (!text) return std::nullopt;
   std::string_view t = trim_unicode(*text);
   if (t.empty()) return std::nullopt;
+  if (auto plain = parse_plain_decimal(t)) return plain;
   if (t.size() >= 2 && t[0] == '0') {
     int base = 0;
     switch (t[1]) {

@@ -56,6 +56,12 @@ std::optional<std::int64_t> parse_emu(std::string_view text);
 // A decimal floating-point number; inf, infinity and nan (any case, optional
 // sign) parse too, so callers that need a finite value check for it.
 std::optional<double> parse_number(std::string_view text);
+// The common short forms of parse_number, converted without the general
+// routine: an optional '-', then at most kPlainDecimalDigits digits with at
+// most one '.' between two of them. Nothing for any other text, which may
+// still be a number. Where it gives a value it is parse_number's, bit for bit.
+inline constexpr int kPlainDecimalDigits = 15;
+std::optional<double> parse_plain_decimal(std::string_view text);
 std::optional<double> parse_finite(std::string_view text);
 // Leading and trailing ASCII white space removed.
 std::string_view trim_white_space(std::string_view text);

@@ -50,6 +50,10 @@ TEST(ChartReader, TextChecks) {
       {".5", 0.5},
       {"5.", 5},
       {"\xE2\x80\x83 3 \n", 3},
+      {"7\xC2\xA0", 7},
+      {"\x0B"
+       "8.25\x0C",
+       8.25},
       {"+4", 4},
       {"inf", {}},
       {"NaN", {}},
@@ -77,14 +81,24 @@ TEST(ChartReader, TextChecks) {
     const char* text;
     bool expected;
   };
-  const U32Case integers[] = {{" 42 ", true}, {"+4", false},        {"-4", false},         {"4.0", false},
-                              {"", false},    {"4294967295", true}, {"4294967296", false}, {"007", true}};
+  const U32Case integers[] = {{" 42 ", true},
+                              {"+4", false},
+                              {"-4", false},
+                              {"4.0", false},
+                              {"", false},
+                              {"4294967295", true},
+                              {"4294967296", false},
+                              {"007", true},
+                              {"\x1C"
+                               "5",
+                               false}};
   for (const U32Case& c : integers) {
     const std::string text = c.text;
     EXPECT_EQ(content::chart_text_is_u32(text), c.expected) << c.text;
   }
   const std::string padded = "  Sales \t", blank = "   ";
   EXPECT_EQ(content::chart_trimmed_text(padded), "Sales");
+  EXPECT_EQ(content::chart_trimmed_text(std::string("\xC3\xA9t\xC3\xA9\xE3\x80\x80")), "\xC3\xA9t\xC3\xA9");
   EXPECT_FALSE(content::chart_trimmed_text(blank));
 }
 
