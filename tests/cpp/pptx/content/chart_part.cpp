@@ -168,10 +168,16 @@ TEST(ChartReader, GroupKindsDecideTheChartType) {
   std::string many;
   for (int i = 0; i < 70; ++i) many += "<c:lineChart/>";
   for (int i = 0; i < 130; ++i) many += "<c:valAx/>";
+  // A category axis past the list's room is still the primary one.
+  many += R"(<c:catAx><c:axId val="7"/><c:axPos val="b"/></c:catAx>)";
   const auto big = read_chart_part(plot(many));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->plotGroups.size(), 64u);
   EXPECT_EQ(big->axisList->size(), 128u);
+  ASSERT_TRUE(big->axes && big->axes->category && big->axes->value);
+  EXPECT_EQ(big->axes->category->id, "7");
+  EXPECT_EQ(big->axes->category->position, "bottom");
+  EXPECT_EQ(*big->axes->value, big->axisList->front());
 }
 
 TEST(ChartReader, Axes) {
