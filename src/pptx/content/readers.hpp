@@ -144,6 +144,10 @@ std::optional<std::string> resolved_target_of(const RelationshipList& relationsh
 // ---- colours ---------------------------------------------------------------
 
 std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element);
+// The first child element that read_color reads, and read_color of such a
+// colour element written into an empty `color` in place.
+const xml::XmlElement* first_color_child(const xml::XmlElement& element);
+void read_color_into(const xml::XmlElement& color_element, model::ColorValue& color);
 std::optional<double> read_transform_fraction(const xml::XmlElement& element);
 
 // ---- fills and outlines ------------------------------------------------------
@@ -175,6 +179,11 @@ std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* st
 
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element);
 model::RunProperties read_run_properties(const xml::XmlElement* element);
+// The same, read into an empty record in place (the records are large: a
+// copy of one on its way into a list or box would cost as much as reading
+// many of its members).
+void read_paragraph_properties_into(const xml::XmlElement& element, model::ParagraphProperties& properties);
+void read_run_properties_into(const xml::XmlElement& element, model::RunProperties& properties);
 std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children);
 std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 
@@ -182,6 +191,10 @@ std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 
 Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget);
+// The same into an empty body in place; on failure the body is left part
+// read, for the caller to drop with the failed read.
+Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::string_view part_path, ParseBudget& budget,
+                               model::TextBody& body);
 
 // ---- geometry -----------------------------------------------------------------
 

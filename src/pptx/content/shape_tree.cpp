@@ -139,7 +139,7 @@ Read<model::Shape> read_shape(const xml::XmlElement& element, const Relationship
   shape.effects = std::move(d.effects);
   shape.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(element, "txBody")) {
-    shape.text = VELMORA_TRY(read_text_body(tx_body->children, part_path, budget));
+    VELMORA_TRY(read_text_body_into(tx_body->children, part_path, budget, shape.text.emplace()));
   }
   return shape;
 }
