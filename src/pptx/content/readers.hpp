@@ -154,7 +154,9 @@ std::optional<double> read_transform_fraction(const xml::XmlElement& element);
 
 bool is_fill_element(std::string_view qualified_name);
 model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children);
-std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs);
+// Appends the stop of a "gs" element, read in place, when it has a position
+// within 0..100000 and a colour.
+void append_gradient_stop(const xml::XmlElement& gs, std::vector<model::GradientStop>& stops);
 std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::XmlNode> children);
 std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const RelationshipList& relationships);
 std::optional<std::int32_t> read_crop_edge(const xml::XmlElement& element, std::string_view name);
@@ -214,8 +216,9 @@ std::vector<model::CustomGeometryPath> read_custom_geometry_paths(const xml::Xml
 // ---- shape trees and graphic frames ------------------------------------------------
 
 model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm);
-Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, ParseBudget& budget);
+// A "sp" or "cxnSp" element, counted first, read into an empty shape.
+CountResult read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
+                       std::string_view part_path, ParseBudget& budget, model::Shape& shape);
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
                                   std::string_view part_path, ParseBudget& budget);
 Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,
