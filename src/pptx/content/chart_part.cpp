@@ -36,9 +36,13 @@ constexpr std::size_t kMaxChartPoints = 4000000;
 
 std::string_view local(const Ref& r) { return xml::local_name(r.element->name); }
 // Whether the element's local name is `name`, decided from the name's end.
-bool named(const Ref& r, std::string_view name) { return xml::has_local_name(r.element->name, name); }
+// Both are always inlined, so that a name known where they are called is
+// compared in a few loads instead of a call.
+[[gnu::always_inline]] inline bool named(const Ref& r, std::string_view name) {
+  return xml::has_local_name(r.element->name, name);
+}
 
-const Ref* kid(const Ref* r, std::string_view name) {
+[[gnu::always_inline]] inline const Ref* kid(const Ref* r, std::string_view name) {
   if (!r) return nullptr;
   for (const Ref& c : r->children)
     if (named(c, name)) return &c;
@@ -598,7 +602,15 @@ std::string summary_kind(const std::optional<std::string>& kind) {
 
 bool is_white_space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
+// An ASCII byte that is no white space: a character of its own in UTF-8.
+bool is_ascii_non_space(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && b != ' ' && (b < '\t' || b > '\r');
+}
+
 std::string_view trim_unicode(std::string_view text) {
+  // Most texts begin and end with such a byte: nothing to look up then.
+  if (!text.empty() && is_ascii_non_space(text.front()) && is_ascii_non_space(text.back())) return text;
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t begin = 0;
@@ -641,6 +653,7 @@ std::optional<double> parse_chart_finite_number(std::optional<std::string_view> 
   if (!text) return std::nullopt;
   std::string_view t = trim_unicode(*text);
   if (t.empty()) return std::nullopt;
+  if (auto plain = parse_plain_decimal(t)) return plain;
   if (t.size() >= 2 && t[0] == '0') {
     int base = 0;
     switch (t[1]) {
@@ -717,18 +730,25 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
   std::size_t budget = kMaxChartPoints;
   std::size_t position = 0;
   std::vector<model::ChartAxis> axes;
-  const Ref* first_category = nullptr;
-  const Ref* first_date = nullptr;
-  const Ref* first_value = nullptr;
+  // The first axis of each kind the primary axes come from, and its place
+  // in `axes` when the list holds it.
+  struct FirstAxis {
+    const Ref* element = nullptr;
+    std::optional<std::size_t> listed;
+  };
+  FirstAxis first_category, first_date, first_value;
   for (const Ref& c : plot_area->children) {
     if (auto kind = group_kind(c)) {
       if (space.plotGroups.size() < kMaxPlotGroups)
         space.plotGroups.push_back(read_plot_group(c, std::move(*kind), position, budget));
     } else if (auto type = axis_type(local(c))) {
-      if (local(c) == "catAx" && !first_category) first_category = &c;
-      if (local(c) == "dateAx" && !first_date) first_date = &c;
-      if (local(c) == "valAx" && !first_value) first_value = &c;
-      if (axes.size() < kMaxAxes) axes.push_back(read_axis(c, std::move(*type)));
+      FirstAxis* first = local(c) == "catAx"    ? &first_category
+                         : local(c) == "dateAx" ? &first_date
+                         : local(c) == "valAx"  ? &first_value
+                                                : nullptr;
+      const bool listed = axes.size() < kMaxAxes;
+      if (first && !first->element) *first = {&c, listed ? std::optional(axes.size()) : std::nullopt};
+      if (listed) axes.push_back(read_axis(c, std::move(*type)));
     }
   }
   if (space.plotGroups.empty()) return std::nullopt;
@@ -737,18 +757,23 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
   for (const model::ChartPlotGroup& g : space.plotGroups)
     space.series.insert(space.series.end(), g.series.begin(), g.series.end());
 
-  if (!axes.empty()) space.axisList = std::move(axes);
-  if (!first_category) first_category = first_date;
-  if (first_category || first_value) {
+  if (!first_category.element) first_category = first_date;
+  // A primary axis is the listed axis again, copied rather than read twice.
+  const auto primary_axis = [&](const FirstAxis& first) {
+    if (first.listed) return axes[*first.listed];
+    return read_axis(*first.element, *axis_type(local(*first.element)));
+  };
+  if (first_category.element || first_value.element) {
     model::ChartAxes primary;
-    if (first_category) {
-      primary.category = read_axis(*first_category, *axis_type(local(*first_category)));
+    if (first_category.element) {
+      primary.category = primary_axis(first_category);
       if (!space.series.empty() && !space.series.front().categories.empty())
         primary.category->labels = space.series.front().categories;
     }
-    if (first_value) primary.value = read_axis(*first_value, "value");
+    if (first_value.element) primary.value = primary_axis(first_value);
     space.axes = std::move(primary);
   }
+  if (!axes.empty()) space.axisList = std::move(axes);
 
   const Ref* title = kid(chart, "title");
   space.title = title_text(title);

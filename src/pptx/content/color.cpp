@@ -86,12 +86,15 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
 }  // namespace
 
 std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
-  const std::string_view local = xml::local_name(element.name);
   // Built in place: a colour value is several strings long, and every move
   // on its way out would copy them.
   std::optional<model::ColorValue> out;
-  if (!is_color_element(local)) return out;
-  model::ColorValue& color = out.emplace();
+  if (is_color_element(xml::local_name(element.name))) read_color_into(element, out.emplace());
+  return out;
+}
+
+void read_color_into(const xml::XmlElement& element, model::ColorValue& color) {
+  const std::string_view local = xml::local_name(element.name);
   const xml::XmlName* val = xml::attribute(element, "val");
   if (local == "srgbClr") {
     if (val) color.rgb = *val;
@@ -108,14 +111,18 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
     color.rgb = look_up(kSystemColors, *val);
   }
   read_color_transforms(element, color);
-  return out;
+}
+
+const xml::XmlElement* first_color_child(const xml::XmlElement& element) {
+  for (const xml::XmlNode& node : element.children) {
+    const xml::XmlElement* e = node.element();
+    if (e && is_color_element(xml::local_name(e->name))) return e;
+  }
+  return nullptr;
 }
 
 std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element) {
-  for (const xml::XmlNode& node : element.children) {
-    const xml::XmlElement* e = node.element();
-    if (e && is_color_element(xml::local_name(e->name))) return read_color(*e);
-  }
+  if (const xml::XmlElement* e = first_color_child(element)) return read_color(*e);
   return std::nullopt;
 }
 

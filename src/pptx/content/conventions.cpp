@@ -9,7 +9,10 @@ namespace velmora::pptx::content {
 
 namespace {
 
-// Digits only after an optional sign; `allow_minus` for signed kinds.
+// Digits only after an optional sign; `allow_minus` for signed kinds. The
+// magnitude is gathered in 64 unsigned bits, where an overflow is caught by
+// the multiply and add themselves, and then checked against the target's
+// range on its sign's side.
 template <class T>
 std::optional<T> parse_integer(std::string_view text, bool allow_minus) {
   if (text.empty()) return std::nullopt;
@@ -22,21 +25,22 @@ std::optional<T> parse_integer(std::string_view text, bool allow_minus) {
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  // Accumulate towards the sign so the most negative value fits.
-  T value = 0;
+  std::uint64_t magnitude = 0;
   for (char c : text) {
-    const T digit = static_cast<T>(c - '0');
-    if (negative) {
-      if (value < (std::numeric_limits<T>::min() + digit) / 10) return std::nullopt;
-      value = static_cast<T>(value * 10 - digit);
-    } else {
-      if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
-      value = static_cast<T>(value * 10 + digit);
-    }
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return std::nullopt;
+    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, digit, &magnitude))
+      return std::nullopt;
   }
-  return value;
+  using Limits = std::numeric_limits<T>;
+  if (!negative) {
+    if (magnitude > static_cast<std::uint64_t>(Limits::max())) return std::nullopt;
+    return static_cast<T>(magnitude);
+  }
+  if (magnitude == 0) return T{0};
+  // The most negative value's magnitude is one more than the largest value.
+  if (magnitude - 1 > static_cast<std::uint64_t>(Limits::max())) return std::nullopt;
+  return static_cast<T>(-static_cast<T>(magnitude - 1) - 1);
 }
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -53,6 +57,36 @@ std::optional<std::int64_t> parse_emu(std::string_view text) {
   return v;
 }
 
+std::optional<double> parse_plain_decimal(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction_digits = -1;  // -1 until the point is met
+  for (; p != end; ++p) {
+    if (*p == '.' && fraction_digits < 0) {
+      fraction_digits = 0;
+      continue;
+    }
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) return std::nullopt;
+    mantissa = mantissa * 10 + digit;
+    if (++digits > kPlainDecimalDigits) return std::nullopt;
+    if (fraction_digits >= 0) ++fraction_digits;
+  }
+  // Digits on both sides of a point that is there.
+  if (digits == 0 || fraction_digits == 0 || (fraction_digits > 0 && digits == fraction_digits)) return std::nullopt;
+  // Both operands are exact, so the one rounding of the quotient gives the
+  // nearest double to the decimal value, as a full conversion does.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  double value = static_cast<double>(mantissa);
+  if (fraction_digits > 0) value /= kPowersOfTen[fraction_digits];
+  return negative ? -value : value;
+}
+
 std::optional<double> parse_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if (text.front() == '+') {
@@ -60,6 +94,7 @@ std::optional<double> parse_number(std::string_view text) {
     // "+-1" and "++1" are not numbers.
     if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
   }
+  if (auto plain = parse_plain_decimal(text)) return plain;
   // Only decimal forms and the inf/nan words: from_chars in general format
   // also takes "nan(...)", which is refused here.
   for (char c : text)

@@ -107,21 +107,26 @@ model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children) {
     if (auto ang = attr_finite(lin, "ang")) gradient.angle = *ang / 60000.0;
   }
   if (const xml::XmlElement* gs_lst = xml::child_by_local_name_in(children, "gsLst")) {
-    for (const xml::XmlNode& node : gs_lst->children) {
-      const xml::XmlElement* gs = node.element();
-      if (!gs || xml::local_name(gs->name) != "gs") continue;
-      if (auto stop = read_gradient_stop(*gs)) gradient.stops.push_back(std::move(*stop));
-    }
+    const auto is_stop = [](const xml::XmlNode& node) {
+      const xml::XmlElement* e = node.element();
+      return e && xml::local_name(e->name) == "gs";
+    };
+    gradient.stops.reserve(
+        static_cast<std::size_t>(std::count_if(gs_lst->children.begin(), gs_lst->children.end(), is_stop)));
+    for (const xml::XmlNode& node : gs_lst->children)
+      if (is_stop(node)) append_gradient_stop(*node.element(), gradient.stops);
   }
   return model::ShapeFill{"gradient", std::nullopt, std::move(gradient)};
 }
 
-std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs) {
+void append_gradient_stop(const xml::XmlElement& gs, std::vector<model::GradientStop>& stops) {
   auto pos = attr_finite(&gs, "pos");
-  if (!pos || *pos < 0 || *pos > 100000) return std::nullopt;
-  auto color = first_child_color(gs);
-  if (!color) return std::nullopt;
-  return model::GradientStop{*pos, std::move(*color)};
+  if (!pos || *pos < 0 || *pos > 100000) return;
+  const xml::XmlElement* color = first_color_child(gs);
+  if (!color) return;
+  model::GradientStop& stop = stops.emplace_back();
+  stop.position = *pos;
+  read_color_into(*color, stop.color);
 }
 
 std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::XmlNode> children) {

@@ -56,6 +56,12 @@ std::optional<std::int64_t> parse_emu(std::string_view text);
 // A decimal floating-point number; inf, infinity and nan (any case, optional
 // sign) parse too, so callers that need a finite value check for it.
 std::optional<double> parse_number(std::string_view text);
+// The common short forms of parse_number, converted without the general
+// routine: an optional '-', then at most kPlainDecimalDigits digits with at
+// most one '.' between two of them. Nothing for any other text, which may
+// still be a number. Where it gives a value it is parse_number's, bit for bit.
+inline constexpr int kPlainDecimalDigits = 15;
+std::optional<double> parse_plain_decimal(std::string_view text);
 std::optional<double> parse_finite(std::string_view text);
 // Leading and trailing ASCII white space removed.
 std::string_view trim_white_space(std::string_view text);
@@ -138,13 +144,19 @@ std::optional<std::string> resolved_target_of(const RelationshipList& relationsh
 // ---- colours ---------------------------------------------------------------
 
 std::optional<model::ColorValue> first_child_color(const xml::XmlElement& element);
+// The first child element that read_color reads, and read_color of such a
+// colour element written into an empty `color` in place.
+const xml::XmlElement* first_color_child(const xml::XmlElement& element);
+void read_color_into(const xml::XmlElement& color_element, model::ColorValue& color);
 std::optional<double> read_transform_fraction(const xml::XmlElement& element);
 
 // ---- fills and outlines ------------------------------------------------------
 
 bool is_fill_element(std::string_view qualified_name);
 model::ShapeFill read_gradient_fill(std::span<const xml::XmlNode> children);
-std::optional<model::GradientStop> read_gradient_stop(const xml::XmlElement& gs);
+// Appends the stop of a "gs" element, read in place, when it has a position
+// within 0..100000 and a colour.
+void append_gradient_stop(const xml::XmlElement& gs, std::vector<model::GradientStop>& stops);
 std::optional<model::ColorValue> first_gradient_stop_color(std::span<const xml::XmlNode> children);
 std::optional<std::string> read_blip_embed(const xml::XmlElement& blip, const RelationshipList& relationships);
 std::optional<std::int32_t> read_crop_edge(const xml::XmlElement& element, std::string_view name);
@@ -169,6 +181,11 @@ std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* st
 
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element);
 model::RunProperties read_run_properties(const xml::XmlElement* element);
+// The same, read into an empty record in place (the records are large: a
+// copy of one on its way into a list or box would cost as much as reading
+// many of its members).
+void read_paragraph_properties_into(const xml::XmlElement& element, model::ParagraphProperties& properties);
+void read_run_properties_into(const xml::XmlElement& element, model::RunProperties& properties);
 std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children);
 std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 
@@ -176,6 +193,10 @@ std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst);
 
 Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget);
+// The same into an empty body in place; on failure the body is left part
+// read, for the caller to drop with the failed read.
+Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::string_view part_path, ParseBudget& budget,
+                               model::TextBody& body);
 
 // ---- geometry -----------------------------------------------------------------
 
@@ -195,8 +216,9 @@ std::vector<model::CustomGeometryPath> read_custom_geometry_paths(const xml::Xml
 // ---- shape trees and graphic frames ------------------------------------------------
 
 model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm);
-Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, ParseBudget& budget);
+// A "sp" or "cxnSp" element, counted first, read into an empty shape.
+CountResult read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
+                       std::string_view part_path, ParseBudget& budget, model::Shape& shape);
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
                                   std::string_view part_path, ParseBudget& budget);
 Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, const RelationshipList& relationships,

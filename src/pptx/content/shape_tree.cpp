@@ -116,10 +116,9 @@ model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const
   return common;
 }
 
-Read<model::Shape> read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
-                              std::string_view part_path, ParseBudget& budget) {
+CountResult read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
+                       std::string_view part_path, ParseBudget& budget, model::Shape& shape) {
   VELMORA_TRY(count_shape(budget, part_path));
-  model::Shape shape;
   const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
   const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
   const std::optional<ShapeSize> size = extent_size(xfrm);
@@ -139,9 +138,9 @@ Read<model::Shape> read_shape(const xml::XmlElement& element, const Relationship
   shape.effects = std::move(d.effects);
   shape.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(element, "txBody")) {
-    shape.text = VELMORA_TRY(read_text_body(tx_body->children, part_path, budget));
+    VELMORA_TRY(read_text_body_into(tx_body->children, part_path, budget, shape.text.emplace()));
   }
-  return shape;
+  return {};
 }
 
 Read<model::Picture> read_picture(const xml::XmlElement& element, const RelationshipList& relationships,
@@ -243,7 +242,9 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
     if (local == "sp" || local == "cxnSp") {
-      top.shapes.push_back(VELMORA_TRY(read_shape(*e, relationships, part_path, budget)));
+      // Read in place: a shape is large, and a failed read drops the list.
+      auto& shape = std::get<model::Shape>(top.shapes.emplace_back(std::in_place_type<model::Shape>));
+      VELMORA_TRY(read_shape(*e, relationships, part_path, budget, shape));
     } else if (local == "pic") {
       top.shapes.push_back(VELMORA_TRY(read_picture(*e, relationships, part_path, budget)));
     } else if (local == "graphicFrame") {

@@ -1,6 +1,7 @@
 // Text bodies: body properties, list styles, and paragraphs with their runs,
 // line breaks and fields, counted against the paragraph and run limits.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 #include "pptx/content/readers.hpp"
@@ -48,39 +49,48 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
   body.insetBottom = attr_emu(&body_pr, "bIns");
 }
 
-// A run of "r", "fld" or "br", counted first.
-Read<model::TextRun> read_run(const xml::XmlElement& element, std::string_view local, std::string_view part_path,
-                              ParseBudget& budget) {
-  VELMORA_TRY(count_run(budget, part_path));
-  model::TextRun run;
-  run.properties = read_run_properties(xml::child_by_local_name(element, "rPr"));
+// A run of "r", "fld" or "br", read into an empty run.
+void read_run(const xml::XmlElement& element, std::string_view local, model::TextRun& run) {
+  if (const xml::XmlElement* r_pr = xml::child_by_local_name(element, "rPr"))
+    read_run_properties_into(*r_pr, run.properties);
   if (local == "br") {
     run.text.push_back('\n');
     run.lineBreak = true;
-    return run;
+    return;
   }
   if (const xml::XmlElement* t = xml::child_by_local_name(element, "t")) xml::append_element_text(*t, run.text);
   if (local == "fld") {
     run.fieldId = attr_copy(&element, "id");
     run.fieldType = attr_copy(&element, "type");
   }
-  return run;
 }
 
-Read<model::TextParagraph> read_paragraph(const xml::XmlElement& p, std::string_view part_path, ParseBudget& budget) {
+bool is_run(std::string_view local) { return local == "r" || local == "fld" || local == "br"; }
+
+// A paragraph, counted first, read into an empty paragraph; each run is
+// counted before it is read.
+CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path, ParseBudget& budget,
+                           model::TextParagraph& paragraph) {
   VELMORA_TRY(count_paragraph(budget, part_path));
-  model::TextParagraph paragraph;
+  // Room for the runs, no more than the run cap lets the read fill.
+  std::uint64_t runs = 0;
+  for (const xml::XmlNode& node : p.children)
+    if (const xml::XmlElement* e = node.element(); e && is_run(xml::local_name(e->name))) ++runs;
+  const std::uint64_t allowed = budget.limits.max_runs - std::min(budget.runs, budget.limits.max_runs);
+  paragraph.runs.reserve(static_cast<std::size_t>(std::min(runs, allowed)));
   for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
-    if (local != "r" && local != "fld" && local != "br") continue;
-    paragraph.runs.push_back(VELMORA_TRY(read_run(*e, local, part_path, budget)));
+    if (!is_run(local)) continue;
+    VELMORA_TRY(count_run(budget, part_path));
+    read_run(*e, local, paragraph.runs.emplace_back());
   }
-  paragraph.properties = read_paragraph_properties_opt(xml::child_by_local_name(p, "pPr"));
+  if (const xml::XmlElement* p_pr = xml::child_by_local_name(p, "pPr"))
+    read_paragraph_properties_into(*p_pr, paragraph.properties);
   if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr"))
-    paragraph.endProperties = read_run_properties(end);
-  return paragraph;
+    read_run_properties_into(*end, paragraph.endProperties.emplace());
+  return {};
 }
 
 // The level number N of a "lvlNpPr" name (1..9), digits with an optional '+'.
@@ -96,6 +106,12 @@ std::optional<std::size_t> list_level_of(std::string_view local) {
 Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std::string_view part_path,
                                      ParseBudget& budget) {
   model::TextBody body;
+  VELMORA_TRY(read_text_body_into(children, part_path, budget, body));
+  return body;
+}
+
+Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::string_view part_path, ParseBudget& budget,
+                               model::TextBody& body) {
   // Counted first: the list is kept as long as the package, and a grown one
   // would keep up to half its room unused. No more room is taken than the
   // paragraph cap lets the read fill.
@@ -110,16 +126,16 @@ Read<model::TextBody> read_text_body(std::span<const xml::XmlNode> children, std
   body.paragraphs.reserve(static_cast<std::size_t>(std::min(paragraphs, allowed)));
   for (const xml::XmlNode& node : children) {
     if (!is_paragraph(node)) continue;
-    body.paragraphs.push_back(VELMORA_TRY(read_paragraph(*node.element(), part_path, budget)));
+    VELMORA_TRY(read_paragraph(*node.element(), part_path, budget, body.paragraphs.emplace_back()));
   }
   if (const xml::XmlElement* body_pr = xml::child_by_local_name_in(children, "bodyPr"))
     read_body_properties(*body_pr, body);
   if (const xml::XmlElement* lst = xml::child_by_local_name_in(children, "lstStyle")) {
     body.listStyle = read_list_style_levels(lst);
     if (const xml::XmlElement* def = xml::child_by_local_name(*lst, "defPPr"))
-      body.defaultListStyle = read_paragraph_properties(*def);
+      read_paragraph_properties_into(*def, body.defaultListStyle.emplace());
   }
-  return body;
+  return {};
 }
 
 std::vector<model::ParagraphProperties> read_list_style_levels(const xml::XmlElement* element) {
@@ -127,12 +143,18 @@ std::vector<model::ParagraphProperties> read_list_style_levels(const xml::XmlEle
   // styles (every text body's own, usually) are empty.
   std::vector<model::ParagraphProperties> levels;
   if (!element) return levels;
+  // Each level is read in place; a level met again is emptied first, as the
+  // last element of a level is the one that counts.
+  std::bitset<kListLevels> read;
   for (const xml::XmlNode& node : element->children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     if (auto n = list_level_of(xml::local_name(e->name))) {
       if (levels.empty()) levels.resize(kListLevels);
-      levels[*n - 1] = read_paragraph_properties(*e);
+      model::ParagraphProperties& level = levels[*n - 1];
+      if (read.test(*n - 1)) level = model::ParagraphProperties{};
+      read.set(*n - 1);
+      read_paragraph_properties_into(*e, level);
     }
   }
   return levels;

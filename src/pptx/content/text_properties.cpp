@@ -88,12 +88,19 @@ std::optional<model::LineSpacing> spacing_of(const xml::XmlElement* spacing) {
 }  // namespace
 
 model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& element) {
-  return read_paragraph_properties_opt(&element);
+  model::ParagraphProperties p;
+  read_paragraph_properties_into(element, p);
+  return p;
 }
 
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element) {
   model::ParagraphProperties p;
-  if (!element) return p;
+  if (element) read_paragraph_properties_into(*element, p);
+  return p;
+}
+
+void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::ParagraphProperties& p) {
+  const xml::XmlElement* element = &element_ref;
   const ParagraphPropertyChildren kids(*element);
   p.bullet = read_bullet(kids);
   p.alignment = attr_copy(element, "algn");
@@ -127,8 +134,7 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
     if (*rtl == "1" || *rtl == "true") p.rtl = true;
     if (*rtl == "0" || *rtl == "false") p.rtl = false;
   }
-  if (const xml::XmlElement* def = kids.defRPr) p.defaultRun = read_run_properties(def);
-  return p;
+  if (const xml::XmlElement* def = kids.defRPr) read_run_properties_into(*def, p.defaultRun.emplace());
 }
 
 std::optional<model::LineSpacing> read_spacing(std::span<const xml::XmlNode> children) {
@@ -169,7 +175,12 @@ std::vector<std::int64_t> read_tab_stops(const xml::XmlElement& tab_lst) {
 
 model::RunProperties read_run_properties(const xml::XmlElement* element) {
   model::RunProperties r;
-  if (!element) return r;
+  if (element) read_run_properties_into(*element, r);
+  return r;
+}
+
+void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProperties& r) {
+  const xml::XmlElement* element = &element_ref;
   if (auto sz = attr_finite(element, "sz")) r.fontSizePt = *sz / 100.0;
   if (const xml::XmlName* spc = attr(element, "spc")) {
     if (auto v = parse_i32(*spc); v && *v >= -400000 && *v <= 400000) r.spacingPt = *v / 100.0;
@@ -181,7 +192,8 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
   const xml::XmlElement* link = nullptr;
   find_first_children(*element, {{"latin", &latin}, {"solidFill", &solid}, {"gradFill", &grad}, {"hlinkClick", &link}});
   r.fontFamily = attr_copy(latin, "typeface");
-  if (solid) r.color = first_child_color(*solid);
+  if (const xml::XmlElement* color = solid ? first_color_child(*solid) : nullptr)
+    read_color_into(*color, r.color.emplace());
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
   r.language = attr_copy(element, "lang");
   if (link) {
@@ -201,7 +213,6 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
     if (*cap == "small") r.caps = model::TextCaps::small;
     if (*cap == "all") r.caps = model::TextCaps::all;
   }
-  return r;
 }
 
 }  // namespace velmora::pptx::content

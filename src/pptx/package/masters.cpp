@@ -163,6 +163,8 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
 std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlElement* list) {
   std::vector<std::optional<model::ShapeFill>> out;
   if (!list) return out;
+  out.reserve(static_cast<std::size_t>(
+      std::count_if(list->children.begin(), list->children.end(), [](const XmlNode& n) { return n.is_element(); })));
   for (const XmlNode& n : list->children)
     if (const XmlElement* e = n.element()) out.push_back(content::read_fill(*e));
   return out;

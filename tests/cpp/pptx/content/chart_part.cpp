@@ -50,6 +50,10 @@ TEST(ChartReader, TextChecks) {
       {".5", 0.5},
       {"5.", 5},
       {"\xE2\x80\x83 3 \n", 3},
+      {"7\xC2\xA0", 7},
+      {"\x0B"
+       "8.25\x0C",
+       8.25},
       {"+4", 4},
       {"inf", {}},
       {"NaN", {}},
@@ -77,14 +81,24 @@ TEST(ChartReader, TextChecks) {
     const char* text;
     bool expected;
   };
-  const U32Case integers[] = {{" 42 ", true}, {"+4", false},        {"-4", false},         {"4.0", false},
-                              {"", false},    {"4294967295", true}, {"4294967296", false}, {"007", true}};
+  const U32Case integers[] = {{" 42 ", true},
+                              {"+4", false},
+                              {"-4", false},
+                              {"4.0", false},
+                              {"", false},
+                              {"4294967295", true},
+                              {"4294967296", false},
+                              {"007", true},
+                              {"\x1C"
+                               "5",
+                               false}};
   for (const U32Case& c : integers) {
     const std::string text = c.text;
     EXPECT_EQ(content::chart_text_is_u32(text), c.expected) << c.text;
   }
   const std::string padded = "  Sales \t", blank = "   ";
   EXPECT_EQ(content::chart_trimmed_text(padded), "Sales");
+  EXPECT_EQ(content::chart_trimmed_text(std::string("\xC3\xA9t\xC3\xA9\xE3\x80\x80")), "\xC3\xA9t\xC3\xA9");
   EXPECT_FALSE(content::chart_trimmed_text(blank));
 }
 
@@ -154,10 +168,16 @@ TEST(ChartReader, GroupKindsDecideTheChartType) {
   std::string many;
   for (int i = 0; i < 70; ++i) many += "<c:lineChart/>";
   for (int i = 0; i < 130; ++i) many += "<c:valAx/>";
+  // A category axis past the list's room is still the primary one.
+  many += R"(<c:catAx><c:axId val="7"/><c:axPos val="b"/></c:catAx>)";
   const auto big = read_chart_part(plot(many));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->plotGroups.size(), 64u);
   EXPECT_EQ(big->axisList->size(), 128u);
+  ASSERT_TRUE(big->axes && big->axes->category && big->axes->value);
+  EXPECT_EQ(big->axes->category->id, "7");
+  EXPECT_EQ(big->axes->category->position, "bottom");
+  EXPECT_EQ(*big->axes->value, big->axisList->front());
 }
 
 TEST(ChartReader, Axes) {

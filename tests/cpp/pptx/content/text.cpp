@@ -240,11 +240,15 @@ TEST(ContentTextBody, ListStyles) {
   EXPECT_EQ(only_default->defaultListStyle->alignment, "l");
 
   auto levels = parse_snippet(R"(<a:lstStyle><a:lvl2pPr algn="ctr"/><a:lvl10pPr algn="r"/><a:lvl0pPr algn="r"/>)"
-                              R"(<a:lvl3pPr algn="just"/><a:lvl03pPr algn="dist"/></a:lstStyle>)");
+                              R"(<a:lvl3pPr algn="just" marL="5"><a:buNone/></a:lvl3pPr><a:lvl03pPr algn="dist"/>)"
+                              R"(</a:lstStyle>)");
   auto list = read_list_style_levels(&levels);
   ASSERT_EQ(list.size(), 9u);
   EXPECT_EQ(list[1].alignment, "ctr");
-  EXPECT_EQ(list[2].alignment, "dist");
+  // A level met again replaces the first one whole.
+  model::ParagraphProperties dist;
+  dist.alignment = "dist";
+  EXPECT_EQ(list[2], dist);
   for (std::size_t i : {0u, 3u, 4u, 5u, 6u, 7u, 8u}) EXPECT_EQ(list[i], model::ParagraphProperties{}) << i;
   auto none = parse_snippet(R"(<p:titleStyle><a:lvlpPr/><a:lvl1PPr/></p:titleStyle>)");
   EXPECT_TRUE(read_list_style_levels(&none).empty());

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "fixture.hpp"
 #include "pptx/content/readers.hpp"
@@ -28,6 +32,67 @@ TEST(ContentConventions, IntegerNumberAndBooleanRules) {
   for (const char* bad : {"+-1", "1,5", "0x10", "nan(1)", " 1", "1%"}) EXPECT_FALSE(parse_number(bad)) << bad;
   EXPECT_TRUE(is_true_text("on"));
   for (const char* no : {"TRUE", "yes", "0", ""}) EXPECT_FALSE(is_true_text(no)) << no;
+}
+
+TEST(ContentConventions, IntegerRangesAtBothEnds) {
+  const std::pair<const char*, std::optional<std::int32_t>> i32[] = {{"-2147483648", INT32_MIN},
+                                                                     {"2147483647", INT32_MAX},
+                                                                     {"-2147483649", std::nullopt},
+                                                                     {"2147483648", std::nullopt},
+                                                                     {"-0", 0},
+                                                                     {"+000000000000000000000042", 42},
+                                                                     {"-", std::nullopt},
+                                                                     {"1-2", std::nullopt}};
+  for (const auto& [text, value] : i32) EXPECT_EQ(parse_i32(text), value) << text;
+  const std::pair<const char*, std::optional<std::int64_t>> i64[] = {
+      {"9223372036854775807", INT64_MAX},     {"-9223372036854775809", std::nullopt},
+      {"18446744073709551615", std::nullopt}, {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt}, {"00000000000000000000000", 0}};
+  for (const auto& [text, value] : i64) EXPECT_EQ(parse_i64(text), value) << text;
+}
+
+// The short decimal forms are converted without the general routine; the
+// result must be the general routine's to the last bit, the sign of zero
+// included, and every other form must still parse.
+TEST(ContentConventions, PlainDecimalsMatchTheGeneralConversion) {
+  const auto general = [](std::string_view text) {
+    const std::string copy(text);
+    char* end = nullptr;
+    const double v = std::strtod(copy.c_str(), &end);
+    EXPECT_EQ(end, copy.c_str() + copy.size()) << text;
+    return v;
+  };
+  const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<std::string> texts = {
+      "0", "-0", "-0.000", "1800", "0.1", "0.3", "-12.5", "0.15", "9.95", "123456789012345", "1.23456789012345"};
+  // Random digit strings of every length the short path takes, with the
+  // point at every place.
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  for (int length = 1; length <= kPlainDecimalDigits; ++length) {
+    for (int point = 0; point < length; ++point) {
+      std::string text = (seed & 1) ? "-" : "";
+      for (int i = 0; i < length; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        if (i == point && point > 0) text += '.';
+        text += static_cast<char>('0' + (seed >> 33) % 10);
+      }
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
+    const auto plain = parse_plain_decimal(text);
+    ASSERT_TRUE(plain) << text;
+    EXPECT_TRUE(same_bits(*plain, general(text))) << text;
+    EXPECT_TRUE(same_bits(*parse_number(text), *plain)) << text;
+  }
+  // Forms the short path leaves to the general one.
+  for (const char* text :
+       {"1234567890123456", "0.1234567890123456", "1.", ".5", "-.5", "1e3", "+1", "inf", "1.2.3", "", "-", "."}) {
+    EXPECT_FALSE(parse_plain_decimal(text)) << text;
+  }
+  for (const char* text : {"1234567890123456", "0.1234567890123456", "1.", ".5", "-.5", "1e3", "-1E-3"})
+    EXPECT_TRUE(same_bits(*parse_number(text), general(text))) << text;
+  EXPECT_FALSE(parse_number("1.2.3"));
 }
 
 struct ColorCase {
