@@ -272,10 +272,10 @@ const pptx::model::Theme& ReadChain::get() const {
   return *chain_;
 }
 
-DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
+DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
-  SlideRecord record;
+  SlideMembers record;
   record.id = slide_id;
   record.map = *map;
   record.sourcePartPath = get_map_string(*map, "sourcePartPath");
@@ -296,7 +296,7 @@ namespace {
 DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
-  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
+  SlideMembers record = VELMORA_TRY(read_slide_members(roots, slide_id));
   const ReadChain chain(chains, record);
   SlideSnapshot slide;
   slide.id = slide_id;
@@ -322,9 +322,10 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
 
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id) {
-  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
-  record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
-  return record;
+  SlideMembers members = VELMORA_TRY(read_slide_members(roots, slide_id));
+  pptx::model::Theme chain =
+      pptx::package::resolve_slide_chain(package, members.sourcePartPath, members.layoutPartPath);
+  return SlideRecord{std::move(members), std::move(chain)};
 }
 
 DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,
