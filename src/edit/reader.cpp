@@ -204,8 +204,19 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
                                               const ReadChain& chain, ReadBudget& budget) {
+  const std::optional<crdt::SharedMap> record = nested_map(roots.shapes, shape_id);
+  // A shape that lists no children is a tree of its own alone: it is measured
+  // here from its story list, and it cannot be on the path (every shape there
+  // lists the child being read), so it is neither cached nor put on the path.
+  const bool leaf = !record || listed_id_count(*record, "children") == 0;
+  DeckResult<std::vector<std::string>> story_ids = std::vector<std::string>{};
+  if (record) story_ids = get_map_string_array(*record, "textStories");
   if (path.empty()) {
-    const ShapeTreeSize size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
+    ShapeTreeSize size;
+    if (!leaf)
+      size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
+    else if (story_ids)
+      size.stories = std::min<std::uint64_t>(story_ids->size(), kMaxStoriesPerRead + 1);
     if (size.levels > kMaxShapeDepth) return nesting_error();
     if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
       return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
@@ -215,15 +226,15 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
     }
   }
   if (path.size() >= kMaxShapeDepth) return nesting_error();
-  if (!path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
+  if (!leaf && !path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
   VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
-  auto record = nested_map(roots.shapes, shape_id);
   if (!record) return invalid_deck_state("missing shape " + shape_id);
-  const std::vector<std::string> story_ids = VELMORA_TRY(get_map_string_array(*record, "textStories"));
-  const std::vector<std::string> child_ids = VELMORA_TRY(get_map_string_array(*record, "children"));
+  if (!story_ids) return std::unexpected(std::move(story_ids).error());
+  const std::vector<std::string> child_ids =
+      leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, "children"));
   const bool texts = reads_texts(budget);
   ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts));
-  for (const std::string& story_id : story_ids) {
+  for (const std::string& story_id : *story_ids) {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
   }
@@ -231,7 +242,7 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
     ShapeSnapshot child = VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget));
     if (budget.keep) shape.children.push_back(std::move(child));
   }
-  path.erase(shape_id);
+  if (!leaf) path.erase(shape_id);
   if (!texts) return shape;
   const auto graphic_value = record->get("graphicJson");
   if (const std::string* graphic = held_string(graphic_value)) {
@@ -261,10 +272,10 @@ const pptx::model::Theme& ReadChain::get() const {
   return *chain_;
 }
 
-DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
+DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
-  SlideRecord record;
+  SlideMembers record;
   record.id = slide_id;
   record.map = *map;
   record.sourcePartPath = get_map_string(*map, "sourcePartPath");
@@ -285,7 +296,7 @@ namespace {
 DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
-  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
+  SlideMembers record = VELMORA_TRY(read_slide_members(roots, slide_id));
   const ReadChain chain(chains, record);
   SlideSnapshot slide;
   slide.id = slide_id;
@@ -311,9 +322,10 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
 
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id) {
-  SlideRecord record = VELMORA_TRY(read_slide_members(roots, slide_id));
-  record.chain = pptx::package::resolve_slide_chain(package, record.sourcePartPath, record.layoutPartPath);
-  return record;
+  SlideMembers members = VELMORA_TRY(read_slide_members(roots, slide_id));
+  pptx::model::Theme chain =
+      pptx::package::resolve_slide_chain(package, members.sourcePartPath, members.layoutPartPath);
+  return SlideRecord{std::move(members), std::move(chain)};
 }
 
 DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const pptx::model::PptxPackage& package,

@@ -59,15 +59,18 @@ struct SlideRoots {
 // The three root maps of a deck's document.
 DeckResult<SlideRoots> get_slide_roots(const crdt::BlockStore& store);
 
-// A slide's own members, its kept shape ids and its slide chain (the theme
-// with the colour map in force).
-struct SlideRecord {
+// A slide's own members and its kept shape ids.
+struct SlideMembers {
   std::string id;
   crdt::SharedMap map;
   std::optional<std::string> sourcePartPath;
   std::optional<std::string> layoutPartPath;
   std::optional<std::string> name;
   std::vector<std::string> shapeIds;
+};
+
+// The members with the slide chain (the theme with the colour map in force).
+struct SlideRecord : SlideMembers {
   pptx::model::Theme chain;
 };
 
@@ -77,14 +80,14 @@ struct SlideRecord {
 class ReadChain {
  public:
   ReadChain(const pptx::model::Theme& chain) : chain_(&chain) {}
-  ReadChain(pptx::package::SlideChains& chains, const SlideRecord& record) : chains_(&chains), record_(&record) {}
+  ReadChain(pptx::package::SlideChains& chains, const SlideMembers& record) : chains_(&chains), record_(&record) {}
   ReadChain(const ReadChain&) = delete;
 
   const pptx::model::Theme& get() const;
 
  private:
   pptx::package::SlideChains* chains_ = nullptr;
-  const SlideRecord* record_ = nullptr;
+  const SlideMembers* record_ = nullptr;
   mutable const pptx::model::Theme* chain_ = nullptr;
 };
 
@@ -104,9 +107,9 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
                                               const std::string& slide_id, ReadBudget& budget);
 DeckResult<SlideRecord> read_slide_record(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                           const std::string& slide_id);
-// The same record without its chain (left empty), for a caller that resolves
-// the chains of many slides through one pptx::package::SlideChains.
-DeckResult<SlideRecord> read_slide_members(const SlideRoots& roots, const std::string& slide_id);
+// The same record without its chain, for a caller that resolves the chains of
+// many slides through one pptx::package::SlideChains.
+DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::string& slide_id);
 // The record's "notes" text, else the notes of its source slide, else empty.
 std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides);
 

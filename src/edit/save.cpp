@@ -264,7 +264,7 @@ class SourceSlides {
 
 // The outline of a deck slide read the way read_slide_snapshot reads it,
 // without its shapes.
-SlideSnapshot outline_of(const SlideRecord& record, std::string notes) {
+SlideSnapshot outline_of(const SlideMembers& record, std::string notes) {
   SlideSnapshot slide;
   slide.id = record.id;
   slide.notes = std::move(notes);
@@ -309,7 +309,7 @@ struct SlideDifference {
 // (its shapes before the first difference read again under a budget of their
 // own, the deck read having been charged for them), with the source slide
 // when all of its shapes were built.
-DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots& roots, const SlideRecord& record,
+DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots& roots, const SlideMembers& record,
                                                                const model::Theme& chain, SlideSnapshot outline,
                                                                std::size_t m, SourceSlides& sources,
                                                                const model::PptxPackage& package, ReadBudget& budget) {
@@ -422,7 +422,7 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
       current.slides.push_back(outline_of(std::move(slide)));
       continue;
     }
-    SlideRecord record = VELMORA_TRY(read_slide_members(roots, id));
+    SlideMembers record = VELMORA_TRY(read_slide_members(roots, id));
     const model::Theme& chain = chains.resolve(record.sourcePartPath, record.layoutPartPath);
     std::string notes = read_slide_notes(record.map, package.slides);
     SlideSnapshot outline = outline_of(record, std::move(notes));

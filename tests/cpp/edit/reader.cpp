@@ -141,6 +141,38 @@ TEST(Reader, StoryListedManyTimesIsRefusedBeforeItIsBuilt) {
   }
 }
 
+// A shape listing no children is measured from its own story list; the
+// failures of its members keep their order: the story cap, then a malformed
+// story or children list, then the record's own members.
+TEST(Reader, ChildlessShapeFailuresKeepTheirOrder) {
+  const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  const std::string shape = kSlide + ":shape:0";
+  const AnyValue too_many = AnyValue::array(AnyValue::Array(kMaxStoriesPerRead + 1, AnyValue::string("s")));
+  struct Case {
+    std::vector<std::pair<std::string, AnyValue>> members;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"kind", AnyValue::string("blob")}}, "invalid deck state: unknown shape kind blob"},
+      {{{"kind", AnyValue::string("blob")}, {"textStories", AnyValue::number(1)}},
+       "invalid deck state: textStories is not an array"},
+      {{{"kind", AnyValue::string("blob")}, {"children", AnyValue::number(1)}},
+       "invalid deck state: children is not an array"},
+      {{{"kind", AnyValue::string("blob")}, {"textStories", too_many}},
+       "invalid deck state: one deck read exceeds 500000 story snapshots"},
+      {{{"children", AnyValue::array({})}, {"textStories", too_many}},
+       "invalid deck state: one deck read exceeds 500000 story snapshots"},
+  };
+  for (const Case& c : cases) {
+    auto doc = deck_test::bootstrapped(package);
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      auto record = deck_test::record(txn, kShapesRoot, shape);
+      for (const auto& [key, value] : c.members) record.insert(txn, key, value);
+    });
+    EXPECT_EQ(deck_read_error(doc, package), c.error);
+  }
+}
+
 TEST(Reader, ShapeMembers) {
   const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
   struct Case {
