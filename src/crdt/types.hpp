@@ -89,8 +89,8 @@ class SharedMap {
   Branch* branch() const { return branch_; }
 
   Result<Item*> insert(WriteTransaction& txn, MapKey key, AnyValue value);
-  Result<Item*> insert_str(WriteTransaction& txn, MapKey key, std::string_view text) {
-    return insert(txn, key, AnyValue::string(std::string(text)));
+  Result<Item*> insert_str(WriteTransaction& txn, MapKey key, std::string text) {
+    return insert(txn, key, AnyValue::string(std::move(text)));
   }
   Result<Item*> insert_bool(WriteTransaction& txn, MapKey key, bool v) {
     return insert(txn, key, AnyValue::boolean(v));

@@ -97,7 +97,7 @@ DeckResult<void> write_common(crdt::SharedMap& record, crdt::WriteTransaction& t
   VELMORA_TRY(deck(record.insert_bool(txn, k.flipV, t.flipV)));
   if (common.hidden) VELMORA_TRY(deck(record.insert_bool(txn, k.hidden, true)));
   if (common.placeholder) {
-    VELMORA_TRY(deck(record.insert(txn, k.placeholderJson, AnyValue::string(json::to_json(*common.placeholder)))));
+    VELMORA_TRY(deck(record.insert_str(txn, k.placeholderJson, json::to_json(*common.placeholder))));
   }
   return {};
 }
@@ -233,13 +233,13 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     VELMORA_TRY(deck(write_fill_json(record, txn, p->fill.get())));
     VELMORA_TRY(deck(write_outline_json(record, txn, p->outline.to_optional())));
     if (!p->effects.empty()) {
-      VELMORA_TRY(deck(record.insert(txn, k.blipEffectsJson, AnyValue::string(json::to_json(p->effects)))));
+      VELMORA_TRY(deck(record.insert_str(txn, k.blipEffectsJson, json::to_json(p->effects))));
     }
     if (p->mediaPartPath) VELMORA_TRY(deck(record.insert_str(txn, k.mediaPartPath, *p->mediaPartPath)));
   } else if (const auto* g = std::get_if<model::GraphicFrame>(&shape.as_variant())) {
     VELMORA_TRY(deck(record.insert_str(txn, k.kind, "graphicFrame")));
     VELMORA_TRY(deck(record.insert_str(txn, k.geometry, "rect")));
-    VELMORA_TRY(deck(record.insert(txn, k.graphicJson, AnyValue::string(json::to_json(g->data)))));
+    VELMORA_TRY(deck(record.insert_str(txn, k.graphicJson, json::to_json(g->data))));
     if (const auto* table = std::get_if<model::Table>(&g->data)) {
       for (std::size_t r = 0; r < table->rows.size(); ++r) {
         const auto& cells = table->rows[r].cells;

@@ -178,19 +178,19 @@ const crdt::SharedString kOutlineKey = crdt::make_shared_string("outlineJson");
 
 crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                             const pptx::model::AdjustValueMap& values) {
-  VELMORA_TRY(map.insert(txn, kAdjustValuesKey, AnyValue::string(json::to_json(values))));
+  VELMORA_TRY(map.insert_str(txn, kAdjustValuesKey, json::to_json(values)));
   return {};
 }
 
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                    const pptx::model::ShapeFill* fill) {
-  if (fill) VELMORA_TRY(map.insert(txn, kFillKey, AnyValue::string(json::to_json(*fill))));
+  if (fill) VELMORA_TRY(map.insert_str(txn, kFillKey, json::to_json(*fill)));
   return {};
 }
 
 crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                       const std::optional<pptx::model::ShapeOutline>& outline) {
-  if (outline) VELMORA_TRY(map.insert(txn, kOutlineKey, AnyValue::string(json::to_json(*outline))));
+  if (outline) VELMORA_TRY(map.insert_str(txn, kOutlineKey, json::to_json(*outline)));
   return {};
 }
 

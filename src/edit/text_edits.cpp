@@ -273,7 +273,7 @@ DeckResult<void> edit_set_slide_notes(DeckSession& session, EditOrigin origin, c
   {
     auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
     crdt::SharedMap slide = VELMORA_TRY(get_slide_map(txn.store(), slide_id));
-    VELMORA_TRY(deck_result(slide.insert_str(txn, "notes", text)));
+    VELMORA_TRY(deck_result(slide.insert_str(txn, "notes", std::string(text))));
   }
   undo_barrier(session);
   return {};

@@ -67,17 +67,22 @@ void read_run(const xml::XmlElement& element, std::string_view local, model::Tex
 
 bool is_run(std::string_view local) { return local == "r" || local == "fld" || local == "br"; }
 
+// Room for `wanted` items of a list whose items count against `cap`, of which
+// `used` are spent: no more than the cap lets the read fill.
+std::size_t room_under_cap(std::uint64_t wanted, std::uint64_t used, std::uint64_t cap) {
+  return static_cast<std::size_t>(std::min(wanted, cap - std::min(used, cap)));
+}
+
 // A paragraph, counted first, read into an empty paragraph; each run is
 // counted before it is read.
 CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path, ParseBudget& budget,
                            model::TextParagraph& paragraph) {
   VELMORA_TRY(count_paragraph(budget, part_path));
-  // Room for the runs, no more than the run cap lets the read fill.
-  std::uint64_t runs = 0;
-  for (const xml::XmlNode& node : p.children)
-    if (const xml::XmlElement* e = node.element(); e && is_run(xml::local_name(e->name))) ++runs;
-  const std::uint64_t allowed = budget.limits.max_runs - std::min(budget.runs, budget.limits.max_runs);
-  paragraph.runs.reserve(static_cast<std::size_t>(std::min(runs, allowed)));
+  const auto runs = std::count_if(p.children.begin(), p.children.end(), [](const xml::XmlNode& node) {
+    const xml::XmlElement* e = node.element();
+    return e && is_run(xml::local_name(e->name));
+  });
+  paragraph.runs.reserve(room_under_cap(static_cast<std::uint64_t>(runs), budget.runs, budget.limits.max_runs));
   for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
@@ -119,11 +124,9 @@ Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::stri
     const xml::XmlElement* e = node.element();
     return e && xml::local_name(e->name) == "p";
   };
-  const std::uint64_t paragraphs =
-      static_cast<std::uint64_t>(std::count_if(children.begin(), children.end(), is_paragraph));
-  const std::uint64_t allowed =
-      budget.limits.max_paragraphs - std::min(budget.paragraphs, budget.limits.max_paragraphs);
-  body.paragraphs.reserve(static_cast<std::size_t>(std::min(paragraphs, allowed)));
+  const auto paragraphs = std::count_if(children.begin(), children.end(), is_paragraph);
+  body.paragraphs.reserve(
+      room_under_cap(static_cast<std::uint64_t>(paragraphs), budget.paragraphs, budget.limits.max_paragraphs));
   for (const xml::XmlNode& node : children) {
     if (!is_paragraph(node)) continue;
     VELMORA_TRY(read_paragraph(*node.element(), part_path, budget, body.paragraphs.emplace_back()));

@@ -88,9 +88,7 @@ std::optional<model::LineSpacing> spacing_of(const xml::XmlElement* spacing) {
 }  // namespace
 
 model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& element) {
-  model::ParagraphProperties p;
-  read_paragraph_properties_into(element, p);
-  return p;
+  return read_paragraph_properties_opt(&element);
 }
 
 model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* element) {

@@ -93,13 +93,20 @@ struct Loader {
   // closing check of every entry need not inflate it again.
   void mark_read(const opc::PackagePart& part) { checked[static_cast<std::size_t>(&part - parts.data())] = true; }
 
+  // The content of `part`, inflated into the one buffer of the parts read one
+  // at a time (the view lasts until the next such read), noted as read.
+  std::expected<std::span<const std::uint8_t>, PackageError> read_one(const opc::PackagePart& part) {
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_package_part_into(part, archive, scratch));
+    mark_read(part);
+    return bytes;
+  }
+
   // Parses the part of that exact name; MissingPart when there is none. A
   // slide part (or notes slide part) is shown to `onSlidePart` first.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
     const opc::PackagePart* part = find(name);
     if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
-    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_package_part_into(*part, archive, scratch));
-    mark_read(*part);
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_one(*part));
     if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
     return xml::parse_xml_part(bytes, name, budget);
   }

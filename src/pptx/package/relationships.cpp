@@ -117,8 +117,7 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Load
   for (const opc::PackagePart& part : ld.parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
-    const std::span<const std::uint8_t> content = VELMORA_TRY(read_package_part_into(part, ld.archive, ld.scratch));
-    ld.mark_read(part);
+    const std::span<const std::uint8_t> content = VELMORA_TRY(ld.read_one(part));
     RelationshipList list = VELMORA_TRY(read_listed_relationships(content, part.name, ld.budget));
     // The part reads as a whole before any of its relationships is counted
     // or resolved, so a malformed part fails as such.
