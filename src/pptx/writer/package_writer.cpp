@@ -156,6 +156,15 @@ class SlideChangeCheck {
   std::vector<std::pair<std::size_t, std::string>> patched_;  // write position, fingerprint
 };
 
+// Whether the writes add a shape, at the top or inside a group.
+bool adds_shape(const std::vector<ShapeWrite>& writes) {
+  return std::ranges::any_of(writes, [](const ShapeWrite& write) {
+    if (std::holds_alternative<NewShape>(write.value)) return true;
+    const auto* patch = std::get_if<PatchShape>(&write.value);
+    return patch && adds_shape(patch->patch.children);
+  });
+}
+
 std::expected<void, PackageError> write_changed_slide(WritePass& pass, const ChangedSlide& entry) {
   const std::string& path = entry.sourcePartPath;
   if (!pass.staging.is_source_part(path)) return std::unexpected(PackageError::missing_part(path));
@@ -176,11 +185,14 @@ std::expected<void, PackageError> write_changed_slide(WritePass& pass, const Cha
   std::optional<SlideChangeCheck> check(std::in_place, root, *tree, entry.shapes, connectors_excluded);
   const ColorContext colors(pass.package(), path);
   const NamespacePrefixes prefixes = ensure_standard_prefixes(root);
-  // Without any readable id the first new shape takes 2: id 1 belongs to
-  // the tree's own group properties.
-  const std::uint64_t next = std::max<std::uint64_t>(next_shape_id(root), 2);
+  // Only new shapes take ids, so the part is searched for the ids in use only
+  // when the writes add one. Without any readable id the first new shape
+  // takes 2: id 1 belongs to the tree's own group properties.
   std::optional<std::uint32_t> next_id;
-  if (next <= UINT32_MAX) next_id = static_cast<std::uint32_t>(next);
+  if (adds_shape(entry.shapes)) {
+    const std::uint64_t next = std::max<std::uint64_t>(next_shape_id(root), 2);
+    if (next <= UINT32_MAX) next_id = static_cast<std::uint32_t>(next);
+  }
   const ShapeTreeContext context{next_id, colors, prefixes, path, connectors_excluded, pass.staging, pass.budget};
   VELMORA_TRY(write_shape_tree(*tree, entry.shapes, context));
   const bool changed = check->changed(root, *tree);
