@@ -23,17 +23,6 @@ InheritedTransform inherited_from(const ShapeTransform& t) {
   return {t.x, t.y, t.width, t.height, t.rotationDeg, t.flipH, t.flipV};
 }
 
-void inherit_into(ShapeSnapshot& shape, const InheritanceSources& sources) {
-  if (shape.width > 0 && shape.height > 0) {
-    shape.inherited = std::nullopt;
-  } else if (const ShapeNode* node = find_placeholder_source(sources, shape.sourceId, shape.placeholder)) {
-    shape.inherited = inherited_from(node->common().transform);
-  } else {
-    shape.inherited = std::nullopt;
-  }
-  for (ShapeSnapshot& child : shape.children) inherit_into(child, sources);
-}
-
 }  // namespace
 
 InheritanceSources find_inheritance_sources(const pptx::model::PptxPackage& package,
@@ -105,8 +94,19 @@ const ShapeNode* find_placeholder_source(const InheritanceSources& sources, std:
   return match_placeholder_pair(sources.layout, sources.master, *placeholder);
 }
 
+void inherit_placeholder_transform(ShapeSnapshot& shape, const InheritanceSources& sources) {
+  if (shape.width > 0 && shape.height > 0) {
+    shape.inherited = std::nullopt;
+  } else if (const ShapeNode* node = find_placeholder_source(sources, shape.sourceId, shape.placeholder)) {
+    shape.inherited = inherited_from(node->common().transform);
+  } else {
+    shape.inherited = std::nullopt;
+  }
+  for (ShapeSnapshot& child : shape.children) inherit_placeholder_transform(child, sources);
+}
+
 void inherit_placeholder_transforms(std::vector<ShapeSnapshot>& shapes, const InheritanceSources& sources) {
-  for (ShapeSnapshot& shape : shapes) inherit_into(shape, sources);
+  for (ShapeSnapshot& shape : shapes) inherit_placeholder_transform(shape, sources);
 }
 
 DeckResult<void> resolve_shape_rect(const pptx::model::PptxPackage& package, crdt::WriteTransaction& txn,

@@ -39,6 +39,8 @@ const pptx::model::ShapeNode* find_placeholder_source(const InheritanceSources& 
 // Fills `inherited` of every shape of one slide (a shape before its children)
 // whose own width or height is not positive.
 void inherit_placeholder_transforms(std::vector<ShapeSnapshot>& shapes, const InheritanceSources& sources);
+// The same for one shape of the slide and its children.
+void inherit_placeholder_transform(ShapeSnapshot& shape, const InheritanceSources& sources);
 
 // Writes the inherited transform into a shape record whose size is not
 // usable, so an edit of position or size starts from the box the user sees.

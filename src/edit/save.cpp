@@ -204,11 +204,13 @@ class SourceSlides {
   explicit SourceSlides(const model::PptxPackage& package)
       : package_(package), built_(package.slides.size(), false), errors_(package.slides.size()) {
     const std::size_t named = std::min(package.slides.size(), package.presentation.slides.size());
-    for (std::size_t m = 0; m < named; ++m) by_id_.emplace(source_slide_id(package, m), m);
+    ids_.reserve(named);
+    for (std::size_t m = 0; m < named; ++m) ids_.push_back(source_slide_id(package, m));
+    for (std::size_t m = 0; m < named; ++m) by_id_.emplace(ids_[m], m);
   }
 
   // The position of the source slide with the id.
-  std::optional<std::size_t> find(const std::string& id) const {
+  std::optional<std::size_t> find(std::string_view id) const {
     auto found = by_id_.find(id);
     if (found == by_id_.end()) return std::nullopt;
     return found->second;
@@ -230,19 +232,17 @@ class SourceSlides {
   // slide's chain and inheritance sources (and the graphic the deck stores
   // for the shape, when known); nothing when it cannot be built. The shapes
   // before it must have been built.
+  // The slide must have been found by its id.
   std::optional<ShapeSnapshot> build_shape(std::size_t m, std::size_t k, const model::Theme& chain,
                                            const InheritanceSources& inheritance, const KnownGraphic* known) {
     built_[m] = true;
-    auto shape = snapshot_source_shape(source_slide_id(package_, m), std::to_string(k), package_.slides[m].shapes[k],
-                                       chain, known);
+    auto shape = snapshot_source_shape(ids_[m], std::to_string(k), package_.slides[m].shapes[k], chain, known);
     if (!shape) {
       errors_[m] = std::move(shape).error();
       return std::nullopt;
     }
-    std::vector<ShapeSnapshot> one;
-    one.push_back(std::move(*shape));
-    inherit_placeholder_transforms(one, inheritance);
-    return std::move(one[0]);
+    inherit_placeholder_transform(*shape, inheritance);
+    return std::move(*shape);
   }
 
   // The first failure in source order, building the slides no deck slide
@@ -257,7 +257,8 @@ class SourceSlides {
 
  private:
   const model::PptxPackage& package_;
-  std::unordered_map<std::string, std::size_t> by_id_;
+  std::vector<std::string> ids_;  // of the slides that have a slide reference
+  std::unordered_map<std::string_view, std::size_t> by_id_;
   std::vector<bool> built_;
   std::vector<std::optional<DeckError>> errors_;
 };
@@ -285,11 +286,13 @@ std::optional<std::string> stored_graphic_json(const SlideRoots& roots, const Sh
 
 // The shape with its placeholder transform inherited, as a slide read
 // leaves it.
-ShapeSnapshot inherited(ShapeSnapshot shape, const InheritanceSources& sources) {
-  std::vector<ShapeSnapshot> one;
-  one.push_back(std::move(shape));
-  inherit_placeholder_transforms(one, sources);
-  return std::move(one[0]);
+DeckResult<ShapeSnapshot> read_inherited_shape(const SlideRoots& roots, const std::string& id,
+                                               const model::Theme& chain, const InheritanceSources& sources,
+                                               ReadBudget& budget) {
+  PathSet path;
+  DeckResult<ShapeSnapshot> shape = read_shape_snapshot(roots, id, path, chain, budget);
+  if (shape) inherit_placeholder_transform(*shape, sources);
+  return shape;
 }
 
 // A deck slide that does not read exactly as its source slide, with the
@@ -336,19 +339,15 @@ DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots&
       building = false;  // the source slide's failure is reported later
   };
   for (std::size_t k = 0; k < ids.size(); ++k) {
-    PathSet path;
-    ShapeSnapshot shape = inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[k], path, chain, budget)), inheritance);
+    ShapeSnapshot shape = VELMORA_TRY(read_inherited_shape(roots, ids[k], chain, inheritance, budget));
     if (building && k < source.shapes.size()) build(k, &shape);
     if (same) {
       if (building && source_shapes.back() == shape) continue;
       same = false;
       shapes.reserve(ids.size());
       ReadBudget again;
-      for (std::size_t i = 0; i < k; ++i) {
-        PathSet again_path;
-        shapes.push_back(
-            inherited(VELMORA_TRY(read_shape_snapshot(roots, ids[i], again_path, chain, again)), inheritance));
-      }
+      for (std::size_t i = 0; i < k; ++i)
+        shapes.push_back(VELMORA_TRY(read_inherited_shape(roots, ids[i], chain, inheritance, again)));
     }
     shapes.push_back(std::move(shape));
   }
