@@ -135,12 +135,12 @@ Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, MapKey key,
   return t;
 }
 
-bool SharedMap::contains_key(const std::string& key) const {
+bool SharedMap::contains_key(std::string_view key) const {
   const Item* item = branch_->map.find(key);
   return item && !item->deleted();
 }
 
-std::optional<SharedValue> SharedMap::get(const std::string& key) const {
+std::optional<SharedValue> SharedMap::get(std::string_view key) const {
   const Item* item = branch_->map.find(key);
   if (!item || item->deleted()) return std::nullopt;
   return item_content_value(item->content);

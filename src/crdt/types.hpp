@@ -103,8 +103,8 @@ class SharedMap {
                                        PrelimValue prelim = PrelimValue::new_array());
   Result<SharedText> insert_new_text(WriteTransaction& txn, MapKey key, std::optional<std::string> text = std::nullopt);
 
-  bool contains_key(const std::string& key) const;
-  std::optional<SharedValue> get(const std::string& key) const;
+  bool contains_key(std::string_view key) const;
+  std::optional<SharedValue> get(std::string_view key) const;
   std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
   // Live entries, in table order.
   std::vector<std::pair<std::string, SharedValue>> entries() const;

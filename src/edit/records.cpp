@@ -53,9 +53,9 @@ std::string_view shape_kind_name(ShapeKind kind) {
   return "shape";
 }
 
-std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, const std::string& key) { return map.get(key); }
+std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, std::string_view key) { return map.get(key); }
 
-std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const std::string& key) {
+std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   const AnyValue* any = as_any(value);
   if (!any) return std::nullopt;
@@ -69,29 +69,29 @@ const std::string* held_string(const std::optional<SharedValue>& value) {
   return any && any->kind() == AnyValue::Kind::String ? &any->as_string() : nullptr;
 }
 
-std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key) {
+std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   if (const std::string* text = held_string(value)) return *text;
   return std::nullopt;
 }
 
-std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key) {
+std::optional<bool> get_map_bool(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   const AnyValue* any = as_any(value);
   if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
   return any->as_bool();
 }
 
-std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, const std::string& key) {
+std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   return value ? as_map(*value) : std::nullopt;
 }
 
-DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, const std::string& key) {
+DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   if (!value) return std::vector<std::string>{};
   const AnyValue* any = as_any(value);
-  if (!any || any->kind() != AnyValue::Kind::Array) return invalid_deck_state(key + " is not an array");
+  if (!any || any->kind() != AnyValue::Kind::Array) return invalid_deck_state(std::string(key) + " is not an array");
   std::vector<std::string> out;
   for (const AnyValue& element : any->as_array()) {
     if (element.kind() == AnyValue::Kind::String) out.push_back(element.as_string());
@@ -99,18 +99,18 @@ DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap&
   return out;
 }
 
-DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, const std::string& key) {
+DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, std::string_view key) {
   const auto number = get_map_finite_number(map, key);
-  if (!number) return invalid_deck_state("missing number " + key);
+  if (!number) return invalid_deck_state("missing number " + std::string(key));
   if (std::trunc(*number) != *number || std::fabs(*number) > kMaxIntegerMagnitude) {
-    return invalid_deck_state("invalid integer " + key);
+    return invalid_deck_state("invalid integer " + std::string(key));
   }
   return static_cast<std::int64_t>(*number);
 }
 
-DeckResult<std::string> get_required_string(const crdt::SharedMap& map, const std::string& key) {
+DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::string_view key) {
   auto text = get_map_string(map, key);
-  if (!text) return invalid_deck_state("missing string " + key);
+  if (!text) return invalid_deck_state("missing string " + std::string(key));
   return std::move(*text);
 }
 

@@ -34,23 +34,23 @@ struct Rect {
 
 // ---- member readers ----------------------------------------------------------
 
-std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, const std::string& key);
+std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, std::string_view key);
 // A finite number, or an integer converted to a float.
-std::optional<double> get_map_finite_number(const crdt::SharedMap& map, const std::string& key);
-std::optional<std::string> get_map_string(const crdt::SharedMap& map, const std::string& key);
+std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::string_view key);
+std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key);
 // The string a value read from a map holds, in place (valid while `value`
 // lives), or null for any other kind.
 const std::string* held_string(const std::optional<crdt::SharedValue>& value);
-std::optional<bool> get_map_bool(const crdt::SharedMap& map, const std::string& key);
+std::optional<bool> get_map_bool(const crdt::SharedMap& map, std::string_view key);
 // The nested map or text under the key, or none for any other kind.
-std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, const std::string& key);
+std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, std::string_view key);
 // A list value's string elements in order; absent reads as empty; any other
 // kind (a nested array included) is "{key} is not an array".
-DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, const std::string& key);
+DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, std::string_view key);
 // Finite, integral and of magnitude at most 10^15: "missing number {key}" or
 // "invalid integer {key}".
-DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, const std::string& key);
-DeckResult<std::string> get_required_string(const crdt::SharedMap& map, const std::string& key);
+DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, std::string_view key);
+DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::string_view key);
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape);
 DeckResult<Rect> read_shape_rect(const crdt::SharedMap& shape);
 DeckResult<std::string> get_shape_geometry(const crdt::SharedMap& shape);
@@ -68,7 +68,7 @@ DeckError json_state_error(const json::Error& error);
 // The stored JSON text under the key read through T's record description:
 // none when the member is not a string.
 template <class T>
-DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, const std::string& key) {
+DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, std::string_view key) {
   const auto value = map.get(key);
   const std::string* text = held_string(value);
   if (!text) return std::optional<T>();
