@@ -31,21 +31,43 @@ struct ParagraphPropertyChildren {
   const xml::XmlElement* defRPr = nullptr;
 
   explicit ParagraphPropertyChildren(const xml::XmlElement& element) {
-    find_first_children(element, {{"buNone", &buNone},
-                                  {"buChar", &buChar},
-                                  {"buAutoNum", &buAutoNum},
-                                  {"buSzTx", &buSzTx},
-                                  {"buSzPct", &buSzPct},
-                                  {"buSzPts", &buSzPts},
-                                  {"buFontTx", &buFontTx},
-                                  {"buFont", &buFont},
-                                  {"buClrTx", &buClrTx},
-                                  {"buClr", &buClr},
-                                  {"lnSpc", &lnSpc},
-                                  {"spcBef", &spcBef},
-                                  {"spcAft", &spcAft},
-                                  {"tabLst", &tabLst},
-                                  {"defRPr", &defRPr}});
+    for (const xml::XmlNode& node : element.children) {
+      const xml::XmlElement* e = node.element();
+      if (!e) continue;
+      if (const xml::XmlElement** slot = slot_of(xml::local_name(e->name)); slot && !*slot) *slot = e;
+    }
+  }
+
+ private:
+  // The slot of a child of that local name, or none. The names are told
+  // apart by length first, so each child is compared with few of them.
+  const xml::XmlElement** slot_of(std::string_view local) {
+    const auto pick = [local](std::initializer_list<FirstChild> among) -> const xml::XmlElement** {
+      for (const FirstChild& w : among)
+        if (local_is(local, w.local)) return w.slot;
+      return nullptr;
+    };
+    switch (local.size()) {
+      case 5:
+        return pick({{"lnSpc", &lnSpc}, {"buClr", &buClr}});
+      case 6:
+        return pick({{"buChar", &buChar},
+                     {"buFont", &buFont},
+                     {"defRPr", &defRPr},
+                     {"spcBef", &spcBef},
+                     {"spcAft", &spcAft},
+                     {"buNone", &buNone},
+                     {"buSzTx", &buSzTx},
+                     {"tabLst", &tabLst}});
+      case 7:
+        return pick({{"buSzPct", &buSzPct}, {"buClrTx", &buClrTx}, {"buSzPts", &buSzPts}});
+      case 8:
+        return pick({{"buFontTx", &buFontTx}});
+      case 9:
+        return pick({{"buAutoNum", &buAutoNum}});
+      default:
+        return nullptr;
+    }
   }
 };
 
