@@ -31,13 +31,14 @@ constexpr Entry kSchemeAliases[] = {
 
 // Whether read_color reads an element of this local name.
 bool is_color_element(std::string_view local) {
-  return local == "srgbClr" || local == "schemeClr" || local == "prstClr" || local == "sysClr";
+  return local_is(local, "srgbClr") || local_is(local, "schemeClr") || local_is(local, "prstClr") ||
+         local_is(local, "sysClr");
 }
 
 template <std::size_t N>
 std::optional<std::string> look_up(const Entry (&table)[N], std::string_view key) {
   for (const Entry& e : table)
-    if (e.first == key) return std::string(e.second);
+    if (local_is(key, e.first)) return std::string(e.second);
   return std::nullopt;
 }
 
@@ -96,14 +97,14 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
 void read_color_into(const xml::XmlElement& element, model::ColorValue& color) {
   const std::string_view local = xml::local_name(element.name);
   const xml::XmlName* val = xml::attribute(element, "val");
-  if (local == "srgbClr") {
+  if (local_is(local, "srgbClr")) {
     if (val) color.rgb = *val;
-  } else if (local == "schemeClr") {
+  } else if (local_is(local, "schemeClr")) {
     if (val) {
       auto alias = look_up(kSchemeAliases, *val);
       color.themeColor = alias ? std::move(*alias) : *val;
     }
-  } else if (local == "prstClr") {
+  } else if (local_is(local, "prstClr")) {
     if (val) color.rgb = look_up(kPresetColors, *val);
   } else if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {  // sysClr
     color.rgb = *last;

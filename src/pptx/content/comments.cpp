@@ -70,8 +70,8 @@ model::Comment read_legacy_comment(const xml::XmlElement& cm, std::string_view s
 
 std::optional<std::string> collect_comment_text(const xml::XmlElement& element) {
   const std::string_view local = xml::local_name(element.name);
-  if (local == "br") return std::string("\n");
-  if (local == "r" || local == "fld") {
+  if (local_is(local, "br")) return std::string("\n");
+  if (local_is(local, "r") || local_is(local, "fld")) {
     if (const xml::XmlElement* t = xml::child_by_local_name(element, "t")) return xml::element_text_owned(*t);
   }
   return std::nullopt;

@@ -25,12 +25,19 @@ std::optional<T> parse_integer(std::string_view text, bool allow_minus) {
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
+  // Nineteen digits stay below 2^64: only a longer text (leading zeros, or
+  // a value out of every range) has each step checked for an overflow.
+  const bool may_overflow = text.size() > 19;
   std::uint64_t magnitude = 0;
   for (char c : text) {
     const auto digit = static_cast<unsigned char>(c - '0');
     if (digit > 9) return std::nullopt;
-    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, digit, &magnitude))
+    if (!may_overflow) {
+      magnitude = magnitude * 10 + digit;
+    } else if (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+               __builtin_add_overflow(magnitude, digit, &magnitude)) {
       return std::nullopt;
+    }
   }
   using Limits = std::numeric_limits<T>;
   if (!negative) {

@@ -59,10 +59,10 @@ double read_scale_attribute(const xml::XmlElement& element, std::string_view nam
 
 std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& element) {
   const std::string_view local = xml::local_name(element.name);
-  if (local == "alphaModFix") return model::BlipAlpha{fraction_in_unit_range(element, "amt", 1.0)};
-  if (local == "biLevel") return model::BlipBiLevel{fraction_in_unit_range(element, "thresh", 0.5)};
-  if (local == "grayscl") return model::BlipGrayscale{};
-  if (local == "duotone") {
+  if (local_is(local, "alphaModFix")) return model::BlipAlpha{fraction_in_unit_range(element, "amt", 1.0)};
+  if (local_is(local, "biLevel")) return model::BlipBiLevel{fraction_in_unit_range(element, "thresh", 0.5)};
+  if (local_is(local, "grayscl")) return model::BlipGrayscale{};
+  if (local_is(local, "duotone")) {
     model::BlipDuotone duotone;
     for (const xml::XmlNode& node : element.children) {
       const xml::XmlElement* e = node.element();
@@ -78,7 +78,7 @@ std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& elemen
     }
     return duotone;
   }
-  if (local == "clrChange") {
+  if (local_is(local, "clrChange")) {
     model::BlipColorChange change;
     if (const xml::XmlElement* from = xml::child_by_local_name(element, "clrFrom"))
       change.from = first_child_color(*from);
@@ -87,7 +87,7 @@ std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& elemen
     change.useAlpha = !use_a || is_true_text(*use_a);
     return change;
   }
-  if (local == "lum")
+  if (local_is(local, "lum"))
     return model::BlipLuminance{clamped_luminance(element, "bright"), clamped_luminance(element, "contrast")};
   return std::nullopt;
 }
@@ -119,7 +119,7 @@ std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* st
         const xml::XmlElement* e = node.element();
         if (!e || !is_fill_element(e->name)) continue;
         const std::string_view local = xml::local_name(e->name);
-        if (local == "solidFill" || local == "gradFill") continue;
+        if (local_is(local, "solidFill") || local_is(local, "gradFill")) continue;
         out.lineDisabled = true;
         decided = true;
         break;

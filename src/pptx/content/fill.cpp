@@ -61,17 +61,17 @@ double read_tile_scale(const xml::XmlElement& tile, std::string_view name) {
 
 bool is_fill_element(std::string_view qualified_name) {
   const std::string_view local = xml::local_name(qualified_name);
-  return local == "noFill" || local == "solidFill" || local == "gradFill" || local == "blipFill" ||
-         local == "pattFill" || local == "grpFill";
+  return local_is(local, "noFill") || local_is(local, "solidFill") || local_is(local, "gradFill") ||
+         local_is(local, "blipFill") || local_is(local, "pattFill") || local_is(local, "grpFill");
 }
 
 std::optional<model::ShapeFill> read_fill(const xml::XmlElement& element) {
   const std::string_view local = xml::local_name(element.name);
-  if (local == "noFill") return model::ShapeFill{"none", std::nullopt, std::nullopt};
-  if (local == "solidFill") return model::ShapeFill{"solid", first_child_color(element), std::nullopt};
-  if (local == "gradFill") return read_gradient_fill(element.children);
-  if (local == "blipFill") return model::ShapeFill{"picture", std::nullopt, std::nullopt};
-  if (local == "grpFill") return model::ShapeFill{"group", std::nullopt, std::nullopt};
+  if (local_is(local, "noFill")) return model::ShapeFill{"none", std::nullopt, std::nullopt};
+  if (local_is(local, "solidFill")) return model::ShapeFill{"solid", first_child_color(element), std::nullopt};
+  if (local_is(local, "gradFill")) return read_gradient_fill(element.children);
+  if (local_is(local, "blipFill")) return model::ShapeFill{"picture", std::nullopt, std::nullopt};
+  if (local_is(local, "grpFill")) return model::ShapeFill{"group", std::nullopt, std::nullopt};
   return std::nullopt;
 }
 
@@ -196,7 +196,7 @@ model::ShapeOutline read_outline(const xml::XmlElement& ln) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
-    if (local == "round" || local == "bevel" || local == "miter") {
+    if (local_is(local, "round") || local_is(local, "bevel") || local_is(local, "miter")) {
       outline.join = std::string(local);
       break;
     }

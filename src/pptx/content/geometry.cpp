@@ -237,22 +237,22 @@ struct PathReader {
       }
       budget -= 1;
       const std::string_view local = xml::local_name(cmd->name);
-      if (local == "moveTo" && count == 1) {
+      if (local_is(local, "moveTo") && count == 1) {
         result.commands.push_back(model::PathMove{pts[0].x, pts[0].y});
         current = pts[0];
         has_start = true;
-      } else if (local == "lnTo" && count == 1 && current) {
+      } else if (local_is(local, "lnTo") && count == 1 && current) {
         result.commands.push_back(model::PathLine{pts[0].x, pts[0].y});
         current = pts[0];
-      } else if (local == "quadBezTo" && count == 2 && current) {
+      } else if (local_is(local, "quadBezTo") && count == 2 && current) {
         result.commands.push_back(model::PathQuad{pts[0].x, pts[0].y, pts[1].x, pts[1].y});
         current = pts[1];
-      } else if (local == "cubicBezTo" && count == 3 && current) {
+      } else if (local_is(local, "cubicBezTo") && count == 3 && current) {
         result.commands.push_back(model::PathCubic{pts[0].x, pts[0].y, pts[1].x, pts[1].y, pts[2].x, pts[2].y});
         current = pts[2];
-      } else if (local == "arcTo" && count == 0 && current) {
+      } else if (local_is(local, "arcTo") && count == 0 && current) {
         if (!arc(*cmd, *width, *height, left_before, *current, result.commands)) return false;
-      } else if (local == "close" && count == 0 && has_start) {
+      } else if (local_is(local, "close") && count == 0 && has_start) {
         result.commands.push_back(model::PathClose{});
       } else {
         return false;

@@ -74,34 +74,48 @@ bool is_true_text(std::string_view text);
 [[gnu::always_inline]] inline const xml::XmlName* attr(const xml::XmlElement* element, std::string_view name) {
   return element ? xml::attribute(*element, name) : nullptr;
 }
+// The same reads of an attribute value that may be absent, for a reader
+// that has found the value already.
+[[gnu::always_inline]] inline std::optional<std::string> value_copy(const xml::XmlName* v) {
+  if (v) return std::optional<std::string>(std::in_place, v->view());
+  return std::nullopt;
+}
+[[gnu::always_inline]] inline std::optional<std::int64_t> value_emu(const xml::XmlName* v) {
+  return v ? parse_emu(*v) : std::nullopt;
+}
+[[gnu::always_inline]] inline std::optional<std::uint32_t> value_u32(const xml::XmlName* v) {
+  return v ? parse_u32(*v) : std::nullopt;
+}
+[[gnu::always_inline]] inline std::optional<double> value_finite(const xml::XmlName* v) {
+  return v ? parse_finite(*v) : std::nullopt;
+}
+// A boolean that stays absent when the value is missing.
+[[gnu::always_inline]] inline std::optional<bool> value_opt_bool(const xml::XmlName* v) {
+  if (!v) return std::nullopt;
+  return is_true_text(*v);
+}
+
 [[gnu::always_inline]] inline std::optional<std::string> attr_copy(const xml::XmlElement* element,
                                                                    std::string_view name) {
-  if (const xml::XmlName* v = attr(element, name)) return std::optional<std::string>(std::in_place, v->view());
-  return std::nullopt;
+  return value_copy(attr(element, name));
 }
 [[gnu::always_inline]] inline std::optional<std::int64_t> attr_emu(const xml::XmlElement* element,
                                                                    std::string_view name) {
-  const xml::XmlName* v = attr(element, name);
-  return v ? parse_emu(*v) : std::nullopt;
+  return value_emu(attr(element, name));
 }
 [[gnu::always_inline]] inline std::optional<std::uint32_t> attr_u32(const xml::XmlElement* element,
                                                                     std::string_view name) {
-  const xml::XmlName* v = attr(element, name);
-  return v ? parse_u32(*v) : std::nullopt;
+  return value_u32(attr(element, name));
 }
 [[gnu::always_inline]] inline std::optional<double> attr_finite(const xml::XmlElement* element, std::string_view name) {
-  const xml::XmlName* v = attr(element, name);
-  return v ? parse_finite(*v) : std::nullopt;
+  return value_finite(attr(element, name));
 }
 [[gnu::always_inline]] inline bool attr_true(const xml::XmlElement* element, std::string_view name) {
   const xml::XmlName* v = attr(element, name);
   return v && is_true_text(*v);
 }
-// A boolean attribute that stays absent when it is missing.
 [[gnu::always_inline]] inline std::optional<bool> attr_opt_bool(const xml::XmlElement* element, std::string_view name) {
-  const xml::XmlName* v = attr(element, name);
-  if (!v) return std::nullopt;
-  return is_true_text(*v);
+  return value_opt_bool(attr(element, name));
 }
 
 // Whether a local name is `name`; always inlined, so that a name known where

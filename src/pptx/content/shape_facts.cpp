@@ -129,9 +129,9 @@ void collect_inline_element_facts(std::span<const xml::XmlNode> children, const 
       if (!e) continue;
       const std::size_t e_position = inner++;
       const std::string_view local = xml::local_name(e->name);
-      if (local == "r" || local == "br" || local == "fld") {
+      if (local_is(local, "r") || local_is(local, "br") || local_is(local, "fld")) {
         ++runs;
-      } else if (local != "pPr" && local != "endParaRPr") {
+      } else if (!local_is(local, "pPr") && !local_is(local, "endParaRPr")) {
         UnsupportedInlineElement fact;
         fact.path = append_path_index(append_path_index(story_path, p_position), e_position);
         fact.element = reported_name(*e);
@@ -154,10 +154,10 @@ std::optional<MediaKind> media_kind_of(const xml::XmlElement* identity) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
-    if (local == "quickTimeFile" || local == "videoFile") return MediaKind::video;
-    if (local == "wavAudioFile" || local == "audioCd" || local == "audioFile") {
+    if (local_is(local, "quickTimeFile") || local_is(local, "videoFile")) return MediaKind::video;
+    if (local_is(local, "wavAudioFile") || local_is(local, "audioCd") || local_is(local, "audioFile")) {
       kind = MediaKind::audio;
-    } else if (local == "extLst" && !kind && xml::has_descendant_with_local_name(*e, "media")) {
+    } else if (local_is(local, "extLst") && !kind && xml::has_descendant_with_local_name(*e, "media")) {
       kind = MediaKind::video;
     }
   }
@@ -211,14 +211,16 @@ struct FactFrame {
 };
 
 bool is_shape_element(std::string_view local) {
-  return local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp";
+  return local_is(local, "sp") || local_is(local, "cxnSp") || local_is(local, "pic") ||
+         local_is(local, "graphicFrame") || local_is(local, "grpSp");
 }
 
 // Whether an element child of a shape tree or group gives no record: its own
 // parts, and an alternate-content element (whose chosen branch gives records
 // of its own, added as they come).
 bool gives_no_record(std::string_view local) {
-  return local == "AlternateContent" || local == "extLst" || local == "grpSpPr" || local == "nvGrpSpPr";
+  return local_is(local, "AlternateContent") || local_is(local, "extLst") || local_is(local, "grpSpPr") ||
+         local_is(local, "nvGrpSpPr");
 }
 
 // Makes room in the frame's (empty) lists for the facts and records of the
@@ -272,23 +274,23 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
         fact.description = attr_copy(c_nv_pr, "descr");
       }
       fact.mediaKind = media_kind_of(identity);
-      if (local == "graphicFrame")
+      if (local_is(local, "graphicFrame"))
         fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
-      if (local != "grpSp") fact.relationshipIds = collect_referenced_relationship_ids(ids, *e);
-      if (local == "sp" || local == "cxnSp") {
+      if (!local_is(local, "grpSp")) fact.relationshipIds = collect_referenced_relationship_ids(ids, *e);
+      if (local_is(local, "sp") || local_is(local, "cxnSp")) {
         if (const xml::XmlElement* tx_body = xml::child_by_local_name(*e, "txBody"))
           collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)),
                                        Story{}, fact.inlineElements);
-      } else if (local == "graphicFrame") {
+      } else if (local_is(local, "graphicFrame")) {
         collect_table_facts(*e, path, fact.inlineElements);
       }
       top.facts->push_back(std::move(fact));
-      if (local == "grpSp") {
+      if (local_is(local, "grpSp")) {
         ShapeSourceFact& group = top.facts->back();
         stack.push_back(FactFrame{e, std::move(path), 0, 0, &group.children, &group.childElements});
         reserve_lists(stack.back());
       }
-    } else if (local == "AlternateContent") {
+    } else if (local_is(local, "AlternateContent")) {
       if (auto index = xml::select_alternate_content(*e)) {
         const xml::XmlElement* branch = e->children[*index].element();
         stack.push_back(

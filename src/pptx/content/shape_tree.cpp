@@ -198,7 +198,9 @@ void reserve_shapes(Frame& frame, const ParseBudget& budget) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
-    if (local == "sp" || local == "cxnSp" || local == "pic" || local == "graphicFrame" || local == "grpSp") ++count;
+    if (local_is(local, "sp") || local_is(local, "cxnSp") || local_is(local, "pic") ||
+        local_is(local, "graphicFrame") || local_is(local, "grpSp"))
+      ++count;
   }
   const std::uint64_t max = budget.limits.max_shapes;
   frame.shapes.reserve(static_cast<std::size_t>(std::min(count, budget.shapes < max ? max - budget.shapes : 0)));
@@ -241,22 +243,22 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
     const xml::XmlElement* e = top.container->children[top.next++].element();
     if (!e) continue;
     const std::string_view local = xml::local_name(e->name);
-    if (local == "sp" || local == "cxnSp") {
+    if (local_is(local, "sp") || local_is(local, "cxnSp")) {
       // Read in place: a shape is large, and a failed read drops the list.
       auto& shape = std::get<model::Shape>(top.shapes.emplace_back(std::in_place_type<model::Shape>));
       VELMORA_TRY(read_shape(*e, relationships, part_path, budget, shape));
-    } else if (local == "pic") {
+    } else if (local_is(local, "pic")) {
       top.shapes.push_back(VELMORA_TRY(read_picture(*e, relationships, part_path, budget)));
-    } else if (local == "graphicFrame") {
+    } else if (local_is(local, "graphicFrame")) {
       top.shapes.push_back(VELMORA_TRY(read_graphic_frame(*e, relationships, part_path, budget)));
       continue;
-    } else if (local == "grpSp") {
+    } else if (local_is(local, "grpSp")) {
       VELMORA_TRY(count_shape(budget, part_path));
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
       stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
       reserve_shapes(stack.back(), budget);
       continue;
-    } else if (local == "AlternateContent") {
+    } else if (local_is(local, "AlternateContent")) {
       if (auto index = xml::select_alternate_content(*e)) {
         stack.push_back(Frame{Frame::Kind::branch, e->children[*index].element(), 0, {}, std::nullopt, {}, {}});
       }

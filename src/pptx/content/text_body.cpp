@@ -53,19 +53,19 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
 void read_run(const xml::XmlElement& element, std::string_view local, model::TextRun& run) {
   if (const xml::XmlElement* r_pr = xml::child_by_local_name(element, "rPr"))
     read_run_properties_into(*r_pr, run.properties);
-  if (local == "br") {
+  if (local_is(local, "br")) {
     run.text.push_back('\n');
     run.lineBreak = true;
     return;
   }
   if (const xml::XmlElement* t = xml::child_by_local_name(element, "t")) xml::append_element_text(*t, run.text);
-  if (local == "fld") {
+  if (local_is(local, "fld")) {
     run.fieldId = attr_copy(&element, "id");
     run.fieldType = attr_copy(&element, "type");
   }
 }
 
-bool is_run(std::string_view local) { return local == "r" || local == "fld" || local == "br"; }
+bool is_run(std::string_view local) { return local_is(local, "r") || local_is(local, "fld") || local_is(local, "br"); }
 
 // Room for `wanted` items of a list whose items count against `cap`, of which
 // `used` are spent: no more than the cap lets the read fill.
@@ -100,7 +100,8 @@ CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path,
 
 // The level number N of a "lvlNpPr" name (1..9), digits with an optional '+'.
 std::optional<std::size_t> list_level_of(std::string_view local) {
-  if (!local.starts_with("lvl") || !local.ends_with("pPr") || local.size() <= 6) return std::nullopt;
+  if (local.size() <= 6 || !local_is(local.substr(0, 3), "lvl") || !local_is(local.substr(local.size() - 3), "pPr"))
+    return std::nullopt;
   auto n = parse_u32(local.substr(3, local.size() - 6));
   if (!n || *n < 1 || *n > kListLevels) return std::nullopt;
   return *n;
@@ -122,7 +123,7 @@ Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::stri
   // paragraph cap lets the read fill.
   const auto is_paragraph = [](const xml::XmlNode& node) {
     const xml::XmlElement* e = node.element();
-    return e && xml::local_name(e->name) == "p";
+    return e && local_is(xml::local_name(e->name), "p");
   };
   const auto paragraphs = std::count_if(children.begin(), children.end(), is_paragraph);
   body.paragraphs.reserve(

@@ -11,6 +11,22 @@ namespace {
 
 constexpr std::size_t kMaxTabStops = 64;
 
+// A name and the slot of what is found under it.
+template <class T>
+struct NamedSlot {
+  std::string_view name;
+  const T** slot;
+};
+
+// The slot of `name` among `among`, or none. Callers sort their names by
+// length first, so that a name is compared with the few of its length.
+template <class T>
+[[gnu::always_inline]] inline const T** slot_named(std::string_view name, std::initializer_list<NamedSlot<T>> among) {
+  for (const NamedSlot<T>& n : among)
+    if (local_is(name, n.name)) return n.slot;
+  return nullptr;
+}
+
 // The children of a paragraph-properties element that its reader looks at,
 // each the first of its name, found in one pass over the children.
 struct ParagraphPropertyChildren {
@@ -31,21 +47,105 @@ struct ParagraphPropertyChildren {
   const xml::XmlElement* defRPr = nullptr;
 
   explicit ParagraphPropertyChildren(const xml::XmlElement& element) {
-    find_first_children(element, {{"buNone", &buNone},
-                                  {"buChar", &buChar},
-                                  {"buAutoNum", &buAutoNum},
-                                  {"buSzTx", &buSzTx},
-                                  {"buSzPct", &buSzPct},
-                                  {"buSzPts", &buSzPts},
-                                  {"buFontTx", &buFontTx},
-                                  {"buFont", &buFont},
-                                  {"buClrTx", &buClrTx},
-                                  {"buClr", &buClr},
-                                  {"lnSpc", &lnSpc},
-                                  {"spcBef", &spcBef},
-                                  {"spcAft", &spcAft},
-                                  {"tabLst", &tabLst},
-                                  {"defRPr", &defRPr}});
+    for (const xml::XmlNode& node : element.children) {
+      const xml::XmlElement* e = node.element();
+      if (!e) continue;
+      if (const xml::XmlElement** slot = slot_of(xml::local_name(e->name)); slot && !*slot) *slot = e;
+    }
+  }
+
+ private:
+  const xml::XmlElement** slot_of(std::string_view local) {
+    using Slot = NamedSlot<xml::XmlElement>;
+    switch (local.size()) {
+      case 5:
+        return slot_named<xml::XmlElement>(local, {Slot{"lnSpc", &lnSpc}, Slot{"buClr", &buClr}});
+      case 6:
+        return slot_named<xml::XmlElement>(
+            local,
+            {Slot{"buChar", &buChar}, Slot{"buFont", &buFont}, Slot{"defRPr", &defRPr}, Slot{"spcBef", &spcBef},
+             Slot{"spcAft", &spcAft}, Slot{"buNone", &buNone}, Slot{"buSzTx", &buSzTx}, Slot{"tabLst", &tabLst}});
+      case 7:
+        return slot_named<xml::XmlElement>(
+            local, {Slot{"buSzPct", &buSzPct}, Slot{"buClrTx", &buClrTx}, Slot{"buSzPts", &buSzPts}});
+      case 8:
+        return slot_named<xml::XmlElement>(local, {Slot{"buFontTx", &buFontTx}});
+      case 9:
+        return slot_named<xml::XmlElement>(local, {Slot{"buAutoNum", &buAutoNum}});
+      default:
+        return nullptr;
+    }
+  }
+};
+
+// The attributes of a paragraph-properties element that its reader looks
+// at, found in one pass over them (an element has each name once at most).
+struct ParagraphPropertyAttributes {
+  const xml::XmlName* algn = nullptr;
+  const xml::XmlName* lvl = nullptr;
+  const xml::XmlName* marL = nullptr;
+  const xml::XmlName* marR = nullptr;
+  const xml::XmlName* indent = nullptr;
+  const xml::XmlName* defTabSz = nullptr;
+  const xml::XmlName* rtl = nullptr;
+
+  explicit ParagraphPropertyAttributes(const xml::XmlElement& element) {
+    for (const auto& [name, value] : element.attributes)
+      if (const xml::XmlName** slot = slot_of(name.view())) *slot = &value;
+  }
+
+ private:
+  const xml::XmlName** slot_of(std::string_view name) {
+    using Slot = NamedSlot<xml::XmlName>;
+    switch (name.size()) {
+      case 3:
+        return slot_named<xml::XmlName>(name, {Slot{"lvl", &lvl}, Slot{"rtl", &rtl}});
+      case 4:
+        return slot_named<xml::XmlName>(name, {Slot{"marL", &marL}, Slot{"algn", &algn}, Slot{"marR", &marR}});
+      case 6:
+        return slot_named<xml::XmlName>(name, {Slot{"indent", &indent}});
+      case 8:
+        return slot_named<xml::XmlName>(name, {Slot{"defTabSz", &defTabSz}});
+      default:
+        return nullptr;
+    }
+  }
+};
+
+// The attributes of a run-properties element that its reader looks at,
+// found in one pass over them.
+struct RunPropertyAttributes {
+  const xml::XmlName* sz = nullptr;
+  const xml::XmlName* spc = nullptr;
+  const xml::XmlName* lang = nullptr;
+  const xml::XmlName* baseline = nullptr;
+  const xml::XmlName* b = nullptr;
+  const xml::XmlName* i = nullptr;
+  const xml::XmlName* u = nullptr;
+  const xml::XmlName* cap = nullptr;
+
+  explicit RunPropertyAttributes(const xml::XmlElement& element) {
+    for (const auto& [name, value] : element.attributes)
+      if (const xml::XmlName** slot = slot_of(name.view())) *slot = &value;
+  }
+
+ private:
+  const xml::XmlName** slot_of(std::string_view name) {
+    using Slot = NamedSlot<xml::XmlName>;
+    switch (name.size()) {
+      case 1:
+        return slot_named<xml::XmlName>(name, {Slot{"b", &b}, Slot{"i", &i}, Slot{"u", &u}});
+      case 2:
+        return slot_named<xml::XmlName>(name, {Slot{"sz", &sz}});
+      case 3:
+        return slot_named<xml::XmlName>(name, {Slot{"spc", &spc}, Slot{"cap", &cap}});
+      case 4:
+        return slot_named<xml::XmlName>(name, {Slot{"lang", &lang}});
+      case 8:
+        return slot_named<xml::XmlName>(name, {Slot{"baseline", &baseline}});
+      default:
+        return nullptr;
+    }
   }
 };
 
@@ -100,12 +200,13 @@ model::ParagraphProperties read_paragraph_properties_opt(const xml::XmlElement* 
 void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::ParagraphProperties& p) {
   const xml::XmlElement* element = &element_ref;
   const ParagraphPropertyChildren kids(*element);
+  const ParagraphPropertyAttributes attrs(*element);
   p.bullet = read_bullet(kids);
-  p.alignment = attr_copy(element, "algn");
-  p.level = attr_u32(element, "lvl").value_or(0);
-  p.marginLeft = attr_emu(element, "marL");
-  p.marginRight = attr_emu(element, "marR");
-  p.indent = attr_emu(element, "indent");
+  p.alignment = value_copy(attrs.algn);
+  p.level = value_u32(attrs.lvl).value_or(0);
+  p.marginLeft = value_emu(attrs.marL);
+  p.marginRight = value_emu(attrs.marR);
+  p.indent = value_emu(attrs.indent);
   p.lineSpacing = spacing_of(kids.lnSpc);
   p.spaceBefore = spacing_of(kids.spcBef);
   p.spaceAfter = spacing_of(kids.spcAft);
@@ -120,7 +221,7 @@ void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::P
     if (auto color = first_child_color(*clr)) p.bulletColor = model::BulletColorValue{std::move(*color)};
   }
   p.bulletSize = read_bullet_size(kids);
-  if (auto tab = attr_emu(element, "defTabSz"); tab && *tab > 0) p.defaultTabSize = *tab;
+  if (auto tab = value_emu(attrs.defTabSz); tab && *tab > 0) p.defaultTabSize = *tab;
   if (const xml::XmlElement* tab_lst = kids.tabLst) {
     std::vector<std::int64_t> stops = read_tab_stops(*tab_lst);
     std::sort(stops.begin(), stops.end());
@@ -128,7 +229,7 @@ void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::P
     if (stops.size() > kMaxTabStops) stops.resize(kMaxTabStops);
     p.tabStops = std::move(stops);
   }
-  if (const xml::XmlName* rtl = attr(element, "rtl")) {
+  if (const xml::XmlName* rtl = attrs.rtl) {
     if (*rtl == "1" || *rtl == "true") p.rtl = true;
     if (*rtl == "0" || *rtl == "false") p.rtl = false;
   }
@@ -179,8 +280,9 @@ model::RunProperties read_run_properties(const xml::XmlElement* element) {
 
 void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProperties& r) {
   const xml::XmlElement* element = &element_ref;
-  if (auto sz = attr_finite(element, "sz")) r.fontSizePt = *sz / 100.0;
-  if (const xml::XmlName* spc = attr(element, "spc")) {
+  const RunPropertyAttributes attrs(*element);
+  if (auto sz = value_finite(attrs.sz)) r.fontSizePt = *sz / 100.0;
+  if (const xml::XmlName* spc = attrs.spc) {
     if (auto v = parse_i32(*spc); v && *v >= -400000 && *v <= 400000) r.spacingPt = *v / 100.0;
   }
   // The first child of each name that is read, found in one pass.
@@ -193,20 +295,20 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
   if (const xml::XmlElement* color = solid ? first_color_child(*solid) : nullptr)
     read_color_into(*color, r.color.emplace());
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
-  r.language = attr_copy(element, "lang");
+  r.language = value_copy(attrs.lang);
   if (link) {
     const xml::XmlName* id = xml::attribute(*link, "r:id");
     if (!id) id = xml::attribute_by_local_name(*link, "id");
     if (id) r.hyperlinkRelationshipId = *id;
   }
   r.effects = read_shape_effects(element->children);
-  if (const xml::XmlName* baseline = attr(element, "baseline")) {
+  if (const xml::XmlName* baseline = attrs.baseline) {
     if (auto v = parse_i32(*baseline)) r.baselinePct = *v / 1000.0;
   }
-  r.bold = attr_opt_bool(element, "b");
-  r.italic = attr_opt_bool(element, "i");
-  r.underline = attr_copy(element, "u");
-  if (const xml::XmlName* cap = attr(element, "cap")) {
+  r.bold = value_opt_bool(attrs.b);
+  r.italic = value_opt_bool(attrs.i);
+  r.underline = value_copy(attrs.u);
+  if (const xml::XmlName* cap = attrs.cap) {
     if (*cap == "none") r.caps = model::TextCaps::none;
     if (*cap == "small") r.caps = model::TextCaps::small;
     if (*cap == "all") r.caps = model::TextCaps::all;

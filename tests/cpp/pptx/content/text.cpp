@@ -127,6 +127,32 @@ TEST(ContentParagraphProperties, FirstChildOfEachNameIsRead) {
   EXPECT_EQ(r.hyperlinkRelationshipId, "rId1");
 }
 
+// Attributes are read by their whole name, in a short list and in a long
+// one, whatever names that differ only by a prefix or a letter are beside.
+TEST(ContentParagraphProperties, AttributesAreReadByTheirWholeName) {
+  const std::string look_alikes = R"(x:algn="r" algnX="r" x:lvl="3" x:b="1" bb="1" x:sz="900" szz="900" )";
+  for (const std::string& beside : {std::string(), look_alikes}) {
+    const auto p = ppr(beside + R"(algn="just" lvl="2" marL="10" marR="20" indent="-5" defTabSz="30" rtl="1")");
+    EXPECT_EQ(p.alignment, "just") << beside;
+    EXPECT_EQ(p.level, 2u) << beside;
+    EXPECT_EQ(p.marginLeft, 10) << beside;
+    EXPECT_EQ(p.marginRight, 20) << beside;
+    EXPECT_EQ(p.indent, -5) << beside;
+    EXPECT_EQ(p.defaultTabSize, 30) << beside;
+    EXPECT_EQ(p.rtl, true) << beside;
+
+    const auto r = rpr(beside + R"(i="1" u="sng" sz="1200" spc="100" cap="all" lang="fr" baseline="-25000")");
+    EXPECT_FALSE(r.bold) << beside;
+    EXPECT_EQ(r.italic, true) << beside;
+    EXPECT_EQ(r.underline, "sng") << beside;
+    EXPECT_EQ(r.fontSizePt, 12.0) << beside;
+    EXPECT_EQ(r.spacingPt, 1.0) << beside;
+    EXPECT_EQ(r.caps, model::TextCaps::all) << beside;
+    EXPECT_EQ(r.language, "fr") << beside;
+    EXPECT_EQ(r.baselinePct, -25.0) << beside;
+  }
+}
+
 TEST(ContentRunProperties, Members) {
   auto r = rpr(R"(sz="1050" spc="-400001" baseline="-25000" b="on" i="yes" u="sng" cap="all" lang="en-US")",
                R"(<a:latin typeface="Calibri"/><a:ea typeface="MS Gothic"/>)"

@@ -47,7 +47,8 @@ TEST(ContentConventions, IntegerRangesAtBothEnds) {
   const std::pair<const char*, std::optional<std::int64_t>> i64[] = {
       {"9223372036854775807", INT64_MAX},     {"-9223372036854775809", std::nullopt},
       {"18446744073709551615", std::nullopt}, {"18446744073709551616", std::nullopt},
-      {"99999999999999999999", std::nullopt}, {"00000000000000000000000", 0}};
+      {"99999999999999999999", std::nullopt}, {"00000000000000000000000", 0},
+      {"9999999999999999999", std::nullopt},  {"-00000000000000000000009223372036854775808", INT64_MIN}};
   for (const auto& [text, value] : i64) EXPECT_EQ(parse_i64(text), value) << text;
 }
 
