@@ -148,14 +148,24 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   block_->size = 0;
   block_->capacity = n;
   block_->chunk = carved ? chunk : nullptr;
+  // The count is kept in the block as each entry is made, so that a failed
+  // allocation leaves a list that frees exactly what it holds; the loop is
+  // chosen once, not per entry.
+  Block* block = block_;
   Entry* d = data();
-  for (const auto& [name, value] : sorted) {
-    if (arena)
-      new (d + block_->size)
+  if (arena) {
+    for (const auto& [name, value] : sorted) {
+      new (d)
           Entry(std::piecewise_construct, std::forward_as_tuple(name, *arena), std::forward_as_tuple(value, *arena));
-    else
-      new (d + block_->size) Entry(name, value);
-    ++block_->size;
+      ++d;
+      ++block->size;
+    }
+  } else {
+    for (const auto& [name, value] : sorted) {
+      new (d) Entry(name, value);
+      ++d;
+      ++block->size;
+    }
   }
 }
 
