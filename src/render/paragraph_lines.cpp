@@ -300,15 +300,24 @@ class KeyWriter {
   // Each run's start, text length, style number and text, then its style
   // when new. The write position is held in locals, which the bytes
   // written cannot change, rather than read back from the buffer per run.
+  //
+  // Once a style has followed itself, a run of the same paragraph style
+  // right after takes its number again and changes nothing the numbering
+  // keeps: such runs skip the numbering.
   void runs(const LayoutParagraph& p) {
     char* out = buffer_.room(0);
     char* limit = buffer_.limit();
+    std::uint32_t repeat_style = kNoStyle;  // a paragraph style index
+    std::uint32_t number = kNoStyle;
     for (const LayoutRun& run : p.runs) {
-      const ResolvedRunStyle& style = p.style_of(run);
-      const std::size_t known = styles_.size();
-      const std::uint32_t number = style_number(style);
-      const bool fresh = number == known;
-      const std::size_t need = 12 + run.text.size() + (fresh ? style_bytes(style) : 0);
+      bool fresh = false;
+      if (run.style != repeat_style) {
+        const std::size_t known = styles_.size();
+        number = style_number(p.style_of(run));
+        fresh = number == known;
+        repeat_style = successors_[number] == number ? run.style : kNoStyle;
+      }
+      const std::size_t need = 12 + run.text.size() + (fresh ? style_bytes(p.style_of(run)) : 0);
       if (static_cast<std::size_t>(limit - out) < need) {
         buffer_.claim(out);
         out = buffer_.room(need);
@@ -318,7 +327,7 @@ class KeyWriter {
       out = put_length(out, run.text.size());
       out = put(out, number);
       out = put_bytes(out, run.text);
-      if (fresh) out = put_style(out, style);
+      if (fresh) out = put_style(out, p.style_of(run));
     }
     buffer_.claim(out);
   }

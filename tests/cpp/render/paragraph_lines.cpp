@@ -396,7 +396,9 @@ TEST_F(ParagraphLines, TellsApartRunsByWhichEarlierStylesTheyRepeat) {
                                             {10, 11, 11},
                                             {10, 10, 11},
                                             {10, 11, 12, 10, 11, 12},
-                                            {10, 11, 12, 10, 12, 11}};
+                                            {10, 11, 12, 10, 12, 11},
+                                            {10, 10, 10, 11, 11, 10},
+                                            {10, 11, 11, 11, 10, 10}};
   for (std::vector<double> last : {std::vector<double>{10}, {11}, {21}, {10, 11, 10, 11}}) {
     std::vector<double> many;
     for (double size = 10; size < 21; ++size) many.push_back(size);
