@@ -137,13 +137,13 @@ void add_synthetic_categories() {
   }
 }
 
-void add_shape_calls(Category& category, const LayoutRun& run) {
-  const text::FontFace* face = g_reference->face(run.style.face.font_id);
-  const bool no_ligatures = run.style.letter_spacing != 0 || run.style.face.width_override != nullptr;
+void add_shape_calls(Category& category, const text::ResolvedRunStyle& style, const std::string& text) {
+  const text::FontFace* face = g_reference->face(style.face.font_id);
+  const bool no_ligatures = style.letter_spacing != 0 || style.face.width_override != nullptr;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= run.text.size(); ++i) {
-    if (i == run.text.size() || run.text[i] == '\t' || run.text[i] == '\n') {
-      if (i > start) category.shapes.push_back({face->shaper_font(), run.text.substr(start, i - start), no_ligatures});
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\t' || text[i] == '\n') {
+      if (i > start) category.shapes.push_back({face->shaper_font(), text.substr(start, i - start), no_ligatures});
       start = i + 1;
     }
   }
@@ -174,8 +174,8 @@ void prepare_categories() {
       }
       c.paragraphs += prepared->paragraphs.size();
       for (const LayoutParagraph& p : prepared->paragraphs) {
-        for (const LayoutRun& run : p.runs) add_shape_calls(c, run);
-        if (p.bullet_text && p.bullet_style) add_shape_calls(c, {*p.bullet_text, *p.bullet_style, 0});
+        for (const LayoutRun& run : p.runs) add_shape_calls(c, p.style_of(run), run.text);
+        if (p.bullet_text && p.bullet_style) add_shape_calls(c, *p.bullet_style, *p.bullet_text);
       }
       c.prepared.push_back(std::move(*prepared));
     }

@@ -15,17 +15,19 @@ constexpr std::size_t kKeptBreakBytes = 65'536;
 }  // namespace
 
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
+                                                             std::span<const text::ResolvedRunStyle> styles,
                                                              std::span<const LayoutRun> runs, float font_scale) {
   text::ShapedClusters out;
-  if (auto broken = break_lines_into(store, runs, font_scale, out); !broken) {
+  if (auto broken = break_lines_into(store, styles, runs, font_scale, out); !broken) {
     return std::unexpected(std::move(broken.error()));
   }
   return out;
 }
 
-std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
-                                                  float font_scale, text::ShapedClusters& out,
-                                                  text::ClusterSink* sink) {
+std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
+                                                  std::span<const text::ResolvedRunStyle> styles,
+                                                  std::span<const LayoutRun> runs, float font_scale,
+                                                  text::ShapedClusters& out, text::ClusterSink* sink) {
   out.clusters.clear();
   out.glyphs.clear();
   // The table and the joined texts are kept by the thread from paragraph to
@@ -56,6 +58,7 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
   std::size_t paragraph_offset = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const LayoutRun& run = runs[r];
+    const text::ResolvedRunStyle& style = styles[run.style];
     const std::string_view run_text = run.text;
     // Each piece is shaped as a text of its own, its UTF-16 start counted on
     // from the previous piece, so the walk stays linear in the run.
@@ -67,7 +70,7 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
       const std::string_view piece = run_text.substr(piece_start, end - piece_start);
       const text::ShapingSegment segment{store,
                                          piece,
-                                         run.style,
+                                         style,
                                          run.start + piece_units,
                                          piece,
                                          breaks,
@@ -90,7 +93,7 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, 
         if (auto shaped = shape_piece(at); !shaped) return std::unexpected(std::move(shaped.error()));
         text::ShapedCluster control;
         control.text = c == U'\t' ? std::string_view("\t") : std::string_view("\n");
-        control.style = &run.style;
+        control.style = &style;
         control.run_index = static_cast<std::uint32_t>(r);
         control.first_glyph = static_cast<std::uint32_t>(out.glyphs.size());
         control.start = run.start + units;

@@ -14,17 +14,20 @@
 namespace velmora::render {
 
 // Clusters of the runs in text order; tabs and line feeds are clusters of
-// their own without glyphs. The clusters borrow the runs' texts and styles.
+// their own without glyphs. A run's style is the one of `styles` its index
+// names. The clusters borrow the runs' texts and the styles.
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
+                                                             std::span<const text::ResolvedRunStyle> styles,
                                                              std::span<const LayoutRun> runs, float font_scale);
 // The same into `out`, which is emptied first and keeps its capacity, so that
 // a caller laying out many paragraphs reuses one set of buffers. With a sink,
 // the clusters are offered to it as they are cut (every window of a run's
 // clusters and after every tab or line feed); what it takes is not in `out`
 // at the end.
-std::expected<void, LayoutError> break_lines_into(const text::FontStore& store, std::span<const LayoutRun> runs,
-                                                  float font_scale, text::ShapedClusters& out,
-                                                  text::ClusterSink* sink = nullptr);
+std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
+                                                  std::span<const text::ResolvedRunStyle> styles,
+                                                  std::span<const LayoutRun> runs, float font_scale,
+                                                  text::ShapedClusters& out, text::ClusterSink* sink = nullptr);
 
 // Half-open cluster index range of one line.
 struct LineRange {

@@ -250,7 +250,7 @@ class KeyWriter {
     buffer_.claim(out + 4 * tabs);
     if (p.bullet_text) text(*p.bullet_text);
     if (p.bullet_style) style(*p.bullet_style);
-    runs(p.runs);
+    runs(p);
   }
 
   std::string_view bytes() const { return buffer_.bytes(); }
@@ -260,14 +260,19 @@ class KeyWriter {
   // style is new, which the caller then writes. The style that followed the
   // last one the time before is tried first: runs mostly repeat one style,
   // or go round a few, and either way that try matches. Otherwise the last
-  // few styles written are tried, latest first.
+  // few styles written are tried, latest first. Runs share their
+  // paragraph's styles, so a style is mostly the very one written before,
+  // known without reading its texts.
   std::uint32_t style_number(const ResolvedRunStyle& s) {
+    const auto same = [&](std::uint32_t number) {
+      return styles_[number] == &s || same_style_bytes(*styles_[number], s);
+    };
     const std::uint32_t expected = last_ == kNoStyle ? kNoStyle : successors_[last_];
     std::uint32_t number = kNoStyle;
-    if (expected != kNoStyle && same_style_bytes(*styles_[expected], s)) number = expected;
+    if (expected != kNoStyle && same(expected)) number = expected;
     const std::size_t known = styles_.size();
     for (std::size_t i = known; number == kNoStyle && i > 0 && known - i < kStyleWindow; --i) {
-      if (same_style_bytes(*styles_[i - 1], s)) number = static_cast<std::uint32_t>(i - 1);
+      if (same(static_cast<std::uint32_t>(i - 1))) number = static_cast<std::uint32_t>(i - 1);
     }
     if (number == kNoStyle) {
       number = static_cast<std::uint32_t>(known);
@@ -295,14 +300,24 @@ class KeyWriter {
   // Each run's start, text length, style number and text, then its style
   // when new. The write position is held in locals, which the bytes
   // written cannot change, rather than read back from the buffer per run.
-  void runs(std::span<const LayoutRun> runs) {
+  //
+  // Once a style has followed itself, a run of the same paragraph style
+  // right after takes its number again and changes nothing the numbering
+  // keeps: such runs skip the numbering.
+  void runs(const LayoutParagraph& p) {
     char* out = buffer_.room(0);
     char* limit = buffer_.limit();
-    for (const LayoutRun& run : runs) {
-      const std::size_t known = styles_.size();
-      const std::uint32_t number = style_number(run.style);
-      const bool fresh = number == known;
-      const std::size_t need = 12 + run.text.size() + (fresh ? style_bytes(run.style) : 0);
+    std::uint32_t repeat_style = kNoStyle;  // a paragraph style index
+    std::uint32_t number = kNoStyle;
+    for (const LayoutRun& run : p.runs) {
+      bool fresh = false;
+      if (run.style != repeat_style) {
+        const std::size_t known = styles_.size();
+        number = style_number(p.style_of(run));
+        fresh = number == known;
+        repeat_style = successors_[number] == number ? run.style : kNoStyle;
+      }
+      const std::size_t need = 12 + run.text.size() + (fresh ? style_bytes(p.style_of(run)) : 0);
       if (static_cast<std::size_t>(limit - out) < need) {
         buffer_.claim(out);
         out = buffer_.room(need);
@@ -312,7 +327,7 @@ class KeyWriter {
       out = put_length(out, run.text.size());
       out = put(out, number);
       out = put_bytes(out, run.text);
-      if (fresh) out = put_style(out, run.style);
+      if (fresh) out = put_style(out, p.style_of(run));
     }
     buffer_.claim(out);
   }
@@ -689,7 +704,7 @@ class LineStream final : public text::ClusterSink {
 // every face is registered and the shaper took it.
 bool faces_ready(const text::FontStore& store, const LayoutParagraph& p) {
   return std::ranges::all_of(p.runs, [&](const LayoutRun& run) {
-    const text::FontFace* face = store.face(run.style.face.font_id);
+    const text::FontFace* face = store.face(p.style_of(run).face.font_id);
     return face != nullptr && face->shaper_font() != nullptr;
   });
 }
@@ -698,8 +713,9 @@ bool faces_ready(const text::FontStore& store, const LayoutParagraph& p) {
 std::expected<void, LayoutError> place_bullet(const text::FontStore& store, const LayoutParagraph& p,
                                               const ParagraphFrame& frame, TextLine& first) {
   const std::uint32_t start = p.runs.front().start;
-  const LayoutRun bullet{*p.bullet_text, *p.bullet_style, start};
-  auto shaped = break_lines(store, std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
+  const LayoutRun bullet{*p.bullet_text, 0, start};
+  auto shaped = break_lines(store, std::span<const ResolvedRunStyle>(&*p.bullet_style, 1),
+                            std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
   if (!shaped) return std::unexpected(std::move(shaped.error()));
   const float margin = std::max(0.0f, p.margin_left);
   float x = 0;
@@ -755,7 +771,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     const LayoutParagraph& p = body.paragraphs[i];
     float largest_px = 0;
     for (const LayoutRun& run : p.runs) {
-      largest_px = std::max(largest_px, font_scaled_size(run.style.size, options.font_scale) * kPixelsPerPoint);
+      largest_px = std::max(largest_px, font_scaled_size(p.style_of(run).size, options.font_scale) * kPixelsPerPoint);
     }
     const float before = spacing_pixels(p.space_before, largest_px);
     cursor += i == 0 ? (body.space_first_last ? before : 0.0f) : previous_after + before;
@@ -785,7 +801,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       fit.max_lines = static_cast<std::size_t>(budget - result.lines.size());
       const std::size_t first_line = result.lines.size();
       LineStream stream(store, p, frame, fit, options.cluster_window, cursor, result.lines, widths);
-      if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped, &stream); !broken) {
+      if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, *shaped, &stream); !broken) {
         return std::unexpected(std::move(broken.error()));
       }
       if (auto finished = stream.finish(*shaped); !finished) return std::unexpected(std::move(finished.error()));
@@ -795,14 +811,14 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       continue;
     }
 
-    if (auto broken = break_lines_into(store, p.runs, options.font_scale, *shaped); !broken) {
+    if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, *shaped); !broken) {
       return std::unexpected(std::move(broken.error()));
     }
     if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
     const std::size_t lines_left = static_cast<std::size_t>(budget - result.lines.size());
 
     if (shaped->clusters.empty()) {
-      const ResolvedRunStyle& style = p.runs.front().style;
+      const ResolvedRunStyle& style = p.style_of(p.runs.front());
       auto metrics = run_line_metrics(store, style, options.font_scale);
       if (!metrics) return std::unexpected(std::move(metrics.error()));
       apply_line_height(*metrics, font_scaled_size(style.size, options.font_scale) * kPixelsPerPoint, p);

@@ -1,7 +1,9 @@
 #include "render/text_body.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <variant>
 
@@ -124,15 +126,48 @@ const model::RunProperties* end_properties(const drawingml::ParagraphStyleSource
   return nullptr;
 }
 
+// The styles a paragraph's pieces share: a style equal in every bit to one of
+// the last few kept is that one, so the pieces of a run, and runs of one
+// style, refer to one entry.
+class StyleTable {
+ public:
+  explicit StyleTable(std::vector<ResolvedRunStyle>& styles) : styles_(styles) {}
+
+  std::uint32_t index_of(const ResolvedRunStyle& style) {
+    const std::size_t n = styles_.size();
+    for (std::size_t i = n; i > 0 && n - i < kLookBack; --i) {
+      if (identical(styles_[i - 1], style)) return static_cast<std::uint32_t>(i - 1);
+    }
+    styles_.push_back(style);
+    return static_cast<std::uint32_t>(n);
+  }
+
+ private:
+  static constexpr std::size_t kLookBack = 8;
+
+  // Equal, with the numbers equal bit for bit: a zero's sign is kept.
+  static bool identical(const ResolvedRunStyle& a, const ResolvedRunStyle& b) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    return a == b && bits(a.size) == bits(b.size) && bits(a.line_size) == bits(b.line_size) &&
+           bits(a.letter_spacing) == bits(b.letter_spacing) && bits(a.baseline_offset) == bits(b.baseline_offset);
+  }
+
+  std::vector<ResolvedRunStyle>& styles_;
+};
+
 // Cuts styled runs into the paragraph's layout runs, keeping every piece's
 // UTF-16 story start.
 class RunCutter {
  public:
-  RunCutter(const text::FontStore& store, std::vector<LayoutRun>& out, bool rtl)
-      : store_(store), out_(out), rtl_(rtl) {}
+  RunCutter(const text::FontStore& store, LayoutParagraph& out)
+      : store_(store), out_(out.runs), styles_(out.styles), table_(out.styles), rtl_(out.rtl) {}
 
-  // A piece of a run: its text and style, and its story start.
-  void piece(std::string text, const ResolvedRunStyle& style, std::uint32_t start) {
+  // The index of a style among the paragraph's.
+  std::uint32_t style_index(const ResolvedRunStyle& style) { return table_.index_of(style); }
+
+  // A piece of a run: its text and style (an index of style_index), and its
+  // story start.
+  void piece(std::string text, std::uint32_t style, std::uint32_t start) {
     if (!rtl_ || text.empty()) return faces(std::move(text), style, start);
     // Cut before every strong character whose direction differs from the
     // last strong direction; neutral characters stay where they are.
@@ -159,34 +194,50 @@ class RunCutter {
   }
 
  private:
-  void faces(std::string text, const ResolvedRunStyle& style, std::uint32_t start) {
+  void faces(std::string text, std::uint32_t style_index, std::uint32_t start) {
+    const ResolvedRunStyle& style = styles_[style_index];
     const auto segments = text::split_run_by_coverage(store_, style.face, text, style.bold, style.italic);
     if (segments.size() <= 1 && (segments.empty() || !segments[0].substitute)) {
-      out_.push_back({std::move(text), style, start});
+      out_.push_back({std::move(text), style_index, start});
       return;
     }
+    // Copied: the table may grow under a reference into it.
+    const ResolvedRunStyle own = style;
     std::uint32_t units = 0;
     for (std::size_t s = 0; s < segments.size(); ++s) {
       const std::size_t end = s + 1 < segments.size() ? segments[s + 1].start : text.size();
       const std::string_view segment = std::string_view(text).substr(segments[s].start, end - segments[s].start);
-      LayoutRun run{std::string(segment), style, saturating_add(start, units)};
-      if (segments[s].substitute) run.style.face = *segments[s].substitute;
+      std::uint32_t index = style_index;
+      if (segments[s].substitute) {
+        ResolvedRunStyle substituted = own;
+        substituted.face = *segments[s].substitute;
+        index = table_.index_of(substituted);
+      }
+      out_.push_back({std::string(segment), index, saturating_add(start, units)});
       units += text::utf16_length(segment);
-      out_.push_back(std::move(run));
     }
   }
 
   const text::FontStore& store_;
   std::vector<LayoutRun>& out_;
+  const std::vector<ResolvedRunStyle>& styles_;
+  StyleTable table_;
   bool rtl_;
 };
 
 // Splits a small-capitals run into lower-case and other pieces; the
 // lower-case ones are set at 0.8 of the size on the full line size.
-void small_caps_pieces(RunCutter& cutter, std::string_view text, const ResolvedRunStyle& style, std::uint32_t start,
+void small_caps_pieces(RunCutter& cutter, std::string_view text, const ResolvedRunStyle& full, std::uint32_t start,
                        const std::optional<std::string>& language) {
-  ResolvedRunStyle reduced = style;
-  reduced.size = style.size * 0.8f;
+  ResolvedRunStyle reduced = full;
+  reduced.size = full.size * 0.8f;
+  const std::uint32_t style = cutter.style_index(full);
+  std::optional<std::uint32_t> reduced_index;
+  // The reduced style joins the table when a piece first takes it.
+  const auto lower_style = [&] {
+    if (!reduced_index) reduced_index = cutter.style_index(reduced);
+    return *reduced_index;
+  };
   std::size_t piece_start = 0;
   std::uint32_t units = 0;
   std::uint32_t piece_units = 0;
@@ -196,7 +247,7 @@ void small_caps_pieces(RunCutter& cutter, std::string_view text, const ResolvedR
     const char32_t c = next_code_point(text, i);
     const bool is_lower = is_small_caps_lower(c);
     if (at > 0 && is_lower != lower) {
-      cutter.piece(uppercase_text(text.substr(piece_start, at - piece_start), language), lower ? reduced : style,
+      cutter.piece(uppercase_text(text.substr(piece_start, at - piece_start), language), lower ? lower_style() : style,
                    saturating_add(start, piece_units));
       piece_start = at;
       piece_units = units;
@@ -204,7 +255,7 @@ void small_caps_pieces(RunCutter& cutter, std::string_view text, const ResolvedR
     lower = is_lower;
     units += c > 0xFFFF ? 2 : 1;
   }
-  cutter.piece(uppercase_text(text.substr(piece_start), language), lower ? reduced : style,
+  cutter.piece(uppercase_text(text.substr(piece_start), language), lower ? lower_style() : style,
                saturating_add(start, piece_units));
 }
 
@@ -314,18 +365,18 @@ std::expected<TextBodyLayout, LayoutError> layout_text_body(const text::FontStor
 
     LayoutParagraph out;
     out.rtl = p.rtl.value_or(false);
-    RunCutter cutter(store, out.runs, out.rtl);
+    RunCutter cutter(store, out);
     for (const InputRun& run : input.runs) {
       auto style = text::resolve_run_font(store, theme, run.input, inherited);
       if (!style) return std::unexpected(std::move(style.error()));
       const std::uint32_t start = cursor;
       cursor = saturating_add(cursor, text::utf16_length(run.text));
       if (style->caps == 2 && !run.text.empty()) {
-        cutter.piece(uppercase_text(run.text, language), *style, start);
+        cutter.piece(uppercase_text(run.text, language), cutter.style_index(*style), start);
       } else if (style->caps == 1 && !run.text.empty()) {
         small_caps_pieces(cutter, run.text, *style, start, language);
       } else {
-        cutter.piece(run.text, *style, start);
+        cutter.piece(run.text, cutter.style_index(*style), start);
       }
     }
     if (input.runs.empty()) {
@@ -333,7 +384,7 @@ std::expected<TextBodyLayout, LayoutError> layout_text_body(const text::FontStor
       auto style = text::resolve_run_font(store, theme, end ? text::inherited_run_input(*end, theme) : text::RunInput{},
                                           inherited);
       if (!style) return std::unexpected(std::move(style.error()));
-      out.runs.push_back({std::string(), std::move(*style), cursor});
+      out.runs.push_back({std::string(), cutter.style_index(*style), cursor});
     }
 
     out.alignment = alignment_of(input.alignment ? *input.alignment : p.alignment.value_or(""), out.justify);
@@ -350,7 +401,7 @@ std::expected<TextBodyLayout, LayoutError> layout_text_body(const text::FontStor
     out.line_spacing_reduction = reduction;
 
     if (auto label = bullet_label(counters, p, input)) {
-      auto style = bullet_style(store, theme, p, out.runs.front().style, *label);
+      auto style = bullet_style(store, theme, p, out.style_of(out.runs.front()), *label);
       if (!style) return std::unexpected(std::move(style.error()));
       out.bullet_text = std::move(*label);
       out.bullet_style = std::move(*style);

@@ -43,10 +43,12 @@ struct ParagraphInput {
   std::uint32_t level = 0;
 };
 
-// One styled piece of a paragraph.
+// One styled piece of a paragraph. Its style is one of the paragraph's
+// styles, which pieces of one run (and runs alike in style) share, so that
+// code comparing the styles of pieces mostly finds the very same one.
 struct LayoutRun {
   std::string text;
-  text::ResolvedRunStyle style;
+  std::uint32_t style = 0;  // index into the paragraph's styles
   std::uint32_t start = 0;  // UTF-16 story offset
 
   bool operator==(const LayoutRun&) const = default;
@@ -58,8 +60,9 @@ struct LayoutParagraph {
   std::optional<model::LineSpacing> line_spacing;
   std::optional<model::LineSpacing> space_before;
   std::optional<model::LineSpacing> space_after;
-  std::vector<float> tab_stops;  // ascending, no repeats
-  std::vector<LayoutRun> runs;   // never empty
+  std::vector<float> tab_stops;                // ascending, no repeats
+  std::vector<LayoutRun> runs;                 // never empty
+  std::vector<text::ResolvedRunStyle> styles;  // those of the runs
   std::optional<std::string> bullet_text;
   std::optional<text::ResolvedRunStyle> bullet_style;  // present with the text
   std::uint32_t level = 0;
@@ -71,6 +74,8 @@ struct LayoutParagraph {
   bool justify = false;  // stretched lines ("just" only)
   bool rtl = false;
   ParagraphAlignment alignment = ParagraphAlignment::Left;
+
+  const text::ResolvedRunStyle& style_of(const LayoutRun& run) const { return styles[run.style]; }
 };
 
 struct TextBodyLayout {

@@ -147,10 +147,10 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
     out.align = display_align(p.alignment);
     out.runs.reserve(p.runs.size());
     for (const LayoutRun& run : p.runs) {
-      const float size =
-          options.font_scale >= 1 ? run.style.size : font_scaled_size(run.style.size, options.font_scale);
-      out.runs.push_back(DisplaySpan{run.text, run.style.family, run.style.color, size, run.style.bold,
-                                     run.style.italic, run.style.underline});
+      const text::ResolvedRunStyle& style = p.style_of(run);
+      const float size = options.font_scale >= 1 ? style.size : font_scaled_size(style.size, options.font_scale);
+      out.runs.push_back(
+          DisplaySpan{run.text, style.family, style.color, size, style.bold, style.italic, style.underline});
     }
   }
 

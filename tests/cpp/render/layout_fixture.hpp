@@ -73,6 +73,14 @@ struct BodyFixture {
   }
 };
 
+// A run's style as a copy of its own, so that a change to it reaches no other
+// run of the paragraph.
+inline text::ResolvedRunStyle& own_style(LayoutParagraph& p, std::size_t run) {
+  p.styles.push_back(p.style_of(p.runs[run]));
+  p.runs[run].style = static_cast<std::uint32_t>(p.styles.size() - 1);
+  return p.styles.back();
+}
+
 inline TextBodyLayout prepare(const text::FontStore& store, const std::vector<ParagraphInput>& paragraphs,
                               const drawingml::ParagraphStyleSources& sources = {}) {
   auto body = layout_text_body(store, theme(), paragraphs, sources);

@@ -137,7 +137,7 @@ TEST(FitLines, StopsOnceMoreLinesThanAllowedAreMade) {
 TEST(WordArtLines, PutsEveryGlyphClusterOnALineOfItsOwn) {
   const auto store = layout_store();
   const TextBodyLayout body = prepare(*store, {paragraph({run("ab c\td\n")})});
-  auto shaped = break_lines(*store, body.paragraphs[0].runs, 1);
+  auto shaped = break_lines(*store, body.paragraphs[0].styles, body.paragraphs[0].runs, 1);
   ASSERT_TRUE(shaped);
   EXPECT_EQ(word_art_lines(shaped->clusters, SIZE_MAX),
             (std::vector<LineRange>{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 6}}));
@@ -146,7 +146,7 @@ TEST(WordArtLines, PutsEveryGlyphClusterOnALineOfItsOwn) {
 TEST(BreakLines, CutsRunsAtTabsAndLineFeedsWithStoryOffsets) {
   const auto store = layout_store();
   const TextBodyLayout body = prepare(*store, {paragraph({run("a\tb"), run("\U0001D400 c\nd")})});
-  auto shaped = break_lines(*store, body.paragraphs[0].runs, 1);
+  auto shaped = break_lines(*store, body.paragraphs[0].styles, body.paragraphs[0].runs, 1);
   ASSERT_TRUE(shaped);
   struct Expected {
     std::string text;
@@ -170,7 +170,7 @@ TEST(BreakLines, CutsRunsAtTabsAndLineFeedsWithStoryOffsets) {
     EXPECT_EQ(c.mandatory, expected[i].mandatory) << i;
     EXPECT_EQ(c.tab, expected[i].tab) << i;
     EXPECT_EQ(c.run_index, expected[i].run) << i;
-    EXPECT_EQ(c.style, &body.paragraphs[0].runs[c.run_index].style) << i;
+    EXPECT_EQ(c.style, &body.paragraphs[0].style_of(body.paragraphs[0].runs[c.run_index])) << i;
     EXPECT_EQ(shaped->glyphs_of(c).empty(), c.text == "\t" || c.text == "\n") << i;
   }
 }
@@ -178,8 +178,8 @@ TEST(BreakLines, CutsRunsAtTabsAndLineFeedsWithStoryOffsets) {
 TEST(BreakLines, ReportsShapingFailuresAsFontErrors) {
   const auto store = layout_store();
   TextBodyLayout body = prepare(*store, {paragraph({run("a")})});
-  body.paragraphs[0].runs[0].style.face.font_id = 99;
-  auto shaped = break_lines(*store, body.paragraphs[0].runs, 1);
+  own_style(body.paragraphs[0], 0).face.font_id = 99;
+  auto shaped = break_lines(*store, body.paragraphs[0].styles, body.paragraphs[0].runs, 1);
   ASSERT_FALSE(shaped);
   EXPECT_EQ(shaped.error().display(), "font error: unknown FontId for this FontStore");
 }

@@ -304,16 +304,19 @@ TEST_F(ParagraphLines, MissesTheCacheWhenAnyOneInputDiffers) {
   };
   const auto first = [](TextBodyLayout& b) -> LayoutParagraph& { return b.paragraphs[0]; };
   const auto last_run = [](TextBodyLayout& b) -> LayoutRun& { return b.paragraphs[1].runs.back(); };
+  const auto last_style = [](TextBodyLayout& b) -> text::ResolvedRunStyle& {
+    return own_style(b.paragraphs[1], b.paragraphs[1].runs.size() - 1);
+  };
   const std::vector<Case> cases = {
       {"one text byte", [&](auto& b) { last_run(b).text[3] = 'x'; }},
-      {"the last run's colour", [&](auto& b) { last_run(b).style.color = "#000001"; }},
-      {"the last run's family text", [&](auto& b) { last_run(b).style.family = "Liberation Sanz"; }},
-      {"the last run's face family", [&](auto& b) { last_run(b).style.face.family = "Liberation Sanz"; }},
-      {"the last run's bold", [&](auto& b) { last_run(b).style.bold = true; }},
-      {"the last run's caps", [&](auto& b) { last_run(b).style.caps = 2; }},
-      {"the last run's line size", [&](auto& b) { last_run(b).style.line_size += 1; }},
-      {"the sign of a zero offset", [&](auto& b) { last_run(b).style.baseline_offset = -0.0f; }},
-      {"the first run's style, which the third repeats", [&](auto& b) { first(b).runs[0].style.underline = true; }},
+      {"the last run's colour", [&](auto& b) { last_style(b).color = "#000001"; }},
+      {"the last run's family text", [&](auto& b) { last_style(b).family = "Liberation Sanz"; }},
+      {"the last run's face family", [&](auto& b) { last_style(b).face.family = "Liberation Sanz"; }},
+      {"the last run's bold", [&](auto& b) { last_style(b).bold = true; }},
+      {"the last run's caps", [&](auto& b) { last_style(b).caps = 2; }},
+      {"the last run's line size", [&](auto& b) { last_style(b).line_size += 1; }},
+      {"the sign of a zero offset", [&](auto& b) { last_style(b).baseline_offset = -0.0f; }},
+      {"the first run's style, which the third repeats", [&](auto& b) { own_style(first(b), 0).underline = true; }},
       {"the second run's style made the first's", [&](auto& b) { first(b).runs[1].style = first(b).runs[0].style; }},
       {"the third run's style made the second's", [&](auto& b) { first(b).runs[2].style = first(b).runs[1].style; }},
       {"a byte moved to the next run",
@@ -333,7 +336,7 @@ TEST_F(ParagraphLines, MissesTheCacheWhenAnyOneInputDiffers) {
       {"a bullet",
        [&](auto& b) {
          first(b).bullet_text = "-";
-         first(b).bullet_style = first(b).runs[0].style;
+         first(b).bullet_style = first(b).style_of(first(b).runs[0]);
        }},
       {"the paragraphs' order", [&](auto& b) { std::swap(b.paragraphs[0], b.paragraphs[1]); }},
   };
@@ -358,6 +361,30 @@ TEST_F(ParagraphLines, MissesTheCacheWhenAnyOneInputDiffers) {
   EXPECT_EQ(store_->paragraph_cache().entry_count(), cases.size() + 1);
 }
 
+TEST_F(ParagraphLines, LaysOutRunsAlikeWhetherTheyShareAStyleOrHoldEqualCopies) {
+  // The prepared runs share styles; the copy gives every run one of its
+  // own, equal to the shared one: the same input, answered by one entry and
+  // laid out alike when not cached.
+  const TextBodyLayout shared =
+      prepare(*store_, {paragraph({run("Alpha "), run("beta", 14, "Liberation Sans"), run(" gamma"), run("delta")}),
+                        paragraph({run("x "), run("y")})});
+  ASSERT_LT(shared.paragraphs[0].styles.size(), shared.paragraphs[0].runs.size());
+  TextBodyLayout copied = shared;
+  for (LayoutParagraph& p : copied.paragraphs) {
+    for (std::size_t r = 0; r < p.runs.size(); ++r) own_style(p, r);
+  }
+  const TextBox box{0, 0, 120, 200};
+  auto first = layout_paragraph_lines(*store_, shared, box, {});
+  auto second = layout_paragraph_lines(*store_, copied, box, {});
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(store_->paragraph_cache().entry_count(), 1u);
+  store_->paragraph_cache().clear();
+  auto fresh = layout_paragraph_lines(*store_, copied, box, {});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(**fresh, **first);
+}
+
 TEST_F(ParagraphLines, TellsApartRunsByWhichEarlierStylesTheyRepeat) {
   // Sizes of one-letter runs: a style returns right after itself, after
   // another, after more styles than the key looks back over, or not at all;
@@ -369,7 +396,9 @@ TEST_F(ParagraphLines, TellsApartRunsByWhichEarlierStylesTheyRepeat) {
                                             {10, 11, 11},
                                             {10, 10, 11},
                                             {10, 11, 12, 10, 11, 12},
-                                            {10, 11, 12, 10, 12, 11}};
+                                            {10, 11, 12, 10, 12, 11},
+                                            {10, 10, 10, 11, 11, 10},
+                                            {10, 11, 11, 11, 10, 10}};
   for (std::vector<double> last : {std::vector<double>{10}, {11}, {21}, {10, 11, 10, 11}}) {
     std::vector<double> many;
     for (double size = 10; size < 21; ++size) many.push_back(size);
@@ -416,7 +445,7 @@ TEST_F(ParagraphLines, FailsOnceTheSlidesLineBudgetIsPassed) {
 
 TEST_F(ParagraphLines, ReportsUnknownFacesAsFontErrorsAndCachesNothing) {
   TextBodyLayout body = prepare(*store_, {paragraph({})});
-  body.paragraphs[0].runs[0].style.face.font_id = 77;
+  own_style(body.paragraphs[0], 0).face.font_id = 77;
   auto failed = layout_paragraph_lines(*store_, body, {0, 0, 100, 100}, {});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "font error: unknown FontId for this FontStore");

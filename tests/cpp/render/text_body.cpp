@@ -72,8 +72,8 @@ TEST_F(TextBody, SetsSmallCapitalsLowerCasePiecesSmallerOnTheFullLineSize) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].text, expected[i].text);
     EXPECT_EQ(runs[i].start, expected[i].start) << i;
-    EXPECT_EQ(runs[i].style.size, expected[i].size) << i;
-    EXPECT_EQ(runs[i].style.line_size, 20) << i;
+    EXPECT_EQ(body.paragraphs[0].style_of(runs[i]).size, expected[i].size) << i;
+    EXPECT_EQ(body.paragraphs[0].style_of(runs[i]).line_size, 20) << i;
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(TextBody, NumbersParagraphsWhoseSchemeIsNotDrawnWithAFullStop) {
       prepare(*store_, {paragraph({run("a")}), paragraph({run("b")}), paragraph({run("c")})}, fixture.sources());
   ASSERT_TRUE(body.paragraphs[2].bullet_text);
   EXPECT_EQ(*body.paragraphs[2].bullet_text, "3.");
-  EXPECT_EQ(body.paragraphs[2].bullet_style->face, body.paragraphs[2].runs[0].style.face);
+  EXPECT_EQ(body.paragraphs[2].bullet_style->face, body.paragraphs[2].style_of(body.paragraphs[2].runs[0]).face);
 }
 
 TEST_F(TextBody, ConvertsMarginsIndentsAndTabStopsToPixels) {
@@ -222,11 +222,11 @@ TEST_F(TextBody, GivesAnEmptyParagraphItsEndPropertiesAtTheCursor) {
   const LayoutRun& second = body.paragraphs[1].runs.at(0);
   EXPECT_EQ(second.text, "");
   EXPECT_EQ(second.start, 6u);
-  EXPECT_EQ(second.style.size, 30);
-  EXPECT_EQ(second.style.color, "#00FF00");
+  EXPECT_EQ(body.paragraphs[1].style_of(second).size, 30);
+  EXPECT_EQ(body.paragraphs[1].style_of(second).color, "#00FF00");
   const LayoutRun& third = body.paragraphs[2].runs.at(0);
   EXPECT_EQ(third.start, 7u);
-  EXPECT_EQ(third.style.size, 11);
+  EXPECT_EQ(body.paragraphs[2].style_of(third).size, 11);
 }
 
 TEST_F(TextBody, TakesTheLineSpacingReductionFromTheFirstBodyWithAutofit) {
