@@ -21,6 +21,7 @@
 #include "python/core/frame.hpp"
 #include "python/core/signature.hpp"
 #include "python/exceptions.hpp"
+#include "python/pyref.hpp"
 #include "raster/font/glyph_outline.hpp"
 #include "raster/picture/cache.hpp"
 #include "text/font_store.hpp"
@@ -80,6 +81,9 @@ void raise_not_an_instance(PyObject* value, std::string_view expected);
 
 // The state a `Presentation` object carries beside the frame's own words.
 struct PresentationState {
+  // The bytes object a deck opened from bytes reads in place (its package
+  // keeps no copy); declared first so that it outlives the session.
+  PyRef source_bytes;
   edit::SessionPtr session;
   std::string author = "python";
   edit::EditOrigin origin = edit::EditOrigin::local;

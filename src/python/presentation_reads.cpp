@@ -70,26 +70,29 @@ PyObject* raise_open_failure(edit::OpenFailure failure) {
   return engine_error_to_pyerr(std::get<edit::DeckError>(std::move(failure)));
 }
 
-// Opens the bytes with the interpreter lock released and wraps the session.
-PyObject* open_package_unlocked(std::span<const std::uint8_t> bytes, const pptx::ParseLimits& limits,
-                                bool collaborative, std::uint64_t client_id) {
-  std::expected<edit::SessionPtr, edit::OpenFailure> session;
-  {
-    ReleasedLock unlocked;
-    session = edit::open_deck_from_bytes(bytes, limits, client_id);
-  }
+// Wraps an opened session; `source_bytes` is the bytes object it reads in
+// place, if any.
+PyObject* wrap_session(std::expected<edit::SessionPtr, edit::OpenFailure> session, PyRef source_bytes,
+                       bool collaborative) {
   if (!session) return raise_open_failure(std::move(session.error()));
   auto state = std::make_unique<PresentationState>();
+  state->source_bytes = std::move(source_bytes);
   state->session = std::move(*session);
   state->collaborative = collaborative;
   return create_presentation_object(std::move(state));
 }
 
-// The `bytes` source, kept alive by the call's arguments, is read in place.
+// The `bytes` source is immutable, so the session reads it in place, and
+// the object holds it for as long as the session lives.
 PyObject* open_presentation(PyObject* data, PyObject* limits, bool collaborative, std::uint64_t client_id) {
   auto parsed = parse_limits_from_dict(limits);
   if (!parsed) return nullptr;
-  return open_package_unlocked(bytes_of(data), *parsed, collaborative, client_id);
+  std::expected<edit::SessionPtr, edit::OpenFailure> session;
+  {
+    ReleasedLock unlocked;
+    session = edit::open_deck_from_borrowed_bytes(bytes_of(data), *parsed, client_id);
+  }
+  return wrap_session(std::move(session), PyRef::borrowed(data), collaborative);
 }
 
 std::optional<std::uint64_t> generated_client_id() {
@@ -329,7 +332,14 @@ PyObject* presentation_open_path(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!bytes) return raise_file_error(bytes.error().error, *path);
     auto limits = parse_limits_from_dict(a.get(1));
     if (!limits) return nullptr;
-    return open_package_unlocked(*bytes, *limits, false, edit::kStandaloneClientId);
+    std::expected<edit::SessionPtr, edit::OpenFailure> session;
+    {
+      // The package takes the file's bytes over instead of copying them.
+      ReleasedLock unlocked;
+      session = edit::open_deck_from_shared_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)),
+                                                  *limits, edit::kStandaloneClientId);
+    }
+    return wrap_session(std::move(session), PyRef(), false);
   });
 }
 

@@ -1,4 +1,5 @@
 """Opening a deck from bytes, a path or as a collaborative replica."""
+import gc
 import os
 import pathlib
 
@@ -167,3 +168,18 @@ def test_path_like_objects(tmp_path):
             return str(path)
 
     assert Presentation.open_path(PathLike()).slide_count == Presentation.open_path(pathlib.Path(path)).slide_count
+
+
+def test_a_deck_outlives_the_callers_bytes(slides_deck):
+    # The deck reads the bytes object in place, so it holds it: dropping the
+    # caller's only reference (and reusing its memory) changes neither the
+    # saved bytes nor the update.
+    kept = Presentation.open(slides_deck).save()
+    update = Presentation.open_collaborative(slides_deck, client_id=6).state_as_update()
+    standalone = Presentation.open(bytes(bytearray(slides_deck)))
+    collaborative = Presentation.open_collaborative(bytes(bytearray(slides_deck)), client_id=6)
+    gc.collect()
+    filler = [bytes(len(slides_deck)) for _ in range(8)]
+    assert standalone.save() == kept
+    assert collaborative.state_as_update() == update
+    del filler
