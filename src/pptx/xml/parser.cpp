@@ -346,14 +346,17 @@ class PendingNodes {
   XmlNode& operator[](std::size_t i) const { return *at(i); }
   template <class... Args>
   XmlNode& emplace_back(Args&&... args) {
-    if (size_ == chunks_.size() * kChunk)
-      chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
-    XmlNode* slot = new (at(size_)) XmlNode(std::forward<Args>(args)...);
+    if (next_ == chunk_end_) enter_chunk(size_ / kChunk);
+    XmlNode* slot = new (next_) XmlNode(std::forward<Args>(args)...);
+    ++next_;
     ++size_;
     return *slot;
   }
   // Drops the last node.
-  void pop_back() { std::destroy_at(at(--size_)); }
+  void pop_back() {
+    std::destroy_at(at(size_ - 1));
+    shrink_to(size_ - 1);
+  }
   // Hands the nodes from index `first` on to `children`.
   void move_tail_into(std::size_t first, XmlNodeList& children, XmlArena& arena) {
     XmlNode* to = children.assign_uninitialized(size_ - first, &arena);
@@ -363,16 +366,34 @@ class PendingNodes {
       to += n;
       i += n;
     }
-    size_ = first;
+    shrink_to(first);
   }
 
  private:
   static constexpr std::size_t kChunk = 64;
   XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
+  // Makes chunk `index` the one the next node goes to, from its start; a
+  // chunk not yet taken is taken from the heap.
+  void enter_chunk(std::size_t index) {
+    if (index == chunks_.size()) chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
+    next_ = chunks_[index];
+    chunk_end_ = next_ + kChunk;
+  }
+  // Keeps the first `n` nodes: the next one goes right after them, in the
+  // chunk of the last one kept (a full chunk sends the next node on).
+  void shrink_to(std::size_t n) {
+    size_ = n;
+    const std::size_t index = n == 0 ? 0 : (n - 1) / kChunk;
+    chunk_end_ = chunks_[index] + kChunk;
+    next_ = n == 0 ? chunks_[0] : chunks_[index] + (n - 1) % kChunk + 1;
+  }
 
   alignas(XmlNode) std::byte first_chunk_[kChunk * sizeof(XmlNode)];
   std::pmr::vector<XmlNode*> chunks_;
   std::size_t size_ = 0;
+  // Where the next node goes, and the end of its chunk.
+  XmlNode* next_ = reinterpret_cast<XmlNode*>(first_chunk_);
+  XmlNode* chunk_end_ = reinterpret_cast<XmlNode*>(first_chunk_) + kChunk;
 };
 
 // Builds the element tree of a part. Every element is made in place among
