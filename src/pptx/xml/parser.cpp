@@ -352,21 +352,34 @@ class PendingNodes {
     ++size_;
     return *slot;
   }
-  // Drops the last node.
+  // Drops the last node. The node before it, if any, lies just before it
+  // in the same chunk, so the next node goes where it was.
   void pop_back() {
-    std::destroy_at(at(size_ - 1));
-    shrink_to(size_ - 1);
+    --size_;
+    std::destroy_at(--next_);
   }
-  // Hands the nodes from index `first` on to `children`.
-  void move_tail_into(std::size_t first, XmlNodeList& children, XmlArena& arena) {
-    XmlNode* to = children.assign_uninitialized(size_ - first, &arena);
-    for (std::size_t i = first; i < size_;) {
-      const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
-      std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
-      to += n;
-      i += n;
+  // Hands the nodes after the element at index `parent` on to it as its
+  // children; the next node then goes right after the element, in its chunk
+  // (a full chunk sends it on).
+  void hand_children_to(std::size_t parent, XmlArena& arena) {
+    XmlNode* const node = at(parent);
+    XmlNode* const parent_chunk_end = chunks_[parent / kChunk] + kChunk;
+    const std::size_t first = parent + 1;
+    XmlNode* to = node->element()->children.assign_uninitialized(size_ - first, &arena);
+    if (parent_chunk_end == chunk_end_) {
+      // The children lie in the element's chunk, right after it.
+      std::memcpy(static_cast<void*>(to), static_cast<const void*>(node + 1), (size_ - first) * sizeof(XmlNode));
+    } else {
+      for (std::size_t i = first; i < size_;) {
+        const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
+        std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
+        to += n;
+        i += n;
+      }
     }
-    shrink_to(first);
+    size_ = first;
+    next_ = node + 1;
+    chunk_end_ = parent_chunk_end;
   }
 
  private:
@@ -378,14 +391,6 @@ class PendingNodes {
     if (index == chunks_.size()) chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
     next_ = chunks_[index];
     chunk_end_ = next_ + kChunk;
-  }
-  // Keeps the first `n` nodes: the next one goes right after them, in the
-  // chunk of the last one kept (a full chunk sends the next node on).
-  void shrink_to(std::size_t n) {
-    size_ = n;
-    const std::size_t index = n == 0 ? 0 : (n - 1) / kChunk;
-    chunk_end_ = chunks_[index] + kChunk;
-    next_ = n == 0 ? chunks_[0] : chunks_[index] + (n - 1) % kChunk + 1;
   }
 
   alignas(XmlNode) std::byte first_chunk_[kChunk * sizeof(XmlNode)];
@@ -435,7 +440,7 @@ class TreeBuilder {
   bool close() {
     const std::size_t at = open_.back();
     open_.pop_back();
-    pending_.move_tail_into(at + 1, pending_[at].element()->children, arena_);
+    pending_.hand_children_to(at, arena_);
     return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {
