@@ -346,33 +346,59 @@ class PendingNodes {
   XmlNode& operator[](std::size_t i) const { return *at(i); }
   template <class... Args>
   XmlNode& emplace_back(Args&&... args) {
-    if (size_ == chunks_.size() * kChunk)
-      chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
-    XmlNode* slot = new (at(size_)) XmlNode(std::forward<Args>(args)...);
+    if (next_ == chunk_end_) enter_chunk(size_ / kChunk);
+    XmlNode* slot = new (next_) XmlNode(std::forward<Args>(args)...);
+    ++next_;
     ++size_;
     return *slot;
   }
-  // Drops the last node.
-  void pop_back() { std::destroy_at(at(--size_)); }
-  // Hands the nodes from index `first` on to `children`.
-  void move_tail_into(std::size_t first, XmlNodeList& children, XmlArena& arena) {
-    XmlNode* to = children.assign_uninitialized(size_ - first, &arena);
-    for (std::size_t i = first; i < size_;) {
-      const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
-      std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
-      to += n;
-      i += n;
+  // Drops the last node. The node before it, if any, lies just before it
+  // in the same chunk, so the next node goes where it was.
+  void pop_back() {
+    --size_;
+    std::destroy_at(--next_);
+  }
+  // Hands the nodes after the element at index `parent` on to it as its
+  // children; the next node then goes right after the element, in its chunk
+  // (a full chunk sends it on).
+  void hand_children_to(std::size_t parent, XmlArena& arena) {
+    XmlNode* const node = at(parent);
+    XmlNode* const parent_chunk_end = chunks_[parent / kChunk] + kChunk;
+    const std::size_t first = parent + 1;
+    XmlNode* to = node->element()->children.assign_uninitialized(size_ - first, &arena);
+    if (parent_chunk_end == chunk_end_) {
+      // The children lie in the element's chunk, right after it.
+      std::memcpy(static_cast<void*>(to), static_cast<const void*>(node + 1), (size_ - first) * sizeof(XmlNode));
+    } else {
+      for (std::size_t i = first; i < size_;) {
+        const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
+        std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
+        to += n;
+        i += n;
+      }
     }
     size_ = first;
+    next_ = node + 1;
+    chunk_end_ = parent_chunk_end;
   }
 
  private:
   static constexpr std::size_t kChunk = 64;
   XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
+  // Makes chunk `index` the one the next node goes to, from its start; a
+  // chunk not yet taken is taken from the heap.
+  void enter_chunk(std::size_t index) {
+    if (index == chunks_.size()) chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
+    next_ = chunks_[index];
+    chunk_end_ = next_ + kChunk;
+  }
 
   alignas(XmlNode) std::byte first_chunk_[kChunk * sizeof(XmlNode)];
   std::pmr::vector<XmlNode*> chunks_;
   std::size_t size_ = 0;
+  // Where the next node goes, and the end of its chunk.
+  XmlNode* next_ = reinterpret_cast<XmlNode*>(first_chunk_);
+  XmlNode* chunk_end_ = reinterpret_cast<XmlNode*>(first_chunk_) + kChunk;
 };
 
 // Builds the element tree of a part. Every element is made in place among
@@ -414,7 +440,7 @@ class TreeBuilder {
   bool close() {
     const std::size_t at = open_.back();
     open_.pop_back();
-    pending_.move_tail_into(at + 1, pending_[at].element()->children, arena_);
+    pending_.hand_children_to(at, arena_);
     return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {

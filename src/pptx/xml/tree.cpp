@@ -39,6 +39,15 @@ void XmlArena::start_chunk(std::size_t bytes) {
 // ---- attributes ------------------------------------------------------------
 
 namespace {
+// Gives up a block of a list: its chunk's share when it was carved from an
+// arena, the heap block itself otherwise.
+inline void free_list_block(void* block, XmlChunk* chunk) noexcept {
+  if (chunk)
+    release_chunk_block(chunk);
+  else
+    ::operator delete(block);
+}
+
 struct EntryLess {
   bool operator()(const XmlAttributes::Entry& e, std::string_view name) const { return e.first < name; }
 };
@@ -70,18 +79,13 @@ XmlAttributes& XmlAttributes::operator=(XmlAttributes&& other) noexcept {
   return *this;
 }
 
-void XmlAttributes::free_block(Block* block) noexcept {
-  if (block->chunk)
-    release_chunk_block(block->chunk);
-  else
-    ::operator delete(block);
-}
+void XmlAttributes::free_block(Block* block) noexcept { free_list_block(block, block->chunk); }
 
 void XmlAttributes::release() noexcept {
   if (!block_) return;
-  std::destroy_n(data(), block_->size);
-  free_block(block_);
-  block_ = nullptr;
+  Block* block = std::exchange(block_, nullptr);
+  std::destroy_n(reinterpret_cast<Entry*>(block + 1), block->size);
+  free_list_block(block, block->chunk);
 }
 
 void XmlAttributes::regrow(std::uint32_t capacity) {
@@ -223,12 +227,7 @@ XmlNodeList& XmlNodeList::operator=(XmlNodeList&& other) noexcept {
   return *this;
 }
 
-void XmlNodeList::free_block(Block* block) noexcept {
-  if (block->chunk)
-    release_chunk_block(block->chunk);
-  else
-    ::operator delete(block);
-}
+void XmlNodeList::free_block(Block* block) noexcept { free_list_block(block, block->chunk); }
 
 void XmlNodeList::clear() noexcept {
   if (!block_) return;

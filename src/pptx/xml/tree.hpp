@@ -701,12 +701,10 @@ class XmlElementRefTree {
   // bound are left out.
   XmlElementRefTree(const XmlElement& element, const Context& context, std::size_t& remaining, std::size_t depth)
       : context_(context) {
-    // The first walk counts the views, the second notes each view's child
-    // count in document order and the third lays the views out, so that
-    // both lists are made at their exact size.
-    std::size_t left = remaining;
+    // The first walk notes each view's child count in document order and
+    // the second lays the views out, so that the list of views is made at
+    // its exact size.
     std::vector<std::uint32_t> counts;
-    counts.reserve(1 + shown_below(element, depth, left));
     count(element, depth, remaining, counts);
     nodes_.resize(counts.size());
     const std::uint32_t* next_count = counts.data();
@@ -725,20 +723,6 @@ class XmlElementRefTree {
 
  private:
   using Ref = XmlElementRef<Context>;
-
-  // How many views below `element` are shown.
-  static std::size_t shown_below(const XmlElement& element, std::size_t depth, std::size_t& remaining) {
-    if (depth >= kElementRefMaxDepth) return 0;
-    std::size_t shown = 0;
-    for (const XmlNode& child : element.children) {
-      const XmlElement* e = child.element();
-      if (!e) continue;
-      if (remaining == 0) break;
-      --remaining;
-      shown += 1 + shown_below(*e, depth + 1, remaining);
-    }
-    return shown;
-  }
 
   static void count(const XmlElement& element, std::size_t depth, std::size_t& remaining,
                     std::vector<std::uint32_t>& counts) {

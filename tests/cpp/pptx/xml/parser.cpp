@@ -83,6 +83,32 @@ TEST(XmlParser, ChildListsAreBuiltAtTheirExactSize) {
   }
 }
 
+TEST(XmlParser, ChildListsOfEverySizeAndPlaceAmongTheOpenElementsKeepTheirOrder) {
+  // The open elements' children are gathered in fixed chunks of nodes: the
+  // element <e> below starts after `before` siblings and gets `count`
+  // children, mixed elements and texts, so that it and its children fall
+  // anywhere across chunk ends; a sibling after it and a nested element in
+  // it must land where they belong.
+  const std::pair<std::size_t, std::size_t> cases[] = {{0, 0},   {0, 63},    {0, 64},  {0, 200}, {61, 1},
+                                                       {62, 1},  {62, 2},    {63, 0},  {63, 1},  {63, 64},
+                                                       {64, 65}, {127, 129}, {130, 3}, {5, 300}};
+  for (const auto& [before, count] : cases) {
+    std::string xml = "<r>";
+    for (std::size_t i = 0; i < before; ++i) xml += "<s" + std::to_string(i) + "/>";
+    xml += "<e>";
+    for (std::size_t i = 0; i < count; ++i)
+      xml += i % 3 == 2 ? "t" + std::to_string(i) + (i % 2 ? "<n/>" : "") : "<c" + std::to_string(i) + "/>";
+    xml += "<i><j>x</j></i></e><after/></r>";
+    auto root = parse(xml);
+    ASSERT_TRUE(root) << before << "/" << count << ": " << root.error().display();
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(*root), xml) << before << "/" << count;
+    ASSERT_EQ(root->children.size(), before + 2) << before << "/" << count;
+    const XmlElement& e = *root->children[before].element();
+    EXPECT_EQ(e.children.capacity(), e.children.size()) << before << "/" << count;
+    EXPECT_EQ(root->children.back().element()->name, "after") << before << "/" << count;
+  }
+}
+
 TEST(XmlParser, AttributeValuesAreNormalisedAndSortedByName) {
   auto root = parse("<a z=\"1\" b='x\r\ny\tz\nw' c=\"&#10;&amp;&quot;&#x263A;\" a=\"\"/>");
   ASSERT_TRUE(root) << root.error().display();
