@@ -78,8 +78,15 @@ struct ParagraphPropertyChildren {
   }
 };
 
-// The attributes of a paragraph-properties element that its reader looks
-// at, found in one pass over them (an element has each name once at most).
+// Points each slot of `slots` at the value of the attribute it names, in one
+// pass over the element's attributes (an element has each name once at most).
+template <class Slots>
+void gather_attributes(const xml::XmlElement& element, Slots& slots) {
+  for (const auto& [name, value] : element.attributes)
+    if (const xml::XmlName** slot = slots.slot_of(name.view())) *slot = &value;
+}
+
+// The attributes of a paragraph-properties element that its reader reads.
 struct ParagraphPropertyAttributes {
   const xml::XmlName* algn = nullptr;
   const xml::XmlName* lvl = nullptr;
@@ -89,12 +96,8 @@ struct ParagraphPropertyAttributes {
   const xml::XmlName* defTabSz = nullptr;
   const xml::XmlName* rtl = nullptr;
 
-  explicit ParagraphPropertyAttributes(const xml::XmlElement& element) {
-    for (const auto& [name, value] : element.attributes)
-      if (const xml::XmlName** slot = slot_of(name.view())) *slot = &value;
-  }
+  explicit ParagraphPropertyAttributes(const xml::XmlElement& element) { gather_attributes(element, *this); }
 
- private:
   const xml::XmlName** slot_of(std::string_view name) {
     using Slot = NamedSlot<xml::XmlName>;
     switch (name.size()) {
@@ -112,8 +115,7 @@ struct ParagraphPropertyAttributes {
   }
 };
 
-// The attributes of a run-properties element that its reader looks at,
-// found in one pass over them.
+// The attributes of a run-properties element that its reader looks at.
 struct RunPropertyAttributes {
   const xml::XmlName* sz = nullptr;
   const xml::XmlName* spc = nullptr;
@@ -124,12 +126,8 @@ struct RunPropertyAttributes {
   const xml::XmlName* u = nullptr;
   const xml::XmlName* cap = nullptr;
 
-  explicit RunPropertyAttributes(const xml::XmlElement& element) {
-    for (const auto& [name, value] : element.attributes)
-      if (const xml::XmlName** slot = slot_of(name.view())) *slot = &value;
-  }
+  explicit RunPropertyAttributes(const xml::XmlElement& element) { gather_attributes(element, *this); }
 
- private:
   const xml::XmlName** slot_of(std::string_view name) {
     using Slot = NamedSlot<xml::XmlName>;
     switch (name.size()) {
