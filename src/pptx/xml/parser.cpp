@@ -366,7 +366,9 @@ class PendingNodes {
     XmlNode* const parent_chunk_end = chunks_[parent / kChunk] + kChunk;
     const std::size_t first = parent + 1;
     XmlNode* to = node->element()->children.assign_uninitialized(size_ - first, &arena);
-    if (parent_chunk_end == chunk_end_) {
+    if (first == size_) {
+      // No children: nothing to copy (an empty list has no storage).
+    } else if (parent_chunk_end == chunk_end_) {
       // The children lie in the element's chunk, right after it.
       std::memcpy(static_cast<void*>(to), static_cast<const void*>(node + 1), (size_ - first) * sizeof(XmlNode));
     } else {
