@@ -133,6 +133,8 @@ class StyleTable {
  public:
   explicit StyleTable(std::vector<ResolvedRunStyle>& styles) : styles_(styles) {}
 
+  const ResolvedRunStyle& operator[](std::uint32_t index) const { return styles_[index]; }
+
   std::uint32_t index_of(const ResolvedRunStyle& style) {
     const std::size_t n = styles_.size();
     for (std::size_t i = n; i > 0 && n - i < kLookBack; --i) {
@@ -160,10 +162,10 @@ class StyleTable {
 class RunCutter {
  public:
   RunCutter(const text::FontStore& store, LayoutParagraph& out)
-      : store_(store), out_(out.runs), styles_(out.styles), table_(out.styles), rtl_(out.rtl) {}
+      : store_(store), out_(out.runs), styles_(out.styles), rtl_(out.rtl) {}
 
   // The index of a style among the paragraph's.
-  std::uint32_t style_index(const ResolvedRunStyle& style) { return table_.index_of(style); }
+  std::uint32_t style_index(const ResolvedRunStyle& style) { return styles_.index_of(style); }
 
   // A piece of a run: its text and style (an index of style_index), and its
   // story start.
@@ -211,7 +213,7 @@ class RunCutter {
       if (segments[s].substitute) {
         ResolvedRunStyle substituted = own;
         substituted.face = *segments[s].substitute;
-        index = table_.index_of(substituted);
+        index = styles_.index_of(substituted);
       }
       out_.push_back({std::string(segment), index, saturating_add(start, units)});
       units += text::utf16_length(segment);
@@ -220,8 +222,7 @@ class RunCutter {
 
   const text::FontStore& store_;
   std::vector<LayoutRun>& out_;
-  const std::vector<ResolvedRunStyle>& styles_;
-  StyleTable table_;
+  StyleTable styles_;
   bool rtl_;
 };
 
