@@ -1,9 +1,14 @@
 // Structured export of the sample decks with every inclusion on: from their
 // bytes to the content's JSON text, beside python-pptx opening the same bytes
-// and collecting the same facts (slides with their shapes, names, texts by
-// paragraph and run, hyperlinks, tables by cell, notes) into json.dumps (the
-// yardstick, a child process that times its own loop); and the export of
-// decks already open beside opening them.
+// and collecting the same facts into json.dumps (the yardstick, a child
+// process that times its own loop); and the export of decks already open
+// beside opening them. The facts are those the export writes: slides with
+// their ids, names, visibility, notes and comments; shapes with their ids,
+// names, kinds, visibility, titles, descriptions, placeholders, element paths
+// and embedded objects; texts by paragraph and run with levels, alignments,
+// lists, marks, hyperlinks and offsets; tables by cell with spans and merges;
+// and each source part's name and SHA-256 (read through zipfile, since
+// python-pptx keeps no part's source bytes).
 //
 // After the runs, a table gives every deck's fastest round against
 // python-pptx's fastest, and the export of the open deck against its opening.
@@ -110,37 +115,128 @@ void BM_ExportOpenSampleDecks_Velmora(benchmark::State& state) {
 // json.dumps text; prints the seconds of the pass, the failures and each
 // deck's seconds.
 const char* kPythonServer = R"(
-import io, json, sys, time, pptx
+import hashlib, io, json, sys, time, zipfile, pptx
+from lxml import etree
+from pptx.oxml.ns import qn
 blobs = [open(p, 'rb').read() for p in sys.argv[1:]]
 failed = set()
-def runs_of(tf):
-    out = []
+A_R, A_BR, A_FLD = qn('a:r'), qn('a:br'), qn('a:fld')
+R_IDS = (qn('r:embed'), qn('r:id'), qn('r:link'), qn('r:pict'))
+def marks(rpr):
+    if rpr is None:
+        return []
+    m = []
+    if rpr.get('b') in ('1', 'true'): m.append('bold')
+    if rpr.get('i') in ('1', 'true'): m.append('italic')
+    u = rpr.get('u')
+    if u and u != 'none': m.append({'underline': u})
+    base = rpr.get('baseline')
+    if base and base != '0': m.append('superscript' if int(base) > 0 else 'subscript')
+    cap = rpr.get('cap')
+    if cap == 'small': m.append('smallCaps')
+    elif cap == 'all': m.append('allCaps')
+    return m
+def story(tf, part):
+    paras = []
+    offset = 0
     for p in tf.paragraphs:
+        ppr = p._p.pPr
+        lst = None
+        if ppr is not None:
+            for child in ppr:
+                tag = child.tag.rsplit('}', 1)[-1]
+                if tag == 'buChar': lst = {'bullet': child.get('char')}
+                elif tag == 'buAutoNum': lst = {'scheme': child.get('type'), 'start': child.get('startAt')}
         runs = []
-        for r in p.runs:
-            link = r.hyperlink.address if r.hyperlink is not None else None
-            runs.append({'text': r.text, 'bold': r.font.bold, 'italic': r.font.italic, 'link': link})
-        out.append({'level': p.level, 'alignment': str(p.alignment), 'runs': runs})
-    return out
-def shape_facts(shape):
-    d = {'id': shape.shape_id, 'name': shape.name, 'kind': str(shape.shape_type)}
+        start = offset
+        for child in p._p:
+            if child.tag == A_R:
+                link = None
+                rpr = child.rPr
+                if rpr is not None:
+                    h = rpr.find(qn('a:hlinkClick'))
+                    if h is not None:
+                        rid = h.get(qn('r:id'))
+                        link = part.rels[rid].target_ref if rid in part.rels else None
+                text = child.text
+                runs.append({'kind': 'text', 'text': text, 'marks': marks(rpr), 'link': link,
+                             'start': offset, 'end': offset + len(text)})
+                offset += len(text)
+            elif child.tag == A_BR:
+                runs.append({'kind': 'lineBreak', 'start': offset, 'end': offset + 1})
+                offset += 1
+            elif child.tag == A_FLD:
+                text = ''.join(child.itertext())
+                runs.append({'kind': 'field', 'type': child.get('type'), 'text': text, 'start': offset, 'end': offset + len(text)})
+                offset += len(text)
+        paras.append({'level': p.level, 'alignment': str(p.alignment), 'list': lst, 'runs': runs,
+                      'start': start, 'end': offset})
+        offset += 1
+    return paras
+def object_of(el, part):
+    rids = [v for e in el.iter() for k, v in e.attrib.items() if k in R_IDS]
+    parts, external = [], []
+    for rid in rids:
+        rel = part.rels.get(rid)
+        if rel is None: continue
+        (external if rel.is_external else parts).append(rel.target_ref if rel.is_external else str(rel.target_part.partname))
+    gd = el.find('.//' + qn('a:graphicData'))
+    return {'element': el.tag, 'uri': gd.get('uri') if gd is not None else None, 'relationshipIds': rids,
+            'parts': parts, 'externalTargets': external}
+def shape_facts(shape, part, sha, path):
+    el = shape._element
+    cnv = next((e for e in el.iter(qn('p:cNvPr'))), None)
+    d = {'id': shape.shape_id, 'name': shape.name, 'kind': str(shape.shape_type),
+         'hidden': cnv is not None and cnv.get('hidden') in ('1', 'true'),
+         'title': cnv.get('title') if cnv is not None else None,
+         'description': cnv.get('descr') if cnv is not None else None,
+         'provenance': {'part': str(part.partname), 'sha256': sha, 'path': path}}
     if shape.is_placeholder:
         d['placeholder'] = {'type': str(shape.placeholder_format.type), 'index': shape.placeholder_format.idx}
     if shape.has_text_frame:
-        d['stories'] = [runs_of(shape.text_frame)]
+        d['stories'] = [story(shape.text_frame, part)]
     if getattr(shape, 'has_table', False) and shape.has_table:
-        d['table'] = [[runs_of(c.text_frame) for c in row.cells] for row in shape.table.rows]
+        t = shape.table
+        rows = []
+        for r, row in enumerate(t.rows):
+            cells = []
+            for c, cell in enumerate(row.cells):
+                cells.append({'row': r, 'column': c, 'gridSpan': cell.span_width, 'rowSpan': cell.span_height,
+                              'merged': cell.is_spanned, 'origin': cell.is_merge_origin,
+                              'story': story(cell.text_frame, part)})
+            rows.append(cells)
+        d['table'] = {'columns': len(t.columns), 'rows': rows}
+    if el.tag in (qn('p:pic'), qn('p:graphicFrame')) or shape.shape_type == 7:
+        d['object'] = object_of(el, part)
     if shape.shape_type == 6:
-        d['children'] = [shape_facts(s) for s in shape.shapes]
+        d['children'] = [shape_facts(s, part, sha, path + [i]) for i, s in enumerate(shape.shapes)]
     return d
+def comments_of(slide):
+    out = []
+    for rel in slide.part.rels.values():
+        if rel.reltype.endswith('/comments'):
+            root = etree.fromstring(rel.target_part.blob)
+            for cm in root:
+                out.append({'author': cm.get('authorId'), 'date': cm.get('dt'), 'idx': cm.get('idx'),
+                            'text': ''.join(cm.itertext())})
+    return out
 def one(i, b):
     try:
+        archive = zipfile.ZipFile(io.BytesIO(b))
+        sha_of = lambda part: hashlib.sha256(archive.read(str(part.partname)[1:])).hexdigest()
         prs = pptx.Presentation(io.BytesIO(b))
         slides = []
         for n, slide in enumerate(prs.slides):
-            s = {'index': n, 'id': slide.slide_id, 'shapes': [shape_facts(sh) for sh in slide.shapes]}
+            sha = sha_of(slide.part)
+            root = slide._element
+            s = {'index': n, 'id': slide.slide_id, 'name': root.cSld.get('name'), 'hidden': root.get('show') == '0',
+                 'provenance': {'part': str(slide.part.partname), 'sha256': sha},
+                 'shapes': [shape_facts(sh, slide.part, sha, [i]) for i, sh in enumerate(slide.shapes)],
+                 'comments': comments_of(slide)}
             if slide.has_notes_slide:
-                s['notes'] = slide.notes_slide.notes_text_frame.text if slide.notes_slide.notes_text_frame else ''
+                notes = slide.notes_slide
+                s['notes'] = {'text': notes.notes_text_frame.text if notes.notes_text_frame else '',
+                              'part': str(notes.part.partname), 'sha256': sha_of(notes.part)}
             slides.append(s)
         json.dumps({'slides': slides}, sort_keys=True)
     except Exception:
