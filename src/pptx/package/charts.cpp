@@ -141,11 +141,11 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
     auto cached = cache.find(task.chartPath);
     if (cached == cache.end()) {
       std::optional<xml::XmlElement> tree;
-      if (auto part = ld.content(task.chartPath); part && *part) {
+      if (auto part = ld.read_named(task.chartPath); part && *part) {
         ParseLimits limits = ld.budget.limits;
         limits.max_xml_events = allowance;
         ParseBudget budget(limits);
-        auto parsed = xml::parse_xml_part((*part)->bytes(), task.chartPath, budget);
+        auto parsed = xml::parse_xml_part(**part, task.chartPath, budget);
         allowance -= std::min(allowance, budget.xml_events);
         if (parsed) tree = std::move(*parsed);
       }

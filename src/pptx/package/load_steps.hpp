@@ -78,17 +78,6 @@ struct Loader {
 
   bool has(std::string_view name) const { return find(name) != nullptr; }
 
-  // The content of the part of that exact name, inflated for the caller (who
-  // drops it once read); nothing when there is no such part.
-  std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) {
-    const opc::PackagePart* part = find(name);
-    if (!part) return std::optional<opc::PartContent>{};
-    auto read = read_package_part(*part, archive);
-    if (!read) return std::unexpected(std::move(read).error());
-    mark_read(*part);
-    return std::optional<opc::PartContent>(std::move(*read));
-  }
-
   // Notes that `part`, one of `parts`, was read without failure, so the
   // closing check of every entry need not inflate it again.
   void mark_read(const opc::PackagePart& part) { checked[static_cast<std::size_t>(&part - parts.data())] = true; }
@@ -99,6 +88,13 @@ struct Loader {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_package_part_into(part, archive, scratch));
     mark_read(part);
     return bytes;
+  }
+
+  // The same for the part of that exact name; nothing when there is none.
+  std::expected<std::optional<std::span<const std::uint8_t>>, PackageError> read_named(std::string_view name) {
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::nullopt;
+    return read_one(*part);
   }
 
   // Parses the part of that exact name; MissingPart when there is none. A
@@ -123,8 +119,8 @@ struct Loader {
     for (std::string_view name : names) {
       const opc::PackagePart* part = find(name);
       if (!part || held.map.contains(part->name)) continue;
-      std::optional<opc::PartContent> content = VELMORA_TRY(this->content(name));
-      held.contents.push_back(std::move(*content));
+      held.contents.push_back(VELMORA_TRY(read_package_part(*part, archive)));
+      mark_read(*part);
       held.map.emplace(part->name, held.contents.back().bytes());
     }
     return held;
@@ -209,16 +205,26 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Load
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
 std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
                                                           model::PackageSource& source);
+// The masters, layouts and themes of the package in the order they are
+// read: those the relationships name (the presentation's masters, the
+// layouts each master lists, the theme each names), then every other part
+// of their folder (see collect_part_paths_with_prefix).
+struct InheritedParts {
+  std::vector<std::string> masters;
+  std::vector<std::string> layouts;
+  std::vector<std::string> themes;
+};
+InheritedParts list_inherited_parts(const Loader& ld, const model::Presentation& presentation);
 // The layouts, masters and themes the slides reach (see LoadReach), from
 // the relationships alone, before any of them is read.
-std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const model::Presentation& presentation,
+std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const InheritedParts& inherited,
                                                         const model::SlideList& slides);
-std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
-    Loader& ld, const model::Presentation& presentation);
-std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters);
-std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters);
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
+                                                                                const InheritedParts& inherited);
+std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(Loader& ld,
+                                                                                const InheritedParts& inherited);
+std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Loader& ld,
+                                                                            const InheritedParts& inherited);
 // The table styles of the presentation's table-style part; none when the
 // package has no such part.
 std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader& ld,

@@ -97,11 +97,12 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));
   pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, source));
+  const InheritedParts inherited = list_inherited_parts(ld, pkg.presentation);
   if (!(ld.reach.unusedMasters && ld.reach.unusedLayouts && ld.reach.unusedThemes))
-    ld.reached = reached_inherited_parts(ld, pkg.presentation, pkg.slides);
-  pkg.masters = VELMORA_TRY(read_slide_masters(ld, pkg.presentation));
-  pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, pkg.masters));
-  pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
+    ld.reached = reached_inherited_parts(ld, inherited, pkg.slides);
+  pkg.masters = VELMORA_TRY(read_slide_masters(ld, inherited));
+  pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, inherited));
+  pkg.themes = VELMORA_TRY(read_theme_parts(ld, inherited));
   pkg.tableStyles = VELMORA_TRY(read_table_style_part(ld, pkg.presentation));
 
   if (ld.reach.charts) pkg.charts = read_chart_parts(ld, pkg);
@@ -121,8 +122,10 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
 
   ContentTypes types;
   {
-    const Loader::HeldParts held = VELMORA_TRY(ld.hold({"[Content_Types].xml"}));
-    types = VELMORA_TRY(read_content_types(held.map, ld.budget));
+    constexpr std::string_view kContentTypes = "[Content_Types].xml";
+    PartMap map;
+    if (const auto bytes = VELMORA_TRY(ld.read_named(kContentTypes))) map.emplace(kContentTypes, *bytes);
+    types = VELMORA_TRY(read_content_types(map, ld.budget));
   }
 
   if (ld.reach.diagramDrawings) pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);
