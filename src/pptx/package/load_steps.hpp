@@ -28,6 +28,13 @@ namespace velmora::pptx::package::detail {
 // content.
 inline constexpr std::size_t kMaxGroupDepth = 50;
 
+// Whether the XML of a part may hold an element named "cxnSp" (a connector),
+// from its bytes alone: false only when the parser reads the bytes as they
+// are (a part that starts with a UTF-8 byte-order mark, with an element, or
+// with a declaration of UTF-8) and they do not hold that name. A part the
+// parser decodes from another encoding may name one in other bytes.
+bool may_name_connector(std::span<const std::uint8_t> bytes);
+
 // The content of a part as read_package_part reads it, inflated into
 // `buffer` (see opc::read_part_into).
 std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_into(const opc::PackagePart& part,
@@ -100,11 +107,18 @@ struct Loader {
   // Parses the part of that exact name; MissingPart when there is none. A
   // slide part (or notes slide part) is shown to `onSlidePart` first.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
-    const opc::PackagePart* part = find(name);
-    if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
-    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_one(*part));
-    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
     return xml::parse_xml_part(bytes, name, budget);
+  }
+
+  // The same for a slide, layout or master, noting whether it holds a
+  // connector. The tree is searched only when the part's bytes may name one.
+  std::expected<xml::XmlElement, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
+    xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes, name, budget));
+    if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(root, "cxnSp"))
+      connectors = true;
+    return root;
   }
 
   // The parts of those names that exist, inflated and mapped for a reader
@@ -126,8 +140,14 @@ struct Loader {
     return held;
   }
 
-  void scan_connectors(const xml::XmlElement& root) {
-    if (!connectors && xml::has_descendant_with_local_name(root, "cxnSp")) connectors = true;
+  // The content of the part to parse, shown to `onSlidePart` when it is a
+  // slide part (or notes slide part); MissingPart when there is none.
+  std::expected<std::span<const std::uint8_t>, PackageError> read_to_parse(std::string_view name, bool slide_part) {
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_one(*part));
+    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
+    return bytes;
   }
 
   // Whether the part at `path`, a layout, master or theme, is read for its
@@ -181,8 +201,7 @@ CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::
 template <class Record>
 std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
                                                                     const RelationshipList& rels, Record& record) {
-  xml::XmlElement root = VELMORA_TRY(ld.parse(path, std::is_same_v<Record, model::Slide>));
-  ld.scan_connectors(root);
+  xml::XmlElement root = VELMORA_TRY(ld.parse_shape_tree_part(path, std::is_same_v<Record, model::Slide>));
   content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
   VELMORA_TRY(check_group_depth(tree.shapes, path));
   record.partPath = path;

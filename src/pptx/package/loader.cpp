@@ -46,6 +46,19 @@ std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_int
   return *content;
 }
 
+bool may_name_connector(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool read_as_is = text.starts_with("\xEF\xBB\xBF") || (text.starts_with('<') && !text.starts_with("<?")) ||
+                          text.starts_with(R"(<?xml version="1.0" encoding="UTF-8")") ||
+                          text.starts_with("<?xml version='1.0' encoding='UTF-8'");
+  if (!read_as_is) return true;
+  // Found through its 'S', which drawing markup holds far less often than
+  // its other letters.
+  for (std::size_t at = text.find('S', 3); at != std::string_view::npos; at = text.find('S', at + 1))
+    if (text.substr(at - 3, 5) == "cxnSp") return true;
+  return false;
+}
+
 CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part) {
   // An explicit stack of (list, depth) pairs: a tree of any depth is safe.
   std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
