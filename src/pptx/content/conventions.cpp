@@ -69,22 +69,28 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
   const char* const end = p + text.size();
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
+  // The digits before the point, then those after it; a longer text than
+  // kPlainDecimalDigits digits may wrap the mantissa, and is refused below.
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction_digits = -1;  // -1 until the point is met
-  for (; p != end; ++p) {
-    if (*p == '.' && fraction_digits < 0) {
-      fraction_digits = 0;
-      continue;
+  const auto take_digits = [&p, end, &mantissa] {
+    const char* const start = p;
+    for (; p != end; ++p) {
+      const auto digit = static_cast<unsigned char>(*p - '0');
+      if (digit > 9) break;
+      mantissa = mantissa * 10 + digit;
     }
-    const auto digit = static_cast<unsigned char>(*p - '0');
-    if (digit > 9) return std::nullopt;
-    mantissa = mantissa * 10 + digit;
-    if (++digits > kPlainDecimalDigits) return std::nullopt;
-    if (fraction_digits >= 0) ++fraction_digits;
+    return static_cast<std::size_t>(p - start);
+  };
+  const std::size_t whole_digits = take_digits();
+  std::size_t fraction_digits = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    // Digits on both sides of a point that is there.
+    fraction_digits = take_digits();
+    if (fraction_digits == 0) return std::nullopt;
   }
-  // Digits on both sides of a point that is there.
-  if (digits == 0 || fraction_digits == 0 || (fraction_digits > 0 && digits == fraction_digits)) return std::nullopt;
+  if (p != end || whole_digits == 0 || whole_digits + fraction_digits > std::size_t{kPlainDecimalDigits})
+    return std::nullopt;
   // Both operands are exact, so the one rounding of the quotient gives the
   // nearest double to the decimal value, as a full conversion does.
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

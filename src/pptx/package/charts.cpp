@@ -133,6 +133,7 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
 
   std::vector<model::ChartPart> charts;
   if (tasks.empty()) return charts;
+  charts.reserve(tasks.size());
   const model::Theme default_theme = style::default_theme();
   // A chart part's tree, or nothing when it could not be read.
   std::map<std::string, std::optional<xml::XmlElement>, std::less<>> cache;
@@ -141,11 +142,11 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
     auto cached = cache.find(task.chartPath);
     if (cached == cache.end()) {
       std::optional<xml::XmlElement> tree;
-      if (auto part = ld.content(task.chartPath); part && *part) {
+      if (auto part = ld.read_named(task.chartPath); part && *part) {
         ParseLimits limits = ld.budget.limits;
         limits.max_xml_events = allowance;
         ParseBudget budget(limits);
-        auto parsed = xml::parse_xml_part((*part)->bytes(), task.chartPath, budget);
+        auto parsed = xml::parse_xml_part(**part, task.chartPath, budget);
         allowance -= std::min(allowance, budget.xml_events);
         if (parsed) tree = std::move(*parsed);
       }
@@ -156,9 +157,12 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
       std::size_t remaining = kChartViewElements;
       const auto view = xml::collect_element_tree_refs(*cached->second, theme, remaining, 0);
       if (auto chart = content::read_chart_part(view.root())) {
-        std::optional<std::string> theme_path;
-        if (task.theme) theme_path = task.theme->partPath;
-        charts.push_back({task.chartPath, std::move(theme_path), std::move(*chart)});
+        // Made in place: a chart is a large record, and each move copies
+        // much of it.
+        model::ChartPart& part = charts.emplace_back();
+        part.partPath = task.chartPath;
+        if (task.theme) part.themePartPath = task.theme->partPath;
+        part.chart = std::move(*chart);
       }
     }
     if (--uses[task.chartPath] == 0) cache.erase(cached);

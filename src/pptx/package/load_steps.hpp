@@ -28,6 +28,13 @@ namespace velmora::pptx::package::detail {
 // content.
 inline constexpr std::size_t kMaxGroupDepth = 50;
 
+// Whether the XML of a part may hold an element named "cxnSp" (a connector),
+// from its bytes alone: false only when the parser reads the bytes as they
+// are (a part that starts with a UTF-8 byte-order mark, with an element, or
+// with a declaration of UTF-8) and they do not hold that name. A part the
+// parser decodes from another encoding may name one in other bytes.
+bool may_name_connector(std::span<const std::uint8_t> bytes);
+
 // The content of a part as read_package_part reads it, inflated into
 // `buffer` (see opc::read_part_into).
 std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_into(const opc::PackagePart& part,
@@ -78,17 +85,6 @@ struct Loader {
 
   bool has(std::string_view name) const { return find(name) != nullptr; }
 
-  // The content of the part of that exact name, inflated for the caller (who
-  // drops it once read); nothing when there is no such part.
-  std::expected<std::optional<opc::PartContent>, PackageError> content(std::string_view name) {
-    const opc::PackagePart* part = find(name);
-    if (!part) return std::optional<opc::PartContent>{};
-    auto read = read_package_part(*part, archive);
-    if (!read) return std::unexpected(std::move(read).error());
-    mark_read(*part);
-    return std::optional<opc::PartContent>(std::move(*read));
-  }
-
   // Notes that `part`, one of `parts`, was read without failure, so the
   // closing check of every entry need not inflate it again.
   void mark_read(const opc::PackagePart& part) { checked[static_cast<std::size_t>(&part - parts.data())] = true; }
@@ -101,14 +97,28 @@ struct Loader {
     return bytes;
   }
 
+  // The same for the part of that exact name; nothing when there is none.
+  std::expected<std::optional<std::span<const std::uint8_t>>, PackageError> read_named(std::string_view name) {
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::nullopt;
+    return read_one(*part);
+  }
+
   // Parses the part of that exact name; MissingPart when there is none. A
   // slide part (or notes slide part) is shown to `onSlidePart` first.
   std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
-    const opc::PackagePart* part = find(name);
-    if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
-    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_one(*part));
-    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
     return xml::parse_xml_part(bytes, name, budget);
+  }
+
+  // The same for a slide, layout or master, noting whether it holds a
+  // connector. The tree is searched only when the part's bytes may name one.
+  std::expected<xml::XmlElement, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
+    xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes, name, budget));
+    if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(root, "cxnSp"))
+      connectors = true;
+    return root;
   }
 
   // The parts of those names that exist, inflated and mapped for a reader
@@ -123,15 +133,21 @@ struct Loader {
     for (std::string_view name : names) {
       const opc::PackagePart* part = find(name);
       if (!part || held.map.contains(part->name)) continue;
-      std::optional<opc::PartContent> content = VELMORA_TRY(this->content(name));
-      held.contents.push_back(std::move(*content));
+      held.contents.push_back(VELMORA_TRY(read_package_part(*part, archive)));
+      mark_read(*part);
       held.map.emplace(part->name, held.contents.back().bytes());
     }
     return held;
   }
 
-  void scan_connectors(const xml::XmlElement& root) {
-    if (!connectors && xml::has_descendant_with_local_name(root, "cxnSp")) connectors = true;
+  // The content of the part to parse, shown to `onSlidePart` when it is a
+  // slide part (or notes slide part); MissingPart when there is none.
+  std::expected<std::span<const std::uint8_t>, PackageError> read_to_parse(std::string_view name, bool slide_part) {
+    const opc::PackagePart* part = find(name);
+    if (!part) return std::unexpected(PackageError::missing_part(std::string(name)));
+    const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_one(*part));
+    if (slide_part && onSlidePart) (*onSlidePart)(name, bytes);
+    return bytes;
   }
 
   // Whether the part at `path`, a layout, master or theme, is read for its
@@ -185,8 +201,7 @@ CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::
 template <class Record>
 std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
                                                                     const RelationshipList& rels, Record& record) {
-  xml::XmlElement root = VELMORA_TRY(ld.parse(path, std::is_same_v<Record, model::Slide>));
-  ld.scan_connectors(root);
+  xml::XmlElement root = VELMORA_TRY(ld.parse_shape_tree_part(path, std::is_same_v<Record, model::Slide>));
   content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
   VELMORA_TRY(check_group_depth(tree.shapes, path));
   record.partPath = path;
@@ -209,16 +224,26 @@ std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Load
 std::expected<model::Presentation, PackageError> read_presentation_part(Loader& ld);
 std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const model::Presentation& presentation,
                                                           model::PackageSource& source);
+// The masters, layouts and themes of the package in the order they are
+// read: those the relationships name (the presentation's masters, the
+// layouts each master lists, the theme each names), then every other part
+// of their folder (see collect_part_paths_with_prefix).
+struct InheritedParts {
+  std::vector<std::string> masters;
+  std::vector<std::string> layouts;
+  std::vector<std::string> themes;
+};
+InheritedParts list_inherited_parts(const Loader& ld, const model::Presentation& presentation);
 // The layouts, masters and themes the slides reach (see LoadReach), from
 // the relationships alone, before any of them is read.
-std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const model::Presentation& presentation,
+std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const InheritedParts& inherited,
                                                         const model::SlideList& slides);
-std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
-    Loader& ld, const model::Presentation& presentation);
-std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters);
-std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters);
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
+                                                                                const InheritedParts& inherited);
+std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(Loader& ld,
+                                                                                const InheritedParts& inherited);
+std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Loader& ld,
+                                                                            const InheritedParts& inherited);
 // The table styles of the presentation's table-style part; none when the
 // package has no such part.
 std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader& ld,

@@ -46,6 +46,19 @@ std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_int
   return *content;
 }
 
+bool may_name_connector(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool read_as_is = text.starts_with("\xEF\xBB\xBF") || (text.starts_with('<') && !text.starts_with("<?")) ||
+                          text.starts_with(R"(<?xml version="1.0" encoding="UTF-8")") ||
+                          text.starts_with("<?xml version='1.0' encoding='UTF-8'");
+  if (!read_as_is) return true;
+  // Found through its 'S', which drawing markup holds far less often than
+  // its other letters.
+  for (std::size_t at = text.find('S', 3); at != std::string_view::npos; at = text.find('S', at + 1))
+    if (text.substr(at - 3, 5) == "cxnSp") return true;
+  return false;
+}
+
 CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part) {
   // An explicit stack of (list, depth) pairs: a tree of any depth is safe.
   std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
@@ -97,11 +110,12 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
   model::PptxPackage pkg;
   pkg.presentation = VELMORA_TRY(read_presentation_part(ld));
   pkg.slides = VELMORA_TRY(read_slides(ld, pkg.presentation, source));
+  const InheritedParts inherited = list_inherited_parts(ld, pkg.presentation);
   if (!(ld.reach.unusedMasters && ld.reach.unusedLayouts && ld.reach.unusedThemes))
-    ld.reached = reached_inherited_parts(ld, pkg.presentation, pkg.slides);
-  pkg.masters = VELMORA_TRY(read_slide_masters(ld, pkg.presentation));
-  pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, pkg.masters));
-  pkg.themes = VELMORA_TRY(read_theme_parts(ld, pkg.masters));
+    ld.reached = reached_inherited_parts(ld, inherited, pkg.slides);
+  pkg.masters = VELMORA_TRY(read_slide_masters(ld, inherited));
+  pkg.layouts = VELMORA_TRY(read_slide_layouts(ld, inherited));
+  pkg.themes = VELMORA_TRY(read_theme_parts(ld, inherited));
   pkg.tableStyles = VELMORA_TRY(read_table_style_part(ld, pkg.presentation));
 
   if (ld.reach.charts) pkg.charts = read_chart_parts(ld, pkg);
@@ -121,8 +135,10 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
 
   ContentTypes types;
   {
-    const Loader::HeldParts held = VELMORA_TRY(ld.hold({"[Content_Types].xml"}));
-    types = VELMORA_TRY(read_content_types(held.map, ld.budget));
+    constexpr std::string_view kContentTypes = "[Content_Types].xml";
+    PartMap map;
+    if (const auto bytes = VELMORA_TRY(ld.read_named(kContentTypes))) map.emplace(kContentTypes, *bytes);
+    types = VELMORA_TRY(read_content_types(map, ld.budget));
   }
 
   if (ld.reach.diagramDrawings) pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);

@@ -65,20 +65,37 @@ std::expected<ShapeTreeBound, PackageError> read_shape_tree_bound(std::span<cons
   std::vector<std::size_t> groups;
   const xml::ElementVisitor visit = [&](std::string_view name, std::size_t depth) {
     while (!groups.empty() && groups.back() >= depth) groups.pop_back();
+    // Sorted by length first, as most names are of none of the counted
+    // lengths, and then told apart by a byte or two.
     const std::string_view local = xml::local_name(name);
-    if (local == "p") {
-      ++bound.paragraphs;
-    } else if (local == "r" || local == "fld" || local == "br") {
-      ++bound.runs;
-    } else if (local == "sp" || local == "pic" || local == "graphicFrame") {
-      ++bound.shapes;
-    } else if (local == "cxnSp") {
-      ++bound.shapes;
-      bound.connectors = bound.connectors || depth > 0;
-    } else if (local == "grpSp") {
-      ++bound.shapes;
-      groups.push_back(depth);
-      bound.groupNesting = std::max(bound.groupNesting, groups.size());
+    switch (local.size()) {
+      case 1:
+        if (local[0] == 'p') ++bound.paragraphs;
+        if (local[0] == 'r') ++bound.runs;
+        break;
+      case 2:
+        if (local == "br") ++bound.runs;
+        if (local == "sp") ++bound.shapes;
+        break;
+      case 3:
+        if (local == "fld") ++bound.runs;
+        if (local == "pic") ++bound.shapes;
+        break;
+      case 5:
+        if (local == "cxnSp") {
+          ++bound.shapes;
+          bound.connectors = bound.connectors || depth > 0;
+        } else if (local == "grpSp") {
+          ++bound.shapes;
+          groups.push_back(depth);
+          bound.groupNesting = std::max(bound.groupNesting, groups.size());
+        }
+        break;
+      case 12:
+        if (local == "graphicFrame") ++bound.shapes;
+        break;
+      default:
+        break;
     }
   };
   VELMORA_TRY(xml::read_elements(bytes, part, budget, visit));
@@ -248,9 +265,9 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
 // bounded, the bounds kept aside for Loader::settled.
 CountResult read_left_out_shape_tree(Loader& ld, const std::string& path) {
   ld.unread.any = true;
-  std::optional<opc::PartContent> bytes = VELMORA_TRY(ld.content(path));
+  const std::optional<std::span<const std::uint8_t>> bytes = VELMORA_TRY(ld.read_named(path));
   if (!bytes) return std::unexpected(PackageError::missing_part(path));
-  const ShapeTreeBound bound = VELMORA_TRY(read_shape_tree_bound(bytes->bytes(), path, ld.budget));
+  const ShapeTreeBound bound = VELMORA_TRY(read_shape_tree_bound(*bytes, path, ld.budget));
   // Each sum stays below the caps' sum of the part sizes, far from overflowing.
   ld.unread.shapes += bound.shapes;
   ld.unread.paragraphs += bound.paragraphs;
@@ -263,9 +280,9 @@ CountResult read_left_out_shape_tree(Loader& ld, const std::string& path) {
 // Reads a theme that is left out for what its full read can fail on: its
 // entry and its XML (the theme reader itself never fails).
 CountResult read_left_out_theme(Loader& ld, const std::string& path) {
-  std::optional<opc::PartContent> bytes = VELMORA_TRY(ld.content(path));
+  const std::optional<std::span<const std::uint8_t>> bytes = VELMORA_TRY(ld.read_named(path));
   if (!bytes) return std::unexpected(PackageError::missing_part(path));
-  return xml::read_root_children(bytes->bytes(), path, ld.budget, [](std::string_view, auto) {});
+  return xml::read_root_children(*bytes, path, ld.budget, [](std::string_view, auto) {});
 }
 
 // The relationship targets of `path` whose type ends with `suffix`.
@@ -282,24 +299,27 @@ bool lists(const std::vector<std::string>& paths, std::string_view path) {
 
 }  // namespace
 
-std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const model::Presentation& presentation,
-                                                        const model::SlideList& slides) {
-  // The masters, layouts and themes in the order the steps list them, from
-  // the same relationships.
-  const std::vector<std::string> masters =
-      collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/");
-  std::vector<std::vector<std::string>> master_layouts;
+InheritedParts list_inherited_parts(const Loader& ld, const model::Presentation& presentation) {
+  InheritedParts out;
+  out.masters = collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/");
   std::vector<std::string> layout_candidates, theme_candidates;
-  for (const std::string& master : masters) {
+  for (const std::string& master : out.masters) {
     const RelationshipList& rels = relationships_of(ld.rels, master);
-    master_layouts.push_back(targets_with_type_ending(rels, "/slideLayout"));
-    layout_candidates.insert(layout_candidates.end(), master_layouts.back().begin(), master_layouts.back().end());
+    std::vector<std::string> layouts = targets_with_type_ending(rels, "/slideLayout");
+    layout_candidates.insert(layout_candidates.end(), std::make_move_iterator(layouts.begin()),
+                             std::make_move_iterator(layouts.end()));
     if (auto theme = first_target_with_type_ending(rels, "/theme")) theme_candidates.push_back(std::move(*theme));
   }
-  const std::vector<std::string> layouts =
-      collect_part_paths_with_prefix(std::move(layout_candidates), ld.parts, "ppt/slideLayouts/");
-  const std::vector<std::string> themes =
-      collect_part_paths_with_prefix(std::move(theme_candidates), ld.parts, "ppt/theme/");
+  out.layouts = collect_part_paths_with_prefix(std::move(layout_candidates), ld.parts, "ppt/slideLayouts/");
+  out.themes = collect_part_paths_with_prefix(std::move(theme_candidates), ld.parts, "ppt/theme/");
+  return out;
+}
+
+std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const InheritedParts& inherited,
+                                                        const model::SlideList& slides) {
+  const std::vector<std::string>& masters = inherited.masters;
+  const std::vector<std::string>& layouts = inherited.layouts;
+  const std::vector<std::string>& themes = inherited.themes;
 
   // A slide's layout, else the first layout; the layout's master, else the
   // first master listing it, else the first master; its theme, else the
@@ -316,7 +336,8 @@ std::unordered_set<std::string> reached_inherited_parts(const Loader& ld, const 
     if (!master || !lists(masters, *master)) {
       master.reset();
       for (std::size_t i = 0; i < masters.size() && !master; ++i)
-        if (lists(master_layouts[i], layout)) master = masters[i];
+        if (lists(targets_with_type_ending(relationships_of(ld.rels, masters[i]), "/slideLayout"), layout))
+          master = masters[i];
     }
     if (master) reached_masters.push_back(std::move(*master));
   }
@@ -338,11 +359,10 @@ std::optional<model::ColorMap> read_color_map_override(const XmlElement& root) {
   return read_color_map(*mapping);
 }
 
-std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
-    Loader& ld, const model::Presentation& presentation) {
+std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
+                                                                                const InheritedParts& inherited) {
   std::vector<model::SlideMaster> masters;
-  for (const std::string& path :
-       collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/")) {
+  for (const std::string& path : inherited.masters) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideMaster m;
     if (ld.leaves_out(path, ld.reach.unusedMasters)) {
@@ -367,12 +387,10 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
   return masters;
 }
 
-std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters) {
-  std::vector<std::string> candidates;
-  for (const auto& m : masters) candidates.insert(candidates.end(), m.layoutPartPaths.begin(), m.layoutPartPaths.end());
+std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(Loader& ld,
+                                                                                const InheritedParts& inherited) {
   std::vector<model::SlideLayout> layouts;
-  for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/slideLayouts/")) {
+  for (const std::string& path : inherited.layouts) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideLayout l;
     if (ld.leaves_out(path, ld.reach.unusedLayouts)) {
@@ -393,13 +411,10 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
   return layouts;
 }
 
-std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(
-    Loader& ld, const std::vector<model::SlideMaster>& masters) {
-  std::vector<std::string> candidates;
-  for (const auto& m : masters)
-    if (m.themePartPath) candidates.push_back(*m.themePartPath);
+std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Loader& ld,
+                                                                            const InheritedParts& inherited) {
   std::vector<model::ThemePart> themes;
-  for (const std::string& path : collect_part_paths_with_prefix(std::move(candidates), ld.parts, "ppt/theme/")) {
+  for (const std::string& path : inherited.themes) {
     if (ld.leaves_out(path, ld.reach.unusedThemes)) {
       VELMORA_TRY(read_left_out_theme(ld, path));
       themes.emplace_back().partPath = path;

@@ -71,9 +71,9 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<model::DiagramDrawing> out;
   for (const std::string& path : paths) {
-    auto content = ld.content(path);
+    auto content = ld.read_named(path);
     if (!content || !*content) continue;
-    auto root = xml::parse_xml_part((*content)->bytes(), path, ld.budget);
+    auto root = xml::parse_xml_part(**content, path, ld.budget);
     if (!root) continue;
     auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
     if (trees.empty()) continue;

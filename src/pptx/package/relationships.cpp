@@ -57,10 +57,17 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
   if (t.empty() || t[0] != '/') {
     std::size_t slash = source.rfind('/');
     if (slash != std::string_view::npos) {
-      for_each_segment(source.substr(0, slash), [&](std::string_view piece) {
-        if (!piece.empty()) push(piece);
-        return true;
-      });
+      // A folder without empty segments, as part names have, is taken whole.
+      const std::string_view folder = source.substr(0, slash);
+      if (!folder.empty() && folder.front() != '/' && folder.back() != '/' &&
+          folder.find("//") == std::string_view::npos) {
+        out.append(folder);
+      } else {
+        for_each_segment(folder, [&](std::string_view piece) {
+          if (!piece.empty()) push(piece);
+          return true;
+        });
+      }
     }
   }
   std::string_view rest(t);
@@ -99,10 +106,26 @@ std::expected<RelationshipList, PackageError> read_listed_relationships(std::spa
                                               std::span<const xml::XmlAttributes::View> attributes) {
     if (xml::local_name(name) != "Relationship") return;
     model::Relationship& r = list.emplace_back();
-    r.id = sorted_attribute(attributes, "Id").value_or("");
-    r.relationshipType = sorted_attribute(attributes, "Type").value_or("");
-    r.target = sorted_attribute(attributes, "Target").value_or("");
-    if (sorted_attribute(attributes, "TargetMode") == "External") r.targetMode = model::TargetMode::external;
+    // One pass over the attributes, which an element holds once each: the
+    // four names read differ in length.
+    for (const auto& [n, v] : attributes) {
+      switch (n.size()) {
+        case 2:
+          if (n == "Id") r.id = v;
+          break;
+        case 4:
+          if (n == "Type") r.relationshipType = v;
+          break;
+        case 6:
+          if (n == "Target") r.target = v;
+          break;
+        case 10:
+          if (n == "TargetMode" && v == "External") r.targetMode = model::TargetMode::external;
+          break;
+        default:
+          break;
+      }
+    }
   };
   VELMORA_TRY(xml::read_root_children(bytes, part, budget, visit));
   return list;

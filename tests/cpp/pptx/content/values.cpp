@@ -88,7 +88,8 @@ TEST(ContentConventions, PlainDecimalsMatchTheGeneralConversion) {
   }
   // Forms the short path leaves to the general one.
   for (const char* text :
-       {"1234567890123456", "0.1234567890123456", "1.", ".5", "-.5", "1e3", "+1", "inf", "1.2.3", "", "-", "."}) {
+       {"1234567890123456", "0.1234567890123456", "1.", ".5", "-.5", "1e3", "+1", "inf", "1.2.3", "", "-", ".", "--1",
+        "1-", "1.-5", "12a", "123456789012345678901234567890", "1.234567890123456789012"}) {
     EXPECT_FALSE(parse_plain_decimal(text)) << text;
   }
   for (const char* text : {"1234567890123456", "0.1234567890123456", "1.", ".5", "-.5", "1e3", "-1E-3"})

@@ -699,6 +699,42 @@ TEST(PackageLoader, ConnectorFlag) {
   EXPECT_EQ(load_ok(nested).shapeElements, model::ShapeElements::withConnectors);
 }
 
+TEST(PackageLoader, ConnectorFlagWhateverTheLayoutsBytes) {
+  // A connector deep in the layout, outside its shape tree, and one whose
+  // name is only an attribute value.
+  const std::string connector = pml("sldLayout", "", kEmptyTree + "<p:extLst><p:cxnSp/></p:extLst>");
+  const std::string named = pml("sldLayout", "", kEmptyTree + "<p:extLst><p:ext uri=\"cxnSp\"/></p:extLst>");
+  const auto utf16le = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+  };
+  // "cxnSp" in UTF-7, spelt with base64 rather than as plain letters.
+  std::string utf7 = connector;
+  utf7.replace(utf7.find("cxnSp"), 5, "+AGMAeABuAFMAcA-");
+  const struct {
+    const char* label;
+    std::string layout;
+    model::ShapeElements expected;
+  } cases[] = {
+      {"no declaration", connector, model::ShapeElements::withConnectors},
+      {"name in a value only", named, model::ShapeElements::withoutConnectors},
+      {"UTF-8 declared", R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" + connector,
+       model::ShapeElements::withConnectors},
+      {"UTF-8 declared, single quotes", "<?xml version='1.0' encoding='UTF-8'?>" + connector,
+       model::ShapeElements::withConnectors},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + connector, model::ShapeElements::withConnectors},
+      {"UTF-16", utf16le(connector), model::ShapeElements::withConnectors},
+      {"UTF-16, name in a value only", utf16le(named), model::ShapeElements::withoutConnectors},
+      {"UTF-7 declared", R"(<?xml version="1.0" encoding="UTF-7"?>)" + utf7, model::ShapeElements::withConnectors},
+  };
+  for (const auto& c : cases) {
+    DeckFixture deck;
+    deck.set("ppt/slideLayouts/slideLayout1.xml", c.layout);
+    EXPECT_EQ(load_ok(deck).shapeElements, c.expected) << c.label;
+  }
+}
+
 TEST(PackageQueries, SlideChainAndEffectiveColourMap) {
   DeckFixture deck;
   deck.set("ppt/slideLayouts/slideLayout1.xml",
