@@ -129,11 +129,6 @@ char32_t single_upper_case(char32_t c) {
   return i == upper_length ? static_cast<char32_t>(mapped) : c;
 }
 
-bool is_right_to_left(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
-}
-
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   if (c <= 0xFFFF) return (bmp_flags(c) & kAlphanumeric) != 0;

@@ -22,8 +22,12 @@ bool is_white_space(char32_t c);
 char32_t single_upper_case(char32_t c);
 
 // Hebrew, Arabic, Syriac, Thaana, N'Ko and their relatives, their
-// presentation forms, and the right-to-left scripts beyond the BMP.
-bool is_right_to_left(char32_t c);
+// presentation forms, and the right-to-left scripts beyond the BMP. Inline:
+// direction classing asks it of every character it reads.
+inline bool is_right_to_left(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
 // Alphabetic or numeric: the ASCII letters and digits and, from U+00AA on,
 // the characters with either property. Outside the right-to-left ranges these
 // are the strong left-to-right characters.
