@@ -210,6 +210,13 @@ inline std::uint32_t single_character_units(const std::uint8_t* s, std::size_t l
              : 0;
 }
 
+// The character of a cluster for which single_character_units gives 1.
+inline char32_t single_character(const std::uint8_t* s, std::size_t length) {
+  if (length == 1) return s[0];
+  if (length == 2) return (char32_t{s[0] & 0x1Fu} << 6) | (s[1] & 0x3Fu);
+  return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
+}
+
 // A segment whose glyphs each start a cluster of their own, in order; the
 // cut takes the glyphs [begin, end) of them, whose first cluster starts at
 // UTF-16 offset `start`.
@@ -273,15 +280,25 @@ template <bool kAscii, bool kClassify>
     const float floor = -advance;
     const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
     const std::uint8_t break_flag = t < break_count ? break_flags[t] : BreakTable::kNone;
+    const std::string_view cluster_text(text + o, t - o);
     std::uint32_t end = 0;
+    DirectionClass direction = DirectionClass::Neutral;
     if constexpr (kAscii) {
       end = first_unit + static_cast<std::uint32_t>(t);
+      if constexpr (kClassify) direction = text_direction_class(cluster_text);
     } else {
-      std::uint32_t units = single_character_units(reinterpret_cast<const std::uint8_t*>(text) + o, t - o);
-      if (units == 0) units = units_counted(cut.run_text, cut.segment_start + o, cut.segment_start + t);
-      end = start + units;
+      const auto* s = reinterpret_cast<const std::uint8_t*>(text) + o;
+      const std::uint32_t units = single_character_units(s, t - o);
+      if (units == 1) {
+        end = start + 1;
+        // One character, known well-formed: decoded here and classed
+        // without another pass over the text.
+        if constexpr (kClassify) direction = character_direction_class(single_character(s, t - o), PropertyReader());
+      } else {
+        end = start + units_counted(cut.run_text, cut.segment_start + o, cut.segment_start + t);
+        if constexpr (kClassify) direction = text_direction_class(cluster_text);
+      }
     }
-    const std::string_view cluster_text(text + o, t - o);
     *glyph_out++ = {g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset};
     *cluster_out++ = {cluster_text,
                       style,
@@ -295,7 +312,7 @@ template <bool kAscii, bool kClassify>
                       break_flag != BreakTable::kNone,
                       break_flag == BreakTable::kMandatory,
                       false,
-                      kClassify ? text_direction_class(cluster_text) : DirectionClass::Neutral};
+                      direction};
     start = end;
   };
   const ShapedGlyph* g = cut.glyphs + cut.begin;

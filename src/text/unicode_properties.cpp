@@ -141,9 +141,8 @@ DirectionClass text_direction_class_slow(std::string_view text, std::size_t from
   // directly.
   const PropertyReader properties;
   for (std::size_t i = from; i < text.size();) {
-    const char32_t c = next_code_point(text, i);
-    if (is_right_to_left(c)) return DirectionClass::Rtl;
-    if (c <= 0xFFFF ? (properties.flags(c) & kAlphanumeric) != 0 : is_alphanumeric(c)) return DirectionClass::Ltr;
+    const DirectionClass cls = character_direction_class(next_code_point(text, i), properties);
+    if (cls != DirectionClass::Neutral) return cls;
   }
   return DirectionClass::Neutral;
 }

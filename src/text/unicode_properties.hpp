@@ -158,6 +158,15 @@ class PropertyReader {
   detail::PropertyTable* table_;
 };
 
+// The class of one character: right-to-left characters first, then the
+// strong left-to-right ones; characters of the plane are read from the
+// reader's table.
+inline DirectionClass character_direction_class(char32_t c, const PropertyReader& properties) {
+  if (is_right_to_left(c)) return DirectionClass::Rtl;
+  const bool strong = c <= 0xFFFF ? (properties.flags(c) & detail::kAlphanumericFlag) != 0 : is_alphanumeric(c);
+  return strong ? DirectionClass::Ltr : DirectionClass::Neutral;
+}
+
 // UTF-16 units in a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);
 
