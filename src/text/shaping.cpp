@@ -189,24 +189,32 @@ bool is_ascii(std::string_view text) {
   return bits < 0x80;
 }
 
-// The UTF-16 units of the characters from byte `from` to byte `to` of a
-// text, both character boundaries, as Utf16Counter counts them: a single
-// well-formed character of up to three bytes is one unit.
-std::uint32_t units_between(std::string_view text, std::size_t from, std::size_t to) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data()) + from;
-  const std::size_t length = to - from;
+// Counting from a boundary gives what counting on from the text's start
+// gives there. Kept out of line, so that the loops that count clusters keep
+// their values in registers.
+[[gnu::noinline]] std::uint32_t units_counted(std::string_view text, std::size_t from, std::size_t to) {
+  return Utf16Counter(text.substr(from)).units_before(to - from);
+}
+
+// The UTF-16 units of a cluster of `length` bytes at `s` when it is one
+// well-formed character of up to three bytes (1), read without bounds
+// checks: the bytes lie inside the text. 0 for any other cluster, whose units
+// are to be counted.
+inline std::uint32_t single_character_units(const std::uint8_t* s, std::size_t length) {
   const std::uint8_t lead = s[0];
-  // One character of up to three bytes, read without bounds checks: the
-  // bytes lie inside the text.
-  if (length == 1 && lead < 0x80) return 1;
-  if (length == 2 && lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80) return 1;
-  if (length == 3 && (lead & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
-      !(lead == 0xE0 && s[1] < 0xA0) && !(lead == 0xED && s[1] > 0x9F)) {
-    return 1;
-  }
-  // Counting from a boundary gives what counting on from the text's start
-  // gives there.
-  return Utf16Counter(text.substr(from)).units_before(length);
+  if (length == 1) return lead < 0x80 ? 1 : 0;
+  if (length == 2) return lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80 ? 1 : 0;
+  return length == 3 && (lead & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
+                 !(lead == 0xE0 && s[1] < 0xA0) && !(lead == 0xED && s[1] > 0x9F)
+             ? 1
+             : 0;
+}
+
+// The character of a cluster for which single_character_units gives 1.
+inline char32_t single_character(const std::uint8_t* s, std::size_t length) {
+  if (length == 1) return s[0];
+  if (length == 2) return (char32_t{s[0] & 0x1Fu} << 6) | (s[1] & 0x3Fu);
+  return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
 }
 
 // A segment whose glyphs each start a cluster of their own, in order; the
@@ -231,12 +239,13 @@ struct OneToOneCut {
 };
 
 // A cluster per glyph, each glyph's cluster its start and the next one's its
-// end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut
-// so that the loop's few values stay in registers. Returns the UTF-16 end of
-// the last cluster.
-template <bool kAscii>
+// end; in ASCII text a UTF-16 unit per byte. Kept apart from the general cut,
+// with the direction classing chosen once, so that the loop's few values
+// stay in registers: it walks the glyphs by pointer, and the last glyph of
+// the segment, which ends at the text's end, is cut after the loop. Returns
+// the UTF-16 end of the last cluster.
+template <bool kAscii, bool kClassify>
 [[gnu::noinline]] std::uint32_t cut_one_to_one(const OneToOneCut& cut, ShapedClusters& output) {
-  const std::size_t total = cut.glyph_total;
   const std::size_t n = cut.end - cut.begin;
   // Exactly a cluster and a glyph per glyph: both lists are sized at once and
   // written through pointers, so that the loop neither tests their room nor
@@ -248,41 +257,53 @@ template <bool kAscii>
   glyph_list.resize(glyph_list.size() + n);
   ShapedCluster* cluster_out = clusters.data() + (clusters.size() - n);
   PositionedGlyph* glyph_out = glyph_list.data() + first_glyph;
+  // The cut's terms and the table's flags in locals: the records written
+  // below could otherwise alias them.
   const ResolvedRunStyle* const style = cut.style;
   const std::uint32_t run_index = cut.run_index;
-  const bool classify_directions = cut.classify_directions;
-  const ShapedGlyph* const glyphs = cut.glyphs;
   const char* const text = cut.text.data();
-  const std::size_t text_size = cut.text.size();
   const std::uint32_t first_unit = cut.first_unit;
   const float spacing_px = cut.spacing_px;
-  // The table's flags in locals: the records written below could otherwise
-  // alias them.
-  const std::uint8_t* const break_flags = cut.breaks->data();
-  const std::size_t break_size = cut.breaks->size();
+  // The flags from the segment's start on, and how many of them the table
+  // holds; ends past them have none.
   const std::size_t break_base = cut.break_base;
+  const std::size_t break_size = cut.breaks->size();
+  const std::uint8_t* const break_flags = cut.breaks->data() + std::min(break_base, break_size);
+  const std::size_t break_count = break_size > break_base ? break_size - break_base : 0;
   std::uint32_t start = cut.start;
-  for (std::size_t k = cut.begin; k < cut.end; ++k, ++first_glyph) {
-    const ShapedGlyph& g = glyphs[k];
+  const auto emit = [&](const ShapedGlyph& g, std::size_t t) [[gnu::always_inline]] {
     const std::size_t o = g.cluster;
-    const std::size_t t = k + 1 < total ? glyphs[k + 1].cluster : text_size;
     float advance = 0;
     advance += g.x_advance;
     // As in the general cut: the larger of the spacing and -advance, the
     // spacing when that is NaN.
     const float floor = -advance;
     const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
-    const std::size_t end_offset = t + break_base;
-    const std::uint8_t break_flag = end_offset < break_size ? break_flags[end_offset] : BreakTable::kNone;
-    const std::uint32_t end = kAscii
-                                  ? first_unit + static_cast<std::uint32_t>(t)
-                                  : start + units_between(cut.run_text, cut.segment_start + o, cut.segment_start + t);
+    const std::uint8_t break_flag = t < break_count ? break_flags[t] : BreakTable::kNone;
     const std::string_view cluster_text(text + o, t - o);
+    std::uint32_t end = 0;
+    DirectionClass direction = DirectionClass::Neutral;
+    if constexpr (kAscii) {
+      end = first_unit + static_cast<std::uint32_t>(t);
+      if constexpr (kClassify) direction = text_direction_class(cluster_text);
+    } else {
+      const auto* s = reinterpret_cast<const std::uint8_t*>(text) + o;
+      const std::uint32_t units = single_character_units(s, t - o);
+      if (units == 1) {
+        end = start + 1;
+        // One character, known well-formed: decoded here and classed
+        // without another pass over the text.
+        if constexpr (kClassify) direction = character_direction_class(single_character(s, t - o), PropertyReader());
+      } else {
+        end = start + units_counted(cut.run_text, cut.segment_start + o, cut.segment_start + t);
+        if constexpr (kClassify) direction = text_direction_class(cluster_text);
+      }
+    }
     *glyph_out++ = {g.glyph_id, start, 0.0f, g.x_advance, g.x_offset, g.y_offset};
     *cluster_out++ = {cluster_text,
                       style,
                       run_index,
-                      first_glyph,
+                      first_glyph++,
                       1u,
                       start,
                       end,
@@ -291,9 +312,15 @@ template <bool kAscii>
                       break_flag != BreakTable::kNone,
                       break_flag == BreakTable::kMandatory,
                       false,
-                      classify_directions ? text_direction_class(cluster_text) : DirectionClass::Neutral};
+                      direction};
     start = end;
-  }
+  };
+  const ShapedGlyph* g = cut.glyphs + cut.begin;
+  const ShapedGlyph* const last = cut.glyphs + cut.end;
+  // Every glyph before the segment's last ends where the next one starts.
+  const bool ends_text = cut.end == cut.glyph_total;
+  for (const ShapedGlyph* const stop = ends_text ? last - 1 : last; g < stop; ++g) emit(g[0], g[1].cluster);
+  if (ends_text && g < last) emit(*g, cut.text.size());
   return start;
 }
 
@@ -533,7 +560,13 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
                     segment.classify_directions};
     while (cut.begin < glyph_total) {
       cut.end = cut.begin + std::min(window, glyph_total - cut.begin);
-      cut.start = ascii ? cut_one_to_one<true>(cut, output) : cut_one_to_one<false>(cut, output);
+      if (ascii) {
+        cut.start = cut.classify_directions ? cut_one_to_one<true, true>(cut, output)
+                                            : cut_one_to_one<true, false>(cut, output);
+      } else {
+        cut.start = cut.classify_directions ? cut_one_to_one<false, true>(cut, output)
+                                            : cut_one_to_one<false, false>(cut, output);
+      }
       cut.begin = cut.end;
       if (sink != nullptr) {
         if (auto taken = sink->take(output); !taken) return taken;

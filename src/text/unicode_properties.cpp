@@ -129,11 +129,6 @@ char32_t single_upper_case(char32_t c) {
   return i == upper_length ? static_cast<char32_t>(mapped) : c;
 }
 
-bool is_right_to_left(char32_t c) {
-  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
-}
-
 bool is_alphanumeric(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   if (c <= 0xFFFF) return (bmp_flags(c) & kAlphanumeric) != 0;
@@ -146,9 +141,8 @@ DirectionClass text_direction_class_slow(std::string_view text, std::size_t from
   // directly.
   const PropertyReader properties;
   for (std::size_t i = from; i < text.size();) {
-    const char32_t c = next_code_point(text, i);
-    if (is_right_to_left(c)) return DirectionClass::Rtl;
-    if (c <= 0xFFFF ? (properties.flags(c) & kAlphanumeric) != 0 : is_alphanumeric(c)) return DirectionClass::Ltr;
+    const DirectionClass cls = character_direction_class(next_code_point(text, i), properties);
+    if (cls != DirectionClass::Neutral) return cls;
   }
   return DirectionClass::Neutral;
 }

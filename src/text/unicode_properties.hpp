@@ -22,8 +22,12 @@ bool is_white_space(char32_t c);
 char32_t single_upper_case(char32_t c);
 
 // Hebrew, Arabic, Syriac, Thaana, N'Ko and their relatives, their
-// presentation forms, and the right-to-left scripts beyond the BMP.
-bool is_right_to_left(char32_t c);
+// presentation forms, and the right-to-left scripts beyond the BMP. Inline:
+// direction classing asks it of every character it reads.
+inline bool is_right_to_left(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
 // Alphabetic or numeric: the ASCII letters and digits and, from U+00AA on,
 // the characters with either property. Outside the right-to-left ranges these
 // are the strong left-to-right characters.
@@ -153,6 +157,15 @@ class PropertyReader {
  private:
   detail::PropertyTable* table_;
 };
+
+// The class of one character: right-to-left characters first, then the
+// strong left-to-right ones; characters of the plane are read from the
+// reader's table.
+inline DirectionClass character_direction_class(char32_t c, const PropertyReader& properties) {
+  if (is_right_to_left(c)) return DirectionClass::Rtl;
+  const bool strong = c <= 0xFFFF ? (properties.flags(c) & detail::kAlphanumericFlag) != 0 : is_alphanumeric(c);
+  return strong ? DirectionClass::Ltr : DirectionClass::Neutral;
+}
 
 // UTF-16 units in a UTF-8 text.
 std::uint32_t utf16_length(std::string_view text);

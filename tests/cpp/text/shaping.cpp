@@ -259,6 +259,34 @@ TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
   }
 }
 
+TEST(ShapeRunGlyphs, ClassesEachClusterByItsTextOnlyWhenAskedTo) {
+  FontStore store;
+  const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
+  const ResolvedRunStyle style = style_in(store, id, 12);
+  // ASCII and other text with a glyph per character, and clusters of two
+  // glyphs (a combining accent), with letters, digits, Hebrew and neutral
+  // punctuation among them.
+  const std::string texts[] = {
+      "ab 12, (c)!",
+      "שלום 2024 דף,",
+      "x éא 、日 .",
+      "q́ אָ - 7",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    for (const bool classify : {true, false}) {
+      ShapedClusters shaped;
+      const BreakTable breaks;
+      const ShapingSegment segment{store, text, style, 0, text, breaks, 0, 0, 0, 1, classify};
+      ASSERT_TRUE(shape_run_glyphs(segment, shaped));
+      ASSERT_FALSE(shaped.clusters.empty());
+      for (const ShapedCluster& c : shaped.clusters) {
+        EXPECT_EQ(c.direction, classify ? text_direction_class(c.text) : DirectionClass::Neutral) << c.text;
+      }
+    }
+  }
+}
+
 TEST(ShapeRunGlyphs, LetterSpacingNeverMakesAClusterNarrowerThanNothing) {
   FontStore store;
   const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
