@@ -279,6 +279,35 @@ bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigne
   return i;
 }
 
+// The offset of the first '<' or '&' from `from` on, where a run of text
+// ends, or the input's size: sixteen bytes at a time where the vector unit
+// allows, then eight at a time while eight remain (in a word of eight the
+// lowest mark is exact). Runs of text are short, and a search in place costs
+// less than two calls to look for each byte.
+[[gnu::always_inline]] inline std::size_t text_end(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lts = _mm_set1_epi8('<');
+  const __m128i amps = _mm_set1_epi8('&');
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const auto stop =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lts), _mm_cmpeq_epi8(v, amps))));
+    if (stop) return i + static_cast<std::size_t>(std::countr_zero(stop));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; s.size() - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (const std::uint64_t stop = bytes_equal(word, '<') | bytes_equal(word, '&'))
+        return i + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+    }
+  }
+  while (i < s.size() && s[i] != '<' && s[i] != '&') ++i;
+  return i;
+}
+
 std::expected<std::string, std::string> normalize_value(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
@@ -1063,11 +1092,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
     }
     if (c != '<') {
       // Text runs to the next markup or reference.
-      const char* base = s_.data();
-      const void* lt = std::memchr(base + pos, '<', n - pos);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
-      if (const void* amp = std::memchr(base + pos, '&', end - pos))
-        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
+      const std::size_t end = text_end(s_, pos);
       std::string_view text = s_.substr(pos, end - pos);
       if (!count_event()) return limit("xmlEvents");
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)
