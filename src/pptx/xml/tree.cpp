@@ -272,20 +272,6 @@ void XmlNodeList::reserve(std::size_t n) {
   block_ = block;
 }
 
-XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
-  if (block_) clear();
-  if (n == 0) return nullptr;
-  const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
-  XmlChunk* chunk = nullptr;
-  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
-  auto* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
-  block->size = static_cast<std::uint32_t>(n);
-  block->capacity = static_cast<std::uint32_t>(n);
-  block->chunk = carved ? chunk : nullptr;
-  block_ = block;
-  return data();
-}
-
 void XmlNodeList::make_room(std::size_t extra) {
   const std::size_t need = size() + extra;
   if (need > capacity()) reserve(std::max(need, capacity() * 2));
