@@ -288,6 +288,30 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
   EXPECT_TRUE(parse("<a><bcdefghijk></bcdefghijk ></a\t>"));
 }
 
+TEST(XmlParser, AnInvalidSequenceIsFoundWhereverItFallsAmongLongRunsOfText) {
+  // Runs of one-, two-, three- and four-byte characters put each fault at
+  // every offset from the start of the part, and a character across every
+  // boundary, over several blocks of the scan.
+  const std::string_view characters[] = {"x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+  const std::string_view faults[] = {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF0\x9D\x84", "\x80"};
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::string_view character : characters) {
+    std::string run;
+    for (int count = 0; count < 80; ++count, run += character) {
+      const std::string valid = "<a>" + run + "yz</a>";
+      auto parsed = parse(valid);
+      ASSERT_TRUE(parsed) << valid;
+      EXPECT_EQ(texts(*parsed), std::vector<std::string>{run + "yz"});
+      for (std::string_view fault : faults) {
+        const std::string xml = "<a>" + run + std::string(fault) + "yz</a>";
+        EXPECT_EQ(parse_error_of(xml),
+                  prefix + std::to_string(3 + run.size()) + ": cannot decode input using UTF-8: invalid byte sequence")
+            << xml;
+      }
+    }
+  }
+}
+
 TEST(XmlParser, OtherEncodingsAreDecodedToUtf8) {
   const std::string utf16le("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18);
   auto le = parse(utf16le);
