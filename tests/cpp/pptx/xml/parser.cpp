@@ -225,6 +225,24 @@ TEST(XmlParser, ShortNamesValuesAndTextsAreKeptWholeWhereverTheInputEnds) {
   }
 }
 
+// A run of text ends at the first '<' or '&', or at the end of the input,
+// wherever that falls.
+TEST(XmlParser, RunsOfTextOfEveryLengthEndAtMarkupAReferenceOrTheInputsEnd) {
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string before(n, 't'), after(n, 'u'), tail(n, ' ');
+    auto root = parse("<a>" + before + "&amp;" + after + "</a>" + tail);
+    ASSERT_TRUE(root) << n << ": " << root.error().display();
+    std::vector<std::string> want;
+    if (n > 0) want.push_back(before);
+    want.push_back("&");
+    if (n > 0) want.push_back(after);
+    EXPECT_EQ(texts(*root), want) << n;
+    const std::string stray = "<a/>" + tail + "x" + tail;
+    EXPECT_EQ(parse_error_of(stray), prefix + std::to_string(stray.size()) + ": text outside root element") << n;
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
