@@ -243,6 +243,28 @@ TEST(XmlParser, RunsOfTextOfEveryLengthEndAtMarkupAReferenceOrTheInputsEnd) {
   }
 }
 
+// An end tag is compared with the open element's name a word at a time:
+// a name of every length, differing from it at any one byte, or shorter or
+// longer by one, is refused.
+TEST(XmlParser, AnEndTagThatDiffersFromTheOpenNameAnywhereIsRefused) {
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name.push_back(static_cast<char>('a' + i));
+    std::vector<std::string> others = {name + "z", name.substr(0, n - 1)};
+    for (std::size_t k = 0; k < n; ++k) {
+      others.push_back(name);
+      others.back()[k] = 'Z';
+    }
+    for (const std::string& other : others) {
+      const std::string xml = "<" + name + "></" + other + ">";
+      EXPECT_EQ(parse_error_of(xml),
+                prefix + std::to_string(xml.size()) + ": expected </" + name + ">, found </" + other + ">")
+          << xml;
+    }
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
