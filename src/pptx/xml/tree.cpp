@@ -371,27 +371,28 @@ namespace {
 // called for each node (elements before their children).
 template <class Visit>
 void walk_descendants(const XmlElement& root, Visit&& visit) {
+  // The nodes of one list still to visit, as the range between two places.
   struct Frame {
-    const XmlNodeList* nodes;
-    std::size_t next;
+    const XmlNode* next;
+    const XmlNode* end;
   };
   // The list being walked is held apart from the stack of the lists above
   // it, so a walk that never goes below the root's children (the text of a
   // run, say) allocates nothing.
-  Frame here{&root.children, 0};
+  Frame here{root.children.begin(), root.children.end()};
   std::vector<Frame> above;
   for (;;) {
-    if (here.next == here.nodes->size()) {
+    if (here.next == here.end) {
       if (above.empty()) return;
       here = above.back();
       above.pop_back();
       continue;
     }
-    const XmlNode& node = (*here.nodes)[here.next++];
+    const XmlNode& node = *here.next++;
     if (!visit(node)) return;
     if (const XmlElement* e = node.element(); e && !e->children.empty()) {
       above.push_back(here);
-      here = {&e->children, 0};
+      here = {e->children.begin(), e->children.end()};
     }
   }
 }
