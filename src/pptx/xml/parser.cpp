@@ -30,64 +30,6 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 std::string encoding_failure(std::string_view encoding) { return "cannot decode input using " + std::string(encoding); }
 
-// Whether the sixty-four bytes from `p` on are all ASCII, told by one test
-// of all their top bits.
-[[gnu::always_inline]] inline bool ascii_block(const unsigned char* p) {
-#if defined(__SSE2__)
-  const auto* v = reinterpret_cast<const __m128i*>(p);
-  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-  return _mm_movemask_epi8(any) == 0;
-#else
-  std::uint64_t any = 0;
-  for (int i = 0; i < 8; ++i) {
-    std::uint64_t word;
-    std::memcpy(&word, p + 8 * i, 8);
-    any |= word;
-  }
-  return (any & 0x8080808080808080ull) == 0;
-#endif
-}
-
-// Whether `text` is valid UTF-8, as the engine's validator tells it. Most
-// parts are ASCII, or nearly: blocks of sixty-four ASCII bytes are passed
-// over with one test each, and a block that holds a byte of 0x80 or above is
-// read character by character (ASCII eight bytes at a time), each sequence
-// checked by the validator's own rule, up to the first character boundary at
-// or past its end.
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p < end) {
-    if (end - p >= 64 && ascii_block(p)) {
-      p += 64;
-      continue;
-    }
-    const unsigned char* const stop = end - p >= 64 ? p + 64 : end;
-    while (p < stop) {
-      if (stop - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t high = word & 0x8080808080808080ull;
-        if (high == 0) {
-          p += 8;
-          continue;
-        }
-        // Straight to the first byte of 0x80 or above.
-        if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
-      }
-      if (*p < 0x80) {
-        ++p;
-        continue;
-      }
-      const int n = json::utf8_sequence_length(p, end);
-      if (n == 0) return false;
-      p += n;
-    }
-  }
-  return true;
-}
-
 // Transcodes `in` from the named encoding to UTF-8. On failure returns the
 // offset in `in` where decoding stopped.
 std::expected<std::string, std::size_t> transcode_to_utf8(std::string_view in, const char* encoding) {
@@ -898,7 +840,12 @@ template <class Builder>
 class Parser {
  public:
   Parser(std::string_view input, std::size_t base_offset, std::string_view part, ParseBudget& budget, Builder& builder)
-      : s_(input), base_(base_offset), part_(part), budget_(budget), b_(builder), valid_utf8_(is_valid_utf8(input)) {}
+      : s_(input),
+        base_(base_offset),
+        part_(part),
+        budget_(budget),
+        b_(builder),
+        valid_utf8_(json::is_valid_utf8(input)) {}
 
   std::expected<typename Builder::Result, PackageError> run();
 
