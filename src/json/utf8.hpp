@@ -47,42 +47,72 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
   return 0;
 }
 
+// Whether the sixty-four bytes from `p` on are all ASCII, told by one test
+// of all their top bits.
+inline bool ascii_block_of_64(const char* p) {
+#if defined(__SSE2__)
+  const auto* v = reinterpret_cast<const __m128i*>(p);
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+  return _mm_movemask_epi8(any) == 0;
+#else
+  std::uint64_t any = 0;
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, p + 8 * i, 8);
+    any |= word;
+  }
+  return (any & 0x8080808080808080ull) == 0;
+#endif
+}
+
 // The first byte of [p, end) that does not start a valid sequence, or `end`
-// when all of it is valid. ASCII is passed over sixteen bytes at a time (eight
-// without SSE2 and near the end).
+// when all of it is valid. Most texts are ASCII, or nearly: blocks of
+// sixty-four ASCII bytes are passed over with one test each, and a block that
+// holds a byte of 0x80 or above is read up to its end with ASCII passed over
+// sixteen bytes at a time (eight without SSE2 and near the end).
 inline const char* first_invalid_utf8(const char* p, const char* end) {
   constexpr std::uint64_t high_bits = 0x8080808080808080ull;
   while (p < end) {
-#if defined(__SSE2__)
-    if (end - p >= 16) {
-      const auto high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-      if (high == 0) {
-        p += 16;
-        continue;
-      }
-      // Straight to the first byte of 0x80 or above.
-      p += std::countr_zero(high);
-    }
-#endif
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      const std::uint64_t high = word & high_bits;
-      if (high == 0) {
-        p += 8;
-        continue;
-      }
-      // Straight to the first byte of 0x80 or above.
-      if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
-    }
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    if (*u < 0x80) {
-      ++p;
+    if (end - p >= 64 && ascii_block_of_64(p)) {
+      p += 64;
       continue;
     }
-    const int n = utf8_sequence_length(u, reinterpret_cast<const unsigned char*>(end));
-    if (n == 0) return p;
-    p += n;
+    // A sequence may run past the block's end; the next block starts after it.
+    const char* const stop = end - p >= 64 ? p + 64 : end;
+    while (p < stop) {
+#if defined(__SSE2__)
+      if (end - p >= 16) {
+        const auto high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        if (high == 0) {
+          p += 16;
+          continue;
+        }
+        // Straight to the first byte of 0x80 or above.
+        p += std::countr_zero(high);
+      }
+#endif
+      if (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t high = word & high_bits;
+        if (high == 0) {
+          p += 8;
+          continue;
+        }
+        // Straight to the first byte of 0x80 or above.
+        if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(high) / 8;
+      }
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      if (*u < 0x80) {
+        ++p;
+        continue;
+      }
+      const int n = utf8_sequence_length(u, reinterpret_cast<const unsigned char*>(end));
+      if (n == 0) return p;
+      p += n;
+    }
   }
   return end;
 }

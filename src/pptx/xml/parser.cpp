@@ -231,20 +231,28 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   return out;
 }
 
-// Whether the bytes at `p` are those of `name`, compared word by word in
-// place: names are short, and a library call costs more than the
-// comparison.
+// Whether the bytes at `p` are those of `name`, compared in place a word
+// at a time: names are short, and a library call costs more than the
+// comparison. A name of four bytes or more is compared as whole words of
+// eight or four, the last one ending with it (and overlapping the one
+// before), so no byte outside either text is read.
 [[gnu::always_inline]] inline bool same_bytes(const char* p, std::string_view name) {
   const char* q = name.data();
-  std::size_t left = name.size();
-  for (; left >= 8; left -= 8, p += 8, q += 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, q, 8);
-    if (a != b) return false;
+  const std::size_t n = name.size();
+  const auto same = [p, q]<class Word>(std::size_t at, Word) {
+    Word a, b;
+    std::memcpy(&a, p + at, sizeof a);
+    std::memcpy(&b, q + at, sizeof b);
+    return a == b;
+  };
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 < n; at += 8)
+      if (!same(at, std::uint64_t{})) return false;
+    return same(n - 8, std::uint64_t{});
   }
-  for (; left > 0; --left)
-    if (*p++ != *q++) return false;
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
   return true;
 }
 
@@ -276,6 +284,35 @@ bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigne
     }
   }
   while (i < s.size() && !ends_attribute_name(s[i])) ++i;
+  return i;
+}
+
+// The offset of the first '<' or '&' from `from` on, where a run of text
+// ends, or the input's size: sixteen bytes at a time where the vector unit
+// allows, then eight at a time while eight remain (in a word of eight the
+// lowest mark is exact). Runs of text are short, and a search in place costs
+// less than two calls to look for each byte.
+[[gnu::always_inline]] inline std::size_t text_end(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lts = _mm_set1_epi8('<');
+  const __m128i amps = _mm_set1_epi8('&');
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const auto stop =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lts), _mm_cmpeq_epi8(v, amps))));
+    if (stop) return i + static_cast<std::size_t>(std::countr_zero(stop));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; s.size() - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (const std::uint64_t stop = bytes_equal(word, '<') | bytes_equal(word, '&'))
+        return i + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+    }
+  }
+  while (i < s.size() && s[i] != '<' && s[i] != '&') ++i;
   return i;
 }
 
@@ -358,11 +395,10 @@ class PendingNodes {
     --size_;
     std::destroy_at(--next_);
   }
-  // Hands the nodes after the element at index `parent` on to it as its
-  // children; the next node then goes right after the element, in its chunk
-  // (a full chunk sends it on).
-  void hand_children_to(std::size_t parent, XmlArena& arena) {
-    XmlNode* const node = at(parent);
+  // Hands the nodes after the element `node`, at index `parent`, on to it
+  // as its children; the next node then goes right after the element, in
+  // its chunk (a full chunk sends it on).
+  void hand_children_to(std::size_t parent, XmlNode* node, XmlArena& arena) {
     XmlNode* const parent_chunk_end = chunks_[parent / kChunk] + kChunk;
     const std::size_t first = parent + 1;
     XmlNode* to = node->element()->children.assign_uninitialized(size_ - first, &arena);
@@ -421,7 +457,7 @@ class TreeBuilder {
   }
 
   bool has_open() const { return !open_.empty(); }
-  std::string_view open_name() const { return pending_[open_.back()].element()->name; }
+  std::string_view open_name() const { return open_.back().node->element()->name; }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
@@ -431,18 +467,18 @@ class TreeBuilder {
   }
   bool open(std::string_view name, bool empty) {
     const std::size_t at = pending_.size();
-    XmlElement& element = *pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_).element();
-    if (!attributes_.empty()) element.attributes.assign_sorted(attributes_, &arena_);
+    XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_);
+    if (!attributes_.empty()) node.element()->attributes.assign_sorted(attributes_, &arena_);
     if (!empty) {
-      open_.push_back(at);
+      open_.push_back({&node, at});
       return true;
     }
     return open_.empty() ? take_root() : true;
   }
   bool close() {
-    const std::size_t at = open_.back();
+    const OpenElement top = open_.back();
     open_.pop_back();
-    pending_.hand_children_to(at, arena_);
+    pending_.hand_children_to(top.index, top.node, arena_);
     return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {
@@ -458,6 +494,13 @@ class TreeBuilder {
   Result finish() { return std::move(*root_); }
 
  private:
+  // An element whose end tag is still to come: its node, which stays in
+  // place while it is pending, and its index among the pending nodes.
+  struct OpenElement {
+    XmlNode* node;
+    std::size_t index;
+  };
+
   // Makes the complete top-level element, the only pending node, the root.
   // A second root fails once it is complete, so that the faults inside it
   // are met first.
@@ -473,9 +516,8 @@ class TreeBuilder {
   alignas(std::max_align_t) std::byte scratch_room_[2048];
   std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
   XmlArena arena_;
-  // The indexes among the pending nodes of the elements whose end tag is
-  // still to come, outermost first.
-  std::pmr::vector<std::size_t> open_{&scratch_};
+  // The elements whose end tag is still to come, outermost first.
+  std::pmr::vector<OpenElement> open_{&scratch_};
   PendingNodes pending_{&scratch_};
   // The start tag's attributes, sorted by name, viewing the part's bytes or
   // the parser's normalized values until the element is made.
@@ -1063,11 +1105,7 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
     }
     if (c != '<') {
       // Text runs to the next markup or reference.
-      const char* base = s_.data();
-      const void* lt = std::memchr(base + pos, '<', n - pos);
-      std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : n;
-      if (const void* amp = std::memchr(base + pos, '&', end - pos))
-        end = static_cast<std::size_t>(static_cast<const char*>(amp) - base);
+      const std::size_t end = text_end(s_, pos);
       std::string_view text = s_.substr(pos, end - pos);
       if (!count_event()) return limit("xmlEvents");
       if (std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos)

@@ -272,20 +272,6 @@ void XmlNodeList::reserve(std::size_t n) {
   block_ = block;
 }
 
-XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
-  if (block_) clear();
-  if (n == 0) return nullptr;
-  const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
-  XmlChunk* chunk = nullptr;
-  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
-  auto* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
-  block->size = static_cast<std::uint32_t>(n);
-  block->capacity = static_cast<std::uint32_t>(n);
-  block->chunk = carved ? chunk : nullptr;
-  block_ = block;
-  return data();
-}
-
 void XmlNodeList::make_room(std::size_t extra) {
   const std::size_t need = size() + extra;
   if (need > capacity()) reserve(std::max(need, capacity() * 2));
@@ -385,27 +371,28 @@ namespace {
 // called for each node (elements before their children).
 template <class Visit>
 void walk_descendants(const XmlElement& root, Visit&& visit) {
+  // The nodes of one list still to visit, as the range between two places.
   struct Frame {
-    const XmlNodeList* nodes;
-    std::size_t next;
+    const XmlNode* next;
+    const XmlNode* end;
   };
   // The list being walked is held apart from the stack of the lists above
   // it, so a walk that never goes below the root's children (the text of a
   // run, say) allocates nothing.
-  Frame here{&root.children, 0};
+  Frame here{root.children.begin(), root.children.end()};
   std::vector<Frame> above;
   for (;;) {
-    if (here.next == here.nodes->size()) {
+    if (here.next == here.end) {
       if (above.empty()) return;
       here = above.back();
       above.pop_back();
       continue;
     }
-    const XmlNode& node = (*here.nodes)[here.next++];
+    const XmlNode& node = *here.next++;
     if (!visit(node)) return;
     if (const XmlElement* e = node.element(); e && !e->children.empty()) {
       above.push_back(here);
-      here = {&e->children, 0};
+      here = {e->children.begin(), e->children.end()};
     }
   }
 }

@@ -351,7 +351,8 @@ class XmlNodeList {
   // present, which the caller fills at once by moving nodes in bytewise
   // (their old place then holds bytes the list owns, neither to be used nor
   // destroyed). The room is carved from `arena` when one is given. Returns
-  // the first slot.
+  // the first slot. Inline: a parser gives every element with children its
+  // list this way.
   XmlNode* assign_uninitialized(std::size_t n, XmlArena* arena = nullptr);
 
  private:
@@ -574,6 +575,19 @@ inline std::reverse_iterator<const XmlNode*> XmlNodeList::rend() const noexcept 
   return std::reverse_iterator(begin());
 }
 inline XmlNode& XmlNodeList::operator[](std::size_t i) noexcept { return data()[i]; }
+inline XmlNode* XmlNodeList::assign_uninitialized(std::size_t n, XmlArena* arena) {
+  if (block_) clear();
+  if (n == 0) return nullptr;
+  const std::size_t bytes = sizeof(Block) + n * sizeof(XmlNode);
+  XmlChunk* chunk = nullptr;
+  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
+  auto* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
+  block->size = static_cast<std::uint32_t>(n);
+  block->capacity = static_cast<std::uint32_t>(n);
+  block->chunk = carved ? chunk : nullptr;
+  block_ = block;
+  return reinterpret_cast<XmlNode*>(block + 1);
+}
 inline const XmlNode& XmlNodeList::operator[](std::size_t i) const noexcept { return data()[i]; }
 
 template <class... Args>

@@ -225,6 +225,46 @@ TEST(XmlParser, ShortNamesValuesAndTextsAreKeptWholeWhereverTheInputEnds) {
   }
 }
 
+// A run of text ends at the first '<' or '&', or at the end of the input,
+// wherever that falls.
+TEST(XmlParser, RunsOfTextOfEveryLengthEndAtMarkupAReferenceOrTheInputsEnd) {
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string before(n, 't'), after(n, 'u'), tail(n, ' ');
+    auto root = parse("<a>" + before + "&amp;" + after + "</a>" + tail);
+    ASSERT_TRUE(root) << n << ": " << root.error().display();
+    std::vector<std::string> want;
+    if (n > 0) want.push_back(before);
+    want.push_back("&");
+    if (n > 0) want.push_back(after);
+    EXPECT_EQ(texts(*root), want) << n;
+    const std::string stray = "<a/>" + tail + "x" + tail;
+    EXPECT_EQ(parse_error_of(stray), prefix + std::to_string(stray.size()) + ": text outside root element") << n;
+  }
+}
+
+// An end tag is compared with the open element's name a word at a time:
+// a name of every length, differing from it at any one byte, or shorter or
+// longer by one, is refused.
+TEST(XmlParser, AnEndTagThatDiffersFromTheOpenNameAnywhereIsRefused) {
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::size_t n = 1; n <= 20; ++n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name.push_back(static_cast<char>('a' + i));
+    std::vector<std::string> others = {name + "z", name.substr(0, n - 1)};
+    for (std::size_t k = 0; k < n; ++k) {
+      others.push_back(name);
+      others.back()[k] = 'Z';
+    }
+    for (const std::string& other : others) {
+      const std::string xml = "<" + name + "></" + other + ">";
+      EXPECT_EQ(parse_error_of(xml),
+                prefix + std::to_string(xml.size()) + ": expected </" + name + ">, found </" + other + ">")
+          << xml;
+    }
+  }
+}
+
 TEST(XmlParser, RefusesUnsafeConstructs) {
   const std::string dtd = std::string("unsafe XML in ") + kPart + ": DTD/entity declarations are forbidden";
   const std::string entity = std::string("unsafe XML in ") + kPart + ": non-predefined or illegal entity reference";
@@ -286,6 +326,30 @@ TEST(XmlParser, MalformedPartsReportByteAndMessage) {
   EXPECT_TRUE(parse("<a x=\"&#1;\"/>"));
   // White space may follow the name of an end tag.
   EXPECT_TRUE(parse("<a><bcdefghijk></bcdefghijk ></a\t>"));
+}
+
+TEST(XmlParser, AnInvalidSequenceIsFoundWhereverItFallsAmongLongRunsOfText) {
+  // Runs of one-, two-, three- and four-byte characters put each fault at
+  // every offset from the start of the part, and a character across every
+  // boundary, over several blocks of the scan.
+  const std::string_view characters[] = {"x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+  const std::string_view faults[] = {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF0\x9D\x84", "\x80"};
+  const std::string prefix = std::string("malformed XML in ") + kPart + " at byte ";
+  for (std::string_view character : characters) {
+    std::string run;
+    for (int count = 0; count < 80; ++count, run += character) {
+      const std::string valid = "<a>" + run + "yz</a>";
+      auto parsed = parse(valid);
+      ASSERT_TRUE(parsed) << valid;
+      EXPECT_EQ(texts(*parsed), std::vector<std::string>{run + "yz"});
+      for (std::string_view fault : faults) {
+        const std::string xml = "<a>" + run + std::string(fault) + "yz</a>";
+        EXPECT_EQ(parse_error_of(xml),
+                  prefix + std::to_string(3 + run.size()) + ": cannot decode input using UTF-8: invalid byte sequence")
+            << xml;
+      }
+    }
+  }
 }
 
 TEST(XmlParser, OtherEncodingsAreDecodedToUtf8) {
