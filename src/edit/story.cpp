@@ -188,18 +188,36 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
   return insert_run(text, txn, index, run_text, style, nullptr);
 }
 
+namespace {
+
+// The members of a paragraph mark, each name made once: every mark's entries
+// share their key instead of each copying it.
+const struct MarkKeys {
+  crdt::SharedString kind = crdt::make_shared_string("_kind");
+  crdt::SharedString paraId = crdt::make_shared_string("paraId");
+  crdt::SharedString level = crdt::make_shared_string("level");
+  crdt::SharedString alignment = crdt::make_shared_string("alignment");
+  crdt::SharedString bulletJson = crdt::make_shared_string("bulletJson");
+} kMarkKeys;
+
+}  // namespace
+
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
                                                 const std::string& paragraph_id,
                                                 const std::optional<std::string>& alignment, std::uint32_t level,
                                                 const std::optional<std::string>& bullet_json) {
-  using crdt::PrelimValue;
-  std::vector<std::pair<std::string, PrelimValue>> entries;
-  entries.emplace_back("_kind", PrelimValue::of(AnyValue::string("pilcrow")));
-  entries.emplace_back("paraId", PrelimValue::of(AnyValue::string(paragraph_id)));
-  entries.emplace_back("level", PrelimValue::of(AnyValue::number(level)));
-  if (alignment) entries.emplace_back("alignment", PrelimValue::of(AnyValue::string(*alignment)));
-  if (bullet_json) entries.emplace_back("bulletJson", PrelimValue::of(AnyValue::string(*bullet_json)));
-  auto mark = text.insert_embed_with_attributes(txn, text.len(), PrelimValue::new_map(std::move(entries)), {});
+  const MarkKeys& k = kMarkKeys;
+  crdt::MapEntry entries[5] = {
+      {k.kind, AnyValue::string("pilcrow")},
+      {k.paraId, AnyValue::string(paragraph_id)},
+      {k.level, AnyValue::number(level)},
+      {k.alignment, {}},
+      {k.bulletJson, {}},
+  };
+  std::size_t count = 3;
+  if (alignment) entries[count++] = {k.alignment, AnyValue::string(*alignment)};
+  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(*bullet_json)};
+  auto mark = text.insert_embed_with_attributes(txn, text.len(), std::span(entries, count), {});
   if (!mark) return std::unexpected(engine_error(mark.error()));
   return *mark;
 }
