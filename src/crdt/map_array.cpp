@@ -22,7 +22,7 @@ namespace {
 // the key it holds (integration would give it that key anyway) and is ordered
 // among the key's items; a new key needs neither, and the hash its lookup
 // made places it.
-Item* integrate_entry(WriteTransaction& txn, Branch* map, const MapKey& key, Content content) {
+Item* integrate_entry(WriteTransaction& txn, Branch* map, const MapKey& key, Content&& content) {
   const std::size_t key_hash = KeyIndex::hash(key.text());
   Item* left = map->map.find(key.text(), key_hash);
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
@@ -101,7 +101,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
 
 // ---- maps -------------------------------------------------------------------------
 
-Result<Item*> SharedMap::insert_content(WriteTransaction& txn, MapKey key, Content content) {
+Result<Item*> SharedMap::insert_content(WriteTransaction& txn, MapKey key, Content&& content) {
   Item* item = integrate_entry(txn, branch_, key, std::move(content));
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
   return item;

@@ -123,7 +123,7 @@ class SharedMap {
   std::size_t size() const;
 
  private:
-  Result<Item*> insert_content(WriteTransaction& txn, MapKey key, Content content);
+  Result<Item*> insert_content(WriteTransaction& txn, MapKey key, Content&& content);
   Branch* branch_ = nullptr;
 };
 
