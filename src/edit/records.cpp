@@ -115,6 +115,26 @@ DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::str
   return std::move(*text);
 }
 
+DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key) {
+  if (!map.read_value(key, [](const AnyValue* any) { return any && any->kind() == AnyValue::Kind::String; })) {
+    return invalid_deck_state("missing string " + std::string(key));
+  }
+  return {};
+}
+
+bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text) {
+  return map.read_value(key, [&](const AnyValue* any) {
+    return any && any->kind() == AnyValue::Kind::String && any->as_string() == text;
+  });
+}
+
+DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape) {
+  return shape.read_value("kind", [](const AnyValue* any) -> DeckResult<ShapeKind> {
+    if (!any || any->kind() != AnyValue::Kind::String) return invalid_deck_state("missing string kind");
+    return parse_shape_kind(any->as_string());
+  });
+}
+
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape) {
   const std::int64_t value = VELMORA_TRY(get_required_integer(shape, "sourceId"));
   if (value < 0 || value > 4294967295LL) {

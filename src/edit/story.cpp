@@ -129,7 +129,7 @@ DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_vie
   bool foreign = false;
   walk_story(text, [&](const StoryPiece& piece) {
     if (piece.kind != StoryPiece::Kind::mark) return true;
-    if (get_mark_string(crdt::SharedMap(piece.mark), "_kind") != "pilcrow") {
+    if (!map_string_equals(crdt::SharedMap(piece.mark), "_kind", "pilcrow")) {
       foreign = true;
       return false;
     }
