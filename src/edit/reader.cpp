@@ -242,6 +242,10 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
       leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, "children"));
   const bool texts = reads_texts(budget);
   ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts, budget.keep));
+  if (budget.keep) {
+    shape.textStories.reserve(story_ids->size());
+    shape.children.reserve(child_ids.size());
+  }
   for (const std::string& story_id : *story_ids) {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
@@ -310,7 +314,10 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   slide.id = slide_id;
   // The notes are only read and cannot fail: a read that only checks skips
   // them.
-  if (budget.keep) slide.notes = read_slide_notes(record.map, package.slides);
+  if (budget.keep) {
+    slide.notes = read_slide_notes(record.map, package.slides);
+    slide.shapes.reserve(record.shapeIds.size());
+  }
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
     ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, chain, budget));
@@ -355,7 +362,9 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   budget.keep = keep;
   budget.writtenTexts = written_texts;
   pptx::package::SlideChains chains(package);
-  for (const std::string& id : list_array_strings(order)) {
+  const std::vector<std::string> slide_ids = list_array_strings(order);
+  if (keep) deck.slides.reserve(slide_ids.size());
+  for (const std::string& id : slide_ids) {
     if (insert_unique_id(seen, id)) continue;
     SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot_with(roots, package, id, budget, chains));
     if (keep) deck.slides.push_back(std::move(slide));
