@@ -438,17 +438,13 @@ Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index
   return text_remove_at_position(txn, pos, length);
 }
 
-std::vector<TextDeltaChunk> SharedText::to_delta() const {
-  std::vector<TextDeltaChunk> out;
+void SharedText::visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const {
   AttributeMap current;
   std::string pending;
-  auto attrs = [&]() -> std::optional<AttributeMap> {
-    if (current.empty()) return std::nullopt;
-    return current;
-  };
+  auto attrs = [&]() -> const AttributeMap* { return current.empty() ? nullptr : &current; };
   auto flush = [&] {
     if (pending.empty()) return;
-    out.push_back({SharedValue::of(AnyValue::string(std::move(pending))), attrs()});
+    visit(SharedValue::of(AnyValue::string(std::move(pending))), attrs());
     pending.clear();
   };
   for (Item* i = branch_->start; i; i = i->right) {
@@ -466,17 +462,24 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
         break;
       case ContentKind::Embed:
         flush();
-        out.push_back({SharedValue::of(i->content.value()), attrs()});
+        visit(SharedValue::of(i->content.value()), attrs());
         break;
       case ContentKind::NestedType:
         flush();
-        out.push_back({branch_value(i->content.branch()), attrs()});
+        visit(branch_value(i->content.branch()), attrs());
         break;
       default:
         break;
     }
   }
   flush();
+}
+
+std::vector<TextDeltaChunk> SharedText::to_delta() const {
+  std::vector<TextDeltaChunk> out;
+  visit_delta([&](const SharedValue& insert, const AttributeMap* attributes) {
+    out.push_back({insert, attributes ? std::optional<AttributeMap>(*attributes) : std::nullopt});
+  });
   return out;
 }
 

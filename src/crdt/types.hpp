@@ -199,6 +199,10 @@ class SharedText {
   Result<void> format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length, AttributeMap attributes);
   Result<void> remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length);
   std::vector<TextDeltaChunk> to_delta() const;
+  // The chunks to_delta lists, each handed to `visit` as it is read instead
+  // of collected: the inserted value and the attributes in force (null when
+  // none), both valid during the call only.
+  void visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
   // The text of the string items (embeds left out).
   std::string to_string() const;
 

@@ -17,8 +17,8 @@ namespace {
 using crdt::AnyValue;
 using crdt::SharedValue;
 
-bool is_string_chunk(const crdt::TextDeltaChunk& chunk) {
-  return chunk.insert.is_any() && chunk.insert.value.kind() == AnyValue::Kind::String;
+bool is_string_chunk(const SharedValue& insert) {
+  return insert.is_any() && insert.value.kind() == AnyValue::Kind::String;
 }
 
 std::string_view caps_name(pptx::model::TextCaps caps) {
@@ -63,7 +63,7 @@ std::optional<bool> bool_attribute(const crdt::AttributeMap& attributes, const s
   return v->as_bool();
 }
 
-TextStyle style_from_attributes(const std::optional<crdt::AttributeMap>& attributes) {
+TextStyle style_from_attributes(const crdt::AttributeMap* attributes) {
   TextStyle style;
   if (!attributes) return style;
   const crdt::AttributeMap& a = *attributes;
@@ -278,13 +278,13 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
   story.id = story_id;
   story.length = text.len();
   std::vector<RunSnapshot> runs;
-  for (crdt::TextDeltaChunk& chunk : text.to_delta()) {
-    if (is_string_chunk(chunk)) {
-      runs.push_back({chunk.insert.value.as_string(), style_from_attributes(chunk.attributes)});
-      continue;
+  text.visit_delta([&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
+    if (is_string_chunk(insert)) {
+      runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
+      return;
     }
-    if (chunk.insert.kind != SharedValue::Kind::Map || !chunk.insert.branch) continue;
-    const crdt::SharedMap mark(chunk.insert.branch);
+    if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
+    const crdt::SharedMap mark(insert.branch);
     ParagraphSnapshot paragraph;
     paragraph.id = get_mark_string(mark, "paraId").value_or("");
     paragraph.alignment = get_mark_string(mark, "alignment");
@@ -293,7 +293,7 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
     paragraph.runs = std::move(runs);
     runs.clear();
     story.paragraphs.push_back(std::move(paragraph));
-  }
+  });
   return story;
 }
 
