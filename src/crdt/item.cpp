@@ -203,7 +203,7 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
 }
 
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
-               ParentRef&& parent, SharedString&& key, Content&& content) {
+               ParentRef&& parent, SharedString key, Content&& content) {
   std::uint32_t len = content_length(content, OffsetKind::Utf16);
   if (len == 0) return nullptr;
   const bool countable = content.kind != ContentKind::Deleted && content.kind != ContentKind::Format;

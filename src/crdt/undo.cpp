@@ -190,7 +190,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
   std::optional<ItemId> origin, right_origin;
   if (left) origin = left->last_id();
   if (right) right_origin = right->id;
-  Item* fresh = new_item(id, left, origin, right, right_origin, ParentRef::of(parent_type), SharedString(item->key),
+  Item* fresh = new_item(id, left, origin, right, right_origin, ParentRef::of(parent_type), item->key,
                          copy_content(item->content));
   if (!fresh) return nullptr;
   store.set_replacement(item, id);
