@@ -561,15 +561,21 @@ class KeyIndex {
   bool empty() const { return size_ == 0; }
   void clear() { *this = KeyIndex(); }
 
+  // The hash a key is placed by: a writer that looks a key up and then adds
+  // it passes the hash to both instead of hashing the key twice.
+  static std::size_t hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
   // The entry of a key, or null.
-  Item* find(std::string_view key) const {
-    Item* const* slot = slot_of(key);
+  Item* find(std::string_view key) const { return find(key, hash(key)); }
+  Item* find(std::string_view key, std::size_t key_hash) const {
+    Item* const* slot = slot_of(key, key_hash);
     return slot ? *slot : nullptr;
   }
   // The slot holding the entry of a key, or null; valid until the next add.
-  Item** slot_of(std::string_view key) const {
+  Item** slot_of(std::string_view key) const { return slot_of(key, hash(key)); }
+  Item** slot_of(std::string_view key, std::size_t key_hash) const {
     if (size_ == 0) return nullptr;
-    for (std::size_t i = home(key);; i = (i + 1) & (cap_ - 1)) {
+    for (std::size_t i = key_hash & (cap_ - 1);; i = (i + 1) & (cap_ - 1)) {
       if (!slots_[i]) return nullptr;
       if (key_of(slots_[i]) == key) return &slots_[i];
     }
@@ -582,11 +588,13 @@ class KeyIndex {
       add(item);
   }
   // Adds the entry of a key that has none.
-  void add(Item* item) {
+  void add(Item* item) { add(item, hash(key_of(item))); }
+  // The same with the hash of the item's key.
+  void add(Item* item, std::size_t key_hash) {
     // At most half full: a miss, the common lookup of a new key, then ends
     // after a probe or two.
     if ((size_ + 1) * 2 > cap_) grow();
-    place(item);
+    place(item, key_hash);
     ++size_;
   }
 
@@ -614,9 +622,8 @@ class KeyIndex {
 
  private:
   static std::string_view key_of(const Item* item);
-  std::size_t home(std::string_view key) const { return std::hash<std::string_view>()(key) & (cap_ - 1); }
-  void place(Item* item) {
-    std::size_t i = home(key_of(item));
+  void place(Item* item, std::size_t key_hash) {
+    std::size_t i = key_hash & (cap_ - 1);
     while (slots_[i]) i = (i + 1) & (cap_ - 1);
     slots_[i] = item;
   }
@@ -626,7 +633,7 @@ class KeyIndex {
     cap_ = cap_ ? 2 * cap_ : 4;
     slots_ = new Item*[cap_]();
     for (std::size_t i = 0; i < old_cap; ++i)
-      if (old[i]) place(old[i]);
+      if (old[i]) place(old[i], hash(key_of(old[i])));
     delete[] old;
   }
 
@@ -1027,6 +1034,15 @@ struct SharedValue {
 
 // The value of an item's content (none for deleted and format content).
 std::optional<SharedValue> item_content_value(const Content& content);
+// The value a content holds as it is (a value list's last value, an embed's
+// value): the value item_content_value copies out; null for every other
+// content.
+inline const AnyValue* held_value(const Content& content) {
+  if (content.kind == ContentKind::Embed) return &content.value();
+  if (content.kind != ContentKind::ValueList) return nullptr;
+  const std::span<const AnyValue> values = content.values();
+  return values.empty() ? nullptr : &values.back();
+}
 // One element of a content at an index (none past the end or for deleted
 // and format content).
 std::optional<SharedValue> read_content_at(const Content& content, std::uint32_t index);

@@ -182,9 +182,9 @@ Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item) {
 
 }  // namespace
 
-Item* integrate_new_entry(WriteTransaction& txn, Item* item) {
+Item* integrate_new_entry(WriteTransaction& txn, Item* item, std::size_t key_hash) {
   Branch* parent = item->parent.branch;
-  parent->map.add(item);
+  parent->map.add(item, key_hash);
   return store_linked_item(txn, parent, item);
 }
 

@@ -14,7 +14,8 @@ Item* integrate_item(WriteTransaction& txn, Item* item);
 // no neighbours and no origins whose parent is a linked branch. With no entry
 // of its key there is nothing to order it against and nothing it replaces,
 // so it becomes the key's entry directly; the outcome is integrate_item's.
-Item* integrate_new_entry(WriteTransaction& txn, Item* item);
+// `key_hash` is the key's KeyIndex::hash.
+Item* integrate_new_entry(WriteTransaction& txn, Item* item, std::size_t key_hash);
 
 // Applies the update inside the write transaction. Blocks whose dependencies
 // are missing, and deletions of content not there yet, wait in the store and

@@ -203,21 +203,22 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
 }
 
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
-               ParentRef parent, SharedString key, Content content) {
+               ParentRef&& parent, SharedString key, Content&& content) {
   std::uint32_t len = content_length(content, OffsetKind::Utf16);
   if (len == 0) return nullptr;
-  Item* item = new Item();
-  item->id = id;
-  item->len = len;
-  item->left = left;
-  item->right = right;
-  item->origin = origin;
-  item->right_origin = right_origin;
-  item->parent = std::move(parent);
-  item->key = std::move(key);
-  bool countable = content.kind != ContentKind::Deleted && content.kind != ContentKind::Format;
-  item->flags = countable ? kCountable : 0;
-  item->content = std::move(content);
+  const bool countable = content.kind != ContentKind::Deleted && content.kind != ContentKind::Format;
+  // Built in place from its parts: a default item with each part assigned
+  // over it would first make and then drop an empty content, parent and key.
+  Item* item = new Item{.id = id,
+                        .left = left,
+                        .right = right,
+                        .origin = origin,
+                        .len = len,
+                        .right_origin = right_origin,
+                        .flags = static_cast<std::uint16_t>(countable ? kCountable : 0),
+                        .content = std::move(content),
+                        .parent = std::move(parent),
+                        .key = std::move(key)};
   if (item->content.kind == ContentKind::NestedType) {
     Branch* b = item->content.branch();
     b->item = item;

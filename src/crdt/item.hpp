@@ -15,7 +15,7 @@ namespace velmora::crdt {
 
 // A new unlinked item, or null when the content is empty.
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
-               ParentRef parent, SharedString key, Content content);
+               ParentRef&& parent, SharedString key, Content&& content);
 
 // The id the local client gives its next item.
 inline ItemId next_id(const BlockStore& store) { return {store.client_id, store.next_clock(store.client_id)}; }

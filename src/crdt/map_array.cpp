@@ -18,14 +18,17 @@ SharedText get_or_insert_text(WriteTransaction& txn, const std::string& name) {
 
 namespace {
 
-// Writes a map entry: an item that replaces the entry `left` takes the key it
-// holds (integration would give it that key anyway) and is ordered among the
-// key's items; a new key needs neither.
-Item* integrate_entry(WriteTransaction& txn, Branch* map, Item* left, const MapKey& key, Content content) {
+// Writes a map entry: an item that replaces the key's current entry takes
+// the key it holds (integration would give it that key anyway) and is ordered
+// among the key's items; a new key needs neither, and the hash its lookup
+// made places it.
+Item* integrate_entry(WriteTransaction& txn, Branch* map, const MapKey& key, Content&& content) {
+  const std::size_t key_hash = KeyIndex::hash(key.text());
+  Item* left = map->map.find(key.text(), key_hash);
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
                         left ? left->key : key.make(), std::move(content));
   if (!item) return nullptr;
-  return left ? integrate_item(txn, item) : integrate_new_entry(txn, item);
+  return left ? integrate_item(txn, item) : integrate_new_entry(txn, item, key_hash);
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
   for (auto& [key, value] : entries) {
     bool rem = false;
     Content content = prelim_content(value, rem);
-    Item* item = integrate_entry(txn, map, map->map.find(key), key, std::move(content));
+    Item* item = integrate_entry(txn, map, key, std::move(content));
     if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
     if (rem) {
       if (item->content.kind != ContentKind::NestedType)
@@ -98,8 +101,8 @@ Result<void> branch_fill_map(WriteTransaction& txn, Branch* map,
 
 // ---- maps -------------------------------------------------------------------------
 
-Result<Item*> SharedMap::insert_content(WriteTransaction& txn, MapKey key, Content content) {
-  Item* item = integrate_entry(txn, branch_, branch_->map.find(key.text()), key, std::move(content));
+Result<Item*> SharedMap::insert_content(WriteTransaction& txn, MapKey key, Content&& content) {
+  Item* item = integrate_entry(txn, branch_, key, std::move(content));
   if (!item) return fail(ErrorKind::Internal, "Cannot insert empty value");
   return item;
 }

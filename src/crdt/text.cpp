@@ -285,29 +285,53 @@ Result<void> SharedText::insert_with_attributes(WriteTransaction& txn, std::uint
   return text_insert_at_position(txn, pos, PrelimValue::of(AnyValue::string(std::string(text))), std::move(attributes));
 }
 
-Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index,
-                                                           PrelimValue map_prelim, AttributeMap attributes) {
+namespace {
+
+// Inserts a map embed at the index with the attributes; `fill` writes the
+// new map's entries once the embed is integrated, before the attributes in
+// force after it are restored.
+template <class Fill>
+Result<SharedMap> insert_map_embed(WriteTransaction& txn, SharedText& text, std::uint32_t index,
+                                   AttributeMap attributes, Fill fill) {
   BlockStore& store = txn.store();
-  TextPosition pos = find_position(txn, index);
+  Branch* branch = text.branch();
+  TextPosition pos = text.find_position(txn, index);
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
   AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
   std::uint32_t at = pos.index;
   Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
-                        ParentRef::of(branch_), nullptr, Content::nested(new_branch(BranchKind::Map)));
+                        ParentRef::of(branch), nullptr, Content::nested(new_branch(BranchKind::Map)));
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   item = integrate_item(txn, item);
   if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
   if (item->content.kind != ContentKind::NestedType)
     return fail(ErrorKind::Internal, "Defect: unexpected returned integrated type");
   Branch* map = item->content.branch();
-  VELMORA_TRY(branch_fill_map(txn, map, std::move(map_prelim.map)));
+  VELMORA_TRY(fill(map));
   pos.right = item;
   pos.forward(store);
-  branch_->cache_item = item;
-  branch_->cache_index = at;
+  branch->cache_item = item;
+  branch->cache_index = at;
   VELMORA_TRY(restore_previous_attributes(txn, pos, std::move(previous)));
   return SharedMap(map);
+}
+
+}  // namespace
+
+Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index,
+                                                           PrelimValue map_prelim, AttributeMap attributes) {
+  return insert_map_embed(txn, *this, index, std::move(attributes),
+                          [&](Branch* map) { return branch_fill_map(txn, map, std::move(map_prelim.map)); });
+}
+
+Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index,
+                                                           std::span<const MapEntry> entries, AttributeMap attributes) {
+  return insert_map_embed(txn, *this, index, std::move(attributes), [&](Branch* map) -> Result<void> {
+    SharedMap filled(map);
+    for (const MapEntry& entry : entries) VELMORA_TRY(filled.insert(txn, entry.key, entry.value));
+    return {};
+  });
 }
 
 Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length,
@@ -414,17 +438,13 @@ Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index
   return text_remove_at_position(txn, pos, length);
 }
 
-std::vector<TextDeltaChunk> SharedText::to_delta() const {
-  std::vector<TextDeltaChunk> out;
+void SharedText::visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const {
   AttributeMap current;
   std::string pending;
-  auto attrs = [&]() -> std::optional<AttributeMap> {
-    if (current.empty()) return std::nullopt;
-    return current;
-  };
+  auto attrs = [&]() -> const AttributeMap* { return current.empty() ? nullptr : &current; };
   auto flush = [&] {
     if (pending.empty()) return;
-    out.push_back({SharedValue::of(AnyValue::string(std::move(pending))), attrs()});
+    visit(SharedValue::of(AnyValue::string(std::move(pending))), attrs());
     pending.clear();
   };
   for (Item* i = branch_->start; i; i = i->right) {
@@ -442,17 +462,24 @@ std::vector<TextDeltaChunk> SharedText::to_delta() const {
         break;
       case ContentKind::Embed:
         flush();
-        out.push_back({SharedValue::of(i->content.value()), attrs()});
+        visit(SharedValue::of(i->content.value()), attrs());
         break;
       case ContentKind::NestedType:
         flush();
-        out.push_back({branch_value(i->content.branch()), attrs()});
+        visit(branch_value(i->content.branch()), attrs());
         break;
       default:
         break;
     }
   }
   flush();
+}
+
+std::vector<TextDeltaChunk> SharedText::to_delta() const {
+  std::vector<TextDeltaChunk> out;
+  visit_delta([&](const SharedValue& insert, const AttributeMap* attributes) {
+    out.push_back({insert, attributes ? std::optional<AttributeMap>(*attributes) : std::nullopt});
+  });
   return out;
 }
 

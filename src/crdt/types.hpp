@@ -2,6 +2,7 @@
 // Shared maps, arrays and texts: handles on branches and their operations.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +83,12 @@ class MapKey {
   const SharedString* shared_ = nullptr;
 };
 
+// A plain value written under a key.
+struct MapEntry {
+  MapKey key;
+  AnyValue value;
+};
+
 class SharedMap {
  public:
   SharedMap() = default;
@@ -105,15 +112,29 @@ class SharedMap {
 
   bool contains_key(std::string_view key) const;
   std::optional<SharedValue> get(std::string_view key) const;
+  // Calls `read` with the plain value of a key's live entry (null when there
+  // is none or the entry holds a type) and returns what it returns: the value
+  // get would give, read where the entry holds it instead of copied out.
+  template <class Read>
+  auto read_value(std::string_view key, Read&& read) const;
   std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
   // Live entries, in table order.
   std::vector<std::pair<std::string, SharedValue>> entries() const;
   std::size_t size() const;
 
  private:
-  Result<Item*> insert_content(WriteTransaction& txn, MapKey key, Content content);
+  Result<Item*> insert_content(WriteTransaction& txn, MapKey key, Content&& content);
   Branch* branch_ = nullptr;
 };
+
+template <class Read>
+auto SharedMap::read_value(std::string_view key, Read&& read) const {
+  const Item* item = branch_->map.find(key);
+  if (!item || item->deleted()) return read(static_cast<const AnyValue*>(nullptr));
+  if (const AnyValue* held = held_value(item->content)) return read(held);
+  const std::optional<SharedValue> value = item_content_value(item->content);
+  return read(value && value->is_any() ? &value->value : nullptr);
+}
 
 class SharedArray {
  public:
@@ -170,9 +191,18 @@ class SharedText {
                                       AttributeMap attributes);
   Result<SharedMap> insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index, PrelimValue map_prelim,
                                                  AttributeMap attributes);
+  // The same for a map of plain values, written in the order given; a key
+  // made once (MapKey from a SharedString) is shared by every map written
+  // with it.
+  Result<SharedMap> insert_embed_with_attributes(WriteTransaction& txn, std::uint32_t index,
+                                                 std::span<const MapEntry> entries, AttributeMap attributes);
   Result<void> format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length, AttributeMap attributes);
   Result<void> remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length);
   std::vector<TextDeltaChunk> to_delta() const;
+  // The chunks to_delta lists, each handed to `visit` as it is read instead
+  // of collected: the inserted value and the attributes in force (null when
+  // none), both valid during the call only.
+  void visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
   // The text of the string items (embeds left out).
   std::string to_string() const;
 

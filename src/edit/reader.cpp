@@ -157,11 +157,13 @@ namespace {
 
 // A shape record's own members. With `texts` false its JSON members are
 // neither parsed nor kept and no colour is resolved (see
-// ReadBudget::writtenTexts); every other member is checked as always.
+// ReadBudget::writtenTexts); every other member is checked as always. With
+// `keep` false the strings are checked where they are held and not copied
+// into the snapshot (the read keeps nothing).
 DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const std::string& shape_id,
-                                              const ReadChain& chain, bool texts) {
+                                              const ReadChain& chain, bool texts, bool keep) {
   ShapeSnapshot s;
-  s.id = shape_id;
+  if (keep) s.id = shape_id;
   if (texts) {
     s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
     s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
@@ -170,8 +172,11 @@ DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const st
     if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain.get());
   }
   s.sourceId = VELMORA_TRY(read_source_id(r));
-  s.kind = VELMORA_TRY(parse_shape_kind(VELMORA_TRY(get_required_string(r, "kind"))));
-  s.name = VELMORA_TRY(get_required_string(r, "name"));
+  s.kind = VELMORA_TRY(read_shape_kind(r));
+  if (keep)
+    s.name = VELMORA_TRY(get_required_string(r, "name"));
+  else
+    VELMORA_TRY(require_string(r, "name"));
   const Rect rect = VELMORA_TRY(read_shape_rect(r));
   s.x = rect.x;
   s.y = rect.y;
@@ -181,12 +186,15 @@ DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const st
   s.flipH = get_map_bool(r, "flipH").value_or(false);
   s.flipV = get_map_bool(r, "flipV").value_or(false);
   s.hidden = get_map_bool(r, "hidden").value_or(false);
-  s.geometry = VELMORA_TRY(get_shape_geometry(r));
+  if (keep)
+    s.geometry = VELMORA_TRY(get_shape_geometry(r));
+  else
+    VELMORA_TRY(require_string(r, "geometry"));
   if (texts) {
     s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
     s.placeholder = VELMORA_TRY(read_placeholder_json(r));
   }
-  s.mediaPartPath = get_map_string(r, "mediaPartPath");
+  if (keep) s.mediaPartPath = get_map_string(r, "mediaPartPath");
   if (texts) s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
   return s;
 }
@@ -199,7 +207,7 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   if (!record) return invalid_deck_state("missing shape " + shape_id);
   VELMORA_TRY(get_map_string_array(*record, "textStories"));
   VELMORA_TRY(get_map_string_array(*record, "children"));
-  return read_record_members(*record, shape_id, chain, true);
+  return read_record_members(*record, shape_id, chain, true, true);
 }
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
@@ -233,7 +241,11 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   const std::vector<std::string> child_ids =
       leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, "children"));
   const bool texts = reads_texts(budget);
-  ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts));
+  ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts, budget.keep));
+  if (budget.keep) {
+    shape.textStories.reserve(story_ids->size());
+    shape.children.reserve(child_ids.size());
+  }
   for (const std::string& story_id : *story_ids) {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
@@ -302,7 +314,10 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   slide.id = slide_id;
   // The notes are only read and cannot fail: a read that only checks skips
   // them.
-  if (budget.keep) slide.notes = read_slide_notes(record.map, package.slides);
+  if (budget.keep) {
+    slide.notes = read_slide_notes(record.map, package.slides);
+    slide.shapes.reserve(record.shapeIds.size());
+  }
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
     ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, chain, budget));
@@ -347,7 +362,9 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   budget.keep = keep;
   budget.writtenTexts = written_texts;
   pptx::package::SlideChains chains(package);
-  for (const std::string& id : list_array_strings(order)) {
+  const std::vector<std::string> slide_ids = list_array_strings(order);
+  if (keep) deck.slides.reserve(slide_ids.size());
+  for (const std::string& id : slide_ids) {
     if (insert_unique_id(seen, id)) continue;
     SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot_with(roots, package, id, budget, chains));
     if (keep) deck.slides.push_back(std::move(slide));

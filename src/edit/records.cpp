@@ -56,12 +56,12 @@ std::string_view shape_kind_name(ShapeKind kind) {
 std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, std::string_view key) { return map.get(key); }
 
 std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::string_view key) {
-  const auto value = map.get(key);
-  const AnyValue* any = as_any(value);
-  if (!any) return std::nullopt;
-  if (any->kind() == AnyValue::Kind::BigInt) return static_cast<double>(any->as_bigint());
-  if (any->kind() == AnyValue::Kind::Number && std::isfinite(any->as_number())) return any->as_number();
-  return std::nullopt;
+  return map.read_value(key, [](const AnyValue* any) -> std::optional<double> {
+    if (!any) return std::nullopt;
+    if (any->kind() == AnyValue::Kind::BigInt) return static_cast<double>(any->as_bigint());
+    if (any->kind() == AnyValue::Kind::Number && std::isfinite(any->as_number())) return any->as_number();
+    return std::nullopt;
+  });
 }
 
 const std::string* held_string(const std::optional<SharedValue>& value) {
@@ -70,16 +70,17 @@ const std::string* held_string(const std::optional<SharedValue>& value) {
 }
 
 std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key) {
-  const auto value = map.get(key);
-  if (const std::string* text = held_string(value)) return *text;
-  return std::nullopt;
+  return map.read_value(key, [](const AnyValue* any) -> std::optional<std::string> {
+    if (!any || any->kind() != AnyValue::Kind::String) return std::nullopt;
+    return any->as_string();
+  });
 }
 
 std::optional<bool> get_map_bool(const crdt::SharedMap& map, std::string_view key) {
-  const auto value = map.get(key);
-  const AnyValue* any = as_any(value);
-  if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
-  return any->as_bool();
+  return map.read_value(key, [](const AnyValue* any) -> std::optional<bool> {
+    if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
+    return any->as_bool();
+  });
 }
 
 std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, std::string_view key) {
@@ -112,6 +113,26 @@ DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::str
   auto text = get_map_string(map, key);
   if (!text) return invalid_deck_state("missing string " + std::string(key));
   return std::move(*text);
+}
+
+DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key) {
+  if (!map.read_value(key, [](const AnyValue* any) { return any && any->kind() == AnyValue::Kind::String; })) {
+    return invalid_deck_state("missing string " + std::string(key));
+  }
+  return {};
+}
+
+bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text) {
+  return map.read_value(key, [&](const AnyValue* any) {
+    return any && any->kind() == AnyValue::Kind::String && any->as_string() == text;
+  });
+}
+
+DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape) {
+  return shape.read_value("kind", [](const AnyValue* any) -> DeckResult<ShapeKind> {
+    if (!any || any->kind() != AnyValue::Kind::String) return invalid_deck_state("missing string kind");
+    return parse_shape_kind(any->as_string());
+  });
 }
 
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape) {

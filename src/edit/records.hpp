@@ -51,6 +51,14 @@ DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap&
 // "invalid integer {key}".
 DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, std::string_view key);
 DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::string_view key);
+// get_required_string's check alone: "missing string {key}", with nothing
+// copied.
+DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key);
+// Whether the member is a string equal to `text`, compared in place.
+bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text);
+// The shape kind a record names (parse_shape_kind of its "kind" string, or
+// "missing string kind"), read in place.
+DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape);
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape);
 DeckResult<Rect> read_shape_rect(const crdt::SharedMap& shape);
 DeckResult<std::string> get_shape_geometry(const crdt::SharedMap& shape);

@@ -17,8 +17,8 @@ namespace {
 using crdt::AnyValue;
 using crdt::SharedValue;
 
-bool is_string_chunk(const crdt::TextDeltaChunk& chunk) {
-  return chunk.insert.is_any() && chunk.insert.value.kind() == AnyValue::Kind::String;
+bool is_string_chunk(const SharedValue& insert) {
+  return insert.is_any() && insert.value.kind() == AnyValue::Kind::String;
 }
 
 std::string_view caps_name(pptx::model::TextCaps caps) {
@@ -63,7 +63,7 @@ std::optional<bool> bool_attribute(const crdt::AttributeMap& attributes, const s
   return v->as_bool();
 }
 
-TextStyle style_from_attributes(const std::optional<crdt::AttributeMap>& attributes) {
+TextStyle style_from_attributes(const crdt::AttributeMap* attributes) {
   TextStyle style;
   if (!attributes) return style;
   const crdt::AttributeMap& a = *attributes;
@@ -129,7 +129,7 @@ DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_vie
   bool foreign = false;
   walk_story(text, [&](const StoryPiece& piece) {
     if (piece.kind != StoryPiece::Kind::mark) return true;
-    if (get_mark_string(crdt::SharedMap(piece.mark), "_kind") != "pilcrow") {
+    if (!map_string_equals(crdt::SharedMap(piece.mark), "_kind", "pilcrow")) {
       foreign = true;
       return false;
     }
@@ -188,18 +188,36 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
   return insert_run(text, txn, index, run_text, style, nullptr);
 }
 
+namespace {
+
+// The members of a paragraph mark, each name made once: every mark's entries
+// share their key instead of each copying it.
+const struct MarkKeys {
+  crdt::SharedString kind = crdt::make_shared_string("_kind");
+  crdt::SharedString paraId = crdt::make_shared_string("paraId");
+  crdt::SharedString level = crdt::make_shared_string("level");
+  crdt::SharedString alignment = crdt::make_shared_string("alignment");
+  crdt::SharedString bulletJson = crdt::make_shared_string("bulletJson");
+} kMarkKeys;
+
+}  // namespace
+
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
                                                 const std::string& paragraph_id,
                                                 const std::optional<std::string>& alignment, std::uint32_t level,
                                                 const std::optional<std::string>& bullet_json) {
-  using crdt::PrelimValue;
-  std::vector<std::pair<std::string, PrelimValue>> entries;
-  entries.emplace_back("_kind", PrelimValue::of(AnyValue::string("pilcrow")));
-  entries.emplace_back("paraId", PrelimValue::of(AnyValue::string(paragraph_id)));
-  entries.emplace_back("level", PrelimValue::of(AnyValue::number(level)));
-  if (alignment) entries.emplace_back("alignment", PrelimValue::of(AnyValue::string(*alignment)));
-  if (bullet_json) entries.emplace_back("bulletJson", PrelimValue::of(AnyValue::string(*bullet_json)));
-  auto mark = text.insert_embed_with_attributes(txn, text.len(), PrelimValue::new_map(std::move(entries)), {});
+  const MarkKeys& k = kMarkKeys;
+  crdt::MapEntry entries[5] = {
+      {k.kind, AnyValue::string("pilcrow")},
+      {k.paraId, AnyValue::string(paragraph_id)},
+      {k.level, AnyValue::number(level)},
+      {k.alignment, {}},
+      {k.bulletJson, {}},
+  };
+  std::size_t count = 3;
+  if (alignment) entries[count++] = {k.alignment, AnyValue::string(*alignment)};
+  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(*bullet_json)};
+  auto mark = text.insert_embed_with_attributes(txn, text.len(), std::span(entries, count), {});
   if (!mark) return std::unexpected(engine_error(mark.error()));
   return *mark;
 }
@@ -260,13 +278,13 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
   story.id = story_id;
   story.length = text.len();
   std::vector<RunSnapshot> runs;
-  for (crdt::TextDeltaChunk& chunk : text.to_delta()) {
-    if (is_string_chunk(chunk)) {
-      runs.push_back({chunk.insert.value.as_string(), style_from_attributes(chunk.attributes)});
-      continue;
+  text.visit_delta([&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
+    if (is_string_chunk(insert)) {
+      runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
+      return;
     }
-    if (chunk.insert.kind != SharedValue::Kind::Map || !chunk.insert.branch) continue;
-    const crdt::SharedMap mark(chunk.insert.branch);
+    if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
+    const crdt::SharedMap mark(insert.branch);
     ParagraphSnapshot paragraph;
     paragraph.id = get_mark_string(mark, "paraId").value_or("");
     paragraph.alignment = get_mark_string(mark, "alignment");
@@ -275,7 +293,7 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
     paragraph.runs = std::move(runs);
     runs.clear();
     story.paragraphs.push_back(std::move(paragraph));
-  }
+  });
   return story;
 }
 

@@ -399,3 +399,106 @@ TEST(Items, ValuesLengthsAndLiveElements) {
   EXPECT_TRUE(a->deleted());
   EXPECT_EQ(inner->len(), 0u);
 }
+
+TEST(Text, MarksOfPlainEntriesMatchMarksFromPrelims) {
+  // The same marks written both ways give the same document, with attributes
+  // in force around the mark or not.
+  for (const bool bold : {false, true}) {
+    for (const std::uint32_t at : {0u, 1u, 2u}) {
+      std::vector<std::uint8_t> updates[2];
+      for (int form = 0; form < 2; ++form) {
+        auto doc = new_doc(1);
+        {
+          auto txn = doc.transact_mut();
+          auto t = get_or_insert_text(*txn, "t");
+          ASSERT_TRUE(t.insert(*txn, 0, "ab"));
+          if (bold) {
+            ASSERT_TRUE(t.format(*txn, 0, 2, {{"bold", AnyValue::boolean(true)}}));
+          }
+          const SharedString level = make_shared_string("level");
+          if (form == 0) {
+            std::vector<std::pair<std::string, PrelimValue>> entries;
+            entries.emplace_back("_kind", PrelimValue::of(AnyValue::string("pilcrow")));
+            entries.emplace_back("level", PrelimValue::of(AnyValue::number(2)));
+            ASSERT_TRUE(t.insert_embed_with_attributes(*txn, at, PrelimValue::new_map(std::move(entries)), {}));
+          } else {
+            const MapEntry entries[] = {{"_kind", AnyValue::string("pilcrow")}, {level, AnyValue::number(2)}};
+            ASSERT_TRUE(t.insert_embed_with_attributes(*txn, at, entries, {}));
+          }
+        }
+        auto read = doc.transact();
+        updates[form] = encode_state_as_update_v1(read->store(), {});
+      }
+      EXPECT_EQ(updates[0], updates[1]) << "bold " << bold << " at " << at;
+    }
+  }
+}
+
+TEST(Text, VisitedChunksAreTheDelta) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto t = get_or_insert_text(*txn, "t");
+  ASSERT_TRUE(t.insert(*txn, 0, "abcdef"));
+  ASSERT_TRUE(t.format(*txn, 1, 2, {{"bold", AnyValue::boolean(true)}}));
+  ASSERT_TRUE(t.insert_embed_with_attributes(*txn, 2, PrelimValue::new_map(), {}));
+  ASSERT_TRUE(t.format(*txn, 4, 2, {{"size", AnyValue::number(12)}}));
+  ASSERT_TRUE(t.remove_range(*txn, 5, 1));
+  const auto delta = t.to_delta();
+  std::size_t n = 0;
+  t.visit_delta([&](const SharedValue& insert, const AttributeMap* attributes) {
+    ASSERT_LT(n, delta.size());
+    const TextDeltaChunk& chunk = delta[n++];
+    EXPECT_EQ(insert.kind, chunk.insert.kind);
+    EXPECT_EQ(insert.branch, chunk.insert.branch);
+    EXPECT_TRUE(any_value_eq(insert.value, chunk.insert.value));
+    ASSERT_EQ(attributes != nullptr, chunk.attributes.has_value());
+    if (!attributes) return;
+    ASSERT_EQ(attributes->size(), chunk.attributes->size());
+    for (const auto& [key, value] : *attributes) {
+      ASSERT_TRUE(chunk.attributes->contains(key)) << key;
+      EXPECT_TRUE(any_value_eq(value, chunk.attributes->at(key))) << key;
+    }
+  });
+  EXPECT_EQ(n, delta.size());
+  EXPECT_GE(delta.size(), 4u);
+}
+
+TEST(Maps, ReadValueSeesWhatGetGives) {
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto m = get_or_insert_map(*txn, "m");
+  ASSERT_TRUE(m.insert_str(*txn, "text", "hello"));
+  ASSERT_TRUE(m.insert_number(*txn, "number", 1.5));
+  ASSERT_TRUE(m.insert_str(*txn, "replaced", "old"));
+  ASSERT_TRUE(m.insert_str(*txn, "replaced", "new"));
+  ASSERT_TRUE(m.insert_str(*txn, "removed", "gone"));
+  m.remove(*txn, "removed");
+  ASSERT_TRUE(m.insert_new_map(*txn, "nested"));
+  for (const char* key : {"text", "number", "replaced", "removed", "nested", "absent"}) {
+    const auto copied = m.get(key);
+    const AnyValue* expected = copied && copied->is_any() ? &copied->value : nullptr;
+    m.read_value(key, [&](const AnyValue* value) {
+      ASSERT_EQ(value != nullptr, expected != nullptr) << key;
+      if (value) {
+        EXPECT_TRUE(any_value_eq(*value, *expected)) << key;
+      }
+    });
+  }
+}
+
+TEST(Maps, KeysFoundAfterTheIndexGrows) {
+  // Entries added one by one (each placed by the hash its lookup made) stay
+  // found through every growth of the index, and a second write to a key
+  // replaces its entry.
+  auto doc = new_doc(1);
+  auto txn = doc.transact_mut();
+  auto m = get_or_insert_map(*txn, "m");
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(m.insert_number(*txn, "k" + std::to_string(i), i));
+  for (int i = 0; i < 100; i += 7) ASSERT_TRUE(m.insert_number(*txn, "k" + std::to_string(i), -i));
+  EXPECT_EQ(m.size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    const auto v = m.get("k" + std::to_string(i));
+    ASSERT_TRUE(v) << i;
+    EXPECT_EQ(v->value.as_number(), i % 7 == 0 ? -i : i) << i;
+  }
+}

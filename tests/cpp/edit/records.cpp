@@ -160,3 +160,33 @@ TEST(ShapeSearch, FindsByIdInTreeOrder) {
   EXPECT_EQ(found, &std::get<pptx::model::GroupShape>(shapes[1].as_variant()).children[0]);
   EXPECT_EQ(pptx::model::find_shape_by_id(shapes, 9), nullptr);
 }
+
+TEST(RecordAccess, StringMembersReadInPlace) {
+  struct Case {
+    std::optional<AnyValue> value;  // none: the member is absent
+    std::string required;           // require_string's outcome
+    bool equals_shape;              // map_string_equals(..., "shape")
+    std::string kind;               // read_shape_kind's outcome
+  };
+  const std::vector<Case> cases = {
+      {AnyValue::string("shape"), "ok", true, "ok"},
+      {AnyValue::string("group"), "ok", false, "ok"},
+      {AnyValue::string("shapes"), "ok", false, "invalid deck state: unknown shape kind shapes"},
+      {AnyValue::string(""), "ok", false, "invalid deck state: unknown shape kind "},
+      {AnyValue::number(1), "invalid deck state: missing string kind", false,
+       "invalid deck state: missing string kind"},
+      {AnyValue::null(), "invalid deck state: missing string kind", false, "invalid deck state: missing string kind"},
+      {std::nullopt, "invalid deck state: missing string kind", false, "invalid deck state: missing string kind"},
+  };
+  for (const Case& c : cases) {
+    MemberDoc d;
+    d.set("other", AnyValue::string("shape"));
+    if (c.value) d.set("kind", *c.value);
+    const crdt::SharedMap map = d.map();
+    EXPECT_EQ(error_of(require_string(map, "kind")), c.required);
+    EXPECT_EQ(map_string_equals(map, "kind", "shape"), c.equals_shape);
+    EXPECT_EQ(error_of(read_shape_kind(map)), c.kind);
+    // The in-place readers agree with the copying one.
+    EXPECT_EQ(error_of(get_required_string(map, "kind")), c.required);
+  }
+}
