@@ -64,15 +64,21 @@ std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::str
   });
 }
 
-const std::string* held_string(const std::optional<SharedValue>& value) {
-  const AnyValue* any = as_any(value);
+namespace {
+
+// The text a plain value holds, or null when it is no string.
+const std::string* string_of(const AnyValue* any) {
   return any && any->kind() == AnyValue::Kind::String ? &any->as_string() : nullptr;
 }
 
+}  // namespace
+
+const std::string* held_string(const std::optional<SharedValue>& value) { return string_of(as_any(value)); }
+
 std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key) {
   return map.read_value(key, [](const AnyValue* any) -> std::optional<std::string> {
-    if (!any || any->kind() != AnyValue::Kind::String) return std::nullopt;
-    return any->as_string();
+    if (const std::string* text = string_of(any)) return *text;
+    return std::nullopt;
   });
 }
 
@@ -116,7 +122,7 @@ DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::str
 }
 
 DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key) {
-  if (!map.read_value(key, [](const AnyValue* any) { return any && any->kind() == AnyValue::Kind::String; })) {
+  if (!map.read_value(key, [](const AnyValue* any) { return string_of(any) != nullptr; })) {
     return invalid_deck_state("missing string " + std::string(key));
   }
   return {};
@@ -124,14 +130,16 @@ DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key
 
 bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text) {
   return map.read_value(key, [&](const AnyValue* any) {
-    return any && any->kind() == AnyValue::Kind::String && any->as_string() == text;
+    const std::string* held = string_of(any);
+    return held && *held == text;
   });
 }
 
 DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape) {
   return shape.read_value("kind", [](const AnyValue* any) -> DeckResult<ShapeKind> {
-    if (!any || any->kind() != AnyValue::Kind::String) return invalid_deck_state("missing string kind");
-    return parse_shape_kind(any->as_string());
+    const std::string* kind = string_of(any);
+    if (!kind) return invalid_deck_state("missing string kind");
+    return parse_shape_kind(*kind);
   });
 }
 

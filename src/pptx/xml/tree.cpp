@@ -85,7 +85,7 @@ void XmlAttributes::release() noexcept {
   if (!block_) return;
   Block* block = std::exchange(block_, nullptr);
   std::destroy_n(reinterpret_cast<Entry*>(block + 1), block->size);
-  free_list_block(block, block->chunk);
+  free_block(block);
 }
 
 void XmlAttributes::regrow(std::uint32_t capacity) {

@@ -175,9 +175,10 @@ ResolvedRunStyle style_in(const FontStore& store, FontId id, float size_pt, floa
 }
 
 ShapedClusters clusters_of(const FontStore& store, const ResolvedRunStyle& style, std::string_view text,
-                           const BreakTable& breaks = {}, std::uint32_t run_start = 0, float font_scale = 1) {
+                           const BreakTable& breaks = {}, std::uint32_t run_start = 0, float font_scale = 1,
+                           bool classify_directions = true) {
   ShapedClusters out;
-  ShapingSegment segment{store, text, style, run_start, text, breaks, 3, 0, 0, font_scale};
+  ShapingSegment segment{store, text, style, run_start, text, breaks, 3, 0, 0, font_scale, classify_directions};
   auto done = shape_run_glyphs(segment, out);
   if (!done) throw std::runtime_error(done.error().display());
   return out;
@@ -275,10 +276,7 @@ TEST(ShapeRunGlyphs, ClassesEachClusterByItsTextOnlyWhenAskedTo) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
     for (const bool classify : {true, false}) {
-      ShapedClusters shaped;
-      const BreakTable breaks;
-      const ShapingSegment segment{store, text, style, 0, text, breaks, 0, 0, 0, 1, classify};
-      ASSERT_TRUE(shape_run_glyphs(segment, shaped));
+      const ShapedClusters shaped = clusters_of(store, style, text, {}, 0, 1, classify);
       ASSERT_FALSE(shaped.clusters.empty());
       for (const ShapedCluster& c : shaped.clusters) {
         EXPECT_EQ(c.direction, classify ? text_direction_class(c.text) : DirectionClass::Neutral) << c.text;
