@@ -53,7 +53,7 @@ constexpr std::size_t table_size(unsigned root, unsigned symbols) {
 
 using LitlenTable = std::array<std::uint32_t, table_size(kLitlenRoot, kLitlenSymbols)>;
 using DistanceTable = std::array<std::uint32_t, table_size(kDistanceRoot, kDistanceSymbols)>;
-using CodeLengthTable = std::array<std::uint32_t, (std::size_t{1} << kCodeLengthRoot) + 1>;
+using CodeLengthTable = std::array<std::uint32_t, std::size_t{1} << kCodeLengthRoot>;
 
 // What each symbol decodes to, without its codeword length.
 constexpr std::array<std::uint32_t, kLitlenSymbols> kLitlenSymbolEntries = [] {
@@ -103,6 +103,14 @@ unsigned reversed(unsigned code, unsigned bits) {
   return ((static_cast<unsigned>(kReversedBytes[code & 0xFF]) << 8) | kReversedBytes[code >> 8]) >> (16 - bits);
 }
 
+// A symbol that has a codeword: its number above bit 8, its codeword length
+// below. Lists of them are in symbol order, as canonical codes are assigned,
+// and leave out the symbols without a codeword, which cost nothing then.
+using CodedSymbol = std::uint32_t;
+constexpr CodedSymbol coded_symbol(unsigned symbol, unsigned length) { return (symbol << 8) | length; }
+constexpr unsigned symbol_of(CodedSymbol c) { return c >> 8; }
+constexpr unsigned length_of(CodedSymbol c) { return c & 0xFF; }
+
 // How many codewords there are of each length (index 0 is not a length).
 using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 
@@ -113,7 +121,7 @@ enum class Completeness { kRequired, kOffsetForms };
 // at a time once the halves are that long (a vector the compiler maps onto
 // whatever the target offers).
 void fill_by_doubling(std::span<std::uint32_t> table) {
-  using Lanes = std::uint32_t __attribute__((vector_size(32)));
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
   constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
   std::size_t half = 1;
   for (; half < table.size() && half < kLanes; half <<= 1)
@@ -129,10 +137,10 @@ void fill_by_doubling(std::span<std::uint32_t> table) {
   }
 }
 
-// Builds the table of the canonical code with codeword lengths `lengths`
-// (counted in `counts`) into `table`, whose first 2^root entries are the root
-// table; the entry after them takes writes that go nowhere. Returns false
-// when the lengths do not form an accepted code.
+// Builds the table of the canonical code of the symbols `coded` (numbered
+// from `first_symbol`, lengths counted in `counts`) into `table`, whose
+// first 2^root entries are the root table. Returns false when the lengths
+// do not form an accepted code.
 //
 // Each codeword up to `root` bits long is written once, at the root slot
 // its bits select when the slot index has no higher bits set. The slots
@@ -140,9 +148,9 @@ void fill_by_doubling(std::span<std::uint32_t> table) {
 // [2^k, 2^(k+1)) left empty are those whose codeword is at most k bits
 // long, the codeword of the slot 2^k lower. This avoids both sorting the
 // symbols by length and a replication loop per symbol.
-bool build_table(std::span<const std::uint8_t> lengths, const LengthCounts& counts,
-                 std::span<const std::uint32_t> symbol_entries, unsigned root, Completeness completeness,
-                 std::span<std::uint32_t> table) {
+bool build_table(std::span<const CodedSymbol> coded, const LengthCounts& counts,
+                 std::span<const std::uint32_t> symbol_entries, unsigned first_symbol, unsigned root,
+                 Completeness completeness, std::span<std::uint32_t> table) {
   // Kraft sum: over-subscribed codes never decode; incomplete ones only in
   // the two forms an offset code may take.
   int left = 1;
@@ -160,15 +168,13 @@ bool build_table(std::span<const std::uint8_t> lengths, const LengthCounts& coun
     // stays unassigned.
     std::fill_n(table.begin(), root_size, 0u);
     if (used == 1) {
-      const std::uint32_t e =
-          symbol_entries[static_cast<std::size_t>(std::ranges::find(lengths, 1) - lengths.begin())] | 1;
+      const std::uint32_t e = symbol_entries[symbol_of(coded[0]) - first_symbol] | 1;
       for (unsigned i = 0; i < root_size; i += 2) table[i] = e;
     }
     return true;
   }
-  // First canonical code of each length; next[0] counts the symbols
-  // without a codeword, for nothing.
-  std::array<unsigned, kMaxCodeBits + 1> next{};
+  // First canonical code of each length.
+  std::array<unsigned, kMaxCodeBits + 1> next;
   unsigned code = 0;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
     code = (code + (len > 1 ? counts[len - 1] : 0)) << 1;
@@ -190,8 +196,9 @@ bool build_table(std::span<const std::uint8_t> lengths, const LengthCounts& coun
   std::fill_n(prefix_bits.begin(), prefixes, std::uint8_t{0});
 
   std::fill_n(table.begin(), root_size, 0u);
-  for (std::size_t s = 0; s < lengths.size(); ++s) {
-    const unsigned len = lengths[s];
+  for (const CodedSymbol cs : coded) {
+    const unsigned len = length_of(cs);
+    const unsigned s = symbol_of(cs) - first_symbol;
     const unsigned c = next[len]++;
     if (len > root) [[unlikely]] {
       const unsigned prefix = (c >> (len - root)) - short_slots;
@@ -200,7 +207,7 @@ bool build_table(std::span<const std::uint8_t> lengths, const LengthCounts& coun
                              static_cast<std::uint8_t>(len)};
       continue;
     }
-    table[len != 0 ? reversed(c, len) : root_size] = symbol_entries[s] | len;
+    table[reversed(c, len)] = symbol_entries[s] | len;
   }
 
   // Subtables in prefix order, each as deep as its deepest codeword; their
@@ -226,10 +233,16 @@ bool build_table(std::span<const std::uint8_t> lengths, const LengthCounts& coun
   return true;
 }
 
-LengthCounts count_lengths(std::span<const std::uint8_t> lengths) {
-  LengthCounts counts{};
-  for (std::uint8_t len : lengths) ++counts[len];
-  return counts;
+// The symbols of `lengths` that have a codeword, into `coded`, counted in
+// `counts`; returns how many there are.
+unsigned list_coded(std::span<const std::uint8_t> lengths, std::span<CodedSymbol> coded, LengthCounts& counts) {
+  unsigned n = 0;
+  for (unsigned s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] == 0) continue;
+    coded[n++] = coded_symbol(s, lengths[s]);
+    ++counts[lengths[s]];
+  }
+  return n;
 }
 
 struct FixedTables {
@@ -247,8 +260,14 @@ const FixedTables& fixed_tables() {
     std::fill(lit.begin() + 280, lit.end(), std::uint8_t{8});
     std::array<std::uint8_t, kDistanceSymbols> dist{};
     dist.fill(5);
-    build_table(lit, count_lengths(lit), kLitlenSymbolEntries, kLitlenRoot, Completeness::kRequired, t.litlen);
-    build_table(dist, count_lengths(dist), kDistanceSymbolEntries, kDistanceRoot, Completeness::kRequired, t.distance);
+    std::array<CodedSymbol, kLitlenSymbols> coded;
+    LengthCounts lit_counts{}, dist_counts{};
+    const unsigned lit_n = list_coded(lit, coded, lit_counts);
+    build_table(std::span(coded).first(lit_n), lit_counts, kLitlenSymbolEntries, 0, kLitlenRoot,
+                Completeness::kRequired, t.litlen);
+    const unsigned dist_n = list_coded(dist, coded, dist_counts);
+    build_table(std::span(coded).first(dist_n), dist_counts, kDistanceSymbolEntries, 0, kDistanceRoot,
+                Completeness::kRequired, t.distance);
     return t;
   }();
   return tables;
@@ -264,22 +283,33 @@ class BitReader {
 
   // Makes at least 56 bits available.
   void refill() {
-    if (end_ - at_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at_, 8);
-      bits_ |= word << count_;
-      at_ += (63 - count_) >> 3;
-      count_ |= 56;
-    } else {
+    if (word_ahead())
+      refill_word();
+    else
       refill_near_end();
-    }
   }
   // Whether refill can load a whole word.
   bool word_ahead() const { return end_ - at_ >= 8; }
+  // refill when word_ahead().
+  void refill_word() {
+    std::uint64_t word;
+    std::memcpy(&word, at_, 8);
+    bits_ |= word << count_;
+    at_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
   std::uint64_t peek() const { return bits_; }
   void drop(unsigned n) {
     bits_ >>= n;
     count_ -= n;
+  }
+  // The value of a length or distance entry: its base plus the extra bits
+  // after its codeword, all taken.
+  unsigned take_with_extra(std::uint32_t e) {
+    const unsigned code_bits = bits_of(e), extra = extra_of(e);
+    const unsigned v = value_of(e) + static_cast<unsigned>((bits_ >> code_bits) & ((std::uint64_t{1} << extra) - 1));
+    drop(code_bits + extra);
+    return v;
   }
   unsigned take(unsigned n) {
     const unsigned v = static_cast<unsigned>(bits_ & ((std::uint64_t{1} << n) - 1));
@@ -399,62 +429,64 @@ class Inflater {
     static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
     std::array<std::uint8_t, 19> cl_lengths{};
-    LengthCounts cl_counts{};
     for (unsigned i = 0; i < code_length_count; ++i) {
       if (i == 14) bits.refill();
-      const unsigned len = bits.take(3);
-      cl_lengths[kOrder[i]] = static_cast<std::uint8_t>(len);
-      ++cl_counts[len];
+      cl_lengths[kOrder[i]] = static_cast<std::uint8_t>(bits.take(3));
     }
-    cl_counts[0] = 0;
+    std::array<CodedSymbol, 19> cl_coded;
+    LengthCounts cl_counts{};
+    const unsigned cl_n = list_coded(cl_lengths, cl_coded, cl_counts);
     CodeLengthTable cl_table;
-    if (!build_table(cl_lengths, cl_counts, kCodeLengthSymbolEntries, kCodeLengthRoot, Completeness::kRequired,
-                     cl_table))
+    if (!build_table(std::span(cl_coded).first(cl_n), cl_counts, kCodeLengthSymbolEntries, 0, kCodeLengthRoot,
+                     Completeness::kRequired, cl_table))
       return false;
 
     // Both codes' lengths form one sequence (a repeat may run from one into
-    // the other). They are counted together as they come, and the few
-    // offset lengths are then taken out of the count.
+    // the other). The symbols with a codeword are listed and counted
+    // together as they come; runs of zeros cost nothing more. The few
+    // offset symbols at the end are then counted apart.
     const unsigned total = litlen_count + distance_count;
-    std::array<std::uint8_t, kLitlenSymbols + kDistanceSymbols + 8> lengths;
+    std::array<CodedSymbol, kLitlenSymbols + kDistanceSymbols> coded;
+    unsigned n = 0;
     LengthCounts litlen_counts{};
-    unsigned i = 0;
-    while (i < total) {
+    unsigned previous = 0;
+    for (unsigned i = 0; i < total;) {
       bits.refill();
       const std::uint32_t e = cl_table[bits.peek() & ((1u << kCodeLengthRoot) - 1)];
       bits.drop(bits_of(e));
       const unsigned symbol = value_of(e);
-      unsigned value = symbol, repeat = 1;
-      if (symbol == 16) {
-        if (i == 0) return false;
-        value = lengths[i - 1];
-        repeat = 3 + bits.take(2);
-      } else if (symbol == 17) {
-        value = 0;
-        repeat = 3 + bits.take(3);
-      } else if (symbol == 18) {
-        value = 0;
-        repeat = 11 + bits.take(7);
+      if (symbol < 16) {
+        if (symbol != 0) {
+          coded[n++] = coded_symbol(i, symbol);
+          ++litlen_counts[symbol];
+        }
+        previous = symbol;
+        ++i;
+        continue;
       }
+      if (symbol == 16 && i == 0) return false;
+      const unsigned repeat = symbol == 16 ? 3 + bits.take(2) : symbol == 17 ? 3 + bits.take(3) : 11 + bits.take(7);
       if (repeat > total - i) return false;
-      litlen_counts[value] = static_cast<std::uint16_t>(litlen_counts[value] + repeat);
-      // Whole words, up to 7 bytes past the run: the array has room for
-      // them and later lengths overwrite them.
-      const std::uint64_t word = value * 0x0101010101010101ull;
-      for (unsigned j = 0; j < repeat; j += 8) std::memcpy(lengths.data() + i + j, &word, 8);
+      if (symbol != 16) {
+        previous = 0;
+      } else if (previous != 0) {
+        for (unsigned j = 0; j < repeat; ++j) coded[n++] = coded_symbol(i + j, previous);
+        litlen_counts[previous] = static_cast<std::uint16_t>(litlen_counts[previous] + repeat);
+      }
       i += repeat;
     }
-    const std::span<const std::uint8_t> all(lengths.data(), total);
+    unsigned litlen_n = n;
     LengthCounts distance_counts{};
-    for (std::uint8_t len : all.subspan(litlen_count)) {
+    while (litlen_n > 0 && symbol_of(coded[litlen_n - 1]) >= litlen_count) {
+      const unsigned len = length_of(coded[--litlen_n]);
       ++distance_counts[len];
       --litlen_counts[len];
     }
-    litlen_counts[0] = distance_counts[0] = 0;
     bits_ = bits;
-    return build_table(all.first(litlen_count), litlen_counts, kLitlenSymbolEntries, kLitlenRoot,
+    const std::span<const CodedSymbol> all(coded.data(), n);
+    return build_table(all.first(litlen_n), litlen_counts, kLitlenSymbolEntries, 0, kLitlenRoot,
                        Completeness::kRequired, litlen_) &&
-           build_table(all.subspan(litlen_count), distance_counts, kDistanceSymbolEntries, kDistanceRoot,
+           build_table(all.subspan(litlen_n), distance_counts, kDistanceSymbolEntries, litlen_count, kDistanceRoot,
                        Completeness::kOffsetForms, distance_);
   }
 
@@ -477,27 +509,45 @@ class Inflater {
     std::uint8_t* const out_end = out_end_;
     for (;;) {
       // Away from both ends a whole input word can be loaded and any match
-      // or a few literals fit in the output, so those checks are left out.
-      const bool roomy = bits.word_ahead() && out_end - out >= kRoomyOutput;
+      // or three literals fit in the output, so those checks are left out.
       // 56 bits cover the longest length codeword with its extra bits and
       // the longest distance codeword with its extra bits (48 in all), or
       // three literals.
-      bits.refill();
-      std::uint32_t e = lookup<kLitlenRoot>(litlen, bits.peek());
-      if (is(e, kLiteral)) {
-        if (!roomy) {
-          if (out == out_end) return false;
+      while (bits.word_ahead() && out_end - out >= kRoomyOutput) {
+        bits.refill_word();
+        std::uint32_t e = lookup<kLitlenRoot>(litlen, bits.peek());
+        if (is(e, kLiteral)) {
+          bits.drop(bits_of(e));
+          *out++ = static_cast<std::uint8_t>(value_of(e));
+          e = lookup<kLitlenRoot>(litlen, bits.peek());
+          if (!is(e, kLiteral)) continue;
+          bits.drop(bits_of(e));
+          *out++ = static_cast<std::uint8_t>(value_of(e));
+          e = lookup<kLitlenRoot>(litlen, bits.peek());
+          if (!is(e, kLiteral)) continue;
           bits.drop(bits_of(e));
           *out++ = static_cast<std::uint8_t>(value_of(e));
           continue;
         }
-        for (int more = 2;; --more) {
+        if (!is(e, kLength)) {
+          if (!is(e, kEnd)) return false;
           bits.drop(bits_of(e));
-          *out++ = static_cast<std::uint8_t>(value_of(e));
-          if (more == 0) break;
-          e = lookup<kLitlenRoot>(litlen, bits.peek());
-          if (!is(e, kLiteral)) break;
+          return true;
         }
+        const unsigned length = bits.take_with_extra(e);
+        e = lookup<kDistanceRoot>(distance, bits.peek());
+        if (!is(e, kDistance)) return false;
+        const std::size_t dist = bits.take_with_extra(e);
+        if (dist > static_cast<std::size_t>(out - out_begin)) return false;
+        out = copy_match(out, out_end, dist, length);
+      }
+      // Near an end: one symbol with every check.
+      bits.refill();
+      std::uint32_t e = lookup<kLitlenRoot>(litlen, bits.peek());
+      if (is(e, kLiteral)) {
+        if (out == out_end) return false;
+        bits.drop(bits_of(e));
+        *out++ = static_cast<std::uint8_t>(value_of(e));
         continue;
       }
       if (!is(e, kLength)) {
@@ -505,17 +555,13 @@ class Inflater {
         bits.drop(bits_of(e));
         return !bits.far_outside();
       }
-      bits.drop(bits_of(e));
-      const unsigned length = value_of(e) + bits.take(extra_of(e));
+      const unsigned length = bits.take_with_extra(e);
       e = lookup<kDistanceRoot>(distance, bits.peek());
       if (!is(e, kDistance)) return false;
-      bits.drop(bits_of(e));
-      const std::size_t dist = value_of(e) + bits.take(extra_of(e));
+      const std::size_t dist = bits.take_with_extra(e);
       if (dist > static_cast<std::size_t>(out - out_begin)) return false;
-      if (!roomy) {
-        if (length > static_cast<std::size_t>(out_end - out)) return false;
-        if (bits.far_outside()) return false;
-      }
+      if (length > static_cast<std::size_t>(out_end - out)) return false;
+      if (bits.far_outside()) return false;
       out = copy_match(out, out_end, dist, length);
     }
   }
@@ -525,7 +571,8 @@ class Inflater {
   static std::uint8_t* copy_match(std::uint8_t* dst, const std::uint8_t* out_end, std::size_t dist, unsigned length) {
     const std::uint8_t* src = dst - dist;
     std::uint8_t* const end = dst + length;
-    if (dist >= 8 && static_cast<std::size_t>(out_end - dst) >= std::max(length + 8u, 24u)) {
+    const bool words_fit = static_cast<std::size_t>(out_end - dst) >= std::max(length + 8u, 24u);
+    if (dist >= 8 && words_fit) {
       // Whole words: each reads bytes written before it, and the last may
       // write past the match, which later output overwrites. Most matches
       // are short: three words go without a loop test.
@@ -533,8 +580,9 @@ class Inflater {
       copy_word(dst + 8, src + 8);
       copy_word(dst + 16, src + 16);
       for (std::size_t at = 24; at < length; at += 8) copy_word(dst + at, src + at);
-    } else if (dist == 1) {
-      std::memset(dst, *src, length);
+    } else if (dist == 1 && words_fit) {
+      const std::uint64_t word = *src * 0x0101010101010101ull;
+      for (std::size_t at = 0; at < length; at += 8) std::memcpy(dst + at, &word, 8);
     } else {
       for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
     }
