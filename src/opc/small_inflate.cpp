@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "opc/bmi2_variant.hpp"
+
 namespace velmora::opc {
 namespace {
 
@@ -513,33 +515,40 @@ class Inflater {
       // 56 bits cover the longest length codeword with its extra bits and
       // the longest distance codeword with its extra bits (48 in all), or
       // three literals.
-      while (bits.word_ahead() && out_end - out >= kRoomyOutput) {
+      const auto roomy = [&] { return bits.word_ahead() && out_end - out >= kRoomyOutput; };
+      while (roomy()) {
         bits.refill_word();
+        // `e` is the entry of the next symbol, looked up while at least 15
+        // bits were held; a refill only adds bits above them.
         std::uint32_t e = lookup<kLitlenRoot>(litlen, bits.peek());
-        if (is(e, kLiteral)) {
-          bits.drop(bits_of(e));
-          *out++ = static_cast<std::uint8_t>(value_of(e));
-          e = lookup<kLitlenRoot>(litlen, bits.peek());
-          if (!is(e, kLiteral)) continue;
-          bits.drop(bits_of(e));
-          *out++ = static_cast<std::uint8_t>(value_of(e));
-          e = lookup<kLitlenRoot>(litlen, bits.peek());
-          if (!is(e, kLiteral)) continue;
-          bits.drop(bits_of(e));
-          *out++ = static_cast<std::uint8_t>(value_of(e));
-          continue;
+        for (;;) {
+          if (is(e, kLiteral)) {
+            // Two literals take at most 30 bits, leaving 26 for the look-up.
+            bits.drop(bits_of(e));
+            *out++ = static_cast<std::uint8_t>(value_of(e));
+            e = lookup<kLitlenRoot>(litlen, bits.peek());
+            if (is(e, kLiteral)) {
+              bits.drop(bits_of(e));
+              *out++ = static_cast<std::uint8_t>(value_of(e));
+              e = lookup<kLitlenRoot>(litlen, bits.peek());
+            }
+            if (!roomy()) break;
+            bits.refill_word();
+            continue;
+          }
+          if (!is(e, kLength)) {
+            if (!is(e, kEnd)) return false;
+            bits.drop(bits_of(e));
+            return true;
+          }
+          const unsigned length = bits.take_with_extra(e);
+          e = lookup<kDistanceRoot>(distance, bits.peek());
+          if (!is(e, kDistance)) return false;
+          const std::size_t dist = bits.take_with_extra(e);
+          if (dist > static_cast<std::size_t>(out - out_begin)) return false;
+          out = copy_match(out, out_end, dist, length);
+          break;
         }
-        if (!is(e, kLength)) {
-          if (!is(e, kEnd)) return false;
-          bits.drop(bits_of(e));
-          return true;
-        }
-        const unsigned length = bits.take_with_extra(e);
-        e = lookup<kDistanceRoot>(distance, bits.peek());
-        if (!is(e, kDistance)) return false;
-        const std::size_t dist = bits.take_with_extra(e);
-        if (dist > static_cast<std::size_t>(out - out_begin)) return false;
-        out = copy_match(out, out_end, dist, length);
       }
       // Near an end: one symbol with every check.
       bits.refill();
@@ -602,11 +611,28 @@ class Inflater {
   DistanceTable distance_;
 };
 
+// The whole decoder inlined into one function, built plain and, where the
+// processor has them, with BMI2 shifts.
+[[gnu::flatten]] std::optional<std::size_t> inflate_plain(std::span<const std::uint8_t> in,
+                                                          std::span<std::uint8_t> out) {
+  Inflater inflater(in, out);
+  return inflater.run();
+}
+#if VELMORA_BMI2_VARIANT
+[[gnu::flatten]] VELMORA_BMI2_TARGET std::optional<std::size_t> inflate_bmi2(std::span<const std::uint8_t> in,
+                                                                             std::span<std::uint8_t> out) {
+  Inflater inflater(in, out);
+  return inflater.run();
+}
+#endif
+
 }  // namespace
 
 std::optional<std::size_t> small_inflate(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  Inflater inflater(in, out);
-  return inflater.run();
+#if VELMORA_BMI2_VARIANT
+  if (cpu_has_bmi2()) return inflate_bmi2(in, out);
+#endif
+  return inflate_plain(in, out);
 }
 
 }  // namespace velmora::opc

@@ -27,7 +27,7 @@ constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 // Compressed entries up to this size are inflated by small_inflate first:
 // beyond it libdeflate's faster decoding outweighs its table setup.
-constexpr std::size_t kSmallInflateMaxInput = 4096;
+constexpr std::size_t kSmallInflateMaxInput = 2048;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
