@@ -119,9 +119,9 @@ using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 enum class Completeness { kRequired, kOffsetForms };
 
 // The doubling step of build_table: each empty slot of [2^k, 2^(k+1))
-// takes the entry of the slot 2^k below it, for k = 0, 1, ... Eight slots
-// at a time once the halves are that long (a vector the compiler maps onto
-// whatever the target offers).
+// takes the entry of the slot 2^k below it, for k = 0, 1, ... Four slots
+// at a time once the halves are that long (a 16-byte vector, which the
+// compiler maps onto whatever the target offers).
 void fill_by_doubling(std::span<std::uint32_t> table) {
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
   constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
@@ -179,7 +179,7 @@ bool build_table(std::span<const CodedSymbol> coded, const LengthCounts& counts,
   std::array<unsigned, kMaxCodeBits + 1> next;
   unsigned code = 0;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    code = (code + (len > 1 ? counts[len - 1] : 0)) << 1;
+    code = (code + counts[len - 1]) << 1;
     next[len] = code;
   }
   // The root slots used by codewords up to `root` bits long come first in

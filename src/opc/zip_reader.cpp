@@ -25,8 +25,9 @@ constexpr std::uint32_t kZip64EndSig = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
-// Compressed entries up to this size are inflated by small_inflate first:
-// beyond it libdeflate's faster decoding outweighs its table setup.
+// Compressed entries up to this size are inflated by small_inflate first.
+// Its gain is the cheaper table setup of short streams; on longer ones
+// libdeflate's decoding loop is the faster (measured on the sample decks).
 constexpr std::size_t kSmallInflateMaxInput = 2048;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
