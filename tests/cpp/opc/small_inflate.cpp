@@ -74,7 +74,7 @@ std::vector<unsigned> canonical(const std::vector<unsigned>& lengths) {
 
 // A block coded with explicit code lengths. Its header sends every length
 // literally with a fixed code-length code (13 symbols of 4 bits, 6 of 5);
-// `raw_header` instead sends code-length symbols (with repeats) as given.
+// header() can instead send code-length symbols (with repeats) as given.
 class DynamicBlock {
  public:
   DynamicBlock(std::vector<unsigned> litlen, std::vector<unsigned> distance)
@@ -85,10 +85,10 @@ class DynamicBlock {
 
   // Writes the block header; `symbols` replaces the literal length list
   // when given (a code-length symbol, or a repeat symbol and its extra bits).
-  void header(StreamWriter& w, bool last, std::optional<std::vector<std::pair<unsigned, unsigned>>> symbols = {},
-              std::optional<unsigned> declared_litlen = {}) const {
+  void header(StreamWriter& w, bool last,
+              std::optional<std::vector<std::pair<unsigned, unsigned>>> symbols = {}) const {
     w.bits(last, 1).bits(2, 2);
-    w.bits(declared_litlen.value_or(litlen_.size()) - 257, 5).bits(distance_.size() - 1, 5).bits(19 - 4, 4);
+    w.bits(litlen_.size() - 257, 5).bits(distance_.size() - 1, 5).bits(19 - 4, 4);
     static const unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     for (unsigned s : kOrder) w.bits(cl_lengths()[s], 3);
     if (!symbols) {
@@ -180,10 +180,9 @@ std::string repeated(std::string_view unit, std::size_t length) {
 
 // A dynamic block of literals "ab" and the end code, with its header's
 // fields as given.
-Bytes dynamic_text(const DynamicBlock& block, std::optional<std::vector<std::pair<unsigned, unsigned>>> symbols = {},
-                   std::optional<unsigned> declared_litlen = {}) {
+Bytes dynamic_text(const DynamicBlock& block, std::optional<std::vector<std::pair<unsigned, unsigned>>> symbols = {}) {
   StreamWriter w;
-  block.header(w, true, std::move(symbols), declared_litlen);
+  block.header(w, true, std::move(symbols));
   block.symbol(w, 'a');
   block.symbol(w, 'b');
   block.symbol(w, 256);
