@@ -8,11 +8,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
+#include "opc/small_inflate.hpp"
 #include "opc/zip_records.hpp"
 
 namespace velmora::opc {
@@ -23,6 +25,10 @@ constexpr std::uint32_t kZip64EndSig = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
+// Compressed entries up to this size are inflated by small_inflate first.
+// Its gain is the cheaper table setup of short streams; on longer ones
+// libdeflate's decoding loop is the faster (measured on the sample decks).
+constexpr std::size_t kSmallInflateMaxInput = 2048;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -265,8 +271,17 @@ std::expected<bool, ZipError> inflate_entry(std::span<const std::uint8_t> in, co
       decompressor.reset(d, libdeflate_free_decompressor);
     }
     std::size_t in_used = 0, out_used = 0;
-    libdeflate_result rc = libdeflate_deflate_decompress_ex(decompressor.get(), in.data(), in.size(), out.data(),
-                                                            out.size(), &in_used, &out_used);
+    libdeflate_result rc = LIBDEFLATE_SUCCESS;
+    // Small streams take the decoder with the cheaper table builds; it
+    // answers only for a stream libdeflate would inflate to the same bytes,
+    // and libdeflate decides every other one.
+    std::optional<std::size_t> small;
+    if (in.size() <= kSmallInflateMaxInput) small = small_inflate(in, {out.data(), out.size()});
+    if (small)
+      out_used = *small;
+    else
+      rc = libdeflate_deflate_decompress_ex(decompressor.get(), in.data(), in.size(), out.data(), out.size(), &in_used,
+                                            &out_used);
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
       // More data than declared: find out whether it passes the limit.
       const std::uint64_t counted = VELMORA_TRY(count_inflated(in, limit));
