@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -679,6 +680,12 @@ class LineStream final : public text::ClusterSink {
     clusters.erase(clusters.begin(), clusters.begin() + static_cast<std::ptrdiff_t>(keep));
     for (ShapedCluster& c : clusters) c.first_glyph -= glyph_base;
     glyphs.erase(glyphs.begin(), glyphs.begin() + glyph_base);
+    // A stretch that reaches past the dropped clusters keeps its remainder.
+    std::erase_if(shaped.stretches, [&](const text::UniformStretch& s) { return s.end <= keep; });
+    for (text::UniformStretch& s : shaped.stretches) {
+      s.first = s.first > keep ? s.first - keep : 0;
+      s.end -= keep;
+    }
     fitter_.drop_front(keep);
     if (pending_) pending_ = LineRange{pending_->first - keep, pending_->end - keep};
   }
@@ -913,9 +920,33 @@ struct RunSpan {
 // the open run while the direction classes agree (neutral joins anything),
 // its start follows on the run's end, its spacing is the run's and its style
 // draws alike. Line feeds join nothing and open nothing.
-void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::vector<RunSpan>& spans) {
+//
+// The line's clusters are those from `base` on of a list whose uniform
+// stretches are given. Once a cluster of a stretch is in a run whose class
+// is the stretch's strong class (or the stretch has none), the rest of the
+// stretch joins too: they share its style and spacing, follow on one
+// another and bring no other class. They are taken at once.
+void run_spans(std::span<const ShapedCluster> clusters, std::span<const text::UniformStretch> stretches,
+               std::size_t base, float font_scale, std::vector<RunSpan>& spans) {
   spans.clear();
   const std::size_t n = clusters.size();
+  // The first stretch that does not end before the line.
+  const text::UniformStretch* stretch =
+      std::partition_point(stretches.data(), stretches.data() + stretches.size(),
+                           [&](const text::UniformStretch& s) { return s.end <= base; });
+  const text::UniformStretch* const stretches_end = stretches.data() + stretches.size();
+  // The index past the stretch's clusters on the line that the run of
+  // class `run_class` takes after the line's cluster i, which it holds; i
+  // + 1 when no stretch lets it take them unseen.
+  const auto stretch_end_after = [&](std::size_t i, text::DirectionClass run_class) {
+    const std::size_t at = base + i;
+    while (stretch != stretches_end && stretch->end <= at) ++stretch;
+    if (stretch == stretches_end || stretch->first > at ||
+        (stretch->strong != text::DirectionClass::Neutral && stretch->strong != run_class)) {
+      return i + 1;
+    }
+    return std::min(stretch->end - base, n);
+  };
   std::size_t i = 0;
   while (i < n && is_line_feed(clusters[i])) ++i;
   while (i < n) {
@@ -928,6 +959,19 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
     std::uint32_t run_end = first.end;
     const char* text_end = first.text.data() + first.text.size();
     RunSpan span{i, i + 1, first.text.size(), first.glyph_count == 1};
+    // The clusters after cluster `from`, which the run holds, that its
+    // stretch lets the run take at once; returns the last one taken.
+    const auto take_stretch = [&](std::size_t from) {
+      const std::size_t to = stretch_end_after(from, run_class);
+      if (to == from + 1) return from;
+      const ShapedCluster& c = clusters[to - 1];
+      span.end = to;
+      span.bytes += static_cast<std::size_t>(c.text.data() + c.text.size() - text_end);
+      text_end = c.text.data() + c.text.size();
+      run_end = c.end;
+      return to - 1;
+    };
+    i = take_stretch(i);
     for (++i; i < n; ++i) {
       const ShapedCluster& c = clusters[i];
       if (c.glyph_count == 0 && is_line_feed(c)) {
@@ -946,6 +990,7 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
       span.simple &= c.glyph_count == 1 && c.text.data() == text_end;
       text_end = c.text.data() + c.text.size();
       run_end = c.end;
+      i = take_stretch(i);
     }
     spans.push_back(span);
     while (i < n && is_line_feed(clusters[i])) ++i;
@@ -1077,7 +1122,16 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   // the list each time.
   thread_local std::vector<RunSpan> kept_spans;
   std::vector<RunSpan>& spans = kept_spans;
-  run_spans(clusters, font_scale, spans);
+  // The uniform stretches of the shaped list apply to clusters taken from
+  // it; other clusters are walked one by one.
+  const ShapedCluster* const list = shaped.clusters.data();
+  const bool of_list = !clusters.empty() && std::less_equal<>()(list, clusters.data()) &&
+                       std::less_equal<>()(clusters.data() + clusters.size(), list + shaped.clusters.size());
+  if (of_list) {
+    run_spans(clusters, shaped.stretches, static_cast<std::size_t>(clusters.data() - list), font_scale, spans);
+  } else {
+    run_spans(clusters, {}, 0, font_scale, spans);
+  }
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());

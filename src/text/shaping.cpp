@@ -271,6 +271,10 @@ template <bool kAscii, bool kClassify>
   const std::uint8_t* const break_flags = cut.breaks->data() + std::min(break_base, break_size);
   const std::size_t break_count = break_size > break_base ? break_size - break_base : 0;
   std::uint32_t start = cut.start;
+  // The least advance (a NaN passed over) and the direction classes met, as
+  // bits: what tells whether the clusters make a uniform stretch.
+  float least_advance = INFINITY;
+  unsigned classes = 0;
   const auto emit = [&](const ShapedGlyph& g, std::size_t t) [[gnu::always_inline]] {
     const std::size_t o = g.cluster;
     float advance = 0;
@@ -279,6 +283,7 @@ template <bool kAscii, bool kClassify>
     // spacing when that is NaN.
     const float floor = -advance;
     const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
+    least_advance = advance < least_advance ? advance : least_advance;
     const std::uint8_t break_flag = t < break_count ? break_flags[t] : BreakTable::kNone;
     const std::string_view cluster_text(text + o, t - o);
     std::uint32_t end = 0;
@@ -313,6 +318,7 @@ template <bool kAscii, bool kClassify>
                       break_flag == BreakTable::kMandatory,
                       false,
                       direction};
+    if constexpr (kClassify) classes |= 1u << static_cast<unsigned>(direction);
     start = end;
   };
   const ShapedGlyph* g = cut.glyphs + cut.begin;
@@ -321,6 +327,17 @@ template <bool kAscii, bool kClassify>
   const bool ends_text = cut.end == cut.glyph_total;
   for (const ShapedGlyph* const stop = ends_text ? last - 1 : last; g < stop; ++g) emit(g[0], g[1].cluster);
   if (ends_text && g < last) emit(*g, cut.text.size());
+  constexpr unsigned kLtr = 1u << static_cast<unsigned>(DirectionClass::Ltr);
+  constexpr unsigned kRtl = 1u << static_cast<unsigned>(DirectionClass::Rtl);
+  // A cluster takes a spacing other than the segment's when the spacing is
+  // NaN or less than its advance negated.
+  const bool same_spacing = !std::isnan(spacing_px) && !(least_advance < -spacing_px);
+  if (n > 0 && same_spacing && (classes & (kLtr | kRtl)) != (kLtr | kRtl)) {
+    const DirectionClass strong = (classes & kLtr) != 0   ? DirectionClass::Ltr
+                                  : (classes & kRtl) != 0 ? DirectionClass::Rtl
+                                                          : DirectionClass::Neutral;
+    output.stretches.push_back({clusters.size() - n, clusters.size(), strong});
+  }
   return start;
 }
 
