@@ -1008,16 +1008,16 @@ class RunWriter {
       : glyphs_(shaped.glyphs.data()),
         clusters_(clusters),
         widths_(widths),
-        pen_(x),
-        last_{clusters.empty() ? 0u : clusters.front().start, x},
-        stop_out_(stops) {}
+        walk_{x, clusters.empty() ? 0u : clusters.front().start, x, stops} {}
 
-  float pen() const { return pen_; }
-  text::CaretStop* stop_end() const { return stop_out_; }
+  float pen() const { return walk_.pen; }
+  text::CaretStop* stop_end() const { return walk_.stop_out; }
 
   // The stops of clusters that no run takes (line feeds), [from, to).
   void pass_over(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) advance(clusters_[i], widths_[i]);
+    Walk walk = walk_;
+    for (std::size_t i = from; i < to; ++i) walk.advance(clusters_[i], widths_[i]);
+    walk_ = walk;
   }
 
   // Places the span's glyphs into the run, whose glyph list has room for
@@ -1031,19 +1031,32 @@ class RunWriter {
   }
 
  private:
-  void advance(const ShapedCluster& c, float width) {
-    pen_ += width;
-    if constexpr (kStops) {
-      const text::CaretStop stop{c.end, pen_};
-      if (stop != last_) {
-        *stop_out_++ = stop;
-        last_ = stop;
+  // The pen and the stops so far. A loop over clusters works on a copy in
+  // locals and stores it back after: kept in the writer, they would be
+  // stored and read again for every cluster, since the glyphs and stops
+  // written might alias them.
+  // The last stop is held as its two fields, compared one by one as the
+  // stops' equality compares them, so that nothing takes its address.
+  struct Walk {
+    float pen;
+    std::uint32_t last_position;
+    float last_x;
+    text::CaretStop* stop_out;
+
+    void advance(const ShapedCluster& c, float width) {
+      pen += width;
+      if constexpr (kStops) {
+        if (c.end != last_position || !(pen == last_x)) {
+          *stop_out++ = {c.end, pen};
+          last_position = c.end;
+          last_x = pen;
+        }
       }
     }
-  }
+  };
 
-  void put(text::PositionedGlyph*& out, const text::PositionedGlyph& from, float glyph_y) const {
-    *out++ = {from.glyph_id, from.cluster, pen_ + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
+  static void put(text::PositionedGlyph*& out, const text::PositionedGlyph& from, float pen, float glyph_y) {
+    *out++ = {from.glyph_id, from.cluster, pen + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
   }
 
   // One glyph per cluster and one stretch of text: nothing but the glyph
@@ -1053,14 +1066,16 @@ class RunWriter {
     const ShapedCluster& last = clusters_[span.end - 1];
     run.text.assign(first.text.data(), span.bytes);
     text::PositionedGlyph* out = run.glyphs.data();
+    Walk walk = walk_;
     float run_width = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters_[i];
       const float width = widths_[i];
-      put(out, glyphs_[c.first_glyph], glyph_y);
+      put(out, glyphs_[c.first_glyph], walk.pen, glyph_y);
       run_width += width;
-      advance(c, width);
+      walk.advance(c, width);
     }
+    walk_ = walk;
     run.end = last.end;
     run.width = run_width - last.spacing;
   }
@@ -1068,6 +1083,7 @@ class RunWriter {
   void place_any(const RunSpan& span, GlyphRun& run, float glyph_y) {
     run.text.reserve(span.bytes);
     text::PositionedGlyph* out = run.glyphs.data();
+    Walk walk = walk_;
     float last_spacing = 0;
     float run_width = 0;
     std::uint32_t end = run.start;
@@ -1088,12 +1104,13 @@ class RunWriter {
         }
         end = c.end;
         const text::PositionedGlyph* g = glyphs_ + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) put(out, *g, glyph_y);
+        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) put(out, *g, walk.pen, glyph_y);
         run_width += width;
         last_spacing = c.spacing;
       }
-      advance(c, width);
+      walk.advance(c, width);
     }
+    walk_ = walk;
     run.text.append(stretch, stretch_size);
     run.end = end;
     run.width = run_width - last_spacing;
@@ -1102,9 +1119,7 @@ class RunWriter {
   const text::PositionedGlyph* glyphs_;
   std::span<const ShapedCluster> clusters_;
   const float* widths_;
-  float pen_;
-  text::CaretStop last_;
-  text::CaretStop* stop_out_;
+  Walk walk_;
 };
 
 // The glyph runs of a line's clusters from x on the baseline and, with

@@ -204,10 +204,14 @@ inline std::uint32_t single_character_units(const std::uint8_t* s, std::size_t l
   const std::uint8_t lead = s[0];
   if (length == 1) return lead < 0x80 ? 1 : 0;
   if (length == 2) return lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80 ? 1 : 0;
-  return length == 3 && (lead & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
-                 !(lead == 0xE0 && s[1] < 0xA0) && !(lead == 0xED && s[1] > 0x9F)
-             ? 1
-             : 0;
+  if (length != 3) return 0;
+  // The three bytes as one number, tested at once for a lead 1110xxxx and
+  // two continuations; the first two rule out the overlong forms (E0 80 to
+  // E0 9F) and the surrogates (ED A0 to ED BF).
+  const std::uint32_t bytes = (std::uint32_t{lead} << 16) | (std::uint32_t{s[1]} << 8) | s[2];
+  const std::uint32_t head = bytes >> 8;
+  return static_cast<std::uint32_t>(((bytes & 0xF0C0C0u) == 0xE08080u) & (head - 0xE080u >= 0x20u) &
+                                    (head - 0xEDA0u >= 0x20u));
 }
 
 // The character of a cluster for which single_character_units gives 1.
