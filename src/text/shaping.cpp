@@ -72,16 +72,20 @@ float pixels_per_unit(const FontFace& face, float size) {
   return face.units_per_em() == 0 ? 0.0f : size / static_cast<float>(face.units_per_em());
 }
 
-// Writes the shaped glyphs [0, count) of the buffer with positions in pixels,
-// their clusters counted from byte `first_byte`. Written through a pointer
-// into a list sized at once: appending would check the room and store the
-// list's end for every glyph.
-void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, ShapedGlyph* out) {
+// Appends the shaped glyphs [0, count) of the buffer with positions in
+// pixels, their clusters counted from byte `first_byte`. Appended one by one
+// into room taken at once: sizing the list first would write every glyph
+// twice, its defaults first, and the list's end stays in a register while
+// the glyphs are written.
+void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte,
+                 std::vector<ShapedGlyph>& out) {
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, nullptr);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
-              static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
+    out.push_back(
+        {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
+         static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale});
   }
 }
 
@@ -111,8 +115,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   const ShaperFeatures hb_features(features);
   hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
 
-  std::vector<ShapedGlyph> glyphs(hb_buffer_get_length(buffer.get()));
-  read_glyphs(buffer.get(), glyphs.size(), pixels_per_unit(*face, size), 0, glyphs.data());
+  std::vector<ShapedGlyph> glyphs;
+  read_glyphs(buffer.get(), hb_buffer_get_length(buffer.get()), pixels_per_unit(*face, size), 0, glyphs);
   return glyphs;
 }
 
@@ -736,8 +740,8 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
       }
       cut = hb_buffer_get_glyph_infos(buffer.get(), nullptr)[taken].cluster;
     }
-    kept_glyphs.resize(taken);
-    read_glyphs(buffer.get(), taken, scale, static_cast<std::uint32_t>(from), kept_glyphs.data());
+    kept_glyphs.clear();
+    read_glyphs(buffer.get(), taken, scale, static_cast<std::uint32_t>(from), kept_glyphs);
     const std::string_view piece = text.substr(from, cut - from);
     const ShapingSegment window_segment{segment.store,
                                         piece,
