@@ -1003,12 +1003,8 @@ void run_spans(std::span<const ShapedCluster> clusters, std::span<const text::Un
 template <bool kStops>
 class RunWriter {
  public:
-  RunWriter(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters, const float* widths, float x,
-            text::CaretStop* stops)
-      : glyphs_(shaped.glyphs.data()),
-        clusters_(clusters),
-        widths_(widths),
-        walk_{x, clusters.empty() ? 0u : clusters.front().start, x, stops} {}
+  RunWriter(std::span<const ShapedCluster> clusters, const float* widths, float x, text::CaretStop* stops)
+      : clusters_(clusters), widths_(widths), walk_{x, clusters.empty() ? 0u : clusters.front().start, x, stops} {}
 
   float pen() const { return walk_.pen; }
   text::CaretStop* stop_end() const { return walk_.stop_out; }
@@ -1020,8 +1016,8 @@ class RunWriter {
     walk_ = walk;
   }
 
-  // Places the span's glyphs into the run, whose glyph list has room for
-  // them, appends its text and sets its end and width.
+  // Places the span's glyphs, which the run's glyph list holds as the
+  // clusters hold them, appends its text and sets its end and width.
   void place(const RunSpan& span, GlyphRun& run, float glyph_y) {
     if (span.simple) {
       place_simple(span, run, glyph_y);
@@ -1055,8 +1051,11 @@ class RunWriter {
     }
   };
 
-  static void put(text::PositionedGlyph*& out, const text::PositionedGlyph& from, float pen, float glyph_y) {
-    *out++ = {from.glyph_id, from.cluster, pen + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
+  // A glyph copied from the cluster, its x within the cluster and its y
+  // offset, placed at the pen on the line.
+  static void place_glyph(text::PositionedGlyph& g, float pen, float glyph_y) {
+    g.x = pen + g.x;
+    g.y_offset = glyph_y + g.y_offset;
   }
 
   // One glyph per cluster and one stretch of text: nothing but the glyph
@@ -1071,7 +1070,7 @@ class RunWriter {
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters_[i];
       const float width = widths_[i];
-      put(out, glyphs_[c.first_glyph], walk.pen, glyph_y);
+      place_glyph(*out++, walk.pen, glyph_y);
       run_width += width;
       walk.advance(c, width);
     }
@@ -1103,8 +1102,9 @@ class RunWriter {
           stretch_size = c.text.size();
         }
         end = c.end;
-        const text::PositionedGlyph* g = glyphs_ + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) put(out, *g, walk.pen, glyph_y);
+        for (const text::PositionedGlyph* g_end = out + c.glyph_count; out != g_end;) {
+          place_glyph(*out++, walk.pen, glyph_y);
+        }
         run_width += width;
         last_spacing = c.spacing;
       }
@@ -1116,7 +1116,6 @@ class RunWriter {
     run.width = run_width - last_spacing;
   }
 
-  const text::PositionedGlyph* glyphs_;
   std::span<const ShapedCluster> clusters_;
   const float* widths_;
   Walk walk_;
@@ -1150,7 +1149,7 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
-  RunWriter<kStops> writer(shaped, clusters, widths, x, kStops ? *stops : nullptr);
+  RunWriter<kStops> writer(clusters, widths, x, kStops ? *stops : nullptr);
   std::size_t done = 0;  // clusters whose pen has been walked
   for (const RunSpan& span : spans) {
     // Only line feeds lie between spans; without stops they are not walked.
@@ -1173,8 +1172,9 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     // The clusters' glyphs follow one another in the list, so the span's
-    // are one range of it.
-    run.glyphs.resize(last.first_glyph + last.glyph_count - first.first_glyph);
+    // are one range of it, copied as one block for the writer to place.
+    const text::PositionedGlyph* const span_glyphs = shaped.glyphs.data() + first.first_glyph;
+    run.glyphs.assign(span_glyphs, span_glyphs + (last.first_glyph + last.glyph_count - first.first_glyph));
     writer.place(span, run, baseline - shift);
   }
   if constexpr (kStops) {
