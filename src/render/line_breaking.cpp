@@ -30,6 +30,7 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
                                                   text::ShapedClusters& out, text::ClusterSink* sink) {
   out.clusters.clear();
   out.glyphs.clear();
+  out.stretches.clear();
   // The table and the joined texts are kept by the thread from paragraph to
   // paragraph while they are small, and given back after a large one.
   thread_local text::BreakTable breaks;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -679,6 +680,12 @@ class LineStream final : public text::ClusterSink {
     clusters.erase(clusters.begin(), clusters.begin() + static_cast<std::ptrdiff_t>(keep));
     for (ShapedCluster& c : clusters) c.first_glyph -= glyph_base;
     glyphs.erase(glyphs.begin(), glyphs.begin() + glyph_base);
+    // A stretch that reaches past the dropped clusters keeps its remainder.
+    std::erase_if(shaped.stretches, [&](const text::UniformStretch& s) { return s.end <= keep; });
+    for (text::UniformStretch& s : shaped.stretches) {
+      s.first = s.first > keep ? s.first - keep : 0;
+      s.end -= keep;
+    }
     fitter_.drop_front(keep);
     if (pending_) pending_ = LineRange{pending_->first - keep, pending_->end - keep};
   }
@@ -913,9 +920,33 @@ struct RunSpan {
 // the open run while the direction classes agree (neutral joins anything),
 // its start follows on the run's end, its spacing is the run's and its style
 // draws alike. Line feeds join nothing and open nothing.
-void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::vector<RunSpan>& spans) {
+//
+// The line's clusters are those from `base` on of a list whose uniform
+// stretches are given. Once a cluster of a stretch is in a run whose class
+// is the stretch's strong class (or the stretch has none), the rest of the
+// stretch joins too: they share its style and spacing, follow on one
+// another and bring no other class. They are taken at once.
+void run_spans(std::span<const ShapedCluster> clusters, std::span<const text::UniformStretch> stretches,
+               std::size_t base, float font_scale, std::vector<RunSpan>& spans) {
   spans.clear();
   const std::size_t n = clusters.size();
+  // The first stretch that does not end before the line.
+  const text::UniformStretch* stretch =
+      std::partition_point(stretches.data(), stretches.data() + stretches.size(),
+                           [&](const text::UniformStretch& s) { return s.end <= base; });
+  const text::UniformStretch* const stretches_end = stretches.data() + stretches.size();
+  // The index past the stretch's clusters on the line that the run of
+  // class `run_class` takes after the line's cluster i, which it holds; i
+  // + 1 when no stretch lets it take them unseen.
+  const auto stretch_end_after = [&](std::size_t i, text::DirectionClass run_class) {
+    const std::size_t at = base + i;
+    while (stretch != stretches_end && stretch->end <= at) ++stretch;
+    if (stretch == stretches_end || stretch->first > at ||
+        (stretch->strong != text::DirectionClass::Neutral && stretch->strong != run_class)) {
+      return i + 1;
+    }
+    return std::min(stretch->end - base, n);
+  };
   std::size_t i = 0;
   while (i < n && is_line_feed(clusters[i])) ++i;
   while (i < n) {
@@ -928,6 +959,19 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
     std::uint32_t run_end = first.end;
     const char* text_end = first.text.data() + first.text.size();
     RunSpan span{i, i + 1, first.text.size(), first.glyph_count == 1};
+    // The clusters after cluster `from`, which the run holds, that its
+    // stretch lets the run take at once; returns the last one taken.
+    const auto take_stretch = [&](std::size_t from) {
+      const std::size_t to = stretch_end_after(from, run_class);
+      if (to == from + 1) return from;
+      const ShapedCluster& c = clusters[to - 1];
+      span.end = to;
+      span.bytes += static_cast<std::size_t>(c.text.data() + c.text.size() - text_end);
+      text_end = c.text.data() + c.text.size();
+      run_end = c.end;
+      return to - 1;
+    };
+    i = take_stretch(i);
     for (++i; i < n; ++i) {
       const ShapedCluster& c = clusters[i];
       if (c.glyph_count == 0 && is_line_feed(c)) {
@@ -946,6 +990,7 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
       span.simple &= c.glyph_count == 1 && c.text.data() == text_end;
       text_end = c.text.data() + c.text.size();
       run_end = c.end;
+      i = take_stretch(i);
     }
     spans.push_back(span);
     while (i < n && is_line_feed(clusters[i])) ++i;
@@ -958,25 +1003,21 @@ void run_spans(std::span<const ShapedCluster> clusters, float font_scale, std::v
 template <bool kStops>
 class RunWriter {
  public:
-  RunWriter(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters, const float* widths, float x,
-            text::CaretStop* stops)
-      : glyphs_(shaped.glyphs.data()),
-        clusters_(clusters),
-        widths_(widths),
-        pen_(x),
-        last_{clusters.empty() ? 0u : clusters.front().start, x},
-        stop_out_(stops) {}
+  RunWriter(std::span<const ShapedCluster> clusters, const float* widths, float x, text::CaretStop* stops)
+      : clusters_(clusters), widths_(widths), walk_{x, clusters.empty() ? 0u : clusters.front().start, x, stops} {}
 
-  float pen() const { return pen_; }
-  text::CaretStop* stop_end() const { return stop_out_; }
+  float pen() const { return walk_.pen; }
+  text::CaretStop* stop_end() const { return walk_.stop_out; }
 
   // The stops of clusters that no run takes (line feeds), [from, to).
   void pass_over(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) advance(clusters_[i], widths_[i]);
+    Walk walk = walk_;
+    for (std::size_t i = from; i < to; ++i) walk.advance(clusters_[i], widths_[i]);
+    walk_ = walk;
   }
 
-  // Places the span's glyphs into the run, whose glyph list has room for
-  // them, appends its text and sets its end and width.
+  // Places the span's glyphs, which the run's glyph list holds as the
+  // clusters hold them, appends its text and sets its end and width.
   void place(const RunSpan& span, GlyphRun& run, float glyph_y) {
     if (span.simple) {
       place_simple(span, run, glyph_y);
@@ -986,19 +1027,35 @@ class RunWriter {
   }
 
  private:
-  void advance(const ShapedCluster& c, float width) {
-    pen_ += width;
-    if constexpr (kStops) {
-      const text::CaretStop stop{c.end, pen_};
-      if (stop != last_) {
-        *stop_out_++ = stop;
-        last_ = stop;
+  // The pen and the stops so far. A loop over clusters works on a copy in
+  // locals and stores it back after: kept in the writer, they would be
+  // stored and read again for every cluster, since the glyphs and stops
+  // written might alias them.
+  // The last stop is held as its two fields, compared one by one as the
+  // stops' equality compares them, so that nothing takes its address.
+  struct Walk {
+    float pen;
+    std::uint32_t last_position;
+    float last_x;
+    text::CaretStop* stop_out;
+
+    void advance(const ShapedCluster& c, float width) {
+      pen += width;
+      if constexpr (kStops) {
+        if (c.end != last_position || !(pen == last_x)) {
+          *stop_out++ = {c.end, pen};
+          last_position = c.end;
+          last_x = pen;
+        }
       }
     }
-  }
+  };
 
-  void put(text::PositionedGlyph*& out, const text::PositionedGlyph& from, float glyph_y) const {
-    *out++ = {from.glyph_id, from.cluster, pen_ + from.x, from.advance, from.x_offset, glyph_y + from.y_offset};
+  // A glyph copied from the cluster, its x within the cluster and its y
+  // offset, placed at the pen on the line.
+  static void place_glyph(text::PositionedGlyph& g, float pen, float glyph_y) {
+    g.x = pen + g.x;
+    g.y_offset = glyph_y + g.y_offset;
   }
 
   // One glyph per cluster and one stretch of text: nothing but the glyph
@@ -1008,14 +1065,16 @@ class RunWriter {
     const ShapedCluster& last = clusters_[span.end - 1];
     run.text.assign(first.text.data(), span.bytes);
     text::PositionedGlyph* out = run.glyphs.data();
+    Walk walk = walk_;
     float run_width = 0;
     for (std::size_t i = span.first; i < span.end; ++i) {
       const ShapedCluster& c = clusters_[i];
       const float width = widths_[i];
-      put(out, glyphs_[c.first_glyph], glyph_y);
+      place_glyph(*out++, walk.pen, glyph_y);
       run_width += width;
-      advance(c, width);
+      walk.advance(c, width);
     }
+    walk_ = walk;
     run.end = last.end;
     run.width = run_width - last.spacing;
   }
@@ -1023,6 +1082,7 @@ class RunWriter {
   void place_any(const RunSpan& span, GlyphRun& run, float glyph_y) {
     run.text.reserve(span.bytes);
     text::PositionedGlyph* out = run.glyphs.data();
+    Walk walk = walk_;
     float last_spacing = 0;
     float run_width = 0;
     std::uint32_t end = run.start;
@@ -1042,24 +1102,23 @@ class RunWriter {
           stretch_size = c.text.size();
         }
         end = c.end;
-        const text::PositionedGlyph* g = glyphs_ + c.first_glyph;
-        for (const text::PositionedGlyph* g_end = g + c.glyph_count; g != g_end; ++g) put(out, *g, glyph_y);
+        for (const text::PositionedGlyph* g_end = out + c.glyph_count; out != g_end;) {
+          place_glyph(*out++, walk.pen, glyph_y);
+        }
         run_width += width;
         last_spacing = c.spacing;
       }
-      advance(c, width);
+      walk.advance(c, width);
     }
+    walk_ = walk;
     run.text.append(stretch, stretch_size);
     run.end = end;
     run.width = run_width - last_spacing;
   }
 
-  const text::PositionedGlyph* glyphs_;
   std::span<const ShapedCluster> clusters_;
   const float* widths_;
-  float pen_;
-  text::CaretStop last_;
-  text::CaretStop* stop_out_;
+  Walk walk_;
 };
 
 // The glyph runs of a line's clusters from x on the baseline and, with
@@ -1077,11 +1136,20 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
   // the list each time.
   thread_local std::vector<RunSpan> kept_spans;
   std::vector<RunSpan>& spans = kept_spans;
-  run_spans(clusters, font_scale, spans);
+  // The uniform stretches of the shaped list apply to clusters taken from
+  // it; other clusters are walked one by one.
+  const ShapedCluster* const list = shaped.clusters.data();
+  const bool of_list = !clusters.empty() && std::less_equal<>()(list, clusters.data()) &&
+                       std::less_equal<>()(clusters.data() + clusters.size(), list + shaped.clusters.size());
+  if (of_list) {
+    run_spans(clusters, shaped.stretches, static_cast<std::size_t>(clusters.data() - list), font_scale, spans);
+  } else {
+    run_spans(clusters, {}, 0, font_scale, spans);
+  }
 
   std::vector<GlyphRun> runs;
   runs.reserve(spans.size());
-  RunWriter<kStops> writer(shaped, clusters, widths, x, kStops ? *stops : nullptr);
+  RunWriter<kStops> writer(clusters, widths, x, kStops ? *stops : nullptr);
   std::size_t done = 0;  // clusters whose pen has been walked
   for (const RunSpan& span : spans) {
     // Only line feeds lie between spans; without stops they are not walked.
@@ -1104,8 +1172,9 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
     run.letter_spacing_px = first.spacing;
     run.baseline_offset_px = shift;
     // The clusters' glyphs follow one another in the list, so the span's
-    // are one range of it.
-    run.glyphs.resize(last.first_glyph + last.glyph_count - first.first_glyph);
+    // are one range of it, copied as one block for the writer to place.
+    const text::PositionedGlyph* const span_glyphs = shaped.glyphs.data() + first.first_glyph;
+    run.glyphs.assign(span_glyphs, span_glyphs + (last.first_glyph + last.glyph_count - first.first_glyph));
     writer.place(span, run, baseline - shift);
   }
   if constexpr (kStops) {

@@ -72,16 +72,20 @@ float pixels_per_unit(const FontFace& face, float size) {
   return face.units_per_em() == 0 ? 0.0f : size / static_cast<float>(face.units_per_em());
 }
 
-// Writes the shaped glyphs [0, count) of the buffer with positions in pixels,
-// their clusters counted from byte `first_byte`. Written through a pointer
-// into a list sized at once: appending would check the room and store the
-// list's end for every glyph.
-void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, ShapedGlyph* out) {
+// Appends the shaped glyphs [0, count) of the buffer with positions in
+// pixels, their clusters counted from byte `first_byte`. Appended one by one
+// into room taken at once: sizing the list first would write every glyph
+// twice, its defaults first, and the list's end stays in a register while
+// the glyphs are written.
+void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte,
+                 std::vector<ShapedGlyph>& out) {
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, nullptr);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  out.reserve(out.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
-              static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
+    out.push_back(
+        {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
+         static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale});
   }
 }
 
@@ -111,8 +115,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   const ShaperFeatures hb_features(features);
   hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
 
-  std::vector<ShapedGlyph> glyphs(hb_buffer_get_length(buffer.get()));
-  read_glyphs(buffer.get(), glyphs.size(), pixels_per_unit(*face, size), 0, glyphs.data());
+  std::vector<ShapedGlyph> glyphs;
+  read_glyphs(buffer.get(), hb_buffer_get_length(buffer.get()), pixels_per_unit(*face, size), 0, glyphs);
   return glyphs;
 }
 
@@ -204,10 +208,14 @@ inline std::uint32_t single_character_units(const std::uint8_t* s, std::size_t l
   const std::uint8_t lead = s[0];
   if (length == 1) return lead < 0x80 ? 1 : 0;
   if (length == 2) return lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80 ? 1 : 0;
-  return length == 3 && (lead & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80 &&
-                 !(lead == 0xE0 && s[1] < 0xA0) && !(lead == 0xED && s[1] > 0x9F)
-             ? 1
-             : 0;
+  if (length != 3) return 0;
+  // The three bytes as one number, tested at once for a lead 1110xxxx and
+  // two continuations; the first two rule out the overlong forms (E0 80 to
+  // E0 9F) and the surrogates (ED A0 to ED BF).
+  const std::uint32_t bytes = (std::uint32_t{lead} << 16) | (std::uint32_t{s[1]} << 8) | s[2];
+  const std::uint32_t head = bytes >> 8;
+  return static_cast<std::uint32_t>(((bytes & 0xF0C0C0u) == 0xE08080u) & (head - 0xE080u >= 0x20u) &
+                                    (head - 0xEDA0u >= 0x20u));
 }
 
 // The character of a cluster for which single_character_units gives 1.
@@ -271,6 +279,10 @@ template <bool kAscii, bool kClassify>
   const std::uint8_t* const break_flags = cut.breaks->data() + std::min(break_base, break_size);
   const std::size_t break_count = break_size > break_base ? break_size - break_base : 0;
   std::uint32_t start = cut.start;
+  // The least advance (a NaN passed over) and the direction classes met, as
+  // bits: what tells whether the clusters make a uniform stretch.
+  float least_advance = INFINITY;
+  unsigned classes = 0;
   const auto emit = [&](const ShapedGlyph& g, std::size_t t) [[gnu::always_inline]] {
     const std::size_t o = g.cluster;
     float advance = 0;
@@ -279,6 +291,7 @@ template <bool kAscii, bool kClassify>
     // spacing when that is NaN.
     const float floor = -advance;
     const float spacing = spacing_px > floor || std::isnan(floor) ? spacing_px : floor;
+    least_advance = advance < least_advance ? advance : least_advance;
     const std::uint8_t break_flag = t < break_count ? break_flags[t] : BreakTable::kNone;
     const std::string_view cluster_text(text + o, t - o);
     std::uint32_t end = 0;
@@ -313,6 +326,7 @@ template <bool kAscii, bool kClassify>
                       break_flag == BreakTable::kMandatory,
                       false,
                       direction};
+    if constexpr (kClassify) classes |= 1u << static_cast<unsigned>(direction);
     start = end;
   };
   const ShapedGlyph* g = cut.glyphs + cut.begin;
@@ -321,6 +335,17 @@ template <bool kAscii, bool kClassify>
   const bool ends_text = cut.end == cut.glyph_total;
   for (const ShapedGlyph* const stop = ends_text ? last - 1 : last; g < stop; ++g) emit(g[0], g[1].cluster);
   if (ends_text && g < last) emit(*g, cut.text.size());
+  constexpr unsigned kLtr = 1u << static_cast<unsigned>(DirectionClass::Ltr);
+  constexpr unsigned kRtl = 1u << static_cast<unsigned>(DirectionClass::Rtl);
+  // A cluster takes a spacing other than the segment's when the spacing is
+  // NaN or less than its advance negated.
+  const bool same_spacing = !std::isnan(spacing_px) && !(least_advance < -spacing_px);
+  if (n > 0 && same_spacing && (classes & (kLtr | kRtl)) != (kLtr | kRtl)) {
+    const DirectionClass strong = (classes & kLtr) != 0   ? DirectionClass::Ltr
+                                  : (classes & kRtl) != 0 ? DirectionClass::Rtl
+                                                          : DirectionClass::Neutral;
+    output.stretches.push_back({clusters.size() - n, clusters.size(), strong});
+  }
   return start;
 }
 
@@ -485,10 +510,30 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
     return one;
   };
   bool one_to_one = is_one_to_one(glyphs);
+  // Whether the clusters strictly descend, as in right-to-left text of a
+  // glyph per cluster; then also whether the glyphs turned round pass
+  // is_one_to_one: they ascend, so the rest of its test is asked here
+  // rather than in another pass over the turned list.
+  const auto descends_strictly = [&](bool& turned_one_to_one) {
+    for (std::size_t k = 1; k < glyph_total; ++k) {
+      if (glyphs[k].cluster >= glyphs[k - 1].cluster) return false;
+    }
+    bool one =
+        glyph_total > 0 && glyphs[glyph_total - 1].cluster == 0 && starts_character(0) && glyphs[0].cluster < text_size;
+    for (std::size_t k = 0; one && !ascii && k + 1 < glyph_total; ++k) one = starts_character(glyphs[k].cluster);
+    turned_one_to_one = one;
+    return true;
+  };
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
   if (!one_to_one && !std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
-    if (std::is_sorted(std::make_reverse_iterator(glyphs + glyph_total), std::make_reverse_iterator(glyphs),
-                       cluster_less)) {
+    bool turned_one_to_one = false;
+    const bool strict = descends_strictly(turned_one_to_one);
+    if (strict) {
+      // Every cluster's block is one glyph: turned round glyph by glyph, in
+      // one copy.
+      reordered.assign(std::make_reverse_iterator(glyphs + glyph_total), std::make_reverse_iterator(glyphs));
+    } else if (std::is_sorted(std::make_reverse_iterator(glyphs + glyph_total), std::make_reverse_iterator(glyphs),
+                              cluster_less)) {
       reordered.resize(glyph_total);
       ShapedGlyph* out = reordered.data();
       for (std::size_t end = glyph_total; end > 0;) {
@@ -502,7 +547,7 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
-    one_to_one = is_one_to_one(glyphs);
+    one_to_one = strict ? turned_one_to_one : is_one_to_one(glyphs);
   }
 
   // Cluster ends within the segment are looked up at this offset on.
@@ -715,8 +760,8 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
       }
       cut = hb_buffer_get_glyph_infos(buffer.get(), nullptr)[taken].cluster;
     }
-    kept_glyphs.resize(taken);
-    read_glyphs(buffer.get(), taken, scale, static_cast<std::uint32_t>(from), kept_glyphs.data());
+    kept_glyphs.clear();
+    read_glyphs(buffer.get(), taken, scale, static_cast<std::uint32_t>(from), kept_glyphs);
     const std::string_view piece = text.substr(from, cut - from);
     const ShapingSegment window_segment{segment.store,
                                         piece,

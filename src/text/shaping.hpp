@@ -81,13 +81,27 @@ struct UnfilledAllocator : std::allocator<T> {
   }
 };
 
+// Clusters [first, end) of a list that were cut from one segment a glyph per
+// cluster: one style, one spacing, texts and UTF-16 offsets that follow one
+// another, and no direction class but Neutral and `strong`. Whatever joins
+// one of them to a glyph run joins the rest, so a line's runs need not look
+// at each of them.
+struct UniformStretch {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  DirectionClass strong = DirectionClass::Neutral;
+};
+
 // Clusters in text order and the glyphs they place, x relative to each
 // cluster's start. Each cluster's glyphs follow those of the cluster before
 // it in the list, so the glyphs of neighbouring clusters are one range.
 // Records added by resize are unwritten until the adder writes them.
+// `stretches` lists, in ascending order, uniform stretches of the clusters;
+// clusters outside them are merely not known to be uniform.
 struct ShapedClusters {
   std::vector<ShapedCluster, UnfilledAllocator<ShapedCluster>> clusters;
   std::vector<PositionedGlyph, UnfilledAllocator<PositionedGlyph>> glyphs;
+  std::vector<UniformStretch> stretches;
 
   std::span<const PositionedGlyph> glyphs_of(const ShapedCluster& cluster) const {
     return std::span<const PositionedGlyph>(glyphs).subspan(cluster.first_glyph, cluster.glyph_count);
@@ -97,7 +111,7 @@ struct ShapedClusters {
 // Takes the clusters cut so far while a long paragraph is being cut, so that
 // a caller laying out its lines as they come need not hold all of them at
 // once. It may remove leading clusters with their glyphs from the lists,
-// renumbering the glyphs of the rest.
+// renumbering the glyphs and the stretches of the rest.
 class ClusterSink {
  public:
   // The clusters a cut appends between two offers.

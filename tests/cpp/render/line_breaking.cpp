@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "layout_fixture.hpp"
+#include "render/paragraph_lines.hpp"
 
 namespace velmora::render {
 namespace {
@@ -172,6 +174,50 @@ TEST(BreakLines, CutsRunsAtTabsAndLineFeedsWithStoryOffsets) {
     EXPECT_EQ(c.run_index, expected[i].run) << i;
     EXPECT_EQ(c.style, &body.paragraphs[0].style_of(body.paragraphs[0].runs[c.run_index])) << i;
     EXPECT_EQ(shaped->glyphs_of(c).empty(), c.text == "\t" || c.text == "\n") << i;
+  }
+}
+
+TEST(BreakLines, UniformStretchesGiveTheGlyphRunsOfAWalkOverEveryCluster) {
+  // Glyph runs of every stretch of clusters, with the stretches the cut
+  // recorded and without any: the same runs, so a stretch taken at once
+  // joins exactly what the walk would join. The paragraphs mix directions
+  // within and across runs, start runs with neutral spaces, put tabs and
+  // line feeds between clusters, and clamp negative letter spacing.
+  const auto store = layout_store();
+  InputRun tight = run("a\u200Bb c", 18);
+  tight.input.letter_spacing = -1.5;
+  InputRun crushed = run("crushed", 18);
+  crushed.input.letter_spacing = -20;
+  const struct {
+    const char* name;
+    std::vector<InputRun> runs;
+    bool uniform;  // whether some stretch is recorded
+  } cases[] = {
+      {"latin runs", {run("lorem ipsum "), run("dolor"), run(" sit", 14, "Liberation Sans")}, true},
+      {"directions across runs",
+       {run("\u05E9\u05DC\u05D5\u05DD "), run(" abc "), run("\u05E2\u05D5\u05DC\u05DD")},
+       true},
+      {"directions within a run", {run("abc \u05E9\u05DC\u05D5\u05DD def 12")}, false},
+      {"controls", {run("ab\tcd\nef gh")}, true},
+      {"clamped spacing", {tight, crushed}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextBodyLayout body = prepare(*store, {paragraph(c.runs)});
+    auto shaped = break_lines(*store, body.paragraphs[0].styles, body.paragraphs[0].runs, 1);
+    ASSERT_TRUE(shaped);
+    EXPECT_EQ(!shaped->stretches.empty(), c.uniform);
+    text::ShapedClusters walked = *shaped;
+    walked.stretches.clear();
+    const std::size_t n = shaped->clusters.size();
+    for (std::size_t first = 0; first < n; ++first) {
+      for (std::size_t end = first + 1; end <= n; ++end) {
+        const auto runs_of = [&](const text::ShapedClusters& s) {
+          return build_glyph_runs(s, std::span(s.clusters).subspan(first, end - first), {}, 5, 20, 1);
+        };
+        EXPECT_EQ(runs_of(*shaped), runs_of(walked)) << first << ".." << end;
+      }
+    }
   }
 }
 

@@ -512,7 +512,7 @@ TEST_F(ParagraphLines, LaysOutLongParagraphsWindowByWindowAsInOnePass) {
   };
   for (const Case& c : cases) {
     const auto whole = lay_out_in(c, SIZE_MAX);
-    for (std::size_t window : {1, 2, 3, 5, 8}) {
+    for (std::size_t window : {1, 2, 3, 5, 8, 13, 21, 40}) {
       const auto windowed = lay_out_in(c, window);
       ASSERT_EQ(windowed.has_value(), whole.has_value()) << c.name << ", window " << window;
       if (whole) {

@@ -227,6 +227,48 @@ TEST(ShapeRunGlyphs, CutsTheRunIntoClustersWithUtf16StoryOffsets) {
   EXPECT_TRUE(clusters_of(store, style, "").clusters.empty());
 }
 
+TEST(ShapeRunGlyphs, PutsRightToLeftGlyphsInTextOrderKeepingEachClustersOwnOrder) {
+  // The shaper gives right-to-left glyphs last cluster first: letters of a
+  // glyph each, letters with points (a cluster of several glyphs) and a
+  // lam-alef ligature (a glyph over two characters). The clusters come in
+  // text order, each with its glyphs in the order the shaper gave them.
+  FontStore store;
+  const FontId hebrew = must_register(store, "Noto Sans Hebrew", test_font(TestFont::NotoSansHebrew));
+  const FontId arabic = must_register(store, "Noto Sans Arabic", test_font(TestFont::NotoSansArabic));
+  const struct {
+    FontId face;
+    std::string text;
+    std::vector<std::string> clusters;
+  } cases[] = {
+      {hebrew, "\u05E9\u05DC\u05D5\u05DD", {"\u05E9", "\u05DC", "\u05D5", "\u05DD"}},
+      {hebrew,
+       "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD",
+       {"\u05E9\u05B8\u05C1", "\u05DC", "\u05D5\u05B9", "\u05DD"}},
+      {arabic, "\u0633\u0644\u0627\u0645", {"\u0633", "\u0644\u0627", "\u0645"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ResolvedRunStyle style = style_in(store, c.face, 16);
+    const ShapedClusters shaped = clusters_of(store, style, c.text);
+    auto shaper = shape_text_run(store, c.face, c.text, {}, 16 * 96.0f / 72.0f);
+    ASSERT_TRUE(shaper);
+    ASSERT_EQ(shaped.clusters.size(), c.clusters.size());
+    std::size_t at = 0;  // byte offset of the cluster in the text
+    for (std::size_t i = 0; i < c.clusters.size(); ++i) {
+      const ShapedCluster& cluster = shaped.clusters[i];
+      EXPECT_EQ(cluster.text, c.clusters[i]) << i;
+      std::vector<std::uint32_t> expected;
+      for (const ShapedGlyph& g : *shaper) {
+        if (g.cluster == at) expected.push_back(g.glyph_id);
+      }
+      std::vector<std::uint32_t> got;
+      for (const PositionedGlyph& g : shaped.glyphs_of(cluster)) got.push_back(g.glyph_id);
+      EXPECT_EQ(got, expected) << i;
+      at += cluster.text.size();
+    }
+  }
+}
+
 TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
   FontStore store;
   const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
