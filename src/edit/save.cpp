@@ -173,12 +173,15 @@ SlideSnapshot source_outline(const model::PptxPackage& package, std::size_t m) {
   return snapshot;
 }
 
-DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m) {
+// `chains` resolves the slide's colours, sharing the chain of the slide it
+// resolved before when the two use the same parts.
+DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m,
+                                                pptx::package::SlideChains& chains) {
   if (m >= package.presentation.slides.size())
     return invalid_deck_state("missing slide reference for slide " + std::to_string(m));
   const model::Slide& slide = package.slides[m];
   SlideSnapshot snapshot = source_outline(package, m);
-  const model::Theme chain = pptx::package::resolve_slide_chain(package, slide.partPath, slide.layoutPartPath);
+  const model::Theme& chain = chains.resolve(slide.partPath, slide.layoutPartPath);
   snapshot.shapes.reserve(slide.shapes.size());
   for (std::size_t k = 0; k < slide.shapes.size(); ++k)
     snapshot.shapes.push_back(
@@ -202,7 +205,7 @@ SlideSnapshot outline_of(SlideSnapshot slide) {
 class SourceSlides {
  public:
   explicit SourceSlides(const model::PptxPackage& package)
-      : package_(package), built_(package.slides.size(), false), errors_(package.slides.size()) {
+      : package_(package), chains_(package), built_(package.slides.size(), false), errors_(package.slides.size()) {
     const std::size_t named = std::min(package.slides.size(), package.presentation.slides.size());
     ids_.reserve(named);
     for (std::size_t m = 0; m < named; ++m) ids_.push_back(source_slide_id(package, m));
@@ -220,7 +223,7 @@ class SourceSlides {
   std::optional<SlideSnapshot> build(std::size_t m) {
     if (errors_[m]) return std::nullopt;
     built_[m] = true;
-    auto slide = source_slide_snapshot(package_, m);
+    auto slide = source_slide_snapshot(package_, m, chains_);
     if (!slide) {
       errors_[m] = std::move(slide).error();
       return std::nullopt;
@@ -250,14 +253,15 @@ class SourceSlides {
   DeckResult<void> check_all() {
     for (std::size_t m = 0; m < built_.size(); ++m) {
       if (errors_[m]) return std::unexpected(std::move(*errors_[m]));
-      if (!built_[m]) VELMORA_TRY(source_slide_snapshot(package_, m));
+      if (!built_[m]) VELMORA_TRY(source_slide_snapshot(package_, m, chains_));
     }
     return {};
   }
 
  private:
   const model::PptxPackage& package_;
-  std::vector<std::string> ids_;  // of the slides that have a slide reference
+  pptx::package::SlideChains chains_;  // for the slides built whole
+  std::vector<std::string> ids_;       // of the slides that have a slide reference
   std::unordered_map<std::string_view, std::size_t> by_id_;
   std::vector<bool> built_;
   std::vector<std::optional<DeckError>> errors_;
@@ -366,8 +370,9 @@ DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots&
 
 DeckResult<DeckSnapshot> source_deck_snapshot(const model::PptxPackage& package) {
   DeckSnapshot deck;
+  pptx::package::SlideChains chains(package);
   for (std::size_t m = 0; m < package.slides.size(); ++m)
-    deck.slides.push_back(VELMORA_TRY(source_slide_snapshot(package, m)));
+    deck.slides.push_back(VELMORA_TRY(source_slide_snapshot(package, m, chains)));
   deck.widthEmu = VELMORA_TRY(deck_size(package.presentation.widthEmu, "widthEmu"));
   deck.heightEmu = VELMORA_TRY(deck_size(package.presentation.heightEmu, "heightEmu"));
   deck.comments = VELMORA_TRY(source_comments(package));
