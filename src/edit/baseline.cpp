@@ -15,9 +15,13 @@ namespace {
 
 namespace model = pptx::model;
 
-// The value as the deck reader gets it back from its stored JSON text.
+// The value as the deck reader gets it back from its stored JSON text. A
+// value whose numbers are all finite reads back as itself (numbers are
+// written in their shortest exact form, sign of zero included), so it is
+// copied instead of written and read.
 template <class T>
 DeckResult<T> through_json(const T& value) {
+  if (model::all_numbers_finite(value)) return value;
   auto parsed = json::parse_json<T>(json::to_json(value));
   if (!parsed) return std::unexpected(json_state_error(parsed.error()));
   return std::move(*parsed);
@@ -30,9 +34,12 @@ DeckResult<std::optional<T>> through_json(const std::optional<T>& value) {
 }
 
 // The graphic as the deck reader gets it back from its stored JSON text,
-// taken from the known graphic when that text is the same.
+// taken from the known graphic when that text is the same. Without a known
+// graphic, one whose numbers are all finite reads back as itself (see
+// through_json).
 DeckResult<model::GraphicFrameData> graphic_through_json(const model::GraphicFrameData& graphic,
                                                          const KnownGraphic* known) {
+  if (!known && model::all_numbers_finite(graphic)) return graphic;
   const std::string text = json::to_json(graphic);
   if (known && known->value && known->json == text) return *known->value;
   auto parsed = json::parse_json<model::GraphicFrameData>(text);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "deck_fixture.hpp"
@@ -12,6 +13,7 @@
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "json/record.hpp"
+#include "pptx/model/package_json.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "sample_decks.hpp"
@@ -92,6 +94,48 @@ TEST(Baseline, IntegerAndRotationRules) {
     EXPECT_EQ(s ? "ok" : s.error().display(), c.expected);
     if (s) {
       EXPECT_EQ(s->rotationDeg, 0.0);
+    }
+  }
+}
+
+// Each JSON member of a baseline is what reading its written text gives:
+// finite numbers come back exactly (the sign of zero and subnormals
+// included), and a number that is not finite is written as null, whose read
+// fails the baseline as it fails a deck read.
+TEST(Baseline, MembersAreWhatTheirWrittenTextReadsAs) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double value : {-0.0, 0.0, 5e-324, 0.1 + 0.2, -1.0e300, nan, inf}) {
+    SCOPED_TRACE(value);
+    model::Shape shape;
+    shape.geometry = "rect";
+    shape.adjustValues = {{"adj", value}};
+    model::ShapeFill gradient = model::shape_fill_of_type("gradient");
+    gradient.gradient = model::GradientFill{"linear", value, {}};
+    model::Table table;
+    table.rows.resize(1);
+    table.rows[0].cells.resize(1);
+    table.rows[0].cells[0].fill = gradient;
+    model::GraphicFrame frame;
+    frame.data = table;
+    const auto read_adjust = json::parse_json<model::AdjustValueMap>(json::to_json(shape.adjustValues));
+    const auto read_graphic = json::parse_json<model::GraphicFrameData>(json::to_json(frame.data));
+    const auto s = baseline(shape);
+    const auto f = baseline(frame);
+    if (read_adjust) {
+      ASSERT_TRUE(s);
+      EXPECT_EQ(json::to_json(s->adjustValues), json::to_json(*read_adjust));
+      EXPECT_EQ(std::signbit(s->adjustValues.at("adj")), std::signbit(read_adjust->at("adj")));
+    } else {
+      ASSERT_FALSE(s);
+      EXPECT_EQ(s.error().display(), pptx::model::invalid_deck_state_message(read_adjust.error()));
+    }
+    if (read_graphic) {
+      ASSERT_TRUE(f && f->graphic);
+      EXPECT_EQ(json::to_json(*f->graphic), json::to_json(*read_graphic));
+    } else {
+      ASSERT_FALSE(f);
+      EXPECT_EQ(f.error().display(), pptx::model::invalid_deck_state_message(read_graphic.error()));
     }
   }
 }
