@@ -46,8 +46,13 @@ class SharedString {
     if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
   }
   static SharedString make(std::string text) {
+    const std::size_t hash = std::hash<std::string_view>()(text);
+    return make(std::move(text), hash);
+  }
+  // The same with the text's std::hash already taken.
+  static SharedString make(std::string text, std::size_t hash) {
     SharedString s;
-    s.rep_ = new Rep{{1}, std::move(text)};
+    s.rep_ = new Rep{{1}, static_cast<std::uint32_t>(hash), std::move(text)};
     return s;
   }
 
@@ -55,12 +60,16 @@ class SharedString {
   const std::string& operator*() const { return rep_->text; }
   const std::string* operator->() const { return &rep_->text; }
   const std::string* get() const { return rep_ ? &rep_->text : nullptr; }
+  // The low half of the text's std::hash, kept from when the string was
+  // made: it is all a map's table (below 2^32 slots) places a key by.
+  std::uint32_t hash() const { return rep_->hash; }
   friend bool operator==(const SharedString& a, const SharedString& b) { return a.rep_ == b.rep_; }
   friend bool operator==(const SharedString& a, std::nullptr_t) { return a.rep_ == nullptr; }
 
  private:
   struct Rep {
     std::atomic<std::uint32_t> refs;
+    std::uint32_t hash;  // beside the count, where the string's alignment leaves room
     std::string text;
   };
   Rep* rep_ = nullptr;
@@ -582,13 +591,13 @@ class KeyIndex {
   }
   // Makes the item the entry of the key it holds.
   void set(Item* item) {
-    if (Item** slot = slot_of(key_of(item)))
+    if (Item** slot = slot_of(key_of(item), hash_of(item)))
       *slot = item;
     else
-      add(item);
+      add(item, hash_of(item));
   }
   // Adds the entry of a key that has none.
-  void add(Item* item) { add(item, hash(key_of(item))); }
+  void add(Item* item) { add(item, hash_of(item)); }
   // The same with the hash of the item's key.
   void add(Item* item, std::size_t key_hash) {
     // At most half full: a miss, the common lookup of a new key, then ends
@@ -622,6 +631,8 @@ class KeyIndex {
 
  private:
   static std::string_view key_of(const Item* item);
+  // The hash of the item's key, kept with the key.
+  static std::size_t hash_of(const Item* item);
   void place(Item* item, std::size_t key_hash) {
     std::size_t i = key_hash & (cap_ - 1);
     while (slots_[i]) i = (i + 1) & (cap_ - 1);
@@ -633,7 +644,7 @@ class KeyIndex {
     cap_ = cap_ ? 2 * cap_ : 4;
     slots_ = new Item*[cap_]();
     for (std::size_t i = 0; i < old_cap; ++i)
-      if (old[i]) place(old[i], hash(key_of(old[i])));
+      if (old[i]) place(old[i], hash_of(old[i]));
     delete[] old;
   }
 
@@ -643,6 +654,7 @@ class KeyIndex {
 };
 
 inline std::string_view KeyIndex::key_of(const Item* item) { return *item->key; }
+inline std::size_t KeyIndex::hash_of(const Item* item) { return item->key.hash(); }
 
 template <class Fn>
 struct ObserverList;

@@ -23,10 +23,10 @@ namespace {
 // among the key's items; a new key needs neither, and the hash its lookup
 // made places it.
 Item* integrate_entry(WriteTransaction& txn, Branch* map, const MapKey& key, Content&& content) {
-  const std::size_t key_hash = KeyIndex::hash(key.text());
+  const std::size_t key_hash = key.hash();
   Item* left = map->map.find(key.text(), key_hash);
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
-                        left ? left->key : key.make(), std::move(content));
+                        left ? left->key : key.make(key_hash), std::move(content));
   if (!item) return nullptr;
   return left ? integrate_item(txn, item) : integrate_new_entry(txn, item, key_hash);
 }

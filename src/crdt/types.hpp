@@ -75,8 +75,15 @@ class MapKey {
   MapKey(const SharedString& key) : text_(*key), shared_(&key) {}
 
   std::string_view text() const { return text_; }
+  // The text's KeyIndex::hash (its low half when kept by the shared string,
+  // all a table places a key by).
+  std::size_t hash() const { return shared_ ? shared_->hash() : KeyIndex::hash(text_); }
   // The key a new entry carries.
   SharedString make() const { return shared_ ? *shared_ : make_shared_string(std::string(text_)); }
+  // The same with hash() already taken.
+  SharedString make(std::size_t hash) const {
+    return shared_ ? *shared_ : SharedString::make(std::string(text_), hash);
+  }
 
  private:
   std::string_view text_;
