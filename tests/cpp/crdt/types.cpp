@@ -36,6 +36,7 @@ std::string layout(const Branch* b) {
 }
 
 using velmora::crdt::testing::new_doc;
+using velmora::crdt::testing::state_of;
 
 }  // namespace
 
@@ -124,6 +125,59 @@ TEST(Maps, ASharedKeyWritesTheDocumentATextKeyWrites) {
     return encode_state_as_update_v1(doc.transact()->store(), StateVector{});
   };
   EXPECT_EQ(write(true), write(false));
+}
+
+// A map grown through many table sizes lists its entries in one order and
+// finds each of them, whether its keys were shared strings, texts or a mix,
+// and so does a document that took the same writes as an update.
+TEST(Maps, EntriesKeepOneTableOrderWhateverMadeTheirKeys) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back((i % 7 ? "k" : "a longer member name ") + std::to_string(i));
+  std::vector<SharedString> shared;
+  for (const std::string& name : names) shared.push_back(make_shared_string(name));
+  struct Listing {
+    std::vector<std::string> order;
+    std::vector<std::uint8_t> update;
+  };
+  auto list = [&](const Document& doc) {
+    auto txn = doc.transact();
+    const SharedMap root(txn->store().get_root("m"));
+    std::vector<std::string> order;
+    for (const auto& [key, value] : root.entries()) order.push_back(key);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto value = root.get(names[i]);
+      EXPECT_TRUE(value && value->value.as_number() == static_cast<double>(i)) << names[i];
+    }
+    return order;
+  };
+  auto write = [&](int mode) {
+    auto doc = new_doc(3);
+    {
+      auto txn = doc.transact_mut();
+      auto root = get_or_insert_map(*txn, "m");
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool by_shared = mode == 1 || (mode == 2 && i % 2 == 0);
+        const auto value = static_cast<double>(i);
+        EXPECT_TRUE(by_shared ? root.insert_number(*txn, shared[i], value) : root.insert_number(*txn, names[i], value));
+      }
+    }
+    return Listing{list(doc), state_of(doc)};
+  };
+  const Listing text = write(0);
+  EXPECT_EQ(text.order.size(), names.size());
+  for (int mode : {1, 2}) {
+    const Listing other = write(mode);
+    EXPECT_EQ(other.order, text.order) << mode;
+    EXPECT_EQ(other.update, text.update) << mode;
+  }
+  auto copy = new_doc(4);
+  {
+    auto txn = copy.transact_mut();
+    auto decoded = decode_update_v1(text.update);
+    ASSERT_TRUE(decoded);
+    ASSERT_TRUE(integrate_update(*txn, std::move(*decoded)));
+  }
+  EXPECT_EQ(list(copy), text.order);
 }
 
 TEST(Maps, LastWriterWinsByClientId) {
