@@ -105,10 +105,13 @@ struct Loader {
   }
 
   // Parses the part of that exact name; MissingPart when there is none. A
-  // slide part (or notes slide part) is shown to `onSlidePart` first.
-  std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
+  // slide part (or notes slide part) is shown to `onSlidePart` first. With
+  // `keep`, the tree holds only the branches the rule keeps (see
+  // xml::parse_xml_part_keeping), for a reader that looks at no others.
+  std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false,
+                                                     xml::KeepRule keep = nullptr) {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    return xml::parse_xml_part(bytes, name, budget);
+    return keep ? xml::parse_xml_part_keeping(bytes, name, budget, keep) : xml::parse_xml_part(bytes, name, budget);
   }
 
   // The same for a slide, layout or master, noting whether it holds a

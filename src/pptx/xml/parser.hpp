@@ -31,6 +31,28 @@ inline std::expected<XmlElement, PackageError> parse_xml_part(std::span<const st
   return parse_xml_part(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget);
 }
 
+// How much of an element a partial parse keeps: nothing of it, the element
+// (its children then asked about one by one), or its whole subtree.
+enum class Kept : std::uint8_t { nothing, element, subtree };
+
+// Decides for an element `depth` levels below the root (1 for the root's
+// children) whose parent is kept as an element, from its qualified name.
+using KeepRule = Kept (*)(std::size_t depth, std::string_view name);
+
+// Parses exactly as parse_xml_part does (the same checks, errors and budget)
+// but leaves out of the tree every element `keep` gives nothing of, with all
+// below it; the root is always kept. For a reader that looks at a few
+// branches of a part: the branches left out cost no nodes.
+std::expected<XmlElement, PackageError> parse_xml_part_keeping(std::string_view bytes, std::string_view part,
+                                                               ParseBudget& budget, KeepRule keep);
+
+inline std::expected<XmlElement, PackageError> parse_xml_part_keeping(std::span<const std::uint8_t> bytes,
+                                                                      std::string_view part, ParseBudget& budget,
+                                                                      KeepRule keep) {
+  return parse_xml_part_keeping(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part,
+                                budget, keep);
+}
+
 // Where one element lies in the bytes it was parsed from: `start` at the "<"
 // of its start tag, `content_start` just after that tag's ">", `content_end`
 // at the "<" of its end tag and `end` just after the end tag's ">". An
