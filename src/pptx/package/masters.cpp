@@ -382,7 +382,8 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
       masters.push_back(std::move(m));
       continue;
     }
-    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
+    const xml::XmlPart part = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
+    const XmlElement& root = part.root();
     m.themePartPath = first_target_with_type_ending(rels, "/theme");
     m.layoutPartPaths = targets_with_type_ending(rels, "/slideLayout");
     if (const XmlElement* styles = xml::child_by_local_name(root, "txStyles")) {
@@ -409,7 +410,8 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
       layouts.push_back(std::move(l));
       continue;
     }
-    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
+    const xml::XmlPart part = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
+    const XmlElement& root = part.root();
     if (const xml::XmlName* matching = attr(root, "matchingName")) l.name = *matching;
     if (const xml::XmlName* type = attr(root, "type")) l.layoutType = *type;
     l.masterPartPath = first_target_with_type_ending(rels, "/slideMaster");
@@ -430,8 +432,8 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Load
       continue;
     }
     const bool formats = ld.reach.themeFormats;
-    const XmlElement root = VELMORA_TRY(ld.parse(path, false, formats ? nullptr : theme_branch_without_formats));
-    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path), formats));
+    const xml::XmlPart part = VELMORA_TRY(ld.parse(path, false, formats ? nullptr : theme_branch_without_formats));
+    themes.push_back(read_theme(path, part.root(), relationships_of(ld.rels, path), formats));
   }
   return themes;
 }

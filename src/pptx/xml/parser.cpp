@@ -450,8 +450,9 @@ class TreeBuilder {
   using Result = XmlElement;
 
   // Room for the open elements and the attributes of a usual part, taken
-  // at once from the builder's scratch room.
-  explicit TreeBuilder(std::string_view input) : arena_(input) {
+  // at once from the builder's scratch room. A tree for an XmlPart is built
+  // in an arena that keeps its chunks.
+  explicit TreeBuilder(std::string_view input, bool for_part = false) : arena_(input, for_part) {
     open_.reserve(32);
     attributes_.reserve(16);
   }
@@ -494,6 +495,8 @@ class TreeBuilder {
   void opened_at(std::size_t, std::size_t, bool) {}
   void closed_at(std::size_t, std::size_t) {}
   Result finish() { return std::move(*root_); }
+  // The tree as a part, with the chunks of an arena that keeps them.
+  XmlPart finish_part() { return XmlPart(std::move(*root_), arena_.take_chunks()); }
 
  private:
   // An element whose end tag is still to come: its node, which stays in
@@ -527,13 +530,25 @@ class TreeBuilder {
   std::optional<XmlElement> root_;
 };
 
-// Builds the element tree less the branches a rule leaves out. An element
+// Builds the element tree of a read-only part.
+class PartTreeBuilder : public TreeBuilder {
+ public:
+  using Result = XmlPart;
+
+  explicit PartTreeBuilder(std::string_view input) : TreeBuilder(input, true) {}
+  Result finish() { return finish_part(); }
+};
+
+// Builds the element tree of a read-only part less the branches a rule
+// leaves out. An element
 // left out, and everything inside it, is read as the tree builder reads it
 // (its attributes still checked for repeated names) but makes no node; only
 // its name is kept while it is open, for its end tag to be matched.
 class KeepingTreeBuilder : public TreeBuilder {
  public:
-  KeepingTreeBuilder(std::string_view input, KeepRule keep) : TreeBuilder(input), keep_(keep) {}
+  using Result = XmlPart;
+
+  KeepingTreeBuilder(std::string_view input, KeepRule keep) : TreeBuilder(input, true), keep_(keep) {}
 
   bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
   std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
@@ -560,6 +575,7 @@ class KeepingTreeBuilder : public TreeBuilder {
     return TreeBuilder::close();
   }
   bool text(std::string_view text) { return left_out_.empty() ? TreeBuilder::text(text) : true; }
+  Result finish() { return finish_part(); }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -1294,9 +1310,10 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
   return parse_with<TreeBuilder>(bytes, part, budget);
 }
 
-std::expected<XmlElement, PackageError> parse_xml_part_keeping(std::string_view bytes, std::string_view part,
-                                                               ParseBudget& budget, KeepRule keep) {
-  return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep);
+std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
+                                                              ParseBudget& budget, KeepRule keep) {
+  if (keep) return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep);
+  return parse_with<PartTreeBuilder>(bytes, part, budget);
 }
 
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,

@@ -28,9 +28,11 @@ struct XmlNode;
 
 // One chunk of an XmlArena: a count of the blocks carved from it that are
 // still in use (plus one while the arena still carves from it), then the
-// blocks. The chunk is freed with the last of them.
+// blocks. The chunk is freed with the last of them. An arena that keeps its
+// chunks links them through `next` and holds its share of each to the end.
 struct XmlChunk {
   std::size_t live;
+  XmlChunk* next;
 };
 
 // Gives up one block carved from `chunk`.
@@ -48,19 +50,19 @@ class XmlArena {
  public:
   // `source`, the text the tree is built from, sizes the first chunk; a
   // short name or text that lies in it is copied a whole word at a time
-  // where the word stays within it.
-  explicit XmlArena(std::string_view source) noexcept;
+  // where the word stays within it. An arena that `keeps_chunks` places
+  // every block, however large, in a chunk, and keeps all its chunks until
+  // they are taken (see take_chunks) or it goes.
+  explicit XmlArena(std::string_view source, bool keeps_chunks = false) noexcept;
   XmlArena(const XmlArena&) = delete;
   XmlArena& operator=(const XmlArena&) = delete;
-  ~XmlArena() {
-    if (chunk_) release_chunk_block(chunk_);
-  }
+  ~XmlArena();
 
   // `bytes` (a multiple of 8) from the current chunk, which `chunk` then
   // names; nothing when the block should be a heap block of its own.
   void* allocate(std::size_t bytes, XmlChunk*& chunk) {
     if (bytes > static_cast<std::size_t>(end_ - next_)) {
-      if (bytes > kLargestBlock) return nullptr;
+      if (bytes > kLargestBlock) return keeps_chunks_ ? allocate_alone(bytes, chunk) : nullptr;
       start_chunk(bytes);
     }
     void* p = next_;
@@ -78,8 +80,37 @@ class XmlArena {
     return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(source_.data()) < source_word_starts_;
   }
 
+  // The chunks of an arena that keeps them, handed on: the arena carves no
+  // more from them.
+  class Chunks {
+   public:
+    Chunks() = default;
+    Chunks(Chunks&& other) noexcept : first_(std::exchange(other.first_, nullptr)) {}
+    Chunks& operator=(Chunks&& other) noexcept {
+      std::swap(first_, other.first_);
+      return *this;
+    }
+    // Frees every chunk, whatever it still holds.
+    ~Chunks();
+
+   private:
+    friend class XmlArena;
+    explicit Chunks(XmlChunk* first) : first_(first) {}
+    XmlChunk* first_ = nullptr;
+  };
+  Chunks take_chunks() noexcept {
+    chunk_ = nullptr;
+    next_ = end_ = nullptr;
+    return Chunks(std::exchange(kept_, nullptr));
+  }
+
  private:
   void start_chunk(std::size_t bytes);
+  // A chunk of its own for a block too large to share one.
+  void* allocate_alone(std::size_t bytes, XmlChunk*& chunk);
+  // A new chunk of `size` bytes, held for the arena; kept when it keeps
+  // its chunks.
+  XmlChunk* new_chunk(std::size_t size);
 
   std::string_view source_;
   // How many offsets of the source begin sixteen bytes within it.
@@ -88,6 +119,9 @@ class XmlArena {
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::size_t next_size_;
+  bool keeps_chunks_;
+  // Every chunk made, the last first, when the arena keeps them.
+  XmlChunk* kept_ = nullptr;
 };
 
 // An element's name, a text node's text, or an attribute's name or value:

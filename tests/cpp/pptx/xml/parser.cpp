@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "heap_count.hpp"
 #include "pptx/xml/writer.hpp"
 
 namespace {
@@ -664,11 +665,11 @@ TEST(XmlParser, APartialParseIsTheFullParseLessTheBranchesLeftOut) {
     for (std::string_view xml : cases) {
       ParseBudget full_budget(l), kept_budget(l);
       auto full = parse_xml_part(xml, kPart, full_budget);
-      auto kept = velmora::pptx::xml::parse_xml_part_keeping(xml, kPart, kept_budget, keep_a_and_b);
+      auto kept = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, kept_budget, keep_a_and_b);
       ASSERT_EQ(full.has_value(), kept.has_value()) << xml;
       if (full) {
         prune(*full, 0, keep_a_and_b);
-        EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(*kept), velmora::pptx::xml::to_xml_fragment(*full)) << xml;
+        EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(kept->root()), velmora::pptx::xml::to_xml_fragment(*full)) << xml;
       } else {
         EXPECT_EQ(kept.error().display(), full.error().display()) << xml;
       }
@@ -678,11 +679,36 @@ TEST(XmlParser, APartialParseIsTheFullParseLessTheBranchesLeftOut) {
   }
   // The first case, spelled out.
   ParseBudget budget(limits[0]);
-  auto kept = velmora::pptx::xml::parse_xml_part_keeping(cases[0], kPart, budget, keep_a_and_b);
+  auto kept = velmora::pptx::xml::parse_xml_part_read_only(cases[0], kPart, budget, keep_a_and_b);
   ASSERT_TRUE(kept);
-  EXPECT_EQ(texts(*kept), (std::vector<std::string>{"<a>", "<b>", "t3"}));
-  const XmlElement& a = *kept->children[0].element();
+  const XmlElement& root = kept->root();
+  EXPECT_EQ(texts(root), (std::vector<std::string>{"<a>", "<b>", "t3"}));
+  const XmlElement& a = *root.children[0].element();
   EXPECT_EQ(texts(a), (std::vector<std::string>{"t1", "<c>", "<c>"}));
   EXPECT_EQ(texts(*a.children[1].element()), (std::vector<std::string>{"<d>", "t2"}));
-  EXPECT_EQ(texts(*kept->children[1].element()), (std::vector<std::string>{"<e>"}));
+  EXPECT_EQ(texts(*root.children[1].element()), (std::vector<std::string>{"<e>"}));
+}
+
+// A read-only part is the tree the full parse makes, held in its arena's
+// chunks alone: blocks too large to share a chunk (a long text, a long
+// value, a long child list) get chunks of their own, and the part, moved or
+// not, gives every byte back when it goes, without a walk over its nodes.
+TEST(XmlParser, AReadOnlyPartHoldsTheFullTreeInItsChunksAlone) {
+  std::string xml = "<r v=\"" + std::string(5000, 'v') + "\"><t>" + std::string(6000, 't') + "</t><list>";
+  for (int i = 0; i < 300; ++i) xml += "<i n=\"" + std::to_string(i) + "\">" + std::string(i % 40, 'x') + "</i>";
+  xml += "</list>";
+  for (int i = 0; i < 200; ++i) xml += "<d>";
+  for (int i = 0; i < 200; ++i) xml += "</d>";
+  xml += "</r>";
+  auto full = parse(xml);
+  ASSERT_TRUE(full);
+  const auto use = velmora::testing::heap_use([&] {
+    ParseBudget budget(ParseLimits{});
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget);
+    ASSERT_TRUE(part);
+    const velmora::pptx::xml::XmlPart moved(std::move(*part));
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(moved.root()), velmora::pptx::xml::to_xml_fragment(*full));
+    EXPECT_EQ(part->root().children.size(), 0u);
+  });
+  EXPECT_EQ(use.held, 0u);
 }
