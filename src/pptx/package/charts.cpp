@@ -146,7 +146,7 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
         ParseLimits limits = ld.budget.limits;
         limits.max_xml_events = allowance;
         ParseBudget budget(limits);
-        auto parsed = xml::parse_xml_part_read_only(**part, task.chartPath, budget);
+        auto parsed = xml::parse_xml_part_read_only(**part, task.chartPath, budget, nullptr, &ld.chunks);
         allowance -= std::min(allowance, budget.xml_events);
         if (parsed) tree.emplace(std::move(*parsed));
       }

@@ -55,6 +55,9 @@ struct Loader {
   // Every part's name with its index in `parts`, sorted by name.
   std::vector<std::pair<std::string_view, std::size_t>> byName;
   opc::InflatedBytes scratch;
+  // The chunks the trees of parts read one at a time give back, for the
+  // trees of the next parts.
+  xml::XmlChunkPool chunks;
   std::vector<bool> checked;
   ParseBudget budget;
   model::RelationshipMap rels;
@@ -112,14 +115,14 @@ struct Loader {
   std::expected<xml::XmlPart, PackageError> parse(std::string_view name, bool slide_part = false,
                                                   xml::KeepRule keep = nullptr) {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    return xml::parse_xml_part_read_only(bytes, name, budget, keep);
+    return xml::parse_xml_part_read_only(bytes, name, budget, keep, &chunks);
   }
 
   // The same for a slide, layout or master, noting whether it holds a
   // connector. The tree is searched only when the part's bytes may name one.
   std::expected<xml::XmlPart, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    xml::XmlPart tree = VELMORA_TRY(xml::parse_xml_part_read_only(bytes, name, budget));
+    xml::XmlPart tree = VELMORA_TRY(xml::parse_xml_part_read_only(bytes, name, budget, nullptr, &chunks));
     if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(tree.root(), "cxnSp"))
       connectors = true;
     return tree;

@@ -73,7 +73,7 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model
   for (const std::string& path : paths) {
     auto content = ld.read_named(path);
     if (!content || !*content) continue;
-    auto part = xml::parse_xml_part_read_only(**content, path, ld.budget);
+    auto part = xml::parse_xml_part_read_only(**content, path, ld.budget, nullptr, &ld.chunks);
     if (!part) continue;
     auto trees = xml::descendants_by_local_name_owned(part->root(), "spTree");
     if (trees.empty()) continue;

@@ -452,7 +452,8 @@ class TreeBuilder {
   // Room for the open elements and the attributes of a usual part, taken
   // at once from the builder's scratch room. A tree for an XmlPart is built
   // in an arena that keeps its chunks.
-  explicit TreeBuilder(std::string_view input, bool for_part = false) : arena_(input, for_part) {
+  explicit TreeBuilder(std::string_view input, bool for_part = false, XmlChunkPool* pool = nullptr)
+      : arena_(input, for_part, pool) {
     open_.reserve(32);
     attributes_.reserve(16);
   }
@@ -535,7 +536,7 @@ class PartTreeBuilder : public TreeBuilder {
  public:
   using Result = XmlPart;
 
-  explicit PartTreeBuilder(std::string_view input) : TreeBuilder(input, true) {}
+  PartTreeBuilder(std::string_view input, XmlChunkPool* pool) : TreeBuilder(input, true, pool) {}
   Result finish() { return finish_part(); }
 };
 
@@ -548,7 +549,8 @@ class KeepingTreeBuilder : public TreeBuilder {
  public:
   using Result = XmlPart;
 
-  KeepingTreeBuilder(std::string_view input, KeepRule keep) : TreeBuilder(input, true), keep_(keep) {}
+  KeepingTreeBuilder(std::string_view input, KeepRule keep, XmlChunkPool* pool)
+      : TreeBuilder(input, true, pool), keep_(keep) {}
 
   bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
   std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
@@ -1311,9 +1313,9 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
 }
 
 std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
-                                                              ParseBudget& budget, KeepRule keep) {
-  if (keep) return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep);
-  return parse_with<PartTreeBuilder>(bytes, part, budget);
+                                                              ParseBudget& budget, KeepRule keep, XmlChunkPool* pool) {
+  if (keep) return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep, pool);
+  return parse_with<PartTreeBuilder>(bytes, part, budget, pool);
 }
 
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,

@@ -67,14 +67,18 @@ using KeepRule = Kept (*)(std::size_t depth, std::string_view name);
 // into a read-only tree. With `keep`, the tree leaves out every element the
 // rule gives nothing of, with all below it (the root is always kept): for a
 // reader that looks at a few branches of a part, the others cost no nodes.
+// With `pool`, which must outlive the part, the tree's chunks come from it
+// when it has them and go back to it.
 std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
-                                                              ParseBudget& budget, KeepRule keep = nullptr);
+                                                              ParseBudget& budget, KeepRule keep = nullptr,
+                                                              XmlChunkPool* pool = nullptr);
 
 inline std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::span<const std::uint8_t> bytes,
                                                                      std::string_view part, ParseBudget& budget,
-                                                                     KeepRule keep = nullptr) {
+                                                                     KeepRule keep = nullptr,
+                                                                     XmlChunkPool* pool = nullptr) {
   return parse_xml_part_read_only(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part,
-                                  budget, keep);
+                                  budget, keep, pool);
 }
 
 // Where one element lies in the bytes it was parsed from: `start` at the "<"

@@ -33,6 +33,30 @@ struct XmlNode;
 struct XmlChunk {
   std::size_t live;
   XmlChunk* next;
+  // The chunk's bytes, its header included.
+  std::size_t size;
+};
+
+// Chunks given back by the read-only trees of one reader of many parts, for
+// the arenas of the next parts to carve from again instead of taking new
+// ones from the heap; a few of them, the rest freed. The pool must outlive
+// every tree whose arena takes from it.
+class XmlChunkPool {
+ public:
+  XmlChunkPool() = default;
+  XmlChunkPool(const XmlChunkPool&) = delete;
+  XmlChunkPool& operator=(const XmlChunkPool&) = delete;
+  ~XmlChunkPool();
+
+  // A chunk of at least `size` bytes, or null when the pool has none.
+  XmlChunk* take(std::size_t size) noexcept;
+  // Keeps `chunk` for a later take, or frees it when the pool is full.
+  void give(XmlChunk* chunk) noexcept;
+
+ private:
+  static constexpr std::size_t kMostChunks = 8;
+  XmlChunk* chunks_[kMostChunks];
+  std::size_t count_ = 0;
 };
 
 // Gives up one block carved from `chunk`.
@@ -52,8 +76,9 @@ class XmlArena {
   // short name or text that lies in it is copied a whole word at a time
   // where the word stays within it. An arena that `keeps_chunks` places
   // every block, however large, in a chunk, and keeps all its chunks until
-  // they are taken (see take_chunks) or it goes.
-  explicit XmlArena(std::string_view source, bool keeps_chunks = false) noexcept;
+  // they are taken (see take_chunks) or it goes; its chunks come from
+  // `pool`, when given, before the heap, and go back to it.
+  explicit XmlArena(std::string_view source, bool keeps_chunks = false, XmlChunkPool* pool = nullptr) noexcept;
   XmlArena(const XmlArena&) = delete;
   XmlArena& operator=(const XmlArena&) = delete;
   ~XmlArena();
@@ -85,23 +110,27 @@ class XmlArena {
   class Chunks {
    public:
     Chunks() = default;
-    Chunks(Chunks&& other) noexcept : first_(std::exchange(other.first_, nullptr)) {}
+    Chunks(Chunks&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), pool_(std::exchange(other.pool_, nullptr)) {}
     Chunks& operator=(Chunks&& other) noexcept {
       std::swap(first_, other.first_);
+      std::swap(pool_, other.pool_);
       return *this;
     }
-    // Frees every chunk, whatever it still holds.
+    // Gives back every chunk, whatever it still holds: to the pool they came
+    // from, if any, else to the heap.
     ~Chunks();
 
    private:
     friend class XmlArena;
-    explicit Chunks(XmlChunk* first) : first_(first) {}
+    Chunks(XmlChunk* first, XmlChunkPool* pool) : first_(first), pool_(pool) {}
     XmlChunk* first_ = nullptr;
+    XmlChunkPool* pool_ = nullptr;
   };
   Chunks take_chunks() noexcept {
     chunk_ = nullptr;
     next_ = end_ = nullptr;
-    return Chunks(std::exchange(kept_, nullptr));
+    return Chunks(std::exchange(kept_, nullptr), pool_);
   }
 
  private:
@@ -120,6 +149,7 @@ class XmlArena {
   char* end_ = nullptr;
   std::size_t next_size_;
   bool keeps_chunks_;
+  XmlChunkPool* pool_;
   // Every chunk made, the last first, when the arena keeps them.
   XmlChunk* kept_ = nullptr;
 };

@@ -703,12 +703,41 @@ TEST(XmlParser, AReadOnlyPartHoldsTheFullTreeInItsChunksAlone) {
   auto full = parse(xml);
   ASSERT_TRUE(full);
   const auto use = velmora::testing::heap_use([&] {
-    ParseBudget budget(ParseLimits{});
+    const ParseLimits limits;
+    ParseBudget budget(limits);
     auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget);
     ASSERT_TRUE(part);
     const velmora::pptx::xml::XmlPart moved(std::move(*part));
     EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(moved.root()), velmora::pptx::xml::to_xml_fragment(*full));
     EXPECT_EQ(part->root().children.size(), 0u);
+  });
+  EXPECT_EQ(use.held, 0u);
+}
+
+// Parts read one after another with a pool carve their trees from the chunks
+// the parts before gave back: the same trees, fewer heap blocks taken, and
+// every byte given back once the pool goes.
+TEST(XmlParser, PartsReadWithAPoolReuseTheChunksOfThePartsBefore) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 400; ++i) xml += "<p a=\"" + std::to_string(i) + "\"><t>" + std::string(i % 30, 'x') + "</t></p>";
+  xml += "</r>";
+  const std::string full = velmora::pptx::xml::to_xml_fragment(*parse(xml));
+  const auto read = [&](velmora::pptx::xml::XmlChunkPool* pool) {
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget, nullptr, pool);
+    ASSERT_TRUE(part) << part.error().display();
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(part->root()), full);
+  };
+  const auto use = velmora::testing::heap_use([&] {
+    velmora::pptx::xml::XmlChunkPool pool;
+    const auto first = velmora::testing::heap_use([&] { read(&pool); });
+    const auto again = velmora::testing::heap_use([&] { read(&pool); });
+    const auto without = velmora::testing::heap_use([&] { read(nullptr); });
+    EXPECT_LT(again.allocations, first.allocations);
+    EXPECT_EQ(first.allocations, without.allocations);
+    EXPECT_GT(first.held, 0u);  // the chunks, kept by the pool
+    EXPECT_EQ(again.held, 0u);
   });
   EXPECT_EQ(use.held, 0u);
 }
