@@ -155,7 +155,8 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
     if (entry.flavor != flavor) continue;
     auto bytes = parts.find(entry.part);
     if (bytes == parts.end()) continue;
-    xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes->second, entry.part, budget));
+    const xml::XmlPart part = VELMORA_TRY(xml::parse_xml_part_read_only(bytes->second, entry.part, budget));
+    const xml::XmlElement& root = part.root();
     if (xml::local_name(root.name) != "cmLst") continue;
     for (const xml::XmlNode& node : root.children) {
       const xml::XmlElement* cm = node.element();
@@ -184,7 +185,8 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
   const std::string& authors_path = *authors_rel->resolvedTarget;
   auto bytes = parts.find(authors_path);
   if (bytes == parts.end()) return out;
-  xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes->second, authors_path, budget));
+  const xml::XmlPart part = VELMORA_TRY(xml::parse_xml_part_read_only(bytes->second, authors_path, budget));
+  const xml::XmlElement& root = part.root();
   if (xml::local_name(root.name) != (legacy ? "cmAuthorLst" : "authorLst")) return out;
   const std::string_view author_name = legacy ? "cmAuthor" : "author";
   for (const xml::XmlNode& node : root.children) {

@@ -136,26 +136,26 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
   charts.reserve(tasks.size());
   const model::Theme default_theme = style::default_theme();
   // A chart part's tree, or nothing when it could not be read.
-  std::map<std::string, std::optional<xml::XmlElement>, std::less<>> cache;
+  std::map<std::string, std::optional<xml::XmlPart>, std::less<>> cache;
   std::uint64_t allowance = ld.budget.limits.max_xml_events;
   for (const Task& task : tasks) {
     auto cached = cache.find(task.chartPath);
     if (cached == cache.end()) {
-      std::optional<xml::XmlElement> tree;
+      std::optional<xml::XmlPart> tree;
       if (auto part = ld.read_named(task.chartPath); part && *part) {
         ParseLimits limits = ld.budget.limits;
         limits.max_xml_events = allowance;
         ParseBudget budget(limits);
-        auto parsed = xml::parse_xml_part(**part, task.chartPath, budget);
+        auto parsed = xml::parse_xml_part_read_only(**part, task.chartPath, budget, nullptr, &ld.chunks);
         allowance -= std::min(allowance, budget.xml_events);
-        if (parsed) tree = std::move(*parsed);
+        if (parsed) tree.emplace(std::move(*parsed));
       }
       cached = cache.emplace(task.chartPath, std::move(tree)).first;
     }
     if (cached->second) {
       const model::Theme* theme = task.theme ? &task.theme->theme : &default_theme;
       std::size_t remaining = kChartViewElements;
-      const auto view = xml::collect_element_tree_refs(*cached->second, theme, remaining, 0);
+      const auto view = xml::collect_element_tree_refs(cached->second->root(), theme, remaining, 0);
       if (auto chart = content::read_chart_part(view.root())) {
         // Made in place: a chart is a large record, and each move copies
         // much of it.

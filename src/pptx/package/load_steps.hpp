@@ -55,6 +55,9 @@ struct Loader {
   // Every part's name with its index in `parts`, sorted by name.
   std::vector<std::pair<std::string_view, std::size_t>> byName;
   opc::InflatedBytes scratch;
+  // The chunks the trees of parts read one at a time give back, for the
+  // trees of the next parts.
+  xml::XmlChunkPool chunks;
   std::vector<bool> checked;
   ParseBudget budget;
   model::RelationshipMap rels;
@@ -104,21 +107,25 @@ struct Loader {
     return read_one(*part);
   }
 
-  // Parses the part of that exact name; MissingPart when there is none. A
-  // slide part (or notes slide part) is shown to `onSlidePart` first.
-  std::expected<xml::XmlElement, PackageError> parse(std::string_view name, bool slide_part = false) {
+  // Parses the part of that exact name into a read-only tree; MissingPart
+  // when there is none. A slide part (or notes slide part) is shown to
+  // `onSlidePart` first. With `keep`, the tree holds only the branches the
+  // rule keeps (see xml::parse_xml_part_read_only), for a reader that looks
+  // at no others.
+  std::expected<xml::XmlPart, PackageError> parse(std::string_view name, bool slide_part = false,
+                                                  xml::KeepRule keep = nullptr) {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    return xml::parse_xml_part(bytes, name, budget);
+    return xml::parse_xml_part_read_only(bytes, name, budget, keep, &chunks);
   }
 
   // The same for a slide, layout or master, noting whether it holds a
   // connector. The tree is searched only when the part's bytes may name one.
-  std::expected<xml::XmlElement, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
+  std::expected<xml::XmlPart, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    xml::XmlElement root = VELMORA_TRY(xml::parse_xml_part(bytes, name, budget));
-    if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(root, "cxnSp"))
+    xml::XmlPart tree = VELMORA_TRY(xml::parse_xml_part_read_only(bytes, name, budget, nullptr, &chunks));
+    if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(tree.root(), "cxnSp"))
       connectors = true;
-    return root;
+    return tree;
   }
 
   // The parts of those names that exist, inflated and mapped for a reader
@@ -197,12 +204,12 @@ CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::
 
 // Reads a slide, layout or master at `path`: parses it, notes whether it holds
 // a connector, and moves the name, background and shapes of its common slide
-// data into `record`. Returns the part's root for the fields of its own kind.
+// data into `record`. Returns the part's tree for the fields of its own kind.
 template <class Record>
-std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
-                                                                    const RelationshipList& rels, Record& record) {
-  xml::XmlElement root = VELMORA_TRY(ld.parse_shape_tree_part(path, std::is_same_v<Record, model::Slide>));
-  content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(root.children, rels, path, ld.budget));
+std::expected<xml::XmlPart, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
+                                                                 const RelationshipList& rels, Record& record) {
+  xml::XmlPart part = VELMORA_TRY(ld.parse_shape_tree_part(path, std::is_same_v<Record, model::Slide>));
+  content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(part.root().children, rels, path, ld.budget));
   VELMORA_TRY(check_group_depth(tree.shapes, path));
   record.partPath = path;
   record.name = std::move(tree.name);
@@ -210,7 +217,7 @@ std::expected<xml::XmlElement, PackageError> read_shape_tree_record(Loader& ld, 
   record.backgroundPicture = std::move(tree.backgroundPicture);
   record.backgroundReference = std::move(tree.backgroundReference);
   record.shapes = std::move(tree.shapes);
-  return root;
+  return part;
 }
 
 // The colour-map override of a slide or layout root, if it carries one.

@@ -187,6 +187,15 @@ std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlEleme
   return out;
 }
 
+// The branches of a theme part that read_theme looks at when it leaves the
+// format scheme out: the colour and font schemes of its theme elements.
+// (With the format scheme, nearly the whole part is read.)
+xml::Kept theme_branch_without_formats(std::size_t depth, std::string_view name) {
+  if (depth == 1) return xml::has_local_name(name, "themeElements") ? xml::Kept::element : xml::Kept::nothing;
+  const bool read = xml::has_local_name(name, "clrScheme") || xml::has_local_name(name, "fontScheme");
+  return read ? xml::Kept::subtree : xml::Kept::nothing;
+}
+
 // The theme part; its format scheme and background pictures only with
 // `formats`.
 model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels,
@@ -373,7 +382,8 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
       masters.push_back(std::move(m));
       continue;
     }
-    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
+    const xml::XmlPart part = VELMORA_TRY(read_shape_tree_record(ld, path, rels, m));
+    const XmlElement& root = part.root();
     m.themePartPath = first_target_with_type_ending(rels, "/theme");
     m.layoutPartPaths = targets_with_type_ending(rels, "/slideLayout");
     if (const XmlElement* styles = xml::child_by_local_name(root, "txStyles")) {
@@ -400,7 +410,8 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
       layouts.push_back(std::move(l));
       continue;
     }
-    const XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
+    const xml::XmlPart part = VELMORA_TRY(read_shape_tree_record(ld, path, rels, l));
+    const XmlElement& root = part.root();
     if (const xml::XmlName* matching = attr(root, "matchingName")) l.name = *matching;
     if (const xml::XmlName* type = attr(root, "type")) l.layoutType = *type;
     l.masterPartPath = first_target_with_type_ending(rels, "/slideMaster");
@@ -420,8 +431,9 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Load
       themes.emplace_back().partPath = path;
       continue;
     }
-    const XmlElement root = VELMORA_TRY(ld.parse(path));
-    themes.push_back(read_theme(path, root, relationships_of(ld.rels, path), ld.reach.themeFormats));
+    const bool formats = ld.reach.themeFormats;
+    const xml::XmlPart part = VELMORA_TRY(ld.parse(path, false, formats ? nullptr : theme_branch_without_formats));
+    themes.push_back(read_theme(path, part.root(), relationships_of(ld.rels, path), formats));
   }
   return themes;
 }

@@ -73,9 +73,9 @@ std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model
   for (const std::string& path : paths) {
     auto content = ld.read_named(path);
     if (!content || !*content) continue;
-    auto root = xml::parse_xml_part(**content, path, ld.budget);
-    if (!root) continue;
-    auto trees = xml::descendants_by_local_name_owned(*root, "spTree");
+    auto part = xml::parse_xml_part_read_only(**content, path, ld.budget, nullptr, &ld.chunks);
+    if (!part) continue;
+    auto trees = xml::descendants_by_local_name_owned(part->root(), "spTree");
     if (trees.empty()) continue;
     auto shapes = content::read_shape_tree(*trees.front(), relationships_of(ld.rels, path), path, ld.budget);
     if (!shapes || shapes->empty() || !check_group_depth(*shapes, path)) continue;

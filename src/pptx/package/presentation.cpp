@@ -78,7 +78,8 @@ std::expected<std::optional<NotesRead>, PackageError> read_notes_slide(Loader& l
   if (!rel || !rel->resolvedTarget) return std::nullopt;
   const std::string& path = *rel->resolvedTarget;
   if (!ld.has(path)) return std::nullopt;
-  XmlElement root = VELMORA_TRY(ld.parse(path, true));
+  const xml::XmlPart part = VELMORA_TRY(ld.parse(path, true));
+  const XmlElement& root = part.root();
 
   NotesRead out;
   out.ref.partPath = path;
@@ -170,7 +171,8 @@ std::expected<model::Presentation, PackageError> read_presentation_part(Loader& 
     if (const model::Relationship* r = first_with_type_ending(it->second, "/officeDocument"); r && r->resolvedTarget)
       path = *r->resolvedTarget;
   }
-  XmlElement root = VELMORA_TRY(ld.parse(path));
+  const xml::XmlPart part = VELMORA_TRY(ld.parse(path));
+  const XmlElement& root = part.root();
   const RelationshipList& rels = relationships_of(ld.rels, path);
 
   model::Presentation p;
@@ -243,7 +245,8 @@ std::expected<model::SlideList, PackageError> read_slides(Loader& ld, const mode
     const BudgetUse before = budget_counts(ld.budget);
     const RelationshipList& rels = relationships_of(ld.rels, ref.partPath);
     model::Slide slide;
-    XmlElement root = VELMORA_TRY(read_shape_tree_record(ld, ref.partPath, rels, slide));
+    const xml::XmlPart part = VELMORA_TRY(read_shape_tree_record(ld, ref.partPath, rels, slide));
+    const XmlElement& root = part.root();
     std::optional<NotesRead> notes = VELMORA_TRY(read_notes_slide(ld, rels));
 
     content::ShapeElementLists lists;

@@ -133,7 +133,7 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
   if (const model::Relationship* r = first_with_type_ending(rels, "/tableStyles"); r && r->resolvedTarget)
     path = *r->resolvedTarget;
   if (!ld.has(path)) return model::TableStyleList{};
-  return read_table_style_list(VELMORA_TRY(ld.parse(path)));
+  return read_table_style_list(VELMORA_TRY(ld.parse(path)).root());
 }
 
 }  // namespace detail

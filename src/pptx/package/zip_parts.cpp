@@ -4,6 +4,9 @@
 #include <unicode/errorcode.h>
 #include <unicode/ucasemap.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "opc/zip_reader.hpp"
 
 namespace velmora::pptx::package {
@@ -35,20 +38,50 @@ void lower_case(std::string& s) {
   s = std::move(out);
 }
 
+// Lower-cases the ASCII letters of `s`, which holds ASCII alone but for a
+// backslash; false, with `s` unspecified, when it holds a byte above ASCII or
+// a backslash. Eight bytes at a time: in a word of ASCII bytes, adding to
+// each byte carries into no other.
+bool lower_case_plain_ascii(std::string& s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = kOnes * 0x80;
+  char* p = s.data();
+  std::size_t i = 0;
+  for (; s.size() - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & kTops) return false;
+    // A byte equal to '\\' is zero after the xor and gets its top bit set
+    // below; a byte may be marked wrongly only above a marked one, so any
+    // mark means a backslash is there.
+    const std::uint64_t x = word ^ (kOnes * '\\');
+    if ((x - kOnes) & ~x & kTops) return false;
+    // The top bit of each byte from 'A' on, less those from '[' on.
+    const std::uint64_t upper = (word + kOnes * (0x80 - 'A')) & ~(word + kOnes * (0x80 - '[')) & kTops;
+    word |= upper >> 2;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < s.size(); ++i) {
+    const char c = p[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
+    if (c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c + 32);
+  }
+  return true;
+}
+
 // The key of a name that is already in normal form but for its case (ASCII,
 // '/' between non-empty segments, none starting with '.', no drive), as
-// nearly every stored name is: the name lower-cased in one pass. Nothing for
-// any other name, which takes the general path.
+// nearly every stored name is: the name lower-cased. Nothing for any other
+// name, which takes the general path.
 std::optional<std::string> plain_key(std::string_view name) {
   if (name.empty() || name.back() == '/' || (name.size() >= 2 && name[1] == ':')) return std::nullopt;
+  // Every segment starts with neither '/' nor '.': the first, and each one
+  // after a '/' (never the last byte).
+  if (name[0] == '/' || name[0] == '.') return std::nullopt;
+  for (std::size_t at = name.find('/'); at != std::string_view::npos; at = name.find('/', at + 1))
+    if (name[at + 1] == '/' || name[at + 1] == '.') return std::nullopt;
   std::string key(name);
-  char previous = '/';
-  for (char& c : key) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || c == '\\' || ((c == '/' || c == '.') && previous == '/')) return std::nullopt;
-    previous = c;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  if (!lower_case_plain_ascii(key)) return std::nullopt;
   return key;
 }
 

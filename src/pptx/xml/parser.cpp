@@ -450,14 +450,18 @@ class TreeBuilder {
   using Result = XmlElement;
 
   // Room for the open elements and the attributes of a usual part, taken
-  // at once from the builder's scratch room.
-  explicit TreeBuilder(std::string_view input) : arena_(input) {
+  // at once from the builder's scratch room. A tree for an XmlPart is built
+  // in an arena that keeps its chunks.
+  explicit TreeBuilder(std::string_view input, bool for_part = false, XmlChunkPool* pool = nullptr)
+      : arena_(input, for_part, pool) {
     open_.reserve(32);
     attributes_.reserve(16);
   }
 
   bool has_open() const { return !open_.empty(); }
   std::string_view open_name() const { return open_.back().node->element()->name; }
+  // How many elements are open: the depth of the next one opened.
+  std::size_t open_count() const { return open_.size(); }
   bool has_root() const { return root_.has_value(); }
   std::string_view failure() const { return "multiple root elements"; }
 
@@ -492,6 +496,8 @@ class TreeBuilder {
   void opened_at(std::size_t, std::size_t, bool) {}
   void closed_at(std::size_t, std::size_t) {}
   Result finish() { return std::move(*root_); }
+  // The tree as a part, with the chunks of an arena that keeps them.
+  XmlPart finish_part() { return XmlPart(std::move(*root_), arena_.take_chunks()); }
 
  private:
   // An element whose end tag is still to come: its node, which stays in
@@ -523,6 +529,66 @@ class TreeBuilder {
   // the parser's normalized values until the element is made.
   std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
   std::optional<XmlElement> root_;
+};
+
+// Builds the element tree of a read-only part.
+class PartTreeBuilder : public TreeBuilder {
+ public:
+  using Result = XmlPart;
+
+  PartTreeBuilder(std::string_view input, XmlChunkPool* pool) : TreeBuilder(input, true, pool) {}
+  Result finish() { return finish_part(); }
+};
+
+// Builds the element tree of a read-only part less the branches a rule
+// leaves out. An element
+// left out, and everything inside it, is read as the tree builder reads it
+// (its attributes still checked for repeated names) but makes no node; only
+// its name is kept while it is open, for its end tag to be matched.
+class KeepingTreeBuilder : public TreeBuilder {
+ public:
+  using Result = XmlPart;
+
+  KeepingTreeBuilder(std::string_view input, KeepRule keep, XmlChunkPool* pool)
+      : TreeBuilder(input, true, pool), keep_(keep) {}
+
+  bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
+  std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
+
+  bool open(std::string_view name, bool empty) {
+    if (left_out_.empty()) {
+      const std::size_t depth = open_count();
+      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty);
+      const Kept kept = keep_(depth, name);
+      if (kept != Kept::nothing) {
+        if (kept == Kept::subtree && !empty) whole_below_ = depth;
+        return TreeBuilder::open(name, empty);
+      }
+    }
+    if (!empty) left_out_.push_back(name);
+    return true;
+  }
+  bool close() {
+    if (!left_out_.empty()) {
+      left_out_.pop_back();
+      return true;
+    }
+    if (open_count() - 1 == whole_below_) whole_below_ = kNone;
+    return TreeBuilder::close();
+  }
+  bool text(std::string_view text) { return left_out_.empty() ? TreeBuilder::text(text) : true; }
+  Result finish() { return finish_part(); }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  KeepRule keep_;
+  // The depth of the open element kept with its whole subtree, below which
+  // nothing is asked; kNone when there is none.
+  std::size_t whole_below_ = kNone;
+  // The names of the open elements left out, outermost first; they view the
+  // parsed text.
+  std::pmr::vector<std::string_view> left_out_;
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -1244,6 +1310,12 @@ std::expected<typename Builder::Result, PackageError> parse_with(std::string_vie
 std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, std::string_view part,
                                                        ParseBudget& budget) {
   return parse_with<TreeBuilder>(bytes, part, budget);
+}
+
+std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
+                                                              ParseBudget& budget, KeepRule keep, XmlChunkPool* pool) {
+  if (keep) return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep, pool);
+  return parse_with<PartTreeBuilder>(bytes, part, budget, pool);
 }
 
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,

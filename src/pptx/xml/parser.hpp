@@ -31,6 +31,56 @@ inline std::expected<XmlElement, PackageError> parse_xml_part(std::span<const st
   return parse_xml_part(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part, budget);
 }
 
+// The tree of one part, read only, held in the arena chunks it was parsed
+// into and in nothing else: it goes with them at once, without a walk over
+// its nodes.
+class XmlPart {
+ public:
+  XmlPart(XmlElement root, XmlArena::Chunks chunks) noexcept : chunks_(std::move(chunks)) {
+    new (&root_) XmlElement(std::move(root));
+  }
+  XmlPart(XmlPart&& other) noexcept : chunks_(std::move(other.chunks_)) {
+    new (&root_) XmlElement(std::move(other.root_));
+  }
+  XmlPart& operator=(XmlPart&&) = delete;
+  // The root is not destroyed: every block below it lies in the chunks.
+  ~XmlPart() {}
+
+  const XmlElement& root() const { return root_; }
+
+ private:
+  union {
+    XmlElement root_;
+  };
+  XmlArena::Chunks chunks_;
+};
+
+// How much of an element a partial parse keeps: nothing of it, the element
+// (its children then asked about one by one), or its whole subtree.
+enum class Kept : std::uint8_t { nothing, element, subtree };
+
+// Decides for an element `depth` levels below the root (1 for the root's
+// children) whose parent is kept as an element, from its qualified name.
+using KeepRule = Kept (*)(std::size_t depth, std::string_view name);
+
+// Parses exactly as parse_xml_part does (the same checks, errors and budget)
+// into a read-only tree. With `keep`, the tree leaves out every element the
+// rule gives nothing of, with all below it (the root is always kept): for a
+// reader that looks at a few branches of a part, the others cost no nodes.
+// With `pool`, which must outlive the part, the tree's chunks come from it
+// when it has them and go back to it.
+std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
+                                                              ParseBudget& budget, KeepRule keep = nullptr,
+                                                              XmlChunkPool* pool = nullptr);
+
+inline std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::span<const std::uint8_t> bytes,
+                                                                     std::string_view part, ParseBudget& budget,
+                                                                     KeepRule keep = nullptr,
+                                                                     XmlChunkPool* pool = nullptr) {
+  return parse_xml_part_read_only(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part,
+                                  budget, keep, pool);
+}
+
 // Where one element lies in the bytes it was parsed from: `start` at the "<"
 // of its start tag, `content_start` just after that tag's ">", `content_end`
 // at the "<" of its end tag and `end` just after the end tag's ">". An

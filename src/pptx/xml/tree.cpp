@@ -20,20 +20,82 @@ constexpr std::size_t kFirstChunkMax = 16 * 1024;
 constexpr std::size_t kChunkMax = 64 * 1024;
 }  // namespace
 
-XmlArena::XmlArena(std::string_view source) noexcept
+XmlArena::XmlArena(std::string_view source, bool keeps_chunks, XmlChunkPool* pool) noexcept
     : source_(source),
       source_word_starts_(source.size() >= 16 ? source.size() - 15 : 0),
-      next_size_(std::clamp(source.size(), kFirstChunkMin, kFirstChunkMax)) {}
+      next_size_(std::clamp(source.size(), kFirstChunkMin, kFirstChunkMax)),
+      keeps_chunks_(keeps_chunks),
+      pool_(keeps_chunks ? pool : nullptr) {}
+
+XmlArena::~XmlArena() {
+  if (keeps_chunks_) {
+    // The chunks go at once; what still lies in them is gone before.
+    const Chunks all(std::exchange(kept_, nullptr), pool_);
+  } else if (chunk_) {
+    release_chunk_block(chunk_);
+  }
+}
+
+XmlArena::Chunks::~Chunks() {
+  for (XmlChunk* chunk = first_; chunk;) {
+    XmlChunk* next = chunk->next;
+    if (pool_)
+      pool_->give(chunk);
+    else
+      ::operator delete(chunk);
+    chunk = next;
+  }
+}
+
+XmlChunkPool::~XmlChunkPool() {
+  for (std::size_t i = 0; i < count_; ++i) ::operator delete(chunks_[i]);
+}
+
+XmlChunk* XmlChunkPool::take(std::size_t size) noexcept {
+  for (std::size_t i = count_; i-- > 0;) {
+    if (chunks_[i]->size < size) continue;
+    XmlChunk* chunk = chunks_[i];
+    chunks_[i] = chunks_[--count_];
+    return chunk;
+  }
+  return nullptr;
+}
+
+void XmlChunkPool::give(XmlChunk* chunk) noexcept {
+  if (count_ == kMostChunks) {
+    ::operator delete(chunk);
+    return;
+  }
+  chunks_[count_++] = chunk;
+}
+
+XmlChunk* XmlArena::new_chunk(std::size_t size) {
+  XmlChunk* chunk = pool_ ? pool_->take(size) : nullptr;
+  if (!chunk) {
+    chunk = static_cast<XmlChunk*>(::operator new(size));
+    chunk->size = size;
+  }
+  chunk->live = 1;
+  chunk->next = nullptr;
+  if (keeps_chunks_) chunk->next = std::exchange(kept_, chunk);
+  return chunk;
+}
 
 void XmlArena::start_chunk(std::size_t bytes) {
   const std::size_t size = std::max(next_size_, sizeof(XmlChunk) + bytes);
-  auto* chunk = static_cast<XmlChunk*>(::operator new(size));
-  chunk->live = 1;
-  if (chunk_) release_chunk_block(chunk_);
+  XmlChunk* chunk = new_chunk(size);
+  if (chunk_ && !keeps_chunks_) release_chunk_block(chunk_);
   chunk_ = chunk;
   next_ = reinterpret_cast<char*>(chunk + 1);
-  end_ = reinterpret_cast<char*>(chunk) + size;
+  // A chunk from the pool may be larger than asked for: all of it is used.
+  end_ = reinterpret_cast<char*>(chunk) + chunk->size;
   next_size_ = std::min(next_size_ * 2, kChunkMax);
+}
+
+void* XmlArena::allocate_alone(std::size_t bytes, XmlChunk*& chunk) {
+  chunk = new_chunk(sizeof(XmlChunk) + bytes);
+  ++chunk->live;
+  return chunk + 1;
 }
 
 // ---- attributes ------------------------------------------------------------

@@ -28,9 +28,35 @@ struct XmlNode;
 
 // One chunk of an XmlArena: a count of the blocks carved from it that are
 // still in use (plus one while the arena still carves from it), then the
-// blocks. The chunk is freed with the last of them.
+// blocks. The chunk is freed with the last of them. An arena that keeps its
+// chunks links them through `next` and holds its share of each to the end.
 struct XmlChunk {
   std::size_t live;
+  XmlChunk* next;
+  // The chunk's bytes, its header included.
+  std::size_t size;
+};
+
+// Chunks given back by the read-only trees of one reader of many parts, for
+// the arenas of the next parts to carve from again instead of taking new
+// ones from the heap; a few of them, the rest freed. The pool must outlive
+// every tree whose arena takes from it.
+class XmlChunkPool {
+ public:
+  XmlChunkPool() = default;
+  XmlChunkPool(const XmlChunkPool&) = delete;
+  XmlChunkPool& operator=(const XmlChunkPool&) = delete;
+  ~XmlChunkPool();
+
+  // A chunk of at least `size` bytes, or null when the pool has none.
+  XmlChunk* take(std::size_t size) noexcept;
+  // Keeps `chunk` for a later take, or frees it when the pool is full.
+  void give(XmlChunk* chunk) noexcept;
+
+ private:
+  static constexpr std::size_t kMostChunks = 8;
+  XmlChunk* chunks_[kMostChunks];
+  std::size_t count_ = 0;
 };
 
 // Gives up one block carved from `chunk`.
@@ -48,19 +74,20 @@ class XmlArena {
  public:
   // `source`, the text the tree is built from, sizes the first chunk; a
   // short name or text that lies in it is copied a whole word at a time
-  // where the word stays within it.
-  explicit XmlArena(std::string_view source) noexcept;
+  // where the word stays within it. An arena that `keeps_chunks` places
+  // every block, however large, in a chunk, and keeps all its chunks until
+  // they are taken (see take_chunks) or it goes; its chunks come from
+  // `pool`, when given, before the heap, and go back to it.
+  explicit XmlArena(std::string_view source, bool keeps_chunks = false, XmlChunkPool* pool = nullptr) noexcept;
   XmlArena(const XmlArena&) = delete;
   XmlArena& operator=(const XmlArena&) = delete;
-  ~XmlArena() {
-    if (chunk_) release_chunk_block(chunk_);
-  }
+  ~XmlArena();
 
   // `bytes` (a multiple of 8) from the current chunk, which `chunk` then
   // names; nothing when the block should be a heap block of its own.
   void* allocate(std::size_t bytes, XmlChunk*& chunk) {
     if (bytes > static_cast<std::size_t>(end_ - next_)) {
-      if (bytes > kLargestBlock) return nullptr;
+      if (bytes > kLargestBlock) return keeps_chunks_ ? allocate_alone(bytes, chunk) : nullptr;
       start_chunk(bytes);
     }
     void* p = next_;
@@ -78,8 +105,41 @@ class XmlArena {
     return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(source_.data()) < source_word_starts_;
   }
 
+  // The chunks of an arena that keeps them, handed on: the arena carves no
+  // more from them.
+  class Chunks {
+   public:
+    Chunks() = default;
+    Chunks(Chunks&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), pool_(std::exchange(other.pool_, nullptr)) {}
+    Chunks& operator=(Chunks&& other) noexcept {
+      std::swap(first_, other.first_);
+      std::swap(pool_, other.pool_);
+      return *this;
+    }
+    // Gives back every chunk, whatever it still holds: to the pool they came
+    // from, if any, else to the heap.
+    ~Chunks();
+
+   private:
+    friend class XmlArena;
+    Chunks(XmlChunk* first, XmlChunkPool* pool) : first_(first), pool_(pool) {}
+    XmlChunk* first_ = nullptr;
+    XmlChunkPool* pool_ = nullptr;
+  };
+  Chunks take_chunks() noexcept {
+    chunk_ = nullptr;
+    next_ = end_ = nullptr;
+    return Chunks(std::exchange(kept_, nullptr), pool_);
+  }
+
  private:
   void start_chunk(std::size_t bytes);
+  // A chunk of its own for a block too large to share one.
+  void* allocate_alone(std::size_t bytes, XmlChunk*& chunk);
+  // A new chunk of `size` bytes, held for the arena; kept when it keeps
+  // its chunks.
+  XmlChunk* new_chunk(std::size_t size);
 
   std::string_view source_;
   // How many offsets of the source begin sixteen bytes within it.
@@ -88,6 +148,10 @@ class XmlArena {
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::size_t next_size_;
+  bool keeps_chunks_;
+  XmlChunkPool* pool_;
+  // Every chunk made, the last first, when the arena keeps them.
+  XmlChunk* kept_ = nullptr;
 };
 
 // An element's name, a text node's text, or an attribute's name or value:

@@ -15,6 +15,15 @@ TEST(PackageZip, NormalisedKeys) {
       {"ppt\\slides\\.\\slide1.xml", "ppt/slides/slide1.xml"},
       {"a//b/./c.xml", "a/b/c.xml"},
       {"PPT/Media/Image1.PNG", "ppt/media/image1.png"},
+      // Every letter and its neighbours in the table, in whole words and in
+      // the bytes after the last one.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ/@[`{z.XML", "abcdefghijklmnopqrstuvwxyz/@[`{z.xml"},
+      {"ppt/slides/sl\\ide1.xml", "ppt/slides/sl/ide1.xml"},
+      {"ppt/slides/slide1.xm\\", "ppt/slides/slide1.xm"},
+      {"ppt/media/\xC3\x89T\xC3\x89.PNG", "ppt/media/\xC3\xA9t\xC3\xA9.png"},
+      {"ppt/media/x\xC3\x89", "ppt/media/x\xC3\xA9"},
+      {"ppt/slides//slide1.xml", "ppt/slides/slide1.xml"},
+      {"ppt/slides/.x/slide1.xml", "ppt/slides/.x/slide1.xml"},
       {"a/", "a"},
       {".Hidden/x.XML", ".hidden/x.xml"},
       {"a/..b/c.", "a/..b/c."},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "heap_count.hpp"
 #include "pptx/xml/writer.hpp"
 
 namespace {
@@ -607,4 +608,136 @@ TEST(XmlParser, TreeFreeReadsSeeWhatTheTreeHas) {
   const ElementsRead second = read_elements_without_tree(cases[1], {});
   const decltype(second.visited) nested = {{"Item", 0}, {"w", 1}, {"Item", 2}, {"Item", 1}};
   EXPECT_EQ(second.visited, nested);
+}
+
+namespace {
+
+using velmora::pptx::xml::Kept;
+
+// Keeps the root's children named "a" as elements and those named "b" whole;
+// below an "a", only children named "c", whole.
+Kept keep_a_and_b(std::size_t depth, std::string_view name) {
+  const std::string_view local = velmora::pptx::xml::local_name(name);
+  if (depth == 1) return local == "a" ? Kept::element : local == "b" ? Kept::subtree : Kept::nothing;
+  return local == "c" ? Kept::subtree : Kept::nothing;
+}
+
+// The full tree less what `keep` leaves out, worked out from the tree.
+void prune(XmlElement& e, std::size_t depth, velmora::pptx::xml::KeepRule keep) {
+  e.children.erase_if([&](const velmora::pptx::xml::XmlNode& n) {
+    const XmlElement* c = n.element();
+    return c && keep(depth + 1, c->name) == Kept::nothing;
+  });
+  for (auto& n : e.children)
+    if (XmlElement* c = n.element(); c && keep(depth + 1, c->name) == Kept::element) prune(*c, depth + 1, keep);
+}
+
+}  // namespace
+
+// A parse that keeps some branches reads and fails as the full parse does,
+// and its tree is the full tree less the branches left out.
+TEST(XmlParser, APartialParseIsTheFullParseLessTheBranchesLeftOut) {
+  const std::string_view cases[] = {
+      "<r x=\"1\"><a y=\"2\">t1<c><d/>t2</c><e><c/></e><c z=\"3\"/></a><b><e><f/></e></b><e><a/><b/></e>t3</r>",
+      // Left-out branches of any depth, with their own text, references and
+      // markup, and with the names of kept ones inside them.
+      "<p:r><p:e>&amp;<![CDATA[x]]><!-- c --><?pi?><p:a><p:c/></p:a><e><e/></e></p:e><p:a/><p:b/></p:r>",
+      // A root of a kept name is the root all the same.
+      "<a><a><c/><a/></a><c/></a>",
+      // Faults inside a branch left out fail the parse as they would.
+      "<r><e><f g=\"1\" g=\"2\"/></e></r>",
+      "<r><e><f></g></e></r>",
+      "<r><e>&nbsp;</e></r>",
+      "<r><e a=\"\xE2\x98\"/></r>",
+      "<r><e><f></e></r>",
+      "<r><e/></r><r/>",
+      "<r><e></r>",
+      "<r><e>",
+  };
+  const ParseLimits limits[] = {
+      {},
+      with([](ParseLimits& l) { l.max_xml_events = 6; }),
+      with([](ParseLimits& l) { l.max_xml_depth = 3; }),
+      with([](ParseLimits& l) { l.max_attributes_per_element = 0; }),
+      with([](ParseLimits& l) { l.max_xml_text_bytes = 2; }),
+  };
+  for (const ParseLimits& l : limits) {
+    for (std::string_view xml : cases) {
+      ParseBudget full_budget(l), kept_budget(l);
+      auto full = parse_xml_part(xml, kPart, full_budget);
+      auto kept = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, kept_budget, keep_a_and_b);
+      ASSERT_EQ(full.has_value(), kept.has_value()) << xml;
+      if (full) {
+        prune(*full, 0, keep_a_and_b);
+        EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(kept->root()), velmora::pptx::xml::to_xml_fragment(*full)) << xml;
+      } else {
+        EXPECT_EQ(kept.error().display(), full.error().display()) << xml;
+      }
+      EXPECT_EQ(kept_budget.xml_events, full_budget.xml_events) << xml;
+      EXPECT_EQ(kept_budget.xml_text_bytes, full_budget.xml_text_bytes) << xml;
+    }
+  }
+  // The first case, spelled out.
+  ParseBudget budget(limits[0]);
+  auto kept = velmora::pptx::xml::parse_xml_part_read_only(cases[0], kPart, budget, keep_a_and_b);
+  ASSERT_TRUE(kept);
+  const XmlElement& root = kept->root();
+  EXPECT_EQ(texts(root), (std::vector<std::string>{"<a>", "<b>", "t3"}));
+  const XmlElement& a = *root.children[0].element();
+  EXPECT_EQ(texts(a), (std::vector<std::string>{"t1", "<c>", "<c>"}));
+  EXPECT_EQ(texts(*a.children[1].element()), (std::vector<std::string>{"<d>", "t2"}));
+  EXPECT_EQ(texts(*root.children[1].element()), (std::vector<std::string>{"<e>"}));
+}
+
+// A read-only part is the tree the full parse makes, held in its arena's
+// chunks alone: blocks too large to share a chunk (a long text, a long
+// value, a long child list) get chunks of their own, and the part, moved or
+// not, gives every byte back when it goes, without a walk over its nodes.
+TEST(XmlParser, AReadOnlyPartHoldsTheFullTreeInItsChunksAlone) {
+  std::string xml = "<r v=\"" + std::string(5000, 'v') + "\"><t>" + std::string(6000, 't') + "</t><list>";
+  for (int i = 0; i < 300; ++i) xml += "<i n=\"" + std::to_string(i) + "\">" + std::string(i % 40, 'x') + "</i>";
+  xml += "</list>";
+  for (int i = 0; i < 200; ++i) xml += "<d>";
+  for (int i = 0; i < 200; ++i) xml += "</d>";
+  xml += "</r>";
+  auto full = parse(xml);
+  ASSERT_TRUE(full);
+  const auto use = velmora::testing::heap_use([&] {
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget);
+    ASSERT_TRUE(part);
+    const velmora::pptx::xml::XmlPart moved(std::move(*part));
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(moved.root()), velmora::pptx::xml::to_xml_fragment(*full));
+    EXPECT_EQ(part->root().children.size(), 0u);
+  });
+  EXPECT_EQ(use.held, 0u);
+}
+
+// Parts read one after another with a pool carve their trees from the chunks
+// the parts before gave back: the same trees, fewer heap blocks taken, and
+// every byte given back once the pool goes.
+TEST(XmlParser, PartsReadWithAPoolReuseTheChunksOfThePartsBefore) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 400; ++i) xml += "<p a=\"" + std::to_string(i) + "\"><t>" + std::string(i % 30, 'x') + "</t></p>";
+  xml += "</r>";
+  const std::string full = velmora::pptx::xml::to_xml_fragment(*parse(xml));
+  const auto read = [&](velmora::pptx::xml::XmlChunkPool* pool) {
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget, nullptr, pool);
+    ASSERT_TRUE(part) << part.error().display();
+    EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(part->root()), full);
+  };
+  const auto use = velmora::testing::heap_use([&] {
+    velmora::pptx::xml::XmlChunkPool pool;
+    const auto first = velmora::testing::heap_use([&] { read(&pool); });
+    const auto again = velmora::testing::heap_use([&] { read(&pool); });
+    const auto without = velmora::testing::heap_use([&] { read(nullptr); });
+    EXPECT_LT(again.allocations, first.allocations);
+    EXPECT_EQ(first.allocations, without.allocations);
+    EXPECT_GT(first.held, 0u);  // the chunks, kept by the pool
+    EXPECT_EQ(again.held, 0u);
+  });
+  EXPECT_EQ(use.held, 0u);
 }
