@@ -27,6 +27,9 @@ struct Item;
 struct Event;
 class WriteTransaction;
 
+// The hash a map's table places a key by.
+inline std::size_t map_key_hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
 // An immutable string shared by counting, behind one pointer (8 bytes,
 // where a shared pointer takes 16): every item of a map carries its key,
 // and the items of a received update the name of their root.
@@ -46,10 +49,10 @@ class SharedString {
     if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
   }
   static SharedString make(std::string text) {
-    const std::size_t hash = std::hash<std::string_view>()(text);
+    const std::size_t hash = map_key_hash(text);
     return make(std::move(text), hash);
   }
-  // The same with the text's std::hash already taken.
+  // The same with the text's map_key_hash already taken.
   static SharedString make(std::string text, std::size_t hash) {
     SharedString s;
     s.rep_ = new Rep{{1}, static_cast<std::uint32_t>(hash), std::move(text)};
@@ -60,7 +63,7 @@ class SharedString {
   const std::string& operator*() const { return rep_->text; }
   const std::string* operator->() const { return &rep_->text; }
   const std::string* get() const { return rep_ ? &rep_->text : nullptr; }
-  // The low half of the text's std::hash, kept from when the string was
+  // The low half of the text's map_key_hash, kept from when the string was
   // made: it is all a map's table (below 2^32 slots) places a key by.
   std::uint32_t hash() const { return rep_->hash; }
   friend bool operator==(const SharedString& a, const SharedString& b) { return a.rep_ == b.rep_; }
@@ -572,7 +575,7 @@ class KeyIndex {
 
   // The hash a key is placed by: a writer that looks a key up and then adds
   // it passes the hash to both instead of hashing the key twice.
-  static std::size_t hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+  static std::size_t hash(std::string_view key) { return map_key_hash(key); }
 
   // The entry of a key, or null.
   Item* find(std::string_view key) const { return find(key, hash(key)); }

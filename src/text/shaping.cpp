@@ -511,24 +511,16 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   };
   bool one_to_one = is_one_to_one(glyphs);
   // Whether the clusters strictly descend, as in right-to-left text of a
-  // glyph per cluster; then also whether the glyphs turned round pass
-  // is_one_to_one: they ascend, so the rest of its test is asked here
-  // rather than in another pass over the turned list.
-  const auto descends_strictly = [&](bool& turned_one_to_one) {
+  // glyph per cluster.
+  const auto descends_strictly = [&] {
     for (std::size_t k = 1; k < glyph_total; ++k) {
       if (glyphs[k].cluster >= glyphs[k - 1].cluster) return false;
     }
-    bool one =
-        glyph_total > 0 && glyphs[glyph_total - 1].cluster == 0 && starts_character(0) && glyphs[0].cluster < text_size;
-    for (std::size_t k = 0; one && !ascii && k + 1 < glyph_total; ++k) one = starts_character(glyphs[k].cluster);
-    turned_one_to_one = one;
     return true;
   };
   const auto cluster_less = [](const ShapedGlyph& a, const ShapedGlyph& b) { return a.cluster < b.cluster; };
   if (!one_to_one && !std::is_sorted(glyphs, glyphs + glyph_total, cluster_less)) {
-    bool turned_one_to_one = false;
-    const bool strict = descends_strictly(turned_one_to_one);
-    if (strict) {
+    if (descends_strictly()) {
       // Every cluster's block is one glyph: turned round glyph by glyph, in
       // one copy.
       reordered.assign(std::make_reverse_iterator(glyphs + glyph_total), std::make_reverse_iterator(glyphs));
@@ -547,7 +539,7 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
       std::stable_sort(reordered.begin(), reordered.end(), cluster_less);
     }
     glyphs = reordered.data();
-    one_to_one = strict ? turned_one_to_one : is_one_to_one(glyphs);
+    one_to_one = is_one_to_one(glyphs);
   }
 
   // Cluster ends within the segment are looked up at this offset on.

@@ -588,7 +588,7 @@ class KeepingTreeBuilder : public TreeBuilder {
   std::size_t whole_below_ = kNone;
   // The names of the open elements left out, outermost first; they view the
   // parsed text.
-  std::pmr::vector<std::string_view> left_out_;
+  std::vector<std::string_view> left_out_;
 };
 
 // Builds the element tree and records the byte span of every element, its
