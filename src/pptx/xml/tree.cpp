@@ -1,6 +1,7 @@
 #include "pptx/xml/tree.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -18,12 +19,22 @@ namespace {
 constexpr std::size_t kFirstChunkMin = 1024;
 constexpr std::size_t kFirstChunkMax = 16 * 1024;
 constexpr std::size_t kChunkMax = 64 * 1024;
+
+// The first chunk's size for a text of `source_size` bytes. An arena that
+// takes its chunks from a pool rounds it up to a power of two, as every
+// further chunk then is: the pool holds chunks of a few sizes, and one that a
+// part gave back fits the next part of about its size instead of falling a
+// few bytes short and leaving the heap to make another.
+std::size_t first_chunk_size(std::size_t source_size, bool pooled) {
+  const std::size_t size = std::clamp(source_size, kFirstChunkMin, kFirstChunkMax);
+  return pooled ? std::bit_ceil(size) : size;
+}
 }  // namespace
 
 XmlArena::XmlArena(std::string_view source, bool keeps_chunks, XmlChunkPool* pool) noexcept
     : source_(source),
       source_word_starts_(source.size() >= 16 ? source.size() - 15 : 0),
-      next_size_(std::clamp(source.size(), kFirstChunkMin, kFirstChunkMax)),
+      next_size_(first_chunk_size(source.size(), keeps_chunks && pool)),
       keeps_chunks_(keeps_chunks),
       pool_(keeps_chunks ? pool : nullptr) {}
 
@@ -52,13 +63,15 @@ XmlChunkPool::~XmlChunkPool() {
 }
 
 XmlChunk* XmlChunkPool::take(std::size_t size) noexcept {
-  for (std::size_t i = count_; i-- > 0;) {
-    if (chunks_[i]->size < size) continue;
-    XmlChunk* chunk = chunks_[i];
-    chunks_[i] = chunks_[--count_];
-    return chunk;
-  }
-  return nullptr;
+  // The smallest chunk that is large enough, so that a small request leaves
+  // the large chunks for the large ones.
+  std::size_t best = count_;
+  for (std::size_t i = 0; i < count_; ++i)
+    if (chunks_[i]->size >= size && (best == count_ || chunks_[i]->size < chunks_[best]->size)) best = i;
+  if (best == count_) return nullptr;
+  XmlChunk* chunk = chunks_[best];
+  chunks_[best] = chunks_[--count_];
+  return chunk;
 }
 
 void XmlChunkPool::give(XmlChunk* chunk) noexcept {

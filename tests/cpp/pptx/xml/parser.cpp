@@ -741,3 +741,30 @@ TEST(XmlParser, PartsReadWithAPoolReuseTheChunksOfThePartsBefore) {
   });
   EXPECT_EQ(use.held, 0u);
 }
+
+// The chunks a part gives back fit the next part of about its size: a part a
+// little longer than the one before takes no more heap blocks than the same
+// part read again, whatever its length within the first chunk's bounds.
+TEST(XmlParser, PooledChunksFitTheNextPartOfAboutTheSameSize) {
+  const auto part_of = [](std::size_t paragraphs, std::size_t pad) {
+    std::string xml = "<r>";
+    for (std::size_t i = 0; i < paragraphs; ++i) xml += "<p a=\"" + std::to_string(i) + "\"><t>text</t></p>";
+    return xml + std::string(pad, ' ') + "</r>";
+  };
+  const auto read = [](const std::string& xml, velmora::pptx::xml::XmlChunkPool& pool) {
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget, nullptr, &pool);
+    ASSERT_TRUE(part) << part.error().display();
+  };
+  for (const std::size_t paragraphs : {2, 20, 60, 150}) {
+    SCOPED_TRACE(paragraphs);
+    const std::string shorter = part_of(paragraphs, 0);
+    const std::string longer = part_of(paragraphs, 24);
+    velmora::pptx::xml::XmlChunkPool pool;
+    read(shorter, pool);
+    const auto again = velmora::testing::heap_use([&] { read(shorter, pool); });
+    const auto grown = velmora::testing::heap_use([&] { read(longer, pool); });
+    EXPECT_EQ(grown.allocations, again.allocations);
+  }
+}
