@@ -859,11 +859,13 @@ class CheckingBuilder {
     return open_.empty() ? take_root() : true;
   }
 
-  // The names of the elements whose end tag is still to come, outermost
-  // first; they view the parsed text.
-  std::vector<std::string_view> open_;
+  // Room in place for both working lists below, so that a usual part takes
+  // neither of them from the heap; a larger one goes on to the heap.
   alignas(std::max_align_t) std::byte scratch_room_[512];
   std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
+  // The names of the elements whose end tag is still to come, outermost
+  // first; they view the parsed text.
+  std::pmr::vector<std::string_view> open_{&scratch_};
   std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
 
  private:
