@@ -98,14 +98,19 @@ std::optional<std::string_view> sorted_attribute(std::span<const xml::XmlAttribu
 }
 
 // The relationships a relationship part lists, unresolved: each one's
-// attributes as written and whether its target is external.
+// attributes as written and whether its target is external. They are
+// gathered in `scratch`, which keeps its room from one part to the next, and
+// moved into a list of exactly their number: the list stays with the package,
+// and growing it one relationship at a time would move every relationship a
+// few times over.
 std::expected<RelationshipList, PackageError> read_listed_relationships(std::span<const std::uint8_t> bytes,
-                                                                        std::string_view part, ParseBudget& budget) {
-  RelationshipList list;
-  const xml::RootChildVisitor visit = [&list](std::string_view name,
-                                              std::span<const xml::XmlAttributes::View> attributes) {
+                                                                        std::string_view part, ParseBudget& budget,
+                                                                        RelationshipList& scratch) {
+  scratch.clear();
+  const xml::RootChildVisitor visit = [&scratch](std::string_view name,
+                                                 std::span<const xml::XmlAttributes::View> attributes) {
     if (xml::local_name(name) != "Relationship") return;
-    model::Relationship& r = list.emplace_back();
+    model::Relationship& r = scratch.emplace_back();
     // One pass over the attributes, which an element holds once each: the
     // four names read differ in length.
     for (const auto& [n, v] : attributes) {
@@ -128,7 +133,7 @@ std::expected<RelationshipList, PackageError> read_listed_relationships(std::spa
     }
   };
   VELMORA_TRY(xml::read_root_children(bytes, part, budget, visit));
-  return list;
+  return RelationshipList(std::make_move_iterator(scratch.begin()), std::make_move_iterator(scratch.end()));
 }
 
 }  // namespace
@@ -137,11 +142,12 @@ namespace detail {
 
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Loader& ld) {
   model::RelationshipMap map;
+  RelationshipList scratch;
   for (const opc::PackagePart& part : ld.parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;
     const std::span<const std::uint8_t> content = VELMORA_TRY(ld.read_one(part));
-    RelationshipList list = VELMORA_TRY(read_listed_relationships(content, part.name, ld.budget));
+    RelationshipList list = VELMORA_TRY(read_listed_relationships(content, part.name, ld.budget, scratch));
     // The part reads as a whole before any of its relationships is counted
     // or resolved, so a malformed part fails as such.
     for (model::Relationship& r : list) {
