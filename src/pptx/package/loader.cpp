@@ -60,6 +60,11 @@ bool may_name_connector(std::span<const std::uint8_t> bytes) {
 }
 
 CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::string_view part) {
+  const auto is_group = [](const model::ShapeNode& node) {
+    return std::holds_alternative<model::GroupShape>(node.as_variant());
+  };
+  // Most shape lists hold no group: nothing nests, and no stack is made.
+  if (std::ranges::none_of(shapes, is_group)) return {};
   // An explicit stack of (list, depth) pairs: a tree of any depth is safe.
   std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
   while (!stack.empty()) {

@@ -371,6 +371,7 @@ std::optional<model::ColorMap> read_color_map_override(const XmlElement& root) {
 std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(Loader& ld,
                                                                                 const InheritedParts& inherited) {
   std::vector<model::SlideMaster> masters;
+  masters.reserve(inherited.masters.size());
   for (const std::string& path : inherited.masters) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideMaster m;
@@ -400,6 +401,7 @@ std::expected<std::vector<model::SlideMaster>, PackageError> read_slide_masters(
 std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(Loader& ld,
                                                                                 const InheritedParts& inherited) {
   std::vector<model::SlideLayout> layouts;
+  layouts.reserve(inherited.layouts.size());
   for (const std::string& path : inherited.layouts) {
     const RelationshipList& rels = relationships_of(ld.rels, path);
     model::SlideLayout l;
@@ -425,6 +427,7 @@ std::expected<std::vector<model::SlideLayout>, PackageError> read_slide_layouts(
 std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Loader& ld,
                                                                             const InheritedParts& inherited) {
   std::vector<model::ThemePart> themes;
+  themes.reserve(inherited.themes.size());
   for (const std::string& path : inherited.themes) {
     if (ld.leaves_out(path, ld.reach.unusedThemes)) {
       VELMORA_TRY(read_left_out_theme(ld, path));
