@@ -26,34 +26,30 @@ constexpr std::array<NameByte, 256> kNameBytes = [] {
 
 bool is_safe_part_name(std::string_view name) {
   if (name.empty()) return false;
+  const auto kind = [](char ch) { return kNameBytes[static_cast<unsigned char>(ch)]; };
+  const char* p = name.data();
+  const char* const end = p + name.size();
   bool first_segment = true;
-  std::size_t segment_length = 0;  // bytes of the segment so far
-  std::size_t segment_dots = 0;    // of which dots
-  for (const char ch : name) {
-    switch (kNameBytes[static_cast<unsigned char>(ch)]) {
-      case NameByte::plain:
-        ++segment_length;
-        continue;
-      case NameByte::dot:
-        ++segment_length;
-        ++segment_dots;
-        continue;
-      case NameByte::colon:
-        if (first_segment) return false;
-        ++segment_length;
-        continue;
-      case NameByte::refused:
-        return false;
-      case NameByte::slash:
-        // An empty, "." or ".." segment ends here.
-        if (segment_length == segment_dots && segment_length <= 2) return false;
-        first_segment = false;
-        segment_length = 0;
-        segment_dots = 0;
-        continue;
+  // One segment at a time: its run of plain bytes passed over in a tight
+  // loop, then each byte that is not plain looked at.
+  for (;;) {
+    const char* const segment = p;
+    std::size_t dots = 0;
+    for (; p != end; ++p) {
+      while (p != end && kind(*p) == NameByte::plain) ++p;
+      if (p == end) break;
+      const NameByte byte = kind(*p);
+      if (byte == NameByte::slash) break;
+      if (byte == NameByte::refused || (byte == NameByte::colon && first_segment)) return false;
+      if (byte == NameByte::dot) ++dots;
     }
+    // An empty, "." or ".." segment.
+    const auto length = static_cast<std::size_t>(p - segment);
+    if (length == dots && length <= 2) return false;
+    if (p == end) return true;
+    first_segment = false;
+    ++p;
   }
-  return !(segment_length == segment_dots && segment_length <= 2);
 }
 
 }  // namespace velmora::pptx::model
