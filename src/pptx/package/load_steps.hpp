@@ -52,8 +52,10 @@ std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_int
 struct Loader {
   const std::vector<opc::PackagePart>& parts;
   std::span<const std::uint8_t> archive;
-  // Every part's name with its index in `parts`, sorted by name.
-  std::vector<std::pair<std::string_view, std::size_t>> byName;
+  // Every part's index in `parts` plus one, placed by the hash of its name
+  // in a table of at least twice as many slots, a taken slot passing the
+  // search on to the next; 0 marks a free slot.
+  std::vector<std::uint32_t> byName;
   opc::InflatedBytes scratch;
   // The chunks the trees of parts read one at a time give back, for the
   // trees of the next parts.
@@ -75,18 +77,32 @@ struct Loader {
 
   Loader(const std::vector<opc::PackagePart>& p, std::span<const std::uint8_t> a, const ParseLimits& limits)
       : parts(p), archive(a), checked(p.size()), budget(limits) {
-    byName.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) byName.emplace_back(parts[i].name, i);
-    std::ranges::sort(byName);
+    std::size_t slots = 16;
+    while (slots < 2 * parts.size()) slots *= 2;
+    byName.assign(slots, 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      std::size_t at = first_slot(parts[i].name);
+      while (byName[at] != 0) at = (at + 1) & (slots - 1);
+      byName[at] = static_cast<std::uint32_t>(i + 1);
+    }
   }
 
-  // The part of that exact name; nothing when there is none.
+  // The part of that exact name; nothing when there is none. Of parts of
+  // one name, the first listed, which its slot was given first.
   const opc::PackagePart* find(std::string_view name) const {
-    const auto it = std::ranges::lower_bound(byName, name, {}, [](const auto& entry) { return entry.first; });
-    return it == byName.end() || it->first != name ? nullptr : &parts[it->second];
+    for (std::size_t at = first_slot(name);; at = (at + 1) & (byName.size() - 1)) {
+      const std::uint32_t entry = byName[at];
+      if (entry == 0) return nullptr;
+      if (parts[entry - 1].name == name) return &parts[entry - 1];
+    }
   }
 
   bool has(std::string_view name) const { return find(name) != nullptr; }
+
+  // Where the search for `name` in `byName` starts.
+  std::size_t first_slot(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (byName.size() - 1);
+  }
 
   // Notes that `part`, one of `parts`, was read without failure, so the
   // closing check of every entry need not inflate it again.
