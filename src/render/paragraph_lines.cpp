@@ -493,16 +493,29 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
                                            const float* widths, float x, float baseline, float font_scale,
                                            text::CaretStop** stops);
 
-// Lays out the clusters [first, end) of a paragraph as one line at y.
-// `widths` is scratch room for the clusters' effective widths, reused from
-// line to line.
-std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
-                                                const ParagraphFrame& frame, const ShapedClusters& shaped,
-                                                std::size_t first, std::size_t end, bool first_line, bool stretchable,
-                                                float y, std::vector<float>& widths) {
-  const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
+// A line's height: its metrics stretched to the line spacing, and the room
+// that shifted runs take beyond them.
+struct LineHeight {
+  LineMetrics metrics;
+  float extra_above = 0;
+  float extra_below = 0;
+};
 
-  // Metrics once per run of the line.
+// What build_line keeps from line to line of one layout: room for the
+// clusters' effective widths, and the height of the last line set in a
+// single style, which every later line of the paragraph in that style
+// shares (it depends on nothing else in the layout).
+struct LineScratch {
+  std::vector<float> widths;
+  const LayoutParagraph* paragraph = nullptr;
+  const ResolvedRunStyle* style = nullptr;
+  LineHeight height;
+};
+
+// The height of the line of the clusters: metrics once per run.
+std::expected<LineHeight, LayoutError> line_height(const text::FontStore& store, const LayoutParagraph& p,
+                                                   const ParagraphFrame& frame,
+                                                   std::span<const ShapedCluster> clusters) {
   LineMetrics m;
   float shifted_ascent = 0;
   float shifted_descent = 0;
@@ -521,9 +534,34 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     shifted_descent = std::max(shifted_descent, std::max(0.0f, metrics->descent - shift));
     size_px = std::max(size_px, font_scaled_size(c.style->line_size, frame.font_scale) * kPixelsPerPoint);
   }
-  const float extra_above = std::max(0.0f, shifted_ascent - m.ascent);
-  const float extra_below = std::max(0.0f, shifted_descent - m.descent);
+  LineHeight height;
+  height.extra_above = std::max(0.0f, shifted_ascent - m.ascent);
+  height.extra_below = std::max(0.0f, shifted_descent - m.descent);
   apply_line_height(m, size_px, p);
+  height.metrics = m;
+  return height;
+}
+
+// Lays out the clusters [first, end) of a paragraph as one line at y.
+std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
+                                                const ParagraphFrame& frame, const ShapedClusters& shaped,
+                                                std::size_t first, std::size_t end, bool first_line, bool stretchable,
+                                                float y, LineScratch& scratch) {
+  const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
+
+  const ResolvedRunStyle* const style = clusters.front().style;
+  const bool one_style = std::ranges::all_of(clusters, [&](const ShapedCluster& c) { return c.style == style; });
+  if (!one_style || scratch.style != style || scratch.paragraph != &p) {
+    auto height = line_height(store, p, frame, clusters);
+    if (!height) return std::unexpected(std::move(height.error()));
+    scratch.height = *height;
+    scratch.paragraph = one_style ? &p : nullptr;
+    scratch.style = one_style ? style : nullptr;
+  }
+  const LineMetrics& m = scratch.height.metrics;
+  const float extra_above = scratch.height.extra_above;
+  const float extra_below = scratch.height.extra_below;
+  std::vector<float>& widths = scratch.widths;
 
   TextLine line;
   line.y = y;
@@ -602,7 +640,7 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
 class LineStream final : public text::ClusterSink {
  public:
   LineStream(const text::FontStore& store, const LayoutParagraph& p, const ParagraphFrame& frame, const LineFit& fit,
-             std::size_t window, float& cursor, std::vector<TextLine>& lines, std::vector<float>& widths)
+             std::size_t window, float& cursor, std::vector<TextLine>& lines, LineScratch& scratch)
       : store_(store),
         p_(p),
         frame_(frame),
@@ -612,7 +650,7 @@ class LineStream final : public text::ClusterSink {
         threshold_(window_),
         cursor_(cursor),
         lines_(lines),
-        widths_(widths) {}
+        scratch_(scratch) {}
 
   std::size_t window() const override { return window_; }
 
@@ -660,7 +698,7 @@ class LineStream final : public text::ClusterSink {
 
   // The paragraph's last line is the one line that is not stretched.
   std::expected<void, LayoutError> build(const text::ShapedClusters& shaped, const LineRange& range, bool last) {
-    auto line = build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, widths_);
+    auto line = build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, scratch_);
     if (!line) return std::unexpected(std::move(line.error()));
     ++built_;
     cursor_ = line->y + line->height;
@@ -699,7 +737,7 @@ class LineStream final : public text::ClusterSink {
   std::size_t threshold_;
   float& cursor_;
   std::vector<TextLine>& lines_;
-  std::vector<float>& widths_;
+  LineScratch& scratch_;
   // A fitted line that ends with the clusters cut so far: the last line, if
   // no more come.
   std::optional<LineRange> pending_;
@@ -762,7 +800,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   float cursor = box.y;
   float previous_after = 0;
   const std::uint64_t budget = options.line_budget;
-  std::vector<float> widths;
+  LineScratch line_scratch;
   // The clusters of each paragraph in turn, in buffers the thread keeps from
   // call to call while they are small; they are given back after a large
   // paragraph so that its memory does not outlive it.
@@ -807,7 +845,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
       fit.max_lines = static_cast<std::size_t>(budget - result.lines.size());
       const std::size_t first_line = result.lines.size();
-      LineStream stream(store, p, frame, fit, options.cluster_window, cursor, result.lines, widths);
+      LineStream stream(store, p, frame, fit, options.cluster_window, cursor, result.lines, line_scratch);
       if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, *shaped, &stream); !broken) {
         return std::unexpected(std::move(broken.error()));
       }
@@ -858,8 +896,8 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     }
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
-      auto line =
-          build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor, widths);
+      auto line = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor,
+                             line_scratch);
       if (!line) return std::unexpected(std::move(line.error()));
       cursor = line->y + line->height;
       result.lines.push_back(std::move(*line));

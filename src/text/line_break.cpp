@@ -15,19 +15,6 @@
 namespace velmora::text {
 namespace {
 
-constexpr char32_t kNoBreakAfter[] = {
-    U'(',   U'[',   U'{',   0x00A3, 0x00A5, 0x2018, 0x201C, 0x3008, 0x300A, 0x300C,
-    0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0xFF08, 0xFF3B, 0xFF5B, 0xFFE5,
-};
-
-constexpr char32_t kNoBreakBefore[] = {
-    U'!',   U'%',   U')',   U',',   U'.',   U':',   U';',   U'?',   U']',   U'}',   0x00A2, 0x00B0, 0x2019,
-    0x201D, 0x2020, 0x2021, 0x2026, 0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002, 0x3009, 0x300B, 0x300D,
-    0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x309B, 0x309C, 0x309D, 0x309E, 0x30A1, 0x30A3, 0x30A5,
-    0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE,
-    0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
-};
-
 static_assert(std::ranges::is_sorted(kNoBreakAfter) && std::ranges::is_sorted(kNoBreakBefore));
 static_assert(std::ranges::none_of(kNoBreakAfter, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }) &&
               std::ranges::none_of(kNoBreakBefore, [](char32_t c) { return c >= 0x3100 && c < 0xFF00; }));
@@ -52,20 +39,6 @@ bool listed(std::span<const char32_t> list, const KanaBits& kana, char32_t c) {
   if (c >= 0x3100 && c < 0xFF00) return false;
   return std::binary_search(list.begin(), list.end(), c);
 }
-
-// The members of a list as bits over the Basic Multilingual Plane, where all
-// of them lie, for loops that ask about every character.
-using PlaneBits = std::array<std::uint64_t, 0x10000 / 64>;
-static_assert(std::ranges::all_of(kNoBreakAfter, [](char32_t c) { return c <= 0xFFFF; }) &&
-              std::ranges::all_of(kNoBreakBefore, [](char32_t c) { return c <= 0xFFFF; }));
-constexpr PlaneBits plane_bits(std::span<const char32_t> list) {
-  PlaneBits bits{};
-  for (const char32_t c : list) bits[c >> 6] |= std::uint64_t{1} << (c & 63);
-  return bits;
-}
-constexpr PlaneBits kNoBreakAfterPlane = plane_bits(kNoBreakAfter);
-constexpr PlaneBits kNoBreakBeforePlane = plane_bits(kNoBreakBefore);
-constexpr bool plane_listed(const PlaneBits& bits, char32_t c) { return ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
 
 char32_t code_point_before(std::string_view text, std::size_t position) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -240,13 +213,15 @@ constexpr PairTable kBreaksBetween = [] {
 // context than this reads (a number after a separator), takes part.
 bool common_class_breaks(std::string_view text, BreakTable& table) {
   using enum LineBreakClass;
-  // The ASCII classes at hand, read without decoding.
-  static const std::array<LineBreakClass, 0x80> ascii = [] {
-    std::array<LineBreakClass, 0x80> classes{};
-    for (char32_t c = 0; c < 0x80; ++c) classes[c] = line_break_class(c);
-    return classes;
-  }();
+  // The property flags of the ASCII characters at hand, read without
+  // decoding; like every character's, they hold its class and whether it is
+  // in either list.
   const PropertyReader properties;
+  static const std::array<std::uint8_t, 0x80> ascii = [&] {
+    std::array<std::uint8_t, 0x80> flags{};
+    for (char32_t c = 0; c < 0x80; ++c) flags[c] = properties.flags(c);
+    return flags;
+  }();
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   LineBreakClass earlier = Other;        // the class before `previous`
@@ -280,7 +255,10 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
     } else {
       c = next_code_point(text, i);
     }
-    const LineBreakClass cls = byte < 0x80 ? ascii[byte] : properties.line_break_class(c);
+    // Past the plane every character is of another class.
+    if (c > 0xFFFF) return false;
+    const std::uint8_t flags = byte < 0x80 ? ascii[byte] : properties.flags(c);
+    const LineBreakClass cls = PropertyReader::class_of_flags(flags);
     if (cls == Other) return false;
     if (at > 0 && cls != SP) {
       bool breaks = false;
@@ -297,15 +275,14 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
           breaks = kBreaksBetween[static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
         }
       }
-      // Every character here is of the plane, where the lists lie.
-      if (breaks && !previous_no_break_after && !plane_listed(kNoBreakBeforePlane, c)) {
+      if (breaks && !previous_no_break_after && (flags & detail::kNoBreakBeforeFlag) == 0) {
         table.set(at, BreakTable::kAllowed);
       }
     }
     if (cls != SP) before_spaces = cls;
     earlier = previous;
     previous = cls;
-    previous_no_break_after = plane_listed(kNoBreakAfterPlane, c);
+    previous_no_break_after = (flags & detail::kNoBreakAfterFlag) != 0;
   }
   return true;
 }

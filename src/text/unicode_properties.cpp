@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,8 @@ void detail::fill_property_block(PropertyTable& table, std::size_t block) {
     const std::int32_t icu_class = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
     const bool bracket = icu_class == U_LB_OPEN_PUNCTUATION || icu_class == U_LB_CLOSE_PARENTHESIS;
     const LineBreakClass common = common_line_break_class(icu_class, bracket && east_asian_wide(c));
+    if (std::ranges::binary_search(kNoBreakAfter, static_cast<char32_t>(c))) flags |= detail::kNoBreakAfterFlag;
+    if (std::ranges::binary_search(kNoBreakBefore, static_cast<char32_t>(c))) flags |= detail::kNoBreakBeforeFlag;
     table.flags[i] = static_cast<std::uint8_t>(flags | (static_cast<int>(common) << kClassShift));
   }
   table.filled[block] = true;
@@ -155,7 +158,7 @@ bool has_visible_character_slow(std::string_view text, std::size_t from) {
 }
 
 LineBreakClass line_break_class(char32_t c) {
-  if (c <= 0xFFFF) return static_cast<LineBreakClass>(bmp_flags(c) >> kClassShift);
+  if (c <= 0xFFFF) return PropertyReader::class_of_flags(bmp_flags(c));
   return LineBreakClass::Other;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace velmora::text {
@@ -110,15 +111,36 @@ enum class LineBreakClass : std::uint8_t { Other, AL, HL, NU, ID, NS, CL, CP, OP
 // Other beyond the Basic Multilingual Plane.
 LineBreakClass line_break_class(char32_t c);
 
+// The characters after which no line may end (opening brackets and quotes,
+// currency signs), and those before which none may (closing punctuation,
+// small kana and the like), in ascending order; all of them lie in the
+// Basic Multilingual Plane.
+inline constexpr char32_t kNoBreakAfter[] = {
+    U'(',   U'[',   U'{',   0x00A3, 0x00A5, 0x2018, 0x201C, 0x3008, 0x300A, 0x300C,
+    0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0xFF08, 0xFF3B, 0xFF5B, 0xFFE5,
+};
+inline constexpr char32_t kNoBreakBefore[] = {
+    U'!',   U'%',   U')',   U',',   U'.',   U':',   U';',   U'?',   U']',   U'}',   0x00A2, 0x00B0, 0x2019,
+    0x201D, 0x2020, 0x2021, 0x2026, 0x2030, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002, 0x3009, 0x300B, 0x300D,
+    0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x309B, 0x309C, 0x309D, 0x309E, 0x30A1, 0x30A3, 0x30A5,
+    0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE,
+    0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D,
+};
+static_assert(kNoBreakAfter[std::size(kNoBreakAfter) - 1] <= 0xFFFF &&
+              kNoBreakBefore[std::size(kNoBreakBefore) - 1] <= 0xFFFF);
+
 namespace detail {
 
-// The alphanumeric and white-space flags and the common line-break class of
-// the characters of the Basic Multilingual Plane, asked of ICU once per block
-// of 256 characters on first use so that the hot path reads a table. Each
-// thread keeps its own table.
+// The alphanumeric and white-space flags, the common line-break class and
+// the membership of the two lists above of the characters of the Basic
+// Multilingual Plane, asked of ICU once per block of 256 characters on first
+// use so that the hot path reads a table. Each thread keeps its own table.
 inline constexpr std::uint8_t kAlphanumericFlag = 1;
 inline constexpr std::uint8_t kWhiteSpaceFlag = 2;
 inline constexpr int kClassShift = 2;
+inline constexpr std::uint8_t kClassMask = 0x0F;  // after the shift
+inline constexpr std::uint8_t kNoBreakAfterFlag = 0x40;
+inline constexpr std::uint8_t kNoBreakBeforeFlag = 0x80;
 
 struct PropertyTable {
   std::array<std::uint8_t, 0x10000> flags{};
@@ -151,7 +173,11 @@ class PropertyReader {
   }
   LineBreakClass line_break_class(char32_t c) const {
     if (c > 0xFFFF) return LineBreakClass::Other;
-    return static_cast<LineBreakClass>(flags(c) >> detail::kClassShift);
+    return class_of_flags(flags(c));
+  }
+  // The line-break class the flags of a character hold.
+  static LineBreakClass class_of_flags(std::uint8_t flags) {
+    return static_cast<LineBreakClass>((flags >> detail::kClassShift) & detail::kClassMask);
   }
 
  private:
