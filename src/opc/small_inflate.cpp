@@ -375,10 +375,11 @@ class BitReader {
   // The number of bits held, at most 63 (count_ keeps it in its low six bits).
   unsigned held() const { return count_ & 63; }
 
+  // Loads bytes while fewer than 56 bits are held, so never more than 63.
   void refill_near_end() {
     count_ = held();
     bits_ &= (std::uint64_t{1} << count_) - 1;
-    while (count_ <= 56) {
+    while (count_ < 56) {
       std::uint64_t byte = 0;
       if (at_ < end_)
         byte = *at_++;
