@@ -170,6 +170,22 @@ Code whole_code(const SymbolsByLength<N>& by_length) {
 
 enum class Completeness { kRequired, kOffsetForms };
 
+// Copies the `half` slots at `table` to the `half` slots after them, 16
+// bytes at a time: a memcpy of these few hundred bytes at most becomes a
+// string instruction or a call, either costing more to start than this.
+inline void copy_half(std::uint32_t* table, std::size_t half) {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  if (half < 4) {
+    for (std::size_t i = 0; i < half; ++i) table[half + i] = table[i];
+    return;
+  }
+  for (std::size_t i = 0; i < half; i += 4) {
+    Lanes v;
+    std::memcpy(&v, table + i, sizeof v);
+    std::memcpy(table + half + i, &v, sizeof v);
+  }
+}
+
 // Builds the table of `code` (symbols numbered from `first_symbol`) into
 // `table`, whose first 2^Root entries are the root table. Returns false
 // when the lengths do not form an accepted code.
@@ -218,7 +234,7 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
   table[0] = 0;  // unassigned until a codeword takes it
   for (unsigned len = 1; len <= Root; ++len) {
     const std::size_t half = std::size_t{1} << (len - 1);
-    std::memcpy(table.data() + half, table.data(), half * sizeof(std::uint32_t));
+    copy_half(table.data(), half);
     const std::uint16_t* symbols = code.symbols[len];
     unsigned codeword = next[len];
     for (unsigned i = 0; i < counts[len]; ++i)
