@@ -10,30 +10,46 @@ namespace velmora::opc {
 namespace {
 
 // A decoding table entry, one 32-bit word:
-//   bits 0-4   codeword length in bits (for a link: the root bits)
-//   bits 5-7   kind flags: literal, length, distance
-//   bits 8-12  extra bits after the codeword (for a link: its subtable's bits)
-//   bit 13     end of block
-//   bit 14     link to a subtable
+//   bits 0-4   bits the symbol takes: its codeword's and the extra bits
+//              after it (for a link: the root bits)
+//   bits 5, 7  always clear, so that the low six or eight bits are that count
+//   bit 6      kind flag: literal
+//   bits 8-12  codeword length in bits (for a link: its subtable's bits)
+//   bits 13-15 kind flags: end of block, link to a subtable, length or
+//              distance (the two come from different tables)
 //   bits 16-31 value: literal byte, base length, base distance, code-length
 //              symbol, or a link's subtable offset
 // An entry without a kind (an unassigned codeword or an invalid symbol)
 // makes the decoder decline. Each kind is one bit, tested on its own.
+//
+// A 64-bit shift by a variable count uses only the count's low six bits,
+// so the reader drops a symbol by shifting by the whole entry (see
+// BitReader::drop_symbol).
 enum Kind : std::uint32_t {
   kNone = 0,
-  kLiteral = 1u << 5,
-  kLength = 1u << 6,
-  kDistance = 1u << 7,
+  kLiteral = 1u << 6,
   kEnd = 1u << 13,
   kLink = 1u << 14,
+  kLength = 1u << 15,
+  kDistance = 1u << 15,
 };
 
+// The entry of a symbol, before its codeword length is known: `extra` bits
+// follow the codeword.
 constexpr std::uint32_t entry(Kind kind, std::uint32_t value, std::uint32_t extra = 0) {
-  return (value << 16) | (extra << 8) | kind;
+  return (value << 16) | kind | extra;
+}
+// A symbol's entry completed with its codeword length.
+constexpr std::uint32_t with_codeword(std::uint32_t e, unsigned length) { return e + length + (length << 8); }
+constexpr std::uint32_t link_entry(std::uint32_t offset, unsigned subtable_bits, unsigned root) {
+  return (offset << 16) | kLink | (subtable_bits << 8) | root;
 }
 constexpr bool is(std::uint32_t e, Kind kind) { return (e & kind) != 0; }
 constexpr unsigned bits_of(std::uint32_t e) { return e & 31; }
-constexpr unsigned extra_of(std::uint32_t e) { return (e >> 8) & 31; }
+// (For a length or distance entry, whose end-of-block flag above is clear,
+// bits 8-13 are the same, which a shift needs no masking for.)
+constexpr unsigned codeword_bits_of(std::uint32_t e) { return (e >> 8) & 63; }
+constexpr unsigned subtable_bits_of(std::uint32_t link) { return (link >> 8) & 31; }
 constexpr unsigned value_of(std::uint32_t e) { return e >> 16; }
 
 constexpr unsigned kMaxCodeBits = 15;
@@ -105,54 +121,86 @@ unsigned reversed(unsigned code, unsigned bits) {
   return ((static_cast<unsigned>(kReversedBytes[code & 0xFF]) << 8) | kReversedBytes[code >> 8]) >> (16 - bits);
 }
 
-// A symbol that has a codeword: its number above bit 8, its codeword length
-// below. Lists of them are in symbol order, as canonical codes are assigned,
-// and leave out the symbols without a codeword, which cost nothing then.
-using CodedSymbol = std::uint32_t;
-constexpr CodedSymbol coded_symbol(unsigned symbol, unsigned length) { return (symbol << 8) | length; }
-constexpr unsigned symbol_of(CodedSymbol c) { return c >> 8; }
-constexpr unsigned length_of(CodedSymbol c) { return c & 0xFF; }
+// The longest codeword a root table holds, and each value of that many bits
+// reversed: a shorter codeword shifted up to this length reverses in one
+// look-up.
+constexpr unsigned kShortCodeBits = 9;
+constexpr std::array<std::uint16_t, 1u << kShortCodeBits> kReversedShortCodes = [] {
+  std::array<std::uint16_t, 1u << kShortCodeBits> r{};
+  for (unsigned v = 0; v < r.size(); ++v)
+    for (unsigned i = 0; i < kShortCodeBits; ++i)
+      r[v] |= static_cast<std::uint16_t>(((v >> i) & 1) << (kShortCodeBits - 1 - i));
+  return r;
+}();
+
+// reversed(code, bits) for bits up to kShortCodeBits.
+unsigned reversed_short(unsigned code, unsigned bits) { return kReversedShortCodes[code << (kShortCodeBits - bits)]; }
 
 // How many codewords there are of each length (index 0 is not a length).
 using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 
+// Up to N symbols listed by codeword length: each length's in symbol order,
+// as canonical codes assign them. Row 0 takes the symbols without a
+// codeword, so that adding one needs no test; it is no part of a Code.
+template <std::size_t N>
+struct SymbolsByLength {
+  LengthCounts counts{};
+  std::array<std::array<std::uint16_t, N>, kMaxCodeBits + 1> symbols;
+
+  void add(unsigned symbol, unsigned length) { symbols[length][counts[length]++] = static_cast<std::uint16_t>(symbol); }
+};
+
+// A code to build: per codeword length, how many symbols have it and where
+// they are listed.
+struct Code {
+  LengthCounts counts{};
+  std::array<const std::uint16_t*, kMaxCodeBits + 1> symbols{};
+};
+
+// The code of every symbol listed in `by_length`.
+template <std::size_t N>
+Code whole_code(const SymbolsByLength<N>& by_length) {
+  Code code;
+  for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+    code.counts[len] = by_length.counts[len];
+    code.symbols[len] = by_length.symbols[len].data();
+  }
+  return code;
+}
+
 enum class Completeness { kRequired, kOffsetForms };
 
-// The doubling step of build_table: each empty slot of [2^k, 2^(k+1))
-// takes the entry of the slot 2^k below it, for k = 0, 1, ... Four slots
-// at a time once the halves are that long (a 16-byte vector, which the
-// compiler maps onto whatever the target offers).
-void fill_by_doubling(std::span<std::uint32_t> table) {
+// Copies the `half` slots at `table` to the `half` slots after them, 16
+// bytes at a time: a memcpy of these few hundred bytes at most becomes a
+// string instruction or a call, either costing more to start than this.
+inline void copy_half(std::uint32_t* table, std::size_t half) {
   using Lanes = std::uint32_t __attribute__((vector_size(16)));
-  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint32_t);
-  std::size_t half = 1;
-  for (; half < table.size() && half < kLanes; half <<= 1)
-    for (std::size_t i = 0; i < half; ++i) table[half + i] = table[half + i] != 0 ? table[half + i] : table[i];
-  for (; half < table.size(); half <<= 1) {
-    for (std::size_t i = 0; i < half; i += kLanes) {
-      Lanes low, own;
-      std::memcpy(&low, &table[i], sizeof low);
-      std::memcpy(&own, &table[half + i], sizeof own);
-      own |= low & reinterpret_cast<Lanes>(own == 0);
-      std::memcpy(&table[half + i], &own, sizeof own);
-    }
+  if (half < 4) {
+    for (std::size_t i = 0; i < half; ++i) table[half + i] = table[i];
+    return;
+  }
+  for (std::size_t i = 0; i < half; i += 4) {
+    Lanes v;
+    std::memcpy(&v, table + i, sizeof v);
+    std::memcpy(table + half + i, &v, sizeof v);
   }
 }
 
-// Builds the table of the canonical code of the symbols `coded` (numbered
-// from `first_symbol`, lengths counted in `counts`) into `table`, whose
-// first 2^root entries are the root table. Returns false when the lengths
-// do not form an accepted code.
+// Builds the table of `code` (symbols numbered from `first_symbol`) into
+// `table`, whose first 2^Root entries are the root table. Returns false
+// when the lengths do not form an accepted code.
 //
-// Each codeword up to `root` bits long is written once, at the root slot
-// its bits select when the slot index has no higher bits set. The slots
-// that index with higher bits set are then filled by doubling: the slots
-// [2^k, 2^(k+1)) left empty are those whose codeword is at most k bits
-// long, the codeword of the slot 2^k lower. This avoids both sorting the
-// symbols by length and a replication loop per symbol.
-bool build_table(std::span<const CodedSymbol> coded, const LengthCounts& counts,
-                 std::span<const std::uint32_t> symbol_entries, unsigned first_symbol, unsigned root,
+// The root is built a codeword length at a time: once the slots [0, 2^k)
+// hold every codeword of at most k bits, each at the slots its bits select,
+// the slots [2^k, 2^(k+1)) are the same (a slot's bit k is not part of such
+// a codeword), and the codewords of k + 1 bits are then written at their
+// single slots. Slots no codeword selects hold anything until a longer
+// codeword or a link is written there, which a complete code guarantees.
+template <unsigned Root>
+bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries, unsigned first_symbol,
                  Completeness completeness, std::span<std::uint32_t> table) {
+  static_assert(Root <= kShortCodeBits);
+  const LengthCounts& counts = code.counts;
   // Kraft sum: over-subscribed codes never decode; incomplete ones only in
   // the two forms an offset code may take.
   int left = 1;
@@ -160,7 +208,7 @@ bool build_table(std::span<const CodedSymbol> coded, const LengthCounts& counts,
     left = (left << 1) - counts[len];
     if (left < 0) return false;
   }
-  const unsigned root_size = 1u << root;
+  const unsigned root_size = 1u << Root;
   if (left != 0) {
     if (completeness != Completeness::kOffsetForms) return false;
     unsigned used = 0;
@@ -170,81 +218,71 @@ bool build_table(std::span<const CodedSymbol> coded, const LengthCounts& counts,
     // stays unassigned.
     std::fill_n(table.begin(), root_size, 0u);
     if (used == 1) {
-      const std::uint32_t e = symbol_entries[symbol_of(coded[0]) - first_symbol] | 1;
+      const std::uint32_t e = with_codeword(symbol_entries[code.symbols[1][0] - first_symbol], 1);
       for (unsigned i = 0; i < root_size; i += 2) table[i] = e;
     }
     return true;
   }
   // First canonical code of each length.
   std::array<unsigned, kMaxCodeBits + 1> next;
-  unsigned code = 0;
+  unsigned c = 0;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    code = (code + counts[len - 1]) << 1;
-    next[len] = code;
+    c = (c + counts[len - 1]) << 1;
+    next[len] = c;
   }
-  // The root slots used by codewords up to `root` bits long come first in
-  // code order; longer codewords share the remaining root slots as prefixes.
+
+  table[0] = 0;  // unassigned until a codeword takes it
+  for (unsigned len = 1; len <= Root; ++len) {
+    const std::size_t half = std::size_t{1} << (len - 1);
+    copy_half(table.data(), half);
+    const std::uint16_t* symbols = code.symbols[len];
+    unsigned codeword = next[len];
+    for (unsigned i = 0; i < counts[len]; ++i)
+      table[reversed_short(codeword++, len)] = with_codeword(symbol_entries[symbols[i] - first_symbol], len);
+  }
+
+  // The root slots used by codewords up to `Root` bits long come first in
+  // code order; longer codewords share the remaining root slots as
+  // prefixes, each with a subtable as deep as its deepest codeword, in
+  // prefix order.
   unsigned short_slots = 0;
-  for (unsigned len = 1; len <= root; ++len) short_slots += counts[len] << (root - len);
-  struct Long {
-    std::uint16_t symbol, code;
-    std::uint8_t length;
-  };
-  std::array<Long, kLitlenSymbols> longs;
-  unsigned long_count = 0;
-  std::array<std::uint8_t, kLitlenSymbols> prefix_bits;  // per prefix above `short_slots`: deepest codeword
+  for (unsigned len = 1; len <= Root; ++len) short_slots += counts[len] << (Root - len);
   const unsigned prefixes = root_size - short_slots;
+  if (prefixes == 0) return true;
   if (prefixes > kLitlenSymbols) return false;
+  std::array<std::uint8_t, kLitlenSymbols> prefix_bits;
   std::fill_n(prefix_bits.begin(), prefixes, std::uint8_t{0});
-
-  std::fill_n(table.begin(), root_size, 0u);
-  for (const CodedSymbol cs : coded) {
-    const unsigned len = length_of(cs);
-    const unsigned s = symbol_of(cs) - first_symbol;
-    const unsigned c = next[len]++;
-    if (len > root) [[unlikely]] {
-      const unsigned prefix = (c >> (len - root)) - short_slots;
-      prefix_bits[prefix] = std::max<std::uint8_t>(prefix_bits[prefix], static_cast<std::uint8_t>(len - root));
-      longs[long_count++] = {static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(c),
-                             static_cast<std::uint8_t>(len)};
-      continue;
+  for (unsigned len = Root + 1; len <= kMaxCodeBits; ++len)
+    for (unsigned i = 0; i < counts[len]; ++i) {
+      const unsigned prefix = ((next[len] + i) >> (len - Root)) - short_slots;
+      prefix_bits[prefix] = static_cast<std::uint8_t>(len - Root);
     }
-    table[reversed(c, len)] = symbol_entries[s] | len;
-  }
-
-  // Subtables in prefix order, each as deep as its deepest codeword; their
-  // links take the prefixes' root slots before the doubling.
   std::size_t offset = root_size;
   for (unsigned p = 0; p < prefixes; ++p) {
     if (prefix_bits[p] == 0) return false;
     if (offset + (std::size_t{1} << prefix_bits[p]) > table.size()) return false;
-    table[reversed(short_slots + p, root)] = entry(kLink, static_cast<std::uint32_t>(offset), prefix_bits[p]) | root;
+    table[reversed(short_slots + p, Root)] = link_entry(static_cast<std::uint32_t>(offset), prefix_bits[p], Root);
     offset += std::size_t{1} << prefix_bits[p];
   }
-  fill_by_doubling(table.first(root_size));
-  for (unsigned i = 0; i < long_count; ++i) {
-    const Long& l = longs[i];
-    const unsigned prefix = (l.code >> (l.length - root)) - short_slots;
-    const unsigned sub_bits = l.length - root;
-    const std::uint32_t e = symbol_entries[l.symbol] | l.length;
-    const std::uint32_t link = table[reversed(short_slots + prefix, root)];
-    const unsigned end = 1u << extra_of(link);
-    std::uint32_t* sub = table.data() + value_of(link);
-    for (unsigned j = reversed(l.code & ((1u << sub_bits) - 1), sub_bits); j < end; j += 1u << sub_bits) sub[j] = e;
+  for (unsigned len = Root + 1; len <= kMaxCodeBits; ++len) {
+    const unsigned sub_bits = len - Root;
+    for (unsigned i = 0; i < counts[len]; ++i) {
+      const unsigned codeword = next[len] + i;
+      const unsigned prefix = (codeword >> sub_bits) - short_slots;
+      const std::uint32_t e = with_codeword(symbol_entries[code.symbols[len][i] - first_symbol], len);
+      const std::uint32_t link = table[reversed(short_slots + prefix, Root)];
+      const unsigned end = 1u << subtable_bits_of(link);
+      std::uint32_t* sub = table.data() + value_of(link);
+      for (unsigned j = reversed(codeword & ((1u << sub_bits) - 1), sub_bits); j < end; j += 1u << sub_bits) sub[j] = e;
+    }
   }
   return true;
 }
 
-// The symbols of `lengths` that have a codeword, into `coded`, counted in
-// `counts`; returns how many there are.
-unsigned list_coded(std::span<const std::uint8_t> lengths, std::span<CodedSymbol> coded, LengthCounts& counts) {
-  unsigned n = 0;
-  for (unsigned s = 0; s < lengths.size(); ++s) {
-    if (lengths[s] == 0) continue;
-    coded[n++] = coded_symbol(s, lengths[s]);
-    ++counts[lengths[s]];
-  }
-  return n;
+// Every symbol of `lengths` listed by its length.
+template <std::size_t N>
+void list_by_length(std::span<const std::uint8_t> lengths, SymbolsByLength<N>& by_length) {
+  for (unsigned s = 0; s < lengths.size(); ++s) by_length.add(s, lengths[s]);
 }
 
 struct FixedTables {
@@ -262,14 +300,13 @@ const FixedTables& fixed_tables() {
     std::fill(lit.begin() + 280, lit.end(), std::uint8_t{8});
     std::array<std::uint8_t, kDistanceSymbols> dist{};
     dist.fill(5);
-    std::array<CodedSymbol, kLitlenSymbols> coded;
-    LengthCounts lit_counts{}, dist_counts{};
-    const unsigned lit_n = list_coded(lit, coded, lit_counts);
-    build_table(std::span(coded).first(lit_n), lit_counts, kLitlenSymbolEntries, 0, kLitlenRoot,
-                Completeness::kRequired, t.litlen);
-    const unsigned dist_n = list_coded(dist, coded, dist_counts);
-    build_table(std::span(coded).first(dist_n), dist_counts, kDistanceSymbolEntries, 0, kDistanceRoot,
-                Completeness::kRequired, t.distance);
+    SymbolsByLength<kLitlenSymbols> lit_symbols;
+    list_by_length(lit, lit_symbols);
+    build_table<kLitlenRoot>(whole_code(lit_symbols), kLitlenSymbolEntries, 0, Completeness::kRequired, t.litlen);
+    SymbolsByLength<kDistanceSymbols> dist_symbols;
+    list_by_length(dist, dist_symbols);
+    build_table<kDistanceRoot>(whole_code(dist_symbols), kDistanceSymbolEntries, 0, Completeness::kRequired,
+                               t.distance);
     return t;
   }();
   return tables;
@@ -281,7 +318,10 @@ const FixedTables& fixed_tables() {
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> in)
-      : begin_(in.data()), at_(in.data()), end_(in.data() + in.size()) {}
+      : begin_(in.data()),
+        at_(in.data()),
+        end_(in.data() + in.size()),
+        words_end_(in.size() >= 8 ? end_ - 7 : begin_) {}
 
   // Makes at least 56 bits available.
   void refill() {
@@ -291,26 +331,34 @@ class BitReader {
       refill_near_end();
   }
   // Whether refill can load a whole word.
-  bool word_ahead() const { return end_ - at_ >= 8; }
+  bool word_ahead() const { return at_ < words_end_; }
   // refill when word_ahead().
   void refill_word() {
     std::uint64_t word;
     std::memcpy(&word, at_, 8);
-    bits_ |= word << count_;
-    at_ += (63 - count_) >> 3;
+    bits_ |= word << held();
+    at_ += (63 - held()) >> 3;
     count_ |= 56;
   }
   std::uint64_t peek() const { return bits_; }
+  bool holds(unsigned n) const { return held() >= n; }
   void drop(unsigned n) {
     bits_ >>= n;
     count_ -= n;
   }
+  // drop(bits_of(e)) in two instructions: the shift reads only the count's
+  // low six bits, and of count_ only the low six bits are kept meaningful,
+  // which subtracting the entry's higher bits leaves as they would be.
+  void drop_symbol(std::uint32_t e) {
+    bits_ >>= e & 63;
+    count_ -= e;
+  }
   // The value of a length or distance entry: its base plus the extra bits
   // after its codeword, all taken.
   unsigned take_with_extra(std::uint32_t e) {
-    const unsigned code_bits = bits_of(e), extra = extra_of(e);
-    const unsigned v = value_of(e) + static_cast<unsigned>((bits_ >> code_bits) & ((std::uint64_t{1} << extra) - 1));
-    drop(code_bits + extra);
+    const std::uint64_t symbol_bits = bits_ & ((std::uint64_t{1} << bits_of(e)) - 1);
+    const unsigned v = value_of(e) + static_cast<unsigned>(symbol_bits >> codeword_bits_of(e));
+    drop_symbol(e);
     return v;
   }
   unsigned take(unsigned n) {
@@ -319,18 +367,18 @@ class BitReader {
     return v;
   }
   // True while every bit taken so far lay inside the input.
-  bool inside() const { return made_up_ * 8 <= count_; }
+  bool inside() const { return made_up_ * 8 <= held(); }
   bool far_outside() const { return made_up_ > 8; }
 
   // Skips to the next byte boundary and returns the input from there,
   // leaving the reader empty; `resume` continues reading at a later point.
   std::optional<std::span<const std::uint8_t>> byte_aligned_rest() {
-    drop(count_ & 7);
+    drop(held() & 7);
     const std::size_t loaded = static_cast<std::size_t>(at_ - begin_) + made_up_;
-    const std::size_t held = count_ / 8;
+    const std::size_t held_bytes = held() / 8;
     const std::size_t total = static_cast<std::size_t>(end_ - begin_);
-    if (loaded - held > total) return std::nullopt;
-    return std::span<const std::uint8_t>(begin_ + (loaded - held), end_);
+    if (loaded - held_bytes > total) return std::nullopt;
+    return std::span<const std::uint8_t>(begin_ + (loaded - held_bytes), end_);
   }
   void resume(const std::uint8_t* at) {
     at_ = at;
@@ -340,9 +388,14 @@ class BitReader {
   }
 
  private:
+  // The number of bits held, at most 63 (count_ keeps it in its low six bits).
+  unsigned held() const { return count_ & 63; }
+
+  // Loads bytes while fewer than 56 bits are held, so never more than 63.
   void refill_near_end() {
+    count_ = held();
     bits_ &= (std::uint64_t{1} << count_) - 1;
-    while (count_ <= 56) {
+    while (count_ < 56) {
       std::uint64_t byte = 0;
       if (at_ < end_)
         byte = *at_++;
@@ -356,6 +409,9 @@ class BitReader {
   const std::uint8_t* begin_;
   const std::uint8_t* at_;
   const std::uint8_t* end_;
+  // The first position from which a word cannot be loaded (the start when
+  // none can).
+  const std::uint8_t* words_end_;
   std::uint64_t bits_ = 0;
   unsigned count_ = 0;
   std::size_t made_up_ = 0;
@@ -365,7 +421,7 @@ class BitReader {
 template <unsigned Root, class Table>
 std::uint32_t lookup(const Table& table, std::uint64_t bits) {
   std::uint32_t e = table[bits & ((1u << Root) - 1)];
-  if (is(e, kLink)) e = table[value_of(e) + ((bits >> Root) & ((1u << extra_of(e)) - 1))];
+  if (is(e, kLink)) e = table[value_of(e) + ((bits >> Root) & ((1u << subtable_bits_of(e)) - 1))];
   return e;
 }
 
@@ -374,9 +430,16 @@ class Inflater {
   Inflater(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
       : bits_(in), out_begin_(out.data()), out_(out.data()), out_end_(out.data() + out.size()) {}
 
-  // Output room for three literals, or for the longest match copied in
-  // whole words.
-  static constexpr std::ptrdiff_t kRoomyOutput = 258 + 8;
+  // Literals decoded between refills at most: the first may have any
+  // codeword; the others were found in the root table, whose codewords are
+  // at most kLitlenRoot bits long, and each is looked up with only the root
+  // bits held. The first, the others and the next root look-up take at most
+  // 15 + 3 * 9 + 9 = 51 bits of the 56 a refill leaves.
+  static constexpr unsigned kLiteralsPerRefill = 4;
+  static_assert(kMaxCodeBits + kLiteralsPerRefill * kLitlenRoot <= 56);
+  // Output room for the literals decoded between checks; a match checks
+  // its own length.
+  static constexpr std::ptrdiff_t kRoomyOutput = kLiteralsPerRefill;
 
   std::optional<std::size_t> run() {
     for (bool last = false; !last;) {
@@ -435,33 +498,28 @@ class Inflater {
       if (i == 14) bits.refill();
       cl_lengths[kOrder[i]] = static_cast<std::uint8_t>(bits.take(3));
     }
-    std::array<CodedSymbol, 19> cl_coded;
-    LengthCounts cl_counts{};
-    const unsigned cl_n = list_coded(cl_lengths, cl_coded, cl_counts);
+    SymbolsByLength<19> cl_symbols;
+    list_by_length(cl_lengths, cl_symbols);
     CodeLengthTable cl_table;
-    if (!build_table(std::span(cl_coded).first(cl_n), cl_counts, kCodeLengthSymbolEntries, 0, kCodeLengthRoot,
-                     Completeness::kRequired, cl_table))
+    if (!build_table<kCodeLengthRoot>(whole_code(cl_symbols), kCodeLengthSymbolEntries, 0, Completeness::kRequired,
+                                      cl_table))
       return false;
 
     // Both codes' lengths form one sequence (a repeat may run from one into
-    // the other). The symbols with a codeword are listed and counted
-    // together as they come; runs of zeros cost nothing more. The few
-    // offset symbols at the end are then counted apart.
+    // the other). The symbols are listed by length together as they come;
+    // runs of zeros cost nothing more. The few offset symbols, the last of
+    // each length, are then taken apart.
     const unsigned total = litlen_count + distance_count;
-    std::array<CodedSymbol, kLitlenSymbols + kDistanceSymbols> coded;
-    unsigned n = 0;
-    LengthCounts litlen_counts{};
+    SymbolsByLength<kLitlenSymbols + kDistanceSymbols> by_length;
     unsigned previous = 0;
     for (unsigned i = 0; i < total;) {
-      bits.refill();
+      // A code-length codeword and its extra bits take at most 7 + 7 bits.
+      if (!bits.holds(14)) bits.refill();
       const std::uint32_t e = cl_table[bits.peek() & ((1u << kCodeLengthRoot) - 1)];
-      bits.drop(bits_of(e));
+      bits.drop_symbol(e);
       const unsigned symbol = value_of(e);
       if (symbol < 16) {
-        if (symbol != 0) {
-          coded[n++] = coded_symbol(i, symbol);
-          ++litlen_counts[symbol];
-        }
+        by_length.add(i, symbol);
         previous = symbol;
         ++i;
         continue;
@@ -472,24 +530,24 @@ class Inflater {
       if (symbol != 16) {
         previous = 0;
       } else if (previous != 0) {
-        for (unsigned j = 0; j < repeat; ++j) coded[n++] = coded_symbol(i + j, previous);
-        litlen_counts[previous] = static_cast<std::uint16_t>(litlen_counts[previous] + repeat);
+        for (unsigned j = 0; j < repeat; ++j) by_length.add(i + j, previous);
       }
       i += repeat;
     }
-    unsigned litlen_n = n;
-    LengthCounts distance_counts{};
-    while (litlen_n > 0 && symbol_of(coded[litlen_n - 1]) >= litlen_count) {
-      const unsigned len = length_of(coded[--litlen_n]);
-      ++distance_counts[len];
-      --litlen_counts[len];
+    Code litlen_code, distance_code;
+    for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+      const std::uint16_t* symbols = by_length.symbols[len].data();
+      unsigned litlen_n = by_length.counts[len];
+      while (litlen_n > 0 && symbols[litlen_n - 1] >= litlen_count) --litlen_n;
+      litlen_code.counts[len] = static_cast<std::uint16_t>(litlen_n);
+      litlen_code.symbols[len] = symbols;
+      distance_code.counts[len] = static_cast<std::uint16_t>(by_length.counts[len] - litlen_n);
+      distance_code.symbols[len] = symbols + litlen_n;
     }
     bits_ = bits;
-    const std::span<const CodedSymbol> all(coded.data(), n);
-    return build_table(all.first(litlen_n), litlen_counts, kLitlenSymbolEntries, 0, kLitlenRoot,
-                       Completeness::kRequired, litlen_) &&
-           build_table(all.subspan(litlen_n), distance_counts, kDistanceSymbolEntries, litlen_count, kDistanceRoot,
-                       Completeness::kOffsetForms, distance_);
+    return build_table<kLitlenRoot>(litlen_code, kLitlenSymbolEntries, 0, Completeness::kRequired, litlen_) &&
+           build_table<kDistanceRoot>(distance_code, kDistanceSymbolEntries, litlen_count, Completeness::kOffsetForms,
+                                      distance_);
   }
 
   bool huffman_block(const LitlenTable& litlen, const DistanceTable& distance) {
@@ -509,31 +567,50 @@ class Inflater {
                                                     BitReader& bits, std::uint8_t*& out) const {
     std::uint8_t* const out_begin = out_begin_;
     std::uint8_t* const out_end = out_end_;
+    // The first position with less room than kRoomyOutput (the start when
+    // the whole output has less).
+    std::uint8_t* const roomy_end = out_end - out_begin >= kRoomyOutput ? out_end - (kRoomyOutput - 1) : out_begin;
+    constexpr std::uint32_t kRootMask = (1u << kLitlenRoot) - 1;
     for (;;) {
-      // Away from both ends a whole input word can be loaded and any match
-      // or three literals fit in the output, so those checks are left out.
-      // 56 bits cover the longest length codeword with its extra bits and
-      // the longest distance codeword with its extra bits (48 in all), or
-      // three literals.
-      const auto roomy = [&] { return bits.word_ahead() && out_end - out >= kRoomyOutput; };
+      // Away from the input's end a whole word can be loaded, and with room
+      // for kLiteralsPerRefill literals the literal path needs no output
+      // check. 56 bits cover the longest length codeword with its extra bits
+      // and the longest distance codeword with its extra bits (48 in all),
+      // or the literals between refills and the look-up after them.
+      const auto roomy = [&] { return bits.word_ahead() && out < roomy_end; };
       while (roomy()) {
         bits.refill_word();
-        // `e` is the entry of the next symbol, looked up while at least 15
-        // bits were held; a refill only adds bits above them.
-        std::uint32_t e = lookup<kLitlenRoot>(litlen, bits.peek());
+        // `e` is the root entry of the next symbol, looked up while at least
+        // the root bits were held; a refill only adds bits above them.
+        // Literals, the most common symbols, are tested for first; a link is
+        // followed only when the entry is not one, after a refill.
+        std::uint32_t e = litlen[bits.peek() & kRootMask];
         for (;;) {
           if (is(e, kLiteral)) {
-            // Two literals take at most 30 bits, leaving 26 for the look-up.
-            bits.drop(bits_of(e));
-            *out++ = static_cast<std::uint8_t>(value_of(e));
-            e = lookup<kLitlenRoot>(litlen, bits.peek());
-            if (is(e, kLiteral)) {
-              bits.drop(bits_of(e));
+            // Writes the literal `e` and looks up the next symbol.
+            const auto literal = [&] {
+              bits.drop_symbol(e);
               *out++ = static_cast<std::uint8_t>(value_of(e));
-              e = lookup<kLitlenRoot>(litlen, bits.peek());
+              e = litlen[bits.peek() & kRootMask];
+            };
+            static_assert(kLiteralsPerRefill == 4);
+            literal();
+            if (is(e, kLiteral)) {
+              literal();
+              if (is(e, kLiteral)) {
+                literal();
+                if (is(e, kLiteral)) literal();
+              }
             }
             if (!roomy()) break;
             bits.refill_word();
+            continue;
+          }
+          if (is(e, kLink)) {
+            // Taken with the refill's bits still all held. (A subtable holds
+            // no links; the test only keeps this from ever looping.)
+            e = litlen[value_of(e) + ((bits.peek() >> kLitlenRoot) & ((1u << subtable_bits_of(e)) - 1))];
+            if (is(e, kLink)) return false;
             continue;
           }
           if (!is(e, kLength)) {
@@ -542,10 +619,20 @@ class Inflater {
             return true;
           }
           const unsigned length = bits.take_with_extra(e);
-          e = lookup<kDistanceRoot>(distance, bits.peek());
-          if (!is(e, kDistance)) return false;
+          e = distance[bits.peek() & ((1u << kDistanceRoot) - 1)];
+          if (!is(e, kDistance)) {
+            if (!is(e, kLink)) return false;
+            e = lookup<kDistanceRoot>(distance, bits.peek());
+            if (!is(e, kDistance)) return false;
+          }
           const std::size_t dist = bits.take_with_extra(e);
           if (dist > static_cast<std::size_t>(out - out_begin)) return false;
+          const std::size_t room = static_cast<std::size_t>(out_end - out);
+          if (dist >= 16 && room >= length + 32) {
+            out = copy_far_match(out, dist, length);
+            break;
+          }
+          if (length > room) return false;
           out = copy_match(out, out_end, dist, length);
           break;
         }
@@ -596,6 +683,22 @@ class Inflater {
       for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
     }
     return end;
+  }
+  // copy_match for a match at least 16 bytes back, with room for 32 bytes
+  // beyond it: in 16-byte pieces, each reading bytes written before it;
+  // the last may write past the match, which later output overwrites. Most
+  // matches are short: two pieces go without a loop test.
+  static std::uint8_t* copy_far_match(std::uint8_t* dst, std::size_t dist, unsigned length) {
+    const std::uint8_t* src = dst - dist;
+    copy_piece(dst, src);
+    copy_piece(dst + 16, src + 16);
+    for (std::size_t at = 32; at < length; at += 16) copy_piece(dst + at, src + at);
+    return dst + length;
+  }
+  static void copy_piece(std::uint8_t* dst, const std::uint8_t* src) {
+    std::uint8_t piece[16];
+    std::memcpy(piece, src, 16);
+    std::memcpy(dst, piece, 16);
   }
   static void copy_word(std::uint8_t* dst, const std::uint8_t* src) {
     std::uint64_t word;

@@ -37,7 +37,7 @@ bool check(std::span<const std::uint8_t> stream, std::size_t room) {
   if (libdeflate_deflate_decompress_ex(decompressor(), stream.data(), stream.size(), theirs.data(), theirs.size(),
                                        &in_used, &out_used) != LIBDEFLATE_SUCCESS)
     __builtin_trap();
-  if (out_used != *n || *n > room || std::memcmp(ours.data(), theirs.data(), *n) != 0) __builtin_trap();
+  if (out_used != *n || *n > room || (*n != 0 && std::memcmp(ours.data(), theirs.data(), *n) != 0)) __builtin_trap();
   return true;
 }
 

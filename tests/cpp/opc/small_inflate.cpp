@@ -433,6 +433,98 @@ TEST(SmallInflate, DeclinesEveryMalformedOrDoubtfulStream) {
   }
 }
 
+// A copy in a block: its length symbol and extra bits, then its offset
+// symbol and extra bits.
+void copy(StreamWriter& w, const DynamicBlock& block, unsigned length, unsigned dist) {
+  static const unsigned kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const unsigned kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                             33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  unsigned l = 28;
+  while (kLengthBase[l] > length) --l;
+  block.symbol(w, 257 + l);
+  if (l >= 8 && l < 28) w.bits(length - kLengthBase[l], l / 4 - 1);
+  unsigned d = 29;
+  while (kDistanceBase[d] > dist) --d;
+  block.distance(w, d);
+  if (d >= 4) w.bits(dist - kDistanceBase[d], d / 2 - 1);
+}
+
+// Blocks long enough to be decoded word by word, each exact to its output
+// room and declined with one byte less: literals whose codewords are longer
+// than the root table's (alone between refills) or as short as 2 bits (runs
+// of them between refills), offset codewords longer than their root table's,
+// and copies near and far back, up to the output's last byte.
+TEST(SmallInflate, DecodesLongBlocksToTheLastByte) {
+  // Literal/length codewords of 2 to 15 bits: 'a' to 'c' 2 bits, 'd' 3,
+  // 'e' 4, the end code and the lengths 9, 'f', 'g' and 'n' 10, then 'h'
+  // to 'm' 11 to 15 bits ('l' and 'm' both 15): a complete code.
+  std::vector<unsigned> deep_litlen(286, 0);
+  deep_litlen['a'] = deep_litlen['b'] = deep_litlen['c'] = 2;
+  deep_litlen['d'] = 3;
+  deep_litlen['e'] = 4;
+  std::fill(deep_litlen.begin() + 256, deep_litlen.end(), 9);
+  deep_litlen['f'] = deep_litlen['g'] = deep_litlen['n'] = 10;
+  for (unsigned i = 0; i < 5; ++i) deep_litlen['h' + i] = 11 + i;
+  deep_litlen['m'] = 15;
+  // Offset codewords of 1 to 15 bits (offsets 1 to 256).
+  std::vector<unsigned> distance(30, 0);
+  for (unsigned i = 0; i < 15; ++i) distance[i] = i + 1;
+  distance[15] = 15;
+
+  struct Code {
+    const char* name;
+    std::vector<unsigned> litlen;
+    std::string literals;  // the literals' text, repeated
+  };
+  const Code codes[] = {
+      {"codewords up to 9 bits", flat_litlen(286), "The quick brown fox <p:sp> jumps 0123456789"},
+      {"codewords of 2 to 15 bits", deep_litlen, "abcaabbccabcdeabcfghabijklmncbaaaabbbbcccc"},
+  };
+  for (const Code& code : codes) {
+    SCOPED_TRACE(code.name);
+    const DynamicBlock block(code.litlen, distance);
+    StreamWriter w;
+    block.header(w, true);
+    std::string text;
+    const auto literals = [&](std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const char c = code.literals[text.size() % code.literals.size()];
+        block.symbol(w, static_cast<unsigned char>(c));
+        text += c;
+      }
+    };
+    const auto copy_back = [&](unsigned length, unsigned dist) {
+      copy(w, block, length, dist);
+      for (unsigned i = 0; i < length; ++i) text += text[text.size() - dist];
+    };
+    literals(300);
+    // Copies of every length class at offsets near and far, between runs
+    // of literals of every length up to eight.
+    const unsigned dists[] = {1, 2, 5, 9, 17, 33, 65, 129, 200, 256, 20, 16, 40, 15};
+    unsigned k = 0;
+    for (unsigned length = 3; length <= 258; length += 11, ++k) {
+      copy_back(length, dists[k % std::size(dists)]);
+      literals(k % 9);
+    }
+    // The output ends in copies with less room after them than whole
+    // pieces would write.
+    copy_back(40, 20);
+    copy_back(10, 17);
+    literals(12);
+    copy_back(5, 16);
+    block.symbol(w, 256);
+    const Bytes stream = w.done();
+    EXPECT_EQ(reference(stream, text.size()), text);
+    EXPECT_EQ(inflate(stream, text.size()), text);
+    for (std::size_t less = 1; less <= 40; ++less) {
+      EXPECT_EQ(reference(stream, text.size() - less), std::nullopt);
+      EXPECT_EQ(inflate(stream, text.size() - less), std::nullopt);
+    }
+  }
+}
+
 // Every deflated entry of the sample decks is answered, with libdeflate's
 // bytes: none falls back to the slower decoder.
 TEST(SmallInflate, AnswersEverySampleDeckEntry) {
