@@ -417,12 +417,18 @@ class BitReader {
   std::size_t made_up_ = 0;
 };
 
+// The entry that the root entry `e` of `bits` leads to: `e` itself, or
+// through its link the subtable entry that the bits above the root select.
+template <unsigned Root, class Table>
+std::uint32_t through_link(const Table& table, std::uint32_t e, std::uint64_t bits) {
+  if (is(e, kLink)) e = table[value_of(e) + ((bits >> Root) & ((1u << subtable_bits_of(e)) - 1))];
+  return e;
+}
+
 // The deepest lookup for a codeword, through a link when there is one.
 template <unsigned Root, class Table>
 std::uint32_t lookup(const Table& table, std::uint64_t bits) {
-  std::uint32_t e = table[bits & ((1u << Root) - 1)];
-  if (is(e, kLink)) e = table[value_of(e) + ((bits >> Root) & ((1u << subtable_bits_of(e)) - 1))];
-  return e;
+  return through_link<Root>(table, table[bits & ((1u << Root) - 1)], bits);
 }
 
 class Inflater {
@@ -609,7 +615,7 @@ class Inflater {
           if (is(e, kLink)) {
             // Taken with the refill's bits still all held. (A subtable holds
             // no links; the test only keeps this from ever looping.)
-            e = litlen[value_of(e) + ((bits.peek() >> kLitlenRoot) & ((1u << subtable_bits_of(e)) - 1))];
+            e = through_link<kLitlenRoot>(litlen, e, bits.peek());
             if (is(e, kLink)) return false;
             continue;
           }
@@ -620,11 +626,8 @@ class Inflater {
           }
           const unsigned length = bits.take_with_extra(e);
           e = distance[bits.peek() & ((1u << kDistanceRoot) - 1)];
-          if (!is(e, kDistance)) {
-            if (!is(e, kLink)) return false;
-            e = lookup<kDistanceRoot>(distance, bits.peek());
-            if (!is(e, kDistance)) return false;
-          }
+          if (!is(e, kDistance)) e = through_link<kDistanceRoot>(distance, e, bits.peek());
+          if (!is(e, kDistance)) return false;
           const std::size_t dist = bits.take_with_extra(e);
           if (dist > static_cast<std::size_t>(out - out_begin)) return false;
           const std::size_t room = static_cast<std::size_t>(out_end - out);
