@@ -201,10 +201,15 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
                  Completeness completeness, std::span<std::uint32_t> table) {
   static_assert(Root <= kShortCodeBits);
   const LengthCounts& counts = code.counts;
-  // Kraft sum: over-subscribed codes never decode; incomplete ones only in
-  // the two forms an offset code may take.
+  // In one pass: the first canonical code of each length, and the Kraft
+  // sum (over-subscribed codes never decode; incomplete ones only in the two
+  // forms an offset code may take).
+  std::array<unsigned, kMaxCodeBits + 1> next;
   int left = 1;
+  unsigned c = 0;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+    c = (c + counts[len - 1]) << 1;
+    next[len] = c;
     left = (left << 1) - counts[len];
     if (left < 0) return false;
   }
@@ -223,14 +228,6 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
     }
     return true;
   }
-  // First canonical code of each length.
-  std::array<unsigned, kMaxCodeBits + 1> next;
-  unsigned c = 0;
-  for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    c = (c + counts[len - 1]) << 1;
-    next[len] = c;
-  }
-
   table[0] = 0;  // unassigned until a codeword takes it
   for (unsigned len = 1; len <= Root; ++len) {
     const std::size_t half = std::size_t{1} << (len - 1);
@@ -245,8 +242,8 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
   // code order; longer codewords share the remaining root slots as
   // prefixes, each with a subtable as deep as its deepest codeword, in
   // prefix order.
-  unsigned short_slots = 0;
-  for (unsigned len = 1; len <= Root; ++len) short_slots += counts[len] << (Root - len);
+  // Those slots are the root-bit prefixes before the first longer codeword's.
+  const unsigned short_slots = next[Root] + counts[Root];
   const unsigned prefixes = root_size - short_slots;
   if (prefixes == 0) return true;
   if (prefixes > kLitlenSymbols) return false;
@@ -612,14 +609,14 @@ class Inflater {
             bits.refill_word();
             continue;
           }
-          if (is(e, kLink)) {
-            // Taken with the refill's bits still all held. (A subtable holds
-            // no links; the test only keeps this from ever looping.)
-            e = through_link<kLitlenRoot>(litlen, e, bits.peek());
-            if (is(e, kLink)) return false;
-            continue;
-          }
           if (!is(e, kLength)) {
+            if (is(e, kLink)) {
+              // Taken with the refill's bits still all held. (A subtable
+              // holds no links; the test only keeps this from ever looping.)
+              e = through_link<kLitlenRoot>(litlen, e, bits.peek());
+              if (is(e, kLink)) return false;
+              continue;
+            }
             if (!is(e, kEnd)) return false;
             bits.drop(bits_of(e));
             return true;
