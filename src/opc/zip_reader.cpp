@@ -14,6 +14,7 @@
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
+#include "opc/crc32.hpp"
 #include "opc/small_inflate.hpp"
 #include "opc/zip_records.hpp"
 
@@ -237,7 +238,7 @@ namespace {
 // failure (the false answers the callers' "over the limit" question).
 std::expected<bool, ZipError> matches_record(std::span<const std::uint8_t> data, const EntryLocation& at) {
   if (data.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
-  if (libdeflate_crc32(0, data.data(), data.size()) != at.crc32) return fail("CRC-32 mismatch");
+  if (crc32(data) != at.crc32) return fail("CRC-32 mismatch");
   return false;
 }
 
@@ -381,7 +382,7 @@ std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const Package
 
 bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const {
   if (entry.uncompressed_size != bytes.size()) return false;
-  if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.crc32) return false;
+  if (crc32(bytes) != entry.crc32) return false;
   std::span<const std::uint8_t> in = compressed_data(entry);
   if (entry.method == 0) return std::ranges::equal(in, bytes);
   z_stream zs{};
