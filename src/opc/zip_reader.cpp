@@ -27,9 +27,10 @@ constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 // Compressed entries up to this size are inflated by small_inflate first.
-// Its gain is the cheaper table setup of short streams; on longer ones
-// libdeflate's decoding loop is the faster (measured on the sample decks).
-constexpr std::size_t kSmallInflateMaxInput = 2048;
+// Its gain is the cheaper table setup of short streams, still ahead from 4
+// to 16 KiB; on longer ones, mostly deflated images, the two decoders run
+// even (bench/small_inflate.cpp on the sample decks).
+constexpr std::size_t kSmallInflateMaxInput = 16384;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
