@@ -154,7 +154,9 @@ struct SymbolsByLength {
 // they are listed.
 struct Code {
   LengthCounts counts{};
-  std::array<const std::uint16_t*, kMaxCodeBits + 1> symbols{};
+  // Entry 0 is left unset (no codeword is 0 bits long): clearing the whole
+  // array first would cost a string store per code.
+  std::array<const std::uint16_t*, kMaxCodeBits + 1> symbols;
 };
 
 // The code of every symbol listed in `by_length`.
@@ -170,19 +172,31 @@ Code whole_code(const SymbolsByLength<N>& by_length) {
 
 enum class Completeness { kRequired, kOffsetForms };
 
-// Copies the `half` slots at `table` to the `half` slots after them, 16
-// bytes at a time: a memcpy of these few hundred bytes at most becomes a
-// string instruction or a call, either costing more to start than this.
+// Copies the `count` slots at `from` to `to`, a whole number of `Lanes` at a
+// time.
+template <class Lanes>
+inline void copy_lanes(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += sizeof(Lanes) / sizeof(std::uint32_t)) {
+    Lanes v;
+    std::memcpy(&v, from + i, sizeof v);
+    std::memcpy(to + i, &v, sizeof v);
+  }
+}
+using Lanes16 = std::uint32_t __attribute__((vector_size(16)));
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+
+// Copies the `half` slots at `table` to the `half` slots after them, 32
+// bytes at a time where there are that many (one instruction in the build
+// with AVX2, two without): a memcpy of these few hundred bytes at most
+// becomes a string instruction or a call, either costing more to start than
+// this.
 inline void copy_half(std::uint32_t* table, std::size_t half) {
-  using Lanes = std::uint32_t __attribute__((vector_size(16)));
   if (half < 4) {
     for (std::size_t i = 0; i < half; ++i) table[half + i] = table[i];
-    return;
-  }
-  for (std::size_t i = 0; i < half; i += 4) {
-    Lanes v;
-    std::memcpy(&v, table + i, sizeof v);
-    std::memcpy(table + half + i, &v, sizeof v);
+  } else if (half < 8) {
+    copy_lanes<Lanes16>(table, table + half, half);
+  } else {
+    copy_lanes<Lanes32>(table, table + half, half);
   }
 }
 
@@ -733,7 +747,7 @@ class Inflater {
 
 std::optional<std::size_t> small_inflate(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
 #if VELMORA_BMI2_VARIANT
-  if (cpu_has_bmi2()) return inflate_bmi2(in, out);
+  if (cpu_has_bmi2_and_avx2()) return inflate_bmi2(in, out);
 #endif
   return inflate_plain(in, out);
 }
