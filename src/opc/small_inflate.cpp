@@ -142,12 +142,23 @@ using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 // Up to N symbols listed by codeword length: each length's in symbol order,
 // as canonical codes assign them. Row 0 takes the symbols without a
 // codeword, so that adding one needs no test; it is no part of a Code.
+//
+// Each length keeps the end of its list, which adding a symbol stores
+// through and moves on: no count to scale into a place first.
 template <std::size_t N>
 struct SymbolsByLength {
-  LengthCounts counts{};
   std::array<std::array<std::uint16_t, N>, kMaxCodeBits + 1> symbols;
+  std::array<std::uint16_t*, kMaxCodeBits + 1> ends;
 
-  void add(unsigned symbol, unsigned length) { symbols[length][counts[length]++] = static_cast<std::uint16_t>(symbol); }
+  SymbolsByLength() {
+    for (unsigned len = 0; len <= kMaxCodeBits; ++len) ends[len] = symbols[len].data();
+  }
+  // The ends point into the object itself.
+  SymbolsByLength(const SymbolsByLength&) = delete;
+  SymbolsByLength& operator=(const SymbolsByLength&) = delete;
+
+  void add(unsigned symbol, unsigned length) { *ends[length]++ = static_cast<std::uint16_t>(symbol); }
+  unsigned count(unsigned length) const { return static_cast<unsigned>(ends[length] - symbols[length].data()); }
 };
 
 // A code to build: per codeword length, how many symbols have it and where
@@ -164,7 +175,7 @@ template <std::size_t N>
 Code whole_code(const SymbolsByLength<N>& by_length) {
   Code code;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    code.counts[len] = by_length.counts[len];
+    code.counts[len] = static_cast<std::uint16_t>(by_length.count(len));
     code.symbols[len] = by_length.symbols[len].data();
   }
   return code;
@@ -554,11 +565,12 @@ class Inflater {
     Code litlen_code, distance_code;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
       const std::uint16_t* symbols = by_length.symbols[len].data();
-      unsigned litlen_n = by_length.counts[len];
+      const unsigned all = by_length.count(len);
+      unsigned litlen_n = all;
       while (litlen_n > 0 && symbols[litlen_n - 1] >= litlen_count) --litlen_n;
       litlen_code.counts[len] = static_cast<std::uint16_t>(litlen_n);
       litlen_code.symbols[len] = symbols;
-      distance_code.counts[len] = static_cast<std::uint16_t>(by_length.counts[len] - litlen_n);
+      distance_code.counts[len] = static_cast<std::uint16_t>(all - litlen_n);
       distance_code.symbols[len] = symbols + litlen_n;
     }
     bits_ = bits;
