@@ -480,6 +480,13 @@ class Inflater {
           ok = stored_block();
           break;
         case 1: {
+          // Many streams end in an empty block of the fixed code: its end
+          // code alone, seven zero bits (the refill left at least 53).
+          if ((bits_.peek() & 0x7F) == 0) {
+            bits_.drop(7);
+            ok = true;
+            break;
+          }
           const FixedTables& fixed = fixed_tables();
           ok = huffman_block(fixed.litlen, fixed.distance);
           break;
