@@ -142,19 +142,32 @@ using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 // Up to N symbols listed by codeword length: each length's in symbol order,
 // as canonical codes assign them. Row 0 takes the symbols without a
 // codeword, so that adding one needs no test; it is no part of a Code.
+//
+// Each length keeps the end of its list, which adding a symbol stores
+// through and moves on: no count to scale into a place first.
 template <std::size_t N>
 struct SymbolsByLength {
-  LengthCounts counts{};
   std::array<std::array<std::uint16_t, N>, kMaxCodeBits + 1> symbols;
+  std::array<std::uint16_t*, kMaxCodeBits + 1> ends;
 
-  void add(unsigned symbol, unsigned length) { symbols[length][counts[length]++] = static_cast<std::uint16_t>(symbol); }
+  SymbolsByLength() {
+    for (unsigned len = 0; len <= kMaxCodeBits; ++len) ends[len] = symbols[len].data();
+  }
+  // The ends point into the object itself.
+  SymbolsByLength(const SymbolsByLength&) = delete;
+  SymbolsByLength& operator=(const SymbolsByLength&) = delete;
+
+  void add(unsigned symbol, unsigned length) { *ends[length]++ = static_cast<std::uint16_t>(symbol); }
+  unsigned count(unsigned length) const { return static_cast<unsigned>(ends[length] - symbols[length].data()); }
 };
 
 // A code to build: per codeword length, how many symbols have it and where
 // they are listed.
 struct Code {
   LengthCounts counts{};
-  std::array<const std::uint16_t*, kMaxCodeBits + 1> symbols{};
+  // Entry 0 is left unset (no codeword is 0 bits long): clearing the whole
+  // array first would cost a string store per code.
+  std::array<const std::uint16_t*, kMaxCodeBits + 1> symbols;
 };
 
 // The code of every symbol listed in `by_length`.
@@ -162,7 +175,7 @@ template <std::size_t N>
 Code whole_code(const SymbolsByLength<N>& by_length) {
   Code code;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    code.counts[len] = by_length.counts[len];
+    code.counts[len] = static_cast<std::uint16_t>(by_length.count(len));
     code.symbols[len] = by_length.symbols[len].data();
   }
   return code;
@@ -170,19 +183,31 @@ Code whole_code(const SymbolsByLength<N>& by_length) {
 
 enum class Completeness { kRequired, kOffsetForms };
 
-// Copies the `half` slots at `table` to the `half` slots after them, 16
-// bytes at a time: a memcpy of these few hundred bytes at most becomes a
-// string instruction or a call, either costing more to start than this.
+// Copies the `count` slots at `from` to `to`, a whole number of `Lanes` at a
+// time.
+template <class Lanes>
+inline void copy_lanes(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += sizeof(Lanes) / sizeof(std::uint32_t)) {
+    Lanes v;
+    std::memcpy(&v, from + i, sizeof v);
+    std::memcpy(to + i, &v, sizeof v);
+  }
+}
+using Lanes16 = std::uint32_t __attribute__((vector_size(16)));
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+
+// Copies the `half` slots at `table` to the `half` slots after them, 32
+// bytes at a time where there are that many (one instruction in the build
+// with AVX2, two without): a memcpy of these few hundred bytes at most
+// becomes a string instruction or a call, either costing more to start than
+// this.
 inline void copy_half(std::uint32_t* table, std::size_t half) {
-  using Lanes = std::uint32_t __attribute__((vector_size(16)));
   if (half < 4) {
     for (std::size_t i = 0; i < half; ++i) table[half + i] = table[i];
-    return;
-  }
-  for (std::size_t i = 0; i < half; i += 4) {
-    Lanes v;
-    std::memcpy(&v, table + i, sizeof v);
-    std::memcpy(table + half + i, &v, sizeof v);
+  } else if (half < 8) {
+    copy_lanes<Lanes16>(table, table + half, half);
+  } else {
+    copy_lanes<Lanes32>(table, table + half, half);
   }
 }
 
@@ -201,10 +226,15 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
                  Completeness completeness, std::span<std::uint32_t> table) {
   static_assert(Root <= kShortCodeBits);
   const LengthCounts& counts = code.counts;
-  // Kraft sum: over-subscribed codes never decode; incomplete ones only in
-  // the two forms an offset code may take.
+  // In one pass: the first canonical code of each length, and the Kraft
+  // sum (over-subscribed codes never decode; incomplete ones only in the two
+  // forms an offset code may take).
+  std::array<unsigned, kMaxCodeBits + 1> next;
   int left = 1;
+  unsigned c = 0;
   for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
+    c = (c + counts[len - 1]) << 1;
+    next[len] = c;
     left = (left << 1) - counts[len];
     if (left < 0) return false;
   }
@@ -223,14 +253,6 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
     }
     return true;
   }
-  // First canonical code of each length.
-  std::array<unsigned, kMaxCodeBits + 1> next;
-  unsigned c = 0;
-  for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
-    c = (c + counts[len - 1]) << 1;
-    next[len] = c;
-  }
-
   table[0] = 0;  // unassigned until a codeword takes it
   for (unsigned len = 1; len <= Root; ++len) {
     const std::size_t half = std::size_t{1} << (len - 1);
@@ -245,8 +267,8 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
   // code order; longer codewords share the remaining root slots as
   // prefixes, each with a subtable as deep as its deepest codeword, in
   // prefix order.
-  unsigned short_slots = 0;
-  for (unsigned len = 1; len <= Root; ++len) short_slots += counts[len] << (Root - len);
+  // Those slots are the root-bit prefixes before the first longer codeword's.
+  const unsigned short_slots = next[Root] + counts[Root];
   const unsigned prefixes = root_size - short_slots;
   if (prefixes == 0) return true;
   if (prefixes > kLitlenSymbols) return false;
@@ -458,6 +480,13 @@ class Inflater {
           ok = stored_block();
           break;
         case 1: {
+          // Many streams end in an empty block of the fixed code: its end
+          // code alone, seven zero bits (the refill left at least 53).
+          if ((bits_.peek() & 0x7F) == 0) {
+            bits_.drop(7);
+            ok = true;
+            break;
+          }
           const FixedTables& fixed = fixed_tables();
           ok = huffman_block(fixed.litlen, fixed.distance);
           break;
@@ -543,11 +572,12 @@ class Inflater {
     Code litlen_code, distance_code;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
       const std::uint16_t* symbols = by_length.symbols[len].data();
-      unsigned litlen_n = by_length.counts[len];
+      const unsigned all = by_length.count(len);
+      unsigned litlen_n = all;
       while (litlen_n > 0 && symbols[litlen_n - 1] >= litlen_count) --litlen_n;
       litlen_code.counts[len] = static_cast<std::uint16_t>(litlen_n);
       litlen_code.symbols[len] = symbols;
-      distance_code.counts[len] = static_cast<std::uint16_t>(by_length.counts[len] - litlen_n);
+      distance_code.counts[len] = static_cast<std::uint16_t>(all - litlen_n);
       distance_code.symbols[len] = symbols + litlen_n;
     }
     bits_ = bits;
@@ -612,14 +642,14 @@ class Inflater {
             bits.refill_word();
             continue;
           }
-          if (is(e, kLink)) {
-            // Taken with the refill's bits still all held. (A subtable holds
-            // no links; the test only keeps this from ever looping.)
-            e = through_link<kLitlenRoot>(litlen, e, bits.peek());
-            if (is(e, kLink)) return false;
-            continue;
-          }
           if (!is(e, kLength)) {
+            if (is(e, kLink)) {
+              // Taken with the refill's bits still all held. (A subtable
+              // holds no links; the test only keeps this from ever looping.)
+              e = through_link<kLitlenRoot>(litlen, e, bits.peek());
+              if (is(e, kLink)) return false;
+              continue;
+            }
             if (!is(e, kEnd)) return false;
             bits.drop(bits_of(e));
             return true;
@@ -736,7 +766,7 @@ class Inflater {
 
 std::optional<std::size_t> small_inflate(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
 #if VELMORA_BMI2_VARIANT
-  if (cpu_has_bmi2()) return inflate_bmi2(in, out);
+  if (cpu_has_bmi2_and_avx2()) return inflate_bmi2(in, out);
 #endif
   return inflate_plain(in, out);
 }

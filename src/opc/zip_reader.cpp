@@ -14,6 +14,7 @@
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
+#include "opc/crc32.hpp"
 #include "opc/small_inflate.hpp"
 #include "opc/zip_records.hpp"
 
@@ -26,9 +27,10 @@ constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 // Compressed entries up to this size are inflated by small_inflate first.
-// Its gain is the cheaper table setup of short streams; on longer ones
-// libdeflate's decoding loop is the faster (measured on the sample decks).
-constexpr std::size_t kSmallInflateMaxInput = 2048;
+// Its gain is the cheaper table setup of short streams, still ahead from 4
+// to 16 KiB; on longer ones, mostly deflated images, the two decoders run
+// even (bench/small_inflate.cpp on the sample decks).
+constexpr std::size_t kSmallInflateMaxInput = 16384;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -237,7 +239,7 @@ namespace {
 // failure (the false answers the callers' "over the limit" question).
 std::expected<bool, ZipError> matches_record(std::span<const std::uint8_t> data, const EntryLocation& at) {
   if (data.size() != at.uncompressed_size) return fail("inflated size does not match the declared size");
-  if (libdeflate_crc32(0, data.data(), data.size()) != at.crc32) return fail("CRC-32 mismatch");
+  if (crc32(data) != at.crc32) return fail("CRC-32 mismatch");
   return false;
 }
 
@@ -381,7 +383,7 @@ std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const Package
 
 bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const {
   if (entry.uncompressed_size != bytes.size()) return false;
-  if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.crc32) return false;
+  if (crc32(bytes) != entry.crc32) return false;
   std::span<const std::uint8_t> in = compressed_data(entry);
   if (entry.method == 0) return std::ranges::equal(in, bytes);
   z_stream zs{};

@@ -194,6 +194,14 @@ std::vector<Case> accepted_cases() {
   cases.push_back({"stored", StreamWriter().bits(1, 1).bits(0, 2).stored_lengths(5).bytes("hello").done(), 5, "hello"});
   cases.push_back({"empty stored", StreamWriter().bits(1, 1).bits(0, 2).stored_lengths(0).done(), 0, ""});
   {
+    // Streams often end in an empty fixed block: its end code alone.
+    StreamWriter w;
+    w.bits(0, 1).bits(0, 2).stored_lengths(5).bytes("hello");
+    w.bits(1, 1).bits(1, 2);
+    fixed_end(w);
+    cases.push_back({"stored, then an empty fixed block", w.done(), 5, "hello"});
+  }
+  {
     StreamWriter w;
     w.bits(1, 1).bits(1, 2);
     fixed_text(w, "abc");
@@ -344,6 +352,13 @@ std::vector<Case> declined_cases() {
     const Bytes whole = w.done();
     cases.push_back({"end code past the input", cut(whole, 1), 3, {}});
     cases.push_back({"literal over the output room", whole, 2, {}});
+  }
+  {
+    StreamWriter w;
+    w.bits(0, 1).bits(0, 2).stored_lengths(5).bytes("hello");
+    w.bits(1, 1).bits(1, 2);
+    fixed_end(w);
+    cases.push_back({"empty fixed block's end code past the input", cut(w.done(), 1), 5, {}});
   }
   {
     StreamWriter w;
