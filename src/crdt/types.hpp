@@ -117,13 +117,15 @@ class SharedMap {
                                        PrelimValue prelim = PrelimValue::new_array());
   Result<SharedText> insert_new_text(WriteTransaction& txn, MapKey key, std::optional<std::string> text = std::nullopt);
 
-  bool contains_key(std::string_view key) const;
-  std::optional<SharedValue> get(std::string_view key) const;
+  // A key given as a SharedString is looked up by the hash it keeps: a
+  // reader of records names each member once and hashes it once.
+  bool contains_key(MapKey key) const;
+  std::optional<SharedValue> get(MapKey key) const;
   // Calls `read` with the plain value of a key's live entry (null when there
   // is none or the entry holds a type) and returns what it returns: the value
   // get would give, read where the entry holds it instead of copied out.
   template <class Read>
-  auto read_value(std::string_view key, Read&& read) const;
+  auto read_value(MapKey key, Read&& read) const;
   std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
   // Live entries, in table order.
   std::vector<std::pair<std::string, SharedValue>> entries() const;
@@ -135,8 +137,8 @@ class SharedMap {
 };
 
 template <class Read>
-auto SharedMap::read_value(std::string_view key, Read&& read) const {
-  const Item* item = branch_->map.find(key);
+auto SharedMap::read_value(MapKey key, Read&& read) const {
+  const Item* item = branch_->map.find(key.text(), key.hash());
   if (!item || item->deleted()) return read(static_cast<const AnyValue*>(nullptr));
   if (const AnyValue* held = held_value(item->content)) return read(held);
   const std::optional<SharedValue> value = item_content_value(item->content);

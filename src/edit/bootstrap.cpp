@@ -5,6 +5,7 @@
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "edit/reader.hpp"
+#include "edit/record_keys.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
@@ -43,36 +44,6 @@ std::string package_text(const model::PptxPackage& package) {
   model::write_package_json(package, text);
   return text;
 }
-
-// The members every slide and shape record carries, each name made once: a
-// record's entries share their key instead of each copying it.
-crdt::SharedString bootstrap_key(const char* name) { return crdt::make_shared_string(name); }
-const struct RecordKeys {
-  crdt::SharedString id = bootstrap_key("id");
-  crdt::SharedString sourceId = bootstrap_key("sourceId");
-  crdt::SharedString name = bootstrap_key("name");
-  crdt::SharedString x = bootstrap_key("x");
-  crdt::SharedString y = bootstrap_key("y");
-  crdt::SharedString width = bootstrap_key("width");
-  crdt::SharedString height = bootstrap_key("height");
-  crdt::SharedString rotationDeg = bootstrap_key("rotationDeg");
-  crdt::SharedString flipH = bootstrap_key("flipH");
-  crdt::SharedString flipV = bootstrap_key("flipV");
-  crdt::SharedString hidden = bootstrap_key("hidden");
-  crdt::SharedString placeholderJson = bootstrap_key("placeholderJson");
-  crdt::SharedString kind = bootstrap_key("kind");
-  crdt::SharedString geometry = bootstrap_key("geometry");
-  crdt::SharedString hasPresetGeometry = bootstrap_key("hasPresetGeometry");
-  crdt::SharedString blipEffectsJson = bootstrap_key("blipEffectsJson");
-  crdt::SharedString mediaPartPath = bootstrap_key("mediaPartPath");
-  crdt::SharedString graphicJson = bootstrap_key("graphicJson");
-  crdt::SharedString textStories = bootstrap_key("textStories");
-  crdt::SharedString children = bootstrap_key("children");
-  crdt::SharedString sourcePartPath = bootstrap_key("sourcePartPath");
-  crdt::SharedString layoutPartPath = bootstrap_key("layoutPartPath");
-  crdt::SharedString notes = bootstrap_key("notes");
-  crdt::SharedString shapes = bootstrap_key("shapes");
-} kRecordKeys;
 
 AnyValue string_list(std::vector<std::string> items) {
   AnyValue::Array values;
