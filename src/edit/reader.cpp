@@ -258,7 +258,7 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   }
   if (!leaf) path.erase(shape_id);
   if (!texts) return shape;
-  const auto graphic_value = record->get(kRecordKeys.graphicJson);
+  const auto graphic_value = budget.graphics ? record->get(kRecordKeys.graphicJson) : std::nullopt;
   if (const std::string* graphic = held_string(graphic_value)) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
@@ -354,7 +354,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
 namespace {
 
 DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep,
-                                   bool written_texts) {
+                                   bool written_texts, bool graphics = true) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
@@ -363,6 +363,7 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   ReadBudget budget;
   budget.keep = keep;
   budget.writtenTexts = written_texts;
+  budget.graphics = graphics;
   pptx::package::SlideChains chains(package);
   const std::vector<std::string> slide_ids = list_array_strings(order);
   if (keep) deck.slides.reserve(slide_ids.size());
@@ -393,6 +394,13 @@ DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, cons
   auto txn = document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   return read_deck_snapshot_in(txn->store(), package);
+}
+
+DeckResult<DeckSnapshot> read_deck_snapshot_without_graphics(const crdt::Document& document,
+                                                             const pptx::model::PptxPackage& package) {
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return read_deck(txn->store(), package, true, false, false);
 }
 
 }  // namespace velmora::edit
