@@ -129,6 +129,10 @@ class SharedMap {
   std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
   // Live entries, in table order.
   std::vector<std::pair<std::string, SharedValue>> entries() const;
+  // Calls fn(key, value) for each live entry in the order of entries(),
+  // reading the key in place, until fn returns false.
+  template <class Fn>
+  void for_each_entry(Fn&& fn) const;
   std::size_t size() const;
 
  private:
@@ -143,6 +147,15 @@ auto SharedMap::read_value(MapKey key, Read&& read) const {
   if (const AnyValue* held = held_value(item->content)) return read(held);
   const std::optional<SharedValue> value = item_content_value(item->content);
   return read(value && value->is_any() ? &value->value : nullptr);
+}
+
+template <class Fn>
+void SharedMap::for_each_entry(Fn&& fn) const {
+  for (const Item* item : branch_->map) {
+    if (item->deleted()) continue;
+    const std::optional<SharedValue> value = item_content_value(item->content);
+    if (value && !fn(std::string_view(*item->key), *value)) return;
+  }
 }
 
 class SharedArray {
