@@ -104,13 +104,15 @@ class AnyValue {
   };
   template <class T>
   struct Box : Shared {
-    explicit Box(T v) : value(std::move(v)) {}
+    // Takes the payload over: a payload passes from the caller to its box
+    // by one move.
+    explicit Box(T&& v) : value(std::move(v)) {}
     T value;
   };
   // A text made on first read. The source is dropped once it has run, so
   // what it held is released with it.
   struct DeferredText : Box<std::string> {
-    explicit DeferredText(TextSource s) : Box<std::string>({}), source(std::move(s)) { deferred = true; }
+    explicit DeferredText(TextSource s) : Box<std::string>(std::string()), source(std::move(s)) { deferred = true; }
     void make() {
       std::call_once(made, [this] {
         value = source();
@@ -123,7 +125,7 @@ class AnyValue {
 
   explicit AnyValue(Kind k) : kind_(k) {}
   template <class T>
-  static AnyValue with_payload(Kind k, T value) {
+  static AnyValue with_payload(Kind k, T&& value) {
     AnyValue a(k);
     a.p_ = new Box<T>(std::move(value));
     return a;

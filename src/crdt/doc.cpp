@@ -355,6 +355,9 @@ WriteTransaction::WriteTransaction(WriteTransaction&& o) noexcept
       origin_(std::move(o.origin_)),
       before_(std::move(o.before_)),
       after_(std::move(o.after_)),
+      before_client_(o.before_client_),
+      before_clock_(o.before_clock_),
+      before_cached_(o.before_cached_),
       active_(o.active_) {
   o.active_ = false;
 }
@@ -379,6 +382,15 @@ const StateVector& WriteTransaction::before_state() {
     before_ = std::move(sv);
   }
   return *before_;
+}
+
+std::optional<std::uint32_t> WriteTransaction::find_before_clock(ClientId client) {
+  const StateVector& before = before_state();
+  auto it = before.clocks.find(client);
+  before_client_ = client;
+  before_clock_ = it == before.clocks.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+  before_cached_ = true;
+  return before_clock_;
 }
 
 const StateVector& WriteTransaction::after_state() {

@@ -152,9 +152,16 @@ struct BlockStore {
   ~BlockStore();
 
   std::uint32_t next_clock(ClientId client) const {
-    auto it = clients.find(client);
-    if (it == clients.end() || it->second.empty()) return 0;
-    return it->second.back().end();
+    const BlockList* found = find_list(client);
+    if (!found || found->empty()) return 0;
+    return found->back().end();
+  }
+  // The client's list, made empty when it has none.
+  BlockList& list_of(ClientId client) {
+    if (cached_list_ && cached_client_ == client) return *cached_list_;
+    BlockList& found = clients[client];
+    remember(client, &found);
+    return found;
   }
   StateVector state_vector() const;
   BlockList* list(ClientId client) {
@@ -200,6 +207,23 @@ struct BlockStore {
   void release_item(Item* item);
   // Releases a content, keeping pinned branches alive.
   void release_content(Content& content);
+
+ private:
+  // The list list_of gave last. Writing adds many blocks of one client in a
+  // row (an integration walks the clients one at a time, a transaction writes
+  // as one), and `clients` never drops an entry while the store lives, so the
+  // address stays good; a look-up of another client replaces it.
+  const BlockList* find_list(ClientId client) const {
+    if (cached_list_ && cached_client_ == client) return cached_list_;
+    auto it = clients.find(client);
+    return it == clients.end() ? nullptr : &it->second;
+  }
+  void remember(ClientId client, BlockList* list) {
+    cached_client_ = client;
+    cached_list_ = list;
+  }
+  ClientId cached_client_ = 0;
+  BlockList* cached_list_ = nullptr;
 };
 
 class ReadTransaction;
@@ -314,6 +338,13 @@ class WriteTransaction {
   void end();
 
   const StateVector& before_state();
+  // The client's clock in before_state, or none when it is not there; the
+  // last answer is kept (the state is fixed once made), as the items of one
+  // writer are asked about in a row.
+  std::optional<std::uint32_t> before_clock(ClientId client) {
+    if (before_cached_ && before_client_ == client) return before_clock_;
+    return find_before_clock(client);
+  }
   const StateVector& after_state();
   bool changed_something();
 
@@ -335,11 +366,15 @@ class WriteTransaction {
  private:
   friend class Document;
   WriteTransaction(Document doc, std::optional<std::string> origin);
+  std::optional<std::uint32_t> find_before_clock(ClientId client);
   Document doc_;
   DocInner* inner_;
   std::optional<std::string> origin_;
   std::optional<StateVector> before_;
   std::optional<StateVector> after_;
+  ClientId before_client_ = 0;
+  std::optional<std::uint32_t> before_clock_;
+  bool before_cached_ = false;
   bool active_ = true;
 };
 

@@ -231,9 +231,8 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
   if (branch->item) {
     Item* owner = branch->item;
     if (owner->deleted()) return;
-    const auto& before = txn.before_state();
-    auto it = before.clocks.find(owner->id.client);
-    if (it == before.clocks.end() || owner->id.clock >= it->second) return;
+    const std::optional<std::uint32_t> before = txn.before_clock(owner->id.client);
+    if (!before || owner->id.clock >= *before) return;
   }
   auto& keys = txn.changed_types[branch];
   if (key)
@@ -712,7 +711,7 @@ Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
 }
 
 void BlockStore::push_block(ClientId client, Block block) {
-  auto& list = clients[client];
+  BlockList& list = list_of(client);
   std::uint32_t k = block.clock();
   if (list.empty() || list.back().end() == k) {
     list.push_back(block);

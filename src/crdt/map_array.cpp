@@ -138,13 +138,13 @@ Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, MapKey key,
   return t;
 }
 
-bool SharedMap::contains_key(std::string_view key) const {
-  const Item* item = branch_->map.find(key);
+bool SharedMap::contains_key(MapKey key) const {
+  const Item* item = branch_->map.find(key.text(), key.hash());
   return item && !item->deleted();
 }
 
-std::optional<SharedValue> SharedMap::get(std::string_view key) const {
-  const Item* item = branch_->map.find(key);
+std::optional<SharedValue> SharedMap::get(MapKey key) const {
+  const Item* item = branch_->map.find(key.text(), key.hash());
   if (!item || item->deleted()) return std::nullopt;
   return item_content_value(item->content);
 }

@@ -117,16 +117,22 @@ class SharedMap {
                                        PrelimValue prelim = PrelimValue::new_array());
   Result<SharedText> insert_new_text(WriteTransaction& txn, MapKey key, std::optional<std::string> text = std::nullopt);
 
-  bool contains_key(std::string_view key) const;
-  std::optional<SharedValue> get(std::string_view key) const;
+  // A key given as a SharedString is looked up by the hash it keeps: a
+  // reader of records names each member once and hashes it once.
+  bool contains_key(MapKey key) const;
+  std::optional<SharedValue> get(MapKey key) const;
   // Calls `read` with the plain value of a key's live entry (null when there
   // is none or the entry holds a type) and returns what it returns: the value
   // get would give, read where the entry holds it instead of copied out.
   template <class Read>
-  auto read_value(std::string_view key, Read&& read) const;
+  auto read_value(MapKey key, Read&& read) const;
   std::optional<SharedValue> remove(WriteTransaction& txn, const std::string& key);
   // Live entries, in table order.
   std::vector<std::pair<std::string, SharedValue>> entries() const;
+  // Calls fn(key, value) for each live entry in the order of entries(),
+  // reading the key in place, until fn returns false.
+  template <class Fn>
+  void for_each_entry(Fn&& fn) const;
   std::size_t size() const;
 
  private:
@@ -135,12 +141,21 @@ class SharedMap {
 };
 
 template <class Read>
-auto SharedMap::read_value(std::string_view key, Read&& read) const {
-  const Item* item = branch_->map.find(key);
+auto SharedMap::read_value(MapKey key, Read&& read) const {
+  const Item* item = branch_->map.find(key.text(), key.hash());
   if (!item || item->deleted()) return read(static_cast<const AnyValue*>(nullptr));
   if (const AnyValue* held = held_value(item->content)) return read(held);
   const std::optional<SharedValue> value = item_content_value(item->content);
   return read(value && value->is_any() ? &value->value : nullptr);
+}
+
+template <class Fn>
+void SharedMap::for_each_entry(Fn&& fn) const {
+  for (const Item* item : branch_->map) {
+    if (item->deleted()) continue;
+    const std::optional<SharedValue> value = item_content_value(item->content);
+    if (value && !fn(std::string_view(*item->key), *value)) return;
+  }
 }
 
 class SharedArray {

@@ -5,6 +5,7 @@
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "edit/reader.hpp"
+#include "edit/record_keys.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
@@ -42,43 +43,6 @@ std::string package_text(const model::PptxPackage& package) {
   text.reserve(model::package_json_length(package) + kTextRoomSlack);
   model::write_package_json(package, text);
   return text;
-}
-
-// The members every slide and shape record carries, each name made once: a
-// record's entries share their key instead of each copying it.
-crdt::SharedString bootstrap_key(const char* name) { return crdt::make_shared_string(name); }
-const struct RecordKeys {
-  crdt::SharedString id = bootstrap_key("id");
-  crdt::SharedString sourceId = bootstrap_key("sourceId");
-  crdt::SharedString name = bootstrap_key("name");
-  crdt::SharedString x = bootstrap_key("x");
-  crdt::SharedString y = bootstrap_key("y");
-  crdt::SharedString width = bootstrap_key("width");
-  crdt::SharedString height = bootstrap_key("height");
-  crdt::SharedString rotationDeg = bootstrap_key("rotationDeg");
-  crdt::SharedString flipH = bootstrap_key("flipH");
-  crdt::SharedString flipV = bootstrap_key("flipV");
-  crdt::SharedString hidden = bootstrap_key("hidden");
-  crdt::SharedString placeholderJson = bootstrap_key("placeholderJson");
-  crdt::SharedString kind = bootstrap_key("kind");
-  crdt::SharedString geometry = bootstrap_key("geometry");
-  crdt::SharedString hasPresetGeometry = bootstrap_key("hasPresetGeometry");
-  crdt::SharedString blipEffectsJson = bootstrap_key("blipEffectsJson");
-  crdt::SharedString mediaPartPath = bootstrap_key("mediaPartPath");
-  crdt::SharedString graphicJson = bootstrap_key("graphicJson");
-  crdt::SharedString textStories = bootstrap_key("textStories");
-  crdt::SharedString children = bootstrap_key("children");
-  crdt::SharedString sourcePartPath = bootstrap_key("sourcePartPath");
-  crdt::SharedString layoutPartPath = bootstrap_key("layoutPartPath");
-  crdt::SharedString notes = bootstrap_key("notes");
-  crdt::SharedString shapes = bootstrap_key("shapes");
-} kRecordKeys;
-
-AnyValue string_list(std::vector<std::string> items) {
-  AnyValue::Array values;
-  values.reserve(items.size());
-  for (std::string& item : items) values.push_back(AnyValue::string(std::move(item)));
-  return AnyValue::array(std::move(values));
 }
 
 DeckResult<void> write_common(crdt::SharedMap& record, crdt::WriteTransaction& txn, const std::string& id,
@@ -212,8 +176,9 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
   crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
   VELMORA_TRY(write_common(record, txn, id, shape.common()));
   const RecordKeys& k = kRecordKeys;
-  std::vector<std::string> text_stories;
-  std::vector<std::string> children;
+  // The id lists, built as the values they are stored as.
+  AnyValue::Array text_stories;
+  AnyValue::Array children;
   if (const auto* s = std::get_if<model::Shape>(&shape.as_variant())) {
     VELMORA_TRY(deck(record.insert_str(txn, k.kind, "shape")));
     VELMORA_TRY(deck(record.insert_str(txn, k.geometry, s->geometry)));
@@ -224,8 +189,8 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     VELMORA_TRY(deck(write_fill_json(record, txn, s->fill.get())));
     VELMORA_TRY(deck(write_outline_json(record, txn, s->outline.to_optional())));
     if (s->text) {
-      text_stories.push_back(shape_story_id(id));
-      VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), s->text->paragraphs, chain));
+      text_stories.push_back(AnyValue::string(shape_story_id(id)));
+      VELMORA_TRY(write_story_text(stories, txn, text_stories.back().as_string(), s->text->paragraphs, chain));
     }
   } else if (const auto* p = std::get_if<model::Picture>(&shape.as_variant())) {
     VELMORA_TRY(deck(record.insert_str(txn, k.kind, "picture")));
@@ -244,8 +209,8 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
       for (std::size_t r = 0; r < table->rows.size(); ++r) {
         const auto& cells = table->rows[r].cells;
         for (std::size_t c = 0; c < cells.size(); ++c) {
-          text_stories.push_back(cell_story_id(id, r, c));
-          VELMORA_TRY(write_story_text(stories, txn, text_stories.back(), cells[c].text.paragraphs, chain));
+          text_stories.push_back(AnyValue::string(cell_story_id(id, r, c)));
+          VELMORA_TRY(write_story_text(stories, txn, text_stories.back().as_string(), cells[c].text.paragraphs, chain));
         }
       }
     }
@@ -253,12 +218,12 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
     VELMORA_TRY(deck(record.insert_str(txn, k.kind, "group")));
     VELMORA_TRY(deck(record.insert_str(txn, k.geometry, "group")));
     for (std::size_t k = 0; k < group->children.size(); ++k) {
-      children.push_back(VELMORA_TRY(write_shape_record(
-          shapes, stories, txn, slide_id, index_path + "." + std::to_string(k), group->children[k], chain)));
+      children.push_back(AnyValue::string(VELMORA_TRY(write_shape_record(
+          shapes, stories, txn, slide_id, index_path + "." + std::to_string(k), group->children[k], chain))));
     }
   }
-  VELMORA_TRY(deck(record.insert(txn, k.textStories, string_list(std::move(text_stories)))));
-  VELMORA_TRY(deck(record.insert(txn, k.children, string_list(std::move(children)))));
+  VELMORA_TRY(deck(record.insert(txn, k.textStories, AnyValue::array(std::move(text_stories)))));
+  VELMORA_TRY(deck(record.insert(txn, k.children, AnyValue::array(std::move(children)))));
   return id;
 }
 
@@ -337,10 +302,16 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
   }
   if (opened) loaded = LoadedDeck{};
   const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
-  for (const auto& [id, value] : stories.entries()) {
-    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
-    VELMORA_TRY(check_story_marks(crdt::SharedText(value.branch), id));
-  }
+  DeckResult<void> marks;
+  stories.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
+    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) {
+      marks = std::unexpected(story_not_text_error(id));
+    } else {
+      marks = check_story_marks(crdt::SharedText(value.branch), id);
+    }
+    return marks.has_value();
+  });
+  VELMORA_TRY(marks);
   return loaded;
 }
 

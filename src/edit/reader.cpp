@@ -4,6 +4,7 @@
 
 #include "edit/comments.hpp"
 #include "edit/inheritance.hpp"
+#include "edit/record_keys.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
@@ -44,7 +45,7 @@ std::unexpected<DeckError> nesting_error() {
 
 // How many ids get_map_string_array lists for the member, counted without
 // copying them; nothing when it refuses the member.
-std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, const std::string& key) {
+std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto value = map.get(key);
   if (!value) return 0;
   if (!value->is_any() || value->value.kind() != crdt::AnyValue::Kind::Array) return std::nullopt;
@@ -63,10 +64,10 @@ ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::strin
   ShapeTreeSize size;
   auto record = nested_map(shapes, shape_id);
   if (!record) return measured[shape_id] = size;
-  if (auto stories = listed_id_count(*record, "textStories"))
+  if (auto stories = listed_id_count(*record, kRecordKeys.textStories))
     size.stories = std::min<std::uint64_t>(*stories, kMaxStoriesPerRead + 1);
-  if (listed_id_count(*record, "children").value_or(0) == 0) return measured[shape_id] = size;
-  auto children = get_map_string_array(*record, "children");
+  if (listed_id_count(*record, kRecordKeys.children).value_or(0) == 0) return measured[shape_id] = size;
+  auto children = get_map_string_array(*record, kRecordKeys.children);
   if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
   measured.emplace(shape_id, size);
   for (const std::string& child_id : *children) {
@@ -140,16 +141,17 @@ DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::
 }  // namespace
 
 DeckResult<pptx::model::AdjustValueMap> read_adjust_values_json(const crdt::SharedMap& shape) {
-  auto values = VELMORA_TRY(read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson"));
+  auto values = VELMORA_TRY(read_json_member<pptx::model::AdjustValueMap>(shape, kRecordKeys.adjustValuesJson));
   return values ? std::move(*values) : pptx::model::AdjustValueMap{};
 }
 
 DeckResult<std::optional<pptx::model::Placeholder>> read_placeholder_json(const crdt::SharedMap& shape) {
-  return read_json_member<pptx::model::Placeholder>(shape, "placeholderJson");
+  return read_json_member<pptx::model::Placeholder>(shape, kRecordKeys.placeholderJson);
 }
 
 DeckResult<std::vector<pptx::model::BlipEffect>> read_blip_effects_json(const crdt::SharedMap& shape) {
-  auto effects = VELMORA_TRY(read_json_member<std::vector<pptx::model::BlipEffect>>(shape, "blipEffectsJson"));
+  auto effects =
+      VELMORA_TRY(read_json_member<std::vector<pptx::model::BlipEffect>>(shape, kRecordKeys.blipEffectsJson));
   return effects ? std::move(*effects) : std::vector<pptx::model::BlipEffect>{};
 }
 
@@ -165,8 +167,8 @@ DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const st
   ShapeSnapshot s;
   if (keep) s.id = shape_id;
   if (texts) {
-    s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, "fillJson"));
-    s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, "outlineJson"));
+    s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, kRecordKeys.fillJson));
+    s.outline = VELMORA_TRY(read_json_member<pptx::model::ShapeOutline>(r, kRecordKeys.outlineJson));
     if (s.fill && s.fill->type != "none")
       s.resolvedFillColor = pptx::style::resolve_color_hex(s.fill->color, &chain.get());
     if (s.outline) s.resolvedOutlineColor = pptx::style::resolve_color_hex(s.outline->color, &chain.get());
@@ -174,27 +176,27 @@ DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const st
   s.sourceId = VELMORA_TRY(read_source_id(r));
   s.kind = VELMORA_TRY(read_shape_kind(r));
   if (keep)
-    s.name = VELMORA_TRY(get_required_string(r, "name"));
+    s.name = VELMORA_TRY(get_required_string(r, kRecordKeys.name));
   else
-    VELMORA_TRY(require_string(r, "name"));
+    VELMORA_TRY(require_string(r, kRecordKeys.name));
   const Rect rect = VELMORA_TRY(read_shape_rect(r));
   s.x = rect.x;
   s.y = rect.y;
   s.width = rect.width;
   s.height = rect.height;
-  s.rotationDeg = get_map_finite_number(r, "rotationDeg").value_or(0.0);
-  s.flipH = get_map_bool(r, "flipH").value_or(false);
-  s.flipV = get_map_bool(r, "flipV").value_or(false);
-  s.hidden = get_map_bool(r, "hidden").value_or(false);
+  s.rotationDeg = get_map_finite_number(r, kRecordKeys.rotationDeg).value_or(0.0);
+  s.flipH = get_map_bool(r, kRecordKeys.flipH).value_or(false);
+  s.flipV = get_map_bool(r, kRecordKeys.flipV).value_or(false);
+  s.hidden = get_map_bool(r, kRecordKeys.hidden).value_or(false);
   if (keep)
     s.geometry = VELMORA_TRY(get_shape_geometry(r));
   else
-    VELMORA_TRY(require_string(r, "geometry"));
+    VELMORA_TRY(require_string(r, kRecordKeys.geometry));
   if (texts) {
     s.adjustValues = VELMORA_TRY(read_adjust_values_json(r));
     s.placeholder = VELMORA_TRY(read_placeholder_json(r));
   }
-  if (keep) s.mediaPartPath = get_map_string(r, "mediaPartPath");
+  if (keep) s.mediaPartPath = get_map_string(r, kRecordKeys.mediaPartPath);
   if (texts) s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
   return s;
 }
@@ -205,8 +207,8 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
                                             const pptx::model::Theme& chain) {
   auto record = nested_map(shapes, shape_id);
   if (!record) return invalid_deck_state("missing shape " + shape_id);
-  VELMORA_TRY(get_map_string_array(*record, "textStories"));
-  VELMORA_TRY(get_map_string_array(*record, "children"));
+  VELMORA_TRY(get_map_string_array(*record, kRecordKeys.textStories));
+  VELMORA_TRY(get_map_string_array(*record, kRecordKeys.children));
   return read_record_members(*record, shape_id, chain, true, true);
 }
 
@@ -216,9 +218,9 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   // A shape that lists no children is a tree of its own alone: it is measured
   // here from its story list, and it cannot be on the path (every shape there
   // lists the child being read), so it is neither cached nor put on the path.
-  const bool leaf = !record || listed_id_count(*record, "children") == 0;
+  const bool leaf = !record || listed_id_count(*record, kRecordKeys.children) == 0;
   DeckResult<std::vector<std::string>> story_ids = std::vector<std::string>{};
-  if (record) story_ids = get_map_string_array(*record, "textStories");
+  if (record) story_ids = get_map_string_array(*record, kRecordKeys.textStories);
   if (path.empty()) {
     ShapeTreeSize size;
     if (!leaf)
@@ -239,7 +241,7 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   if (!record) return invalid_deck_state("missing shape " + shape_id);
   if (!story_ids) return std::unexpected(std::move(story_ids).error());
   const std::vector<std::string> child_ids =
-      leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, "children"));
+      leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, kRecordKeys.children));
   const bool texts = reads_texts(budget);
   ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts, budget.keep));
   if (budget.keep) {
@@ -256,22 +258,22 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   }
   if (!leaf) path.erase(shape_id);
   if (!texts) return shape;
-  const auto graphic_value = record->get("graphicJson");
+  const auto graphic_value = budget.graphics ? record->get(kRecordKeys.graphicJson) : std::nullopt;
   if (const std::string* graphic = held_string(graphic_value)) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
     if (budget.keep) shape.graphic = std::move(*parsed);
   }
   if (!budget.keep) return shape;
-  auto base64 = get_map_string(*record, "pendingMediaBase64");
-  auto content_type = get_map_string(*record, "pendingMediaContentType");
+  auto base64 = get_map_string(*record, kRecordKeys.pendingMediaBase64);
+  auto content_type = get_map_string(*record, kRecordKeys.pendingMediaContentType);
   if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
   return shape;
 }
 
 std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides) {
-  if (auto notes = get_map_string(slide, "notes")) return std::move(*notes);
-  if (auto source = get_map_string(slide, "sourcePartPath")) {
+  if (auto notes = get_map_string(slide, kRecordKeys.notes)) return std::move(*notes);
+  if (auto source = get_map_string(slide, kRecordKeys.sourcePartPath)) {
     for (const pptx::model::Slide& s : package_slides) {
       if (s.partPath == *source) return s.notes;
     }
@@ -290,15 +292,15 @@ DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::
   SlideMembers record;
   record.id = slide_id;
   record.map = *map;
-  record.sourcePartPath = get_map_string(*map, "sourcePartPath");
-  record.layoutPartPath = get_map_string(*map, "layoutPartPath");
+  record.sourcePartPath = get_map_string(*map, kRecordKeys.sourcePartPath);
+  record.layoutPartPath = get_map_string(*map, kRecordKeys.layoutPartPath);
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
   SeenSet kept;
   for (std::string& id : list_array_strings(order)) {
     if (!roots.shapes.contains_key(id) || insert_unique_id(kept, id)) continue;
     record.shapeIds.push_back(std::move(id));
   }
-  record.name = get_map_string(*map, "name");
+  record.name = get_map_string(*map, kRecordKeys.name);
   return record;
 }
 
@@ -352,7 +354,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot(const SlideRoots& roots, const ppt
 namespace {
 
 DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::model::PptxPackage& package, bool keep,
-                                   bool written_texts) {
+                                   bool written_texts, bool graphics = true) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
@@ -361,6 +363,7 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   ReadBudget budget;
   budget.keep = keep;
   budget.writtenTexts = written_texts;
+  budget.graphics = graphics;
   pptx::package::SlideChains chains(package);
   const std::vector<std::string> slide_ids = list_array_strings(order);
   if (keep) deck.slides.reserve(slide_ids.size());
@@ -391,6 +394,13 @@ DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, cons
   auto txn = document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   return read_deck_snapshot_in(txn->store(), package);
+}
+
+DeckResult<DeckSnapshot> read_deck_snapshot_without_graphics(const crdt::Document& document,
+                                                             const pptx::model::PptxPackage& package) {
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return read_deck(txn->store(), package, true, false, false);
 }
 
 }  // namespace velmora::edit

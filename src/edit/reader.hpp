@@ -47,6 +47,10 @@ struct ReadBudget {
   // parse, so a read that only checks neither parses them nor resolves the
   // colours they name.
   bool writtenTexts = false;
+  // False for a read whose caller has no use for the shapes' graphic data and
+  // knows that every graphic text in the document parses (see
+  // DeckSession::graphicsParse): those texts are then not parsed again.
+  bool graphics = true;
 };
 
 // The roots a slide read looks records up in.
@@ -93,6 +97,10 @@ class ReadChain {
 
 // Opens a read transaction on the document and reads the whole deck.
 DeckResult<DeckSnapshot> read_deck_snapshot(const crdt::Document& document, const pptx::model::PptxPackage& package);
+// The same read leaving every shape's graphic empty, for a caller that has
+// no use for it and knows that every graphic text of the document parses.
+DeckResult<DeckSnapshot> read_deck_snapshot_without_graphics(const crdt::Document& document,
+                                                             const pptx::model::PptxPackage& package);
 // The same inside a transaction the caller holds.
 DeckResult<DeckSnapshot> read_deck_snapshot_in(const crdt::BlockStore& store, const pptx::model::PptxPackage& package);
 // The same read with every check it makes, keeping no slide: each slide,

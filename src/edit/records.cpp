@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "edit/record_keys.hpp"
 #include "edit/schema.hpp"
 
 namespace velmora::edit {
+
+const RecordKeys kRecordKeys;
 
 namespace {
 
@@ -53,9 +56,9 @@ std::string_view shape_kind_name(ShapeKind kind) {
   return "shape";
 }
 
-std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, std::string_view key) { return map.get(key); }
+std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, crdt::MapKey key) { return map.get(key); }
 
-std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::string_view key) {
+std::optional<double> get_map_finite_number(const crdt::SharedMap& map, crdt::MapKey key) {
   return map.read_value(key, [](const AnyValue* any) -> std::optional<double> {
     if (!any) return std::nullopt;
     if (any->kind() == AnyValue::Kind::BigInt) return static_cast<double>(any->as_bigint());
@@ -75,30 +78,31 @@ const std::string* string_of(const AnyValue* any) {
 
 const std::string* held_string(const std::optional<SharedValue>& value) { return string_of(as_any(value)); }
 
-std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key) {
+std::optional<std::string> get_map_string(const crdt::SharedMap& map, crdt::MapKey key) {
   return map.read_value(key, [](const AnyValue* any) -> std::optional<std::string> {
     if (const std::string* text = string_of(any)) return *text;
     return std::nullopt;
   });
 }
 
-std::optional<bool> get_map_bool(const crdt::SharedMap& map, std::string_view key) {
+std::optional<bool> get_map_bool(const crdt::SharedMap& map, crdt::MapKey key) {
   return map.read_value(key, [](const AnyValue* any) -> std::optional<bool> {
     if (!any || any->kind() != AnyValue::Kind::Bool) return std::nullopt;
     return any->as_bool();
   });
 }
 
-std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, std::string_view key) {
+std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto value = map.get(key);
   return value ? as_map(*value) : std::nullopt;
 }
 
-DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, std::string_view key) {
+DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto value = map.get(key);
   if (!value) return std::vector<std::string>{};
   const AnyValue* any = as_any(value);
-  if (!any || any->kind() != AnyValue::Kind::Array) return invalid_deck_state(std::string(key) + " is not an array");
+  if (!any || any->kind() != AnyValue::Kind::Array)
+    return invalid_deck_state(std::string(key.text()) + " is not an array");
   std::vector<std::string> out;
   for (const AnyValue& element : any->as_array()) {
     if (element.kind() == AnyValue::Kind::String) out.push_back(element.as_string());
@@ -106,29 +110,29 @@ DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap&
   return out;
 }
 
-DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, std::string_view key) {
+DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto number = get_map_finite_number(map, key);
-  if (!number) return invalid_deck_state("missing number " + std::string(key));
+  if (!number) return invalid_deck_state("missing number " + std::string(key.text()));
   if (std::trunc(*number) != *number || std::fabs(*number) > kMaxIntegerMagnitude) {
-    return invalid_deck_state("invalid integer " + std::string(key));
+    return invalid_deck_state("invalid integer " + std::string(key.text()));
   }
   return static_cast<std::int64_t>(*number);
 }
 
-DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::string_view key) {
+DeckResult<std::string> get_required_string(const crdt::SharedMap& map, crdt::MapKey key) {
   auto text = get_map_string(map, key);
-  if (!text) return invalid_deck_state("missing string " + std::string(key));
+  if (!text) return invalid_deck_state("missing string " + std::string(key.text()));
   return std::move(*text);
 }
 
-DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key) {
+DeckResult<void> require_string(const crdt::SharedMap& map, crdt::MapKey key) {
   if (!map.read_value(key, [](const AnyValue* any) { return string_of(any) != nullptr; })) {
-    return invalid_deck_state("missing string " + std::string(key));
+    return invalid_deck_state("missing string " + std::string(key.text()));
   }
   return {};
 }
 
-bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text) {
+bool map_string_equals(const crdt::SharedMap& map, crdt::MapKey key, std::string_view text) {
   return map.read_value(key, [&](const AnyValue* any) {
     const std::string* held = string_of(any);
     return held && *held == text;
@@ -136,7 +140,7 @@ bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::st
 }
 
 DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape) {
-  return shape.read_value("kind", [](const AnyValue* any) -> DeckResult<ShapeKind> {
+  return shape.read_value(kRecordKeys.kind, [](const AnyValue* any) -> DeckResult<ShapeKind> {
     const std::string* kind = string_of(any);
     if (!kind) return invalid_deck_state("missing string kind");
     return parse_shape_kind(*kind);
@@ -144,7 +148,7 @@ DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape) {
 }
 
 DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape) {
-  const std::int64_t value = VELMORA_TRY(get_required_integer(shape, "sourceId"));
+  const std::int64_t value = VELMORA_TRY(get_required_integer(shape, kRecordKeys.sourceId));
   if (value < 0 || value > 4294967295LL) {
     return invalid_deck_state("sourceId value " + std::to_string(value) + " is outside the u32 range");
   }
@@ -153,15 +157,15 @@ DeckResult<std::uint32_t> read_source_id(const crdt::SharedMap& shape) {
 
 DeckResult<Rect> read_shape_rect(const crdt::SharedMap& shape) {
   Rect rect;
-  rect.x = VELMORA_TRY(get_required_integer(shape, "x"));
-  rect.y = VELMORA_TRY(get_required_integer(shape, "y"));
-  rect.width = VELMORA_TRY(get_required_integer(shape, "width"));
-  rect.height = VELMORA_TRY(get_required_integer(shape, "height"));
+  rect.x = VELMORA_TRY(get_required_integer(shape, kRecordKeys.x));
+  rect.y = VELMORA_TRY(get_required_integer(shape, kRecordKeys.y));
+  rect.width = VELMORA_TRY(get_required_integer(shape, kRecordKeys.width));
+  rect.height = VELMORA_TRY(get_required_integer(shape, kRecordKeys.height));
   return rect;
 }
 
 DeckResult<std::string> get_shape_geometry(const crdt::SharedMap& shape) {
-  return get_required_string(shape, "geometry");
+  return get_required_string(shape, kRecordKeys.geometry);
 }
 
 DeckResult<ShapeKind> parse_shape_kind(std::string_view text) {
@@ -172,7 +176,7 @@ DeckResult<ShapeKind> parse_shape_kind(std::string_view text) {
 }
 
 DeckResult<void> require_shape_kind(const crdt::SharedMap& shape) {
-  const std::string kind = VELMORA_TRY(get_required_string(shape, "kind"));
+  const std::string kind = VELMORA_TRY(get_required_string(shape, kRecordKeys.kind));
   if (kind != "shape") {
     return deck_failure(DeckErrorKind::InvalidGeometry, "only preset shapes support shape styling");
   }
@@ -185,41 +189,32 @@ std::optional<pptx::model::ShapeFill> skip_none_fill(std::optional<pptx::model::
 }
 
 DeckResult<std::optional<pptx::model::AdjustValueMap>> load_shape_adjust_values(const crdt::SharedMap& shape) {
-  return read_json_member<pptx::model::AdjustValueMap>(shape, "adjustValuesJson");
+  return read_json_member<pptx::model::AdjustValueMap>(shape, kRecordKeys.adjustValuesJson);
 }
 
 DeckResult<std::optional<pptx::model::ShapeOutline>> load_shape_outline(const crdt::SharedMap& shape) {
-  return read_json_member<pptx::model::ShapeOutline>(shape, "outlineJson");
+  return read_json_member<pptx::model::ShapeOutline>(shape, kRecordKeys.outlineJson);
 }
 
 DeckError json_state_error(const json::Error& error) {
   return DeckError::with_text(DeckErrorKind::InvalidDeckState, error.display());
 }
 
-namespace {
-
-// Each member name made once, shared by every record written with it.
-const crdt::SharedString kAdjustValuesKey = crdt::make_shared_string("adjustValuesJson");
-const crdt::SharedString kFillKey = crdt::make_shared_string("fillJson");
-const crdt::SharedString kOutlineKey = crdt::make_shared_string("outlineJson");
-
-}  // namespace
-
 crdt::Result<void> write_adjust_values_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                             const pptx::model::AdjustValueMap& values) {
-  VELMORA_TRY(map.insert_str(txn, kAdjustValuesKey, json::to_json(values)));
+  VELMORA_TRY(map.insert_str(txn, kRecordKeys.adjustValuesJson, json::to_json(values)));
   return {};
 }
 
 crdt::Result<void> write_fill_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                    const pptx::model::ShapeFill* fill) {
-  if (fill) VELMORA_TRY(map.insert_str(txn, kFillKey, json::to_json(*fill)));
+  if (fill) VELMORA_TRY(map.insert_str(txn, kRecordKeys.fillJson, json::to_json(*fill)));
   return {};
 }
 
 crdt::Result<void> write_outline_json(crdt::SharedMap& map, crdt::WriteTransaction& txn,
                                       const std::optional<pptx::model::ShapeOutline>& outline) {
-  if (outline) VELMORA_TRY(map.insert_str(txn, kOutlineKey, json::to_json(*outline)));
+  if (outline) VELMORA_TRY(map.insert_str(txn, kRecordKeys.outlineJson, json::to_json(*outline)));
   return {};
 }
 
@@ -244,7 +239,7 @@ DeckResult<crdt::SharedMap> get_shape_map(const crdt::BlockStore& store, const s
 }
 
 DeckResult<crdt::SharedArray> get_slide_shapes_array(const crdt::SharedMap& slide) {
-  const auto value = slide.get("shapes");
+  const auto value = slide.get(kRecordKeys.shapes);
   if (!value || value->kind != SharedValue::Kind::Array || !value->branch) {
     return invalid_deck_state("slide has no shape order");
   }
@@ -261,7 +256,7 @@ DeckResult<void> check_shape_on_slide(const crdt::BlockStore& store, const std::
 
 DeckResult<std::optional<std::string>> read_graphic_json(const crdt::BlockStore& store, const std::string& shape_id) {
   const crdt::SharedMap shape = VELMORA_TRY(get_shape_map(store, shape_id));
-  return get_map_string(shape, "graphicJson");
+  return get_map_string(shape, kRecordKeys.graphicJson);
 }
 
 std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& array, std::string_view text) {

@@ -34,28 +34,28 @@ struct Rect {
 
 // ---- member readers ----------------------------------------------------------
 
-std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, std::string_view key);
+std::optional<crdt::SharedValue> get_map_value(const crdt::SharedMap& map, crdt::MapKey key);
 // A finite number, or an integer converted to a float.
-std::optional<double> get_map_finite_number(const crdt::SharedMap& map, std::string_view key);
-std::optional<std::string> get_map_string(const crdt::SharedMap& map, std::string_view key);
+std::optional<double> get_map_finite_number(const crdt::SharedMap& map, crdt::MapKey key);
+std::optional<std::string> get_map_string(const crdt::SharedMap& map, crdt::MapKey key);
 // The string a value read from a map holds, in place (valid while `value`
 // lives), or null for any other kind.
 const std::string* held_string(const std::optional<crdt::SharedValue>& value);
-std::optional<bool> get_map_bool(const crdt::SharedMap& map, std::string_view key);
+std::optional<bool> get_map_bool(const crdt::SharedMap& map, crdt::MapKey key);
 // The nested map or text under the key, or none for any other kind.
-std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, std::string_view key);
+std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, crdt::MapKey key);
 // A list value's string elements in order; absent reads as empty; any other
 // kind (a nested array included) is "{key} is not an array".
-DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, std::string_view key);
+DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, crdt::MapKey key);
 // Finite, integral and of magnitude at most 10^15: "missing number {key}" or
 // "invalid integer {key}".
-DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, std::string_view key);
-DeckResult<std::string> get_required_string(const crdt::SharedMap& map, std::string_view key);
+DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, crdt::MapKey key);
+DeckResult<std::string> get_required_string(const crdt::SharedMap& map, crdt::MapKey key);
 // get_required_string's check alone: "missing string {key}", with nothing
 // copied.
-DeckResult<void> require_string(const crdt::SharedMap& map, std::string_view key);
+DeckResult<void> require_string(const crdt::SharedMap& map, crdt::MapKey key);
 // Whether the member is a string equal to `text`, compared in place.
-bool map_string_equals(const crdt::SharedMap& map, std::string_view key, std::string_view text);
+bool map_string_equals(const crdt::SharedMap& map, crdt::MapKey key, std::string_view text);
 // The shape kind a record names (parse_shape_kind of its "kind" string, or
 // "missing string kind"), read in place.
 DeckResult<ShapeKind> read_shape_kind(const crdt::SharedMap& shape);
@@ -76,7 +76,7 @@ DeckError json_state_error(const json::Error& error);
 // The stored JSON text under the key read through T's record description:
 // none when the member is not a string.
 template <class T>
-DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, std::string_view key) {
+DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto value = map.get(key);
   const std::string* text = held_string(value);
   if (!text) return std::optional<T>();

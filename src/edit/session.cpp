@@ -147,8 +147,11 @@ DeckResult<SessionPtr> open_session(std::shared_ptr<const pptx::model::PptxPacka
   document.replace_options(
       std::make_shared<const crdt::DocumentOptions>(crdt::DocumentOptions::with_client(client_id)));
   VELMORA_TRY(check_opened_deck(document, *package));
-  return new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
-                          std::move(package), make_nonce(client_id), std::move(wall));
+  SessionPtr session =
+      VELMORA_TRY(new_deck_session(std::move(document), client_id, std::make_shared<std::atomic<std::uint64_t>>(0),
+                                   std::move(package), make_nonce(client_id), std::move(wall)));
+  session->graphicsParse = true;
+  return session;
 }
 
 }  // namespace
@@ -208,6 +211,8 @@ crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& sessio
 }
 
 std::uint64_t change_count(const DeckSession& session) { return session.changeCount->load(); }
+
+bool graphics_parse(const DeckSession& session) { return session.graphicsParse && change_count(session) == 0; }
 
 std::string version_token(const DeckSession& session) {
   char nonce[17];

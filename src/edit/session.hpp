@@ -57,6 +57,11 @@ struct DeckSession {
   std::uint64_t nonce = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> cachedUpdate;
   std::uint64_t cachedAt = 0;
+  // Set by an open whose check either parsed every shape's graphic text or
+  // found them written from values that read back. Until the change count
+  // first moves the document holds those texts alone, so a read with no use
+  // for the parsed graphics may leave them unparsed (see graphics_parse).
+  bool graphicsParse = false;
 
   explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
   DeckSession(const DeckSession&) = delete;
@@ -88,6 +93,9 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
 // hydrated from the cached update, sharing the package and the id counter,
 // nonce 0. Ids made on it continue the live numbering.
 DeckResult<SessionPtr> fork_session(DeckSession& live);
+// Whether every graphic text of the document is known to parse: the texts of
+// the open's check, while nothing has changed since.
+bool graphics_parse(const DeckSession& session);
 // The whole document as one update, shared until the change count moves;
 // null while this thread holds a write transaction on the document.
 std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session);

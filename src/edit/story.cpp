@@ -17,6 +17,17 @@ namespace {
 using crdt::AnyValue;
 using crdt::SharedValue;
 
+// The members of a paragraph mark, each name made once: every mark's entries
+// share their key instead of each copying it, and a reader finds each by the
+// hash the name keeps.
+const struct MarkKeys {
+  crdt::SharedString kind = crdt::make_shared_string("_kind");
+  crdt::SharedString paraId = crdt::make_shared_string("paraId");
+  crdt::SharedString level = crdt::make_shared_string("level");
+  crdt::SharedString alignment = crdt::make_shared_string("alignment");
+  crdt::SharedString bulletJson = crdt::make_shared_string("bulletJson");
+} kMarkKeys;
+
 bool is_string_chunk(const SharedValue& insert) {
   return insert.is_any() && insert.value.kind() == AnyValue::Kind::String;
 }
@@ -86,7 +97,7 @@ TextStyle style_from_attributes(const crdt::AttributeMap* attributes) {
 // A mark's level: a finite number or integer clamped to the u32 range and
 // truncated toward zero; anything else 0.
 std::uint32_t mark_level(const crdt::SharedMap& mark) {
-  const auto level = get_map_finite_number(mark, "level");
+  const auto level = get_map_finite_number(mark, kMarkKeys.level);
   if (!level) return 0;
   return static_cast<std::uint32_t>(std::trunc(std::clamp(*level, 0.0, 4294967295.0)));
 }
@@ -120,7 +131,7 @@ DeckError story_not_text_error(std::string_view story_id) {
   return DeckError::with_text(DeckErrorKind::InvalidDeckState, "story " + std::string(story_id) + " is not text");
 }
 
-std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, const std::string& key) {
+std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, crdt::MapKey key) {
   return get_map_string(mark, key);
 }
 
@@ -129,7 +140,7 @@ DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_vie
   bool foreign = false;
   walk_story(text, [&](const StoryPiece& piece) {
     if (piece.kind != StoryPiece::Kind::mark) return true;
-    if (!map_string_equals(crdt::SharedMap(piece.mark), "_kind", "pilcrow")) {
+    if (!map_string_equals(crdt::SharedMap(piece.mark), kMarkKeys.kind, "pilcrow")) {
       foreign = true;
       return false;
     }
@@ -187,20 +198,6 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
                                       std::string_view run_text, const TextStyle& style) {
   return insert_run(text, txn, index, run_text, style, nullptr);
 }
-
-namespace {
-
-// The members of a paragraph mark, each name made once: every mark's entries
-// share their key instead of each copying it.
-const struct MarkKeys {
-  crdt::SharedString kind = crdt::make_shared_string("_kind");
-  crdt::SharedString paraId = crdt::make_shared_string("paraId");
-  crdt::SharedString level = crdt::make_shared_string("level");
-  crdt::SharedString alignment = crdt::make_shared_string("alignment");
-  crdt::SharedString bulletJson = crdt::make_shared_string("bulletJson");
-} kMarkKeys;
-
-}  // namespace
 
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
                                                 const std::string& paragraph_id,
@@ -286,10 +283,10 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
     if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
     const crdt::SharedMap mark(insert.branch);
     ParagraphSnapshot paragraph;
-    paragraph.id = get_mark_string(mark, "paraId").value_or("");
-    paragraph.alignment = get_mark_string(mark, "alignment");
+    paragraph.id = get_mark_string(mark, kMarkKeys.paraId).value_or("");
+    paragraph.alignment = get_mark_string(mark, kMarkKeys.alignment);
     paragraph.level = mark_level(mark);
-    paragraph.bulletJson = get_mark_string(mark, "bulletJson");
+    paragraph.bulletJson = get_mark_string(mark, kMarkKeys.bulletJson);
     paragraph.runs = std::move(runs);
     runs.clear();
     story.paragraphs.push_back(std::move(paragraph));

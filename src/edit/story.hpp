@@ -40,7 +40,7 @@ DeckResult<crdt::SharedText> get_story_text(const crdt::BlockStore& store, const
 // pilcrow".
 DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_view story_id);
 DeckError story_not_text_error(std::string_view story_id);
-std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, const std::string& key);
+std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, crdt::MapKey key);
 
 // Inserts the run's text at the index; afterwards its characters carry
 // exactly the style's set attributes, whatever surrounded the insertion.

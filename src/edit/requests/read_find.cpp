@@ -177,6 +177,14 @@ const pptx::model::PptxPackage& package_of(const DeckSession& session) {
   return session.package ? *session.package : empty;
 }
 
+// The deck as the read and find answers see it. They hold no graphic data:
+// the graphic texts are parsed only to check them, which is not needed while
+// the open's check still holds.
+DeckResult<DeckSnapshot> read_answer_snapshot(const DeckSession& session) {
+  if (graphics_parse(session)) return read_deck_snapshot_without_graphics(session.document, package_of(session));
+  return read_deck_snapshot(session.document, package_of(session));
+}
+
 }  // namespace
 
 std::string oversized_request_answer(const DeckSession& session) {
@@ -187,7 +195,7 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<FindRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const FindRequest request = std::get<FindRequest>(std::move(read));
-  const DeckSnapshot deck = VELMORA_TRY(read_deck_snapshot(session.document, package_of(session)));
+  const DeckSnapshot deck = VELMORA_TRY(read_answer_snapshot(session));
   const std::uint32_t limit = std::min(request.limit.value_or(kDefaultFindLimit), kMaxFindLimit);
   if (request.text.empty()) {
     return failure_answer(
@@ -277,7 +285,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<ReadRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const ReadRequest request = std::get<ReadRequest>(std::move(read));
-  const DeckSnapshot deck = VELMORA_TRY(read_deck_snapshot(session.document, package_of(session)));
+  const DeckSnapshot deck = VELMORA_TRY(read_answer_snapshot(session));
   const DeckIndex index(deck, package_of(session));
 
   std::vector<const SlideSnapshot*> selected;

@@ -8,6 +8,7 @@
 
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
+#include "edit/schema.hpp"
 #include "fixture_decks.hpp"
 #include "json/reader.hpp"
 #include "pptx/package/loader.hpp"
@@ -173,6 +174,50 @@ TEST(ReadRequest, EverySampleDeckReadsItsStories) {
     std::vector<std::string> texts;
     for (const json::Value& story : read.find("stories")->as_array()) texts.push_back(story.find("text")->as_string());
     EXPECT_EQ(texts, expected);
+  }
+}
+
+// An opened deck's first read leaves the graphic texts unparsed; it answers
+// as a read of a replica of the same document, which parses them.
+TEST(ReadRequest, FirstReadAnswersAsAReadThatParsesTheGraphics) {
+  for (const auto& path : test::sample_deck_paths()) {
+    SCOPED_TRACE(path.filename().string());
+    const auto bytes = test::read_file_bytes(path);
+    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+    ASSERT_TRUE(package);
+    auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+    ASSERT_TRUE(session);
+    auto replica = fork_session(**session);
+    ASSERT_TRUE(replica);
+    for (const char* request : {"{}", R"({"text":"a"})"}) {
+      const bool read = request[2] != 't';
+      const RequestAnswer first = read ? read_content_json(**session, request) : find_text_json(**session, request);
+      const RequestAnswer again = read ? read_content_json(**replica, request) : find_text_json(**replica, request);
+      EXPECT_EQ(normalized(first, **session), normalized(again, **replica)) << request;
+    }
+  }
+}
+
+// Once the document changes, a graphic text that no longer parses fails the
+// read, as it fails the read of a replica.
+TEST(ReadRequest, GraphicTextWrittenAfterTheOpenIsParsed) {
+  auto session = request_test::open_fixture();
+  ASSERT_TRUE(read_content_json(*session, "{}"));
+  {
+    auto txn = session->document.transact_mut(std::string("test"));
+    ASSERT_TRUE(txn);
+    crdt::SharedMap shapes(txn->store().get_root(std::string(kShapesRoot)));
+    auto shape = shapes.get("slide:0:256:shape:0");
+    ASSERT_TRUE(shape && shape->branch);
+    ASSERT_TRUE(crdt::SharedMap(shape->branch).insert_str(*txn, "graphicJson", "{\"table\":"));
+  }
+  auto replica = fork_session(*session);
+  ASSERT_TRUE(replica);
+  for (DeckSession* reader : {session.get(), replica->get()}) {
+    const RequestAnswer broken = read_content_json(*reader, "{}");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(std::get<DeckError>(broken.error()).display(),
+              "invalid deck state: EOF while parsing a value at line 1 column 9");
   }
 }
 
