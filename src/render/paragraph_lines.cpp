@@ -502,11 +502,13 @@ struct LineHeight {
 };
 
 // What build_line keeps from line to line of one layout: room for the
-// clusters' effective widths, and the height of the last line set in a
-// single style, which every later line of the paragraph in that style
-// shares (it depends on nothing else in the layout).
+// clusters' effective widths and for the caret stops of a line, and the
+// height of the last line set in a single style, which every later line of
+// the paragraph in that style shares (it depends on nothing else in the
+// layout).
 struct LineScratch {
   std::vector<float> widths;
+  std::vector<text::CaretStop, text::UnfilledAllocator<text::CaretStop>> stops;
   const LayoutParagraph* paragraph = nullptr;
   const ResolvedRunStyle* style = nullptr;
   LineHeight height;
@@ -542,33 +544,13 @@ std::expected<LineHeight, LayoutError> line_height(const text::FontStore& store,
   return height;
 }
 
-// Lays out the clusters [first, end) of a paragraph as one line at y.
-std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
-                                                const ParagraphFrame& frame, const ShapedClusters& shaped,
-                                                std::size_t first, std::size_t end, bool first_line, bool stretchable,
-                                                float y, LineScratch& scratch) {
+// Lays out the clusters [first, end) of a paragraph as one line at y, into
+// `line`, which is empty.
+std::expected<void, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
+                                            const ParagraphFrame& frame, const ShapedClusters& shaped,
+                                            std::size_t first, std::size_t end, bool first_line, bool stretchable,
+                                            float y, LineScratch& scratch, TextLine& line) {
   const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
-
-  const ResolvedRunStyle* const style = clusters.front().style;
-  const bool one_style = std::ranges::all_of(clusters, [&](const ShapedCluster& c) { return c.style == style; });
-  if (!one_style || scratch.style != style || scratch.paragraph != &p) {
-    auto height = line_height(store, p, frame, clusters);
-    if (!height) return std::unexpected(std::move(height.error()));
-    scratch.height = *height;
-    scratch.paragraph = one_style ? &p : nullptr;
-    scratch.style = one_style ? style : nullptr;
-  }
-  const LineMetrics& m = scratch.height.metrics;
-  const float extra_above = scratch.height.extra_above;
-  const float extra_below = scratch.height.extra_below;
-  std::vector<float>& widths = scratch.widths;
-
-  TextLine line;
-  line.y = y;
-  line.baseline = y + m.ascent + extra_above;
-  line.height = m.ascent + extra_above + m.descent + extra_below + m.line_gap;
-  line.start = clusters.front().start;
-  line.end = clusters.back().end;
 
   // Trailing white space counts with width 0.
   std::size_t visible = 0;
@@ -579,15 +561,40 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     }
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
-  widths.resize(clusters.size());
   // The width is summed as the widths are written; the zeros after them
-  // change no sum that starts at +0.
+  // change no sum that starts at +0. The same walk tells whether the line
+  // is set in one style.
+  std::vector<float>& widths = scratch.widths;
+  widths.resize(clusters.size());
+  const ResolvedRunStyle* const style = clusters.front().style;
+  bool one_style = true;
   float width = 0;
   for (std::size_t i = 0; i < visible; ++i) {
+    one_style &= clusters[i].style == style;
     widths[i] = clusters[i].width;
     width += widths[i];
   }
-  std::fill(widths.begin() + static_cast<std::ptrdiff_t>(visible), widths.end(), 0.0f);
+  for (std::size_t i = visible; i < clusters.size(); ++i) {
+    one_style &= clusters[i].style == style;
+    widths[i] = 0.0f;
+  }
+
+  if (!one_style || scratch.style != style || scratch.paragraph != &p) {
+    auto height = line_height(store, p, frame, clusters);
+    if (!height) return std::unexpected(std::move(height.error()));
+    scratch.height = *height;
+    scratch.paragraph = one_style ? &p : nullptr;
+    scratch.style = one_style ? style : nullptr;
+  }
+  const LineMetrics& m = scratch.height.metrics;
+  const float extra_above = scratch.height.extra_above;
+  const float extra_below = scratch.height.extra_below;
+
+  line.y = y;
+  line.baseline = y + m.ascent + extra_above;
+  line.height = m.ascent + extra_above + m.descent + extra_below + m.line_gap;
+  line.start = clusters.front().start;
+  line.end = clusters.back().end;
 
   const float offset = first_line ? frame.first_line_offset : 0.0f;
   const float line_space = frame.available - offset;
@@ -618,16 +625,17 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  // At most one stop per cluster and the first; written through a pointer
-  // and trimmed.
-  line.caret_stops.resize(clusters.size() + 1);
-  text::CaretStop* stop_out = line.caret_stops.data();
+  // At most one stop per cluster and the first: written through a pointer
+  // into the scratch's room, then copied to the line at their count.
+  scratch.stops.resize(clusters.size() + 1);
+  text::CaretStop* const stops = scratch.stops.data();
+  text::CaretStop* stop_out = stops;
   *stop_out++ = {clusters.front().start, line.x};
   line.runs =
       glyph_runs_and_stops<true>(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
-  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
+  line.caret_stops.assign(stops, stop_out);
   if (p.rtl) mirror_line(line);
-  return line;
+  return {};
 }
 
 // Lays out a paragraph's lines while its clusters are cut. A line is built
@@ -698,11 +706,14 @@ class LineStream final : public text::ClusterSink {
 
   // The paragraph's last line is the one line that is not stretched.
   std::expected<void, LayoutError> build(const text::ShapedClusters& shaped, const LineRange& range, bool last) {
-    auto line = build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, scratch_);
-    if (!line) return std::unexpected(std::move(line.error()));
+    TextLine& line = lines_.emplace_back();
+    if (auto built =
+            build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, scratch_, line);
+        !built) {
+      return built;
+    }
     ++built_;
-    cursor_ = line->y + line->height;
-    lines_.push_back(std::move(*line));
+    cursor_ = line.y + line.height;
     return {};
   }
 
@@ -896,11 +907,13 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     }
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
-      auto line = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor,
-                             line_scratch);
-      if (!line) return std::unexpected(std::move(line.error()));
-      cursor = line->y + line->height;
-      result.lines.push_back(std::move(*line));
+      TextLine& line = result.lines.emplace_back();
+      if (auto built = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor,
+                                  line_scratch, line);
+          !built) {
+        return std::unexpected(std::move(built.error()));
+      }
+      cursor = line.y + line.height;
     }
     if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
       return std::unexpected(std::move(placed.error()));
