@@ -544,6 +544,31 @@ std::expected<LineHeight, LayoutError> line_height(const text::FontStore& store,
   return height;
 }
 
+struct LineWidths {
+  float sum = 0;
+  bool one_style = true;
+};
+
+// Writes the widths of a line's clusters, those after the first `visible`
+// as 0, and returns their sum (the zeros change no sum that starts at +0)
+// and whether one style sets them all. Out of line, so that the sum stays
+// in a register while it is taken.
+[[gnu::noinline]] LineWidths write_widths(std::span<const ShapedCluster> clusters, std::size_t visible, float* widths) {
+  const ResolvedRunStyle* const style = clusters.front().style;
+  bool one_style = true;
+  float sum = 0;
+  for (std::size_t i = 0; i < visible; ++i) {
+    one_style &= clusters[i].style == style;
+    widths[i] = clusters[i].width;
+    sum += clusters[i].width;
+  }
+  for (std::size_t i = visible; i < clusters.size(); ++i) {
+    one_style &= clusters[i].style == style;
+    widths[i] = 0.0f;
+  }
+  return {sum, one_style};
+}
+
 // Lays out the clusters [first, end) of a paragraph as one line at y, into
 // `line`, which is empty.
 std::expected<void, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
@@ -561,23 +586,12 @@ std::expected<void, LayoutError> build_line(const text::FontStore& store, const 
     }
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
-  // The width is summed as the widths are written; the zeros after them
-  // change no sum that starts at +0. The same walk tells whether the line
-  // is set in one style.
   std::vector<float>& widths = scratch.widths;
   widths.resize(clusters.size());
   const ResolvedRunStyle* const style = clusters.front().style;
-  bool one_style = true;
-  float width = 0;
-  for (std::size_t i = 0; i < visible; ++i) {
-    one_style &= clusters[i].style == style;
-    widths[i] = clusters[i].width;
-    width += widths[i];
-  }
-  for (std::size_t i = visible; i < clusters.size(); ++i) {
-    one_style &= clusters[i].style == style;
-    widths[i] = 0.0f;
-  }
+  const LineWidths written = write_widths(clusters, visible, widths.data());
+  const bool one_style = written.one_style;
+  float width = written.sum;
 
   if (!one_style || scratch.style != style || scratch.paragraph != &p) {
     auto height = line_height(store, p, frame, clusters);
@@ -1115,19 +1129,41 @@ class RunWriter {
     const ShapedCluster& first = clusters_[span.first];
     const ShapedCluster& last = clusters_[span.end - 1];
     run.text.assign(first.text.data(), span.bytes);
-    text::PositionedGlyph* out = run.glyphs.data();
-    Walk walk = walk_;
-    float run_width = 0;
-    for (std::size_t i = span.first; i < span.end; ++i) {
-      const ShapedCluster& c = clusters_[i];
-      const float width = widths_[i];
-      place_glyph(*out++, walk.pen, glyph_y);
-      run_width += width;
-      walk.advance(c, width);
-    }
-    walk_ = walk;
+    const float run_width = place_one_glyph_clusters(clusters_.data() + span.first, widths_ + span.first,
+                                                     span.end - span.first, run.glyphs.data(), glyph_y, walk_);
     run.end = last.end;
     run.width = run_width - last.spacing;
+  }
+
+  // Places the glyphs of `count` clusters of one glyph each, walking the
+  // pen on, and returns the sum of their widths. Out of line, with the walk
+  // in scalars, so that the pen and the sum stay in registers: in the
+  // caller, whose calls clobber every float register, they would live on
+  // the stack, and each cluster would wait on a store and a load.
+  [[gnu::noinline]] static float place_one_glyph_clusters(const ShapedCluster* clusters, const float* widths,
+                                                          std::size_t count, text::PositionedGlyph* out, float glyph_y,
+                                                          Walk& walk) {
+    float pen = walk.pen;
+    std::uint32_t last_position = walk.last_position;
+    float last_x = walk.last_x;
+    text::CaretStop* stop_out = walk.stop_out;
+    float run_width = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float width = widths[i];
+      place_glyph(out[i], pen, glyph_y);
+      run_width += width;
+      pen += width;
+      if constexpr (kStops) {
+        const std::uint32_t end = clusters[i].end;
+        if (end != last_position || !(pen == last_x)) {
+          *stop_out++ = {end, pen};
+          last_position = end;
+          last_x = pen;
+        }
+      }
+    }
+    walk = {pen, last_position, last_x, stop_out};
+    return run_width;
   }
 
   void place_any(const RunSpan& span, GlyphRun& run, float glyph_y) {
