@@ -229,6 +229,7 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
   // The last character's no-break-after flag; set before the first, where
   // no line ends.
   std::uint8_t previous_no_break_after = detail::kNoBreakAfterFlag;
+  constexpr std::uint8_t kIdeographMark = kPairMarks[0][static_cast<std::size_t>(ID)][static_cast<std::size_t>(ID)];
   for (std::size_t i = 0; i < size;) {
     if (previous == AL) {
       // Between two ASCII letters no line may end, and a letter leaves the
@@ -240,6 +241,30 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
         earlier = AL;
         before_spaces = AL;
         previous_no_break_after = 0;
+        if (i == size) break;
+      }
+    } else if (previous == ID) {
+      // Between two ideographic characters (ideographs and kana) a line may
+      // end unless either list forbids it, and each leaves the classes
+      // behind it as one after another does: a stretch of them, in
+      // three-byte sequences, is marked in a loop of its own.
+      const std::size_t from = i;
+      while (i + 2 < size) {
+        const std::uint8_t lead = s[i];
+        if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80) {
+          break;
+        }
+        const char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
+        const std::uint8_t flags = properties.flags(c);
+        if (PropertyReader::class_of_flags(flags) != ID) break;
+        const std::uint8_t blocked = ((flags & detail::kNoBreakBeforeFlag) | (previous_no_break_after << 1)) >> 7;
+        marks[i] = kIdeographMark & static_cast<std::uint8_t>(blocked - 1);
+        previous_no_break_after = flags & detail::kNoBreakAfterFlag;
+        i += 3;
+      }
+      if (i != from) {
+        earlier = ID;
+        before_spaces = ID;
         if (i == size) break;
       }
     }
