@@ -499,15 +499,18 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   const auto starts_character = [&](std::size_t c) {
     return ascii || (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80;
   };
+  // Clusters that strictly ascend from 0, the last inside the text, all lie
+  // inside it: they are tested in one pass without a branch per glyph, and
+  // then, unless every byte starts a character, whether each starts one.
   const auto is_one_to_one = [&](const ShapedGlyph* list) {
-    bool one = glyph_total > 0 && list[0].cluster == 0 && starts_character(0);
-    std::uint32_t previous = 0;
-    for (std::size_t k = 1; one && k < glyph_total; ++k) {
-      const std::uint32_t c = list[k].cluster;
-      one = c > previous && c < text_size && starts_character(c);
-      previous = c;
+    if (glyph_total == 0 || list[0].cluster != 0 || !starts_character(0)) return false;
+    bool ascending = true;
+    for (std::size_t k = 1; k < glyph_total; ++k) ascending &= list[k].cluster > list[k - 1].cluster;
+    if (!ascending || list[glyph_total - 1].cluster >= text_size) return false;
+    for (std::size_t k = 1; !ascii && k < glyph_total; ++k) {
+      if (!starts_character(list[k].cluster)) return false;
     }
-    return one;
+    return true;
   };
   bool one_to_one = is_one_to_one(glyphs);
   // Whether the clusters strictly descend, as in right-to-left text of a
