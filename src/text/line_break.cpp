@@ -278,6 +278,10 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
       // A three-byte sequence with no overlong or surrogate form to rule out.
       c = (char32_t{byte & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
       i += 3;
+    } else if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      // A two-byte sequence, which is well-formed whenever its lead is.
+      c = (char32_t{byte & 0x1Fu} << 6) | (s[i + 1] & 0x3Fu);
+      i += 2;
     } else {
       c = next_code_point(text, i);
     }
