@@ -225,6 +225,14 @@ inline char32_t single_character(const std::uint8_t* s, std::size_t length) {
   return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
 }
 
+// The direction class of an ASCII character: a letter or digit is
+// left-to-right, the rest neutral.
+inline DirectionClass ascii_direction_class(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const bool alphanumeric = static_cast<unsigned>(byte - '0') < 10u || static_cast<unsigned>((byte | 0x20) - 'a') < 26u;
+  return alphanumeric ? DirectionClass::Ltr : DirectionClass::Neutral;
+}
+
 // A segment whose glyphs each start a cluster of their own, in order; the
 // cut takes the glyphs [begin, end) of them, whose first cluster starts at
 // UTF-16 offset `start`.
@@ -298,7 +306,10 @@ template <bool kAscii, bool kClassify>
     DirectionClass direction = DirectionClass::Neutral;
     if constexpr (kAscii) {
       end = first_unit + static_cast<std::uint32_t>(t);
-      if constexpr (kClassify) direction = text_direction_class(cluster_text);
+      // A cluster of one byte, the usual one, is classed by that byte.
+      if constexpr (kClassify) {
+        direction = t - o == 1 ? ascii_direction_class(text[o]) : text_direction_class(cluster_text);
+      }
     } else {
       const auto* s = reinterpret_cast<const std::uint8_t*>(text) + o;
       const std::uint32_t units = single_character_units(s, t - o);
