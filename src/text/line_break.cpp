@@ -201,6 +201,26 @@ constexpr PairMarks kPairMarks = [] {
   return marks;
 }();
 
+// Whether the byte at i, of a text of `size` bytes, starts a three-byte
+// sequence with no overlong or surrogate form to rule out: a lead from E1 to
+// EF but ED, and two continuations.
+inline bool plain_three_byte_sequence(const std::uint8_t* s, std::size_t i, std::size_t size) {
+  return s[i] >= 0xE1 && s[i] <= 0xEF && s[i] != 0xED && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+         (s[i + 2] & 0xC0) == 0x80;
+}
+
+inline char32_t decode_three_bytes(const std::uint8_t* s) {
+  return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
+}
+
+// The flag a break marks before a character of the given property flags:
+// `mark` unless the character before is in the no-break-after list (its
+// flag given) or this one is in the no-break-before list.
+inline std::uint8_t unless_listed(std::uint8_t mark, std::uint8_t no_break_after, std::uint8_t flags) {
+  const std::uint8_t blocked = ((flags & detail::kNoBreakBeforeFlag) | (no_break_after << 1)) >> 7;
+  return mark & static_cast<std::uint8_t>(blocked - 1);
+}
+
 // Marks in the table, which holds none, the same opportunities as the line
 // iterator's for texts of the common classes, found from the classes of
 // neighbouring characters alone; false, with the table left partly marked,
@@ -249,16 +269,10 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
       // behind it as one after another does: a stretch of them, in
       // three-byte sequences, is marked in a loop of its own.
       const std::size_t from = i;
-      while (i + 2 < size) {
-        const std::uint8_t lead = s[i];
-        if (lead < 0xE1 || lead > 0xEF || lead == 0xED || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80) {
-          break;
-        }
-        const char32_t c = (char32_t{lead & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
-        const std::uint8_t flags = properties.flags(c);
+      while (i < size && plain_three_byte_sequence(s, i, size)) {
+        const std::uint8_t flags = properties.flags(decode_three_bytes(s + i));
         if (PropertyReader::class_of_flags(flags) != ID) break;
-        const std::uint8_t blocked = ((flags & detail::kNoBreakBeforeFlag) | (previous_no_break_after << 1)) >> 7;
-        marks[i] = kIdeographMark & static_cast<std::uint8_t>(blocked - 1);
+        marks[i] = unless_listed(kIdeographMark, previous_no_break_after, flags);
         previous_no_break_after = flags & detail::kNoBreakAfterFlag;
         i += 3;
       }
@@ -273,10 +287,8 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
     char32_t c = byte;
     if (byte < 0x80) {
       ++i;
-    } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
-               (s[i + 2] & 0xC0) == 0x80) {
-      // A three-byte sequence with no overlong or surrogate form to rule out.
-      c = (char32_t{byte & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
+    } else if (plain_three_byte_sequence(s, i, size)) {
+      c = decode_three_bytes(s + i);
       i += 3;
     } else if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
       // A two-byte sequence, which is well-formed whenever its lead is.
@@ -305,10 +317,7 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
           mark = kPairMarks[0][static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
         }
       }
-      // Neither after a character of the no-break-after list nor before one
-      // of the other list.
-      const std::uint8_t blocked = ((flags & detail::kNoBreakBeforeFlag) | (previous_no_break_after << 1)) >> 7;
-      marks[at] = mark & static_cast<std::uint8_t>(blocked - 1);
+      marks[at] = unless_listed(mark, previous_no_break_after, flags);
       before_spaces = cls;
     }
     earlier = previous;
