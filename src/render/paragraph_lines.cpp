@@ -502,11 +502,13 @@ struct LineHeight {
 };
 
 // What build_line keeps from line to line of one layout: room for the
-// clusters' effective widths, and the height of the last line set in a
-// single style, which every later line of the paragraph in that style
-// shares (it depends on nothing else in the layout).
+// clusters' effective widths and for the caret stops of a line, and the
+// height of the last line set in a single style, which every later line of
+// the paragraph in that style shares (it depends on nothing else in the
+// layout).
 struct LineScratch {
   std::vector<float> widths;
+  std::vector<text::CaretStop, text::UnfilledAllocator<text::CaretStop>> stops;
   const LayoutParagraph* paragraph = nullptr;
   const ResolvedRunStyle* style = nullptr;
   LineHeight height;
@@ -542,33 +544,38 @@ std::expected<LineHeight, LayoutError> line_height(const text::FontStore& store,
   return height;
 }
 
-// Lays out the clusters [first, end) of a paragraph as one line at y.
-std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
-                                                const ParagraphFrame& frame, const ShapedClusters& shaped,
-                                                std::size_t first, std::size_t end, bool first_line, bool stretchable,
-                                                float y, LineScratch& scratch) {
-  const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
+struct LineWidths {
+  float sum = 0;
+  bool one_style = true;
+};
 
+// Writes the widths of a line's clusters, those after the first `visible`
+// as 0, and returns their sum (the zeros change no sum that starts at +0)
+// and whether one style sets them all. Out of line, so that the sum stays
+// in a register while it is taken.
+[[gnu::noinline]] LineWidths write_widths(std::span<const ShapedCluster> clusters, std::size_t visible, float* widths) {
   const ResolvedRunStyle* const style = clusters.front().style;
-  const bool one_style = std::ranges::all_of(clusters, [&](const ShapedCluster& c) { return c.style == style; });
-  if (!one_style || scratch.style != style || scratch.paragraph != &p) {
-    auto height = line_height(store, p, frame, clusters);
-    if (!height) return std::unexpected(std::move(height.error()));
-    scratch.height = *height;
-    scratch.paragraph = one_style ? &p : nullptr;
-    scratch.style = one_style ? style : nullptr;
+  bool one_style = true;
+  float sum = 0;
+  for (std::size_t i = 0; i < visible; ++i) {
+    one_style &= clusters[i].style == style;
+    widths[i] = clusters[i].width;
+    sum += clusters[i].width;
   }
-  const LineMetrics& m = scratch.height.metrics;
-  const float extra_above = scratch.height.extra_above;
-  const float extra_below = scratch.height.extra_below;
-  std::vector<float>& widths = scratch.widths;
+  for (std::size_t i = visible; i < clusters.size(); ++i) {
+    one_style &= clusters[i].style == style;
+    widths[i] = 0.0f;
+  }
+  return {sum, one_style};
+}
 
-  TextLine line;
-  line.y = y;
-  line.baseline = y + m.ascent + extra_above;
-  line.height = m.ascent + extra_above + m.descent + extra_below + m.line_gap;
-  line.start = clusters.front().start;
-  line.end = clusters.back().end;
+// Lays out the clusters [first, end) of a paragraph as one line at y, into
+// `line`, which is empty.
+std::expected<void, LayoutError> build_line(const text::FontStore& store, const LayoutParagraph& p,
+                                            const ParagraphFrame& frame, const ShapedClusters& shaped,
+                                            std::size_t first, std::size_t end, bool first_line, bool stretchable,
+                                            float y, LineScratch& scratch, TextLine& line) {
+  const std::span<const ShapedCluster> clusters(shaped.clusters.data() + first, end - first);
 
   // Trailing white space counts with width 0.
   std::size_t visible = 0;
@@ -579,15 +586,29 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     }
   }
   const float trailing_spacing = visible > 0 ? clusters[visible - 1].spacing : 0.0f;
+  std::vector<float>& widths = scratch.widths;
   widths.resize(clusters.size());
-  // The width is summed as the widths are written; the zeros after them
-  // change no sum that starts at +0.
-  float width = 0;
-  for (std::size_t i = 0; i < visible; ++i) {
-    widths[i] = clusters[i].width;
-    width += widths[i];
+  const ResolvedRunStyle* const style = clusters.front().style;
+  const LineWidths written = write_widths(clusters, visible, widths.data());
+  const bool one_style = written.one_style;
+  float width = written.sum;
+
+  if (!one_style || scratch.style != style || scratch.paragraph != &p) {
+    auto height = line_height(store, p, frame, clusters);
+    if (!height) return std::unexpected(std::move(height.error()));
+    scratch.height = *height;
+    scratch.paragraph = one_style ? &p : nullptr;
+    scratch.style = one_style ? style : nullptr;
   }
-  std::fill(widths.begin() + static_cast<std::ptrdiff_t>(visible), widths.end(), 0.0f);
+  const LineMetrics& m = scratch.height.metrics;
+  const float extra_above = scratch.height.extra_above;
+  const float extra_below = scratch.height.extra_below;
+
+  line.y = y;
+  line.baseline = y + m.ascent + extra_above;
+  line.height = m.ascent + extra_above + m.descent + extra_below + m.line_gap;
+  line.start = clusters.front().start;
+  line.end = clusters.back().end;
 
   const float offset = first_line ? frame.first_line_offset : 0.0f;
   const float line_space = frame.available - offset;
@@ -618,16 +639,17 @@ std::expected<TextLine, LayoutError> build_line(const text::FontStore& store, co
     line.x += std::max(0.0f, line_space - width);
   }
 
-  // At most one stop per cluster and the first; written through a pointer
-  // and trimmed.
-  line.caret_stops.resize(clusters.size() + 1);
-  text::CaretStop* stop_out = line.caret_stops.data();
+  // At most one stop per cluster and the first: written through a pointer
+  // into the scratch's room, then copied to the line at their count.
+  scratch.stops.resize(clusters.size() + 1);
+  text::CaretStop* const stops = scratch.stops.data();
+  text::CaretStop* stop_out = stops;
   *stop_out++ = {clusters.front().start, line.x};
   line.runs =
       glyph_runs_and_stops<true>(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
-  line.caret_stops.resize(static_cast<std::size_t>(stop_out - line.caret_stops.data()));
+  line.caret_stops.assign(stops, stop_out);
   if (p.rtl) mirror_line(line);
-  return line;
+  return {};
 }
 
 // Lays out a paragraph's lines while its clusters are cut. A line is built
@@ -698,11 +720,14 @@ class LineStream final : public text::ClusterSink {
 
   // The paragraph's last line is the one line that is not stretched.
   std::expected<void, LayoutError> build(const text::ShapedClusters& shaped, const LineRange& range, bool last) {
-    auto line = build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, scratch_);
-    if (!line) return std::unexpected(std::move(line.error()));
+    TextLine& line = lines_.emplace_back();
+    if (auto built =
+            build_line(store_, p_, frame_, shaped, range.first, range.end, built_ == 0, !last, cursor_, scratch_, line);
+        !built) {
+      return built;
+    }
     ++built_;
-    cursor_ = line->y + line->height;
-    lines_.push_back(std::move(*line));
+    cursor_ = line.y + line.height;
     return {};
   }
 
@@ -896,11 +921,13 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     }
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const bool stretchable = ranges.size() >= 2 && r + 1 < ranges.size();
-      auto line = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor,
-                             line_scratch);
-      if (!line) return std::unexpected(std::move(line.error()));
-      cursor = line->y + line->height;
-      result.lines.push_back(std::move(*line));
+      TextLine& line = result.lines.emplace_back();
+      if (auto built = build_line(store, p, frame, *shaped, ranges[r].first, ranges[r].end, r == 0, stretchable, cursor,
+                                  line_scratch, line);
+          !built) {
+        return std::unexpected(std::move(built.error()));
+      }
+      cursor = line.y + line.height;
     }
     if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
       return std::unexpected(std::move(placed.error()));
@@ -1102,19 +1129,41 @@ class RunWriter {
     const ShapedCluster& first = clusters_[span.first];
     const ShapedCluster& last = clusters_[span.end - 1];
     run.text.assign(first.text.data(), span.bytes);
-    text::PositionedGlyph* out = run.glyphs.data();
-    Walk walk = walk_;
-    float run_width = 0;
-    for (std::size_t i = span.first; i < span.end; ++i) {
-      const ShapedCluster& c = clusters_[i];
-      const float width = widths_[i];
-      place_glyph(*out++, walk.pen, glyph_y);
-      run_width += width;
-      walk.advance(c, width);
-    }
-    walk_ = walk;
+    const float run_width = place_one_glyph_clusters(clusters_.data() + span.first, widths_ + span.first,
+                                                     span.end - span.first, run.glyphs.data(), glyph_y, walk_);
     run.end = last.end;
     run.width = run_width - last.spacing;
+  }
+
+  // Places the glyphs of `count` clusters of one glyph each, walking the
+  // pen on, and returns the sum of their widths. Out of line, with the walk
+  // in scalars, so that the pen and the sum stay in registers: in the
+  // caller, whose calls clobber every float register, they would live on
+  // the stack, and each cluster would wait on a store and a load.
+  [[gnu::noinline]] static float place_one_glyph_clusters(const ShapedCluster* clusters, const float* widths,
+                                                          std::size_t count, text::PositionedGlyph* out, float glyph_y,
+                                                          Walk& walk) {
+    float pen = walk.pen;
+    std::uint32_t last_position = walk.last_position;
+    float last_x = walk.last_x;
+    text::CaretStop* stop_out = walk.stop_out;
+    float run_width = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float width = widths[i];
+      place_glyph(out[i], pen, glyph_y);
+      run_width += width;
+      pen += width;
+      if constexpr (kStops) {
+        const std::uint32_t end = clusters[i].end;
+        if (end != last_position || !(pen == last_x)) {
+          *stop_out++ = {end, pen};
+          last_position = end;
+          last_x = pen;
+        }
+      }
+    }
+    walk = {pen, last_position, last_x, stop_out};
+    return run_width;
   }
 
   void place_any(const RunSpan& span, GlyphRun& run, float glyph_y) {

@@ -181,30 +181,45 @@ constexpr bool breaks_between(LineBreakClass earlier, LineBreakClass a, LineBrea
   return true;
 }
 
-// The two rules above for every pair of classes, read from tables in the hot
-// loop; the rule after a hyphen also reads the class before it and is not
-// tabled.
+// The two rules above for every pair of classes, as the flag a break
+// between them marks, read from one table in the hot loop: the first index
+// tells whether spaces lie between the two (the left class is then the last
+// one before the spaces). The rule after a hyphen also reads the class
+// before it and is not tabled.
 constexpr std::size_t kClasses = static_cast<std::size_t>(LineBreakClass::SP) + 1;
-using PairTable = std::array<std::array<bool, kClasses>, kClasses>;
-constexpr PairTable kBreaksAfterSpaces = [] {
-  PairTable table{};
+using PairMarks = std::array<std::array<std::array<std::uint8_t, kClasses>, kClasses>, 2>;
+constexpr PairMarks kPairMarks = [] {
+  PairMarks marks{};
   for (std::size_t a = 0; a < kClasses; ++a) {
     for (std::size_t b = 0; b < kClasses; ++b) {
-      table[a][b] = breaks_after_spaces(static_cast<LineBreakClass>(a), static_cast<LineBreakClass>(b));
+      const auto left = static_cast<LineBreakClass>(a);
+      const auto right = static_cast<LineBreakClass>(b);
+      marks[0][a][b] = breaks_between(LineBreakClass::Other, left, right) ? BreakTable::kAllowed : BreakTable::kNone;
+      marks[1][a][b] = breaks_after_spaces(left, right) ? BreakTable::kAllowed : BreakTable::kNone;
     }
   }
-  return table;
+  return marks;
 }();
-constexpr PairTable kBreaksBetween = [] {
-  PairTable table{};
-  for (std::size_t a = 0; a < kClasses; ++a) {
-    for (std::size_t b = 0; b < kClasses; ++b) {
-      table[a][b] =
-          breaks_between(LineBreakClass::Other, static_cast<LineBreakClass>(a), static_cast<LineBreakClass>(b));
-    }
-  }
-  return table;
-}();
+
+// Whether the byte at i, of a text of `size` bytes, starts a three-byte
+// sequence with no overlong or surrogate form to rule out: a lead from E1 to
+// EF but ED, and two continuations.
+inline bool plain_three_byte_sequence(const std::uint8_t* s, std::size_t i, std::size_t size) {
+  return s[i] >= 0xE1 && s[i] <= 0xEF && s[i] != 0xED && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+         (s[i + 2] & 0xC0) == 0x80;
+}
+
+inline char32_t decode_three_bytes(const std::uint8_t* s) {
+  return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
+}
+
+// The flag a break marks before a character of the given property flags:
+// `mark` unless the character before is in the no-break-after list (its
+// flag given) or this one is in the no-break-before list.
+inline std::uint8_t unless_listed(std::uint8_t mark, std::uint8_t no_break_after, std::uint8_t flags) {
+  const std::uint8_t blocked = ((flags & detail::kNoBreakBeforeFlag) | (no_break_after << 1)) >> 7;
+  return mark & static_cast<std::uint8_t>(blocked - 1);
+}
 
 // Marks in the table, which holds none, the same opportunities as the line
 // iterator's for texts of the common classes, found from the classes of
@@ -224,10 +239,17 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
   }();
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
+  // The offset before every character but a space is written, marked or
+  // not, without a branch on the rules' answer, which text of several
+  // scripts leaves hard to predict.
+  std::uint8_t* const marks = table.writable_data();
   LineBreakClass earlier = Other;        // the class before `previous`
   LineBreakClass previous = Other;       // the class of the last character
   LineBreakClass before_spaces = Other;  // the last class that is not SP
-  bool previous_no_break_after = false;  // the last character is in kNoBreakAfter
+  // The last character's no-break-after flag; set before the first, where
+  // no line ends.
+  std::uint8_t previous_no_break_after = detail::kNoBreakAfterFlag;
+  constexpr std::uint8_t kIdeographMark = kPairMarks[0][static_cast<std::size_t>(ID)][static_cast<std::size_t>(ID)];
   for (std::size_t i = 0; i < size;) {
     if (previous == AL) {
       // Between two ASCII letters no line may end, and a letter leaves the
@@ -238,7 +260,25 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
       if (i != from) {
         earlier = AL;
         before_spaces = AL;
-        previous_no_break_after = false;
+        previous_no_break_after = 0;
+        if (i == size) break;
+      }
+    } else if (previous == ID) {
+      // Between two ideographic characters (ideographs and kana) a line may
+      // end unless either list forbids it, and each leaves the classes
+      // behind it as one after another does: a stretch of them, in
+      // three-byte sequences, is marked in a loop of its own.
+      const std::size_t from = i;
+      while (i < size && plain_three_byte_sequence(s, i, size)) {
+        const std::uint8_t flags = properties.flags(decode_three_bytes(s + i));
+        if (PropertyReader::class_of_flags(flags) != ID) break;
+        marks[i] = unless_listed(kIdeographMark, previous_no_break_after, flags);
+        previous_no_break_after = flags & detail::kNoBreakAfterFlag;
+        i += 3;
+      }
+      if (i != from) {
+        earlier = ID;
+        before_spaces = ID;
         if (i == size) break;
       }
     }
@@ -247,11 +287,13 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
     char32_t c = byte;
     if (byte < 0x80) {
       ++i;
-    } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
-               (s[i + 2] & 0xC0) == 0x80) {
-      // A three-byte sequence with no overlong or surrogate form to rule out.
-      c = (char32_t{byte & 0x0Fu} << 12) | (char32_t{s[i + 1] & 0x3Fu} << 6) | (s[i + 2] & 0x3Fu);
+    } else if (plain_three_byte_sequence(s, i, size)) {
+      c = decode_three_bytes(s + i);
       i += 3;
+    } else if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      // A two-byte sequence, which is well-formed whenever its lead is.
+      c = (char32_t{byte & 0x1Fu} << 6) | (s[i + 1] & 0x3Fu);
+      i += 2;
     } else {
       c = next_code_point(text, i);
     }
@@ -260,29 +302,27 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
     const std::uint8_t flags = byte < 0x80 ? ascii[byte] : properties.flags(c);
     const LineBreakClass cls = PropertyReader::class_of_flags(flags);
     if (cls == Other) return false;
-    if (at > 0 && cls != SP) {
-      bool breaks = false;
+    if (cls != SP) {
+      std::uint8_t mark = BreakTable::kNone;
       if (previous == SP) {
-        breaks = kBreaksAfterSpaces[static_cast<std::size_t>(before_spaces)][static_cast<std::size_t>(cls)];
+        mark = kPairMarks[1][static_cast<std::size_t>(before_spaces)][static_cast<std::size_t>(cls)];
       } else {
         // A number after a separator, and a hyphen that starts a word, take
         // more context than two neighbours: the iterator decides.
         if (cls == NU && (previous == IS || previous == SY)) return false;
         if (previous == HY) {
           if (earlier == Other || earlier == SP) return false;
-          breaks = breaks_between(earlier, previous, cls);
+          mark = breaks_between(earlier, previous, cls) ? BreakTable::kAllowed : BreakTable::kNone;
         } else {
-          breaks = kBreaksBetween[static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
+          mark = kPairMarks[0][static_cast<std::size_t>(previous)][static_cast<std::size_t>(cls)];
         }
       }
-      if (breaks && !previous_no_break_after && (flags & detail::kNoBreakBeforeFlag) == 0) {
-        table.set(at, BreakTable::kAllowed);
-      }
+      marks[at] = unless_listed(mark, previous_no_break_after, flags);
+      before_spaces = cls;
     }
-    if (cls != SP) before_spaces = cls;
     earlier = previous;
     previous = cls;
-    previous_no_break_after = (flags & detail::kNoBreakAfterFlag) != 0;
+    previous_no_break_after = flags & detail::kNoBreakAfterFlag;
   }
   return true;
 }

@@ -40,6 +40,7 @@ class BreakTable {
   // kNone, kAllowed or kMandatory; kNone past the table's end.
   std::uint8_t at(std::uint64_t position) const { return position < flags_.size() ? flags_[position] : kNone; }
   const std::uint8_t* data() const { return flags_.data(); }
+  std::uint8_t* writable_data() { return flags_.data(); }
   std::size_t size() const { return flags_.size(); }
   std::size_t capacity() const { return flags_.capacity(); }
 

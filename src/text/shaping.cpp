@@ -225,6 +225,14 @@ inline char32_t single_character(const std::uint8_t* s, std::size_t length) {
   return (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
 }
 
+// The direction class of an ASCII character: a letter or digit is
+// left-to-right, the rest neutral.
+inline DirectionClass ascii_direction_class(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const bool alphanumeric = static_cast<unsigned>(byte - '0') < 10u || static_cast<unsigned>((byte | 0x20) - 'a') < 26u;
+  return alphanumeric ? DirectionClass::Ltr : DirectionClass::Neutral;
+}
+
 // A segment whose glyphs each start a cluster of their own, in order; the
 // cut takes the glyphs [begin, end) of them, whose first cluster starts at
 // UTF-16 offset `start`.
@@ -298,7 +306,10 @@ template <bool kAscii, bool kClassify>
     DirectionClass direction = DirectionClass::Neutral;
     if constexpr (kAscii) {
       end = first_unit + static_cast<std::uint32_t>(t);
-      if constexpr (kClassify) direction = text_direction_class(cluster_text);
+      // A cluster of one byte, the usual one, is classed by that byte.
+      if constexpr (kClassify) {
+        direction = t - o == 1 ? ascii_direction_class(text[o]) : text_direction_class(cluster_text);
+      }
     } else {
       const auto* s = reinterpret_cast<const std::uint8_t*>(text) + o;
       const std::uint32_t units = single_character_units(s, t - o);
@@ -499,15 +510,18 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   const auto starts_character = [&](std::size_t c) {
     return ascii || (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80;
   };
+  // Clusters that strictly ascend from 0, the last inside the text, all lie
+  // inside it: they are tested in one pass without a branch per glyph, and
+  // then, unless every byte starts a character, whether each starts one.
   const auto is_one_to_one = [&](const ShapedGlyph* list) {
-    bool one = glyph_total > 0 && list[0].cluster == 0 && starts_character(0);
-    std::uint32_t previous = 0;
-    for (std::size_t k = 1; one && k < glyph_total; ++k) {
-      const std::uint32_t c = list[k].cluster;
-      one = c > previous && c < text_size && starts_character(c);
-      previous = c;
+    if (glyph_total == 0 || list[0].cluster != 0 || !starts_character(0)) return false;
+    bool ascending = true;
+    for (std::size_t k = 1; k < glyph_total; ++k) ascending &= list[k].cluster > list[k - 1].cluster;
+    if (!ascending || list[glyph_total - 1].cluster >= text_size) return false;
+    for (std::size_t k = 1; !ascii && k < glyph_total; ++k) {
+      if (!starts_character(list[k].cluster)) return false;
     }
-    return one;
+    return true;
   };
   bool one_to_one = is_one_to_one(glyphs);
   // Whether the clusters strictly descend, as in right-to-left text of a

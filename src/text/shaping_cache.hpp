@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -27,16 +28,19 @@ struct OpenTypeFeature {
 };
 
 // One shaped glyph. cluster is the byte offset, in the run's UTF-8 text, of
-// the character that starts the glyph's cluster; the rest are pixels.
+// the character that starts the glyph's cluster; the rest are pixels. A
+// trivial type, so that lists of glyphs are sized and copied as blocks of
+// bytes; a glyph made with {} or added to a list by its size is all zeros.
 struct ShapedGlyph {
-  std::uint32_t glyph_id = 0;
-  std::uint32_t cluster = 0;
-  float x_advance = 0;
-  float x_offset = 0;
-  float y_offset = 0;
+  std::uint32_t glyph_id;
+  std::uint32_t cluster;
+  float x_advance;
+  float x_offset;
+  float y_offset;
 
   bool operator==(const ShapedGlyph&) const = default;
 };
+static_assert(std::is_trivial_v<ShapedGlyph>);
 
 // The size takes part by its bit pattern: 12.0 and 12.000001 are two keys.
 struct ShapingKey {

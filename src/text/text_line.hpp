@@ -4,6 +4,7 @@
 // story offsets; lengths are pixels.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "text/shaping_cache.hpp"
@@ -13,16 +14,22 @@ namespace velmora::text {
 // A glyph of a cluster. Inside a shaped cluster, x is the pen within the
 // cluster; inside a line's glyph run, x is absolute and y_offset is the
 // absolute baseline of the glyph (shift included).
+//
+// Glyphs and caret stops are trivial types, so that lists of them are
+// copied as blocks of bytes; one made with {} or added to a list by its size
+// is all zeros.
 struct PositionedGlyph {
-  std::uint32_t glyph_id = 0;
-  std::uint32_t cluster = 0;  // UTF-16 start of the glyph's cluster
-  float x = 0;
-  float advance = 0;
-  float x_offset = 0;
-  float y_offset = 0;
+  std::uint32_t glyph_id;
+  std::uint32_t cluster;  // UTF-16 start of the glyph's cluster
+  float x;
+  float advance;
+  float x_offset;
+  float y_offset;
 
   bool operator==(const PositionedGlyph&) const = default;
 };
+
+static_assert(std::is_trivial_v<PositionedGlyph>);
 
 struct GlyphRun {
   std::string text;
@@ -45,11 +52,12 @@ struct GlyphRun {
 };
 
 struct CaretStop {
-  std::uint32_t position = 0;
-  float x = 0;
+  std::uint32_t position;
+  float x;
 
   bool operator==(const CaretStop&) const = default;
 };
+static_assert(std::is_trivial_v<CaretStop>);
 
 struct TextLine {
   std::vector<GlyphRun> runs;
