@@ -265,11 +265,29 @@ constexpr auto kEndsAttributeName = [] {
 bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigned char>(c)]; }
 
 // The offset of the first byte from `from` on that ends a name (or the
-// input's size). Every such byte is ASCII below '?', so eight bytes at a time
-// only the bytes below '?' are looked up; names seldom hold any but a colon.
+// input's size). Sixteen bytes at a time where the vector unit allows, only
+// the bytes up to '/' and the bytes '=' and '>' are looked up: every byte
+// that ends a name is one of them, and names seldom hold any other. Then
+// eight bytes at a time, every byte below '?' is looked up; names seldom
+// hold any but a colon.
 [[gnu::always_inline]] inline std::size_t name_end(std::string_view s, std::size_t from) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i gt = _mm_set1_epi8('>');
+  for (; s.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i up_to_slash = _mm_cmpeq_epi8(_mm_min_epu8(v, slash), v);
+    auto candidates = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(up_to_slash, _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, gt)))));
+    for (; candidates; candidates &= candidates - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+      if (ends_attribute_name(s[at])) return at;
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; s.size() - i >= 8; i += 8) {
       std::uint64_t word;

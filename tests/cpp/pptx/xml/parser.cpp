@@ -160,6 +160,15 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
+      // Long names holding bytes up to '/' that end no name, each name
+      // ended by another byte that does.
+      {"<a.b-c.d-e.f-g.h-i:j.k-l.m\tn!o#p$q%r(s)t*u+v,w\x01x=\r'1'\ny-z.0-1.2-3.4-5.6-7.8-9=\"2\"/>",
+       "a.b-c.d-e.f-g.h-i:j.k-l.m",
+       {{"n!o#p$q%r(s)t*u+v,w\x01x", "1"}, {"y-z.0-1.2-3.4-5.6-7.8-9", "2"}}},
+      {"<a.b-c.d-e.f-g.h-i:j.k-l.m>", "a.b-c.d-e.f-g.h-i:j.k-l.m", {}},
+      {"<a.b-c.d-e.f-g.h-i:j.k-l.m\rv.w-x.y-z.0-1.2-3.4-5=''/>",
+       "a.b-c.d-e.f-g.h-i:j.k-l.m",
+       {{"v.w-x.y-z.0-1.2-3.4-5", ""}}},
       // Long values, with what normalisation replaces past the first words.
       {"<a v=\"0123456789abcdef0123456789\xC3\xA9\xE2\x98\xBA&amp;\" w=\"0123456789abcdefghijklmnopqrstu\tv\"/>",
        "a",
