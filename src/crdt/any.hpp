@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -126,6 +127,7 @@ class AnyValue {
   explicit AnyValue(Kind k) : kind_(k) {}
   template <class T>
   static AnyValue with_payload(Kind k, T&& value) {
+    static_assert(!std::is_reference_v<T>, "a payload is moved into its box");
     AnyValue a(k);
     a.p_ = new Box<T>(std::move(value));
     return a;

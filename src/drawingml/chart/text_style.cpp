@@ -54,7 +54,11 @@ ChartTextStyle resolve_chart_axis_text_style(const ChartLayoutText& chart_text, 
 
 std::string normalize_chart_color(std::string_view color) {
   if (!color.empty() && color.front() == '#') return std::string(color);
-  return "#" + std::string(color);
+  std::string normalized;
+  normalized.reserve(color.size() + 1);
+  normalized += '#';
+  normalized += color;
+  return normalized;
 }
 
 std::string series_color_or_palette(std::string_view color, std::size_t palette_index) {
