@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "opc/crc32.hpp"
 #include "opc/zip_records.hpp"
 
 namespace velmora::opc {
@@ -109,7 +110,7 @@ class ArchiveWriter {
     EntryRecord record;
     record.name = name;
     record.flags = has_non_ascii(name) ? kUtf8NameFlag : 0;
-    record.crc32 = libdeflate_crc32(0, data.data(), data.size());
+    record.crc32 = crc32(data);
     record.uncompressed_size = data.size();
     const std::size_t header = out_.size();
     if (auto added = add(record, {}); !added) return added;

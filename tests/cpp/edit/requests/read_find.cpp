@@ -37,6 +37,18 @@ std::string normalized(const RequestAnswer& a, const DeckSession& session) {
   return text;
 }
 
+// A session on a sample deck, opened as a host opens one from its bytes;
+// null, with the failure reported, when it does not open.
+SessionPtr open_sample(const std::filesystem::path& path) {
+  const auto bytes = test::read_file_bytes(path);
+  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+  EXPECT_TRUE(package) << package.error().display();
+  if (!package) return nullptr;
+  auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+  EXPECT_TRUE(session) << session.error().display();
+  return session ? std::move(*session) : nullptr;
+}
+
 json::Value value_of(const RequestAnswer& a) {
   auto content = json::parse_content(answer(a));
   EXPECT_TRUE(content);
@@ -141,17 +153,14 @@ TEST(FindRequest, AnswersByteForByte) {
 TEST(ReadRequest, EverySampleDeckReadsItsStories) {
   for (const auto& path : test::sample_deck_paths()) {
     SCOPED_TRACE(path.filename().string());
-    const auto bytes = test::read_file_bytes(path);
-    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-    ASSERT_TRUE(package);
-    auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+    auto session = open_sample(path);
     ASSERT_TRUE(session);
-    const RequestAnswer text = read_content_json(**session, "{}");
+    const RequestAnswer text = read_content_json(*session, "{}");
     const json::Value read = value_of(text);
     ASSERT_TRUE(read.find("ok") && read.find("ok")->as_bool()) << read.to_json().substr(0, 300);
     // Written straight from the records, the answer is what its value tree prints.
     EXPECT_EQ(read.to_json(), answer(text));
-    auto deck = read_deck_snapshot((*session)->document, *(*session)->package);
+    auto deck = read_deck_snapshot(session->document, *session->package);
     ASSERT_TRUE(deck);
     std::vector<std::string> expected;
     std::vector<const ShapeSnapshot*> stack;
@@ -182,19 +191,17 @@ TEST(ReadRequest, EverySampleDeckReadsItsStories) {
 TEST(ReadRequest, FirstReadAnswersAsAReadThatParsesTheGraphics) {
   for (const auto& path : test::sample_deck_paths()) {
     SCOPED_TRACE(path.filename().string());
-    const auto bytes = test::read_file_bytes(path);
-    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-    ASSERT_TRUE(package);
-    auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+    auto session = open_sample(path);
     ASSERT_TRUE(session);
-    auto replica = fork_session(**session);
+    auto replica = fork_session(*session);
     ASSERT_TRUE(replica);
-    for (const char* request : {"{}", R"({"text":"a"})"}) {
-      const bool read = request[2] != 't';
-      const RequestAnswer first = read ? read_content_json(**session, request) : find_text_json(**session, request);
-      const RequestAnswer again = read ? read_content_json(**replica, request) : find_text_json(**replica, request);
-      EXPECT_EQ(normalized(first, **session), normalized(again, **replica)) << request;
-    }
+    const std::pair<RequestAnswer (*)(DeckSession&, std::string_view), std::string_view> requests[] = {
+        {read_content_json, "{}"},
+        {find_text_json, R"({"text":"a"})"},
+    };
+    for (const auto& [ask, request] : requests)
+      EXPECT_EQ(normalized(ask(*session, request), *session), normalized(ask(**replica, request), **replica))
+          << request;
   }
 }
 
