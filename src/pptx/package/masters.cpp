@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <tuple>
 #include <unordered_set>
 
@@ -114,7 +113,7 @@ class ScriptTypefaces {
       map_.set(std::string(script), std::string(face));
       return;
     }
-    std::size_t at = std::hash<std::string_view>{}(script) & (kSlots - 1);
+    std::size_t at = slot_of(script);
     for (; slots_[at] != 0; at = (at + 1) & (kSlots - 1)) {
       auto& [key, value] = map_.entries[slots_[at] - 1];
       if (key == script) {
@@ -131,6 +130,13 @@ class ScriptTypefaces {
 
  private:
   static constexpr std::size_t kSlots = 128;
+  // Where the search for a script starts: FNV-1a over its name, which is a
+  // few letters long (a script code), inline rather than a library call.
+  static std::size_t slot_of(std::string_view script) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : script) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & (kSlots - 1);
+  }
   model::ColorMap map_;
   // One more than an entry's index, or 0 for a free slot.
   std::array<std::uint16_t, kSlots> slots_{};
