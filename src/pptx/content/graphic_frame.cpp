@@ -181,8 +181,8 @@ Read<model::GraphicFrame> read_graphic_frame(const xml::XmlElement& element, con
       frame.data = VELMORA_TRY(read_unknown(*graphic_data, relationships, part_path, budget));
     }
   }
-  frame.common = read_nonvisual_and_transform(xml::child_by_local_name(element, "nvGraphicFramePr"),
-                                              xml::child_by_local_name(element, "xfrm"));
+  read_nonvisual_and_transform_into(xml::child_by_local_name(element, "nvGraphicFramePr"),
+                                    xml::child_by_local_name(element, "xfrm"), frame.common);
   return frame;
 }
 

@@ -230,6 +230,9 @@ std::vector<model::CustomGeometryPath> read_custom_geometry_paths(const xml::Xml
 // ---- shape trees and graphic frames ------------------------------------------------
 
 model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm);
+// The same read into an empty record.
+void read_nonvisual_and_transform_into(const xml::XmlElement* nv, const xml::XmlElement* xfrm,
+                                       model::ShapeCommon& common);
 // A "sp" or "cxnSp" element, counted first, read into an empty shape.
 CountResult read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
                        std::string_view part_path, ParseBudget& budget, model::Shape& shape);

@@ -2,6 +2,7 @@
 // element sits, its identity, media, the relationships it uses, and the
 // elements (in the tree and in its text) that the shape model leaves out.
 // The walk keeps an explicit stack, never fails and counts nothing.
+#include <algorithm>
 #include <unordered_set>
 
 #include "pptx/content/readers.hpp"
@@ -72,7 +73,8 @@ void for_each_element(const xml::XmlElement& root, Visit&& visit) {
     const xml::XmlElement* c = e->children[i++].element();
     if (!c) continue;
     if (visit(*c)) return;
-    stack.emplace_back(c, 0);
+    // A leaf, as most elements are, has nothing to walk.
+    if (!c->children.empty()) stack.emplace_back(c, 0);
   }
 }
 
@@ -81,7 +83,9 @@ std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, c
   std::unordered_set<std::string_view> seen;
   for_each_element(element, [&](const xml::XmlElement& e) {
     for (const auto& [name, value] : e.attributes) {
-      if (name.find(':') == std::string::npos || name.starts_with("xmlns")) continue;
+      // Names are a few bytes long: searched inline rather than by a call.
+      const std::string_view n = name.view();
+      if (std::find(n.begin(), n.end(), ':') == n.end() || n.starts_with("xmlns")) continue;
       if (ids.contains(value) && seen.insert(value).second) out.emplace_back(value);
     }
     return false;

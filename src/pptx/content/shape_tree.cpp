@@ -79,24 +79,36 @@ model::Boxed<model::ShapeFill>* fill_of(model::ShapeNode& node) {
 
 model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const xml::XmlElement* xfrm) {
   model::ShapeCommon common;
-  if (const xml::XmlElement* c_nv_pr = child(nv, "cNvPr")) {
+  read_nonvisual_and_transform_into(nv, xfrm, common);
+  return common;
+}
+
+void read_nonvisual_and_transform_into(const xml::XmlElement* nv, const xml::XmlElement* xfrm,
+                                       model::ShapeCommon& common) {
+  // The children read, each the first of its name, found in one pass.
+  const xml::XmlElement* c_nv_pr = nullptr;
+  const xml::XmlElement* nv_pr = nullptr;
+  if (nv) find_first_children(*nv, {{"cNvPr", &c_nv_pr}, {"nvPr", &nv_pr}});
+  if (c_nv_pr) {
     common.id = attr_u32(c_nv_pr, "id").value_or(0);
-    common.name = attr_copy(c_nv_pr, "name").value_or("");
+    if (const xml::XmlName* name = attr(c_nv_pr, "name")) common.name = name->view();
     common.description = attr_copy(c_nv_pr, "descr");
     common.hidden = attr_true(c_nv_pr, "hidden");
   }
-  if (const xml::XmlElement* ph = child(child(nv, "nvPr"), "ph")) {
-    model::Placeholder placeholder;
+  if (const xml::XmlElement* ph = child(nv_pr, "ph")) {
+    model::Placeholder& placeholder = common.placeholder.emplace();
     placeholder.placeholderType = attr_copy(ph, "type");
     placeholder.index = attr_u32(ph, "idx");
     placeholder.orientation = attr_copy(ph, "orient");
     placeholder.size = attr_copy(ph, "sz");
-    common.placeholder = std::move(placeholder);
   }
-  if (!xfrm) return common;
+  if (!xfrm) return;
   model::ShapeTransform& t = common.transform;
-  const xml::XmlElement* off = child(xfrm, "off");
-  const xml::XmlElement* ext = child(xfrm, "ext");
+  const xml::XmlElement* off = nullptr;
+  const xml::XmlElement* ext = nullptr;
+  const xml::XmlElement* ch_off = nullptr;
+  const xml::XmlElement* ch_ext = nullptr;
+  find_first_children(*xfrm, {{"off", &off}, {"ext", &ext}, {"chOff", &ch_off}, {"chExt", &ch_ext}});
   t.x = attr_emu(off, "x").value_or(0);
   t.y = attr_emu(off, "y").value_or(0);
   t.width = attr_emu(ext, "cx").value_or(0);
@@ -107,13 +119,10 @@ model::ShapeCommon read_nonvisual_and_transform(const xml::XmlElement* nv, const
   }
   t.flipH = attr_true(xfrm, "flipH");
   t.flipV = attr_true(xfrm, "flipV");
-  const xml::XmlElement* ch_off = child(xfrm, "chOff");
-  const xml::XmlElement* ch_ext = child(xfrm, "chExt");
   t.childX = attr_emu(ch_off, "x");
   t.childY = attr_emu(ch_off, "y");
   t.childWidth = attr_emu(ch_ext, "cx");
   t.childHeight = attr_emu(ch_ext, "cy");
-  return common;
 }
 
 CountResult read_shape(const xml::XmlElement& element, const RelationshipList& relationships,
@@ -127,7 +136,7 @@ CountResult read_shape(const xml::XmlElement& element, const RelationshipList& r
   }
   const xml::XmlElement* nv = xml::child_by_local_name(element, "nvSpPr");
   if (!nv) nv = xml::child_by_local_name(element, "nvCxnSpPr");
-  shape.common = read_nonvisual_and_transform(nv, xfrm);
+  read_nonvisual_and_transform_into(nv, xfrm, shape.common);
   shape.geometry = read_geometry(sp_pr);
   shape.hasPresetGeometry = child(sp_pr, "prstGeom") != nullptr;
   shape.adjustValues = read_adjust_values(sp_pr, size);
@@ -153,7 +162,7 @@ Read<model::Picture> read_picture(const xml::XmlElement& element, const Relation
   if (picture.relationshipId) picture.mediaPartPath = resolved_target_of(relationships, *picture.relationshipId);
   const xml::XmlElement* sp_pr = xml::child_by_local_name(element, "spPr");
   const xml::XmlElement* xfrm = child(sp_pr, "xfrm");
-  picture.common = read_nonvisual_and_transform(xml::child_by_local_name(element, "nvPicPr"), xfrm);
+  read_nonvisual_and_transform_into(xml::child_by_local_name(element, "nvPicPr"), xfrm, picture.common);
   picture.crop = read_crop(child(blip_fill, "srcRect"));
   if (blip) {
     for (const xml::XmlNode& node : blip->children) {

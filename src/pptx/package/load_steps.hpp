@@ -277,6 +277,10 @@ std::expected<model::TableStyleList, PackageError> read_table_style_part(Loader&
 std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package);
 // Diagram drawings that fail to parse or hold no shapes are left out.
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides);
+// Whether the part of that name is a media part, which read_media_parts
+// lists.
+inline bool is_media_part(std::string_view name) { return name.starts_with("ppt/media/"); }
+
 // The media parts with their content types; a part that cannot be read is
 // left out (the load then fails when every entry is checked). Left in the
 // archive, their content is neither read nor copied.

@@ -143,7 +143,8 @@ std::expected<model::PptxPackage, PackageError> read_package(detail::Loader& ld,
     constexpr std::string_view kContentTypes = "[Content_Types].xml";
     PartMap map;
     if (const auto bytes = VELMORA_TRY(ld.read_named(kContentTypes))) map.emplace(kContentTypes, *bytes);
-    types = VELMORA_TRY(read_content_types(map, ld.budget));
+    const bool media = std::ranges::any_of(ld.parts, [](const opc::PackagePart& p) { return is_media_part(p.name); });
+    types = VELMORA_TRY(read_content_types(map, ld.budget, media));
   }
 
   if (ld.reach.diagramDrawings) pkg.diagramDrawings = read_diagram_drawings(ld, pkg.slides);

@@ -118,16 +118,13 @@ struct ContentTypes {
   std::map<std::string, std::string> defaults;   // lower-cased extension
   std::map<std::string, std::string> overrides;  // part name without leading "/"
 };
-std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget);
+// With `kept` false the part is read for its failures alone and no type is
+// kept, for a package without media parts, which never looks one up.
+std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget,
+                                                             bool kept = true);
 
 // Signed decimal in 1 ..= 10^15, else nothing.
 std::optional<std::int64_t> read_positive_emu(const xml::XmlElement* element, std::string_view attribute);
-
-// The candidates without repeats, then every other part under `prefix`
-// ending in ".xml", in part-list order.
-std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string> candidates,
-                                                        const std::vector<opc::PackagePart>& parts,
-                                                        std::string_view prefix);
 
 // At most what the shape-tree reader counts in a slide, layout or master
 // part, from its element names alone: every shape, paragraph and run it

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <tuple>
 #include <unordered_set>
 
@@ -13,21 +13,6 @@ namespace velmora::pptx::package {
 
 using xml::XmlElement;
 using xml::XmlNode;
-
-std::vector<std::string> collect_part_paths_with_prefix(std::vector<std::string> candidates,
-                                                        const std::vector<opc::PackagePart>& parts,
-                                                        std::string_view prefix) {
-  std::unordered_set<std::string> taken;
-  std::vector<std::string> out;
-  for (std::string& c : candidates)
-    if (taken.insert(c).second) out.push_back(std::move(c));
-  for (const auto& p : parts) {
-    const std::string& name = p.name;
-    if (name.starts_with(prefix) && name.size() >= 4 && name.ends_with(".xml") && taken.insert(name).second)
-      out.push_back(name);
-  }
-  return out;
-}
 
 model::ColorMap read_color_map(const XmlElement& element) {
   model::ColorMap map;
@@ -128,7 +113,7 @@ class ScriptTypefaces {
       map_.set(std::string(script), std::string(face));
       return;
     }
-    std::size_t at = std::hash<std::string_view>{}(script) & (kSlots - 1);
+    std::size_t at = slot_of(script);
     for (; slots_[at] != 0; at = (at + 1) & (kSlots - 1)) {
       auto& [key, value] = map_.entries[slots_[at] - 1];
       if (key == script) {
@@ -145,6 +130,13 @@ class ScriptTypefaces {
 
  private:
   static constexpr std::size_t kSlots = 128;
+  // Where the search for a script starts: FNV-1a over its name, which is a
+  // few letters long (a script code), inline rather than a library call.
+  static std::size_t slot_of(std::string_view script) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : script) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & (kSlots - 1);
+  }
   model::ColorMap map_;
   // One more than an entry's index, or 0 for a free slot.
   std::array<std::uint16_t, kSlots> slots_{};
@@ -294,6 +286,38 @@ CountResult read_left_out_theme(Loader& ld, const std::string& path) {
   return xml::read_root_children(*bytes, path, ld.budget, [](std::string_view, auto) {});
 }
 
+// The candidates without repeats, then every other part under `prefix`
+// ending in ".xml", in part-list order. Part names are unique (the archive
+// read refuses a repeated entry name), so a candidate that names a part is
+// told apart through the loader's index and marks that part as taken; only
+// the candidates that name no part are kept in a set.
+std::vector<std::string> collect_part_paths_with_prefix(const Loader& ld, std::vector<std::string> candidates,
+                                                        std::string_view prefix) {
+  std::vector<bool> taken(ld.parts.size());
+  std::unordered_set<std::string_view> absent;
+  std::vector<bool> first(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (const opc::PackagePart* part = ld.find(candidates[i])) {
+      const auto at = static_cast<std::size_t>(part - ld.parts.data());
+      first[i] = !taken[at];
+      taken[at] = true;
+    } else {
+      first[i] = absent.insert(candidates[i]).second;
+    }
+  }
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    if (first[i]) out.push_back(std::move(candidates[i]));
+  const auto under_prefix = [prefix](std::string_view name) {
+    return name.size() >= prefix.size() && std::memcmp(name.data(), prefix.data(), prefix.size()) == 0;
+  };
+  for (std::size_t i = 0; i < ld.parts.size(); ++i) {
+    const std::string& name = ld.parts[i].name;
+    if (!taken[i] && name.ends_with(".xml") && under_prefix(name)) out.push_back(name);
+  }
+  return out;
+}
+
 // The relationship targets of `path` whose type ends with `suffix`.
 std::vector<std::string> targets_with_type_ending(const RelationshipList& rels, std::string_view suffix) {
   std::vector<std::string> out;
@@ -310,7 +334,7 @@ bool lists(const std::vector<std::string>& paths, std::string_view path) {
 
 InheritedParts list_inherited_parts(const Loader& ld, const model::Presentation& presentation) {
   InheritedParts out;
-  out.masters = collect_part_paths_with_prefix(presentation.masterPartPaths, ld.parts, "ppt/slideMasters/");
+  out.masters = collect_part_paths_with_prefix(ld, presentation.masterPartPaths, "ppt/slideMasters/");
   std::vector<std::string> layout_candidates, theme_candidates;
   for (const std::string& master : out.masters) {
     const RelationshipList& rels = relationships_of(ld.rels, master);
@@ -319,8 +343,8 @@ InheritedParts list_inherited_parts(const Loader& ld, const model::Presentation&
                              std::make_move_iterator(layouts.end()));
     if (auto theme = first_target_with_type_ending(rels, "/theme")) theme_candidates.push_back(std::move(*theme));
   }
-  out.layouts = collect_part_paths_with_prefix(std::move(layout_candidates), ld.parts, "ppt/slideLayouts/");
-  out.themes = collect_part_paths_with_prefix(std::move(theme_candidates), ld.parts, "ppt/theme/");
+  out.layouts = collect_part_paths_with_prefix(ld, std::move(layout_candidates), "ppt/slideLayouts/");
+  out.themes = collect_part_paths_with_prefix(ld, std::move(theme_candidates), "ppt/theme/");
   return out;
 }
 

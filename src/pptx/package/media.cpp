@@ -33,7 +33,7 @@ void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, 
 std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& content_types) {
   std::vector<model::MediaPart> media;
   for (const opc::PackagePart& p : ld.parts) {
-    if (p.name.size() < 10 || !p.name.starts_with("ppt/media/")) continue;
+    if (!is_media_part(p.name)) continue;
     model::MediaPart m;
     m.partPath = p.name;
     if (auto o = content_types.overrides.find(p.name); o != content_types.overrides.end()) {

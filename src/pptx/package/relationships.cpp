@@ -172,13 +172,14 @@ std::optional<std::string> resolve_relationship_target(const RelationshipList& r
   return std::nullopt;
 }
 
-std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget) {
+std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget, bool kept) {
   constexpr std::string_view kName = "[Content_Types].xml";
   auto it = parts.find(kName);
   if (it == parts.end()) return std::unexpected(PackageError::missing_part(std::string(kName)));
   ContentTypes types;
-  const xml::RootChildVisitor visit = [&types](std::string_view name,
-                                               std::span<const xml::XmlAttributes::View> attributes) {
+  const xml::RootChildVisitor visit = [&types, kept](std::string_view name,
+                                                     std::span<const xml::XmlAttributes::View> attributes) {
+    if (!kept) return;
     const std::optional<std::string_view> type = sorted_attribute(attributes, "ContentType");
     if (!type) return;
     const std::string_view local = xml::local_name(name);

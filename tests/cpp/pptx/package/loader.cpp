@@ -189,6 +189,9 @@ TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
        "unsafe XML in ppt/slides/slide1.xml: DTD/entity declarations are forbidden"},
       {[](DeckFixture& d) { d.at("ppt/slides/slide1.xml") += "<p:sld/>"; },
        "malformed XML in ppt/slides/slide1.xml at byte 0: multiple root elements"},
+      // Read for its failures alone: the fixture holds no media part.
+      {[](DeckFixture& d) { d.at("[Content_Types].xml") += "<Types/>"; },
+       "malformed XML in [Content_Types].xml at byte 0: multiple root elements"},
       {[](DeckFixture& d) {
          d.set("ppt/slideMasters/_rels/slideMaster1.xml.rels",
                rels_xml({{"rId1", "slideLayout", "../slideLayouts/slideLayout9.xml"},
