@@ -490,7 +490,7 @@ class TreeBuilder {
   bool open(std::string_view name, bool empty) {
     const std::size_t at = pending_.size();
     XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_);
-    if (!attributes_.empty()) node.element()->attributes.assign_sorted(attributes_, &arena_);
+    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_);
     if (!empty) {
       open_.push_back({&node, at});
       return true;

@@ -219,32 +219,22 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   // The parser gives every element its attributes once, while it has none.
   if (block_) release();
   if (sorted.empty()) return;
+  if (arena) {
+    assign_sorted_into_empty(sorted, *arena);
+    return;
+  }
   const auto n = static_cast<std::uint32_t>(sorted.size());
-  const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
-  XmlChunk* chunk = nullptr;
-  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
-  block_ = static_cast<Block*>(carved ? carved : ::operator new(bytes));
+  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
-  block_->chunk = carved ? chunk : nullptr;
-  // The count is kept in the block as each entry is made, so that a failed
-  // allocation leaves a list that frees exactly what it holds; the loop is
-  // chosen once, not per entry.
+  block_->chunk = nullptr;
+  // As in assign_sorted_into_empty, the count grows with the entries made.
   Block* block = block_;
   Entry* d = data();
-  if (arena) {
-    for (const auto& [name, value] : sorted) {
-      new (d)
-          Entry(std::piecewise_construct, std::forward_as_tuple(name, *arena), std::forward_as_tuple(value, *arena));
-      ++d;
-      ++block->size;
-    }
-  } else {
-    for (const auto& [name, value] : sorted) {
-      new (d) Entry(name, value);
-      ++d;
-      ++block->size;
-    }
+  for (const auto& [name, value] : sorted) {
+    new (d) Entry(name, value);
+    ++d;
+    ++block->size;
   }
 }
 
