@@ -239,15 +239,25 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
 }
 
 bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
-  // A name out of order mostly belongs one or two places from the end, and
-  // the entries after its place move up anyway: the place is sought from
-  // the end, and the entries after it move up one place each.
-  std::size_t at = views.size() - 1;
-  while (at > 0 && !name_before(views[at - 1].first, name)) --at;
-  if (views[at].first == name) return false;
-  views.push_back(views.back());
-  for (std::size_t i = views.size() - 2; i > at; --i) views[i] = views[i - 1];
-  views[at] = {name, value};
+  // A name out of order mostly belongs one or two places from the end: the
+  // entries after its place move up one place each, from the last on, as
+  // its place is sought. The last entry does not come before the name.
+  views.emplace_back();
+  View* const first = views.data();
+  View* hole = first + views.size() - 1;
+  do {
+    *hole = hole[-1];
+    --hole;
+  } while (hole != first && !name_before(hole[-1].first, name));
+  // The entry above the place is the first that does not come before the
+  // name: the same name when it is present, and then the entries move back
+  // down, leaving the list as it was.
+  if (hole[1].first == name) {
+    std::move(hole + 1, first + views.size(), hole);
+    views.pop_back();
+    return false;
+  }
+  *hole = {name, value};
   return true;
 }
 
