@@ -424,7 +424,7 @@ class PendingNodes {
       // No children: nothing to copy (an empty list has no storage).
     } else if (parent_chunk_end == chunk_end_) {
       // The children lie in the element's chunk, right after it.
-      std::memcpy(static_cast<void*>(to), static_cast<const void*>(node + 1), (size_ - first) * sizeof(XmlNode));
+      move_nodes(to, node + 1, size_ - first);
     } else {
       for (std::size_t i = first; i < size_;) {
         const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
@@ -441,6 +441,29 @@ class PendingNodes {
  private:
   static constexpr std::size_t kChunk = 64;
   XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
+  // Moves `n` nodes bytewise. Most elements have up to four children, whose
+  // bytes are copied in place, as a copy of a known size is; a library call
+  // costs more than they do.
+  static void move_nodes(XmlNode* to, const XmlNode* from, std::size_t n) {
+    void* const target = static_cast<void*>(to);
+    const void* const source = static_cast<const void*>(from);
+    switch (n) {
+      case 1:
+        std::memcpy(target, source, sizeof(XmlNode));
+        break;
+      case 2:
+        std::memcpy(target, source, 2 * sizeof(XmlNode));
+        break;
+      case 3:
+        std::memcpy(target, source, 3 * sizeof(XmlNode));
+        break;
+      case 4:
+        std::memcpy(target, source, 4 * sizeof(XmlNode));
+        break;
+      default:
+        std::memcpy(target, source, n * sizeof(XmlNode));
+    }
+  }
   // Makes chunk `index` the one the next node goes to, from its start; a
   // chunk not yet taken is taken from the heap.
   void enter_chunk(std::size_t index) {
@@ -490,7 +513,7 @@ class TreeBuilder {
   bool open(std::string_view name, bool empty) {
     const std::size_t at = pending_.size();
     XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_);
-    if (!attributes_.empty()) node.element()->attributes.assign_sorted(attributes_, &arena_);
+    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_);
     if (!empty) {
       open_.push_back({&node, at});
       return true;

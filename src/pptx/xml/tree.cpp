@@ -219,45 +219,45 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   // The parser gives every element its attributes once, while it has none.
   if (block_) release();
   if (sorted.empty()) return;
+  if (arena) {
+    assign_sorted_into_empty(sorted, *arena);
+    return;
+  }
   const auto n = static_cast<std::uint32_t>(sorted.size());
-  const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
-  XmlChunk* chunk = nullptr;
-  void* carved = arena ? arena->allocate(bytes, chunk) : nullptr;
-  block_ = static_cast<Block*>(carved ? carved : ::operator new(bytes));
+  block_ = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(Entry)));
   block_->size = 0;
   block_->capacity = n;
-  block_->chunk = carved ? chunk : nullptr;
-  // The count is kept in the block as each entry is made, so that a failed
-  // allocation leaves a list that frees exactly what it holds; the loop is
-  // chosen once, not per entry.
+  block_->chunk = nullptr;
+  // As in assign_sorted_into_empty, the count grows with the entries made.
   Block* block = block_;
   Entry* d = data();
-  if (arena) {
-    for (const auto& [name, value] : sorted) {
-      new (d)
-          Entry(std::piecewise_construct, std::forward_as_tuple(name, *arena), std::forward_as_tuple(value, *arena));
-      ++d;
-      ++block->size;
-    }
-  } else {
-    for (const auto& [name, value] : sorted) {
-      new (d) Entry(name, value);
-      ++d;
-      ++block->size;
-    }
+  for (const auto& [name, value] : sorted) {
+    new (d) Entry(name, value);
+    ++d;
+    ++block->size;
   }
 }
 
 bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
-  // A name out of order mostly belongs one or two places from the end, and
-  // the entries after its place move up anyway: the place is sought from
-  // the end, and the entries after it move up one place each.
-  std::size_t at = views.size() - 1;
-  while (at > 0 && !name_before(views[at - 1].first, name)) --at;
-  if (views[at].first == name) return false;
-  views.push_back(views.back());
-  for (std::size_t i = views.size() - 2; i > at; --i) views[i] = views[i - 1];
-  views[at] = {name, value};
+  // A name out of order mostly belongs one or two places from the end: the
+  // entries after its place move up one place each, from the last on, as
+  // its place is sought. The last entry does not come before the name.
+  views.emplace_back();
+  View* const first = views.data();
+  View* hole = first + views.size() - 1;
+  do {
+    *hole = hole[-1];
+    --hole;
+  } while (hole != first && !name_before(hole[-1].first, name));
+  // The entry above the place is the first that does not come before the
+  // name: the same name when it is present, and then the entries move back
+  // down, leaving the list as it was.
+  if (hole[1].first == name) {
+    std::move(hole + 1, first + views.size(), hole);
+    views.pop_back();
+    return false;
+  }
+  *hole = {name, value};
   return true;
 }
 

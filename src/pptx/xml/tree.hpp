@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -481,6 +482,28 @@ class XmlAttributes {
   // names), each text copied once, in place or, with the block, carved
   // from `arena` when one is given.
   void assign_sorted(std::span<const View> sorted, XmlArena* arena = nullptr);
+  // The same with `arena`, for a list that holds nothing yet. Always
+  // inlined: a parser gives most elements their attributes this way, and
+  // the call would cost about as much as copying them.
+  [[gnu::always_inline]] void assign_sorted_into_empty(std::span<const View> sorted, XmlArena& arena) {
+    const auto n = static_cast<std::uint32_t>(sorted.size());
+    const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
+    XmlChunk* chunk = nullptr;
+    void* carved = arena.allocate(bytes, chunk);
+    Block* block = static_cast<Block*>(carved ? carved : ::operator new(bytes));
+    block_ = block;
+    block->size = 0;
+    block->capacity = n;
+    block->chunk = carved ? chunk : nullptr;
+    // The count is kept in the block as each entry is made, so that a failed
+    // allocation leaves a list that frees exactly what it holds.
+    Entry* d = data();
+    for (const auto& [name, value] : sorted) {
+      new (d) Entry(std::piecewise_construct, std::forward_as_tuple(name, arena), std::forward_as_tuple(value, arena));
+      ++d;
+      ++block->size;
+    }
+  }
   // Inserts into a sorted view list; false when the name is present. Always
   // inlined: most names come after the last one listed, which takes one
   // comparison and an append.
