@@ -245,13 +245,13 @@ namespace {
 // True when the stored text, which bootstrap_deck wrote from `package` in
 // this same open (check_opened_deck's precondition: nothing else has written
 // to the document since), reads back as an equal package: every number in it
-// is finite. Comparing the stored text with the text `package` writes would
-// compare that text with itself, so it is not done; with a number that is not
-// finite the text holds a null where a number belongs and the stored text is
-// decoded instead, failing as it would on load.
-bool written_text_reads_back(const model::PptxPackage& package) {
-  return model::check_package_values(package).has_value();
-}
+// reads back (see model::numbers_read_back). Comparing the stored text with
+// the text `package` writes would compare that text with itself, so it is not
+// done; with a number that does not read back the text holds a null where a
+// number belongs and the stored text is decoded instead, failing as it would
+// on load. The shapes' own texts hold no series list, so with a NaN in one
+// of those lists they, too, hold only finite numbers.
+bool written_text_reads_back(const model::PptxPackage& package) { return model::numbers_read_back(package); }
 
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it

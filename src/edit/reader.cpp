@@ -161,10 +161,10 @@ namespace {
 // neither parsed nor kept and no colour is resolved (see
 // ReadBudget::writtenTexts); every other member is checked as always. With
 // `keep` false the strings are checked where they are held and not copied
-// into the snapshot (the read keeps nothing).
-DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const std::string& shape_id,
-                                              const ReadChain& chain, bool texts, bool keep) {
-  ShapeSnapshot s;
+// into the snapshot (the read keeps nothing). The members are read into `s`,
+// a fresh snapshot the caller then fills on, so the snapshot is not moved.
+DeckResult<void> read_record_members(ShapeSnapshot& s, const crdt::SharedMap& r, const std::string& shape_id,
+                                     const ReadChain& chain, bool texts, bool keep) {
   if (keep) s.id = shape_id;
   if (texts) {
     s.fill = VELMORA_TRY(read_json_member<pptx::model::ShapeFill>(r, kRecordKeys.fillJson));
@@ -198,7 +198,7 @@ DeckResult<ShapeSnapshot> read_record_members(const crdt::SharedMap& r, const st
   }
   if (keep) s.mediaPartPath = get_map_string(r, kRecordKeys.mediaPartPath);
   if (texts) s.blipEffects = VELMORA_TRY(read_blip_effects_json(r));
-  return s;
+  return {};
 }
 
 }  // namespace
@@ -209,7 +209,9 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   if (!record) return invalid_deck_state("missing shape " + shape_id);
   VELMORA_TRY(get_map_string_array(*record, kRecordKeys.textStories));
   VELMORA_TRY(get_map_string_array(*record, kRecordKeys.children));
-  return read_record_members(*record, shape_id, chain, true, true);
+  ShapeSnapshot s;
+  VELMORA_TRY(read_record_members(s, *record, shape_id, chain, true, true));
+  return s;
 }
 
 DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
@@ -243,7 +245,8 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
   const std::vector<std::string> child_ids =
       leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, kRecordKeys.children));
   const bool texts = reads_texts(budget);
-  ShapeSnapshot shape = VELMORA_TRY(read_record_members(*record, shape_id, chain, texts, budget.keep));
+  ShapeSnapshot shape;
+  VELMORA_TRY(read_record_members(shape, *record, shape_id, chain, texts, budget.keep));
   if (budget.keep) {
     shape.textStories.reserve(story_ids->size());
     shape.children.reserve(child_ids.size());
@@ -253,8 +256,9 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
     if (budget.keep) shape.textStories.push_back(std::move(story));
   }
   for (const std::string& child_id : child_ids) {
-    ShapeSnapshot child = VELMORA_TRY(read_shape_snapshot(roots, child_id, path, chain, budget));
-    if (budget.keep) shape.children.push_back(std::move(child));
+    auto child = read_shape_snapshot(roots, child_id, path, chain, budget);
+    if (!child) return std::unexpected(std::move(child).error());
+    if (budget.keep) shape.children.push_back(std::move(*child));
   }
   if (!leaf) path.erase(shape_id);
   if (!texts) return shape;
@@ -322,8 +326,9 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   }
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
-    ShapeSnapshot shape = VELMORA_TRY(read_shape_snapshot(roots, shape_id, path, chain, budget));
-    if (budget.keep) slide.shapes.push_back(std::move(shape));
+    auto shape = read_shape_snapshot(roots, shape_id, path, chain, budget);
+    if (!shape) return std::unexpected(std::move(shape).error());
+    if (budget.keep) slide.shapes.push_back(std::move(*shape));
   }
   if (budget.keep) {
     inherit_placeholder_transforms(slide.shapes,

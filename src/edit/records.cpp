@@ -1,5 +1,6 @@
 #include "edit/records.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "edit/record_keys.hpp"
@@ -259,6 +260,18 @@ DeckResult<std::optional<std::string>> read_graphic_json(const crdt::BlockStore&
   return get_map_string(shape, kRecordKeys.graphicJson);
 }
 
+namespace {
+
+std::vector<std::string> strings_of(const std::vector<SharedValue>& elements) {
+  std::vector<std::string> out;
+  for (const SharedValue& element : elements) {
+    if (element.is_any() && element.value.kind() == AnyValue::Kind::String) out.push_back(element.value.as_string());
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& array, std::string_view text) {
   std::uint32_t position = 0;
   for (const SharedValue& element : array.to_vector()) {
@@ -272,8 +285,23 @@ std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& ar
 
 std::vector<std::string> list_array_strings(const crdt::SharedArray& array) {
   std::vector<std::string> out;
-  for (const SharedValue& element : array.to_vector()) {
-    if (element.is_any() && element.value.kind() == AnyValue::Kind::String) out.push_back(element.value.as_string());
+  // The strings of whole value and string lists, the items an array is built
+  // of, are copied once, straight from the items; an array holding any other
+  // live item is listed from the values it reads as.
+  for (const crdt::Item* i = array.branch()->start; i; i = i->right) {
+    if (!i->live_countable()) continue;
+    const crdt::Content& content = i->content;
+    if (i->partly_deleted()) return strings_of(array.to_vector());
+    if (content.kind == crdt::ContentKind::ValueList) {
+      const std::span<const AnyValue> values = content.values();
+      for (std::size_t k = 0; k < i->len && k < values.size(); ++k)
+        if (values[k].kind() == AnyValue::Kind::String) out.push_back(values[k].as_string());
+    } else if (content.kind == crdt::ContentKind::JsonStrings) {
+      const std::vector<std::string>& strings = content.strings();
+      out.insert(out.end(), strings.begin(), strings.begin() + std::min<std::size_t>(i->len, strings.size()));
+    } else {
+      return strings_of(array.to_vector());
+    }
   }
   return out;
 }

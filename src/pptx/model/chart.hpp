@@ -269,11 +269,15 @@ inline bool ChartSeries::operator==(const ChartSeries& o) const {
 namespace velmora::pptx::model::chart_json {
 
 // A number of a series' number list: NaN and the infinities are written as
-// null, and null reads back as NaN.
+// null, and null reads back as NaN. A sink that tells these numbers from the
+// others (one with a number_or_missing member) is given them there.
 struct nan_number_codec {
   template <class Sink>
   static void write(Sink& s, double v) {
-    s.number(v);
+    if constexpr (requires { s.number_or_missing(v); })
+      s.number_or_missing(v);
+    else
+      s.number(v);
   }
   static bool read(json::Reader& r, double& out) {
     if (r.peek() == 'n') {

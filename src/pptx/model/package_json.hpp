@@ -76,6 +76,12 @@ template <class T>
 std::expected<void, json::Error> check_finite_values(const T& record);
 std::expected<void, json::Error> check_package_values(const PptxPackage& package);
 
+// True when every number of the package reads back from its text as the same
+// number, counting NaN equal to NaN: each is finite, or is NaN in a series'
+// number list, where NaN marks a missing value and null reads back as NaN.
+// False for any infinity and for NaN anywhere else.
+bool numbers_read_back(const PptxPackage& package);
+
 // The deck session's message for stored state that does not read:
 // "invalid deck state: " followed by the JSON error's display text.
 std::string invalid_deck_state_message(const json::Error& error);

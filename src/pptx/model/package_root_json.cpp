@@ -50,4 +50,21 @@ std::expected<void, json::Error> check_package_values(const PptxPackage& package
   return check_finite_values(package);
 }
 
+namespace {
+
+// all_numbers_finite's walk, which lets a series' list hold NaN.
+struct ReadBackCheck : detail::FiniteCheck {
+  void number_or_missing(double v) {
+    if (std::isinf(v)) finite = false;
+  }
+};
+
+}  // namespace
+
+bool numbers_read_back(const PptxPackage& package) {
+  ReadBackCheck check;
+  json::write_value(check, package);
+  return check.finite;
+}
+
 }  // namespace velmora::pptx::model

@@ -124,6 +124,31 @@ TEST(RecordAccess, RecordsAndSlideShapes) {
   EXPECT_EQ(error_of(get_root_map(store, "pptx:nothing")), "invalid deck state: missing pptx:nothing");
 }
 
+// The strings of an array in order, whatever else it holds: single and
+// many-valued items, a removed element, values of other kinds and a nested
+// type.
+TEST(RecordAccess, ListedArrayStrings) {
+  crdt::Document doc(crdt::DocumentOptions::with_client(1));
+  auto txn = doc.transact_mut();
+  crdt::SharedArray values = crdt::get_or_insert_array(*txn, "values");
+  values.push_back_str(*txn, "a");
+  values.push_back(*txn, crdt::PrelimValue::of(AnyValue::number(3)));
+  values.push_back_str(*txn, "b");
+  crdt::array_insert_prelim(
+      *txn, values.branch(),
+      {crdt::PrelimValue::of(AnyValue::string("c")), crdt::PrelimValue::of(AnyValue::boolean(true)),
+       crdt::PrelimValue::of(AnyValue::string("d"))});
+  values.remove_at(*txn, 2);
+  EXPECT_EQ(list_array_strings(values), (std::vector<std::string>{"a", "c", "d"}));
+
+  crdt::SharedArray mixed = crdt::get_or_insert_array(*txn, "mixed");
+  mixed.push_back_str(*txn, "x");
+  mixed.push_back(*txn, crdt::PrelimValue::new_map());
+  mixed.push_back_str(*txn, "y");
+  EXPECT_EQ(list_array_strings(mixed), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(list_array_strings(crdt::get_or_insert_array(*txn, "empty")).empty());
+}
+
 TEST(PlaceholderMatches, IdentityRule) {
   using pptx::model::Placeholder;
   const auto ph = [](std::optional<std::string> type, std::optional<std::uint32_t> index) {

@@ -1,6 +1,7 @@
 // The whole package as stored "packageJson".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -182,6 +183,48 @@ TEST(ModelPackage, NonFiniteValuesAreFoundBeforeWriting) {
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error().message, "slides[0].shapes[0].transform.rotationDeg must be a finite number");
   EXPECT_TRUE(model::check_package_values(full_package()).has_value());
+}
+
+// numbers_read_back answers whether the text reads back as an equal
+// package; each case is checked against a real write and read.
+TEST(ModelPackage, NumbersReadBackOnlyWhereNullReadsAsTheSameNumber) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(model::PptxPackage&)> change;
+    bool reads_back;
+  };
+  const std::vector<Case> cases = {
+      {"finite", [](model::PptxPackage&) {}, true},
+      {"NaN value", [&](model::PptxPackage& p) { p.charts[0].chart.series[0].values[1] = nan; }, true},
+      {"NaN x value and bubble size",
+       [&](model::PptxPackage& p) {
+         auto& series = p.charts[0].chart.plotGroups[0].series[0];
+         series.xValues = std::vector<double>{nan, 1};
+         series.bubbleSizes = std::vector<double>{2, -nan};
+       },
+       true},
+      {"infinite value", [&](model::PptxPackage& p) { p.charts[0].chart.series[0].values[0] = -inf; }, false},
+      {"infinite x value",
+       [&](model::PptxPackage& p) { p.charts[0].chart.series[0].xValues = std::vector<double>{inf}; }, false},
+      {"NaN series index", [&](model::PptxPackage& p) { p.charts[0].chart.series[0].index = nan; }, false},
+      {"NaN plot layout",
+       [&](model::PptxPackage& p) { p.charts[0].chart.plotLayout = model::ChartManualLayout{0, nan, 1, 1}; }, false},
+      {"NaN value and rotation",
+       [&](model::PptxPackage& p) {
+         p.charts[0].chart.series[0].values[1] = nan;
+         std::get<model::Shape>(p.slides[0].shapes[0]).common.transform.rotationDeg = nan;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    model::PptxPackage package = full_package();
+    c.change(package);
+    EXPECT_EQ(model::numbers_read_back(package), c.reads_back) << c.name;
+    auto back = model::parse_package_json(write(package));
+    EXPECT_EQ(back.has_value() && *back == package, c.reads_back) << c.name;
+  }
 }
 
 TEST(ModelPackage, NestingLimitAppliesToTheWholeText) {
