@@ -23,9 +23,9 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include "text/cached_shaper_font.hpp"
 #include "text/exclusive_use.hpp"
 #include "text/font_width_table.hpp"
-#include "text/glyph_map_font.hpp"
 #include "text/layout_error.hpp"
 #include "text/paragraph_cache.hpp"
 #include "text/shaping_cache.hpp"
@@ -113,7 +113,7 @@ class FontFace {
   hb_font_t* shaper_font() const { return shaper_font_; }
   // The font text is shaped with: the shaper's font, with the glyphs of the
   // code points it has mapped kept by this face. Null with shaper_font().
-  hb_font_t* shaping_font() const { return glyph_map_ ? glyph_map_->font() : nullptr; }
+  hb_font_t* shaping_font() const { return cached_font_ ? cached_font_->font() : nullptr; }
   std::uint16_t units_per_em() const { return units_per_em_; }
   std::int16_t ascender() const { return ascender_; }
   std::int16_t descender() const { return descender_; }
@@ -132,7 +132,7 @@ class FontFace {
   std::shared_ptr<const SharedShaperFace> shaper_;
   FT_Face outline_face_ = nullptr;
   hb_font_t* shaper_font_ = nullptr;
-  std::unique_ptr<GlyphMapFont> glyph_map_;
+  std::unique_ptr<CachedShaperFont> cached_font_;
   std::uint16_t units_per_em_ = 0;
   std::int16_t ascender_ = 0;
   std::int16_t descender_ = 0;

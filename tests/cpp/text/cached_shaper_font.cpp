@@ -1,4 +1,4 @@
-#include "text/glyph_map_font.hpp"
+#include "text/cached_shaper_font.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ void expect_same(const Shaped& a, const Shaped& b) {
 // time every code point is answered from its table, and both times as
 // through the parent: composed and decomposed accents, marks, characters the
 // face lacks, ideographs whose slots collide.
-TEST(GlyphMapFont, ShapesAsItsParentDoes) {
+TEST(CachedShaperFont, ShapesAsItsParentDoes) {
   struct Case {
     TestFont font;
     std::string text;
@@ -87,7 +87,7 @@ TEST(GlyphMapFont, ShapesAsItsParentDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
     ShaperFont parent(c.font);
-    const GlyphMapFont mapped(parent.font);
+    const CachedShaperFont mapped(parent.font);
     const Shaped expected = shape(parent.font, c.text);
     expect_same(shape(mapped.font(), c.text), expected);
     expect_same(shape(mapped.font(), c.text), expected);
@@ -96,10 +96,11 @@ TEST(GlyphMapFont, ShapesAsItsParentDoes) {
 
 // A code point is answered as the parent answers it: its glyph, or no glyph
 // (the caller's default left alone) when the face lacks it, also beyond
-// Unicode's range.
-TEST(GlyphMapFont, AnswersCodePointsAsItsParentDoes) {
+// Unicode's range; and a glyph's advance as the parent gives it, also for
+// glyphs the face does not have.
+TEST(CachedShaperFont, AnswersAsItsParentDoes) {
   ShaperFont parent(TestFont::DejaVuSans);
-  const GlyphMapFont mapped(parent.font);
+  const CachedShaperFont mapped(parent.font);
   for (int pass = 0; pass < 2; ++pass) {
     for (const hb_codepoint_t code_point : {0x41u, 0x0u, 0xE9u, 0x4E00u, 0x1F600u, 0x10FFFFu, 0x110000u, 0xFFFFFFFFu}) {
       hb_codepoint_t want = 0;
@@ -107,6 +108,10 @@ TEST(GlyphMapFont, AnswersCodePointsAsItsParentDoes) {
       hb_codepoint_t got = 0;
       EXPECT_EQ(hb_font_get_nominal_glyph(mapped.font(), code_point, &got) != 0, found) << code_point;
       EXPECT_EQ(got, want) << code_point;
+    }
+    for (const hb_codepoint_t glyph : {0u, 1u, 36u, 5000u, 5000u + 2048u, 70000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+      EXPECT_EQ(hb_font_get_glyph_h_advance(mapped.font(), glyph), hb_font_get_glyph_h_advance(parent.font, glyph))
+          << glyph;
     }
   }
 }
