@@ -24,6 +24,7 @@ hb_font_funcs_t* CachedShaperFont::funcs() {
   static hb_font_funcs_t* const made = [] {
     hb_font_funcs_t* funcs = hb_font_funcs_create();
     hb_font_funcs_set_nominal_glyph_func(funcs, &CachedShaperFont::nominal_glyph, nullptr, nullptr);
+    hb_font_funcs_set_nominal_glyphs_func(funcs, &CachedShaperFont::nominal_glyphs, nullptr, nullptr);
     hb_font_funcs_set_glyph_h_advances_func(funcs, &CachedShaperFont::h_advances, nullptr, nullptr);
     hb_font_funcs_make_immutable(funcs);
     return funcs;
@@ -38,23 +39,44 @@ CachedShaperFont::CachedShaperFont(hb_font_t* parent) : parent_(parent), font_(h
 
 CachedShaperFont::~CachedShaperFont() { hb_font_destroy(font_); }
 
-hb_bool_t CachedShaperFont::nominal_glyph(hb_font_t*, void* data, hb_codepoint_t code_point, hb_codepoint_t* glyph,
-                                          void*) {
-  auto* self = static_cast<CachedShaperFont*>(data);
+bool CachedShaperFont::glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
   // Code points beyond Unicode's range have no slot: the parent answers.
-  if (code_point > 0x10FFFF) return hb_font_get_nominal_glyph(self->parent_, code_point, glyph);
-  if (!self->answers_) self->answers_ = std::make_unique<std::uint64_t[]>(kSlots);
-  std::uint64_t& slot = self->answers_[slot_of(code_point)];
+  if (code_point > 0x10FFFF) return hb_font_get_nominal_glyph(parent_, code_point, &glyph) != 0;
+  if (!answers_) answers_ = std::make_unique<std::uint64_t[]>(kSlots);
+  std::uint64_t& slot = answers_[slot_of(code_point)];
   if ((slot & ~(kMapped | 0xFFFFFFFFu)) != answer(code_point, false, 0)) {
     hb_codepoint_t found = 0;
-    const bool mapped = hb_font_get_nominal_glyph(self->parent_, code_point, &found) != 0;
+    const bool mapped = hb_font_get_nominal_glyph(parent_, code_point, &found) != 0;
     slot = answer(code_point, mapped, found);
   }
   // As the parent does, the glyph is written only when the font maps the
   // code point.
   if ((slot & kMapped) == 0) return false;
-  *glyph = static_cast<hb_codepoint_t>(slot & 0xFFFFFFFFu);
+  glyph = static_cast<hb_codepoint_t>(slot & 0xFFFFFFFFu);
   return true;
+}
+
+hb_bool_t CachedShaperFont::nominal_glyph(hb_font_t*, void* data, hb_codepoint_t code_point, hb_codepoint_t* glyph,
+                                          void*) {
+  return static_cast<CachedShaperFont*>(data)->glyph_of(code_point, *glyph);
+}
+
+unsigned CachedShaperFont::nominal_glyphs(hb_font_t*, void* data, unsigned count,
+                                          const hb_codepoint_t* first_code_point, unsigned code_point_stride,
+                                          hb_codepoint_t* first_glyph, unsigned glyph_stride, void*) {
+  auto* self = static_cast<CachedShaperFont*>(data);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!self->glyph_of(*first_code_point, *first_glyph)) {
+      // HarfBuzz answers a row through single questions the same way: the
+      // glyph it starts each answer from is 0.
+      *first_glyph = 0;
+      return i;
+    }
+    first_code_point =
+        reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(first_code_point) + code_point_stride);
+    first_glyph = reinterpret_cast<hb_codepoint_t*>(reinterpret_cast<char*>(first_glyph) + glyph_stride);
+  }
+  return count;
 }
 
 void CachedShaperFont::h_advances(hb_font_t*, void* data, unsigned count, const hb_codepoint_t* first_glyph,

@@ -29,6 +29,11 @@ class CachedShaperFont {
   static hb_font_funcs_t* funcs();
   static hb_bool_t nominal_glyph(hb_font_t* font, void* data, hb_codepoint_t code_point, hb_codepoint_t* glyph,
                                  void* user_data);
+  // The glyphs of code points in a row up to the first the font lacks,
+  // whose glyph is written as 0; returns how many it mapped.
+  static unsigned nominal_glyphs(hb_font_t* font, void* data, unsigned count, const hb_codepoint_t* first_code_point,
+                                 unsigned code_point_stride, hb_codepoint_t* first_glyph, unsigned glyph_stride,
+                                 void* user_data);
   static void h_advances(hb_font_t* font, void* data, unsigned count, const hb_codepoint_t* first_glyph,
                          unsigned glyph_stride, hb_position_t* first_advance, unsigned advance_stride, void* user_data);
 
@@ -37,6 +42,9 @@ class CachedShaperFont {
     std::uint32_t glyph_plus_one;
     hb_position_t advance;
   };
+
+  // The glyph of a code point, written only when the font maps it.
+  bool glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph);
 
   hb_font_t* parent_;
   hb_font_t* font_;

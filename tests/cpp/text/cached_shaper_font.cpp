@@ -96,7 +96,7 @@ TEST(CachedShaperFont, ShapesAsItsParentDoes) {
 
 // A code point is answered as the parent answers it: its glyph, or no glyph
 // (the caller's default left alone) when the face lacks it, also beyond
-// Unicode's range; and a glyph's advance as the parent gives it, also for
+// Unicode's range, one by one or in a row; and a glyph's advance as the parent gives it, also for
 // glyphs the face does not have.
 TEST(CachedShaperFont, AnswersAsItsParentDoes) {
   ShaperFont parent(TestFont::DejaVuSans);
@@ -109,6 +109,17 @@ TEST(CachedShaperFont, AnswersAsItsParentDoes) {
       EXPECT_EQ(hb_font_get_nominal_glyph(mapped.font(), code_point, &got) != 0, found) << code_point;
       EXPECT_EQ(got, want) << code_point;
     }
+    // A row of code points is mapped up to the first the face lacks.
+    const hb_codepoint_t row[] = {0x41, 0xE9, 0x42, 0x4E00, 0x43};
+    hb_codepoint_t want_glyphs[5] = {};
+    hb_codepoint_t got_glyphs[5] = {};
+    const unsigned want_count =
+        hb_font_get_nominal_glyphs(parent.font, 5, row, sizeof(hb_codepoint_t), want_glyphs, sizeof(hb_codepoint_t));
+    const unsigned got_count =
+        hb_font_get_nominal_glyphs(mapped.font(), 5, row, sizeof(hb_codepoint_t), got_glyphs, sizeof(hb_codepoint_t));
+    EXPECT_EQ(got_count, 3u);
+    ASSERT_EQ(got_count, want_count);
+    for (unsigned i = 0; i < got_count; ++i) EXPECT_EQ(got_glyphs[i], want_glyphs[i]) << i;
     for (const hb_codepoint_t glyph : {0u, 1u, 36u, 5000u, 5000u + 2048u, 70000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
       EXPECT_EQ(hb_font_get_glyph_h_advance(mapped.font(), glyph), hb_font_get_glyph_h_advance(parent.font, glyph))
           << glyph;
