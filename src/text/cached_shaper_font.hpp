@@ -6,7 +6,8 @@
 // the font's own tables are searched only for characters and glyphs not met
 // before. Everything else (extents, origins) is the parent font's, at the
 // parent's scale, so shaping with it gives exactly what shaping with the
-// parent gives.
+// parent gives. The tables change as it is used: like the other caches of a
+// font store, one is used by one caller at a time.
 #include <hb.h>
 
 #include <cstdint>

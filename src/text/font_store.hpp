@@ -111,8 +111,9 @@ class FontFace {
   // The shaper's font over the bytes; null when HarfBuzz rejected bytes that
   // FreeType accepted (such a face maps nothing and cannot be shaped).
   hb_font_t* shaper_font() const { return shaper_font_; }
-  // The font text is shaped with: the shaper's font, with the glyphs of the
-  // code points it has mapped kept by this face. Null with shaper_font().
+  // The font text is shaped with: the shaper's font, with the glyphs and
+  // advances it has given kept by this face, as the store's other caches
+  // are. Null with shaper_font().
   hb_font_t* shaping_font() const { return cached_font_ ? cached_font_->font() : nullptr; }
   std::uint16_t units_per_em() const { return units_per_em_; }
   std::int16_t ascender() const { return ascender_; }
