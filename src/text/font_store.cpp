@@ -166,6 +166,7 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   std::unique_ptr<FontFace> face(new FontFace());
   face->shaper_ = shared_shaper_face(data);
   face->shaper_font_ = face->shaper_->font;
+  if (face->shaper_font_ != nullptr) face->cached_font_ = std::make_unique<CachedShaperFont>(face->shaper_font_);
   const std::vector<std::uint8_t>& bytes = face->shaper_->bytes;
   const auto fail = [](const FontStoreError& error) { return std::unexpected(LayoutError::font(error.display())); };
 

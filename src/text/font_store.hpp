@@ -23,6 +23,7 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include "text/cached_shaper_font.hpp"
 #include "text/exclusive_use.hpp"
 #include "text/font_width_table.hpp"
 #include "text/layout_error.hpp"
@@ -110,6 +111,10 @@ class FontFace {
   // The shaper's font over the bytes; null when HarfBuzz rejected bytes that
   // FreeType accepted (such a face maps nothing and cannot be shaped).
   hb_font_t* shaper_font() const { return shaper_font_; }
+  // The font text is shaped with: the shaper's font, with the glyphs and
+  // advances it has given kept by this face, as the store's other caches
+  // are. Null with shaper_font().
+  hb_font_t* shaping_font() const { return cached_font_ ? cached_font_->font() : nullptr; }
   std::uint16_t units_per_em() const { return units_per_em_; }
   std::int16_t ascender() const { return ascender_; }
   std::int16_t descender() const { return descender_; }
@@ -128,6 +133,7 @@ class FontFace {
   std::shared_ptr<const SharedShaperFace> shaper_;
   FT_Face outline_face_ = nullptr;
   hb_font_t* shaper_font_ = nullptr;
+  std::unique_ptr<CachedShaperFont> cached_font_;
   std::uint16_t units_per_em_ = 0;
   std::int16_t ascender_ = 0;
   std::int16_t descender_ = 0;

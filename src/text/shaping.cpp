@@ -113,7 +113,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   guess_segment_properties(buffer.get());
   const ShaperFeatures hb_features(features);
-  hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
+  hb_shape(face->shaping_font(), buffer.get(), hb_features.data(), hb_features.count());
 
   std::vector<ShapedGlyph> glyphs;
   read_glyphs(buffer.get(), hb_buffer_get_length(buffer.get()), pixels_per_unit(*face, size), 0, glyphs);
@@ -754,7 +754,7 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
     } else {
       hb_buffer_set_segment_properties(buffer.get(), &properties);
     }
-    hb_shape(face->shaper_font(), buffer.get(), hb_features.data(), hb_features.count());
+    hb_shape(face->shaping_font(), buffer.get(), hb_features.data(), hb_features.count());
     std::size_t taken = hb_buffer_get_length(buffer.get());
     std::size_t cut = to;
     if (to < text.size()) {
