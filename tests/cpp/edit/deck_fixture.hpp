@@ -1,14 +1,20 @@
 #pragma once
-// Small decks built in code, and direct access to their records, for the
-// deck session tests.
+// Small decks built in code, direct access to their records, and sessions
+// opened from a deck's bytes, for the deck session tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crdt/crdt.hpp"
 #include "edit/bootstrap.hpp"
+#include "edit/digest.hpp"
 #include "edit/records.hpp"
 #include "edit/session.hpp"
 #include "pptx/model/package.hpp"
+#include "pptx/package/loader.hpp"
 
 namespace deck_test {
 
@@ -68,6 +74,17 @@ inline crdt::SharedMap root(crdt::WriteTransaction& txn, std::string_view name) 
 
 inline crdt::SharedMap record(crdt::WriteTransaction& txn, std::string_view root_name, const std::string& id) {
   return crdt::SharedMap(root(txn, root_name).get(id)->branch);
+}
+
+// A session on a deck's bytes, opened as a host opens one; null, with the
+// failure reported, when it does not open.
+inline velmora::edit::SessionPtr open_session(const std::vector<std::uint8_t>& bytes) {
+  auto package = velmora::pptx::package::load_pptx_package(bytes, velmora::pptx::ParseLimits{});
+  EXPECT_TRUE(package) << package.error().display();
+  if (!package) return nullptr;
+  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), 1);
+  EXPECT_TRUE(session) << session.error().display();
+  return session ? std::move(*session) : nullptr;
 }
 
 }  // namespace deck_test

@@ -6,14 +6,13 @@
 
 #include <map>
 
-#include "edit/digest.hpp"
+#include "deck_fixture.hpp"
 #include "edit/reader.hpp"
 #include "edit/removal.hpp"
 #include "edit/save.hpp"
 #include "edit/shape_edits.hpp"
 #include "edit/text_edits.hpp"
 #include "opc/zip_reader.hpp"
-#include "pptx/package/loader.hpp"
 #include "sample_decks.hpp"
 
 using namespace velmora;
@@ -45,22 +44,13 @@ std::pair<std::map<std::string, StoredEntry>, std::vector<std::string>> file_ent
   return out;
 }
 
-SessionPtr open_session(const std::vector<std::uint8_t>& bytes) {
-  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-  EXPECT_TRUE(package) << package.error().display();
-  if (!package) return nullptr;
-  auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
-  EXPECT_TRUE(session) << session.error().display();
-  return session ? std::move(*session) : nullptr;
-}
-
 TEST(SaveCorpus, AnUnchangedDeckIsWrittenBackEntryForEntry) {
   const auto decks = test::sample_deck_paths();
   ASSERT_FALSE(decks.empty());
   for (const auto& path : decks) {
     SCOPED_TRACE(path.filename().string());
     const auto bytes = test::read_file_bytes(path);
-    SessionPtr session = open_session(bytes);
+    SessionPtr session = deck_test::open_session(bytes);
     ASSERT_TRUE(session);
     // The unchanged road is taken only when the deck reads as its source.
     auto current = read_deck_snapshot(session->document, *session->package);
@@ -87,7 +77,7 @@ TEST(SaveCorpus, EditedDecksReopenWithTheirEdits) {
   for (const auto& path : test::sample_deck_paths()) {
     SCOPED_TRACE(path.filename().string());
     const auto bytes = test::read_file_bytes(path);
-    SessionPtr session = open_session(bytes);
+    SessionPtr session = deck_test::open_session(bytes);
     ASSERT_TRUE(session);
     auto before = read_deck_snapshot(session->document, *session->package);
     ASSERT_TRUE(before);
@@ -110,7 +100,7 @@ TEST(SaveCorpus, EditedDecksReopenWithTheirEdits) {
 
     auto saved = save_deck_to_pptx(*session);
     ASSERT_TRUE(saved) << saved.error().display();
-    SessionPtr reopened = open_session(*saved);
+    SessionPtr reopened = deck_test::open_session(*saved);
     ASSERT_TRUE(reopened);
     auto after = read_deck_snapshot(reopened->document, *reopened->package);
     ASSERT_TRUE(after) << after.error().display();

@@ -6,12 +6,11 @@
 
 #include <string>
 
-#include "edit/digest.hpp"
+#include "../deck_fixture.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "fixture_decks.hpp"
 #include "json/reader.hpp"
-#include "pptx/package/loader.hpp"
 #include "sample_decks.hpp"
 
 using namespace velmora;
@@ -37,16 +36,9 @@ std::string normalized(const RequestAnswer& a, const DeckSession& session) {
   return text;
 }
 
-// A session on a sample deck, opened as a host opens one from its bytes;
-// null, with the failure reported, when it does not open.
+// A session on a sample deck, opened as a host opens one from its bytes.
 SessionPtr open_sample(const std::filesystem::path& path) {
-  const auto bytes = test::read_file_bytes(path);
-  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-  EXPECT_TRUE(package) << package.error().display();
-  if (!package) return nullptr;
-  auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
-  EXPECT_TRUE(session) << session.error().display();
-  return session ? std::move(*session) : nullptr;
+  return deck_test::open_session(test::read_file_bytes(path));
 }
 
 json::Value value_of(const RequestAnswer& a) {
