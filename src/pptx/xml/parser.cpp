@@ -998,6 +998,23 @@ class Parser {
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
+  // A start tag read up to the making of its element.
+  struct StartTag {
+    std::string_view name;
+    // The offset just past the tag.
+    std::size_t end = 0;
+    bool empty = false;
+  };
+  // Reads the start tag at `lt` in the shape nearly every tag has (each
+  // attribute name followed at once by '=' and a quote, no value to
+  // normalise, no name repeated, valid UTF-8, no limit reached), with the
+  // limits checked once for the whole tag. Then counts the tag as read_start_tag would and returns
+  // true; otherwise returns false, leaving the budget as it was, and the tag
+  // is for read_start_tag to read from its start.
+  bool read_usual_start_tag(std::size_t lt, StartTag& tag);
+  // Reads any start tag, each check in its place, and reports the first
+  // fault.
+  std::expected<StartTag, PackageError> read_start_tag(std::size_t lt);
   std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
   std::expected<std::size_t, PackageError> reference(std::size_t amp);
 
@@ -1055,6 +1072,67 @@ std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view tex
 
 template <class Builder>
 std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t lt) {
+  StartTag tag;
+  if (!read_usual_start_tag(lt, tag)) tag = VELMORA_TRY(read_start_tag(lt));
+  if (!b_.open(tag.name, tag.empty)) return refused();
+  b_.opened_at(base_ + lt, base_ + tag.end, tag.empty);
+  if (!tag.empty) ++depth_;
+  return tag.end;
+}
+
+template <class Builder>
+bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
+  if (!valid_utf8_) return false;
+  const std::size_t n = s_.size();
+  const char* const s = s_.data();
+  std::size_t p = name_end(s_, lt + 1);
+  if (p == lt + 1) return false;
+  tag.name = std::string_view(s + lt + 1, p - lt - 1);
+  b_.begin_attributes();
+  std::uint64_t count = 0, bytes = 0;
+  for (;;) {
+    const std::size_t before = p;
+    while (p < n && is_ascii_space(s[p])) ++p;
+    if (p >= n) return false;
+    if (s[p] == '>') {
+      tag.end = p + 1;
+      break;
+    }
+    if (s[p] == '/') {
+      if (p + 1 >= n || s[p + 1] != '>') return false;
+      tag.empty = true;
+      tag.end = p + 2;
+      break;
+    }
+    if (p == before) return false;
+    const std::size_t name_start = p;
+    p = name_end(s_, p);
+    if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
+    const QuotedValue quoted = scan_quoted_value(s_, p + 1);
+    if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
+    const std::string_view name(s + name_start, p - name_start);
+    const std::string_view value(s + p + 2, quoted.close - p - 2);
+    ++count;
+    bytes += name.size() + value.size();
+    if (!b_.add_attribute(name, value)) return false;
+    p = quoted.close + 1;
+  }
+  // Every running total only grows within the tag, so its total within its
+  // cap means each step of it was.
+  const ParseLimits& limits = budget_.limits;
+  const std::uint64_t events = budget_.xml_events;
+  const std::uint64_t text_bytes = budget_.xml_text_bytes;
+  if (events >= limits.max_xml_events || depth_ >= limits.max_xml_depth || count > limits.max_attributes_per_element ||
+      bytes > limits.max_attribute_bytes || text_bytes > limits.max_xml_text_bytes ||
+      bytes > limits.max_xml_text_bytes - text_bytes)
+    return false;
+  budget_.xml_events = events + 1;
+  budget_.xml_text_bytes = text_bytes + bytes;
+  return true;
+}
+
+template <class Builder>
+auto Parser<Builder>::read_start_tag(std::size_t lt) -> std::expected<StartTag, PackageError> {
   // One pass over the tag; each failure is reported by tag_failure or
   // tag_limit.
   const std::size_t n = s_.size();
@@ -1131,11 +1209,7 @@ std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t 
     if (!add_text_bytes(bytes)) return fail_limit("xmlTextBytes");
     if (!b_.add_attribute(attr_name, value)) return fail("duplicate attribute " + std::string(attr_name));
   }
-
-  if (!b_.open(name, empty)) return refused();
-  b_.opened_at(base_ + lt, base_ + end, empty);
-  if (!empty) ++depth_;
-  return end;
+  return StartTag{name, end, empty};
 }
 
 template <class Builder>

@@ -408,6 +408,65 @@ TEST(XmlParser, LimitsNameTheCapAndThePart) {
   fails("<a/>", with([](ParseLimits& l) { l.max_xml_bytes = 3; }), "xmlBytes");
 }
 
+// A tag of the usual shape and the same tag with white space around its
+// equals signs or a value to normalise count alike: one event, and the bytes
+// of each name and normalised value, at every cap from just enough to one
+// short; a cap reached within the tag comes before any later fault of it.
+TEST(XmlParser, EveryShapeOfStartTagCountsAndFailsAlike) {
+  const std::string_view shapes[] = {
+      "<a x=\"12\" yz='3'/>",
+      "<a x = \"12\"\tyz=\n'3' />",
+      "<a x=\"1&#50;\" yz='3'/>",
+  };
+  struct Cap {
+    std::uint64_t ParseLimits::* cap;
+    std::uint64_t value;
+    // The limit reached, or empty when the part reads.
+    std::string_view fails;
+    bool within_tag;
+  };
+  const Cap caps[] = {
+      {&ParseLimits::max_xml_events, 2, "", false},
+      {&ParseLimits::max_xml_events, 1, "xmlEvents", false},
+      {&ParseLimits::max_xml_events, 0, "xmlEvents", true},
+      {&ParseLimits::max_xml_depth, 1, "", false},
+      {&ParseLimits::max_xml_depth, 0, "xmlDepth", true},
+      {&ParseLimits::max_attributes_per_element, 2, "", false},
+      {&ParseLimits::max_attributes_per_element, 1, "attributesPerElement", true},
+      {&ParseLimits::max_attribute_bytes, 6, "", false},
+      {&ParseLimits::max_attribute_bytes, 5, "attributeBytes", true},
+      {&ParseLimits::max_xml_text_bytes, 6, "", false},
+      {&ParseLimits::max_xml_text_bytes, 5, "xmlTextBytes", true},
+  };
+  const std::string tail = std::string(" exceeded in ") + kPart;
+  for (std::string_view xml : shapes) {
+    ParseLimits defaults;
+    ParseBudget budget(defaults);
+    auto root = parse_xml_part(xml, kPart, budget);
+    ASSERT_TRUE(root) << xml << ": " << root.error().display();
+    EXPECT_EQ(*root->attributes.find("x"), "12") << xml;
+    EXPECT_EQ(budget.xml_events, 2u) << xml;
+    EXPECT_EQ(budget.xml_text_bytes, 6u) << xml;
+    // The same tag with a repeated name after the attributes counted.
+    std::string repeated(xml);
+    repeated.insert(repeated.rfind('/'), " x=\"\"");
+    for (const Cap& cap : caps) {
+      ParseLimits limits;
+      limits.*cap.cap = cap.value;
+      const std::string what = std::string(xml) + " at " + std::to_string(cap.value);
+      if (cap.fails.empty()) {
+        EXPECT_TRUE(parse(xml, limits)) << what;
+        continue;
+      }
+      const std::string message = "PPTX resource limit " + std::string(cap.fails) + tail;
+      EXPECT_EQ(parse_error_of(xml, limits), message) << what;
+      if (cap.within_tag) {
+        EXPECT_EQ(parse_error_of(repeated, limits), message) << what;
+      }
+    }
+  }
+}
+
 TEST(XmlParser, BudgetRunsAcrossParts) {
   ParseLimits limits;
   limits.max_xml_bytes = 10;
