@@ -1012,6 +1012,16 @@ class Parser {
   // true; otherwise returns false, leaving the budget as it was, and the tag
   // is for read_start_tag to read from its start.
   bool read_usual_start_tag(std::size_t lt, StartTag& tag);
+  // Handles the start tag at `lt` when it has the usual shape: returns the
+  // offset just past it, kRefused when the builder refuses its element, or 0
+  // when the tag is for read_start_tag. A function of its own, with the
+  // builder's work on the element inlined: the run loop around it keeps its
+  // registers, and the element is made without a call.
+  static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
+  std::size_t usual_start_tag(std::size_t lt);
+  // Makes the element of a tag read at `lt`; false when the builder refuses
+  // it.
+  bool make_element(std::size_t lt, const StartTag& tag);
   // Reads any start tag, each check in its place, and reports the first
   // fault.
   std::expected<StartTag, PackageError> read_start_tag(std::size_t lt);
@@ -1072,20 +1082,39 @@ std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view tex
 
 template <class Builder>
 std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t lt) {
+  if (const std::size_t end = usual_start_tag(lt)) {
+    if (end == kRefused) return refused();
+    return end;
+  }
+  const StartTag tag = VELMORA_TRY(read_start_tag(lt));
+  if (!make_element(lt, tag)) return refused();
+  return tag.end;
+}
+
+template <class Builder>
+[[gnu::flatten, gnu::noinline]] std::size_t Parser<Builder>::usual_start_tag(std::size_t lt) {
   StartTag tag;
-  if (!read_usual_start_tag(lt, tag)) tag = VELMORA_TRY(read_start_tag(lt));
-  if (!b_.open(tag.name, tag.empty)) return refused();
+  if (!read_usual_start_tag(lt, tag)) return 0;
+  return make_element(lt, tag) ? tag.end : kRefused;
+}
+
+template <class Builder>
+bool Parser<Builder>::make_element(std::size_t lt, const StartTag& tag) {
+  if (!b_.open(tag.name, tag.empty)) return false;
   b_.opened_at(base_ + lt, base_ + tag.end, tag.empty);
   if (!tag.empty) ++depth_;
-  return tag.end;
+  return true;
 }
 
 template <class Builder>
 bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   if (!valid_utf8_) return false;
-  const std::size_t n = s_.size();
-  const char* const s = s_.data();
-  std::size_t p = name_end(s_, lt + 1);
+  // The input as a local, which the stores to the builder's list cannot
+  // change.
+  const std::string_view text = s_;
+  const std::size_t n = text.size();
+  const char* const s = text.data();
+  std::size_t p = name_end(text, lt + 1);
   if (p == lt + 1) return false;
   tag.name = std::string_view(s + lt + 1, p - lt - 1);
   b_.begin_attributes();
@@ -1106,9 +1135,9 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
     }
     if (p == before) return false;
     const std::size_t name_start = p;
-    p = name_end(s_, p);
+    p = name_end(text, p);
     if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
-    const QuotedValue quoted = scan_quoted_value(s_, p + 1);
+    const QuotedValue quoted = scan_quoted_value(text, p + 1);
     if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
     const std::string_view name(s + name_start, p - name_start);
     const std::string_view value(s + p + 2, quoted.close - p - 2);
