@@ -1008,9 +1008,10 @@ class Parser {
   // Reads the start tag at `lt` in the shape nearly every tag has (each
   // attribute name followed at once by '=' and a quote, no value to
   // normalise, no name repeated, valid UTF-8, no limit reached), with the
-  // limits checked once for the whole tag. Then counts the tag as read_start_tag would and returns
-  // true; otherwise returns false, leaving the budget as it was, and the tag
-  // is for read_start_tag to read from its start.
+  // limits checked once for the whole tag. Then counts the tag as
+  // read_start_tag would and returns true; otherwise returns false, leaving
+  // the budget as it was, and the tag is for read_start_tag to read from its
+  // start.
   bool read_usual_start_tag(std::size_t lt, StartTag& tag);
   // Handles the start tag at `lt` when it has the usual shape: returns the
   // offset just past it, kRefused when the builder refuses its element, or 0
