@@ -540,8 +540,9 @@ std::optional<std::string> side_name(std::optional<std::string_view> text, bool 
   return std::nullopt;
 }
 
-model::ChartAxis read_axis(const Ref& a, std::string type) {
-  model::ChartAxis axis;
+// Reads an axis element into an empty axis in place: an axis is a large
+// record, and each move of one moves each of its many members.
+void read_axis(const Ref& a, std::string type, model::ChartAxis& axis) {
   axis.axisType = std::move(type);
   axis.id = copy(val(kid(&a, "axId")));
   axis.title = title_text(kid(&a, "title"));
@@ -573,7 +574,6 @@ model::ChartAxis read_axis(const Ref& a, std::string type) {
   axis.minorGridlineLine = read_line(kid(minor, "spPr"));
   axis.text = read_text_properties(&a);
   axis.line = read_line(kid(&a, "spPr"));
-  return axis;
 }
 
 std::optional<model::ChartManualLayout> read_plot_layout(const Ref* layout) {
@@ -722,14 +722,23 @@ std::string_view chart_palette_color(std::size_t index) {
 // ---- the chart -----------------------------------------------------------------------------
 
 std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
+  std::optional<model::ChartSpace> space(std::in_place);
+  if (!read_chart_part_into(root, *space)) space.reset();
+  return space;
+}
+
+bool read_chart_part_into(const ChartElementRef& root, model::ChartSpace& space) {
   const Ref* chart = kid(&root, "chart");
   const Ref* plot_area = kid(chart, "plotArea");
-  if (!plot_area) return std::nullopt;
+  if (!plot_area) return false;
 
-  model::ChartSpace space;
   std::size_t budget = kMaxChartPoints;
   std::size_t position = 0;
+  // The axes are read in place, into a list with room for all of them.
   std::vector<model::ChartAxis> axes;
+  axes.reserve(std::min(static_cast<std::size_t>(std::ranges::count_if(
+                            plot_area->children, [](const Ref& c) { return axis_type(local(c)).has_value(); })),
+                        kMaxAxes));
   // The first axis of each kind the primary axes come from, and its place
   // in `axes` when the list holds it.
   struct FirstAxis {
@@ -748,10 +757,10 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
                                                 : nullptr;
       const bool listed = axes.size() < kMaxAxes;
       if (first && !first->element) *first = {&c, listed ? std::optional(axes.size()) : std::nullopt};
-      if (listed) axes.push_back(read_axis(c, std::move(*type)));
+      if (listed) read_axis(c, std::move(*type), axes.emplace_back());
     }
   }
-  if (space.plotGroups.empty()) return std::nullopt;
+  if (space.plotGroups.empty()) return false;
 
   space.chartType = summary_kind(space.plotGroups.front().chartType);
   for (const model::ChartPlotGroup& g : space.plotGroups)
@@ -759,19 +768,20 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
 
   if (!first_category.element) first_category = first_date;
   // A primary axis is the listed axis again, copied rather than read twice.
-  const auto primary_axis = [&](const FirstAxis& first) {
-    if (first.listed) return axes[*first.listed];
-    return read_axis(*first.element, *axis_type(local(*first.element)));
+  const auto set_primary_axis = [&](const FirstAxis& first, std::optional<model::ChartAxis>& slot) {
+    if (first.listed)
+      slot = axes[*first.listed];
+    else
+      read_axis(*first.element, *axis_type(local(*first.element)), slot.emplace());
   };
   if (first_category.element || first_value.element) {
-    model::ChartAxes primary;
+    model::ChartAxes& primary = space.axes.emplace();
     if (first_category.element) {
-      primary.category = primary_axis(first_category);
+      set_primary_axis(first_category, primary.category);
       if (!space.series.empty() && !space.series.front().categories.empty())
         primary.category->labels = space.series.front().categories;
     }
-    if (first_value.element) primary.value = primary_axis(first_value);
-    space.axes = std::move(primary);
+    if (first_value.element) set_primary_axis(first_value, primary.value);
   }
   if (!axes.empty()) space.axisList = std::move(axes);
 
@@ -796,7 +806,7 @@ std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root) {
   space.plotLayout = read_plot_layout(kid(plot_area, "layout"));
   space.text = read_text_properties(&root);
   space.fill = read_chart_fill(kid(&root, "spPr"));
-  return space;
+  return true;
 }
 
 }  // namespace velmora::pptx::content

@@ -18,6 +18,9 @@ namespace velmora::pptx::content {
 using ChartElementRef = xml::XmlElementRef<const model::Theme*>;
 
 std::optional<model::ChartSpace> read_chart_part(const ChartElementRef& root);
+// The same read into an empty chart in place; false, with the chart left part
+// read, where read_chart_part gives nothing.
+bool read_chart_part_into(const ChartElementRef& root, model::ChartSpace& space);
 
 // ---- text checks of attribute and element values ----------------------------------------
 // All three trim Unicode white space (the White_Space property) from both ends

@@ -156,13 +156,14 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
       const model::Theme* theme = task.theme ? &task.theme->theme : &default_theme;
       std::size_t remaining = kChartViewElements;
       const auto view = xml::collect_element_tree_refs(cached->second->root(), theme, remaining, 0);
-      if (auto chart = content::read_chart_part(view.root())) {
-        // Made in place: a chart is a large record, and each move copies
-        // much of it.
-        model::ChartPart& part = charts.emplace_back();
+      // Read in place: a chart is a large record, and each move copies much
+      // of it. One that cannot be read is dropped again.
+      model::ChartPart& part = charts.emplace_back();
+      if (content::read_chart_part_into(view.root(), part.chart)) {
         part.partPath = task.chartPath;
         if (task.theme) part.themePartPath = task.theme->partPath;
-        part.chart = std::move(*chart);
+      } else {
+        charts.pop_back();
       }
     }
     if (--uses[task.chartPath] == 0) cache.erase(cached);

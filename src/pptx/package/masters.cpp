@@ -181,10 +181,22 @@ std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlEleme
 
 // The branches of a theme part that read_theme looks at when it leaves the
 // format scheme out: the colour and font schemes of its theme elements.
-// (With the format scheme, nearly the whole part is read.)
 xml::Kept theme_branch_without_formats(std::size_t depth, std::string_view name) {
   if (depth == 1) return xml::has_local_name(name, "themeElements") ? xml::Kept::element : xml::Kept::nothing;
   const bool read = xml::has_local_name(name, "clrScheme") || xml::has_local_name(name, "fontScheme");
+  return read ? xml::Kept::subtree : xml::Kept::nothing;
+}
+
+// The branches it looks at with the format scheme: those above, and the
+// background, fill and line style lists of the format scheme (its effect
+// styles, the object defaults and the extra colour schemes are not read).
+// Below the theme elements only the format scheme is kept as an element, so
+// the names asked about three levels down are its children's.
+xml::Kept theme_branch_with_formats(std::size_t depth, std::string_view name) {
+  if (depth == 2 && xml::has_local_name(name, "fmtScheme")) return xml::Kept::element;
+  if (depth < 3) return theme_branch_without_formats(depth, name);
+  const bool read = xml::has_local_name(name, "bgFillStyleLst") || xml::has_local_name(name, "fillStyleLst") ||
+                    xml::has_local_name(name, "lnStyleLst");
   return read ? xml::Kept::subtree : xml::Kept::nothing;
 }
 
@@ -459,7 +471,8 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Load
       continue;
     }
     const bool formats = ld.reach.themeFormats;
-    const xml::XmlPart part = VELMORA_TRY(ld.parse(path, false, formats ? nullptr : theme_branch_without_formats));
+    const xml::XmlPart part =
+        VELMORA_TRY(ld.parse(path, false, formats ? theme_branch_with_formats : theme_branch_without_formats));
     themes.push_back(read_theme(path, part.root(), relationships_of(ld.rels, path), formats));
   }
   return themes;

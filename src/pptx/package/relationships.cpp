@@ -24,8 +24,50 @@ std::optional<std::string> relationship_source_path(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// Whether `path` is one or more segments, none empty and none starting with
+// '.', between single slashes: "." and ".." are then not among them, and
+// the path resolves to itself.
+bool is_plain_relative_path(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '.' || path.back() == '/') return false;
+  for (std::size_t i = 1; i + 1 < path.size(); ++i)
+    if (path[i] == '/' && (path[i + 1] == '/' || path[i + 1] == '.')) return false;
+  return true;
+}
+
+// The resolution of the usual target, some "../" steps and then a plain
+// path, from a source whose folder has no empty segment: each step drops the
+// folder's last segment, and the plain path follows what is left. Nothing
+// for any other target or source (or a step above the package root), which
+// the general walk resolves.
+std::optional<std::string> resolve_plain_target(std::string_view source, std::string_view target) {
+  const std::size_t slash = source.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? std::string_view() : source.substr(0, slash);
+  if (slash != std::string_view::npos &&
+      (folder.empty() || folder.front() == '/' || folder.back() == '/' || folder.find("//") != std::string_view::npos))
+    return std::nullopt;
+  while (target.starts_with("../")) {
+    if (folder.empty()) return std::nullopt;
+    const std::size_t last = folder.rfind('/');
+    folder = last == std::string_view::npos ? std::string_view() : folder.substr(0, last);
+    target.remove_prefix(3);
+  }
+  if (!is_plain_relative_path(target)) return std::nullopt;
+  if (folder.empty()) return std::string(target);
+  std::string out;
+  out.reserve(folder.size() + 1 + target.size());
+  out.append(folder).push_back('/');
+  out.append(target);
+  return out;
+}
+
+}  // namespace
+
 std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target) {
-  if (target.find("://") != std::string_view::npos || target.starts_with("mailto:") || target.starts_with("data:"))
+  // Each form refused holds a ':', which most targets do not.
+  if (target.find(':') != std::string_view::npos &&
+      (target.find("://") != std::string_view::npos || target.starts_with("mailto:") || target.starts_with("data:")))
     return std::unexpected(PackageError::invalid_relationship_target(std::string(source), std::string(target)));
   // Backslashes read as slashes; a target rarely holds one, so it is
   // copied only then.
@@ -36,6 +78,7 @@ std::expected<std::string, PackageError> resolve_target_path(std::string_view so
     std::ranges::replace(slashed, '\\', '/');
     t = slashed;
   }
+  if (std::optional<std::string> plain = resolve_plain_target(source, t)) return std::move(*plain);
   // The resolved path is built in place: its segments are never empty, so
   // ".." drops everything from the last '/' on.
   std::string out;

@@ -168,6 +168,25 @@ TEST(ChartStep, UnreadableChartsAreLeftOut) {
   ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
   EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart3.xml|ppt/theme/theme1.xml|three"}));
 
+  // A chart that parses but shows no chart type (its axis read all the same)
+  // gives no record either, and the charts around it keep theirs.
+  DeckFixture groupless;
+  groupless.at("ppt/slides/slide1.xml") =
+      pml("sld", "", tree(chart_frame("rId2") + chart_frame("rId3") + chart_frame("rId4")));
+  groupless.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel,
+                                                               {"rId2", "chart", "../charts/chart1.xml"},
+                                                               {"rId3", "chart", "../charts/chart2.xml"},
+                                                               {"rId4", "chart", "../charts/chart3.xml"}});
+  groupless.set("ppt/charts/chart1.xml", chart_xml("one"));
+  groupless.set("ppt/charts/chart2.xml", "<c:chartSpace xmlns:c=\"" + kCNs +
+                                             "\"><c:chart><c:plotArea><c:valAx><c:axId val=\"1\"/></c:valAx>"
+                                             "</c:plotArea></c:chart></c:chartSpace>");
+  groupless.set("ppt/charts/chart3.xml", chart_xml("three"));
+  pkg = load_chart_deck(groupless);
+  ASSERT_TRUE(pkg.has_value()) << pkg.error().message;
+  EXPECT_EQ(names_of(*pkg), (std::vector<std::string>{"ppt/charts/chart1.xml|ppt/theme/theme1.xml|one",
+                                                      "ppt/charts/chart3.xml|ppt/theme/theme1.xml|three"}));
+
   // The event allowance (the load's event limit) is shared by all chart
   // parses: a large first chart leaves too little for the next one, which is
   // left out while the slides still load.

@@ -244,6 +244,11 @@ TEST(PackageLoader, RelationshipSourcesAndTargets) {
       {"#only", "ppt/slides"},
       {"", "ppt/slides"},
       {"Mailto:x@y", "ppt/slides/Mailto:x@y"},
+      {"../../x.xml", "x.xml"},
+      {".hidden/../a.xml", "ppt/slides/a.xml"},
+      {"a/.b/c.xml", "ppt/slides/a/.b/c.xml"},
+      {"../a/./b/../c.xml", "ppt/a/c.xml"},
+      {"../a/", "ppt/a"},
   };
   for (const auto& [target, resolved] : targets) {
     auto r = package::resolve_target_path(slide, target);
@@ -255,6 +260,8 @@ TEST(PackageLoader, RelationshipSourcesAndTargets) {
       {"a//./b/c.xml", "../d.xml", "a/./d.xml"},
       {"../x/c.xml", "../../d.xml", "d.xml"},
       {"c.xml", "d/../e.xml", "e.xml"},
+      {"c.xml", "d/e.xml", "d/e.xml"},
+      {"/c.xml", "d.xml", "d.xml"},
       {"a/b/c.xml", "../../a/f.xml#x", "a/f.xml"},
   };
   for (const auto& [source, target, resolved] : from_sources) {
@@ -268,6 +275,8 @@ TEST(PackageLoader, RelationshipSourcesAndTargets) {
       {slide, "mailto:x@y", "invalid relationship target mailto:x@y from ppt/slides/slide1.xml"},
       {slide, "data:abc", "invalid relationship target data:abc from ppt/slides/slide1.xml"},
       {slide, "..\\..\\..\\x#f", "invalid relationship target ../../../x from ppt/slides/slide1.xml"},
+      {"c.xml", "../d.xml", "invalid relationship target ../d.xml from c.xml"},
+      {slide, "../../../x.xml", "invalid relationship target ../../../x.xml from ppt/slides/slide1.xml"},
   };
   for (const auto& [source, target, message] : failures) {
     auto r = package::resolve_target_path(source, target);
@@ -498,6 +507,43 @@ TEST(PackageLoader, ThemeFontSchemeTakesFirstTypefacesAndLastScriptEntries) {
   EXPECT_EQ(minor.cs, "C1");
   EXPECT_EQ(minor.fonts.entries,
             (std::vector<std::pair<std::string, std::string>>{{"Arab", "A3"}, {"Hebr", "H2"}, {"Beng", "B1"}}));
+}
+
+// The format scheme's effect styles, the object defaults and the extra colour
+// schemes are not read, whatever they hold; the first format scheme and its
+// first list of each kind are, and every element counts against the caps.
+TEST(PackageLoader, ThemeFormatSchemeReadsItsFirstListsAndCountsTheRest) {
+  DeckFixture deck;
+  const std::string decoy = "<a:fillStyleLst><a:solidFill/><a:solidFill/><a:solidFill/></a:fillStyleLst>";
+  deck.at("ppt/theme/theme1.xml") =
+      "<a:theme xmlns:a=\"" + velmora::testing::kANs + "\"><a:themeElements><a:fmtScheme><a:effectStyleLst>" + decoy +
+      "</a:effectStyleLst><a:fillStyleLst><a:noFill/></a:fillStyleLst>" + decoy +
+      "<a:lnStyleLst><a:ln w=\"5\"/><a:ln/></a:lnStyleLst></a:fmtScheme><a:fmtScheme>" + decoy +
+      "</a:fmtScheme></a:themeElements><a:objectDefaults><a:fmtScheme>" + decoy +
+      "</a:fmtScheme></a:objectDefaults><a:extraClrSchemeLst>" + decoy + "</a:extraClrSchemeLst></a:theme>";
+  const auto pkg = load_ok(deck);
+  const model::ThemeFormatScheme& scheme = pkg.themes.at(0).formatScheme;
+  EXPECT_EQ(scheme.fills.size(), 1u);
+  EXPECT_EQ(scheme.lines.size(), 2u);
+  EXPECT_TRUE(scheme.backgroundFills.empty());
+
+  // Without the branches that are not read, the deck loads under a tighter
+  // event cap than with them: the cap the bare deck just meets fails the
+  // whole one in its theme.
+  DeckFixture bare = deck;
+  bare.at("ppt/theme/theme1.xml") =
+      "<a:theme xmlns:a=\"" + velmora::testing::kANs +
+      "\"><a:themeElements><a:fmtScheme>"
+      "<a:fillStyleLst><a:noFill/></a:fillStyleLst><a:lnStyleLst><a:ln w=\"5\"/><a:ln/></a:lnStyleLst></a:fmtScheme>"
+      "</a:themeElements></a:theme>";
+  ParseLimits cap;
+  std::uint64_t low = 0, high = 100000;  // the least cap the bare deck loads under lies in (low, high]
+  while (high - low > 1) {
+    cap.max_xml_events = (low + high) / 2;
+    (load(bare, cap) ? high : low) = cap.max_xml_events;
+  }
+  cap.max_xml_events = high;
+  EXPECT_EQ(load_error_of(deck, cap), "PPTX resource limit xmlEvents exceeded in ppt/theme/theme1.xml");
 }
 
 TEST(PackageLoader, TableStylesFromTheNamedPartAndBuiltins) {
