@@ -540,6 +540,35 @@ TEST(Maps, ReadValueSeesWhatGetGives) {
   }
 }
 
+// An entry is found by its key's text whatever string carries the key: the
+// text, the shared string the entry holds, or another shared string of the
+// same text (matched by its bytes, not its address). A second write through
+// any of them replaces the entry.
+TEST(Maps, AKeyIsFoundThroughAnyStringOfItsText) {
+  const SharedString held = make_shared_string("member");
+  const SharedString other = make_shared_string("member");
+  const SharedString absent = make_shared_string("membes");
+  const std::string text = "member";
+  const std::vector<std::pair<const char*, MapKey>> keys = {{"text", text}, {"held", held}, {"other", other}};
+  for (const auto& [write_name, write_key] : keys) {
+    for (const auto& [read_name, read_key] : keys) {
+      auto doc = new_doc(1);
+      auto txn = doc.transact_mut();
+      auto m = get_or_insert_map(*txn, "m");
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(m.insert_number(*txn, "k" + std::to_string(i), i));
+      ASSERT_TRUE(m.insert_number(*txn, write_key, 1));
+      ASSERT_TRUE(m.insert_number(*txn, read_key, 2));
+      EXPECT_EQ(m.size(), 41u) << write_name << " " << read_name;
+      const auto value = m.get(read_key);
+      ASSERT_TRUE(value) << write_name << " " << read_name;
+      EXPECT_EQ(value->value.as_number(), 2) << write_name << " " << read_name;
+      EXPECT_TRUE(m.contains_key(write_key)) << write_name << " " << read_name;
+      EXPECT_FALSE(m.contains_key(absent)) << write_name << " " << read_name;
+      m.read_value(read_key, [&](const AnyValue* v) { EXPECT_TRUE(v && v->as_number() == 2); });
+    }
+  }
+}
+
 TEST(Maps, KeysFoundAfterTheIndexGrows) {
   // Entries added one by one (each placed by the hash its lookup made) stay
   // found through every growth of the index, and a second write to a key
