@@ -227,6 +227,11 @@ class SharedText {
   // of collected: the inserted value and the attributes in force (null when
   // none), both valid during the call only.
   void visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
+  // The same with each run of text handed to `text` as a string it may take
+  // over (what is left of it is dropped after the call), every other chunk
+  // to `visit`: a reader that keeps the runs gets them without a copy.
+  void visit_delta(const std::function<void(std::string&, const AttributeMap*)>& text,
+                   const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
   // The text of the string items (embeds left out).
   std::string to_string() const;
 

@@ -275,22 +275,26 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
   story.id = story_id;
   story.length = text.len();
   std::vector<RunSnapshot> runs;
-  text.visit_delta([&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
-    if (is_string_chunk(insert)) {
-      runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
-      return;
-    }
-    if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
-    const crdt::SharedMap mark(insert.branch);
-    ParagraphSnapshot paragraph;
-    paragraph.id = get_mark_string(mark, kMarkKeys.paraId).value_or("");
-    paragraph.alignment = get_mark_string(mark, kMarkKeys.alignment);
-    paragraph.level = mark_level(mark);
-    paragraph.bulletJson = get_mark_string(mark, kMarkKeys.bulletJson);
-    paragraph.runs = std::move(runs);
-    runs.clear();
-    story.paragraphs.push_back(std::move(paragraph));
-  });
+  text.visit_delta(
+      [&](std::string& run, const crdt::AttributeMap* attributes) {
+        runs.push_back({std::move(run), style_from_attributes(attributes)});
+      },
+      [&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
+        if (is_string_chunk(insert)) {
+          runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
+          return;
+        }
+        if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
+        const crdt::SharedMap mark(insert.branch);
+        ParagraphSnapshot paragraph;
+        paragraph.id = get_mark_string(mark, kMarkKeys.paraId).value_or("");
+        paragraph.alignment = get_mark_string(mark, kMarkKeys.alignment);
+        paragraph.level = mark_level(mark);
+        paragraph.bulletJson = get_mark_string(mark, kMarkKeys.bulletJson);
+        paragraph.runs = std::move(runs);
+        runs.clear();
+        story.paragraphs.push_back(std::move(paragraph));
+      });
   return story;
 }
 
