@@ -515,6 +515,31 @@ TEST(Text, VisitedChunksAreTheDelta) {
   });
   EXPECT_EQ(n, delta.size());
   EXPECT_GE(delta.size(), 4u);
+  // Handed over as strings, the runs of text are the delta's text chunks, in
+  // its order among the other chunks and under the same attributes, whether
+  // the reader takes each one or leaves it.
+  for (const bool take : {true, false}) {
+    n = 0;
+    const auto check = [&](const AnyValue& insert, const AttributeMap* attributes) {
+      ASSERT_LT(n, delta.size());
+      const TextDeltaChunk& chunk = delta[n++];
+      EXPECT_TRUE(any_value_eq(insert, chunk.insert.value)) << n;
+      ASSERT_EQ(attributes != nullptr, chunk.attributes.has_value()) << n;
+      if (attributes) {
+        EXPECT_EQ(attributes->size(), chunk.attributes->size()) << n;
+      }
+    };
+    t.visit_delta(
+        [&](std::string& run, const AttributeMap* attributes) {
+          check(AnyValue::string(run), attributes);
+          if (take) std::string(std::move(run));
+        },
+        [&](const SharedValue& insert, const AttributeMap* attributes) {
+          EXPECT_NE(insert.kind, SharedValue::Kind::Any) << n;
+          check(insert.value, attributes);
+        });
+    EXPECT_EQ(n, delta.size()) << take;
+  }
 }
 
 TEST(Maps, ReadValueSeesWhatGetGives) {
