@@ -200,20 +200,21 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
 }
 
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
-                                                const std::string& paragraph_id,
-                                                const std::optional<std::string>& alignment, std::uint32_t level,
-                                                const std::optional<std::string>& bullet_json) {
+                                                std::string paragraph_id, const std::optional<std::string>& alignment,
+                                                std::uint32_t level, std::optional<std::string> bullet_json) {
   const MarkKeys& k = kMarkKeys;
+  // Every mark's kind is the one value, made once and shared.
+  static const AnyValue pilcrow = AnyValue::string("pilcrow");
   crdt::MapEntry entries[5] = {
-      {k.kind, AnyValue::string("pilcrow")},
-      {k.paraId, AnyValue::string(paragraph_id)},
+      {k.kind, pilcrow},
+      {k.paraId, AnyValue::string(std::move(paragraph_id))},
       {k.level, AnyValue::number(level)},
       {k.alignment, {}},
       {k.bulletJson, {}},
   };
   std::size_t count = 3;
   if (alignment) entries[count++] = {k.alignment, AnyValue::string(*alignment)};
-  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(*bullet_json)};
+  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(std::move(*bullet_json))};
   auto mark = text.insert_embed_with_attributes(txn, text.len(), std::span(entries, count), {});
   if (!mark) return std::unexpected(engine_error(mark.error()));
   return *mark;
