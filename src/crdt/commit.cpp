@@ -409,7 +409,7 @@ void merge_insert_set(WriteTransaction& txn) {
       // Most blocks join no left neighbour (a transaction mostly writes
       // entries of many keys): those are passed over without a squash.
       const auto at = static_cast<std::size_t>(i);
-      const std::size_t n = can_merge_blocks((*list)[at - 1], (*list)[at]) ? store.squash_left(*list, at) : 0;
+      const std::size_t n = can_merge_blocks((*list)[at - 1], (*list)[at]) ? store.squash_left(*list, at, true) : 0;
       i -= static_cast<std::ptrdiff_t>(n) + 1;
     }
   });
