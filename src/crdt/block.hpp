@@ -577,24 +577,25 @@ class KeyIndex {
   // it passes the hash to both instead of hashing the key twice.
   static std::size_t hash(std::string_view key) { return map_key_hash(key); }
 
-  // The entry of a key, or null.
+  // The entry of a key, or null. A key given as the shared string the entry
+  // holds (as record keys made once are) is matched by its address.
   Item* find(std::string_view key) const { return find(key, hash(key)); }
-  Item* find(std::string_view key, std::size_t key_hash) const {
-    Item* const* slot = slot_of(key, key_hash);
+  Item* find(std::string_view key, std::size_t key_hash, const SharedString* shared = nullptr) const {
+    Item* const* slot = slot_of(key, key_hash, shared);
     return slot ? *slot : nullptr;
   }
   // The slot holding the entry of a key, or null; valid until the next add.
   Item** slot_of(std::string_view key) const { return slot_of(key, hash(key)); }
-  Item** slot_of(std::string_view key, std::size_t key_hash) const {
+  Item** slot_of(std::string_view key, std::size_t key_hash, const SharedString* shared = nullptr) const {
     if (size_ == 0) return nullptr;
     for (std::size_t i = key_hash & (cap_ - 1);; i = (i + 1) & (cap_ - 1)) {
       if (!slots_[i]) return nullptr;
-      if (key_of(slots_[i]) == key) return &slots_[i];
+      if (holds(slots_[i], key, key_hash, shared)) return &slots_[i];
     }
   }
   // Makes the item the entry of the key it holds.
   void set(Item* item) {
-    if (Item** slot = slot_of(key_of(item), hash_of(item)))
+    if (Item** slot = slot_of(key_of(item), hash_of(item), &key_ref(item)))
       *slot = item;
     else
       add(item, hash_of(item));
@@ -634,8 +635,16 @@ class KeyIndex {
 
  private:
   static std::string_view key_of(const Item* item);
+  static const SharedString& key_ref(const Item* item);
   // The hash of the item's key, kept with the key.
   static std::size_t hash_of(const Item* item);
+  // Whether the entry's key is the key: the same shared string, or the same
+  // kept hash and the same bytes (a key's kept hash is the low half of its
+  // hash, so a differing hash tells two keys apart without their bytes).
+  static bool holds(const Item* item, std::string_view key, std::size_t key_hash, const SharedString* shared) {
+    if (shared && key_ref(item) == *shared) return true;
+    return hash_of(item) == static_cast<std::uint32_t>(key_hash) && key_of(item) == key;
+  }
   void place(Item* item, std::size_t key_hash) {
     std::size_t i = key_hash & (cap_ - 1);
     while (slots_[i]) i = (i + 1) & (cap_ - 1);
@@ -657,6 +666,7 @@ class KeyIndex {
 };
 
 inline std::string_view KeyIndex::key_of(const Item* item) { return *item->key; }
+inline const SharedString& KeyIndex::key_ref(const Item* item) { return item->key; }
 inline std::size_t KeyIndex::hash_of(const Item* item) { return item->key.hash(); }
 
 template <class Fn>

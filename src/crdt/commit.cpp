@@ -406,7 +406,10 @@ void merge_insert_set(WriteTransaction& txn) {
     std::ptrdiff_t first = std::max<std::ptrdiff_t>(1, f < 0 ? 1 : f);
     std::ptrdiff_t i = static_cast<std::ptrdiff_t>(list->size()) - 1;
     while (i >= first) {
-      std::size_t n = store.squash_left(*list, static_cast<std::size_t>(i));
+      // Most blocks join no left neighbour (a transaction mostly writes
+      // entries of many keys): those are passed over without a squash.
+      const auto at = static_cast<std::size_t>(i);
+      const std::size_t n = can_merge_blocks((*list)[at - 1], (*list)[at]) ? store.squash_left(*list, at, true) : 0;
       i -= static_cast<std::ptrdiff_t>(n) + 1;
     }
   });

@@ -190,8 +190,9 @@ struct BlockStore {
   // Splits so that exactly [first, last] of the item is one item; returns it.
   Item* split_at(Item* item, std::uint32_t first, std::uint32_t last);
   // Merges the block at the index into its left neighbours; returns how many
-  // entries were removed.
-  std::size_t squash_left(BlockList& list, std::size_t index);
+  // entries were removed. `joins_left`: the caller has found that the block
+  // joins its left neighbour, which is then not tested again.
+  std::size_t squash_left(BlockList& list, std::size_t index, bool joins_left = false);
   Branch* get_or_create_root(const std::string& name, BranchKind kind);
   Branch* get_root(const std::string& name) const;
   // The item that re-created this one, if any.

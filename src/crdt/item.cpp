@@ -810,11 +810,11 @@ Item* BlockStore::split_at(Item* item, std::uint32_t first, std::uint32_t last) 
   return item;
 }
 
-std::size_t BlockStore::squash_left(BlockList& list, std::size_t index) {
+std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joins_left) {
   if (index == 0 || index >= list.size()) return 0;
   // Find the run first, then merge it from its left end: merging from the
   // right would copy the growing content once per block.
-  std::size_t j = index;
+  std::size_t j = joins_left ? index - 1 : index;
   while (j > 0 && can_merge_blocks(list[j - 1], list[j])) --j;
   std::size_t removed = index - j;
   if (removed) {

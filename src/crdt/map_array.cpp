@@ -24,7 +24,7 @@ namespace {
 // made places it.
 Item* integrate_entry(WriteTransaction& txn, Branch* map, const MapKey& key, Content&& content) {
   const std::size_t key_hash = key.hash();
-  Item* left = map->map.find(key.text(), key_hash);
+  Item* left = map->map.find(key.text(), key_hash, key.shared());
   Item* item = new_item(next_id(txn.store()), left, last_id_of(left), nullptr, std::nullopt, ParentRef::of(map),
                         left ? left->key : key.make(key_hash), std::move(content));
   if (!item) return nullptr;
@@ -139,12 +139,12 @@ Result<SharedText> SharedMap::insert_new_text(WriteTransaction& txn, MapKey key,
 }
 
 bool SharedMap::contains_key(MapKey key) const {
-  const Item* item = branch_->map.find(key.text(), key.hash());
+  const Item* item = branch_->map.find(key.text(), key.hash(), key.shared());
   return item && !item->deleted();
 }
 
 std::optional<SharedValue> SharedMap::get(MapKey key) const {
-  const Item* item = branch_->map.find(key.text(), key.hash());
+  const Item* item = branch_->map.find(key.text(), key.hash(), key.shared());
   if (!item || item->deleted()) return std::nullopt;
   return item_content_value(item->content);
 }

@@ -439,12 +439,21 @@ Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index
 }
 
 void SharedText::visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const {
+  visit_delta(
+      [&](std::string& run, const AttributeMap* attributes) {
+        visit(SharedValue::of(AnyValue::string(std::move(run))), attributes);
+      },
+      visit);
+}
+
+void SharedText::visit_delta(const std::function<void(std::string&, const AttributeMap*)>& text,
+                             const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const {
   AttributeMap current;
   std::string pending;
   auto attrs = [&]() -> const AttributeMap* { return current.empty() ? nullptr : &current; };
   auto flush = [&] {
     if (pending.empty()) return;
-    visit(SharedValue::of(AnyValue::string(std::move(pending))), attrs());
+    text(pending, attrs());
     pending.clear();
   };
   for (Item* i = branch_->start; i; i = i->right) {

@@ -75,6 +75,8 @@ class MapKey {
   MapKey(const SharedString& key) : text_(*key), shared_(&key) {}
 
   std::string_view text() const { return text_; }
+  // The shared string the key was given as, or null.
+  const SharedString* shared() const { return shared_; }
   // The text's KeyIndex::hash (its low half when kept by the shared string,
   // all a table places a key by).
   std::size_t hash() const { return shared_ ? shared_->hash() : KeyIndex::hash(text_); }
@@ -142,7 +144,7 @@ class SharedMap {
 
 template <class Read>
 auto SharedMap::read_value(MapKey key, Read&& read) const {
-  const Item* item = branch_->map.find(key.text(), key.hash());
+  const Item* item = branch_->map.find(key.text(), key.hash(), key.shared());
   if (!item || item->deleted()) return read(static_cast<const AnyValue*>(nullptr));
   if (const AnyValue* held = held_value(item->content)) return read(held);
   const std::optional<SharedValue> value = item_content_value(item->content);
@@ -225,6 +227,11 @@ class SharedText {
   // of collected: the inserted value and the attributes in force (null when
   // none), both valid during the call only.
   void visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
+  // The same with each run of text handed to `text` as a string it may take
+  // over (what is left of it is dropped after the call), every other chunk
+  // to `visit`: a reader that keeps the runs gets them without a copy.
+  void visit_delta(const std::function<void(std::string&, const AttributeMap*)>& text,
+                   const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const;
   // The text of the string items (embeds left out).
   std::string to_string() const;
 

@@ -34,6 +34,9 @@ struct UndoManager::State {
       if (g == guid) return &d;
     return nullptr;
   }
+  void join_scope(Branch* branch) {
+    if (std::find(scope.begin(), scope.end(), branch) == scope.end()) scope.push_back(branch);
+  }
 };
 
 namespace {
@@ -311,7 +314,10 @@ Result<std::unique_ptr<UndoManager>> UndoManager::create(Document doc, const std
   state->filter = std::move(options.capture_filter);
   state->origin = origin_from_number(reinterpret_cast<std::uintptr_t>(state.get()));
   std::unique_ptr<UndoManager> manager(new UndoManager(state));
-  for (Branch* b : scope) VELMORA_TRY(manager->expand_scope(doc, b));
+  // Every branch is of the one document: the first branch starts tracking
+  // it, the others only join the scope.
+  if (!scope.empty()) VELMORA_TRY(manager->expand_scope(doc, scope.front()));
+  for (Branch* b : scope) state->join_scope(b);
   return manager;
 }
 
@@ -343,7 +349,7 @@ Result<void> UndoManager::expand_scope(Document doc, Branch* branch) {
     if (std::find(s.tracked.begin(), s.tracked.end(), s.origin) == s.tracked.end()) s.tracked.push_back(s.origin);
     s.documents.emplace_back(guid, doc);
   }
-  if (std::find(s.scope.begin(), s.scope.end(), branch) == s.scope.end()) s.scope.push_back(branch);
+  s.join_scope(branch);
   return {};
 }
 

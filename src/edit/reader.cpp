@@ -299,9 +299,12 @@ DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::
   record.sourcePartPath = get_map_string(*map, kRecordKeys.sourcePartPath);
   record.layoutPartPath = get_map_string(*map, kRecordKeys.layoutPartPath);
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
-  SeenSet kept;
-  for (std::string& id : list_array_strings(order)) {
-    if (!roots.shapes.contains_key(id) || insert_unique_id(kept, id)) continue;
+  std::vector<std::string> listed = list_array_strings(order);
+  // Room for every listed id: the kept ids stay in place while the index views them.
+  record.shapeIds.reserve(listed.size());
+  IdIndex kept;
+  for (std::string& id : listed) {
+    if (!roots.shapes.contains_key(id) || listed_id(record.shapeIds, id, kept)) continue;
     record.shapeIds.push_back(std::move(id));
   }
   record.name = get_map_string(*map, kRecordKeys.name);
@@ -364,7 +367,6 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
   DeckSnapshot deck;
-  SeenSet seen;
   ReadBudget budget;
   budget.keep = keep;
   budget.writtenTexts = written_texts;
@@ -372,8 +374,11 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   pptx::package::SlideChains chains(package);
   const std::vector<std::string> slide_ids = list_array_strings(order);
   if (keep) deck.slides.reserve(slide_ids.size());
+  std::vector<std::string_view> read_ids;
+  IdIndex read_index;
   for (const std::string& id : slide_ids) {
-    if (insert_unique_id(seen, id)) continue;
+    if (listed_id(read_ids, id, read_index)) continue;
+    read_ids.push_back(id);
     SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot_with(roots, package, id, budget, chains));
     if (keep) deck.slides.push_back(std::move(slide));
   }

@@ -134,4 +134,22 @@ using SeenSet = std::unordered_set<std::string>;
 // False when the id was new (and is now in the set), true when seen before.
 bool insert_unique_id(SeenSet& seen, std::string_view id);
 
+// Views of ids a list holds, for looking them up in a long list.
+using IdIndex = std::unordered_set<std::string_view>;
+// Whether `id` is one of `ids` (a list without repeats that only grows at its
+// end): a short list is searched one by one, a long one through `index`,
+// which views its ids and takes in the ones added since its last use. The
+// ids must stay in place (the list not reallocated) while `index` is used.
+template <class Ids>
+bool listed_id(const Ids& ids, std::string_view id, IdIndex& index) {
+  constexpr std::size_t kShortList = 16;
+  if (ids.size() <= kShortList) {
+    for (const auto& listed : ids)
+      if (listed == id) return true;
+    return false;
+  }
+  for (std::size_t i = index.size(); i < ids.size(); ++i) index.emplace(ids[i]);
+  return index.contains(id);
+}
+
 }  // namespace velmora::edit

@@ -200,20 +200,21 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
 }
 
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
-                                                const std::string& paragraph_id,
-                                                const std::optional<std::string>& alignment, std::uint32_t level,
-                                                const std::optional<std::string>& bullet_json) {
+                                                std::string paragraph_id, const std::optional<std::string>& alignment,
+                                                std::uint32_t level, std::optional<std::string> bullet_json) {
   const MarkKeys& k = kMarkKeys;
+  // Every mark's kind is the one value, made once and shared.
+  static const AnyValue pilcrow = AnyValue::string("pilcrow");
   crdt::MapEntry entries[5] = {
-      {k.kind, AnyValue::string("pilcrow")},
-      {k.paraId, AnyValue::string(paragraph_id)},
+      {k.kind, pilcrow},
+      {k.paraId, AnyValue::string(std::move(paragraph_id))},
       {k.level, AnyValue::number(level)},
       {k.alignment, {}},
       {k.bulletJson, {}},
   };
   std::size_t count = 3;
   if (alignment) entries[count++] = {k.alignment, AnyValue::string(*alignment)};
-  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(*bullet_json)};
+  if (bullet_json) entries[count++] = {k.bulletJson, AnyValue::string(std::move(*bullet_json))};
   auto mark = text.insert_embed_with_attributes(txn, text.len(), std::span(entries, count), {});
   if (!mark) return std::unexpected(engine_error(mark.error()));
   return *mark;
@@ -275,22 +276,26 @@ DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, cons
   story.id = story_id;
   story.length = text.len();
   std::vector<RunSnapshot> runs;
-  text.visit_delta([&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
-    if (is_string_chunk(insert)) {
-      runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
-      return;
-    }
-    if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
-    const crdt::SharedMap mark(insert.branch);
-    ParagraphSnapshot paragraph;
-    paragraph.id = get_mark_string(mark, kMarkKeys.paraId).value_or("");
-    paragraph.alignment = get_mark_string(mark, kMarkKeys.alignment);
-    paragraph.level = mark_level(mark);
-    paragraph.bulletJson = get_mark_string(mark, kMarkKeys.bulletJson);
-    paragraph.runs = std::move(runs);
-    runs.clear();
-    story.paragraphs.push_back(std::move(paragraph));
-  });
+  text.visit_delta(
+      [&](std::string& run, const crdt::AttributeMap* attributes) {
+        runs.push_back({std::move(run), style_from_attributes(attributes)});
+      },
+      [&](const SharedValue& insert, const crdt::AttributeMap* attributes) {
+        if (is_string_chunk(insert)) {
+          runs.push_back({insert.value.as_string(), style_from_attributes(attributes)});
+          return;
+        }
+        if (insert.kind != SharedValue::Kind::Map || !insert.branch) return;
+        const crdt::SharedMap mark(insert.branch);
+        ParagraphSnapshot paragraph;
+        paragraph.id = get_mark_string(mark, kMarkKeys.paraId).value_or("");
+        paragraph.alignment = get_mark_string(mark, kMarkKeys.alignment);
+        paragraph.level = mark_level(mark);
+        paragraph.bulletJson = get_mark_string(mark, kMarkKeys.bulletJson);
+        paragraph.runs = std::move(runs);
+        runs.clear();
+        story.paragraphs.push_back(std::move(paragraph));
+      });
   return story;
 }
 

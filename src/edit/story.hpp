@@ -49,9 +49,8 @@ DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransac
 // Appends one mark at the end of the story; formatting in force there does
 // not extend over it.
 DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::WriteTransaction& txn,
-                                                const std::string& paragraph_id,
-                                                const std::optional<std::string>& alignment, std::uint32_t level,
-                                                const std::optional<std::string>& bullet_json);
+                                                std::string paragraph_id, const std::optional<std::string>& alignment,
+                                                std::uint32_t level, std::optional<std::string> bullet_json);
 
 // The style a parsed run is stored with: its colour resolved through the
 // slide's theme (which carries the colour map in force).

@@ -13,6 +13,11 @@ namespace {
 
 const std::string kOversized = "a request holds at most " + std::to_string(kMaxRequestBytes) + " bytes of JSON";
 
+// The room a read answer and its story list start with: a deck's answer runs
+// to a few thousand bytes, which the buffers would otherwise reach by
+// doubling from a few bytes, copying their text at every step.
+constexpr std::size_t kAnswerRoom = 8192;
+
 // The members of the answer's records are written in ascending byte order of
 // their keys, as the answer writer requires.
 
@@ -308,6 +313,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   // then its stories); the stories go into the answer after all slides.
   json::Budget budget{kMaxAnswerBytes};
   std::string answer;
+  answer.reserve(kAnswerRoom);
   json::AnswerWriter w(answer);
   w.begin_object();
   w.plain_key("ok");
@@ -315,6 +321,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   w.plain_key("slides");
   w.begin_array();
   std::string stories_text;
+  stories_text.reserve(kAnswerRoom);
   json::AnswerWriter stories(stories_text);
   stories.begin_array();
   bool first_story = true;

@@ -1,55 +1,60 @@
 #include "pptx/model/part_name.hpp"
 
-#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#include "pptx/model/part_name_bytes.hpp"
 
 namespace velmora::pptx::model {
 
-namespace {
-
-// What a byte of a part name is to the check; every byte that needs no more
-// than being passed over is `plain`, so the scan tests one table entry a byte.
-enum class NameByte : std::uint8_t { plain, slash, colon, dot, refused };
-
-constexpr std::array<NameByte, 256> kNameBytes = [] {
-  std::array<NameByte, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = NameByte::refused;
-  table[0x7F] = NameByte::refused;
-  table['\\'] = NameByte::refused;
-  table['/'] = NameByte::slash;
-  table[':'] = NameByte::colon;
-  table['.'] = NameByte::dot;
-  return table;
-}();
-
-}  // namespace
-
+// Only the bytes that are not plain are looked at, found sixteen at a time:
+// a name is mostly letters and digits between a few slashes and dots.
 bool is_safe_part_name(std::string_view name) {
-  if (name.empty()) return false;
-  const auto kind = [](char ch) { return kNameBytes[static_cast<unsigned char>(ch)]; };
-  const char* p = name.data();
-  const char* const end = p + name.size();
+  const std::size_t size = name.size();
+  std::size_t segment = 0;  // where the current segment starts
+  std::size_t dots = 0;     // the dots in it so far
   bool first_segment = true;
-  // One segment at a time: its run of plain bytes passed over in a tight
-  // loop, then each byte that is not plain looked at.
-  for (;;) {
-    const char* const segment = p;
-    std::size_t dots = 0;
-    for (; p != end; ++p) {
-      while (p != end && kind(*p) == NameByte::plain) ++p;
-      if (p == end) break;
-      const NameByte byte = kind(*p);
-      if (byte == NameByte::slash) break;
-      if (byte == NameByte::refused || (byte == NameByte::colon && first_segment)) return false;
-      if (byte == NameByte::dot) ++dots;
+  // An empty, "." or ".." segment ending at `end`.
+  const auto only_dots = [&](std::size_t end) { return end - segment == dots && dots <= 2; };
+  for (std::size_t chunk = 0; chunk < size; chunk += 16) {
+    // The block the bits count from: the chunk, or for the last bytes of a
+    // longer name the name's last sixteen bytes, the ones before the chunk
+    // masked off.
+    std::size_t block = chunk;
+    std::uint32_t special;
+    if (size - chunk >= 16) {
+      special = part_name_bytes::special_bytes(name.data() + chunk);
+    } else if (size >= 16) {
+      block = size - 16;
+      special = part_name_bytes::special_bytes(name.data() + block) & ~((1u << (chunk - block)) - 1);
+    } else {
+      // A short name, in a zeroed block whose bytes past the name are masked off.
+      char tail[16] = {};
+      std::memcpy(tail, name.data(), size);
+      special = part_name_bytes::special_bytes(tail) & ((1u << size) - 1);
     }
-    // An empty, "." or ".." segment.
-    const auto length = static_cast<std::size_t>(p - segment);
-    if (length == dots && length <= 2) return false;
-    if (p == end) return true;
-    first_segment = false;
-    ++p;
+    for (; special != 0; special &= special - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(special));
+      switch (name[at]) {
+        case '/':
+          if (only_dots(at)) return false;
+          first_segment = false;
+          segment = at + 1;
+          dots = 0;
+          break;
+        case '.':
+          ++dots;
+          break;
+        case ':':
+          if (first_segment) return false;
+          break;
+        default:  // a backslash, a control byte or DEL
+          return false;
+      }
+    }
   }
+  return !only_dots(size);
 }
 
 }  // namespace velmora::pptx::model

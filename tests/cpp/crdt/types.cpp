@@ -515,6 +515,31 @@ TEST(Text, VisitedChunksAreTheDelta) {
   });
   EXPECT_EQ(n, delta.size());
   EXPECT_GE(delta.size(), 4u);
+  // Handed over as strings, the runs of text are the delta's text chunks, in
+  // its order among the other chunks and under the same attributes, whether
+  // the reader takes each one or leaves it.
+  for (const bool take : {true, false}) {
+    n = 0;
+    const auto check = [&](const AnyValue& insert, const AttributeMap* attributes) {
+      ASSERT_LT(n, delta.size());
+      const TextDeltaChunk& chunk = delta[n++];
+      EXPECT_TRUE(any_value_eq(insert, chunk.insert.value)) << n;
+      ASSERT_EQ(attributes != nullptr, chunk.attributes.has_value()) << n;
+      if (attributes) {
+        EXPECT_EQ(attributes->size(), chunk.attributes->size()) << n;
+      }
+    };
+    t.visit_delta(
+        [&](std::string& run, const AttributeMap* attributes) {
+          check(AnyValue::string(run), attributes);
+          if (take) std::string(std::move(run));
+        },
+        [&](const SharedValue& insert, const AttributeMap* attributes) {
+          EXPECT_NE(insert.kind, SharedValue::Kind::Any) << n;
+          check(insert.value, attributes);
+        });
+    EXPECT_EQ(n, delta.size()) << take;
+  }
 }
 
 TEST(Maps, ReadValueSeesWhatGetGives) {
@@ -537,6 +562,35 @@ TEST(Maps, ReadValueSeesWhatGetGives) {
         EXPECT_TRUE(any_value_eq(*value, *expected)) << key;
       }
     });
+  }
+}
+
+// An entry is found by its key's text whatever string carries the key: the
+// text, the shared string the entry holds, or another shared string of the
+// same text (matched by its bytes, not its address). A second write through
+// any of them replaces the entry.
+TEST(Maps, AKeyIsFoundThroughAnyStringOfItsText) {
+  const SharedString held = make_shared_string("member");
+  const SharedString other = make_shared_string("member");
+  const SharedString absent = make_shared_string("membes");
+  const std::string text = "member";
+  const std::vector<std::pair<const char*, MapKey>> keys = {{"text", text}, {"held", held}, {"other", other}};
+  for (const auto& [write_name, write_key] : keys) {
+    for (const auto& [read_name, read_key] : keys) {
+      auto doc = new_doc(1);
+      auto txn = doc.transact_mut();
+      auto m = get_or_insert_map(*txn, "m");
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(m.insert_number(*txn, "k" + std::to_string(i), i));
+      ASSERT_TRUE(m.insert_number(*txn, write_key, 1));
+      ASSERT_TRUE(m.insert_number(*txn, read_key, 2));
+      EXPECT_EQ(m.size(), 41u) << write_name << " " << read_name;
+      const auto value = m.get(read_key);
+      ASSERT_TRUE(value) << write_name << " " << read_name;
+      EXPECT_EQ(value->value.as_number(), 2) << write_name << " " << read_name;
+      EXPECT_TRUE(m.contains_key(write_key)) << write_name << " " << read_name;
+      EXPECT_FALSE(m.contains_key(absent)) << write_name << " " << read_name;
+      m.read_value(read_key, [&](const AnyValue* v) { EXPECT_TRUE(v && v->as_number() == 2); });
+    }
   }
 }
 

@@ -67,6 +67,37 @@ TEST(Reader, RepeatedAndMissingIds) {
   EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: missing slide slide:9:9");
 }
 
+// A slide's shapes, and the deck's slides, are the first listing of each id
+// in order, in short lists and in long ones (past the first few ids, with
+// repeats late in the list of ids listed early).
+TEST(Reader, RepeatedIdsKeepTheirFirstPlaceInListsOfAnyLength) {
+  const auto package = deck_test::one_slide_package();
+  for (const std::size_t count : {3, 16, 17, 40}) {
+    std::vector<std::string> listed;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      expected.push_back("leaf" + std::to_string(i));
+      listed.push_back(expected.back());
+      listed.push_back("leaf" + std::to_string(i / 2));
+      if (i % 5 == 0) listed.push_back("nothing");
+    }
+    listed.push_back(expected.front());
+    auto doc = deck_test::bootstrapped(package);
+    deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+      for (const std::string& id : expected) add_group(txn, id, {});
+      set_top_level(txn, listed);
+      auto order = crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot));
+      for (std::size_t i = 0; i < count; ++i) order.push_back_str(txn, kSlide);
+    });
+    auto deck = read_deck_snapshot(doc, package);
+    ASSERT_TRUE(deck) << count;
+    ASSERT_EQ(deck->slides.size(), 1u) << count;
+    std::vector<std::string> read;
+    for (const ShapeSnapshot& shape : deck->slides[0].shapes) read.push_back(shape.id);
+    EXPECT_EQ(read, expected) << count;
+  }
+}
+
 TEST(Reader, NestingCyclesAndSharedChildren) {
   const auto package = deck_test::one_slide_package();
   for (const int levels : {128, 129}) {
