@@ -793,39 +793,79 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
 
 }  // namespace
 
-std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
-  const std::string_view text = segment.text;
-  if (text.empty()) return {};
-  const ResolvedRunStyle& style = segment.style;
+namespace {
 
+// The size and letter spacing in pixels that a segment is set at, and the
+// features it is shaped with.
+struct SegmentSetting {
+  float size_px = 0;
+  float spacing_px = 0;
+  std::span<const OpenTypeFeature> features;
+};
+
+SegmentSetting segment_setting(const ShapingSegment& segment) {
+  const ResolvedRunStyle& style = segment.style;
   float size = style.size;
   // Autofit sets shrunk text in whole points, halves rounded away from zero.
   if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
-  const float size_px = size * 96.0f / 72.0f;
-  const float spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
-
+  SegmentSetting setting;
+  setting.size_px = size * 96.0f / 72.0f;
+  setting.spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
   // Ligatures would merge characters whose spacing or table widths apply one
   // by one.
   static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
-  std::span<const OpenTypeFeature> features;
-  if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
+  if (setting.spacing_px != 0.0f || style.face.width_override != nullptr) setting.features = kNoLigatures;
+  return setting;
+}
+
+}  // namespace
+
+std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
+  const std::string_view text = segment.text;
+  if (text.empty()) return {};
+  const SegmentSetting setting = segment_setting(segment);
 
   // A long text, which no cache entry holds, is shaped a window at a time
   // while its clusters go to the sink.
   if (segment.sink != nullptr && text.size() > ShapingCache::max_text_bytes) {
-    auto windowed = shape_in_windows(segment, features, size_px, spacing_px, output);
+    auto windowed = shape_in_windows(segment, setting.features, setting.size_px, setting.spacing_px, output);
     if (!windowed) return std::unexpected(std::move(windowed.error()));
     if (*windowed) return {};
   }
 
   std::optional<ShapingKey> key;
-  auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
+  auto shaped =
+      cached_or_shaped(segment.store, segment.style.face.font_id, text, setting.features, setting.size_px, key);
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
-  if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), size_px, spacing_px, output); !cut) return cut;
+  if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), setting.size_px, setting.spacing_px, output);
+      !cut) {
+    return cut;
+  }
 
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};
+}
+
+std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegment& segment,
+                                                             std::vector<ShapedGlyph>& glyphs) {
+  if (segment.text.empty()) return 0;
+  const SegmentSetting setting = segment_setting(segment);
+  std::optional<ShapingKey> key;
+  auto shaped = cached_or_shaped(segment.store, segment.style.face.font_id, segment.text, setting.features,
+                                 setting.size_px, key);
+  if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
+  glyphs.insert(glyphs.end(), shaped->begin(), shaped->end());
+  const std::size_t count = shaped->size();
+  if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
+  return count;
+}
+
+void cut_segment_glyphs(const ShapingSegment& segment, std::span<const ShapedGlyph> glyphs, ShapedClusters& output) {
+  if (segment.text.empty()) return;
+  const SegmentSetting setting = segment_setting(segment);
+  // Without a sink the cut cannot fail.
+  (void)cut_clusters(segment, glyphs.data(), glyphs.size(), setting.size_px, setting.spacing_px, output);
 }
 
 }  // namespace velmora::text

@@ -143,4 +143,16 @@ struct ShapingSegment {
 // it after every window of clusters. A sink's error ends the call.
 std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output);
 
+// The first half of shape_run_glyphs for a segment without a sink: appends
+// the segment's glyphs, from the store's cache or shaped and then kept
+// there, to `glyphs` and returns how many. A caller with several segments
+// shapes them all before cutting any, so that the shaper's calls follow one
+// another; the cache sees the same look-ups and entries in the same order.
+std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegment& segment,
+                                                             std::vector<ShapedGlyph>& glyphs);
+
+// The second half: appends the clusters of the segment's glyphs, as
+// shape_segment_glyphs gave them, as shape_run_glyphs does.
+void cut_segment_glyphs(const ShapingSegment& segment, std::span<const ShapedGlyph> glyphs, ShapedClusters& output);
+
 }  // namespace velmora::text
