@@ -98,13 +98,13 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
   thread_local text::BreakTable breaks;
   thread_local std::string joined;
   thread_local std::vector<RunPiece> pieces;
-  thread_local std::vector<text::ShapedGlyph> piece_glyphs;
+  thread_local text::GlyphList piece_glyphs;
   struct Release {
     ~Release() {
       if (breaks.capacity() > kKeptBreakBytes) breaks.release();
       if (joined.capacity() > kKeptBreakBytes) std::string().swap(joined);
       if (pieces.capacity() > kKeptBreakBytes) std::vector<RunPiece>().swap(pieces);
-      if (piece_glyphs.capacity() > kKeptGlyphs) std::vector<text::ShapedGlyph>().swap(piece_glyphs);
+      if (piece_glyphs.capacity() > kKeptGlyphs) text::GlyphList().swap(piece_glyphs);
     }
   } release;
   // The runs' texts as one, copied only when there are several.
