@@ -731,10 +731,10 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
   const ShaperFeatures hb_features(features);
   const float scale = pixels_per_unit(*face, size_px);
   // The glyphs of a window, kept by the thread while they are few.
-  thread_local std::vector<ShapedGlyph> kept_glyphs;
+  thread_local GlyphList kept_glyphs;
   struct Release {
     ~Release() {
-      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(kept_glyphs);
+      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) GlyphList().swap(kept_glyphs);
     }
   } release;
   // The thread's buffer, given back after a window of a large text.
