@@ -10,8 +10,9 @@ namespace velmora::render {
 namespace {
 
 // The most paragraph bytes whose break table a thread keeps between calls,
-// and the most glyphs it keeps of a paragraph's shaped segments.
+// and the most pieces and glyphs it keeps of a paragraph's shaped pieces.
 constexpr std::size_t kKeptBreakBytes = 65'536;
+constexpr std::size_t kKeptPieces = 4'096;
 constexpr std::size_t kKeptGlyphs = 65'536;
 
 // A stretch of a run's text between tabs and line feeds, shaped as a text
@@ -103,7 +104,7 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
     ~Release() {
       if (breaks.capacity() > kKeptBreakBytes) breaks.release();
       if (joined.capacity() > kKeptBreakBytes) std::string().swap(joined);
-      if (pieces.capacity() > kKeptBreakBytes) std::vector<RunPiece>().swap(pieces);
+      if (pieces.capacity() > kKeptPieces) std::vector<RunPiece>().swap(pieces);
       if (piece_glyphs.capacity() > kKeptGlyphs) text::GlyphList().swap(piece_glyphs);
     }
   } release;

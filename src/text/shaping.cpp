@@ -76,8 +76,8 @@ float pixels_per_unit(const FontFace& face, float size) {
 // pixels, their clusters counted from byte `first_byte`. The list is sized at
 // once and the glyphs written through a pointer, so that the loop neither
 // tests the list's room nor stores its end.
-template <typename GlyphList>
-void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, GlyphList& out) {
+template <typename List>
+void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, List& out) {
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, nullptr);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
   const std::size_t at = out.size();
@@ -91,9 +91,9 @@ void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint3
 
 // Shapes the text and appends its glyphs to `out`; on failure nothing is
 // appended.
-template <typename GlyphList>
+template <typename List>
 std::expected<void, FontStoreError> shape_into(const FontStore& store, FontId id, std::string_view text,
-                                               std::span<const OpenTypeFeature> features, float size, GlyphList& out) {
+                                               std::span<const OpenTypeFeature> features, float size, List& out) {
   const FontFace* face = store.face(id);
   if (face == nullptr) return std::unexpected(FontStoreError::unknown_font_id());
   if (face->shaper_font() == nullptr) {
@@ -806,10 +806,6 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The size and letter spacing in pixels that a segment is set at, and the
 // features it is shaped with.
 struct SegmentSetting {
@@ -879,8 +875,8 @@ std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegmen
   }
   const std::size_t count = glyphs.size() - first;
   if (key && fits_cache_entry(*key, count)) {
-    const auto shaped = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
-    store_owned_run(store, std::move(*key), std::vector<ShapedGlyph>(shaped, glyphs.end()));
+    const auto start = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
+    store_owned_run(store, std::move(*key), std::vector<ShapedGlyph>(start, glyphs.end()));
   }
   return count;
 }
