@@ -9,8 +9,70 @@
 namespace velmora::render {
 namespace {
 
-// The most paragraph bytes whose break table a thread keeps between calls.
+// The most paragraph bytes whose break table a thread keeps between calls,
+// and the most pieces and glyphs it keeps of a paragraph's shaped pieces.
 constexpr std::size_t kKeptBreakBytes = 65'536;
+constexpr std::size_t kKeptPieces = 4'096;
+constexpr std::size_t kKeptGlyphs = 65'536;
+
+// A stretch of a run's text between tabs and line feeds, shaped as a text
+// of its own, or one tab or line feed (`control`).
+struct RunPiece {
+  std::size_t run = 0;
+  std::size_t start = 0;  // bytes in the run's text
+  std::size_t end = 0;
+  std::size_t paragraph_offset = 0;  // the start's byte offset in the paragraph
+  std::uint32_t units = 0;           // UTF-16 units of the run before the start
+  char32_t control = 0;              // U'\t' or U'\n'; 0 for text
+  std::size_t glyphs = 0;            // how many glyphs shaping gave a text piece
+};
+
+// Hands the pieces of run `r`, in text order, to `visit`, up to its first
+// error. Each text piece's UTF-16 start is counted on from the one before,
+// so the walk stays linear in the run.
+template <typename Visit>
+std::expected<void, LayoutError> visit_pieces(std::string_view run_text, std::size_t r, std::size_t run_offset,
+                                              Visit&& visit) {
+  std::size_t piece_start = 0;
+  std::uint32_t piece_units = 0;
+  std::uint32_t units = 0;
+  const auto text_piece = [&](std::size_t end) -> std::expected<void, LayoutError> {
+    if (end == piece_start) return {};
+    return visit(RunPiece{r, piece_start, end, run_offset + piece_start, piece_units, 0});
+  };
+  // Tabs and line feeds are single bytes that no longer character holds;
+  // a run without them is one piece.
+  const bool has_controls =
+      run_text.find('\t') != std::string_view::npos || run_text.find('\n') != std::string_view::npos;
+  for (std::size_t i = 0; has_controls && i < run_text.size();) {
+    const std::size_t at = i;
+    const char32_t c = text::next_code_point(run_text, i);
+    if (c == U'\t' || c == U'\n') {
+      if (auto visited = text_piece(at); !visited) return visited;
+      if (auto visited = visit(RunPiece{r, at, i, run_offset + at, units, c}); !visited) return visited;
+      piece_start = i;
+      piece_units = units + 1;
+    }
+    units += c > 0xFFFF ? 2 : 1;
+  }
+  return text_piece(run_text.size());
+}
+
+// The cluster of a tab or line feed: no glyphs, a break after it.
+text::ShapedCluster control_cluster(const RunPiece& piece, const LayoutRun& run, const text::ResolvedRunStyle& style,
+                                    std::size_t first_glyph) {
+  text::ShapedCluster control;
+  control.text = piece.control == U'\t' ? std::string_view("\t") : std::string_view("\n");
+  control.style = &style;
+  control.run_index = static_cast<std::uint32_t>(piece.run);
+  control.first_glyph = static_cast<std::uint32_t>(first_glyph);
+  control.start = run.start + piece.units;
+  control.end = control.start + 1;
+  control.break_after = true;
+  control.mandatory = piece.control == U'\n';
+  control.tab = piece.control == U'\t';
+  return control;
+}
 
 }  // namespace
 
@@ -31,14 +93,19 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
   out.clusters.clear();
   out.glyphs.clear();
   out.stretches.clear();
-  // The table and the joined texts are kept by the thread from paragraph to
-  // paragraph while they are small, and given back after a large one.
+  // The table, the joined texts and the pieces with their glyphs are kept by
+  // the thread from paragraph to paragraph while they are small, and given
+  // back after a large one.
   thread_local text::BreakTable breaks;
   thread_local std::string joined;
+  thread_local std::vector<RunPiece> pieces;
+  thread_local text::GlyphList piece_glyphs;
   struct Release {
     ~Release() {
       if (breaks.capacity() > kKeptBreakBytes) breaks.release();
       if (joined.capacity() > kKeptBreakBytes) std::string().swap(joined);
+      if (pieces.capacity() > kKeptPieces) std::vector<RunPiece>().swap(pieces);
+      if (piece_glyphs.capacity() > kKeptGlyphs) text::GlyphList().swap(piece_glyphs);
     }
   } release;
   // The runs' texts as one, copied only when there are several.
@@ -56,63 +123,66 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
   text::find_line_breaks(paragraph, breaks);
   const bool classify_directions = text::may_hold_right_to_left(paragraph);
 
-  std::size_t paragraph_offset = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const LayoutRun& run = runs[r];
-    const text::ResolvedRunStyle& style = styles[run.style];
-    const std::string_view run_text = run.text;
-    // Each piece is shaped as a text of its own, its UTF-16 start counted on
-    // from the previous piece, so the walk stays linear in the run.
-    std::size_t piece_start = 0;
-    std::uint32_t piece_units = 0;
-    std::uint32_t units = 0;
-    const auto shape_piece = [&](std::size_t end) -> std::expected<void, LayoutError> {
-      if (end == piece_start) return {};
-      const std::string_view piece = run_text.substr(piece_start, end - piece_start);
-      const text::ShapingSegment segment{store,
-                                         piece,
-                                         style,
-                                         run.start + piece_units,
-                                         piece,
-                                         breaks,
-                                         r,
-                                         0,
-                                         paragraph_offset + piece_start,
-                                         font_scale,
-                                         classify_directions,
-                                         sink};
-      return text::shape_run_glyphs(segment, out);
-    };
-    // Tabs and line feeds are single bytes that no longer character holds;
-    // a run without them is one piece.
-    const bool has_controls =
-        run_text.find('\t') != std::string_view::npos || run_text.find('\n') != std::string_view::npos;
-    for (std::size_t i = 0; has_controls && i < run_text.size();) {
-      const std::size_t at = i;
-      const char32_t c = text::next_code_point(run_text, i);
-      if (c == U'\t' || c == U'\n') {
-        if (auto shaped = shape_piece(at); !shaped) return std::unexpected(std::move(shaped.error()));
-        text::ShapedCluster control;
-        control.text = c == U'\t' ? std::string_view("\t") : std::string_view("\n");
-        control.style = &style;
-        control.run_index = static_cast<std::uint32_t>(r);
-        control.first_glyph = static_cast<std::uint32_t>(out.glyphs.size());
-        control.start = run.start + units;
-        control.end = control.start + 1;
-        control.break_after = true;
-        control.mandatory = c == U'\n';
-        control.tab = c == U'\t';
-        out.clusters.push_back(control);
-        if (sink != nullptr) {
-          if (auto taken = sink->take(out); !taken) return taken;
-        }
-        piece_start = i;
-        piece_units = units + 1;
-      }
-      units += c > 0xFFFF ? 2 : 1;
+  const auto segment_of = [&](const RunPiece& piece) {
+    const LayoutRun& run = runs[piece.run];
+    const std::string_view text = std::string_view(run.text).substr(piece.start, piece.end - piece.start);
+    return text::ShapingSegment{store,
+                                text,
+                                styles[run.style],
+                                run.start + piece.units,
+                                text,
+                                breaks,
+                                piece.run,
+                                0,
+                                piece.paragraph_offset,
+                                font_scale,
+                                classify_directions,
+                                sink};
+  };
+  const auto for_each_piece = [&](auto&& visit) -> std::expected<void, LayoutError> {
+    std::size_t run_offset = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (auto visited = visit_pieces(runs[r].text, r, run_offset, visit); !visited) return visited;
+      run_offset += runs[r].text.size();
     }
-    if (auto shaped = shape_piece(run_text.size()); !shaped) return std::unexpected(std::move(shaped.error()));
-    paragraph_offset += run_text.size();
+    return {};
+  };
+
+  if (sink != nullptr) {
+    // Each piece is cut as it is shaped, and its clusters offered.
+    return for_each_piece([&](const RunPiece& piece) -> std::expected<void, LayoutError> {
+      if (piece.control == 0) return text::shape_run_glyphs(segment_of(piece), out);
+      const LayoutRun& run = runs[piece.run];
+      out.clusters.push_back(control_cluster(piece, run, styles[run.style], out.glyphs.size()));
+      return sink->take(out);
+    });
+  }
+
+  // Every piece is shaped first, then all are cut: the shaper's calls for
+  // the paragraph follow one another.
+  pieces.clear();
+  piece_glyphs.clear();
+  if (auto shaped = for_each_piece([&](const RunPiece& piece) -> std::expected<void, LayoutError> {
+        RunPiece& kept = pieces.emplace_back(piece);
+        if (piece.control != 0) return {};
+        auto count = text::shape_segment_glyphs(segment_of(piece), piece_glyphs);
+        if (!count) return std::unexpected(std::move(count.error()));
+        kept.glyphs = *count;
+        return {};
+      });
+      !shaped) {
+    return shaped;
+  }
+  const std::span<const text::ShapedGlyph> glyphs(piece_glyphs);
+  std::size_t first_glyph = 0;
+  for (const RunPiece& piece : pieces) {
+    if (piece.control == 0) {
+      text::cut_segment_glyphs(segment_of(piece), glyphs.subspan(first_glyph, piece.glyphs), out);
+      first_glyph += piece.glyphs;
+    } else {
+      const LayoutRun& run = runs[piece.run];
+      out.clusters.push_back(control_cluster(piece, run, styles[run.style], out.glyphs.size()));
+    }
   }
   return {};
 }

@@ -39,18 +39,27 @@ CachedShaperFont::CachedShaperFont(hb_font_t* parent) : parent_(parent), font_(h
 
 CachedShaperFont::~CachedShaperFont() { hb_font_destroy(font_); }
 
-bool CachedShaperFont::glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
+// Kept apart from the answers already held, so that the shaper's questions
+// that the tables answer, nearly all of them, take a few instructions each
+// where the callbacks ask them.
+[[gnu::noinline]] bool CachedShaperFont::glyph_from_parent(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
   // Code points beyond Unicode's range have no slot: the parent answers.
   if (code_point > 0x10FFFF) return hb_font_get_nominal_glyph(parent_, code_point, &glyph) != 0;
   if (!answers_) answers_ = std::make_unique<std::uint64_t[]>(kSlots);
   std::uint64_t& slot = answers_[slot_of(code_point)];
-  if ((slot & ~(kMapped | 0xFFFFFFFFu)) != answer(code_point, false, 0)) {
-    hb_codepoint_t found = 0;
-    const bool mapped = hb_font_get_nominal_glyph(parent_, code_point, &found) != 0;
-    slot = answer(code_point, mapped, found);
-  }
+  hb_codepoint_t found = 0;
+  const bool mapped = hb_font_get_nominal_glyph(parent_, code_point, &found) != 0;
+  slot = answer(code_point, mapped, found);
   // As the parent does, the glyph is written only when the font maps the
   // code point.
+  if (mapped) glyph = found;
+  return mapped;
+}
+
+inline bool CachedShaperFont::glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
+  if (code_point > 0x10FFFF || !answers_) return glyph_from_parent(code_point, glyph);
+  const std::uint64_t slot = answers_[slot_of(code_point)];
+  if ((slot & ~(kMapped | 0xFFFFFFFFu)) != answer(code_point, false, 0)) return glyph_from_parent(code_point, glyph);
   if ((slot & kMapped) == 0) return false;
   glyph = static_cast<hb_codepoint_t>(slot & 0xFFFFFFFFu);
   return true;

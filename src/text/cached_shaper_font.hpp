@@ -46,6 +46,9 @@ class CachedShaperFont {
 
   // The glyph of a code point, written only when the font maps it.
   bool glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph);
+  // The same when the tables do not hold the answer yet: asks the parent
+  // and keeps its answer.
+  bool glyph_from_parent(hb_codepoint_t code_point, hb_codepoint_t& glyph);
 
   hb_font_t* parent_;
   hb_font_t* font_;

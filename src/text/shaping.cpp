@@ -73,26 +73,27 @@ float pixels_per_unit(const FontFace& face, float size) {
 }
 
 // Appends the shaped glyphs [0, count) of the buffer with positions in
-// pixels, their clusters counted from byte `first_byte`. Appended one by one
-// into room taken at once: sizing the list first would write every glyph
-// twice, its defaults first, and the list's end stays in a register while
-// the glyphs are written.
-void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte,
-                 std::vector<ShapedGlyph>& out) {
+// pixels, their clusters counted from byte `first_byte`. The list is sized at
+// once and the glyphs written through a pointer, so that the loop neither
+// tests the list's room nor stores its end.
+template <typename List>
+void read_glyphs(hb_buffer_t* buffer, std::size_t count, float scale, std::uint32_t first_byte, List& out) {
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, nullptr);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-  out.reserve(out.size() + count);
+  const std::size_t at = out.size();
+  out.resize(at + count);
+  ShapedGlyph* const glyphs = out.data() + at;
   for (std::size_t i = 0; i < count; ++i) {
-    out.push_back(
-        {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
-         static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale});
+    glyphs[i] = {infos[i].codepoint, infos[i].cluster - first_byte, static_cast<float>(positions[i].x_advance) * scale,
+                 static_cast<float>(positions[i].x_offset) * scale, static_cast<float>(positions[i].y_offset) * scale};
   }
 }
 
-std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const FontStore& store, FontId id,
-                                                                       std::string_view text,
-                                                                       std::span<const OpenTypeFeature> features,
-                                                                       float size) {
+// Shapes the text and appends its glyphs to `out`; on failure nothing is
+// appended.
+template <typename List>
+std::expected<void, FontStoreError> shape_into(const FontStore& store, FontId id, std::string_view text,
+                                               std::span<const OpenTypeFeature> features, float size, List& out) {
   const FontFace* face = store.face(id);
   if (face == nullptr) return std::unexpected(FontStoreError::unknown_font_id());
   if (face->shaper_font() == nullptr) {
@@ -115,9 +116,8 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_uncached(const Fon
   const ShaperFeatures hb_features(features);
   hb_shape(face->shaping_font(), buffer.get(), hb_features.data(), hb_features.count());
 
-  std::vector<ShapedGlyph> glyphs;
-  read_glyphs(buffer.get(), hb_buffer_get_length(buffer.get()), pixels_per_unit(*face, size), 0, glyphs);
-  return glyphs;
+  read_glyphs(buffer.get(), hb_buffer_get_length(buffer.get()), pixels_per_unit(*face, size), 0, out);
+  return {};
 }
 
 // The length of the well-formed two- or three-byte sequence at byte i, or 0
@@ -395,7 +395,8 @@ std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGenerati
   return std::move(node.mapped());
 }
 
-void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<ShapedGlyph> glyphs) {
+const std::vector<ShapedGlyph>& insert_shaping_cache(ShapingCache& cache, ShapingKey key,
+                                                     std::vector<ShapedGlyph> glyphs) {
   ShapingGeneration& current = cache.current;
   // The counts are 64-bit sums of sizes held in memory: they cannot wrap.
   const std::uint64_t key_bytes = key.key_bytes();
@@ -417,6 +418,7 @@ void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<Shape
   }
   current.key_bytes += key_bytes;
   current.glyphs += glyph_count;
+  return it->second;
 }
 
 namespace {
@@ -433,30 +435,43 @@ void store_owned_run(const FontStore& store, ShapingKey key, std::vector<ShapedG
   insert_shaping_cache(cache, std::move(key), std::move(glyphs));
 }
 
+// The run's glyphs when the cache holds them, a run found in the previous
+// generation moved to the current one; they stay as they are until the
+// cache next changes. Otherwise null, with `key` set to the run's key when
+// its text fits an entry.
+const std::vector<ShapedGlyph>* cached_run(const FontStore& store, FontId id, std::string_view text,
+                                           std::span<const OpenTypeFeature> features, float size,
+                                           std::optional<ShapingKey>& key) {
+  if (text.size() > ShapingCache::max_text_bytes) return nullptr;
+  key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
+  ShapingCache& cache = store.shaping_cache();
+  auto use = cache.use.take();
+  if (auto it = cache.current.entries.empty() ? cache.current.entries.end() : cache.current.entries.find(*key);
+      it != cache.current.entries.end()) {
+    key.reset();
+    return &it->second;
+  }
+  if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
+    const std::vector<ShapedGlyph>& kept = insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
+    key.reset();
+    return &kept;
+  }
+  return nullptr;
+}
+
 // A run's glyphs from the cache, or shaped; `key` is set when they were shaped
 // and belong in the cache once the caller is done with them.
 std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const FontStore& store, FontId id,
                                                                          std::string_view text,
                                                                          std::span<const OpenTypeFeature> features,
                                                                          float size, std::optional<ShapingKey>& key) {
-  if (text.size() <= ShapingCache::max_text_bytes) {
-    key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
-    ShapingCache& cache = store.shaping_cache();
-    auto use = cache.use.take();
-    if (auto it = cache.current.entries.empty() ? cache.current.entries.end() : cache.current.entries.find(*key);
-        it != cache.current.entries.end()) {
-      key.reset();
-      return it->second;
-    }
-    if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
-      std::vector<ShapedGlyph> copy = *promoted;
-      insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
-      key.reset();
-      return copy;
-    }
+  if (const std::vector<ShapedGlyph>* found = cached_run(store, id, text, features, size, key)) return *found;
+  std::vector<ShapedGlyph> glyphs;
+  if (auto shaped = shape_into(store, id, text, features, size, glyphs); !shaped) {
+    key.reset();
+    return std::unexpected(std::move(shaped.error()));
   }
-  auto glyphs = shape_uncached(store, id, text, features, size);
-  if (key && (!glyphs || !fits_cache_entry(*key, glyphs->size()))) key.reset();
+  if (key && !fits_cache_entry(*key, glyphs.size())) key.reset();
   return glyphs;
 }
 
@@ -716,10 +731,10 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
   const ShaperFeatures hb_features(features);
   const float scale = pixels_per_unit(*face, size_px);
   // The glyphs of a window, kept by the thread while they are few.
-  thread_local std::vector<ShapedGlyph> kept_glyphs;
+  thread_local GlyphList kept_glyphs;
   struct Release {
     ~Release() {
-      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(kept_glyphs);
+      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) GlyphList().swap(kept_glyphs);
     }
   } release;
   // The thread's buffer, given back after a window of a large text.
@@ -791,41 +806,86 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
   return true;
 }
 
+// The size and letter spacing in pixels that a segment is set at, and the
+// features it is shaped with.
+struct SegmentSetting {
+  float size_px = 0;
+  float spacing_px = 0;
+  std::span<const OpenTypeFeature> features;
+};
+
+SegmentSetting segment_setting(const ShapingSegment& segment) {
+  const ResolvedRunStyle& style = segment.style;
+  float size = style.size;
+  // Autofit sets shrunk text in whole points, halves rounded away from zero.
+  if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
+  SegmentSetting setting;
+  setting.size_px = size * 96.0f / 72.0f;
+  setting.spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
+  // Ligatures would merge characters whose spacing or table widths apply one
+  // by one.
+  static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
+  if (setting.spacing_px != 0.0f || style.face.width_override != nullptr) setting.features = kNoLigatures;
+  return setting;
+}
+
 }  // namespace
 
 std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output) {
   const std::string_view text = segment.text;
   if (text.empty()) return {};
-  const ResolvedRunStyle& style = segment.style;
-
-  float size = style.size;
-  // Autofit sets shrunk text in whole points, halves rounded away from zero.
-  if (!(segment.font_scale >= 1.0f)) size = std::max(1.0f, std::round(size * segment.font_scale));
-  const float size_px = size * 96.0f / 72.0f;
-  const float spacing_px = segment.font_scale * style.letter_spacing * 96.0f / 72.0f;
-
-  // Ligatures would merge characters whose spacing or table widths apply one
-  // by one.
-  static constexpr OpenTypeFeature kNoLigatures[] = {{{'l', 'i', 'g', 'a'}, 0}, {{'c', 'l', 'i', 'g'}, 0}};
-  std::span<const OpenTypeFeature> features;
-  if (spacing_px != 0.0f || style.face.width_override != nullptr) features = kNoLigatures;
+  const SegmentSetting setting = segment_setting(segment);
 
   // A long text, which no cache entry holds, is shaped a window at a time
   // while its clusters go to the sink.
   if (segment.sink != nullptr && text.size() > ShapingCache::max_text_bytes) {
-    auto windowed = shape_in_windows(segment, features, size_px, spacing_px, output);
+    auto windowed = shape_in_windows(segment, setting.features, setting.size_px, setting.spacing_px, output);
     if (!windowed) return std::unexpected(std::move(windowed.error()));
     if (*windowed) return {};
   }
 
   std::optional<ShapingKey> key;
-  auto shaped = cached_or_shaped(segment.store, style.face.font_id, text, features, size_px, key);
+  auto shaped =
+      cached_or_shaped(segment.store, segment.style.face.font_id, text, setting.features, setting.size_px, key);
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
-  if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), size_px, spacing_px, output); !cut) return cut;
+  if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), setting.size_px, setting.spacing_px, output);
+      !cut) {
+    return cut;
+  }
 
   // The glyphs are read no more: the cache takes them over.
   if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
   return {};
+}
+
+std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegment& segment, GlyphList& glyphs) {
+  if (segment.text.empty()) return 0;
+  const SegmentSetting setting = segment_setting(segment);
+  const FontStore& store = segment.store;
+  const FontId id = segment.style.face.font_id;
+  std::optional<ShapingKey> key;
+  if (const std::vector<ShapedGlyph>* found =
+          cached_run(store, id, segment.text, setting.features, setting.size_px, key)) {
+    glyphs.insert(glyphs.end(), found->begin(), found->end());
+    return found->size();
+  }
+  const std::size_t first = glyphs.size();
+  if (auto shaped = shape_into(store, id, segment.text, setting.features, setting.size_px, glyphs); !shaped) {
+    return std::unexpected(LayoutError::font(shaped.error().display()));
+  }
+  const std::size_t count = glyphs.size() - first;
+  if (key && fits_cache_entry(*key, count)) {
+    const auto start = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
+    store_owned_run(store, std::move(*key), std::vector<ShapedGlyph>(start, glyphs.end()));
+  }
+  return count;
+}
+
+void cut_segment_glyphs(const ShapingSegment& segment, std::span<const ShapedGlyph> glyphs, ShapedClusters& output) {
+  if (segment.text.empty()) return;
+  const SegmentSetting setting = segment_setting(segment);
+  // Without a sink the cut cannot fail.
+  (void)cut_clusters(segment, glyphs.data(), glyphs.size(), setting.size_px, setting.spacing_px, output);
 }
 
 }  // namespace velmora::text

@@ -81,6 +81,9 @@ struct UnfilledAllocator : std::allocator<T> {
   }
 };
 
+// Glyphs gathered from several shaped texts one after another.
+using GlyphList = std::vector<ShapedGlyph, UnfilledAllocator<ShapedGlyph>>;
+
 // Clusters [first, end) of a list that were cut from one segment a glyph per
 // cluster: one style, one spacing, texts and UTF-16 offsets that follow one
 // another, and no direction class but Neutral and `strong`. Whatever joins
@@ -142,5 +145,16 @@ struct ShapingSegment {
 // spacing and its face's width override applied; with a sink, offers them to
 // it after every window of clusters. A sink's error ends the call.
 std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment, ShapedClusters& output);
+
+// The first half of shape_run_glyphs for a segment without a sink: appends
+// the segment's glyphs, from the store's cache or shaped and then kept
+// there, to `glyphs` and returns how many. A caller with several segments
+// shapes them all before cutting any, so that the shaper's calls follow one
+// another; the cache sees the same look-ups and entries in the same order.
+std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegment& segment, GlyphList& glyphs);
+
+// The second half: appends the clusters of the segment's glyphs, as
+// shape_segment_glyphs gave them, as shape_run_glyphs does.
+void cut_segment_glyphs(const ShapingSegment& segment, std::span<const ShapedGlyph> glyphs, ShapedClusters& output);
 
 }  // namespace velmora::text

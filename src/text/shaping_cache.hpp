@@ -90,7 +90,8 @@ std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGenerati
 
 // Inserts an entry into the current generation, rolling the generations over
 // first when the entry would pass one of the generation's limits, and
-// replacing an entry with an equal key.
-void insert_shaping_cache(ShapingCache& cache, ShapingKey key, std::vector<ShapedGlyph> glyphs);
+// replacing an entry with an equal key; returns the entry's glyphs.
+const std::vector<ShapedGlyph>& insert_shaping_cache(ShapingCache& cache, ShapingKey key,
+                                                     std::vector<ShapedGlyph> glyphs);
 
 }  // namespace velmora::text
