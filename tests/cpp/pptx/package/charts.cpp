@@ -77,6 +77,17 @@ std::vector<std::string> names_of(const model::PptxPackage& pkg) {
 
 const Rel kLayoutRel{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"};
 
+// A deck whose one slide shows three chart frames, rId2 to rId4, whose
+// relationships point at `first`, `second` and `third`.
+DeckFixture three_chart_deck(const std::string& first, const std::string& second, const std::string& third) {
+  DeckFixture deck;
+  deck.at("ppt/slides/slide1.xml") =
+      pml("sld", "", tree(chart_frame("rId2") + chart_frame("rId3") + chart_frame("rId4")));
+  deck.at("ppt/slides/_rels/slide1.xml.rels") =
+      rels_xml({kLayoutRel, {"rId2", "chart", first}, {"rId3", "chart", second}, {"rId4", "chart", third}});
+  return deck;
+}
+
 }  // namespace
 
 TEST(ChartStep, ReferencesThemesAndOrder) {
@@ -155,13 +166,7 @@ TEST(ChartStep, AChartUnderTwoThemesIsReadTwice) {
 }
 
 TEST(ChartStep, UnreadableChartsAreLeftOut) {
-  DeckFixture deck;
-  deck.at("ppt/slides/slide1.xml") =
-      pml("sld", "", tree(chart_frame("rId2") + chart_frame("rId3") + chart_frame("rId4")));
-  deck.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel,
-                                                          {"rId2", "chart", "../charts/chart1.xml"},
-                                                          {"rId3", "chart", "../charts/missing.xml"},
-                                                          {"rId4", "chart", "../charts/chart3.xml"}});
+  DeckFixture deck = three_chart_deck("../charts/chart1.xml", "../charts/missing.xml", "../charts/chart3.xml");
   deck.set("ppt/charts/chart1.xml", "<c:chartSpace><c:chart>");  // malformed
   deck.set("ppt/charts/chart3.xml", chart_xml("three"));
   auto pkg = load_chart_deck(deck);
@@ -170,13 +175,7 @@ TEST(ChartStep, UnreadableChartsAreLeftOut) {
 
   // A chart that parses but shows no chart type (its axis read all the same)
   // gives no record either, and the charts around it keep theirs.
-  DeckFixture groupless;
-  groupless.at("ppt/slides/slide1.xml") =
-      pml("sld", "", tree(chart_frame("rId2") + chart_frame("rId3") + chart_frame("rId4")));
-  groupless.at("ppt/slides/_rels/slide1.xml.rels") = rels_xml({kLayoutRel,
-                                                               {"rId2", "chart", "../charts/chart1.xml"},
-                                                               {"rId3", "chart", "../charts/chart2.xml"},
-                                                               {"rId4", "chart", "../charts/chart3.xml"}});
+  DeckFixture groupless = three_chart_deck("../charts/chart1.xml", "../charts/chart2.xml", "../charts/chart3.xml");
   groupless.set("ppt/charts/chart1.xml", chart_xml("one"));
   groupless.set("ppt/charts/chart2.xml", "<c:chartSpace xmlns:c=\"" + kCNs +
                                              "\"><c:chart><c:plotArea><c:valAx><c:axId val=\"1\"/></c:valAx>"
