@@ -288,7 +288,13 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
     const std::string_view local = xml::local_name(e->name);
     if (is_shape_element(local)) {
       ShapeSourceFact fact;
-      fact.path = path;
+      // A group keeps its path for its members' frame; any other shape's
+      // path moves into its fact.
+      const bool group = local_is(local, "grpSp");
+      if (group)
+        fact.path = path;
+      else
+        fact.path = std::move(path);
       fact.element = e->name;
       const xml::XmlElement* identity =
           first_child_named(*e, {"nvSpPr", "nvPicPr", "nvCxnSpPr", "nvGrpSpPr", "nvGraphicFramePr"});
@@ -300,16 +306,16 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
       fact.mediaKind = media_kind_of(identity);
       if (local_is(local, "graphicFrame"))
         fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
-      if (!local_is(local, "grpSp")) fact.relationshipIds = collect_referenced_relationship_ids(ids, *e, walk);
+      if (!group) fact.relationshipIds = collect_referenced_relationship_ids(ids, *e, walk);
       if (local_is(local, "sp") || local_is(local, "cxnSp")) {
         if (const xml::XmlElement* tx_body = xml::child_by_local_name(*e, "txBody"))
-          collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)),
+          collect_inline_element_facts(tx_body->children, append_path_index(fact.path, *element_position(*e, tx_body)),
                                        Story{}, fact.inlineElements);
       } else if (local_is(local, "graphicFrame")) {
-        collect_table_facts(*e, path, fact.inlineElements);
+        collect_table_facts(*e, fact.path, fact.inlineElements);
       }
       top.facts->push_back(std::move(fact));
-      if (local_is(local, "grpSp")) {
+      if (group) {
         ShapeSourceFact& group = top.facts->back();
         stack.push_back(FactFrame{e, std::move(path), 0, 0, &group.children, &group.childElements});
         reserve_lists(stack.back());
