@@ -49,6 +49,25 @@ std::string_view local(const Ref& r) { return xml::local_name(r.element->name); 
   return nullptr;
 }
 
+// A local name and where the first child of that name goes.
+struct KidSlot {
+  std::string_view name;
+  const Ref** slot;
+};
+
+// Points each slot at the first child of its local name, found in one pass
+// over the children; a slot whose name no child has is left as it is.
+[[gnu::always_inline]] inline void find_kids(const Ref& r, std::initializer_list<KidSlot> wanted) {
+  for (const Ref& c : r.children) {
+    const std::string_view name = local(c);
+    for (const KidSlot& w : wanted) {
+      if (!local_is(name, w.name)) continue;
+      if (!*w.slot) *w.slot = &c;
+      break;
+    }
+  }
+}
+
 template <class F>
 void each_kid(const Ref* r, std::string_view name, F&& f) {
   if (!r) return;
@@ -394,21 +413,43 @@ struct GroupFacts {
 
 model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::size_t position, std::size_t& budget) {
   model::ChartSeries s;
-  if (const Ref* tx = kid(&ser, "tx")) {
+  // The first child of each name that is read, found in one pass.
+  const Ref* tx = nullptr;
+  const Ref* idx = nullptr;
+  const Ref* order = nullptr;
+  const Ref* cat = nullptr;
+  const Ref* x_val = nullptr;
+  const Ref* values = nullptr;
+  const Ref* y_val = nullptr;
+  const Ref* sizes = nullptr;
+  const Ref* sp_pr = nullptr;
+  const Ref* m = nullptr;
+  const Ref* smooth = nullptr;
+  const Ref* labels = nullptr;
+  find_kids(ser, {{"tx", &tx},
+                  {"idx", &idx},
+                  {"order", &order},
+                  {"cat", &cat},
+                  {"xVal", &x_val},
+                  {"val", &values},
+                  {"yVal", &y_val},
+                  {"bubbleSize", &sizes},
+                  {"spPr", &sp_pr},
+                  {"marker", &m},
+                  {"smooth", &smooth},
+                  {"dLbls", &labels}});
+  if (tx) {
     if (const Ref* v = first_named(*tx, "v")) {
       const std::optional<std::string> text = text_of(v);
       s.name = chart_trimmed_text(text);
     }
   }
-  s.index = number_of(kid(&ser, "idx"));
-  s.order = number_of(kid(&ser, "order"));
+  s.index = number_of(idx);
+  s.order = number_of(order);
 
   // Scatter and bubble series hold y values in yVal and x values in xVal;
   // an x list of texts gives the categories instead.
-  const Ref* cat = kid(&ser, "cat");
-  const Ref* x_val = kid(&ser, "xVal");
-  const Ref* values = kid(&ser, "val");
-  if (!values) values = kid(&ser, "yVal");
+  if (!values) values = y_val;
   const Cache categories = data_source(cat ? cat : x_val);
   if (x_val && is_numeric(x_val)) {
     s.xValues = number_list(data_source(x_val), budget);
@@ -420,16 +461,15 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
   s.values = number_list(value_source, budget);
   if (value_source.formula) s.valueFormula = text_of(value_source.formula);
   if (value_source.format) s.valueFormat = text_of(value_source.format);
-  if (const Ref* sizes = kid(&ser, "bubbleSize")) s.bubbleSizes = number_list(data_source(sizes), budget);
+  if (sizes) s.bubbleSizes = number_list(data_source(sizes), budget);
 
   // The colour: the series' own fill, else its line's colour (line, scatter
   // and radar series are stroked), else the palette by the series' index.
-  const Ref* sp_pr = kid(&ser, "spPr");
   auto color = solid_fill_color(sp_pr);
   if (!color) color = solid_fill_color(kid(sp_pr, "ln"));
   std::size_t palette_index = position;
-  if (const auto idx = val(kid(&ser, "idx")); chart_text_is_u32(idx))
-    palette_index = static_cast<std::size_t>(*parse_chart_finite_number(idx));
+  if (const auto index = val(idx); chart_text_is_u32(index))
+    palette_index = static_cast<std::size_t>(*parse_chart_finite_number(index));
   s.color = color ? std::move(*color) : std::string(chart_palette_color(palette_index));
   s.line = read_line(sp_pr);
 
@@ -446,7 +486,7 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
   });
   if (!points.empty()) s.points = std::move(points);
 
-  if (const Ref* m = kid(&ser, "marker")) {
+  if (m) {
     model::ChartMarker marker;
     marker.symbol = copy(val(kid(m, "symbol")));
     marker.size = number_of(kid(m, "size"));
@@ -454,8 +494,8 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
     s.marker = std::move(marker);
   }
   // A smooth element without a value means smoothed.
-  if (const Ref* smooth = kid(&ser, "smooth")) s.smooth = val(smooth) ? flag(val(smooth)) : std::optional<bool>(true);
-  if (const Ref* d = kid(&ser, "dLbls")) s.dataLabels = read_data_labels(*d);
+  if (smooth) s.smooth = val(smooth) ? flag(val(smooth)) : std::optional<bool>(true);
+  if (labels) s.dataLabels = read_data_labels(*labels);
   return s;
 }
 

@@ -57,13 +57,11 @@ std::optional<std::string> read_tint_hex(const xml::XmlElement* element) {
   return out;
 }
 
-std::optional<double> transform_of(const xml::XmlElement* element) {
-  return element ? read_transform_fraction(*element) : std::nullopt;
-}
-
 // Reads the transforms among a colour element's children, the first of each
-// name, found in one pass.
+// name, found in one pass, into a colour that holds none yet. Most colour
+// elements have no children, and leave the colour as it is.
 void read_color_transforms(const xml::XmlElement& element, model::ColorValue& color) {
+  if (element.children.empty()) return;
   const xml::XmlElement* tint = nullptr;
   const xml::XmlElement* shade = nullptr;
   const xml::XmlElement* lum_mod = nullptr;
@@ -76,12 +74,12 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
                                 {"lumOff", &lum_off},
                                 {"satMod", &sat_mod},
                                 {"alpha", &alpha}});
-  color.themeTint = read_tint_hex(tint);
-  color.themeShade = read_tint_hex(shade);
-  color.luminanceModulation = transform_of(lum_mod);
-  color.luminanceOffset = transform_of(lum_off);
-  color.saturationModulation = transform_of(sat_mod);
-  color.alpha = transform_of(alpha);
+  if (tint) color.themeTint = read_tint_hex(tint);
+  if (shade) color.themeShade = read_tint_hex(shade);
+  if (lum_mod) color.luminanceModulation = read_transform_fraction(*lum_mod);
+  if (lum_off) color.luminanceOffset = read_transform_fraction(*lum_off);
+  if (sat_mod) color.saturationModulation = read_transform_fraction(*sat_mod);
+  if (alpha) color.alpha = read_transform_fraction(*alpha);
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ double clamped_luminance(const xml::XmlElement& element, std::string_view name) 
 }  // namespace
 
 std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNode> children) {
-  const xml::XmlElement* effect_lst = xml::child_by_local_name_in(children, "effectLst");
+  return read_effect_list(xml::child_by_local_name_in(children, "effectLst"));
+}
+
+std::optional<model::ShapeEffects> read_effect_list(const xml::XmlElement* effect_lst) {
   if (!effect_lst) return std::nullopt;
   model::ShapeEffects effects;
   const xml::XmlElement* shadow = xml::child_by_local_name(*effect_lst, "outerShdw");

@@ -186,6 +186,8 @@ std::optional<model::PictureFill> first_child_picture_fill(const xml::XmlElement
 // ---- effects and style references ---------------------------------------------
 
 std::optional<model::ShapeEffects> read_shape_effects(std::span<const xml::XmlNode> children);
+// The same from the first "effectLst" child, found already (or absent).
+std::optional<model::ShapeEffects> read_effect_list(const xml::XmlElement* effect_lst);
 double read_scale_attribute(const xml::XmlElement& element, std::string_view name);
 std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& element);
 model::StyleReference read_style_reference(const xml::XmlElement& element);

@@ -13,7 +13,26 @@ namespace velmora::pptx::content {
 namespace {
 
 using Path = std::vector<std::uint32_t>;
-using IdSet = std::unordered_set<std::string_view>;
+
+// The relationship ids of the slide, sorted, looked up by a binary search:
+// a slide has a few relationships, and a hash set of them would cost an
+// allocation per id.
+class IdSet {
+ public:
+  explicit IdSet(const RelationshipList& relationships) {
+    ids_.reserve(relationships.size());
+    for (const model::Relationship& r : relationships) ids_.push_back(r.id);
+    std::sort(ids_.begin(), ids_.end());
+  }
+  bool contains(std::string_view id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+ private:
+  std::vector<std::string_view> ids_;
+};
+
+// The open elements of a walk and the next child of each, kept from one walk
+// to the next so that its room is reused.
+using WalkStack = std::vector<std::pair<const xml::XmlElement*, std::size_t>>;
 
 Path append_path_index(const Path& prefix, std::size_t index) {
   Path path;
@@ -61,9 +80,9 @@ std::string_view reported_name(const xml::XmlElement& element) {
 
 // Every element of the subtree, the root first, in document order.
 template <class Visit>
-void for_each_element(const xml::XmlElement& root, Visit&& visit) {
+void for_each_element(const xml::XmlElement& root, WalkStack& stack, Visit&& visit) {
   if (visit(root) || root.children.empty()) return;
-  std::vector<std::pair<const xml::XmlElement*, std::size_t>> stack{{&root, 0}};
+  stack.assign(1, {&root, 0});
   while (!stack.empty()) {
     auto& [e, i] = stack.back();
     if (i == e->children.size()) {
@@ -78,10 +97,11 @@ void for_each_element(const xml::XmlElement& root, Visit&& visit) {
   }
 }
 
-std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, const xml::XmlElement& element) {
+std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, const xml::XmlElement& element,
+                                                             WalkStack& stack) {
   std::vector<std::string> out;
   std::unordered_set<std::string_view> seen;
-  for_each_element(element, [&](const xml::XmlElement& e) {
+  for_each_element(element, stack, [&](const xml::XmlElement& e) {
     for (const auto& [name, value] : e.attributes) {
       // Names are a few bytes long: searched inline rather than by a call.
       const std::string_view n = name.view();
@@ -94,19 +114,19 @@ std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, c
 }
 
 UnrepresentedElement collect_unrepresented_element(const xml::XmlElement& element, const IdSet& ids, Path path,
-                                                   std::size_t preceding) {
+                                                   std::size_t preceding, WalkStack& stack) {
   UnrepresentedElement out;
   out.path = ElementPath(path);
   out.element = ElementName(reported_name(element));
   ElementDetails details;
-  for_each_element(element, [&](const xml::XmlElement& e) {
+  for_each_element(element, stack, [&](const xml::XmlElement& e) {
     if (&e == &element || xml::local_name(e.name) != "cNvPr") return false;
     details.name = attr_copy(&e, "name");
     details.description = attr_copy(&e, "descr");
     details.hidden = attr_true(&e, "hidden");
     return true;
   });
-  details.relationshipIds = collect_referenced_relationship_ids(ids, element);
+  details.relationshipIds = collect_referenced_relationship_ids(ids, element, stack);
   out.set_details(std::move(details));
   out.precedingShapes = static_cast<std::uint32_t>(preceding);
   return out;
@@ -250,8 +270,8 @@ void reserve_lists(const FactFrame& frame) {
 
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool /*unused*/,
                                       const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree) {
-  IdSet ids;
-  for (const model::Relationship& r : relationships) ids.insert(r.id);
+  const IdSet ids(relationships);
+  WalkStack walk;
   ShapeElementLists lists;
   std::vector<FactFrame> stack;
   stack.push_back(FactFrame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
@@ -268,7 +288,13 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
     const std::string_view local = xml::local_name(e->name);
     if (is_shape_element(local)) {
       ShapeSourceFact fact;
-      fact.path = path;
+      // A group keeps its path for its members' frame; any other shape's
+      // path moves into its fact.
+      const bool group = local_is(local, "grpSp");
+      if (group)
+        fact.path = path;
+      else
+        fact.path = std::move(path);
       fact.element = e->name;
       const xml::XmlElement* identity =
           first_child_named(*e, {"nvSpPr", "nvPicPr", "nvCxnSpPr", "nvGrpSpPr", "nvGraphicFramePr"});
@@ -280,16 +306,16 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
       fact.mediaKind = media_kind_of(identity);
       if (local_is(local, "graphicFrame"))
         fact.uri = attr_copy(child(xml::child_by_local_name(*e, "graphic"), "graphicData"), "uri");
-      if (!local_is(local, "grpSp")) fact.relationshipIds = collect_referenced_relationship_ids(ids, *e);
+      if (!group) fact.relationshipIds = collect_referenced_relationship_ids(ids, *e, walk);
       if (local_is(local, "sp") || local_is(local, "cxnSp")) {
         if (const xml::XmlElement* tx_body = xml::child_by_local_name(*e, "txBody"))
-          collect_inline_element_facts(tx_body->children, append_path_index(path, *element_position(*e, tx_body)),
+          collect_inline_element_facts(tx_body->children, append_path_index(fact.path, *element_position(*e, tx_body)),
                                        Story{}, fact.inlineElements);
       } else if (local_is(local, "graphicFrame")) {
-        collect_table_facts(*e, path, fact.inlineElements);
+        collect_table_facts(*e, fact.path, fact.inlineElements);
       }
       top.facts->push_back(std::move(fact));
-      if (local_is(local, "grpSp")) {
+      if (group) {
         ShapeSourceFact& group = top.facts->back();
         stack.push_back(FactFrame{e, std::move(path), 0, 0, &group.children, &group.childElements});
         reserve_lists(stack.back());
@@ -300,10 +326,10 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
         stack.push_back(
             FactFrame{branch, append_path_index(path, *element_position(*e, branch)), 0, 0, top.facts, top.others});
       } else {
-        top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
+        top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size(), walk));
       }
     } else if (!gives_no_record(local)) {
-      top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size()));
+      top.others->push_back(collect_unrepresented_element(*e, ids, std::move(path), top.facts->size(), walk));
     }
   }
   return lists;

@@ -51,14 +51,17 @@ void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body)
 
 // A run of "r", "fld" or "br", read into an empty run.
 void read_run(const xml::XmlElement& element, std::string_view local, model::TextRun& run) {
-  if (const xml::XmlElement* r_pr = xml::child_by_local_name(element, "rPr"))
-    read_run_properties_into(*r_pr, run.properties);
+  // The first child of each name that is read, found in one pass.
+  const xml::XmlElement* r_pr = nullptr;
+  const xml::XmlElement* t = nullptr;
+  find_first_children(element, {{"rPr", &r_pr}, {"t", &t}});
+  if (r_pr) read_run_properties_into(*r_pr, run.properties);
   if (local_is(local, "br")) {
     run.text.push_back('\n');
     run.lineBreak = true;
     return;
   }
-  if (const xml::XmlElement* t = xml::child_by_local_name(element, "t")) xml::append_element_text(*t, run.text);
+  if (t) xml::append_element_text(*t, run.text);
   if (local_is(local, "fld")) {
     run.fieldId = attr_copy(&element, "id");
     run.fieldType = attr_copy(&element, "type");
@@ -78,11 +81,23 @@ std::size_t room_under_cap(std::uint64_t wanted, std::uint64_t used, std::uint64
 CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path, ParseBudget& budget,
                            model::TextParagraph& paragraph) {
   VELMORA_TRY(count_paragraph(budget, part_path));
-  const auto runs = std::count_if(p.children.begin(), p.children.end(), [](const xml::XmlNode& node) {
+  // One pass counts the runs and finds the first properties of each kind.
+  std::uint64_t runs = 0;
+  const xml::XmlElement* p_pr = nullptr;
+  const xml::XmlElement* end = nullptr;
+  for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
-    return e && is_run(xml::local_name(e->name));
-  });
-  paragraph.runs.reserve(room_under_cap(static_cast<std::uint64_t>(runs), budget.runs, budget.limits.max_runs));
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (is_run(local)) {
+      ++runs;
+    } else if (local_is(local, "pPr")) {
+      if (!p_pr) p_pr = e;
+    } else if (local_is(local, "endParaRPr")) {
+      if (!end) end = e;
+    }
+  }
+  paragraph.runs.reserve(room_under_cap(runs, budget.runs, budget.limits.max_runs));
   for (const xml::XmlNode& node : p.children) {
     const xml::XmlElement* e = node.element();
     if (!e) continue;
@@ -91,10 +106,8 @@ CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path,
     VELMORA_TRY(count_run(budget, part_path));
     read_run(*e, local, paragraph.runs.emplace_back());
   }
-  if (const xml::XmlElement* p_pr = xml::child_by_local_name(p, "pPr"))
-    read_paragraph_properties_into(*p_pr, paragraph.properties);
-  if (const xml::XmlElement* end = xml::child_by_local_name(p, "endParaRPr"))
-    read_run_properties_into(*end, paragraph.endProperties.emplace());
+  if (p_pr) read_paragraph_properties_into(*p_pr, paragraph.properties);
+  if (end) read_run_properties_into(*end, paragraph.endProperties.emplace());
   return {};
 }
 
@@ -102,6 +115,11 @@ CountResult read_paragraph(const xml::XmlElement& p, std::string_view part_path,
 std::optional<std::size_t> list_level_of(std::string_view local) {
   if (local.size() <= 6 || !local_is(local.substr(0, 3), "lvl") || !local_is(local.substr(local.size() - 3), "pPr"))
     return std::nullopt;
+  // The usual name has one digit, which needs no general parse.
+  if (local.size() == 7) {
+    const char digit = local[3];
+    if (digit >= '1' && digit <= '9') return static_cast<std::size_t>(digit - '0');
+  }
   auto n = parse_u32(local.substr(3, local.size() - 6));
   if (!n || *n < 1 || *n > kListLevels) return std::nullopt;
   return *n;
@@ -121,20 +139,30 @@ Read<void> read_text_body_into(std::span<const xml::XmlNode> children, std::stri
   // Counted first: the list is kept as long as the package, and a grown one
   // would keep up to half its room unused. No more room is taken than the
   // paragraph cap lets the read fill.
-  const auto is_paragraph = [](const xml::XmlNode& node) {
-    const xml::XmlElement* e = node.element();
-    return e && local_is(xml::local_name(e->name), "p");
-  };
-  const auto paragraphs = std::count_if(children.begin(), children.end(), is_paragraph);
-  body.paragraphs.reserve(
-      room_under_cap(static_cast<std::uint64_t>(paragraphs), budget.paragraphs, budget.limits.max_paragraphs));
+  // The same pass finds the first body properties and list style.
+  std::uint64_t paragraphs = 0;
+  const xml::XmlElement* body_pr = nullptr;
+  const xml::XmlElement* lst = nullptr;
   for (const xml::XmlNode& node : children) {
-    if (!is_paragraph(node)) continue;
-    VELMORA_TRY(read_paragraph(*node.element(), part_path, budget, body.paragraphs.emplace_back()));
+    const xml::XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if (local_is(local, "p")) {
+      ++paragraphs;
+    } else if (local_is(local, "bodyPr")) {
+      if (!body_pr) body_pr = e;
+    } else if (local_is(local, "lstStyle")) {
+      if (!lst) lst = e;
+    }
   }
-  if (const xml::XmlElement* body_pr = xml::child_by_local_name_in(children, "bodyPr"))
-    read_body_properties(*body_pr, body);
-  if (const xml::XmlElement* lst = xml::child_by_local_name_in(children, "lstStyle")) {
+  body.paragraphs.reserve(room_under_cap(paragraphs, budget.paragraphs, budget.limits.max_paragraphs));
+  for (const xml::XmlNode& node : children) {
+    const xml::XmlElement* e = node.element();
+    if (!e || !local_is(xml::local_name(e->name), "p")) continue;
+    VELMORA_TRY(read_paragraph(*e, part_path, budget, body.paragraphs.emplace_back()));
+  }
+  if (body_pr) read_body_properties(*body_pr, body);
+  if (lst) {
     body.listStyle = read_list_style_levels(lst);
     if (const xml::XmlElement* def = xml::child_by_local_name(*lst, "defPPr"))
       read_paragraph_properties_into(*def, body.defaultListStyle.emplace());

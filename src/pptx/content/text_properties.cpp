@@ -288,7 +288,12 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
   const xml::XmlElement* solid = nullptr;
   const xml::XmlElement* grad = nullptr;
   const xml::XmlElement* link = nullptr;
-  find_first_children(*element, {{"latin", &latin}, {"solidFill", &solid}, {"gradFill", &grad}, {"hlinkClick", &link}});
+  const xml::XmlElement* effect_lst = nullptr;
+  find_first_children(*element, {{"latin", &latin},
+                                 {"solidFill", &solid},
+                                 {"gradFill", &grad},
+                                 {"hlinkClick", &link},
+                                 {"effectLst", &effect_lst}});
   r.fontFamily = attr_copy(latin, "typeface");
   if (const xml::XmlElement* color = solid ? first_color_child(*solid) : nullptr)
     read_color_into(*color, r.color.emplace());
@@ -299,7 +304,7 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
     if (!id) id = xml::attribute_by_local_name(*link, "id");
     if (id) r.hyperlinkRelationshipId = *id;
   }
-  r.effects = read_shape_effects(element->children);
+  r.effects = read_effect_list(effect_lst);
   if (const xml::XmlName* baseline = attrs.baseline) {
     if (auto v = parse_i32(*baseline)) r.baselinePct = *v / 1000.0;
   }

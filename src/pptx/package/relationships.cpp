@@ -185,7 +185,10 @@ namespace detail {
 
 std::expected<model::RelationshipMap, PackageError> read_relationship_parts(Loader& ld) {
   model::RelationshipMap map;
+  // Room for the relationships of a usual part, so that the first parts do
+  // not grow the list one step at a time.
   RelationshipList scratch;
+  scratch.reserve(32);
   for (const opc::PackagePart& part : ld.parts) {
     std::optional<std::string> source = relationship_source_path(part.name);
     if (!source) continue;

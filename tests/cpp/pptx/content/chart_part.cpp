@@ -141,6 +141,25 @@ TEST(ChartReader, SeriesDataAndPointsFromCaches) {
   EXPECT_FALSE(chart->axisList);
 }
 
+// Of the children of a series that share a local name only the first is
+// read, and values come from val ahead of yVal wherever the two stand.
+TEST(ChartReader, SeriesReadsTheFirstChildOfEachName) {
+  const auto chart = read_chart_part(
+      plot(R"(<c:scatterChart><c:ser><c:idx val="2"/><c:idx val="0"/><c:order val="4"/><c:order val="5"/><c:yVal>)" +
+           num_cache(R"(<c:pt idx="0"><c:v>9</c:v></c:pt>)", 1) + "</c:yVal><c:val>" +
+           num_cache(R"(<c:pt idx="0"><c:v>3</c:v></c:pt>)", 1) + "</c:val><c:val>" +
+           num_cache(R"(<c:pt idx="0"><c:v>4</c:v></c:pt>)", 1) +
+           R"(</c:val><c:smooth val="0"/><c:smooth val="1"/></c:ser></c:scatterChart>)"));
+  ASSERT_TRUE(chart);
+  ASSERT_EQ(chart->series.size(), 1u);
+  const model::ChartSeries& s = chart->series[0];
+  EXPECT_EQ(s.index, 2.0);
+  EXPECT_EQ(s.order, 4.0);
+  EXPECT_EQ(s.values, std::vector<double>{3});
+  EXPECT_EQ(s.smooth, false);
+  EXPECT_EQ(s.color, "#A5A5A5");  // palette colour of the first idx
+}
+
 TEST(ChartReader, GroupKindsDecideTheChartType) {
   struct Case {
     std::string element;

@@ -223,6 +223,33 @@ TEST(ContentTextBody, RunsBreaksAndFields) {
   EXPECT_EQ(split->paragraphs[0].runs[0].text, "abc");
 }
 
+// Of the children a body, paragraph, run or run properties share a local
+// name with, whatever their prefix, only the first is read, wherever the
+// others stand among the paragraphs and runs.
+TEST(ContentTextBody, FirstChildOfEachNameIsRead) {
+  Budgeted b;
+  auto tb =
+      text_body_of(R"(<a:bodyPr anchor="t"/><a:p><x:pPr algn="l"/><a:r><x:rPr lang="de"><a:effectLst/>)"
+                   R"(<a:effectLst><a:outerShdw/></a:effectLst></x:rPr><a:rPr lang="fr"/><a:t>a</a:t><x:t>b</x:t>)"
+                   R"(</a:r><a:pPr algn="r"/><a:endParaRPr lang="it"/><x:endParaRPr lang="es"/></a:p>)"
+                   R"(<x:bodyPr anchor="b"/><x:lstStyle><a:lvl1pPr algn="ctr"/></x:lstStyle>)"
+                   R"(<a:lstStyle><a:lvl1pPr algn="dist"/></a:lstStyle>)",
+                   b.budget);
+  ASSERT_TRUE(tb);
+  EXPECT_EQ(tb->anchor, "t");
+  ASSERT_EQ(tb->listStyle.size(), 9u);
+  EXPECT_EQ(tb->listStyle[0].alignment, "ctr");
+  ASSERT_EQ(tb->paragraphs.size(), 1u);
+  const model::TextParagraph& p = tb->paragraphs[0];
+  EXPECT_EQ(p.properties.alignment, "l");
+  EXPECT_EQ(p.endProperties->language, "it");
+  ASSERT_EQ(p.runs.size(), 1u);
+  EXPECT_EQ(p.runs[0].text, "a");
+  EXPECT_EQ(p.runs[0].properties.language, "de");
+  ASSERT_TRUE(p.runs[0].properties.effects);
+  EXPECT_FALSE(p.runs[0].properties.effects->outerShadow);
+}
+
 TEST(ContentTextBody, BodyProperties) {
   Budgeted b;
   auto tb = text_body_of(
