@@ -270,7 +270,7 @@ DeckResult<crdt::SharedText> create_text_story(crdt::SharedMap& stories, crdt::W
   return text;
 }
 
-DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, const std::string& story_id) {
+DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, std::string_view story_id) {
   VELMORA_TRY(check_story_marks(text, story_id));
   StorySnapshot story;
   story.id = story_id;

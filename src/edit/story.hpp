@@ -66,7 +66,7 @@ DeckResult<crdt::SharedText> create_text_story(crdt::SharedMap& stories, crdt::W
                                                const std::string& story_id, const std::string& paragraph_id,
                                                std::string_view initial_text, const TextStyle& style);
 
-DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, const std::string& story_id);
+DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, std::string_view story_id);
 // The snapshot read_story_snapshot gives for a story write_story_text wrote
 // from the same paragraphs.
 StorySnapshot story_snapshot_from_paragraphs(const std::string& story_id,
