@@ -214,8 +214,24 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   return s;
 }
 
-DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::string_view shape_id, PathSet& path,
-                                              const ReadChain& chain, ReadBudget& budget) {
+namespace {
+
+DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, std::string_view shape_id,
+                                 PathSet& path, const ReadChain& chain, ReadBudget& budget);
+
+// Reads a listed shape's tree: a read that keeps it reads it straight into a
+// new last entry of the list, instead of building it apart and moving it
+// there; any other read reads it into a snapshot it then drops.
+DeckResult<void> read_listed_shape(std::vector<ShapeSnapshot>& list, const SlideRoots& roots, std::string_view shape_id,
+                                   PathSet& path, const ReadChain& chain, ReadBudget& budget) {
+  if (budget.keep) return read_shape_into(list.emplace_back(), roots, shape_id, path, chain, budget);
+  ShapeSnapshot dropped;
+  return read_shape_into(dropped, roots, shape_id, path, chain, budget);
+}
+
+// read_shape_snapshot's work, into `shape`, a fresh snapshot.
+DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, std::string_view shape_id,
+                                 PathSet& path, const ReadChain& chain, ReadBudget& budget) {
   const std::optional<crdt::SharedMap> record = nested_map(roots.shapes, shape_id);
   // A shape that lists no children is a tree of its own alone: it is measured
   // here from its story list, and it cannot be on the path (every shape there
@@ -248,7 +264,6 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::stri
   if (!story_ids) return std::unexpected(std::move(story_ids).error());
   const ListedIds child_ids = leaf ? ListedIds{} : VELMORA_TRY(get_map_listed_ids(*record, kRecordKeys.children));
   const bool texts = reads_texts(budget);
-  ShapeSnapshot shape;
   VELMORA_TRY(read_record_members(shape, *record, shape_id, chain, texts, budget.keep));
   if (budget.keep) {
     shape.textStories.reserve(story_ids->size());
@@ -259,35 +274,43 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::stri
     if (budget.keep) shape.textStories.push_back(std::move(story));
     return {};
   }));
-  VELMORA_TRY(child_ids.each([&](std::string_view child_id) -> DeckResult<void> {
-    auto child = read_shape_snapshot(roots, child_id, path, chain, budget);
-    if (!child) return std::unexpected(std::move(child).error());
-    if (budget.keep) shape.children.push_back(std::move(*child));
-    return {};
+  VELMORA_TRY(child_ids.each([&](std::string_view child_id) {
+    return read_listed_shape(shape.children, roots, child_id, path, chain, budget);
   }));
   if (!leaf) path.erase(std::string(shape_id));
-  if (!texts) return shape;
+  if (!texts) return {};
   const auto graphic_value = budget.graphics ? record->get(kRecordKeys.graphicJson) : std::nullopt;
   if (const std::string* graphic = held_string(graphic_value)) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
     if (budget.keep) shape.graphic = std::move(*parsed);
   }
-  if (!budget.keep) return shape;
+  if (!budget.keep) return {};
   auto base64 = get_map_string(*record, kRecordKeys.pendingMediaBase64);
   auto content_type = get_map_string(*record, kRecordKeys.pendingMediaContentType);
   if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
+  return {};
+}
+
+}  // namespace
+
+DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::string_view shape_id, PathSet& path,
+                                              const ReadChain& chain, ReadBudget& budget) {
+  ShapeSnapshot shape;
+  VELMORA_TRY(read_shape_into(shape, roots, shape_id, path, chain, budget));
   return shape;
 }
 
 std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides) {
   if (auto notes = get_map_string(slide, kRecordKeys.notes)) return std::move(*notes);
-  if (auto source = get_map_string(slide, kRecordKeys.sourcePartPath)) {
+  // The source path is compared where the record holds it.
+  return slide.read_value(kRecordKeys.sourcePartPath, [&](const crdt::AnyValue* source) -> std::string {
+    if (!source || source->kind() != crdt::AnyValue::Kind::String) return {};
     for (const pptx::model::Slide& s : package_slides) {
-      if (s.partPath == *source) return s.notes;
+      if (s.partPath == source->as_string()) return s.notes;
     }
-  }
-  return {};
+    return {};
+  });
 }
 
 const pptx::model::Theme& ReadChain::get() const {
@@ -334,9 +357,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   }
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
-    auto shape = read_shape_snapshot(roots, shape_id, path, chain, budget);
-    if (!shape) return std::unexpected(std::move(shape).error());
-    if (budget.keep) slide.shapes.push_back(std::move(*shape));
+    VELMORA_TRY(read_listed_shape(slide.shapes, roots, shape_id, path, chain, budget));
   }
   if (budget.keep) {
     inherit_placeholder_transforms(slide.shapes,
