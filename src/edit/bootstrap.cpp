@@ -134,7 +134,9 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
     if (source.name) VELMORA_TRY(deck(record.insert_str(txn, k.name, *source.name)));
     if (!source.notes.empty()) VELMORA_TRY(deck(record.insert_str(txn, k.notes, source.notes)));
     crdt::SharedArray shape_order = VELMORA_TRY(deck(record.insert_new_array(txn, k.shapes)));
-    const model::Theme& chain = chains.resolve(source.partPath, source.layoutPartPath);
+    // The slide's theme is made only when a run colour reads it.
+    const RunTheme chain(
+        [&]() -> const model::Theme& { return chains.resolve(source.partPath, source.layoutPartPath); });
     for (std::size_t j = 0; j < source.shapes.size(); ++j) {
       const std::string shape_id =
           VELMORA_TRY(write_shape_record(shapes, stories, txn, id, std::to_string(j), source.shapes[j], chain));
@@ -171,7 +173,7 @@ DeckResult<void> write_bootstrap(crdt::Document& document, const model::PptxPack
 DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::SharedMap& stories,
                                            crdt::WriteTransaction& txn, const std::string& slide_id,
                                            const std::string& index_path, const model::ShapeNode& shape,
-                                           const model::Theme& chain) {
+                                           const RunTheme& chain) {
   const std::string id = source_shape_id(slide_id, index_path);
   crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
   VELMORA_TRY(write_common(record, txn, id, shape.common()));

@@ -14,6 +14,8 @@
 
 namespace velmora::edit {
 
+class RunTheme;
+
 // Writes the whole deck in one write transaction with the origin
 // "pptx:bootstrap"; the transaction ends (and commits) on every path.
 DeckResult<void> bootstrap_deck(crdt::Document& document, const pptx::model::PptxPackage& package,
@@ -30,7 +32,7 @@ DeckResult<void> bootstrap_deck(crdt::Document& document, std::shared_ptr<const 
 DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::SharedMap& stories,
                                            crdt::WriteTransaction& txn, const std::string& slide_id,
                                            const std::string& index_path, const pptx::model::ShapeNode& shape,
-                                           const pptx::model::Theme& chain);
+                                           const RunTheme& chain);
 
 struct LoadedDeck {
   std::optional<pptx::model::PptxPackage> package;  // decoded when none was given

@@ -25,7 +25,7 @@ namespace {
 
 using crdt::SharedValue;
 
-std::optional<crdt::SharedMap> nested_map(const crdt::SharedMap& root, const std::string& key) {
+std::optional<crdt::SharedMap> nested_map(const crdt::SharedMap& root, std::string_view key) {
   auto value = root.get(key);
   if (!value || value->kind != SharedValue::Kind::Map || !value->branch) return std::nullopt;
   return crdt::SharedMap(value->branch);
@@ -109,14 +109,14 @@ bool reads_texts(const ReadBudget& budget) { return budget.keep || !budget.writt
 // Reads a listed story, charging it to the budget; a read that only checks
 // checks its marks and counts its bytes but builds no snapshot (an empty one
 // is returned).
-DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::string& story_id, ReadBudget& budget) {
+DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, std::string_view story_id, ReadBudget& budget) {
   auto value = roots.stories.get(story_id);
   if (!value || value->kind != SharedValue::Kind::Text || !value->branch) {
-    return invalid_deck_state("missing story " + story_id);
+    return invalid_deck_state("missing story " + std::string(story_id));
   }
   const crdt::SharedText text(value->branch);
   VELMORA_TRY(charge(budget.stories, 1, kMaxStoriesPerRead, "story snapshots"));
-  auto known = budget.storyBytes.find(story_id);
+  auto known = budget.storyBytes.find(value->branch);
   if (known != budget.storyBytes.end()) {
     VELMORA_TRY(charge(budget.textBytes, known->second, kMaxStoryTextBytesPerRead, "bytes of story text"));
     if (!budget.keep) return StorySnapshot{};
@@ -134,7 +134,7 @@ DeckResult<StorySnapshot> read_listed_story(const SlideRoots& roots, const std::
     bytes = story_run_bytes(text);
   }
   VELMORA_TRY(charge(budget.textBytes, bytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
-  budget.storyBytes.emplace(story_id, bytes);
+  budget.storyBytes.emplace(value->branch, bytes);
   return story;
 }
 
@@ -163,7 +163,7 @@ namespace {
 // `keep` false the strings are checked where they are held and not copied
 // into the snapshot (the read keeps nothing). The members are read into `s`,
 // a fresh snapshot the caller then fills on, so the snapshot is not moved.
-DeckResult<void> read_record_members(ShapeSnapshot& s, const crdt::SharedMap& r, const std::string& shape_id,
+DeckResult<void> read_record_members(ShapeSnapshot& s, const crdt::SharedMap& r, std::string_view shape_id,
                                      const ReadChain& chain, bool texts, bool keep) {
   if (keep) s.id = shape_id;
   if (texts) {
@@ -214,19 +214,37 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   return s;
 }
 
-DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
-                                              const ReadChain& chain, ReadBudget& budget) {
+namespace {
+
+DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, std::string_view shape_id,
+                                 PathSet& path, const ReadChain& chain, ReadBudget& budget);
+
+// Reads a listed shape's tree: a read that keeps it reads it straight into a
+// new last entry of the list, instead of building it apart and moving it
+// there; any other read reads it into a snapshot it then drops.
+DeckResult<void> read_listed_shape(std::vector<ShapeSnapshot>& list, const SlideRoots& roots, std::string_view shape_id,
+                                   PathSet& path, const ReadChain& chain, ReadBudget& budget) {
+  if (budget.keep) return read_shape_into(list.emplace_back(), roots, shape_id, path, chain, budget);
+  ShapeSnapshot dropped;
+  return read_shape_into(dropped, roots, shape_id, path, chain, budget);
+}
+
+// read_shape_snapshot's work, into `shape`, a fresh snapshot.
+DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, std::string_view shape_id,
+                                 PathSet& path, const ReadChain& chain, ReadBudget& budget) {
   const std::optional<crdt::SharedMap> record = nested_map(roots.shapes, shape_id);
   // A shape that lists no children is a tree of its own alone: it is measured
   // here from its story list, and it cannot be on the path (every shape there
   // lists the child being read), so it is neither cached nor put on the path.
   const bool leaf = !record || listed_id_count(*record, kRecordKeys.children) == 0;
-  DeckResult<std::vector<std::string>> story_ids = std::vector<std::string>{};
-  if (record) story_ids = get_map_string_array(*record, kRecordKeys.textStories);
+  // The ids are viewed where the record holds them: nothing writes to the
+  // document while it is read.
+  DeckResult<ListedIds> story_ids = ListedIds{};
+  if (record) story_ids = get_map_listed_ids(*record, kRecordKeys.textStories);
   if (path.empty()) {
     ShapeTreeSize size;
     if (!leaf)
-      size = measure_shape_tree(roots.shapes, shape_id, 1, budget.measured);
+      size = measure_shape_tree(roots.shapes, std::string(shape_id), 1, budget.measured);
     else if (story_ids)
       size.stories = std::min<std::uint64_t>(story_ids->size(), kMaxStoriesPerRead + 1);
     if (size.levels > kMaxShapeDepth) return nesting_error();
@@ -238,51 +256,61 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std
     }
   }
   if (path.size() >= kMaxShapeDepth) return nesting_error();
-  if (!leaf && !path.insert(shape_id).second) return invalid_deck_state("shape cycle at " + shape_id);
+  if (!leaf && !path.insert(std::string(shape_id)).second) {
+    return invalid_deck_state("shape cycle at " + std::string(shape_id));
+  }
   VELMORA_TRY(charge(budget.shapes, 1, kMaxShapesPerRead, "shape snapshots"));
-  if (!record) return invalid_deck_state("missing shape " + shape_id);
+  if (!record) return invalid_deck_state("missing shape " + std::string(shape_id));
   if (!story_ids) return std::unexpected(std::move(story_ids).error());
-  const std::vector<std::string> child_ids =
-      leaf ? std::vector<std::string>{} : VELMORA_TRY(get_map_string_array(*record, kRecordKeys.children));
+  const ListedIds child_ids = leaf ? ListedIds{} : VELMORA_TRY(get_map_listed_ids(*record, kRecordKeys.children));
   const bool texts = reads_texts(budget);
-  ShapeSnapshot shape;
   VELMORA_TRY(read_record_members(shape, *record, shape_id, chain, texts, budget.keep));
   if (budget.keep) {
     shape.textStories.reserve(story_ids->size());
     shape.children.reserve(child_ids.size());
   }
-  for (const std::string& story_id : *story_ids) {
+  VELMORA_TRY(story_ids->each([&](std::string_view story_id) -> DeckResult<void> {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
-  }
-  for (const std::string& child_id : child_ids) {
-    auto child = read_shape_snapshot(roots, child_id, path, chain, budget);
-    if (!child) return std::unexpected(std::move(child).error());
-    if (budget.keep) shape.children.push_back(std::move(*child));
-  }
-  if (!leaf) path.erase(shape_id);
-  if (!texts) return shape;
+    return {};
+  }));
+  VELMORA_TRY(child_ids.each([&](std::string_view child_id) {
+    return read_listed_shape(shape.children, roots, child_id, path, chain, budget);
+  }));
+  if (!leaf) path.erase(std::string(shape_id));
+  if (!texts) return {};
   const auto graphic_value = budget.graphics ? record->get(kRecordKeys.graphicJson) : std::nullopt;
   if (const std::string* graphic = held_string(graphic_value)) {
     auto parsed = json::parse_json<pptx::model::GraphicFrameData>(*graphic);
     if (!parsed) return std::unexpected(json_state_error(parsed.error()));
     if (budget.keep) shape.graphic = std::move(*parsed);
   }
-  if (!budget.keep) return shape;
+  if (!budget.keep) return {};
   auto base64 = get_map_string(*record, kRecordKeys.pendingMediaBase64);
   auto content_type = get_map_string(*record, kRecordKeys.pendingMediaContentType);
   if (base64 && content_type) shape.pendingMedia = PendingMedia{std::move(*content_type), std::move(*base64)};
+  return {};
+}
+
+}  // namespace
+
+DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::string_view shape_id, PathSet& path,
+                                              const ReadChain& chain, ReadBudget& budget) {
+  ShapeSnapshot shape;
+  VELMORA_TRY(read_shape_into(shape, roots, shape_id, path, chain, budget));
   return shape;
 }
 
 std::string read_slide_notes(const crdt::SharedMap& slide, const pptx::model::SlideList& package_slides) {
   if (auto notes = get_map_string(slide, kRecordKeys.notes)) return std::move(*notes);
-  if (auto source = get_map_string(slide, kRecordKeys.sourcePartPath)) {
+  // The source path is compared where the record holds it.
+  return slide.read_value(kRecordKeys.sourcePartPath, [&](const crdt::AnyValue* source) -> std::string {
+    if (!source || source->kind() != crdt::AnyValue::Kind::String) return {};
     for (const pptx::model::Slide& s : package_slides) {
-      if (s.partPath == *source) return s.notes;
+      if (s.partPath == source->as_string()) return s.notes;
     }
-  }
-  return {};
+    return {};
+  });
 }
 
 const pptx::model::Theme& ReadChain::get() const {
@@ -329,9 +357,7 @@ DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, cons
   }
   for (const std::string& shape_id : record.shapeIds) {
     PathSet path;
-    auto shape = read_shape_snapshot(roots, shape_id, path, chain, budget);
-    if (!shape) return std::unexpected(std::move(shape).error());
-    if (budget.keep) slide.shapes.push_back(std::move(*shape));
+    VELMORA_TRY(read_listed_shape(slide.shapes, roots, shape_id, path, chain, budget));
   }
   if (budget.keep) {
     inherit_placeholder_transforms(slide.shapes,

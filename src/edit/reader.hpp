@@ -33,13 +33,14 @@ struct ShapeTreeSize {
 
 // What one read has built so far, against the caps of schema.hpp, the tree
 // sizes measured so far, by shape id, and the text bytes of each story read
-// so far, by story id.
+// so far, by the story's text (one id names one text, and the text's address
+// is a key that costs no copy of the id).
 struct ReadBudget {
   std::uint64_t shapes = 0;
   std::uint64_t stories = 0;
   std::uint64_t textBytes = 0;
   std::unordered_map<std::string, ShapeTreeSize> measured;
-  std::unordered_map<std::string, std::uint64_t> storyBytes;
+  std::unordered_map<const crdt::Branch*, std::uint64_t> storyBytes;
   // False for a read that only checks: each snapshot is dropped once read.
   bool keep = true;
   // True for a check of a document written moments before from a package
@@ -130,7 +131,7 @@ using PathSet = std::unordered_set<std::string>;
 // times at many levels, or one story many times, is refused before any of it
 // is built. A story listed again is charged its text, known from its first
 // read, before it is built again.
-DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, const std::string& shape_id, PathSet& path,
+DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::string_view shape_id, PathSet& path,
                                               const ReadChain& chain, ReadBudget& budget);
 // The record's own members: no stories, children, graphic or pending media.
 DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,

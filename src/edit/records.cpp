@@ -111,6 +111,20 @@ DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap&
   return out;
 }
 
+ListedIds::ListedIds(crdt::AnyValue list)
+    : list_(std::move(list)),
+      count_(static_cast<std::size_t>(std::ranges::count_if(
+          list_.as_array(), [](const AnyValue& element) { return element.kind() == AnyValue::Kind::String; }))) {}
+
+DeckResult<ListedIds> get_map_listed_ids(const crdt::SharedMap& map, crdt::MapKey key) {
+  auto value = map.get(key);
+  if (!value) return ListedIds{};
+  const AnyValue* any = as_any(value);
+  if (!any || any->kind() != AnyValue::Kind::Array)
+    return invalid_deck_state(std::string(key.text()) + " is not an array");
+  return ListedIds(std::move(value->value));
+}
+
 DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto number = get_map_finite_number(map, key);
   if (!number) return invalid_deck_state("missing number " + std::string(key.text()));

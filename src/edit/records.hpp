@@ -47,6 +47,31 @@ std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, cr
 // A list value's string elements in order; absent reads as empty; any other
 // kind (a nested array included) is "{key} is not an array".
 DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, crdt::MapKey key);
+// The strings get_map_string_array lists, read where the list value holds
+// them: the value is kept (its elements stay where they are) and its strings
+// are viewed, so a reader that only looks the ids up copies none of them.
+class ListedIds {
+ public:
+  ListedIds() = default;
+  explicit ListedIds(crdt::AnyValue list);
+  // How many ids there are.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Calls fn with each id in order, until it fails; its failure is the answer.
+  template <class Fn>
+  DeckResult<void> each(Fn&& fn) const {
+    for (const crdt::AnyValue& element : list_.as_array()) {
+      if (element.kind() == crdt::AnyValue::Kind::String) VELMORA_TRY(fn(std::string_view(element.as_string())));
+    }
+    return {};
+  }
+
+ private:
+  crdt::AnyValue list_;  // an array, or null for no ids
+  std::size_t count_ = 0;
+};
+// The same refusal as get_map_string_array.
+DeckResult<ListedIds> get_map_listed_ids(const crdt::SharedMap& map, crdt::MapKey key);
 // Finite, integral and of magnitude at most 10^15: "missing number {key}" or
 // "invalid integer {key}".
 DeckResult<std::int64_t> get_required_integer(const crdt::SharedMap& map, crdt::MapKey key);

@@ -1,7 +1,8 @@
 #include "edit/session.hpp"
 
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <limits>
 
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
@@ -215,9 +216,14 @@ std::uint64_t change_count(const DeckSession& session) { return session.changeCo
 bool graphics_parse(const DeckSession& session) { return session.graphicsParse && change_count(session) == 0; }
 
 std::string version_token(const DeckSession& session) {
-  char nonce[17];
-  std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(session.nonce));
-  return std::string(nonce) + "-" + std::to_string(change_count(session));
+  // The nonce as 16 lower-case hex digits, then '-' and the change count:
+  // every read answer carries it, so it is written by hand.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char text[16 + 1 + std::numeric_limits<std::uint64_t>::digits10 + 1];
+  for (int i = 0; i < 16; ++i) text[i] = kDigits[(session.nonce >> (60 - 4 * i)) & 0xF];
+  text[16] = '-';
+  const auto end = std::to_chars(text + 17, text + sizeof text, change_count(session)).ptr;
+  return std::string(text, end);
 }
 
 void undo_barrier(DeckSession& session) { session.undo->reset(); }

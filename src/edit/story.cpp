@@ -220,12 +220,12 @@ DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::Wr
   return *mark;
 }
 
-TextStyle style_from_run(const pptx::model::RunProperties& p, const pptx::model::Theme& theme) {
+TextStyle style_from_run(const pptx::model::RunProperties& p, const RunTheme& theme) {
   TextStyle style;
   style.bold = p.bold;
   style.italic = p.italic;
   style.fontSizePt = p.fontSizePt;
-  style.color = pptx::style::resolve_color_hex(p.color, &theme);
+  if (p.color) style.color = pptx::style::resolve_color_hex(*p.color, theme.for_color(*p.color));
   style.fontFamily = p.fontFamily;
   style.underline = p.underline;
   style.spacingPt = p.spacingPt;
@@ -235,8 +235,7 @@ TextStyle style_from_run(const pptx::model::RunProperties& p, const pptx::model:
 }
 
 DeckResult<void> write_story_text(crdt::SharedMap& stories, crdt::WriteTransaction& txn, const std::string& story_id,
-                                  const std::vector<pptx::model::TextParagraph>& paragraphs,
-                                  const pptx::model::Theme& theme) {
+                                  const std::vector<pptx::model::TextParagraph>& paragraphs, const RunTheme& theme) {
   auto created = stories.insert_new_text(txn, story_id);
   if (!created) return std::unexpected(engine_error(created.error()));
   crdt::SharedText text = *created;
@@ -270,7 +269,7 @@ DeckResult<crdt::SharedText> create_text_story(crdt::SharedMap& stories, crdt::W
   return text;
 }
 
-DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, const std::string& story_id) {
+DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, std::string_view story_id) {
   VELMORA_TRY(check_story_marks(text, story_id));
   StorySnapshot story;
   story.id = story_id;

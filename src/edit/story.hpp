@@ -5,6 +5,7 @@
 // and "alignment" and "bulletJson" when set). Offsets and lengths count
 // UTF-16 units; a mark counts one.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,21 +53,44 @@ DeckResult<crdt::SharedMap> insert_pilcrow_mark(crdt::SharedText& text, crdt::Wr
                                                 std::string paragraph_id, const std::optional<std::string>& alignment,
                                                 std::uint32_t level, std::optional<std::string> bullet_json);
 
+// The theme a run's colour resolves against: a theme at hand, or a function
+// that makes it, called the first time a colour reads it. Only a scheme colour
+// without a value of its own reads the theme; the runs of many slides name
+// none, and their theme is then never made.
+class RunTheme {
+ public:
+  RunTheme(const pptx::model::Theme& theme) : theme_(&theme) {}
+  explicit RunTheme(std::function<const pptx::model::Theme&()> make) : make_(std::move(make)) {}
+  RunTheme(const RunTheme&) = delete;
+  RunTheme& operator=(const RunTheme&) = delete;
+
+  // The theme for the colour, or null for a colour that resolves the same
+  // without one.
+  const pptx::model::Theme* for_color(const pptx::model::ColorValue& color) const {
+    if (color.rgb || !color.themeColor) return nullptr;
+    if (!theme_) theme_ = &make_();
+    return theme_;
+  }
+
+ private:
+  std::function<const pptx::model::Theme&()> make_;
+  mutable const pptx::model::Theme* theme_ = nullptr;
+};
+
 // The style a parsed run is stored with: its colour resolved through the
 // slide's theme (which carries the colour map in force).
-TextStyle style_from_run(const pptx::model::RunProperties& properties, const pptx::model::Theme& theme);
+TextStyle style_from_run(const pptx::model::RunProperties& properties, const RunTheme& theme);
 
 // Writes a parsed text body's paragraphs as a new story under the id,
 // replacing any value stored there.
 DeckResult<void> write_story_text(crdt::SharedMap& stories, crdt::WriteTransaction& txn, const std::string& story_id,
-                                  const std::vector<pptx::model::TextParagraph>& paragraphs,
-                                  const pptx::model::Theme& theme);
+                                  const std::vector<pptx::model::TextParagraph>& paragraphs, const RunTheme& theme);
 // The story of a new text box: at most one run, one mark.
 DeckResult<crdt::SharedText> create_text_story(crdt::SharedMap& stories, crdt::WriteTransaction& txn,
                                                const std::string& story_id, const std::string& paragraph_id,
                                                std::string_view initial_text, const TextStyle& style);
 
-DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, const std::string& story_id);
+DeckResult<StorySnapshot> read_story_snapshot(const crdt::SharedText& text, std::string_view story_id);
 // The snapshot read_story_snapshot gives for a story write_story_text wrote
 // from the same paragraphs.
 StorySnapshot story_snapshot_from_paragraphs(const std::string& story_id,

@@ -407,10 +407,14 @@ AffixLengths common_affix_lengths(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<ByteSpan>> carry_source_fields(const model::TextParagraph& source, std::string_view current) {
+  // A paragraph without fields carries none, whatever its text became: its
+  // text is then not gathered.
+  const auto is_field = [](const model::TextRun& run) { return run.fieldId || run.fieldType; };
+  if (std::ranges::none_of(source.runs, is_field)) return std::vector<ByteSpan>{};
   std::string text;
   std::vector<ByteSpan> spans;
   for (const model::TextRun& run : source.runs) {
-    if (run.fieldId || run.fieldType) spans.push_back({run.fieldType, text.size(), text.size() + run.text.size()});
+    if (is_field(run)) spans.push_back({run.fieldType, text.size(), text.size() + run.text.size()});
     text += run.text;
   }
   const AffixLengths affix = common_affix_lengths(text, current);

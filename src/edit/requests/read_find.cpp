@@ -12,6 +12,8 @@ namespace velmora::edit::requests {
 namespace {
 
 const std::string kOversized = "a request holds at most " + std::to_string(kMaxRequestBytes) + " bytes of JSON";
+const std::string kOverlongRead =
+    "a read returns at most " + std::to_string(kMaxAnswerBytes) + " bytes; read fewer slides";
 
 // The room a read answer and its story list start with: a deck's answer runs
 // to a few thousand bytes, which the buffers would otherwise reach by
@@ -308,7 +310,6 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
     for (const SlideSnapshot& slide : deck.slides) selected.push_back(&slide);
   }
 
-  const std::string over = "a read returns at most " + std::to_string(kMaxAnswerBytes) + " bytes; read fewer slides";
   // Slides and stories are charged in the order they are read (each slide,
   // then its stories); the stories go into the answer after all slides.
   json::Budget budget{kMaxAnswerBytes};
@@ -328,14 +329,14 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   for (const SlideSnapshot* slide : selected) {
     if (!write_charged(w, slide == selected.front(), budget, [&] { write_read_slide(w, *slide); })) {
       const EditTarget echo = SlideTarget{slide->id};
-      return failure_answer(session, make_batch_failure(over, BatchFailureCode::limit_exceeded, &echo));
+      return failure_answer(session, make_batch_failure(kOverlongRead, BatchFailureCode::limit_exceeded, &echo));
     }
     auto projections = project_stories(index, *slide, top_level_shapes(*slide));
     if (!projections) return failure_answer(session, std::move(projections.error()));
     for (const StoryProjection& projection : *projections) {
       if (!write_charged(stories, first_story, budget, [&] { write_read_story(stories, projection); })) {
         const EditTarget echo = StoryTarget{slide->id, projection.shape->id, projection.story->id};
-        return failure_answer(session, make_batch_failure(over, BatchFailureCode::limit_exceeded, &echo));
+        return failure_answer(session, make_batch_failure(kOverlongRead, BatchFailureCode::limit_exceeded, &echo));
       }
       first_story = false;
     }

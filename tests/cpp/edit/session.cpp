@@ -156,6 +156,27 @@ TEST(Session, ChangeCountAndCachedUpdate) {
   EXPECT_NE(*first, *second);
 }
 
+TEST(Session, VersionTokenIsTheNonceInHexThenTheChangeCount) {
+  auto s = open(9);
+  ASSERT_TRUE(s);
+  DeckSession& live = **s;
+  struct Case {
+    std::uint64_t nonce;
+    std::uint64_t changes;
+    std::string token;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0x0123456789abcdefULL, 0, "0123456789abcdef-0"},
+           {0xF, 42, "000000000000000f-42"},
+           {0, UINT64_MAX, "0000000000000000-18446744073709551615"},
+           {UINT64_MAX, 1000000, "ffffffffffffffff-1000000"},
+       }) {
+    live.nonce = c.nonce;
+    live.changeCount->store(c.changes);
+    EXPECT_EQ(version_token(live), c.token);
+  }
+}
+
 TEST(Session, UndoGroupingOnAnInjectedClock) {
   struct Case {
     std::uint64_t gap;

@@ -148,6 +148,48 @@ TEST(Story, WritesWhatFormattingEveryAttributeWrites) {
   }
 }
 
+TEST(Story, RunColoursMakeTheSlideThemeOnlyWhenOneReadsIt) {
+  // A theme whose accent differs from the default scheme's, so a colour
+  // resolved without it would show.
+  pptx::model::Theme theme;
+  theme.colorScheme.accent1 = "123456";
+  struct Case {
+    std::optional<std::string> rgb;
+    std::optional<std::string> scheme;
+    std::optional<std::string> stored;
+    bool made;
+  };
+  for (const Case& c : std::vector<Case>{
+           {std::nullopt, std::nullopt, std::nullopt, false},
+           {"FF0000", std::nullopt, "#FF0000", false},
+           {"00FF00", "accent1", "#00FF00", false},
+           {std::nullopt, "accent1", "#123456", true},
+       }) {
+    pptx::model::TextRun run = styled_run("x");
+    if (c.rgb || c.scheme) {
+      pptx::model::ColorValue color;
+      color.rgb = c.rgb;
+      color.themeColor = c.scheme;
+      run.properties.color = color;
+    }
+    int made = 0;
+    const RunTheme source([&]() -> const pptx::model::Theme& {
+      ++made;
+      return theme;
+    });
+    StoryDoc d;
+    {
+      auto txn = d.doc.transact_mut();
+      auto stories = crdt::get_or_insert_map(*txn, std::string(kStoriesRoot));
+      ASSERT_TRUE(write_story_text(stories, *txn, "s", {paragraph_of_runs({run, run})}, source));
+    }
+    auto story = d.read();
+    ASSERT_TRUE(story);
+    EXPECT_EQ(story->paragraphs.at(0).runs.at(0).style.color, c.stored);
+    EXPECT_EQ(made, c.made ? 1 : 0);
+  }
+}
+
 TEST(Story, EmptyBodyIsOneMark) {
   StoryDoc d;
   d.write({});

@@ -125,6 +125,8 @@ TEST(StoryProjection, FieldsCarryOverOnlyWhileUntouched) {
   source.runs = {run("ab"), run("FF", true), run("cd")};
   model::TextParagraph empty_field;
   empty_field.runs = {run("ab"), run("", true), run("cd")};
+  model::TextParagraph plain;
+  plain.runs = {run("ab"), run("cd")};
   struct Case {
     const model::TextParagraph* source;
     std::string current;
@@ -138,6 +140,8 @@ TEST(StoryProjection, FieldsCarryOverOnlyWhileUntouched) {
       {&source, "abFXcd", std::nullopt},
       {&source, "XabFFcdY", std::nullopt},
       {&empty_field, "abcd", std::vector<ByteSpan>{{"datetime", 2, 2}}},
+      {&plain, "abcd", std::vector<ByteSpan>{}},
+      {&plain, "something else", std::vector<ByteSpan>{}},
   };
   for (const Case& c : cases) EXPECT_EQ(carry_source_fields(*c.source, c.current), c.expected) << c.current;
 
