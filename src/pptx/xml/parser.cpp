@@ -994,7 +994,8 @@ class Parser {
   [[gnu::cold]] std::unexpected<PackageError> tag_failure(std::size_t lt, std::string message) const;
   [[gnu::cold]] std::unexpected<PackageError> tag_limit(std::size_t lt, std::string_view name) const;
 
-  std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
+  // Always inlined, as end_tag is: most runs of text lie inside the root.
+  [[gnu::always_inline]] std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
@@ -1026,7 +1027,9 @@ class Parser {
   // Reads any start tag, each check in its place, and reports the first
   // fault.
   std::expected<StartTag, PackageError> read_start_tag(std::size_t lt);
-  std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
+  // Always inlined into the run loop, which meets an end tag about as often
+  // as a start tag: as a call it would hand its result back through memory.
+  [[gnu::always_inline]] std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
   std::expected<std::size_t, PackageError> reference(std::size_t amp);
 
   std::string_view s_;
@@ -1072,7 +1075,7 @@ std::unexpected<PackageError> Parser<Builder>::tag_limit(std::size_t lt, std::st
 }
 
 template <class Builder>
-std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
+inline std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
   if (b_.has_open()) {
     if (!b_.text(text)) return refused();
     return {};
@@ -1243,7 +1246,7 @@ auto Parser<Builder>::read_start_tag(std::size_t lt) -> std::expected<StartTag, 
 }
 
 template <class Builder>
-std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
+inline std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
   const std::size_t n = s_.size();
   // Nearly every end tag is the open element's name and a '>' right after
   // it: a name holds no '>', so that '>' is the first one, and the tag is
