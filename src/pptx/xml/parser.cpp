@@ -305,6 +305,76 @@ bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigne
   return i;
 }
 
+// Where an attribute of the usual shape lies: its name ends at the '=' at
+// `equals`, and its value at the closing quote at `close`.
+struct UsualAttribute {
+  std::size_t equals = 0;
+  std::size_t close = 0;
+};
+
+// Reads the attribute at `at` when it has the shape nearly every attribute
+// has: a name of at most fourteen bytes, none of them up to '/', then '='
+// and a double-quoted value with nothing for normalisation in it. The name's
+// end, the opening quote and the closing quote of a short value are found
+// in one look at the sixteen bytes from `at`; a longer value is read on
+// sixteen bytes at a time. Returns nothing for an attribute of any other
+// shape, or when too few bytes remain to tell: the caller then reads it
+// with name_end and scan_quoted_value, which decide as they always do.
+[[gnu::always_inline]] inline std::optional<UsualAttribute> usual_attribute(std::string_view s, std::size_t at) {
+#if defined(__SSE2__)
+  if (s.size() - at < 16) return std::nullopt;
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i amps = _mm_set1_epi8('&');
+  const __m128i lts = _mm_set1_epi8('<');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  // The quotes and the bytes normalisation may change among sixteen bytes.
+  const auto marks = [&](__m128i v, unsigned& quote, unsigned& special) {
+    quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quotes)));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
+    special = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amps), _mm_cmpeq_epi8(v, lts)), control)));
+  };
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+  // As in name_end, the first byte up to '/', or '=' or '>', is where the
+  // name ends when it is one that ends a name; here it has to be the '='.
+  const auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(_mm_min_epu8(v, slash), v), _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, gt)))));
+  const int name_length = std::countr_zero(candidates);
+  if (name_length == 0 || name_length > 14 || s[at + static_cast<std::size_t>(name_length)] != '=') return std::nullopt;
+  unsigned quote, special;
+  marks(v, quote, special);
+  const int value_start = name_length + 2;
+  if (((quote >> (name_length + 1)) & 1) == 0) return std::nullopt;
+  // The marks of the value's bytes from its start on: the quote's own bit
+  // and those below it cover the value and its closing quote, and a quote
+  // is never a byte normalisation changes.
+  unsigned after = quote >> value_start;
+  unsigned changed = special >> value_start;
+  // The offset the lowest of those marks stands for, and where the next
+  // sixteen bytes begin.
+  std::size_t base = at + static_cast<std::size_t>(value_start);
+  std::size_t next = at + 16;
+  for (;;) {
+    if (after) {
+      if (changed & (after ^ (after - 1))) return std::nullopt;
+      return UsualAttribute{at + static_cast<std::size_t>(name_length),
+                            base + static_cast<std::size_t>(std::countr_zero(after))};
+    }
+    if (changed || s.size() - next < 16) return std::nullopt;
+    base = next;
+    next += 16;
+    marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + base)), after, changed);
+  }
+#else
+  (void)s;
+  (void)at;
+  return std::nullopt;
+#endif
+}
+
 // The offset of the first '<' or '&' from `from` on, where a run of text
 // ends, or the input's size: sixteen bytes at a time where the vector unit
 // allows, then eight at a time while eight remain (in a word of eight the
@@ -1139,16 +1209,20 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
     }
     if (p == before) return false;
     const std::size_t name_start = p;
-    p = name_end(text, p);
-    if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
-    const QuotedValue quoted = scan_quoted_value(text, p + 1);
-    if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
-    const std::string_view name(s + name_start, p - name_start);
-    const std::string_view value(s + p + 2, quoted.close - p - 2);
+    auto attribute = usual_attribute(text, p);
+    if (!attribute) {
+      p = name_end(text, p);
+      if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
+      const QuotedValue quoted = scan_quoted_value(text, p + 1);
+      if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
+      attribute.emplace(p, quoted.close);
+    }
+    const std::string_view name(s + name_start, attribute->equals - name_start);
+    const std::string_view value(s + attribute->equals + 2, attribute->close - attribute->equals - 2);
     ++count;
     bytes += name.size() + value.size();
     if (!b_.add_attribute(name, value)) return false;
-    p = quoted.close + 1;
+    p = attribute->close + 1;
   }
   // Every running total only grows within the tag, so its total within its
   // cap means each step of it was.

@@ -159,6 +159,11 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
         {"w", "\x7F\x01 \x02 !"}}},
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
+      // Names of up to fourteen bytes, and longer, whose '=' and quotes fall
+      // at the end of sixteen bytes and past it.
+      {"<a abcdefghijklmn=\"1\" abcdefghijklmno=\"2\" abcdefghijklmnop=\"3\" b=\"0123456789abcd\"/>",
+       "a",
+       {{"abcdefghijklmn", "1"}, {"abcdefghijklmno", "2"}, {"abcdefghijklmnop", "3"}, {"b", "0123456789abcd"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
       // Long names holding bytes up to '/' that end no name, each name
       // ended by another byte that does.
