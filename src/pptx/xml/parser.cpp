@@ -1195,6 +1195,8 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   std::uint64_t count = 0, bytes = 0;
   for (;;) {
     const std::size_t before = p;
+    // Nearly always one space, or none, before what comes next.
+    if (p < n && s[p] == ' ') ++p;
     while (p < n && is_ascii_space(s[p])) ++p;
     if (p >= n) return false;
     if (s[p] == '>') {
