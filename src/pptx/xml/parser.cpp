@@ -580,10 +580,13 @@ class TreeBuilder {
   bool add_attribute(std::string_view name, std::string_view value) {
     return XmlAttributes::insert_into(attributes_, name, value);
   }
-  bool open(std::string_view name, bool empty) {
+  // With InSourceWord, the name and every attribute lie in the input with
+  // sixteen bytes readable from each.
+  template <class... InSource>
+  bool open(std::string_view name, bool empty, InSource... in_source) {
     const std::size_t at = pending_.size();
-    XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_);
-    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_);
+    XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_, in_source...);
+    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_, in_source...);
     if (!empty) {
       open_.push_back({&node, at});
       return true;
@@ -666,14 +669,15 @@ class KeepingTreeBuilder : public TreeBuilder {
   bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
   std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
 
-  bool open(std::string_view name, bool empty) {
+  template <class... InSource>
+  bool open(std::string_view name, bool empty, InSource... in_source) {
     if (left_out_.empty()) {
       const std::size_t depth = open_count();
-      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty);
+      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty, in_source...);
       const Kept kept = keep_(depth, name);
       if (kept != Kept::nothing) {
         if (kept == Kept::subtree && !empty) whole_below_ = depth;
-        return TreeBuilder::open(name, empty);
+        return TreeBuilder::open(name, empty, in_source...);
       }
     }
     if (!empty) left_out_.push_back(name);
@@ -1076,10 +1080,14 @@ class Parser {
     std::size_t end = 0;
     bool empty = false;
   };
+  // Whether the builder makes the elements of usual tags from names and
+  // values marked as InSourceWord.
+  static constexpr bool kReadsWords = requires(Builder& b) { b.open(std::string_view(), false, InSourceWord{}); };
   // Reads the start tag at `lt` in the shape nearly every tag has (each
   // attribute name followed at once by '=' and a quote, no value to
-  // normalise, no name repeated, valid UTF-8, no limit reached), with the
-  // limits checked once for the whole tag. Then counts the tag as
+  // normalise, no name repeated, valid UTF-8, no limit reached, and for a
+  // builder that reads words, at least fourteen bytes of input after it),
+  // with the limits checked once for the whole tag. Then counts the tag as
   // read_start_tag would and returns true; otherwise returns false, leaving
   // the budget as it was, and the tag is for read_start_tag to read from its
   // start.
@@ -1092,8 +1100,10 @@ class Parser {
   static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
   std::size_t usual_start_tag(std::size_t lt);
   // Makes the element of a tag read at `lt`; false when the builder refuses
-  // it.
-  bool make_element(std::size_t lt, const StartTag& tag);
+  // it. With InSourceWord, every name and value of the tag lies in the input
+  // with sixteen bytes readable from it.
+  template <class... InSource>
+  bool make_element(std::size_t lt, const StartTag& tag, InSource... in_source);
   // Reads any start tag, each check in its place, and reports the first
   // fault.
   std::expected<StartTag, PackageError> read_start_tag(std::size_t lt);
@@ -1169,12 +1179,17 @@ template <class Builder>
 [[gnu::flatten, gnu::noinline]] std::size_t Parser<Builder>::usual_start_tag(std::size_t lt) {
   StartTag tag;
   if (!read_usual_start_tag(lt, tag)) return 0;
-  return make_element(lt, tag) ? tag.end : kRefused;
+  if constexpr (kReadsWords) {
+    return make_element(lt, tag, InSourceWord{}) ? tag.end : kRefused;
+  } else {
+    return make_element(lt, tag) ? tag.end : kRefused;
+  }
 }
 
 template <class Builder>
-bool Parser<Builder>::make_element(std::size_t lt, const StartTag& tag) {
-  if (!b_.open(tag.name, tag.empty)) return false;
+template <class... InSource>
+bool Parser<Builder>::make_element(std::size_t lt, const StartTag& tag, InSource... in_source) {
+  if (!b_.open(tag.name, tag.empty, in_source...)) return false;
   b_.opened_at(base_ + lt, base_ + tag.end, tag.empty);
   if (!tag.empty) ++depth_;
   return true;
@@ -1226,6 +1241,10 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
     if (!b_.add_attribute(name, value)) return false;
     p = attribute->close + 1;
   }
+  // Every name and value of the tag begins before its last two bytes: with
+  // fourteen bytes of input after the tag, sixteen are readable from each,
+  // for a builder that reads them so.
+  if (kReadsWords && n - tag.end < 14) return false;
   // Every running total only grows within the tag, so its total within its
   // cap means each step of it was.
   const ParseLimits& limits = budget_.limits;
