@@ -4,13 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <forward_list>
 #include <functional>
@@ -21,10 +15,13 @@
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
+#include "pptx/xml/byte_scan.hpp"
 
 namespace velmora::pptx::xml {
 
 namespace {
+
+using namespace byte_scan;
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -139,98 +136,6 @@ bool allowed_in_content(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-// Where a quoted attribute value ends and whether normalisation has work in
-// it.
-struct QuotedValue {
-  // The offset of the closing quote, or npos when the input ends first.
-  std::size_t close = std::string_view::npos;
-  // Whether the value holds a reference, "<" or a white space character that
-  // normalisation replaces; possibly set by another control byte, which
-  // normalisation keeps as it is.
-  bool needs_normalizing = false;
-};
-
-// Each byte of `word` that equals `byte` has its top bit set in the result;
-// a byte above such a byte may be marked too (a borrow), one below never is,
-// so the lowest mark is exact.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return (x - kOnes) & ~x & (kOnes * 0x80);
-}
-
-// Each byte of `word` below 0x20 has its top bit set in the result; as in
-// bytes_equal, only a byte above a marked one may be marked wrongly.
-constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
-}
-
-// Reads the value that begins just after the quote at `s[open]`, sixteen
-// bytes at a time where the vector unit allows, then eight bytes at a time
-// while eight remain. In a word of eight, the first closing quote is where the lowest
-// mark of the quote lies, and a mark of a normalised byte below it stands
-// above (or on) a real one. Word by word, every control byte counts as one
-// that normalisation may replace (tab, line feed and carriage return are
-// among them): normalising a value whose other control bytes it keeps
-// yields the value unchanged.
-[[gnu::always_inline]] inline QuotedValue scan_quoted_value(std::string_view s, std::size_t open) {
-  static constexpr auto kNormalized = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : std::string_view("&<\t\n\r")) table[c] = true;
-    return table;
-  }();
-  const char quote = s[open];
-  QuotedValue out;
-  std::size_t i = open + 1;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time while sixteen remain, every mark exact: a
-  // control byte is one whose unsigned maximum with 0x1F is 0x1F.
-  const __m128i quotes = _mm_set1_epi8(quote);
-  const __m128i amps = _mm_set1_epi8('&');
-  const __m128i lts = _mm_set1_epi8('<');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  for (; s.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
-    const auto special = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amps), _mm_cmpeq_epi8(v, lts)), control)));
-    const auto closing = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quotes)));
-    if (closing) {
-      const int at = std::countr_zero(closing);
-      out.needs_normalizing |= (special & ((1u << at) - 1)) != 0;
-      out.close = i + static_cast<std::size_t>(at);
-      return out;
-    }
-    out.needs_normalizing |= special != 0;
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; s.size() - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      const std::uint64_t special = bytes_equal(word, '&') | bytes_equal(word, '<') | bytes_below_space(word);
-      const std::uint64_t closing = bytes_equal(word, quote);
-      if (closing) {
-        const int at = std::countr_zero(closing);
-        out.needs_normalizing |= (special & ((std::uint64_t{1} << at) - 1)) != 0;
-        out.close = i + static_cast<std::size_t>(at / 8);
-        return out;
-      }
-      out.needs_normalizing |= special != 0;
-    }
-  }
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == quote) {
-      out.close = i;
-      return out;
-    }
-    out.needs_normalizing |= kNormalized[static_cast<unsigned char>(c)];
-  }
-  return out;
-}
-
 // Whether the bytes at `p` are those of `name`, compared in place a word
 // at a time: names are short, and a library call costs more than the
 // comparison. A name of four bytes or more is compared as whole words of
@@ -254,84 +159,6 @@ constexpr std::uint64_t bytes_below_space(std::uint64_t word) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] != q[i]) return false;
   return true;
-}
-
-constexpr auto kEndsAttributeName = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : std::string_view("=>/\"' \t\n\r")) table[c] = true;
-  return table;
-}();
-
-bool ends_attribute_name(char c) { return kEndsAttributeName[static_cast<unsigned char>(c)]; }
-
-// The offset of the first byte from `from` on that ends a name (or the
-// input's size). Sixteen bytes at a time where the vector unit allows, only
-// the bytes up to '/' and the bytes '=' and '>' are looked up: every byte
-// that ends a name is one of them, and names seldom hold any other. Then
-// eight bytes at a time, every byte below '?' is looked up; names seldom
-// hold any but a colon.
-[[gnu::always_inline]] inline std::size_t name_end(std::string_view s, std::size_t from) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i slash = _mm_set1_epi8('/');
-  const __m128i equals = _mm_set1_epi8('=');
-  const __m128i gt = _mm_set1_epi8('>');
-  for (; s.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i up_to_slash = _mm_cmpeq_epi8(_mm_min_epu8(v, slash), v);
-    auto candidates = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(up_to_slash, _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, gt)))));
-    for (; candidates; candidates &= candidates - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-      if (ends_attribute_name(s[at])) return at;
-    }
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; s.size() - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      // A byte's top bit is set where it is ASCII and below '?': with the top
-      // bits cleared, adding 0x41 carries into no other byte.
-      std::uint64_t below = ~((word & (kOnes * 0x7F)) + kOnes * 0x41) & ~word & (kOnes * 0x80);
-      for (; below; below &= below - 1) {
-        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(below) / 8);
-        if (ends_attribute_name(s[at])) return at;
-      }
-    }
-  }
-  while (i < s.size() && !ends_attribute_name(s[i])) ++i;
-  return i;
-}
-
-// The offset of the first '<' or '&' from `from` on, where a run of text
-// ends, or the input's size: sixteen bytes at a time where the vector unit
-// allows, then eight at a time while eight remain (in a word of eight the
-// lowest mark is exact). Runs of text are short, and a search in place costs
-// less than two calls to look for each byte.
-[[gnu::always_inline]] inline std::size_t text_end(std::string_view s, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i lts = _mm_set1_epi8('<');
-  const __m128i amps = _mm_set1_epi8('&');
-  for (; s.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const auto stop =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lts), _mm_cmpeq_epi8(v, amps))));
-    if (stop) return i + static_cast<std::size_t>(std::countr_zero(stop));
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; s.size() - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      if (const std::uint64_t stop = bytes_equal(word, '<') | bytes_equal(word, '&'))
-        return i + static_cast<std::size_t>(std::countr_zero(stop) / 8);
-    }
-  }
-  while (i < s.size() && s[i] != '<' && s[i] != '&') ++i;
-  return i;
 }
 
 std::expected<std::string, std::string> normalize_value(std::string_view raw) {
@@ -510,10 +337,13 @@ class TreeBuilder {
   bool add_attribute(std::string_view name, std::string_view value) {
     return XmlAttributes::insert_into(attributes_, name, value);
   }
-  bool open(std::string_view name, bool empty) {
+  // With InSourceWord, the name and every attribute lie in the input with
+  // sixteen bytes readable from each.
+  template <class... InSource>
+  bool open(std::string_view name, bool empty, InSource... in_source) {
     const std::size_t at = pending_.size();
-    XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_);
-    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_);
+    XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_, in_source...);
+    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_, in_source...);
     if (!empty) {
       open_.push_back({&node, at});
       return true;
@@ -596,14 +426,15 @@ class KeepingTreeBuilder : public TreeBuilder {
   bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
   std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
 
-  bool open(std::string_view name, bool empty) {
+  template <class... InSource>
+  bool open(std::string_view name, bool empty, InSource... in_source) {
     if (left_out_.empty()) {
       const std::size_t depth = open_count();
-      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty);
+      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty, in_source...);
       const Kept kept = keep_(depth, name);
       if (kept != Kept::nothing) {
         if (kept == Kept::subtree && !empty) whole_below_ = depth;
-        return TreeBuilder::open(name, empty);
+        return TreeBuilder::open(name, empty, in_source...);
       }
     }
     if (!empty) left_out_.push_back(name);
@@ -994,7 +825,8 @@ class Parser {
   [[gnu::cold]] std::unexpected<PackageError> tag_failure(std::size_t lt, std::string message) const;
   [[gnu::cold]] std::unexpected<PackageError> tag_limit(std::size_t lt, std::string_view name) const;
 
-  std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
+  // Always inlined, as end_tag is: most runs of text lie inside the root.
+  [[gnu::always_inline]] std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
   // past it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
@@ -1005,10 +837,14 @@ class Parser {
     std::size_t end = 0;
     bool empty = false;
   };
+  // Whether the builder makes the elements of usual tags from names and
+  // values marked as InSourceWord.
+  static constexpr bool kReadsWords = requires(Builder& b) { b.open(std::string_view(), false, InSourceWord{}); };
   // Reads the start tag at `lt` in the shape nearly every tag has (each
   // attribute name followed at once by '=' and a quote, no value to
-  // normalise, no name repeated, valid UTF-8, no limit reached), with the
-  // limits checked once for the whole tag. Then counts the tag as
+  // normalise, no name repeated, valid UTF-8, no limit reached, and for a
+  // builder that reads words, at least fourteen bytes of input after it),
+  // with the limits checked once for the whole tag. Then counts the tag as
   // read_start_tag would and returns true; otherwise returns false, leaving
   // the budget as it was, and the tag is for read_start_tag to read from its
   // start.
@@ -1021,12 +857,16 @@ class Parser {
   static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
   std::size_t usual_start_tag(std::size_t lt);
   // Makes the element of a tag read at `lt`; false when the builder refuses
-  // it.
-  bool make_element(std::size_t lt, const StartTag& tag);
+  // it. With InSourceWord, every name and value of the tag lies in the input
+  // with sixteen bytes readable from it.
+  template <class... InSource>
+  bool make_element(std::size_t lt, const StartTag& tag, InSource... in_source);
   // Reads any start tag, each check in its place, and reports the first
   // fault.
   std::expected<StartTag, PackageError> read_start_tag(std::size_t lt);
-  std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
+  // Always inlined into the run loop, which meets an end tag about as often
+  // as a start tag: as a call it would hand its result back through memory.
+  [[gnu::always_inline]] std::expected<std::size_t, PackageError> end_tag(std::size_t lt);
   std::expected<std::size_t, PackageError> reference(std::size_t amp);
 
   std::string_view s_;
@@ -1072,7 +912,7 @@ std::unexpected<PackageError> Parser<Builder>::tag_limit(std::size_t lt, std::st
 }
 
 template <class Builder>
-std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
+inline std::expected<void, PackageError> Parser<Builder>::add_text(std::string_view text, std::size_t end) {
   if (b_.has_open()) {
     if (!b_.text(text)) return refused();
     return {};
@@ -1096,12 +936,17 @@ template <class Builder>
 [[gnu::flatten, gnu::noinline]] std::size_t Parser<Builder>::usual_start_tag(std::size_t lt) {
   StartTag tag;
   if (!read_usual_start_tag(lt, tag)) return 0;
-  return make_element(lt, tag) ? tag.end : kRefused;
+  if constexpr (kReadsWords) {
+    return make_element(lt, tag, InSourceWord{}) ? tag.end : kRefused;
+  } else {
+    return make_element(lt, tag) ? tag.end : kRefused;
+  }
 }
 
 template <class Builder>
-bool Parser<Builder>::make_element(std::size_t lt, const StartTag& tag) {
-  if (!b_.open(tag.name, tag.empty)) return false;
+template <class... InSource>
+bool Parser<Builder>::make_element(std::size_t lt, const StartTag& tag, InSource... in_source) {
+  if (!b_.open(tag.name, tag.empty, in_source...)) return false;
   b_.opened_at(base_ + lt, base_ + tag.end, tag.empty);
   if (!tag.empty) ++depth_;
   return true;
@@ -1122,6 +967,8 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   std::uint64_t count = 0, bytes = 0;
   for (;;) {
     const std::size_t before = p;
+    // Nearly always one space, or none, before what comes next.
+    if (p < n && s[p] == ' ') ++p;
     while (p < n && is_ascii_space(s[p])) ++p;
     if (p >= n) return false;
     if (s[p] == '>') {
@@ -1136,17 +983,25 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
     }
     if (p == before) return false;
     const std::size_t name_start = p;
-    p = name_end(text, p);
-    if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
-    const QuotedValue quoted = scan_quoted_value(text, p + 1);
-    if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
-    const std::string_view name(s + name_start, p - name_start);
-    const std::string_view value(s + p + 2, quoted.close - p - 2);
+    auto attribute = usual_attribute(text, p);
+    if (!attribute) {
+      p = name_end(text, p);
+      if (p == name_start || p + 1 >= n || s[p] != '=' || (s[p + 1] != '"' && s[p + 1] != '\'')) return false;
+      const QuotedValue quoted = scan_quoted_value(text, p + 1);
+      if (quoted.close == std::string_view::npos || quoted.needs_normalizing) return false;
+      attribute.emplace(p, quoted.close);
+    }
+    const std::string_view name(s + name_start, attribute->equals - name_start);
+    const std::string_view value(s + attribute->equals + 2, attribute->close - attribute->equals - 2);
     ++count;
     bytes += name.size() + value.size();
     if (!b_.add_attribute(name, value)) return false;
-    p = quoted.close + 1;
+    p = attribute->close + 1;
   }
+  // Every name and value of the tag begins before its last two bytes: with
+  // fourteen bytes of input after the tag, sixteen are readable from each,
+  // for a builder that reads them so.
+  if (kReadsWords && n - tag.end < 14) return false;
   // Every running total only grows within the tag, so its total within its
   // cap means each step of it was.
   const ParseLimits& limits = budget_.limits;
@@ -1243,7 +1098,7 @@ auto Parser<Builder>::read_start_tag(std::size_t lt) -> std::expected<StartTag, 
 }
 
 template <class Builder>
-std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
+inline std::expected<std::size_t, PackageError> Parser<Builder>::end_tag(std::size_t lt) {
   const std::size_t n = s_.size();
   // Nearly every end tag is the open element's name and a '>' right after
   // it: a name holds no '>', so that '>' is the first one, and the tag is

@@ -155,6 +155,12 @@ class XmlArena {
   XmlChunk* kept_ = nullptr;
 };
 
+// Marks a name or text of an arena's source from whose start on sixteen
+// bytes are known to lie in the source, as the parser knows of a whole tag
+// at once: a short one is then copied a whole word at a time without
+// asking the arena where it lies.
+struct InSourceWord {};
+
 // An element's name, a text node's text, or an attribute's name or value:
 // up to fifteen bytes are held in place, a longer one in a heap block of its
 // own or in a block of an arena (its chunk's address just before the text).
@@ -169,11 +175,19 @@ class XmlName {
   // in place without a call.
   XmlName(std::string_view s, XmlArena& arena) {
     if (s.size() > kInPlace) {
-      if (!init_in(s, arena)) init(s);
+      init_long(s, arena);
     } else if (arena.source_holds_word_at(s.data())) {
       init_short_from_word(s);
     } else {
       init_short(s);
+    }
+  }
+  // The same for `s` marked as InSourceWord.
+  XmlName(std::string_view s, XmlArena& arena, InSourceWord) {
+    if (s.size() > kInPlace) {
+      init_long(s, arena);
+    } else {
+      init_short_from_word(s);
     }
   }
   XmlName(const char* s) { init(s); }
@@ -316,6 +330,11 @@ class XmlName {
     std::memcpy(bytes_, &lo, 8);
     std::memcpy(bytes_ + 8, &hi, 8);
     bytes_[15] = static_cast<char>(n);
+  }
+  // Holds a long `s` in a block of `arena`, or of the heap when the arena
+  // leaves it there.
+  void init_long(std::string_view s, XmlArena& arena) {
+    if (!init_in(s, arena)) init(s);
   }
   // Places a long `s` in a block of `arena`; false when the arena leaves it
   // to the heap.
@@ -485,7 +504,10 @@ class XmlAttributes {
   // The same with `arena`, for a list that holds nothing yet. Always
   // inlined: a parser gives most elements their attributes this way, and
   // the call would cost about as much as copying them.
-  [[gnu::always_inline]] void assign_sorted_into_empty(std::span<const View> sorted, XmlArena& arena) {
+  // With InSourceWord, every name and value is marked as such.
+  template <class... InSource>
+  [[gnu::always_inline]] void assign_sorted_into_empty(std::span<const View> sorted, XmlArena& arena,
+                                                       InSource... in_source) {
     const auto n = static_cast<std::uint32_t>(sorted.size());
     const std::size_t bytes = sizeof(Block) + n * sizeof(Entry);
     XmlChunk* chunk = nullptr;
@@ -499,7 +521,8 @@ class XmlAttributes {
     // allocation leaves a list that frees exactly what it holds.
     Entry* d = data();
     for (const auto& [name, value] : sorted) {
-      new (d) Entry(std::piecewise_construct, std::forward_as_tuple(name, arena), std::forward_as_tuple(value, arena));
+      new (d) Entry(std::piecewise_construct, std::forward_as_tuple(name, arena, in_source...),
+                    std::forward_as_tuple(value, arena, in_source...));
       ++d;
       ++block->size;
     }
@@ -569,6 +592,8 @@ struct XmlElement {
   explicit XmlElement(XmlName element_name) : name(std::move(element_name)) {}
   // The name made in place, a long one placed in `arena`.
   XmlElement(std::string_view element_name, XmlArena& arena) : name(element_name, arena) {}
+  XmlElement(std::string_view element_name, XmlArena& arena, InSourceWord in_source)
+      : name(element_name, arena, in_source) {}
   explicit XmlElement(std::string_view element_name) : name(element_name) {}
   explicit XmlElement(const char* element_name) : name(element_name) {}
   explicit XmlElement(const std::string& element_name) : name(element_name) {}
@@ -589,6 +614,9 @@ struct XmlNode {
   // The same with a long name or text placed in `arena`.
   XmlNode(std::in_place_type_t<XmlElement>, std::string_view name, XmlArena& arena) {
     new (&element_) XmlElement(name, arena);
+  }
+  XmlNode(std::in_place_type_t<XmlElement>, std::string_view name, XmlArena& arena, InSourceWord in_source) {
+    new (&element_) XmlElement(name, arena, in_source);
   }
   XmlNode(std::string_view text, XmlArena& arena) {
     new (&text_) Text{XmlName(text, arena), {}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "heap_count.hpp"
 #include "pptx/xml/writer.hpp"
@@ -159,6 +160,11 @@ TEST(XmlParser, NamesAndValuesReadAlikeAtEveryByteOfAWord) {
         {"w", "\x7F\x01 \x02 !"}}},
       {"<a v='\"&amp;\"' w=\"'\r\n'\"/>", "a", {{"v", "\"&\""}, {"w", "' '"}}},
       {"<a:rPr lang=\"en-US\" dirty=\"0\">", "a:rPr", {{"dirty", "0"}, {"lang", "en-US"}}},
+      // Names of up to fourteen bytes, and longer, whose '=' and quotes fall
+      // at the end of sixteen bytes and past it.
+      {"<a abcdefghijklmn=\"1\" abcdefghijklmno=\"2\" abcdefghijklmnop=\"3\" b=\"0123456789abcd\"/>",
+       "a",
+       {{"abcdefghijklmn", "1"}, {"abcdefghijklmno", "2"}, {"abcdefghijklmnop", "3"}, {"b", "0123456789abcd"}}},
       {"<x.y-z_1:w2 a1.b-c=\"\xE2\x98\xBA\"/>", "x.y-z_1:w2", {{"a1.b-c", "\xE2\x98\xBA"}}},
       // Long names holding bytes up to '/' that end no name, each name
       // ended by another byte that does.
@@ -232,6 +238,31 @@ TEST(XmlParser, ShortNamesValuesAndTextsAreKeptWholeWhereverTheInputEnds) {
       EXPECT_EQ(got, want) << xml;
       EXPECT_EQ(texts(*root), n == 0 ? std::vector<std::string>{} : std::vector<std::string>{text}) << xml;
     }
+  }
+}
+
+// A tag's short names and values are copied sixteen bytes at a time where
+// the input holds them: a tag whose last value is empty, and so begins two
+// bytes before the tag's end, is placed at every distance from the end of an
+// input held in a block of exactly its size.
+TEST(XmlParser, ATagsNamesAndValuesAreReadWithinTheInputWhereverTheTagEnds) {
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
+  const auto attributes_of = [](const XmlElement& e) { return Attributes(e.attributes.begin(), e.attributes.end()); };
+  const Attributes want = {{"a", "1"}, {"b", ""}};
+  for (std::size_t after = 0; after <= 20; ++after) {
+    const std::string xml = "<e a=\"1\" b=\"\"/>" + std::string(after, ' ');
+    const auto held = std::make_unique<char[]>(xml.size());
+    std::copy(xml.begin(), xml.end(), held.get());
+    const std::string_view input(held.get(), xml.size());
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    auto root = parse_xml_part(input, kPart, budget);
+    ASSERT_TRUE(root) << after << ": " << root.error().display();
+    EXPECT_EQ(attributes_of(*root), want) << after;
+    auto part = velmora::pptx::xml::parse_xml_part_read_only(input, kPart, budget);
+    ASSERT_TRUE(part) << after << ": " << part.error().display();
+    EXPECT_EQ(part->root().name, "e") << after;
+    EXPECT_EQ(attributes_of(part->root()), want) << after;
   }
 }
 
