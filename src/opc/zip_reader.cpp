@@ -15,6 +15,7 @@
 #include "json/try.hpp"
 #include "json/utf8.hpp"
 #include "opc/crc32.hpp"
+#include "opc/prefetch.hpp"
 #include "opc/small_inflate.hpp"
 #include "opc/zip_records.hpp"
 
@@ -230,7 +231,14 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
 
   next_index_ = index + 1;
   next_offset_ = at + record;
+  prefetch_local_header(next_offset_);
   return entry;
+}
+
+void ZipArchive::prefetch_local_header(std::uint64_t central_at) const {
+  if (central_at > cd_end_ || cd_end_ - central_at < kCentralHeaderSize) return;
+  const std::uint64_t local_offset = le32(bytes_.data() + central_at + 42);
+  if (local_offset < bytes_.size()) prefetch_for_read(bytes_.data() + local_offset);
 }
 
 namespace {

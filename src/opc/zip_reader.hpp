@@ -103,6 +103,11 @@ class ZipArchive {
   bool content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const;
 
  private:
+  // Starts fetching the local header of the entry whose central record is at
+  // `central_at`: the headers lie all over the archive, and reading the next
+  // one while the caller handles this entry hides most of a cache miss.
+  void prefetch_local_header(std::uint64_t central_at) const;
+
   std::span<const std::uint8_t> bytes_;
   std::uint64_t entry_count_ = 0;
   std::uint64_t cd_offset_ = 0;
