@@ -37,7 +37,20 @@ CachedShaperFont::CachedShaperFont(hb_font_t* parent) : parent_(parent), font_(h
   hb_font_make_immutable(font_);
 }
 
-CachedShaperFont::~CachedShaperFont() { hb_font_destroy(font_); }
+CachedShaperFont::~CachedShaperFont() {
+  hb_font_destroy(font_);
+  delete[] answers_.load(std::memory_order_relaxed);
+  delete[] advances_.load(std::memory_order_relaxed);
+}
+
+std::atomic<std::uint64_t>* CachedShaperFont::slots(std::atomic<std::atomic<std::uint64_t>*>& table) {
+  std::atomic<std::uint64_t>* made = table.load(std::memory_order_acquire);
+  if (made != nullptr) return made;
+  auto* fresh = new std::atomic<std::uint64_t>[kSlots]();
+  if (table.compare_exchange_strong(made, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) return fresh;
+  delete[] fresh;
+  return made;
+}
 
 // Kept apart from the answers already held, so that the shaper's questions
 // that the tables answer, nearly all of them, take a few instructions each
@@ -45,11 +58,10 @@ CachedShaperFont::~CachedShaperFont() { hb_font_destroy(font_); }
 [[gnu::noinline]] bool CachedShaperFont::glyph_from_parent(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
   // Code points beyond Unicode's range have no slot: the parent answers.
   if (code_point > 0x10FFFF) return hb_font_get_nominal_glyph(parent_, code_point, &glyph) != 0;
-  if (!answers_) answers_ = std::make_unique<std::uint64_t[]>(kSlots);
-  std::uint64_t& slot = answers_[slot_of(code_point)];
+  std::atomic<std::uint64_t>& slot = slots(answers_)[slot_of(code_point)];
   hb_codepoint_t found = 0;
   const bool mapped = hb_font_get_nominal_glyph(parent_, code_point, &found) != 0;
-  slot = answer(code_point, mapped, found);
+  slot.store(answer(code_point, mapped, found), std::memory_order_relaxed);
   // As the parent does, the glyph is written only when the font maps the
   // code point.
   if (mapped) glyph = found;
@@ -57,8 +69,9 @@ CachedShaperFont::~CachedShaperFont() { hb_font_destroy(font_); }
 }
 
 inline bool CachedShaperFont::glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph) {
-  if (code_point > 0x10FFFF || !answers_) return glyph_from_parent(code_point, glyph);
-  const std::uint64_t slot = answers_[slot_of(code_point)];
+  const std::atomic<std::uint64_t>* const answers = answers_.load(std::memory_order_acquire);
+  if (code_point > 0x10FFFF || answers == nullptr) return glyph_from_parent(code_point, glyph);
+  const std::uint64_t slot = answers[slot_of(code_point)].load(std::memory_order_relaxed);
   if ((slot & ~(kMapped | 0xFFFFFFFFu)) != answer(code_point, false, 0)) return glyph_from_parent(code_point, glyph);
   if ((slot & kMapped) == 0) return false;
   glyph = static_cast<hb_codepoint_t>(slot & 0xFFFFFFFFu);
@@ -91,16 +104,21 @@ unsigned CachedShaperFont::nominal_glyphs(hb_font_t*, void* data, unsigned count
 void CachedShaperFont::h_advances(hb_font_t*, void* data, unsigned count, const hb_codepoint_t* first_glyph,
                                   unsigned glyph_stride, hb_position_t* first_advance, unsigned advance_stride, void*) {
   auto* self = static_cast<CachedShaperFont*>(data);
-  if (!self->advances_) self->advances_ = std::make_unique<Advance[]>(kSlots);
+  std::atomic<std::uint64_t>* const advances = slots(self->advances_);
   for (unsigned i = 0; i < count; ++i) {
     const hb_codepoint_t glyph = *first_glyph;
     if (glyph == 0xFFFFFFFFu) {
       // A glyph whose id plus one does not fit: the parent answers.
       *first_advance = hb_font_get_glyph_h_advance(self->parent_, glyph);
     } else {
-      Advance& slot = self->advances_[slot_of(glyph)];
-      if (slot.glyph_plus_one != glyph + 1) slot = {glyph + 1, hb_font_get_glyph_h_advance(self->parent_, glyph)};
-      *first_advance = slot.advance;
+      std::atomic<std::uint64_t>& slot = advances[slot_of(glyph)];
+      std::uint64_t held = slot.load(std::memory_order_relaxed);
+      if (held >> 32 != std::uint64_t{glyph} + 1) {
+        const hb_position_t advance = hb_font_get_glyph_h_advance(self->parent_, glyph);
+        held = (std::uint64_t{glyph} + 1) << 32 | static_cast<std::uint32_t>(advance);
+        slot.store(held, std::memory_order_relaxed);
+      }
+      *first_advance = static_cast<hb_position_t>(static_cast<std::uint32_t>(held));
     }
     first_glyph = reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(first_glyph) + glyph_stride);
     first_advance = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(first_advance) + advance_stride);

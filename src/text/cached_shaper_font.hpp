@@ -6,12 +6,14 @@
 // the font's own tables are searched only for characters and glyphs not met
 // before. Everything else (extents, origins) is the parent font's, at the
 // parent's scale, so shaping with it gives exactly what shaping with the
-// parent gives. The tables change as it is used: like the other caches of a
-// font store, one is used by one caller at a time.
+// parent gives. One serves every store that shares the parent, on any
+// thread: each answer is one word, written and read whole, that names what
+// it answers, and the tables are made once by whichever call needs them
+// first.
 #include <hb.h>
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
 
 namespace velmora::text {
 
@@ -38,26 +40,25 @@ class CachedShaperFont {
   static void h_advances(hb_font_t* font, void* data, unsigned count, const hb_codepoint_t* first_glyph,
                          unsigned glyph_stride, hb_position_t* first_advance, unsigned advance_stride, void* user_data);
 
-  // A glyph's advance, its glyph id plus one marking the slot written.
-  struct Advance {
-    std::uint32_t glyph_plus_one;
-    hb_position_t advance;
-  };
-
   // The glyph of a code point, written only when the font maps it.
   bool glyph_of(hb_codepoint_t code_point, hb_codepoint_t& glyph);
   // The same when the tables do not hold the answer yet: asks the parent
   // and keeps its answer.
   bool glyph_from_parent(hb_codepoint_t code_point, hb_codepoint_t& glyph);
 
+  // A table's slots, made zero (unwritten) by the first call that needs
+  // them; a call that loses the race to make them uses the winner's.
+  static std::atomic<std::uint64_t>* slots(std::atomic<std::atomic<std::uint64_t>*>& table);
+
   hb_font_t* parent_;
   hb_font_t* font_;
   // The answers, by a hash of the code point, each entry holding its code
   // point: one slot per hash, a later answer replacing an earlier. Made on
   // the first question, so that faces never shaped cost nothing.
-  std::unique_ptr<std::uint64_t[]> answers_;
-  // The advances, likewise by a hash of the glyph.
-  std::unique_ptr<Advance[]> advances_;
+  std::atomic<std::atomic<std::uint64_t>*> answers_{nullptr};
+  // The advances, likewise by a hash of the glyph: the glyph id plus one
+  // (0 for a slot not written) above the advance's 32 bits.
+  std::atomic<std::atomic<std::uint64_t>*> advances_{nullptr};
 };
 
 }  // namespace velmora::text

@@ -131,6 +131,7 @@ std::shared_ptr<const SharedShaperFace> shared_shaper_face(std::span<const std::
     // The font's scale is its own units per em, so positions come in font units.
     face->font = hb_font_create(face->face);
     hb_font_make_immutable(face->font);
+    face->cached = std::make_unique<CachedShaperFont>(face->font);
   }
   held.push_back(face);
   return face;
@@ -166,7 +167,6 @@ std::expected<FontId, LayoutError> FontStore::register_font(std::string_view fam
   std::unique_ptr<FontFace> face(new FontFace());
   face->shaper_ = shared_shaper_face(data);
   face->shaper_font_ = face->shaper_->font;
-  if (face->shaper_font_ != nullptr) face->cached_font_ = std::make_unique<CachedShaperFont>(face->shaper_font_);
   const std::vector<std::uint8_t>& bytes = face->shaper_->bytes;
   const auto fail = [](const FontStoreError& error) { return std::unexpected(LayoutError::font(error.display())); };
 

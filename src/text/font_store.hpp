@@ -86,12 +86,16 @@ struct RegisteredFace {
 // face; stores that register equal bytes share one, so a new store shapes
 // with what earlier stores of the process prepared while any of them lives.
 // Nothing changes them after creation, and HarfBuzz allows shaping with them
-// from several threads at once.
+// from several threads at once. The font text is shaped with keeps the
+// glyphs and advances the shaper's font has given, for every store.
 struct SharedShaperFace {
   std::vector<std::uint8_t> bytes;
   hb_blob_t* blob = nullptr;
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;  // null when HarfBuzz rejected the bytes
+  // Over `font`, while there is one; declared after the bytes, so that it
+  // goes before them.
+  std::unique_ptr<CachedShaperFont> cached;
 
   SharedShaperFace() = default;
   SharedShaperFace(const SharedShaperFace&) = delete;
@@ -112,9 +116,8 @@ class FontFace {
   // FreeType accepted (such a face maps nothing and cannot be shaped).
   hb_font_t* shaper_font() const { return shaper_font_; }
   // The font text is shaped with: the shaper's font, with the glyphs and
-  // advances it has given kept by this face, as the store's other caches
-  // are. Null with shaper_font().
-  hb_font_t* shaping_font() const { return cached_font_ ? cached_font_->font() : nullptr; }
+  // advances it has given kept beside it. Null with shaper_font().
+  hb_font_t* shaping_font() const { return shaper_->cached ? shaper_->cached->font() : nullptr; }
   std::uint16_t units_per_em() const { return units_per_em_; }
   std::int16_t ascender() const { return ascender_; }
   std::int16_t descender() const { return descender_; }
@@ -133,7 +136,6 @@ class FontFace {
   std::shared_ptr<const SharedShaperFace> shaper_;
   FT_Face outline_face_ = nullptr;
   hb_font_t* shaper_font_ = nullptr;
-  std::unique_ptr<CachedShaperFont> cached_font_;
   std::uint16_t units_per_em_ = 0;
   std::int16_t ascender_ = 0;
   std::int16_t descender_ = 0;

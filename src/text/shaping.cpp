@@ -17,8 +17,6 @@ struct BufferDeleter {
   void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
 };
 
-std::uint64_t subtract_floor_zero(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
 // The buffer every shaping call of the thread fills, emptied.
 std::unique_ptr<hb_buffer_t, BufferDeleter>& shaping_buffer() {
   thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer;
@@ -369,126 +367,79 @@ void grow_for(std::vector<T, A>& list, std::size_t n) {
 
 }  // namespace
 
-std::size_t ShapingKeyHash::operator()(const ShapingKey& key) const {
-  if (key.hash != 0) return key.hash;
-  std::size_t h = std::hash<std::string>{}(key.text);
-  const auto mix = [&h](std::uint64_t v) {
-    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  };
-  mix(key.font_id);
-  mix(key.size_bits);
-  for (const OpenTypeFeature& f : key.features) {
-    mix((std::uint64_t{std::bit_cast<std::uint32_t>(f.tag)} << 32) | f.value);
-  }
-  // 0 stands for a hash not yet computed.
-  key.hash = h != 0 ? h : 1;
-  return key.hash;
-}
-
-std::optional<std::vector<ShapedGlyph>> take_shaping_cache_entry(ShapingGeneration& generation, const ShapingKey& key) {
-  // An empty generation holds nothing: the key's text is not hashed for it.
-  if (generation.entries.empty()) return std::nullopt;
-  auto node = generation.entries.extract(key);
-  if (node.empty()) return std::nullopt;
-  generation.key_bytes = subtract_floor_zero(generation.key_bytes, node.key().key_bytes());
-  generation.glyphs = subtract_floor_zero(generation.glyphs, node.mapped().size());
-  return std::move(node.mapped());
-}
-
-const std::vector<ShapedGlyph>& insert_shaping_cache(ShapingCache& cache, ShapingKey key,
-                                                     std::vector<ShapedGlyph> glyphs) {
-  ShapingGeneration& current = cache.current;
-  // The counts are 64-bit sums of sizes held in memory: they cannot wrap.
-  const std::uint64_t key_bytes = key.key_bytes();
-  if (current.entries.size() >= ShapingCache::max_entries ||
-      current.key_bytes + key_bytes > ShapingCache::max_key_bytes ||
-      current.glyphs + glyphs.size() > ShapingCache::max_glyphs) {
-    cache.previous = std::move(cache.current);
-    cache.current = ShapingGeneration{};
-  }
-  const std::uint64_t glyph_count = glyphs.size();
-  // One look-up places the entry; an entry already under the key is
-  // replaced, its counts taken off. try_emplace leaves its arguments alone
-  // when the key is held.
-  auto [it, inserted] = current.entries.try_emplace(std::move(key), std::move(glyphs));
-  if (!inserted) {
-    current.key_bytes = subtract_floor_zero(current.key_bytes, it->first.key_bytes());
-    current.glyphs = subtract_floor_zero(current.glyphs, it->second.size());
-    it->second = std::move(glyphs);
-  }
-  current.key_bytes += key_bytes;
-  current.glyphs += glyph_count;
-  return it->second;
-}
-
 namespace {
 
-bool fits_cache_entry(const ShapingKey& key, std::size_t glyphs) {
+bool fits_cache_entry(const ShapingKeyView& key, std::size_t glyphs) {
   return key.text.size() <= ShapingCache::max_text_bytes && key.features.size() <= ShapingCache::max_features &&
          glyphs <= ShapingCache::max_entry_glyphs;
 }
 
-void store_owned_run(const FontStore& store, ShapingKey key, std::vector<ShapedGlyph> glyphs) {
+// A run's key, with its hash when its text fits an entry: only then is the
+// cache looked at.
+struct RunKey {
+  ShapingKeyView view;
+  std::size_t hash = 0;
+  bool cacheable = false;
+};
+
+RunKey run_key(FontId id, std::string_view text, std::span<const OpenTypeFeature> features, float size) {
+  RunKey key{{text, features, id, std::bit_cast<std::uint32_t>(size)}};
+  key.cacheable = text.size() <= ShapingCache::max_text_bytes;
+  if (key.cacheable) key.hash = shaping_key_hash(key.view);
+  return key;
+}
+
+void store_run(const FontStore& store, const RunKey& key, std::span<const ShapedGlyph> glyphs) {
   ShapingCache& cache = store.shaping_cache();
   auto use = cache.use.take();
-  take_shaping_cache_entry(cache.previous, key);
-  insert_shaping_cache(cache, std::move(key), std::move(glyphs));
+  take_shaping_record(cache.previous, key.view, key.hash);
+  insert_shaping_record(cache, key.view, key.hash, glyphs);
 }
 
 // The run's glyphs when the cache holds them, a run found in the previous
 // generation moved to the current one; they stay as they are until the
-// cache next changes. Otherwise null, with `key` set to the run's key when
-// its text fits an entry.
-const std::vector<ShapedGlyph>* cached_run(const FontStore& store, FontId id, std::string_view text,
-                                           std::span<const OpenTypeFeature> features, float size,
-                                           std::optional<ShapingKey>& key) {
-  if (text.size() > ShapingCache::max_text_bytes) return nullptr;
-  key = ShapingKey{std::string(text), {features.begin(), features.end()}, id, std::bit_cast<std::uint32_t>(size)};
+// cache next changes. Otherwise nothing.
+std::optional<std::span<const ShapedGlyph>> cached_run(const FontStore& store, const RunKey& key) {
+  if (!key.cacheable) return std::nullopt;
   ShapingCache& cache = store.shaping_cache();
   auto use = cache.use.take();
-  if (auto it = cache.current.entries.empty() ? cache.current.entries.end() : cache.current.entries.find(*key);
-      it != cache.current.entries.end()) {
-    key.reset();
-    return &it->second;
+  if (const ShapingRecord* found = cache.current.entries.find(key.view, key.hash)) return found->glyphs();
+  if (const ShapingRecord* promoted = take_shaping_record(cache.previous, key.view, key.hash)) {
+    return insert_shaping_record(cache, key.view, key.hash, promoted->glyphs());
   }
-  if (auto promoted = take_shaping_cache_entry(cache.previous, *key)) {
-    const std::vector<ShapedGlyph>& kept = insert_shaping_cache(cache, std::move(*key), std::move(*promoted));
-    key.reset();
-    return &kept;
-  }
-  return nullptr;
+  return std::nullopt;
 }
 
-// A run's glyphs from the cache, or shaped; `key` is set when they were shaped
-// and belong in the cache once the caller is done with them.
-std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const FontStore& store, FontId id,
-                                                                         std::string_view text,
-                                                                         std::span<const OpenTypeFeature> features,
-                                                                         float size, std::optional<ShapingKey>& key) {
-  if (const std::vector<ShapedGlyph>* found = cached_run(store, id, text, features, size, key)) return *found;
+// A run's glyphs from the cache, or shaped; `to_store` is set when they were
+// shaped and belong in the cache once the caller is done with them.
+std::expected<std::vector<ShapedGlyph>, FontStoreError> cached_or_shaped(const FontStore& store, const RunKey& key,
+                                                                         float size, bool& to_store) {
+  to_store = false;
+  if (auto found = cached_run(store, key)) return std::vector<ShapedGlyph>(found->begin(), found->end());
   std::vector<ShapedGlyph> glyphs;
-  if (auto shaped = shape_into(store, id, text, features, size, glyphs); !shaped) {
-    key.reset();
+  if (auto shaped = shape_into(store, key.view.font_id, key.view.text, key.view.features, size, glyphs); !shaped) {
     return std::unexpected(std::move(shaped.error()));
   }
-  if (key && !fits_cache_entry(*key, glyphs.size())) key.reset();
+  to_store = key.cacheable && fits_cache_entry(key.view, glyphs.size());
   return glyphs;
 }
 
 }  // namespace
 
-void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs) {
-  if (!fits_cache_entry(key, glyphs.size())) return;
-  store_owned_run(store, std::move(key), std::vector<ShapedGlyph>(glyphs.begin(), glyphs.end()));
+void store_shaped_run(const FontStore& store, const ShapingKey& key, std::span<const ShapedGlyph> glyphs) {
+  const ShapingKeyView view = key.view();
+  if (!fits_cache_entry(view, glyphs.size())) return;
+  store_run(store, {view, shaping_key_hash(view), true}, glyphs);
 }
 
 std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const FontStore& store, FontId id,
                                                                        std::string_view text,
                                                                        std::span<const OpenTypeFeature> features,
                                                                        float size) {
-  std::optional<ShapingKey> key;
-  auto glyphs = cached_or_shaped(store, id, text, features, size, key);
-  if (key) store_shaped_run(store, std::move(*key), *glyphs);
+  const RunKey key = run_key(id, text, features, size);
+  bool to_store = false;
+  auto glyphs = cached_or_shaped(store, key, size, to_store);
+  if (to_store) store_run(store, key, *glyphs);
   return glyphs;
 }
 
@@ -844,17 +795,16 @@ std::expected<void, LayoutError> shape_run_glyphs(const ShapingSegment& segment,
     if (*windowed) return {};
   }
 
-  std::optional<ShapingKey> key;
-  auto shaped =
-      cached_or_shaped(segment.store, segment.style.face.font_id, text, setting.features, setting.size_px, key);
+  const RunKey key = run_key(segment.style.face.font_id, text, setting.features, setting.size_px);
+  bool to_store = false;
+  auto shaped = cached_or_shaped(segment.store, key, setting.size_px, to_store);
   if (!shaped) return std::unexpected(LayoutError::font(shaped.error().display()));
   if (auto cut = cut_clusters(segment, shaped->data(), shaped->size(), setting.size_px, setting.spacing_px, output);
       !cut) {
     return cut;
   }
 
-  // The glyphs are read no more: the cache takes them over.
-  if (key) store_owned_run(segment.store, std::move(*key), std::move(*shaped));
+  if (to_store) store_run(segment.store, key, *shaped);
   return {};
 }
 
@@ -863,9 +813,8 @@ std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegmen
   const SegmentSetting setting = segment_setting(segment);
   const FontStore& store = segment.store;
   const FontId id = segment.style.face.font_id;
-  std::optional<ShapingKey> key;
-  if (const std::vector<ShapedGlyph>* found =
-          cached_run(store, id, segment.text, setting.features, setting.size_px, key)) {
+  const RunKey key = run_key(id, segment.text, setting.features, setting.size_px);
+  if (auto found = cached_run(store, key)) {
     glyphs.insert(glyphs.end(), found->begin(), found->end());
     return found->size();
   }
@@ -874,9 +823,8 @@ std::expected<std::size_t, LayoutError> shape_segment_glyphs(const ShapingSegmen
     return std::unexpected(LayoutError::font(shaped.error().display()));
   }
   const std::size_t count = glyphs.size() - first;
-  if (key && fits_cache_entry(*key, count)) {
-    const auto start = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
-    store_owned_run(store, std::move(*key), std::vector<ShapedGlyph>(start, glyphs.end()));
+  if (key.cacheable && fits_cache_entry(key.view, count)) {
+    store_run(store, key, std::span<const ShapedGlyph>(glyphs).subspan(first));
   }
   return count;
 }

@@ -34,7 +34,7 @@ std::expected<std::vector<ShapedGlyph>, FontStoreError> shape_text_run(const Fon
 
 // Keeps a shaped run in the store's cache, unless the run is too large for an
 // entry.
-void store_shaped_run(const FontStore& store, ShapingKey key, std::span<const ShapedGlyph> glyphs);
+void store_shaped_run(const FontStore& store, const ShapingKey& key, std::span<const ShapedGlyph> glyphs);
 
 // A piece of a run that a line may not split. It borrows its text and style
 // from the run it was cut from, which must outlive it; its glyphs are a range
