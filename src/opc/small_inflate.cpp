@@ -691,11 +691,19 @@ class Inflater {
           const std::size_t room = static_cast<std::size_t>(out_end - out);
           if (dist >= 16 && room >= length + 32) {
             out = copy_far_match(out, dist, length);
-            break;
+          } else {
+            if (length > room) return false;
+            out = copy_match(out, out_end, dist, length);
           }
-          if (length > room) return false;
-          out = copy_match(out, out_end, dist, length);
-          break;
+          if (!roomy()) break;
+          // The next symbol's root entry is looked up before the refill
+          // when the root bits are held, as they nearly always are (a match
+          // takes at most 48 bits): the refill then does not delay it.
+          const bool root_held = bits.holds(kLitlenRoot);
+          e = litlen[bits.peek() & kRootMask];
+          bits.refill_word();
+          if (!root_held) [[unlikely]]
+            e = litlen[bits.peek() & kRootMask];
         }
       }
       // Near an end: one symbol with every check.
