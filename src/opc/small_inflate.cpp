@@ -651,10 +651,16 @@ class Inflater {
         std::uint32_t e = litlen[bits.peek() & kRootMask];
         for (;;) {
           if (is(e, kLiteral)) {
-            // Writes the literal `e` and looks up the next symbol.
+            // Takes the literal `e` as byte `n` of `literals` (a
+            // little-endian word, as the bit reader's are) and looks up the
+            // next symbol. The literals are stored at once: one store instead
+            // of four leaves the store buffer sooner, which a match copying
+            // them waits for.
+            std::uint32_t literals = 0;
+            std::ptrdiff_t n = 0;
             const auto literal = [&] {
               bits.drop_symbol(e);
-              *out++ = static_cast<std::uint8_t>(value_of(e));
+              literals |= value_of(e) << (8 * n++);
               e = litlen[bits.peek() & kRootMask];
             };
             static_assert(kLiteralsPerRefill == 4);
@@ -666,6 +672,8 @@ class Inflater {
                 if (is(e, kLiteral)) literal();
               }
             }
+            std::memcpy(out, &literals, sizeof literals);
+            out += n;
             if (!roomy()) break;
             bits.refill_word();
             continue;
