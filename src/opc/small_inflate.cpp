@@ -374,7 +374,13 @@ class BitReader {
       : begin_(in.data()),
         at_(in.data()),
         end_(in.data() + in.size()),
-        words_end_(in.size() >= 8 ? end_ - 7 : begin_) {}
+        words_end_(in.size() >= 8 ? end_ - 7 : begin_),
+        tail_begin_(in.size() >= 8 ? end_ - 8 : begin_) {
+    if (in.size() >= 8)
+      std::memcpy(tail_.data(), tail_begin_, 8);
+    else if (!in.empty())
+      std::memcpy(tail_.data(), tail_begin_, in.size());
+  }
 
   // Makes at least 56 bits available.
   void refill() {
@@ -444,19 +450,19 @@ class BitReader {
   // The number of bits held, at most 63 (count_ keeps it in its low six bits).
   unsigned held() const { return count_ & 63; }
 
-  // Loads bytes while fewer than 56 bits are held, so never more than 63.
+  // refill when !word_ahead(): the word is loaded from the copy of the
+  // input's last bytes, past which it reads zeros, and the bytes it takes
+  // from past the end are counted as made up. No byte loop: the few symbols
+  // decoded near the input's end each refill.
   void refill_near_end() {
-    count_ = held();
-    bits_ &= (std::uint64_t{1} << count_) - 1;
-    while (count_ < 56) {
-      std::uint64_t byte = 0;
-      if (at_ < end_)
-        byte = *at_++;
-      else
-        ++made_up_;
-      bits_ |= byte << count_;
-      count_ += 8;
-    }
+    std::uint64_t word;
+    std::memcpy(&word, tail_.data() + (at_ - tail_begin_), 8);
+    bits_ |= word << held();
+    const std::size_t wanted = (63 - held()) >> 3;
+    const std::size_t taken = std::min(wanted, static_cast<std::size_t>(end_ - at_));
+    at_ += taken;
+    made_up_ += wanted - taken;
+    count_ |= 56;
   }
 
   const std::uint8_t* begin_;
@@ -465,6 +471,11 @@ class BitReader {
   // The first position from which a word cannot be loaded (the start when
   // none can).
   const std::uint8_t* words_end_;
+  // The input's last eight bytes (all of a shorter one) from `tail_begin_`
+  // on, then zeros: a word loaded at any position from words_end_ to the
+  // end.
+  const std::uint8_t* tail_begin_;
+  std::array<std::uint8_t, 16> tail_{};
   std::uint64_t bits_ = 0;
   unsigned count_ = 0;
   std::size_t made_up_ = 0;
