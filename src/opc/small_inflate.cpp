@@ -61,7 +61,11 @@ constexpr unsigned kDistanceSymbols = 32;
 // longer ones through a subtable.
 constexpr unsigned kLitlenRoot = 9;
 constexpr unsigned kDistanceRoot = 7;
-constexpr unsigned kCodeLengthRoot = 7;
+// Code-length codewords are at most 7 bits long; a root of a byte costs one
+// more level to build and is indexed by the low byte of the bits held, a
+// zero extension the processor may do for free, where a mask is an
+// instruction on every code length's look-up.
+constexpr unsigned kCodeLengthRoot = 8;
 
 // Room for the subtables of a complete code of `symbols` symbols: a subtable
 // of 2^d entries needs at least d + 1 codewords, and d is at most
@@ -589,14 +593,15 @@ class Inflater {
     const unsigned total = litlen_count + distance_count;
     // The first symbol cannot repeat a previous length.
     if (!bits.holds(kCodeLengthRoot)) bits.refill();
-    if (is(cl_table[bits.peek() & ((1u << kCodeLengthRoot) - 1)], kRepeatPrevious)) return false;
+    static_assert(kCodeLengthRoot == 8);
+    if (is(cl_table[static_cast<std::uint8_t>(bits.peek())], kRepeatPrevious)) return false;
     SymbolsByLength<kLitlenSymbols + kDistanceSymbols> by_length;
     unsigned previous = 0;
     unsigned i = 0;
     const auto read_run = [&] {
       // A code-length codeword and its extra bits take at most 7 + 7 bits.
       if (!bits.holds(14)) bits.refill();
-      const std::uint32_t e = cl_table[bits.peek() & ((1u << kCodeLengthRoot) - 1)];
+      const std::uint32_t e = cl_table[static_cast<std::uint8_t>(bits.peek())];
       const unsigned run = bits.take_with_extra(e);
       const unsigned length = is(e, kRepeatPrevious) ? previous : run >> 8;
       by_length.add_run(i, run & 0xFF, length);
