@@ -32,6 +32,8 @@ enum Kind : std::uint32_t {
   kLink = 1u << 14,
   kLength = 1u << 15,
   kDistance = 1u << 15,
+  // (code-length entries) the run repeats the previous length
+  kRepeatPrevious = 1u << 14,
 };
 
 // The entry of a symbol, before its codeword length is known: `extra` bits
@@ -59,7 +61,11 @@ constexpr unsigned kDistanceSymbols = 32;
 // longer ones through a subtable.
 constexpr unsigned kLitlenRoot = 9;
 constexpr unsigned kDistanceRoot = 7;
-constexpr unsigned kCodeLengthRoot = 7;
+// Code-length codewords are at most 7 bits long; a root of a byte costs one
+// more level to build and is indexed by the low byte of the bits held, a
+// zero extension the processor may do for free, where a mask is an
+// instruction on every code length's look-up.
+constexpr unsigned kCodeLengthRoot = 8;
 
 // Room for the subtables of a complete code of `symbols` symbols: a subtable
 // of 2^d entries needs at least d + 1 codewords, and d is at most
@@ -99,9 +105,17 @@ constexpr std::array<std::uint32_t, kDistanceSymbols> kDistanceSymbolEntries = [
   return e;
 }();
 
+// A code-length symbol sets a run of symbols to one length: its value holds
+// the length in its high byte and the run's base count in its low byte, and
+// its extra bits add to the count. Symbol 16 repeats the previous length
+// instead.
+constexpr std::uint32_t run_value(unsigned length, unsigned count) { return (length << 8) | count; }
 constexpr std::array<std::uint32_t, 19> kCodeLengthSymbolEntries = [] {
   std::array<std::uint32_t, 19> e{};
-  for (unsigned s = 0; s < 19; ++s) e[s] = entry(kLiteral, s);
+  for (unsigned s = 0; s < 16; ++s) e[s] = entry(kLiteral, run_value(s, 1));
+  e[16] = entry(kRepeatPrevious, run_value(0, 3), 2);
+  e[17] = entry(kLiteral, run_value(0, 3), 3);
+  e[18] = entry(kLiteral, run_value(0, 11), 7);
   return e;
 }();
 
@@ -145,9 +159,17 @@ using LengthCounts = std::array<std::uint16_t, kMaxCodeBits + 1>;
 //
 // Each length keeps the end of its list, which adding a symbol stores
 // through and moves on: no count to scale into a place first.
+//
+// A run of up to kRunLanes symbols is added by one store of that many
+// numbers, of which only the run's are kept: each row has room for the
+// store past its last symbol. (Row 0 is then not a true list: a run of
+// zeros may be longer, and only its count is kept.)
+constexpr unsigned kRunLanes = 8;
+using RunLanes = std::uint16_t __attribute__((vector_size(2 * kRunLanes)));
+
 template <std::size_t N>
 struct SymbolsByLength {
-  std::array<std::array<std::uint16_t, N>, kMaxCodeBits + 1> symbols;
+  std::array<std::array<std::uint16_t, N + kRunLanes>, kMaxCodeBits + 1> symbols;
   std::array<std::uint16_t*, kMaxCodeBits + 1> ends;
 
   SymbolsByLength() {
@@ -158,6 +180,15 @@ struct SymbolsByLength {
   SymbolsByLength& operator=(const SymbolsByLength&) = delete;
 
   void add(unsigned symbol, unsigned length) { *ends[length]++ = static_cast<std::uint16_t>(symbol); }
+  // Adds the `count` symbols from `first` on with `length`; `count` is at
+  // most kRunLanes unless `length` is 0, and `first` at most N (a list
+  // holds no more symbols than come before `first`).
+  void add_run(unsigned first, unsigned count, unsigned length) {
+    static constexpr RunLanes kSteps = {0, 1, 2, 3, 4, 5, 6, 7};
+    const RunLanes run = kSteps + static_cast<std::uint16_t>(first);
+    std::memcpy(ends[length], &run, sizeof run);
+    ends[length] += count;
+  }
   unsigned count(unsigned length) const { return static_cast<unsigned>(ends[length] - symbols[length].data()); }
 };
 
@@ -254,6 +285,10 @@ bool build_table(const Code& code, std::span<const std::uint32_t> symbol_entries
     return true;
   }
   table[0] = 0;  // unassigned until a codeword takes it
+  // Unrolled whole, each level's copy is a fixed run of stores: the loops
+  // copying a level would otherwise end at a different trip for each level,
+  // which the branch predictor keeps guessing wrong.
+#pragma GCC unroll 16
   for (unsigned len = 1; len <= Root; ++len) {
     const std::size_t half = std::size_t{1} << (len - 1);
     copy_half(table.data(), half);
@@ -343,7 +378,13 @@ class BitReader {
       : begin_(in.data()),
         at_(in.data()),
         end_(in.data() + in.size()),
-        words_end_(in.size() >= 8 ? end_ - 7 : begin_) {}
+        words_end_(in.size() >= 8 ? end_ - 7 : begin_),
+        tail_begin_(in.size() >= 8 ? end_ - 8 : begin_) {
+    if (in.size() >= 8)
+      std::memcpy(tail_.data(), tail_begin_, 8);
+    else if (!in.empty())
+      std::memcpy(tail_.data(), tail_begin_, in.size());
+  }
 
   // Makes at least 56 bits available.
   void refill() {
@@ -413,19 +454,19 @@ class BitReader {
   // The number of bits held, at most 63 (count_ keeps it in its low six bits).
   unsigned held() const { return count_ & 63; }
 
-  // Loads bytes while fewer than 56 bits are held, so never more than 63.
+  // refill when !word_ahead(): the word is loaded from the copy of the
+  // input's last bytes, past which it reads zeros, and the bytes it takes
+  // from past the end are counted as made up. No byte loop: the few symbols
+  // decoded near the input's end each refill.
   void refill_near_end() {
-    count_ = held();
-    bits_ &= (std::uint64_t{1} << count_) - 1;
-    while (count_ < 56) {
-      std::uint64_t byte = 0;
-      if (at_ < end_)
-        byte = *at_++;
-      else
-        ++made_up_;
-      bits_ |= byte << count_;
-      count_ += 8;
-    }
+    std::uint64_t word;
+    std::memcpy(&word, tail_.data() + (at_ - tail_begin_), 8);
+    bits_ |= word << held();
+    const std::size_t wanted = (63 - held()) >> 3;
+    const std::size_t taken = std::min(wanted, static_cast<std::size_t>(end_ - at_));
+    at_ += taken;
+    made_up_ += wanted - taken;
+    count_ |= 56;
   }
 
   const std::uint8_t* begin_;
@@ -434,6 +475,11 @@ class BitReader {
   // The first position from which a word cannot be loaded (the start when
   // none can).
   const std::uint8_t* words_end_;
+  // The input's last eight bytes (all of a shorter one) from `tail_begin_`
+  // on, then zeros: a word loaded at any position from words_end_ to the
+  // end.
+  const std::uint8_t* tail_begin_;
+  std::array<std::uint8_t, 16> tail_{};
   std::uint64_t bits_ = 0;
   unsigned count_ = 0;
   std::size_t made_up_ = 0;
@@ -541,44 +587,42 @@ class Inflater {
       return false;
 
     // Both codes' lengths form one sequence (a repeat may run from one into
-    // the other). The symbols are listed by length together as they come;
-    // runs of zeros cost nothing more. The few offset symbols, the last of
-    // each length, are then taken apart.
+    // the other). The symbols are listed by length together as they come,
+    // each code-length symbol adding its whole run by one store: no branch
+    // on the symbol's kind, which no predictor guesses well.
     const unsigned total = litlen_count + distance_count;
+    // The first symbol cannot repeat a previous length.
+    if (!bits.holds(kCodeLengthRoot)) bits.refill();
+    static_assert(kCodeLengthRoot == 8);
+    if (is(cl_table[static_cast<std::uint8_t>(bits.peek())], kRepeatPrevious)) return false;
     SymbolsByLength<kLitlenSymbols + kDistanceSymbols> by_length;
     unsigned previous = 0;
-    for (unsigned i = 0; i < total;) {
+    unsigned i = 0;
+    const auto read_run = [&] {
       // A code-length codeword and its extra bits take at most 7 + 7 bits.
       if (!bits.holds(14)) bits.refill();
-      const std::uint32_t e = cl_table[bits.peek() & ((1u << kCodeLengthRoot) - 1)];
-      bits.drop_symbol(e);
-      const unsigned symbol = value_of(e);
-      if (symbol < 16) {
-        by_length.add(i, symbol);
-        previous = symbol;
-        ++i;
-        continue;
-      }
-      if (symbol == 16 && i == 0) return false;
-      const unsigned repeat = symbol == 16 ? 3 + bits.take(2) : symbol == 17 ? 3 + bits.take(3) : 11 + bits.take(7);
-      if (repeat > total - i) return false;
-      if (symbol != 16) {
-        previous = 0;
-      } else if (previous != 0) {
-        for (unsigned j = 0; j < repeat; ++j) by_length.add(i + j, previous);
-      }
-      i += repeat;
-    }
+      const std::uint32_t e = cl_table[static_cast<std::uint8_t>(bits.peek())];
+      const unsigned run = bits.take_with_extra(e);
+      const unsigned length = is(e, kRepeatPrevious) ? previous : run >> 8;
+      by_length.add_run(i, run & 0xFF, length);
+      previous = length;
+      i += run & 0xFF;
+    };
+    while (i < litlen_count) read_run();
+    // Where the offset code's symbols start in each list: a run that went
+    // past the last literal/length symbol ends its list with offset symbols.
+    std::array<std::uint16_t*, kMaxCodeBits + 1> offset_starts = by_length.ends;
+    offset_starts[previous] -= i - litlen_count;
+    while (i < total) read_run();
+    if (i != total) return false;
+
     Code litlen_code, distance_code;
     for (unsigned len = 1; len <= kMaxCodeBits; ++len) {
       const std::uint16_t* symbols = by_length.symbols[len].data();
-      const unsigned all = by_length.count(len);
-      unsigned litlen_n = all;
-      while (litlen_n > 0 && symbols[litlen_n - 1] >= litlen_count) --litlen_n;
-      litlen_code.counts[len] = static_cast<std::uint16_t>(litlen_n);
+      litlen_code.counts[len] = static_cast<std::uint16_t>(offset_starts[len] - symbols);
       litlen_code.symbols[len] = symbols;
-      distance_code.counts[len] = static_cast<std::uint16_t>(all - litlen_n);
-      distance_code.symbols[len] = symbols + litlen_n;
+      distance_code.counts[len] = static_cast<std::uint16_t>(by_length.ends[len] - offset_starts[len]);
+      distance_code.symbols[len] = offset_starts[len];
     }
     bits_ = bits;
     return build_table<kLitlenRoot>(litlen_code, kLitlenSymbolEntries, 0, Completeness::kRequired, litlen_) &&
@@ -623,10 +667,16 @@ class Inflater {
         std::uint32_t e = litlen[bits.peek() & kRootMask];
         for (;;) {
           if (is(e, kLiteral)) {
-            // Writes the literal `e` and looks up the next symbol.
+            // Takes the literal `e` as byte `n` of `literals` (a
+            // little-endian word, as the bit reader's are) and looks up the
+            // next symbol. The literals are stored at once: one store instead
+            // of four leaves the store buffer sooner, which a match copying
+            // them waits for.
+            std::uint32_t literals = 0;
+            std::ptrdiff_t n = 0;
             const auto literal = [&] {
               bits.drop_symbol(e);
-              *out++ = static_cast<std::uint8_t>(value_of(e));
+              literals |= value_of(e) << (8 * n++);
               e = litlen[bits.peek() & kRootMask];
             };
             static_assert(kLiteralsPerRefill == 4);
@@ -638,6 +688,8 @@ class Inflater {
                 if (is(e, kLiteral)) literal();
               }
             }
+            std::memcpy(out, &literals, sizeof literals);
+            out += n;
             if (!roomy()) break;
             bits.refill_word();
             continue;
@@ -663,11 +715,19 @@ class Inflater {
           const std::size_t room = static_cast<std::size_t>(out_end - out);
           if (dist >= 16 && room >= length + 32) {
             out = copy_far_match(out, dist, length);
-            break;
+          } else {
+            if (length > room) return false;
+            out = copy_match(out, out_end, dist, length);
           }
-          if (length > room) return false;
-          out = copy_match(out, out_end, dist, length);
-          break;
+          if (!roomy()) break;
+          // The next symbol's root entry is looked up before the refill
+          // when the root bits are held, as they nearly always are (a match
+          // takes at most 48 bits): the refill then does not delay it.
+          const bool root_held = bits.holds(kLitlenRoot);
+          e = litlen[bits.peek() & kRootMask];
+          bits.refill_word();
+          if (!root_held) [[unlikely]]
+            e = litlen[bits.peek() & kRootMask];
         }
       }
       // Near an end: one symbol with every check.

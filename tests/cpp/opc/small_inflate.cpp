@@ -314,6 +314,22 @@ std::vector<Case> accepted_cases() {
     block.symbol(w, 256);
     cases.push_back({"code-length repeats", w.done(), 7, "facefac"});
   }
+  {
+    // A run of zeros from the literal/length lengths into the offset
+    // lengths: 97 zeros, 2 bits for 'a' and 'b', 157 zeros, 2 bits for the
+    // end code and length 3, then four zeros (two literal/length symbols,
+    // two offsets) and 1 bit for distances 3 and 4.
+    std::vector<unsigned> litlen(260, 0);
+    litlen['a'] = litlen['b'] = litlen[256] = litlen[257] = 2;
+    DynamicBlock block(litlen, {0, 0, 1, 1});
+    StreamWriter w;
+    block.header(w, true, {{{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {17, 1}, {1, 0}, {1, 0}}});
+    for (char c : std::string("abba")) block.symbol(w, static_cast<unsigned char>(c));
+    block.symbol(w, 257);  // length 3
+    block.distance(w, 3);  // distance 4
+    block.symbol(w, 256);
+    cases.push_back({"zero run into the offset lengths", w.done(), 7, "abbaabb"});
+  }
   return cases;
 }
 
