@@ -115,6 +115,7 @@ std::optional<FoundShape> find_shape_in_tree(const std::vector<ShapeSnapshot>& s
 
 std::vector<const ShapeSnapshot*> flatten_shape_tree(const std::vector<const ShapeSnapshot*>& shapes) {
   std::vector<const ShapeSnapshot*> out;
+  out.reserve(shapes.size());  // every top-level shape, at least
   std::vector<const ShapeSnapshot*> stack(shapes.rbegin(), shapes.rend());
   while (!stack.empty()) {
     const ShapeSnapshot* shape = stack.back();
