@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crdt/bytes.hpp"
+#include "crdt/pool.hpp"
 
 namespace velmora::crdt {
 
@@ -109,6 +110,11 @@ class AnyValue {
     // by one move.
     explicit Box(T&& v) : value(std::move(v)) {}
     T value;
+
+    // Boxes come from the block pool; a derived box of another size (a
+    // deferred text) from the general allocator.
+    static void* operator new(std::size_t size) { return pool::take_for<Box>(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::give_for<Box>(p, size); }
   };
   // A text made on first read. The source is dropped once it has run, so
   // what it held is released with it.

@@ -18,6 +18,7 @@
 
 #include "crdt/any.hpp"
 #include "crdt/id_set.hpp"
+#include "crdt/pool.hpp"
 
 namespace velmora::crdt {
 
@@ -74,6 +75,9 @@ class SharedString {
     std::atomic<std::uint32_t> refs;
     std::uint32_t hash;  // beside the count, where the string's alignment leaves room
     std::string text;
+
+    static void* operator new(std::size_t size) { return pool::take_for<Rep>(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::give_for<Rep>(p, size); }
   };
   Rep* rep_ = nullptr;
 };
@@ -166,6 +170,9 @@ class TextRun {
     explicit Buffer(std::string t) : text(std::move(t)) {}
     std::atomic<std::uint32_t> refs{1};
     std::string text;
+
+    static void* operator new(std::size_t size) { return pool::take_for<Buffer>(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::give_for<Buffer>(p, size); }
   };
 
   bool small() const { return !(len_ & kShared); }
@@ -567,7 +574,7 @@ class KeyIndex {
     std::swap(size_, moved.size_);
     return *this;
   }
-  ~KeyIndex() { delete[] slots_; }
+  ~KeyIndex() { release_slots(slots_, cap_); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -654,10 +661,59 @@ class KeyIndex {
     Item** old = slots_;
     const std::size_t old_cap = cap_;
     cap_ = cap_ ? 2 * cap_ : 4;
-    slots_ = new Item*[cap_]();
+    slots_ = allocate_slots(cap_);
     for (std::size_t i = 0; i < old_cap; ++i)
       if (old[i]) place(old[i], hash_of(old[i]));
-    delete[] old;
+    release_slots(old, old_cap);
+  }
+  // A cleared table of `cap` slots. A map grows its table through the small
+  // sizes one doubling at a time, each table freed once the next is filled:
+  // those come from the block pool.
+  static Item** allocate_slots(std::size_t cap) {
+    void* slots = nullptr;
+    switch (cap) {
+      case 4:
+        slots = pool::take<4 * sizeof(Item*)>();
+        break;
+      case 8:
+        slots = pool::take<8 * sizeof(Item*)>();
+        break;
+      case 16:
+        slots = pool::take<16 * sizeof(Item*)>();
+        break;
+      case 32:
+        slots = pool::take<32 * sizeof(Item*)>();
+        break;
+      case 64:
+        slots = pool::take<64 * sizeof(Item*)>();
+        break;
+      default:
+        return new Item*[cap]();
+    }
+    std::memset(slots, 0, cap * sizeof(Item*));
+    return static_cast<Item**>(slots);
+  }
+  static void release_slots(Item** slots, std::size_t cap) noexcept {
+    if (!slots) return;
+    switch (cap) {
+      case 4:
+        pool::give<4 * sizeof(Item*)>(slots);
+        break;
+      case 8:
+        pool::give<8 * sizeof(Item*)>(slots);
+        break;
+      case 16:
+        pool::give<16 * sizeof(Item*)>(slots);
+        break;
+      case 32:
+        pool::give<32 * sizeof(Item*)>(slots);
+        break;
+      case 64:
+        pool::give<64 * sizeof(Item*)>(slots);
+        break;
+      default:
+        delete[] slots;
+    }
   }
 
   Item** slots_ = nullptr;
@@ -699,7 +755,15 @@ struct Branch {
   explicit Branch(BranchKind k);
   ~Branch();
   void invalidate_cache() { cache_item = nullptr; }
+
+  // From the block pool: a document holds a branch for each map, array and
+  // text in it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
+
+inline void* Branch::operator new(std::size_t size) { return pool::take_for<Branch>(size); }
+inline void Branch::operator delete(void* p, std::size_t size) noexcept { pool::give_for<Branch>(p, size); }
 
 std::unique_ptr<Branch> new_branch(BranchKind kind, std::string tag = {});
 

@@ -312,7 +312,7 @@ Result<ObserverSubscription> Document::observe_after_transaction(std::function<v
     std::string key = origin_from_number(thread_random_u64());
     ev.after_transaction.apply_pending();
     ev.after_transaction.insert(key, std::move(cb));
-    sub = ObserverSubscription(key, ev.after_transaction.pending);
+    sub = ObserverSubscription(key, ev.after_transaction.queue());
   });
   if (!r) return std::unexpected(r.error());
   return sub;

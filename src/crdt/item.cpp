@@ -235,9 +235,13 @@ void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedStri
     if (!before || owner->id.clock >= *before) return;
   }
   auto& keys = txn.changed_types[branch];
-  if (key)
+  if (key) {
+    // A map written many times in one transaction (a filled document's
+    // roots) lists a key for each write: room for several skips the first
+    // doublings.
+    if (keys.keys.empty()) keys.keys.reserve(8);
     keys.keys.push_back(key);
-  else
+  } else
     keys.sequence = true;
 }
 

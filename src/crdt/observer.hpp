@@ -28,11 +28,18 @@ template <class Signature>
 struct ObserverList {
   using Callback = std::function<Signature>;
   std::unordered_map<std::string, Callback> table;
-  std::shared_ptr<PendingRemovals> pending = std::make_shared<PendingRemovals>();
+  // Made for the first subscription that queues its removal here: most
+  // lists of a document never get one.
+  std::shared_ptr<PendingRemovals> pending;
 
+  // The removal queue, made on first use.
+  const std::shared_ptr<PendingRemovals>& queue() {
+    if (!pending) pending = std::make_shared<PendingRemovals>();
+    return pending;
+  }
   // Removes the callbacks whose keys were queued.
   void apply_pending() {
-    if (pending->keys.empty()) return;
+    if (!pending || pending->keys.empty()) return;
     if (pending->borrowed) std::abort();  // internal defect: queue taken twice
     pending->borrowed = true;
     std::vector<std::string> keys = std::move(pending->keys);

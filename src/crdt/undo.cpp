@@ -314,6 +314,7 @@ Result<std::unique_ptr<UndoManager>> UndoManager::create(Document doc, const std
   state->filter = std::move(options.capture_filter);
   state->origin = origin_from_number(reinterpret_cast<std::uintptr_t>(state.get()));
   std::unique_ptr<UndoManager> manager(new UndoManager(state));
+  state->scope.reserve(scope.size());
   // Every branch is of the one document: the first branch starts tracking
   // it, the others only join the scope.
   if (!scope.empty()) VELMORA_TRY(manager->expand_scope(doc, scope.front()));

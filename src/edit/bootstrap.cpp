@@ -124,7 +124,8 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
   for (std::size_t i = 0; i < package.slides.size() && i < references.size(); ++i) {
     const model::Slide& source = package.slides[i];
     const std::string id = slide_id(i, references[i].id);
-    slide_ids.emplace(source.partPath, id);
+    // Only comments look slides up by part.
+    if (!package.comments.empty()) slide_ids.emplace(source.partPath, id);
     VELMORA_TRY(deck(order.push_back_str(txn, id)));
     crdt::SharedMap record = VELMORA_TRY(deck(slides.insert_new_map(txn, id)));
     const RecordKeys& k = kRecordKeys;
@@ -174,7 +175,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
                                            crdt::WriteTransaction& txn, const std::string& slide_id,
                                            const std::string& index_path, const model::ShapeNode& shape,
                                            const RunTheme& chain) {
-  const std::string id = source_shape_id(slide_id, index_path);
+  std::string id = source_shape_id(slide_id, index_path);  // returned: not const, so it moves out
   crdt::SharedMap record = VELMORA_TRY(deck(shapes.insert_new_map(txn, id)));
   VELMORA_TRY(write_common(record, txn, id, shape.common()));
   const RecordKeys& k = kRecordKeys;

@@ -318,14 +318,21 @@ const pptx::model::Theme& ReadChain::get() const {
   return *chain_;
 }
 
-DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
+namespace {
+
+// read_slide_members; without `strings` the part paths and the name, which
+// cannot fail and which only a read of texts or a kept snapshot uses, are
+// left unread.
+DeckResult<SlideMembers> read_members(const SlideRoots& roots, const std::string& slide_id, bool strings) {
   auto map = nested_map(roots.slides, slide_id);
   if (!map) return invalid_deck_state("missing slide " + slide_id);
   SlideMembers record;
   record.id = slide_id;
   record.map = *map;
-  record.sourcePartPath = get_map_string(*map, kRecordKeys.sourcePartPath);
-  record.layoutPartPath = get_map_string(*map, kRecordKeys.layoutPartPath);
+  if (strings) {
+    record.sourcePartPath = get_map_string(*map, kRecordKeys.sourcePartPath);
+    record.layoutPartPath = get_map_string(*map, kRecordKeys.layoutPartPath);
+  }
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
   std::vector<std::string> listed = list_array_strings(order);
   // Room for every listed id: the kept ids stay in place while the index views them.
@@ -335,8 +342,14 @@ DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::
     if (!roots.shapes.contains_key(id) || listed_id(record.shapeIds, id, kept)) continue;
     record.shapeIds.push_back(std::move(id));
   }
-  record.name = get_map_string(*map, kRecordKeys.name);
+  if (strings) record.name = get_map_string(*map, kRecordKeys.name);
   return record;
+}
+
+}  // namespace
+
+DeckResult<SlideMembers> read_slide_members(const SlideRoots& roots, const std::string& slide_id) {
+  return read_members(roots, slide_id, true);
 }
 
 namespace {
@@ -345,7 +358,7 @@ namespace {
 DeckResult<SlideSnapshot> read_slide_snapshot_with(const SlideRoots& roots, const pptx::model::PptxPackage& package,
                                                    const std::string& slide_id, ReadBudget& budget,
                                                    pptx::package::SlideChains& chains) {
-  SlideMembers record = VELMORA_TRY(read_slide_members(roots, slide_id));
+  SlideMembers record = VELMORA_TRY(read_members(roots, slide_id, reads_texts(budget)));
   const ReadChain chain(chains, record);
   SlideSnapshot slide;
   slide.id = slide_id;

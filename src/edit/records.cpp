@@ -299,6 +299,7 @@ std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& ar
 
 std::vector<std::string> list_array_strings(const crdt::SharedArray& array) {
   std::vector<std::string> out;
+  out.reserve(array.len());  // at most one string a live element
   // The strings of whole value and string lists, the items an array is built
   // of, are copied once, straight from the items; an array holding any other
   // live item is listed from the values it reads as.

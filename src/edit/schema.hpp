@@ -2,6 +2,7 @@
 // The deck's schema inside the collaborative document: the six root names,
 // the origins, the schema version, the id templates and the caps every deck
 // read applies. Peers share these names, so they never change.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,22 +43,76 @@ inline constexpr std::uint64_t kMaxStoryTextBytesPerRead = 134217728;
 // Reply chains are followed for at most this many steps.
 inline constexpr std::size_t kMaxCommentChain = 128;
 
-// Ids of the records the bootstrap writes.
+// Ids of the records the bootstrap writes, each built in one buffer sized
+// first (the bootstrap makes several for every shape and paragraph).
+namespace id_detail {
+inline std::size_t decimal_length(std::uint64_t n) {
+  std::size_t digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+inline void append_decimal(std::string& out, std::uint64_t n) {
+  char digits[20];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+}  // namespace id_detail
+
 inline std::string slide_id(std::size_t position, std::uint32_t slide_list_id) {
-  return "slide:" + std::to_string(position) + ":" + std::to_string(slide_list_id);
+  std::string id;
+  id.reserve(6 + id_detail::decimal_length(position) + 1 + id_detail::decimal_length(slide_list_id));
+  id += "slide:";
+  id_detail::append_decimal(id, position);
+  id += ':';
+  id_detail::append_decimal(id, slide_list_id);
+  return id;
 }
 inline std::string source_shape_id(std::string_view slide, std::string_view index_path) {
-  return std::string(slide) + ":shape:" + std::string(index_path);
+  std::string id;
+  id.reserve(slide.size() + 7 + index_path.size());
+  id += slide;
+  id += ":shape:";
+  id += index_path;
+  return id;
 }
-inline std::string shape_story_id(std::string_view shape) { return "story:" + std::string(shape) + ":0"; }
+inline std::string shape_story_id(std::string_view shape) {
+  std::string id;
+  id.reserve(6 + shape.size() + 2);
+  id += "story:";
+  id += shape;
+  id += ":0";
+  return id;
+}
 inline std::string cell_story_id(std::string_view shape, std::size_t row, std::size_t column) {
-  return "story:" + std::string(shape) + ":table:" + std::to_string(row) + ":" + std::to_string(column);
+  std::string id;
+  id.reserve(6 + shape.size() + 7 + id_detail::decimal_length(row) + 1 + id_detail::decimal_length(column));
+  id += "story:";
+  id += shape;
+  id += ":table:";
+  id_detail::append_decimal(id, row);
+  id += ':';
+  id_detail::append_decimal(id, column);
+  return id;
 }
 inline std::string source_paragraph_id(std::string_view story, std::size_t index) {
-  return "para:" + std::string(story) + ":" + std::to_string(index);
+  std::string id;
+  id.reserve(5 + story.size() + 1 + id_detail::decimal_length(index));
+  id += "para:";
+  id += story;
+  id += ':';
+  id_detail::append_decimal(id, index);
+  return id;
 }
 inline std::string comment_id(std::size_t position, std::string_view own_id) {
-  return "comment:" + std::to_string(position) + ":" + std::string(own_id);
+  std::string id;
+  id.reserve(8 + id_detail::decimal_length(position) + 1 + own_id.size());
+  id += "comment:";
+  id_detail::append_decimal(id, position);
+  id += ':';
+  id += own_id;
+  return id;
 }
 
 }  // namespace velmora::edit

@@ -96,6 +96,7 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
                                         std::shared_ptr<const pptx::model::PptxPackage> package, std::uint64_t nonce,
                                         UndoClock::WallClock wall) {
   std::vector<crdt::Branch*> scope;
+  scope.reserve(std::size(kRoots));
   {
     auto txn = document.transact();
     if (!txn) return std::unexpected(engine_error(txn.error()));

@@ -115,6 +115,7 @@ std::optional<FoundShape> find_shape_in_tree(const std::vector<ShapeSnapshot>& s
 
 std::vector<const ShapeSnapshot*> flatten_shape_tree(const std::vector<const ShapeSnapshot*>& shapes) {
   std::vector<const ShapeSnapshot*> out;
+  out.reserve(shapes.size());  // every top-level shape, at least
   std::vector<const ShapeSnapshot*> stack(shapes.rbegin(), shapes.rend());
   while (!stack.empty()) {
     const ShapeSnapshot* shape = stack.back();
@@ -259,8 +260,12 @@ Resolved<ResolvedTextTarget> resolve_text_target(const DeckIndex& index, const T
 
 Resolved<std::vector<StoryProjection>> project_stories(const DeckIndex& index, const SlideSnapshot& slide,
                                                        const std::vector<const ShapeSnapshot*>& shapes) {
+  const std::vector<const ShapeSnapshot*> flat = flatten_shape_tree(shapes);
+  std::size_t count = 0;
+  for (const ShapeSnapshot* shape : flat) count += shape->textStories.size();
   std::vector<StoryProjection> out;
-  for (const ShapeSnapshot* shape : flatten_shape_tree(shapes)) {
+  out.reserve(count);
+  for (const ShapeSnapshot* shape : flat) {
     for (const StorySnapshot& story : shape->textStories) {
       auto projection = project_story_text(index, slide, *shape, story);
       if (!projection) {
@@ -281,6 +286,13 @@ std::expected<StoryProjection, std::string> project_story_text(const DeckIndex& 
   projection.shape = &shape;
   projection.story = &story;
   projection.paragraphs.reserve(story.paragraphs.size());
+  // The text's size in bytes, separators included, sizes both buffers at
+  // once (a UTF-16 text has at most as many units as its UTF-8 has bytes).
+  std::size_t bytes = story.paragraphs.empty() ? 0 : story.paragraphs.size() - 1;
+  for (const ParagraphSnapshot& snapshot : story.paragraphs)
+    for (const RunSnapshot& run : snapshot.runs) bytes += run.text.size();
+  projection.text.reserve(bytes);
+  projection.text8.reserve(bytes);
   std::string paragraph_text;
   for (std::size_t i = 0; i < story.paragraphs.size(); ++i) {
     const ParagraphSnapshot& snapshot = story.paragraphs[i];
