@@ -383,7 +383,7 @@ struct list_codec {
 struct bytes_codec {
   static constexpr std::string_view name = "Bytes";
   template <class Sink>
-  static void write(Sink& s, const std::vector<std::uint8_t>& v) {
+  static void write(Sink& s, std::span<const std::uint8_t> v) {
     if constexpr (requires { s.charge_value(std::uint64_t{}); }) {
       s.charge_value(base64_encoded_length(v.size()) + 2);
     } else if constexpr (requires { s.base64(std::span<const std::uint8_t>(v)); }) {

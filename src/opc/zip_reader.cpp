@@ -389,6 +389,13 @@ std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const Package
   return read_located<std::vector<std::uint8_t>>(*part.location, archive);
 }
 
+std::expected<std::span<const std::uint8_t>, ZipError> read_stored(const EntryLocation& at,
+                                                                   std::span<const std::uint8_t> archive) {
+  const std::span<const std::uint8_t> data = VELMORA_TRY(located_data(at, archive));
+  VELMORA_TRY(matches_record(data, at));
+  return data;
+}
+
 bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std::uint8_t> bytes) const {
   if (entry.uncompressed_size != bytes.size()) return false;
   if (crc32(bytes) != entry.crc32) return false;

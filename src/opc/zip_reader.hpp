@@ -208,6 +208,11 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
 std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
                                              const std::vector<bool>& checked, const ZipCaps& caps = {});
 
+// The content of an entry stored without compression, checked against the
+// recorded size and CRC-32 where it lies in `archive`: a view, not a copy.
+std::expected<std::span<const std::uint8_t>, ZipError> read_stored(const EntryLocation& at,
+                                                                   std::span<const std::uint8_t> archive);
+
 // The content of a part as `read_part` reads it, in a vector of its own.
 std::expected<std::vector<std::uint8_t>, ZipError> read_part_bytes(const PackagePart& part,
                                                                    std::span<const std::uint8_t> archive);

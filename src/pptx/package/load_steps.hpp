@@ -66,6 +66,11 @@ struct Loader {
   bool connectors = false;
   const SlidePartReader* onSlidePart = nullptr;
   LoadReach reach;
+  // Whether the archive outlives the package (shared with it, or borrowed
+  // from a caller who keeps it), so that media stored without compression
+  // may view their bytes in it; `archiveOwner` holds a shared archive.
+  bool archiveStays = false;
+  std::shared_ptr<const void> archiveOwner;
   std::unordered_set<std::string> reached;
   // The sums of the bounds of the layouts and masters read without their
   // content, which the budget does not hold.

@@ -172,7 +172,13 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   auto zip = read_zip_entries(bytes);
   if (!zip) return std::unexpected(PackageError::container(std::move(zip.error())));
   std::vector<opc::PackagePart> parts = std::move(*zip);
-  auto ld = std::make_unique<detail::Loader>(parts, bytes, limits);
+  const auto make_loader = [&] {
+    auto made = std::make_unique<detail::Loader>(parts, bytes, limits);
+    made->archiveStays = holding.borrowed || holding.shared;
+    made->archiveOwner = holding.shared;
+    return made;
+  };
+  auto ld = make_loader();
   if (on_slide_part && *on_slide_part) ld->onSlidePart = on_slide_part;
   ld->reach = reach;
   auto source = std::make_shared<model::PackageSource>();
@@ -181,7 +187,7 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
     // What was left out might have reached a cap: read again with every
     // layout, master and theme in full. The slide parts were all shown
     // before any part was left out, so they are not shown again.
-    ld = std::make_unique<detail::Loader>(parts, bytes, limits);
+    ld = make_loader();
     ld->reach = reach;
     ld->reach.unusedLayouts = ld->reach.unusedMasters = ld->reach.unusedThemes = true;
     source = std::make_shared<model::PackageSource>();

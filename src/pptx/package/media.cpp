@@ -53,12 +53,18 @@ std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& c
       media.push_back(std::move(m));
       continue;
     }
-    // The package's media list holds the content; the part keeps only its
-    // place in the archive.
-    auto bytes = opc::read_part_bytes(p, ld.archive);
-    if (!bytes) continue;
+    // The package's media list holds the content (or views it where the
+    // archive keeps it); the part keeps only its place in the archive.
+    if (ld.archiveStays && p.location && p.location->method == 0) {
+      auto stored = opc::read_stored(*p.location, ld.archive);
+      if (!stored) continue;
+      m.bytes = model::MediaBytes::viewing(*stored, ld.archiveOwner);
+    } else {
+      auto bytes = opc::read_part_bytes(p, ld.archive);
+      if (!bytes) continue;
+      m.bytes = std::move(*bytes);
+    }
     ld.mark_read(p);
-    m.bytes = std::move(*bytes);
     media.push_back(std::move(m));
   }
   return media;

@@ -81,7 +81,7 @@ CommentRecord comment_record(const edit::CommentSnapshot& c) {
 }
 
 MediaRecord media_record(const pptx::model::MediaPart& media) {
-  return MediaRecord{media.partPath, media.contentType, media.bytes};
+  return MediaRecord{media.partPath, media.contentType, {media.bytes.begin(), media.bytes.end()}};
 }
 
 SlideEditRecord slide_edit_record(const edit::SlideEdit& edit) {

@@ -86,6 +86,11 @@ class DeckFixture {
     order_.push_back(name);
     return *this;
   }
+  // A part written without compression, as pictures usually are.
+  DeckFixture& set_stored(const std::string& name, std::string content) {
+    stored_.push_back(name);
+    return set(name, std::move(content));
+  }
   DeckFixture& remove(const std::string& name) {
     parts_.erase(name);
     return *this;
@@ -100,7 +105,8 @@ class DeckFixture {
       if (std::find(order_.begin(), order_.end(), name) == order_.end()) names.push_back(name);
     for (const auto& name : order_)
       if (parts_.contains(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    for (const auto& name : names) zip.add(name, parts_.at(name), true);
+    for (const auto& name : names)
+      zip.add(name, parts_.at(name), std::find(stored_.begin(), stored_.end(), name) == stored_.end());
     return zip.build();
   }
 
@@ -114,6 +120,7 @@ class DeckFixture {
  private:
   std::map<std::string, std::string> parts_;
   std::vector<std::string> order_;
+  std::vector<std::string> stored_;
 };
 
 }  // namespace velmora::testing

@@ -163,6 +163,55 @@ TEST(PackageLoader, SourcePartsKeepTheirPlaceAndTheMediaTheirContentOnce) {
   }
 }
 
+// Media stored without compression are read in place when the archive stays
+// with the package, copied when it does not; either way the content outlives
+// the caller's buffer and any copy of the package, and a corrupt stored entry
+// still fails the open.
+TEST(PackageLoader, StoredMediaKeepTheirContentWhicheverWayTheArchiveIsHeld) {
+  DeckFixture deck;
+  deck.set_stored("ppt/media/image1.png", "stored PNG bytes");
+  deck.set("ppt/media/image2.png", "deflated PNG bytes");
+  const std::vector<std::uint8_t> zip = deck.build();
+  const auto contents = [](const model::PptxPackage& pkg) {
+    std::vector<std::string> out;
+    for (const auto& m : pkg.media) out.emplace_back(m.bytes.begin(), m.bytes.end());
+    return out;
+  };
+  const std::vector<std::string> expected = {"stored PNG bytes", "deflated PNG bytes"};
+
+  std::optional<model::PptxPackage> copied, shared, borrowed;
+  {
+    std::vector<std::uint8_t> bytes = zip;
+    copied.emplace(*load_pptx_package(std::span<const std::uint8_t>(bytes), {}));
+  }
+  {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(zip);
+    auto loaded = load_pptx_package(std::move(bytes), {});
+    ASSERT_TRUE(loaded) << loaded.error().display();
+    // A copy of the media outlives the package and its source.
+    model::PptxPackage copy = *loaded;
+    copy.source.reset();
+    shared.emplace(std::move(copy));
+  }
+  auto lent = package::load_pptx_package_borrowing(zip, {});
+  ASSERT_TRUE(lent) << lent.error().display();
+  borrowed.emplace(std::move(*lent));
+  for (const auto* pkg : {&*copied, &*shared, &*borrowed}) EXPECT_EQ(contents(*pkg), expected);
+  EXPECT_EQ(*shared, *borrowed);
+  const auto& parts = borrowed->source->sourceParts;
+  const auto stored = std::ranges::find(parts, std::string("ppt/media/image1.png"), &velmora::opc::PackagePart::name);
+  ASSERT_NE(stored, parts.end());
+  EXPECT_EQ(borrowed->media[0].bytes.data(), zip.data() + stored->location->data_offset) << "read in place";
+
+  std::vector<std::uint8_t> corrupt = zip;
+  corrupt[stored->location->data_offset] ^= 0x5A;
+  for (const bool lend : {false, true}) {
+    auto failed = lend ? package::load_pptx_package_borrowing(corrupt, {}) : load_pptx_package(corrupt, {});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().display(), "PPTX container error: read failed for ppt/media/image1.png: CRC-32 mismatch");
+  }
+}
+
 TEST(PackageLoader, RequiredPartsAndFailuresEndTheLoad) {
   struct Case {
     std::function<void(DeckFixture&)> change;
