@@ -4,6 +4,7 @@
 // read applies. Peers share these names, so they never change.
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -46,73 +47,39 @@ inline constexpr std::size_t kMaxCommentChain = 128;
 // Ids of the records the bootstrap writes, each built in one buffer sized
 // first (the bootstrap makes several for every shape and paragraph).
 namespace id_detail {
-inline std::size_t decimal_length(std::uint64_t n) {
-  std::size_t digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
-  }
-  return digits;
-}
-inline void append_decimal(std::string& out, std::uint64_t n) {
+// A number's decimal digits, held without allocating.
+struct Decimal {
+  explicit Decimal(std::uint64_t n)
+      : length(static_cast<std::size_t>(std::to_chars(digits, digits + 20, n).ptr - digits)) {}
+  operator std::string_view() const { return {digits, length}; }
   char digits[20];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  std::size_t length;
+};
+inline std::string join(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string id;
+  id.reserve(size);
+  for (std::string_view piece : pieces) id += piece;
+  return id;
 }
 }  // namespace id_detail
 
 inline std::string slide_id(std::size_t position, std::uint32_t slide_list_id) {
-  std::string id;
-  id.reserve(6 + id_detail::decimal_length(position) + 1 + id_detail::decimal_length(slide_list_id));
-  id += "slide:";
-  id_detail::append_decimal(id, position);
-  id += ':';
-  id_detail::append_decimal(id, slide_list_id);
-  return id;
+  return id_detail::join({"slide:", id_detail::Decimal(position), ":", id_detail::Decimal(slide_list_id)});
 }
 inline std::string source_shape_id(std::string_view slide, std::string_view index_path) {
-  std::string id;
-  id.reserve(slide.size() + 7 + index_path.size());
-  id += slide;
-  id += ":shape:";
-  id += index_path;
-  return id;
+  return id_detail::join({slide, ":shape:", index_path});
 }
-inline std::string shape_story_id(std::string_view shape) {
-  std::string id;
-  id.reserve(6 + shape.size() + 2);
-  id += "story:";
-  id += shape;
-  id += ":0";
-  return id;
-}
+inline std::string shape_story_id(std::string_view shape) { return id_detail::join({"story:", shape, ":0"}); }
 inline std::string cell_story_id(std::string_view shape, std::size_t row, std::size_t column) {
-  std::string id;
-  id.reserve(6 + shape.size() + 7 + id_detail::decimal_length(row) + 1 + id_detail::decimal_length(column));
-  id += "story:";
-  id += shape;
-  id += ":table:";
-  id_detail::append_decimal(id, row);
-  id += ':';
-  id_detail::append_decimal(id, column);
-  return id;
+  return id_detail::join({"story:", shape, ":table:", id_detail::Decimal(row), ":", id_detail::Decimal(column)});
 }
 inline std::string source_paragraph_id(std::string_view story, std::size_t index) {
-  std::string id;
-  id.reserve(5 + story.size() + 1 + id_detail::decimal_length(index));
-  id += "para:";
-  id += story;
-  id += ':';
-  id_detail::append_decimal(id, index);
-  return id;
+  return id_detail::join({"para:", story, ":", id_detail::Decimal(index)});
 }
 inline std::string comment_id(std::size_t position, std::string_view own_id) {
-  std::string id;
-  id.reserve(8 + id_detail::decimal_length(position) + 1 + own_id.size());
-  id += "comment:";
-  id_detail::append_decimal(id, position);
-  id += ':';
-  id += own_id;
-  return id;
+  return id_detail::join({"comment:", id_detail::Decimal(position), ":", own_id});
 }
 
 }  // namespace velmora::edit
