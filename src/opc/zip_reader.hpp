@@ -139,6 +139,11 @@ class PartContent {
   std::span<const std::uint8_t> view_;
 };
 
+// The most bytes a read of the entry puts in its buffer: a stored entry's
+// data, else its declared size, but never more than its compressed data can
+// inflate to.
+std::uint64_t inflated_size_bound(const EntryLocation& at);
+
 // The content of a part: its own bytes, or, for a part with a location, its
 // entry of `archive` (the archive it was read from) inflated again and
 // checked against the recorded size and CRC-32.
