@@ -433,7 +433,8 @@ namespace {
 // order, and an open-addressing table of their positions (plus one, 0 for a
 // free slot) placed by hash, a taken slot passing the search on to the next.
 // Two blocks for the whole archive, where a node-based set takes one per
-// entry.
+// entry. The table has at least twice as many slots as the archive has
+// entries, so it never fills.
 class EntryKeySet {
  public:
   explicit EntryKeySet(std::size_t count) {
@@ -443,10 +444,10 @@ class EntryKeySet {
     slots_.assign(slots, 0);
   }
 
-  // Adds `key`; false, with nothing added, when it is there already.
+  // Adds `key`, one of at most `count` keys; false, with nothing added,
+  // when it is there already.
   bool insert(std::string key) {
-    if (2 * (keys_.size() + 1) > slots_.size()) grow();
-    std::size_t at = slot_of(key);
+    std::size_t at = std::hash<std::string_view>{}(key) & (slots_.size() - 1);
     for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
       if (keys_[slots_[at] - 1] == key) return false;
     keys_.push_back(std::move(key));
@@ -455,18 +456,6 @@ class EntryKeySet {
   }
 
  private:
-  std::size_t slot_of(std::string_view key) const { return std::hash<std::string_view>{}(key) & (slots_.size() - 1); }
-  // Doubles the table (never needed while the keys stay within the count
-  // given) and places every key again.
-  void grow() {
-    slots_.assign(2 * slots_.size(), 0);
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      std::size_t at = slot_of(keys_[i]);
-      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = i + 1;
-    }
-  }
-
   std::vector<std::string> keys_;
   std::vector<std::size_t> slots_;
 };
