@@ -429,16 +429,17 @@ bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std:
 
 namespace {
 
-// The duplicate keys of the entries listed so far: the keys, in listing
-// order, and an open-addressing table of their positions (plus one, 0 for a
-// free slot) placed by hash, a taken slot passing the search on to the next.
-// Two blocks for the whole archive, where a node-based set takes one per
-// entry. The table has at least twice as many slots as the archive has
+// The duplicate keys of the entries listed so far: their bytes one after
+// another in one string, where each starts and ends, in listing order, and
+// an open-addressing table of their positions (plus one, 0 for a free slot)
+// placed by hash, a taken slot passing the search on to the next. A few
+// blocks for the whole archive, where a node-based set of strings takes two
+// per entry. The table has at least twice as many slots as the archive has
 // entries, so it never fills.
 class EntryKeySet {
  public:
   explicit EntryKeySet(std::size_t count) {
-    keys_.reserve(count);
+    spans_.reserve(count);
     std::size_t slots = 16;
     while (slots < 2 * count) slots *= 2;
     slots_.assign(slots, 0);
@@ -446,17 +447,23 @@ class EntryKeySet {
 
   // Adds `key`, one of at most `count` keys; false, with nothing added,
   // when it is there already.
-  bool insert(std::string key) {
+  bool insert(std::string_view key) {
     std::size_t at = std::hash<std::string_view>{}(key) & (slots_.size() - 1);
     for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
-      if (keys_[slots_[at] - 1] == key) return false;
-    keys_.push_back(std::move(key));
-    slots_[at] = keys_.size();
+      if (key_at(slots_[at] - 1) == key) return false;
+    spans_.emplace_back(bytes_.size(), key.size());
+    bytes_.append(key);
+    slots_[at] = spans_.size();
     return true;
   }
 
  private:
-  std::vector<std::string> keys_;
+  std::string_view key_at(std::size_t i) const {
+    return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second);
+  }
+
+  std::string bytes_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // (start, length) in `bytes_`
   std::vector<std::size_t> slots_;
 };
 
@@ -503,6 +510,7 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
   std::vector<PackagePart> parts;
   parts.reserve(static_cast<std::size_t>(count));
   EntryKeySet keys(static_cast<std::size_t>(count));
+  std::string key;  // each entry's key in turn
   std::optional<std::string> failure;
   for (std::uint64_t i = 0; i < count && !failure; ++i) {
     auto entry = archive->open_entry(i);
@@ -512,10 +520,9 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
     }
     const std::string& name = entry->name;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
-    std::optional<std::string> key = entry_key(name);
-    if (!key)
+    if (!entry_key(name, key))
       failure = "unsafe zip entry path: " + name;
-    else if (!keys.insert(std::move(*key)))
+    else if (!keys.insert(key))
       failure = "duplicate normalized zip entry path: " + name;
     else
       parts.push_back(PackagePart{std::move(entry->name), {}, EntryLocation(*entry)});

@@ -178,9 +178,10 @@ class ZipEntryIndex {
   std::vector<std::pair<std::string_view, std::size_t>> by_name_;
 };
 
-// Normalises an entry name into the key of the duplicate test; returns
-// nothing when the name is unsafe.
-using EntryKeyFunction = std::optional<std::string> (*)(std::string_view name);
+// Normalises an entry name into the key of the duplicate test, written over
+// `key` (a caller reuses one string for every name); false when the name is
+// unsafe, `key` then holding nothing of use.
+using EntryKeyFunction = bool (*)(std::string_view name, std::string& key);
 
 // Caps of `read_zip_parts`; the defaults are the package caps.
 struct ZipCaps {
