@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "json/try.hpp"
 #include "json/utf8.hpp"
@@ -220,6 +219,11 @@ std::expected<ZipEntry, ZipError> ZipArchive::open_entry(std::uint64_t index) {
   const std::uint64_t span_end = data_offset + entry.compressed_size;
   if (local_offset < cd_end_ && cd_offset_ < span_end)
     return fail("entry at offset " + std::to_string(local_offset) + " overlaps the central directory");
+  // Room for every entry the central directory can hold (a central record
+  // takes at least kCentralHeaderSize bytes), so that the list is not grown
+  // step by step.
+  if (entry_spans_.empty())
+    entry_spans_.reserve(static_cast<std::size_t>(std::min(entry_count_, (cd_end_ - cd_offset_) / kCentralHeaderSize)));
   const auto after =
       entry_spans_.empty() || entry_spans_.back().first < local_offset
           ? entry_spans_.end()
@@ -239,6 +243,15 @@ void ZipArchive::prefetch_local_header(std::uint64_t central_at) const {
   if (central_at > cd_end_ || cd_end_ - central_at < kCentralHeaderSize) return;
   const std::uint64_t local_offset = le32(bytes_.data() + central_at + 42);
   if (local_offset < bytes_.size()) prefetch_for_read(bytes_.data() + local_offset);
+}
+
+std::uint64_t inflated_size_bound(const EntryLocation& at) {
+  if (at.method == 0) return at.compressed_size;
+  // Deflate expands at most 1032 to 1, so an entry that declares more than
+  // that cannot make the reader allocate for its claim.
+  const std::uint64_t in = at.compressed_size;
+  const std::uint64_t most = in > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : in * 1032 + 4096;
+  return std::min(at.uncompressed_size, most);
 }
 
 namespace {
@@ -270,11 +283,7 @@ std::expected<bool, ZipError> inflate_entry(std::span<const std::uint8_t> in, co
       if (counted > limit) return true;
       return fail("inflated size does not match the declared size");
     }
-    // The buffer is never sized beyond what the compressed data can inflate
-    // to: deflate expands at most 1032 to 1, so an entry that declares more
-    // than that cannot make the reader allocate for its claim.
-    const std::uint64_t most = in.size() > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : in.size() * 1032 + 4096;
-    out.resize(std::min(at.uncompressed_size, most));
+    out.resize(inflated_size_bound(at));
     if (!decompressor) {
       libdeflate_decompressor* d = libdeflate_alloc_decompressor();
       if (!d) return fail("cannot start inflating");
@@ -425,6 +434,48 @@ bool ZipArchive::content_equals(const EntryLocation& entry, std::span<const std:
   }
 }
 
+namespace {
+
+// The duplicate keys of the entries listed so far: their bytes one after
+// another in one string, where each starts and ends, in listing order, and
+// an open-addressing table of their positions (plus one, 0 for a free slot)
+// placed by hash, a taken slot passing the search on to the next. A few
+// blocks for the whole archive, where a node-based set of strings takes two
+// per entry. The table has at least twice as many slots as the archive has
+// entries, so it never fills.
+class EntryKeySet {
+ public:
+  explicit EntryKeySet(std::size_t count) {
+    spans_.reserve(count);
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+
+  // Adds `key`, one of at most `count` keys; false, with nothing added,
+  // when it is there already.
+  bool insert(std::string_view key) {
+    std::size_t at = std::hash<std::string_view>{}(key) & (slots_.size() - 1);
+    for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1))
+      if (key_at(slots_[at] - 1) == key) return false;
+    spans_.emplace_back(bytes_.size(), key.size());
+    bytes_.append(key);
+    slots_[at] = spans_.size();
+    return true;
+  }
+
+ private:
+  std::string_view key_at(std::size_t i) const {
+    return std::string_view(bytes_).substr(spans_[i].first, spans_[i].second);
+  }
+
+  std::string bytes_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // (start, length) in `bytes_`
+  std::vector<std::size_t> slots_;
+};
+
+}  // namespace
+
 ZipEntryIndex::ZipEntryIndex(ZipArchive& archive) {
   entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(archive.entry_count(), kMaxZipEntries)));
   for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
@@ -465,8 +516,8 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
 
   std::vector<PackagePart> parts;
   parts.reserve(static_cast<std::size_t>(count));
-  std::unordered_set<std::string> keys;
-  keys.reserve(static_cast<std::size_t>(count));
+  EntryKeySet keys(static_cast<std::size_t>(count));
+  std::string key;  // each entry's key in turn
   std::optional<std::string> failure;
   for (std::uint64_t i = 0; i < count && !failure; ++i) {
     auto entry = archive->open_entry(i);
@@ -476,10 +527,9 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
     }
     const std::string& name = entry->name;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
-    std::optional<std::string> key = entry_key(name);
-    if (!key)
+    if (!entry_key(name, key))
       failure = "unsafe zip entry path: " + name;
-    else if (!keys.insert(std::move(*key)).second)
+    else if (!keys.insert(key))
       failure = "duplicate normalized zip entry path: " + name;
     else
       parts.push_back(PackagePart{std::move(entry->name), {}, EntryLocation(*entry)});
@@ -494,8 +544,16 @@ std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes
                                              const std::vector<bool>& checked, const ZipCaps& caps) {
   std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
   // Every part checked here is inflated into this buffer, which grows to the
-  // largest of them and no further.
+  // largest of them and no further. Room for the largest compressed part
+  // not yet read is made first (within kCheckRoom), as growing part by part
+  // would take a fresh block at each step.
   InflatedBytes scratch;
+  constexpr std::uint64_t kCheckRoom = 16 << 20;
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts[i].location && parts[i].location->method != 0 && !(i < checked.size() && checked[i]))
+      largest = std::max(largest, inflated_size_bound(*parts[i].location));
+  scratch.reserve(static_cast<std::size_t>(std::min(largest, kCheckRoom)));
   std::uint64_t total = 0;  // never above the cap: a part that would pass it fails
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const PackagePart& part = parts[i];

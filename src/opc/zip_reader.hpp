@@ -139,6 +139,11 @@ class PartContent {
   std::span<const std::uint8_t> view_;
 };
 
+// The most bytes a read of the entry puts in its buffer: a stored entry's
+// data, else its declared size, but never more than its compressed data can
+// inflate to.
+std::uint64_t inflated_size_bound(const EntryLocation& at);
+
 // The content of a part: its own bytes, or, for a part with a location, its
 // entry of `archive` (the archive it was read from) inflated again and
 // checked against the recorded size and CRC-32.
@@ -173,9 +178,10 @@ class ZipEntryIndex {
   std::vector<std::pair<std::string_view, std::size_t>> by_name_;
 };
 
-// Normalises an entry name into the key of the duplicate test; returns
-// nothing when the name is unsafe.
-using EntryKeyFunction = std::optional<std::string> (*)(std::string_view name);
+// Normalises an entry name into the key of the duplicate test, written over
+// `key` (a caller reuses one string for every name); false when the name is
+// unsafe, `key` then holding nothing of use.
+using EntryKeyFunction = bool (*)(std::string_view name, std::string& key);
 
 // Caps of `read_zip_parts`; the defaults are the package caps.
 struct ZipCaps {

@@ -241,11 +241,11 @@ std::optional<std::string> validate_package_parts(std::span<const OutputPart> pa
   std::unordered_set<std::string> keys;
   if (!named_by_source) keys.reserve(parts.size());
   std::uint64_t total = 0;
+  std::string key;
   for (const OutputPart& part : parts) {
     if (!named_by_source) {
-      std::optional<std::string> key = entry_key(part.name);
-      if (!key) return "unsafe zip entry path: " + std::string(part.name);
-      if (!keys.insert(std::move(*key)).second) return "duplicate normalized zip entry path: " + std::string(part.name);
+      if (!entry_key(part.name, key)) return "unsafe zip entry path: " + std::string(part.name);
+      if (!keys.insert(key).second) return "duplicate normalized zip entry path: " + std::string(part.name);
     }
     if (part.size() > kMaxInflatedBytes - total)
       return "inflated size exceeds " + std::to_string(kMaxInflatedBytes) + " bytes";

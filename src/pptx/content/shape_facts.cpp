@@ -3,7 +3,6 @@
 // elements (in the tree and in its text) that the shape model leaves out.
 // The walk keeps an explicit stack, never fails and counts nothing.
 #include <algorithm>
-#include <unordered_set>
 
 #include "pptx/content/readers.hpp"
 #include "pptx/xml/writer.hpp"
@@ -16,18 +15,32 @@ using Path = std::vector<std::uint32_t>;
 
 // The relationship ids of the slide, sorted, looked up by a binary search:
 // a slide has a few relationships, and a hash set of them would cost an
-// allocation per id.
+// allocation per id. Each id also carries the round in which it was last
+// seen, so that a round (one element's subtree) tells an id met again from
+// one met for the first time without a set of its own.
 class IdSet {
  public:
   explicit IdSet(const RelationshipList& relationships) {
     ids_.reserve(relationships.size());
-    for (const model::Relationship& r : relationships) ids_.push_back(r.id);
+    for (const model::Relationship& r : relationships) ids_.emplace_back(r.id, 0);
     std::sort(ids_.begin(), ids_.end());
   }
-  bool contains(std::string_view id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+  // Starts a round: no id has been seen in it yet.
+  void next_round() { ++round_; }
+
+  // Whether `id` is one of the ids and was not seen before in this round;
+  // it is seen from then on. Equal ids share the first one's mark.
+  bool first_sight(std::string_view id) {
+    const auto it = std::ranges::lower_bound(ids_, id, {}, [](const auto& entry) { return entry.first; });
+    if (it == ids_.end() || it->first != id || it->second == round_) return false;
+    it->second = round_;
+    return true;
+  }
 
  private:
-  std::vector<std::string_view> ids_;
+  std::vector<std::pair<std::string_view, std::uint64_t>> ids_;
+  std::uint64_t round_ = 0;
 };
 
 // The open elements of a walk and the next child of each, kept from one walk
@@ -39,6 +52,15 @@ Path append_path_index(const Path& prefix, std::size_t index) {
   path.reserve(prefix.size() + 1);
   path.assign(prefix.begin(), prefix.end());
   path.push_back(static_cast<std::uint32_t>(index));
+  return path;
+}
+
+// The same with several indices, in one block.
+Path append_path_indices(const Path& prefix, std::initializer_list<std::size_t> indices) {
+  Path path;
+  path.reserve(prefix.size() + indices.size());
+  path.assign(prefix.begin(), prefix.end());
+  for (const std::size_t index : indices) path.push_back(static_cast<std::uint32_t>(index));
   return path;
 }
 
@@ -97,23 +119,23 @@ void for_each_element(const xml::XmlElement& root, WalkStack& stack, Visit&& vis
   }
 }
 
-std::vector<std::string> collect_referenced_relationship_ids(const IdSet& ids, const xml::XmlElement& element,
+std::vector<std::string> collect_referenced_relationship_ids(IdSet& ids, const xml::XmlElement& element,
                                                              WalkStack& stack) {
   std::vector<std::string> out;
-  std::unordered_set<std::string_view> seen;
+  ids.next_round();
   for_each_element(element, stack, [&](const xml::XmlElement& e) {
     for (const auto& [name, value] : e.attributes) {
       // Names are a few bytes long: searched inline rather than by a call.
       const std::string_view n = name.view();
       if (std::find(n.begin(), n.end(), ':') == n.end() || n.starts_with("xmlns")) continue;
-      if (ids.contains(value) && seen.insert(value).second) out.emplace_back(value);
+      if (ids.first_sight(value)) out.emplace_back(value);
     }
     return false;
   });
   return out;
 }
 
-UnrepresentedElement collect_unrepresented_element(const xml::XmlElement& element, const IdSet& ids, Path path,
+UnrepresentedElement collect_unrepresented_element(const xml::XmlElement& element, IdSet& ids, Path path,
                                                    std::size_t preceding, WalkStack& stack) {
   UnrepresentedElement out;
   out.path = ElementPath(path);
@@ -157,7 +179,7 @@ void collect_inline_element_facts(std::span<const xml::XmlNode> children, const 
         ++runs;
       } else if (!local_is(local, "pPr") && !local_is(local, "endParaRPr")) {
         UnsupportedInlineElement fact;
-        fact.path = append_path_index(append_path_index(story_path, p_position), e_position);
+        fact.path = append_path_indices(story_path, {p_position, e_position});
         fact.element = reported_name(*e);
         fact.row = story.row;
         fact.column = story.column;
@@ -196,9 +218,8 @@ void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path,
   const xml::XmlElement* tbl = child(graphic_data, "tbl");
   if (!tbl) return;
   const Path tbl_path =
-      append_path_index(append_path_index(append_path_index(frame_path, *element_position(frame, graphic)),
-                                          *element_position(*graphic, graphic_data)),
-                        *element_position(*graphic_data, tbl));
+      append_path_indices(frame_path, {*element_position(frame, graphic), *element_position(*graphic, graphic_data),
+                                       *element_position(*graphic_data, tbl)});
   std::size_t tr_position = 0;
   std::uint32_t row = 0;
   for (const xml::XmlNode& node : tbl->children) {
@@ -214,8 +235,7 @@ void collect_table_facts(const xml::XmlElement& frame, const Path& frame_path,
       const std::size_t tc_at = tc_position++;
       if (xml::local_name(tc->name) != "tc") continue;
       if (const xml::XmlElement* tx_body = xml::child_by_local_name(*tc, "txBody")) {
-        const Path story_path = append_path_index(append_path_index(append_path_index(tbl_path, tr_at), tc_at),
-                                                  *element_position(*tc, tx_body));
+        const Path story_path = append_path_indices(tbl_path, {tr_at, tc_at, *element_position(*tc, tx_body)});
         collect_inline_element_facts(tx_body->children, story_path, Story{row, column}, out);
       }
       ++column;
@@ -270,8 +290,11 @@ void reserve_lists(const FactFrame& frame) {
 
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool /*unused*/,
                                       const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree) {
-  const IdSet ids(relationships);
+  IdSet ids(relationships);
+  // Room for the usual depth of a shape's subtree, so that the walks do not
+  // grow the stack step by step.
   WalkStack walk;
+  walk.reserve(32);
   ShapeElementLists lists;
   std::vector<FactFrame> stack;
   stack.push_back(FactFrame{&sp_tree, prefix, 0, 0, &lists.shapeRecords, &lists.otherRecords});
@@ -284,9 +307,13 @@ ShapeElementLists collect_shape_facts(const RelationshipList& relationships, boo
     }
     const xml::XmlElement* e = top.container->children[top.next++].element();
     if (!e) continue;
-    Path path = append_path_index(top.prefix, top.position++);
+    const std::size_t position = top.position++;
     const std::string_view local = xml::local_name(e->name);
-    if (is_shape_element(local)) {
+    const bool shape = is_shape_element(local);
+    // An element that gives no record needs no path.
+    if (!shape && !local_is(local, "AlternateContent") && gives_no_record(local)) continue;
+    Path path = append_path_index(top.prefix, position);
+    if (shape) {
       ShapeSourceFact fact;
       // A group keeps its path for its members' frame; any other shape's
       // path moves into its fact.

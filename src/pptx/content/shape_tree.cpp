@@ -182,16 +182,21 @@ Read<model::Picture> read_picture(const xml::XmlElement& element, const Relation
 }
 
 void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optional<model::ShapeFill>& group_fill) {
-  std::vector<std::vector<model::ShapeNode>*> lists{&shapes};
-  while (!lists.empty()) {
-    std::vector<model::ShapeNode>* list = lists.back();
-    lists.pop_back();
+  // The member lists still to visit; a shape list without groups, as most
+  // are, needs none.
+  std::vector<std::vector<model::ShapeNode>*> lists;
+  for (std::vector<model::ShapeNode>* list = &shapes; list;) {
     for (model::ShapeNode& node : *list) {
       model::Boxed<model::ShapeFill>* fill = nullptr;
       if (auto* s = std::get_if<model::Shape>(&node)) fill = &s->fill;
       if (auto* p = std::get_if<model::Picture>(&node)) fill = &p->fill;
       if (auto* g = std::get_if<model::GroupShape>(&node)) lists.push_back(&g->children);
       if (fill && is_group_fill(*fill)) *fill = group_fill;
+    }
+    list = nullptr;
+    if (!lists.empty()) {
+      list = lists.back();
+      lists.pop_back();
     }
   }
 }

@@ -26,10 +26,14 @@ struct ChartReference {
   const std::string* relationshipId;
 };
 
+// The open shape lists of a walk and the next shape of each; one stack
+// serves every walk of the step.
+using ShapeListStack = std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>>;
+
 void collect_references(const std::vector<model::ShapeNode>& shapes, const std::string& owner,
-                        std::vector<ChartReference>& out) {
+                        std::vector<ChartReference>& out, ShapeListStack& stack) {
   // Depth first with an explicit stack: a group's children stand where the group does.
-  std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
+  stack.assign(1, {&shapes, 0});
   while (!stack.empty()) {
     auto& [list, next] = stack.back();
     if (next == list->size()) {
@@ -94,17 +98,21 @@ namespace detail {
 
 std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPackage& package) {
   std::vector<ChartReference> references;
-  for (const model::Slide& s : package.slides) collect_references(s.shapes, s.partPath, references);
-  for (const model::SlideLayout& l : package.layouts) collect_references(l.shapes, l.partPath, references);
-  for (const model::SlideMaster& m : package.masters) collect_references(m.shapes, m.partPath, references);
+  ShapeListStack stack;
+  for (const model::Slide& s : package.slides) collect_references(s.shapes, s.partPath, references, stack);
+  for (const model::SlideLayout& l : package.layouts) collect_references(l.shapes, l.partPath, references, stack);
+  for (const model::SlideMaster& m : package.masters) collect_references(m.shapes, m.partPath, references, stack);
 
+  // The paths are views of the loader's relationship targets and the
+  // package's theme records, which outlive this step.
   struct Task {
-    std::string chartPath;
+    std::string_view chartPath;
     const model::ThemePart* theme;
   };
   std::vector<Task> tasks;
-  std::set<std::pair<std::string, std::string>> seen;  // (chart path, theme path or "")
-  std::map<std::string, std::size_t, std::less<>> uses;
+  tasks.reserve(references.size());
+  std::set<std::pair<std::string_view, std::string_view>> seen;  // (chart path, theme path or "")
+  std::map<std::string_view, std::size_t> uses;
   for (const ChartReference& ref : references) {
     auto rels = ld.rels.find(*ref.owner);
     if (rels == ld.rels.end()) continue;
@@ -125,8 +133,8 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
     } else if (const auto* master = find_by_path(package.masters, *ref.owner)) {
       theme = theme_of_master(package, *master);
     }
-    const std::string& chart_path = *rel->resolvedTarget;
-    if (!seen.emplace(chart_path, theme ? theme->partPath : std::string()).second) continue;
+    const std::string_view chart_path = *rel->resolvedTarget;
+    if (!seen.emplace(chart_path, theme ? std::string_view(theme->partPath) : std::string_view()).second) continue;
     ++uses[chart_path];
     tasks.push_back({chart_path, theme});
   }
@@ -136,7 +144,7 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
   charts.reserve(tasks.size());
   const model::Theme default_theme = style::default_theme();
   // A chart part's tree, or nothing when it could not be read.
-  std::map<std::string, std::optional<xml::XmlPart>, std::less<>> cache;
+  std::map<std::string_view, std::optional<xml::XmlPart>> cache;
   std::uint64_t allowance = ld.budget.limits.max_xml_events;
   for (const Task& task : tasks) {
     auto cached = cache.find(task.chartPath);

@@ -169,11 +169,17 @@ model::ThemeFont read_theme_font_scheme(const XmlElement& font) {
   return f;
 }
 
+// The number of element children of `e`: the room of a list with one item
+// per child, made before it is filled.
+std::size_t element_count(const XmlElement& e) {
+  return static_cast<std::size_t>(
+      std::count_if(e.children.begin(), e.children.end(), [](const XmlNode& n) { return n.is_element(); }));
+}
+
 std::vector<std::optional<model::ShapeFill>> read_fill_style_list(const XmlElement* list) {
   std::vector<std::optional<model::ShapeFill>> out;
   if (!list) return out;
-  out.reserve(static_cast<std::size_t>(
-      std::count_if(list->children.begin(), list->children.end(), [](const XmlNode& n) { return n.is_element(); })));
+  out.reserve(element_count(*list));
   for (const XmlNode& n : list->children)
     if (const XmlElement* e = n.element()) out.push_back(content::read_fill(*e));
   return out;
@@ -251,6 +257,7 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
     part.formatScheme.backgroundFills = read_fill_style_list(backgrounds);
     part.formatScheme.fills = read_fill_style_list(xml::child_by_local_name(*fmt, "fillStyleLst"));
     if (const XmlElement* lines = xml::child_by_local_name(*fmt, "lnStyleLst")) {
+      part.formatScheme.lines.reserve(element_count(*lines));
       for (const XmlNode& n : lines->children) {
         const XmlElement* e = n.element();
         if (!e) continue;
@@ -261,13 +268,14 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
     }
     if (backgrounds) {
       bool any = false;
+      part.backgroundPictures.reserve(element_count(*backgrounds));
       for (const XmlNode& n : backgrounds->children) {
         const XmlElement* e = n.element();
         if (!e) continue;
         part.backgroundPictures.push_back(content::read_blip_fill(*e, rels));
         any = any || part.backgroundPictures.back().has_value();
       }
-      if (!any) part.backgroundPictures.clear();
+      if (!any) part.backgroundPictures = {};
     }
   }
   return part;

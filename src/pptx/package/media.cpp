@@ -10,8 +10,13 @@ namespace detail {
 
 namespace {
 
-void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, std::vector<std::string>& out) {
-  std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>> stack{{&shapes, 0}};
+// The open shape lists of a walk and the next shape of each; one stack
+// serves the walks of every slide.
+using ShapeListStack = std::vector<std::pair<const std::vector<model::ShapeNode>*, std::size_t>>;
+
+void collect_diagram_drawing_paths(const std::vector<model::ShapeNode>& shapes, std::vector<std::string>& out,
+                                   ShapeListStack& stack) {
+  stack.assign(1, {&shapes, 0});
   while (!stack.empty()) {
     auto& [list, next] = stack.back();
     if (next == list->size()) {
@@ -72,7 +77,8 @@ std::vector<model::MediaPart> read_media_parts(Loader& ld, const ContentTypes& c
 
 std::vector<model::DiagramDrawing> read_diagram_drawings(Loader& ld, const model::SlideList& slides) {
   std::vector<std::string> paths;
-  for (const auto& s : slides) collect_diagram_drawing_paths(s.shapes, paths);
+  ShapeListStack stack;
+  for (const auto& s : slides) collect_diagram_drawing_paths(s.shapes, paths, stack);
   std::stable_sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   std::vector<model::DiagramDrawing> out;

@@ -18,9 +18,12 @@ std::optional<std::string> relationship_source_path(std::string_view name) {
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view dir = name.substr(0, at);
   std::string_view file = name.substr(at + 7);
-  std::string out(dir);
-  out.push_back('/');
-  out.append(file.substr(0, file.size() - 5));
+  file.remove_suffix(5);
+  // Sized once: the path is built in a single block.
+  std::string out;
+  out.reserve(dir.size() + 1 + file.size());
+  out.append(dir).push_back('/');
+  out.append(file);
   return out;
 }
 

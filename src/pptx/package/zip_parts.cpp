@@ -71,54 +71,59 @@ bool lower_case_plain_ascii(std::string& s) {
 
 // The key of a name that is already in normal form but for its case (ASCII,
 // '/' between non-empty segments, none starting with '.', no drive), as
-// nearly every stored name is: the name lower-cased. Nothing for any other
-// name, which takes the general path.
-std::optional<std::string> plain_key(std::string_view name) {
-  if (name.empty() || name.back() == '/' || (name.size() >= 2 && name[1] == ':')) return std::nullopt;
+// nearly every stored name is: the name lower-cased, written over `key`.
+// False for any other name, which takes the general path.
+bool plain_key(std::string_view name, std::string& key) {
+  if (name.empty() || name.back() == '/' || (name.size() >= 2 && name[1] == ':')) return false;
   // Every segment starts with neither '/' nor '.': the first, and each one
   // after a '/' (never the last byte).
-  if (name[0] == '/' || name[0] == '.') return std::nullopt;
+  if (name[0] == '/' || name[0] == '.') return false;
   for (std::size_t at = name.find('/'); at != std::string_view::npos; at = name.find('/', at + 1))
-    if (name[at + 1] == '/' || name[at + 1] == '.') return std::nullopt;
-  std::string key(name);
-  if (!lower_case_plain_ascii(key)) return std::nullopt;
-  return key;
+    if (name[at + 1] == '/' || name[at + 1] == '.') return false;
+  key.assign(name);
+  return lower_case_plain_ascii(key);
 }
 
 }  // namespace
 
-std::optional<std::string> normalize_zip_entry_path(std::string_view name) {
-  if (std::optional<std::string> key = plain_key(name)) return key;
+bool normalize_zip_entry_path_into(std::string_view name, std::string& key) {
+  if (plain_key(name, key)) return true;
   const auto is_slash = [](char c) { return c == '/' || c == '\\'; };
-  if (!name.empty() && is_slash(name[0])) return std::nullopt;
-  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  if (!name.empty() && is_slash(name[0])) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
   // The segments between slashes of either kind, empty and "." ones left
   // out, joined by '/'.
-  std::string joined;
-  joined.reserve(name.size());
+  key.clear();
+  key.reserve(name.size());
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && !is_slash(name[end])) ++end;
     const std::string_view seg = name.substr(start, end - start);
-    if (seg == "..") return std::nullopt;
+    if (seg == "..") return false;
     if (!seg.empty() && seg != ".") {
-      if (!joined.empty()) joined.push_back('/');
-      joined.append(seg);
+      if (!key.empty()) key.push_back('/');
+      key.append(seg);
     }
     start = end + 1;
   }
-  if (joined.empty()) return std::nullopt;
-  lower_case(joined);
-  return joined;
+  if (key.empty()) return false;
+  lower_case(key);
+  return true;
+}
+
+std::optional<std::string> normalize_zip_entry_path(std::string_view name) {
+  std::string key;
+  if (!normalize_zip_entry_path_into(name, key)) return std::nullopt;
+  return key;
 }
 
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_parts(std::span<const std::uint8_t> bytes) {
-  return opc::read_zip_parts(bytes, &normalize_zip_entry_path);
+  return opc::read_zip_parts(bytes, &normalize_zip_entry_path_into);
 }
 
 std::expected<std::vector<opc::PackagePart>, std::string> read_zip_entries(std::span<const std::uint8_t> bytes) {
-  return opc::read_zip_entries(bytes, &normalize_zip_entry_path);
+  return opc::read_zip_entries(bytes, &normalize_zip_entry_path_into);
 }
 
 }  // namespace velmora::pptx::package

@@ -17,6 +17,9 @@ namespace velmora::pptx::package {
 // lower-cased with the full Unicode mapping. Nothing for a name that is
 // absolute, has a drive prefix, climbs with "..", or names nothing.
 std::optional<std::string> normalize_zip_entry_path(std::string_view name);
+// The same written over `key`, for a caller that reuses one string; false
+// when the name is unsafe (`key` then holds nothing of use).
+bool normalize_zip_entry_path_into(std::string_view name, std::string& key);
 
 // Every file entry of the archive in central-directory order, or the
 // container failure message ("zip entry count exceeds 5000", ...).

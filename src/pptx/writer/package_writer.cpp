@@ -16,7 +16,7 @@
 namespace velmora::pptx::writer {
 namespace {
 
-std::optional<std::string> entry_key(std::string_view name) { return package::normalize_zip_entry_path(name); }
+bool entry_key(std::string_view name, std::string& key) { return package::normalize_zip_entry_path_into(name, key); }
 
 // Fails when two entries of the plan keep the same source slide (their slide
 // entries would be written twice); returns the source slides no entry keeps.

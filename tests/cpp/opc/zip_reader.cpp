@@ -17,7 +17,10 @@ using velmora::testing::ZipFixtureEntry;
 
 // Names are taken as their own keys here; the package layer supplies the
 // real normalisation.
-std::optional<std::string> same_name(std::string_view name) { return std::string(name); }
+bool same_name(std::string_view name, std::string& key) {
+  key.assign(name);
+  return true;
+}
 
 std::expected<std::vector<PackagePart>, std::string> read(const std::vector<std::uint8_t>& zip, ZipCaps caps = {}) {
   return read_zip_parts(zip, same_name, caps);
@@ -240,9 +243,9 @@ TEST(ZipReader, ListedEntriesAreInflatedWhenAskedForAndCheckedInOrder) {
 }
 
 TEST(ZipReader, ListingChecksTheEntriesBeforeABadNameFirst) {
-  auto refuse_bad = [](std::string_view name) -> std::optional<std::string> {
-    if (name.starts_with("bad")) return std::nullopt;
-    return std::string(name);
+  auto refuse_bad = [](std::string_view name, std::string& key) {
+    key.assign(name);
+    return !name.starts_with("bad");
   };
   for (const bool corrupt : {false, true}) {
     ZipFixtureEntry first;
@@ -331,16 +334,15 @@ TEST(ZipReader, IndexFindsTheFirstEntryOfANameByExactName) {
 }
 
 TEST(ZipReader, DuplicateKeysQuoteTheSecondName) {
-  auto upper = [](std::string_view name) -> std::optional<std::string> {
-    std::string s(name);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+  auto upper = [](std::string_view name, std::string& key) {
+    key.assign(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return true;
   };
   auto r = read_zip_parts(ZipFixture().add("ppt/presentation.xml", "").add("PPT/Presentation.XML", "").build(), upper);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "duplicate normalized zip entry path: PPT/Presentation.XML");
-  auto unsafe = read_zip_parts(ZipFixture().add("x", "").build(),
-                               [](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+  auto unsafe = read_zip_parts(ZipFixture().add("x", "").build(), [](std::string_view, std::string&) { return false; });
   ASSERT_FALSE(unsafe);
   EXPECT_EQ(unsafe.error(), "unsafe zip entry path: x");
 }

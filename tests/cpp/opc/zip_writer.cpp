@@ -16,11 +16,11 @@ namespace opc = velmora::opc;
 
 // A stand-in for the package layer's name rule: "./" segments vanish and a
 // climbing name is unsafe.
-std::optional<std::string> simple_key(std::string_view name) {
-  if (name.starts_with("../")) return std::nullopt;
-  std::string key(name);
+bool simple_key(std::string_view name, std::string& key) {
+  if (name.starts_with("../")) return false;
+  key.assign(name);
   for (std::size_t at; (at = key.find("/./")) != std::string::npos;) key.erase(at, 2);
-  return key;
+  return true;
 }
 
 std::vector<std::uint8_t> as_bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -73,16 +73,17 @@ TEST(ZipWriter, ValidationRefusesTheFirstBadPart) {
     EXPECT_EQ(written.error(), c.message);
   }
   EXPECT_EQ(opc::validate_package_parts(opc::output_parts_of(std::vector<PackagePart>(5000)),
-                                        [](std::string_view) {
+                                        [](std::string_view, std::string& key) {
                                           static int n = 0;
-                                          return std::optional<std::string>(std::to_string(n++));
+                                          key = std::to_string(n++);
+                                          return true;
                                         }),
             std::nullopt);
 }
 
 TEST(ZipWriter, NamesFromTheSourceSkipTheKeysOnlyWhenEveryNameIs) {
   // A key rule that refuses every name shows whether keys were computed.
-  const auto refuse_all = [](std::string_view) { return std::optional<std::string>(); };
+  const auto refuse_all = [](std::string_view, std::string&) { return false; };
   const std::vector<std::uint8_t> data = as_bytes("x");
   struct Case {
     std::vector<OutputPart> parts;

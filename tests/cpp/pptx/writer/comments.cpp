@@ -146,7 +146,10 @@ CommentedSample commented_sample() {
     auto package = velmora::pptx::package::load_pptx_package(bytes, limits);
     if (!package || package->presentation.slides.size() < 2 || package->commentFlavor) continue;
     CommentedSample sample{{}, package->presentation.slides[0].partPath, package->presentation.slides[1].partPath};
-    auto parts = velmora::opc::read_zip_parts(bytes, [](std::string_view n) { return std::optional<std::string>(n); });
+    auto parts = velmora::opc::read_zip_parts(bytes, [](std::string_view n, std::string& key) {
+      key.assign(n);
+      return true;
+    });
     const std::string modern_rels = "http://schemas.microsoft.com/office/2018/10/relationships";
     const std::string first_rels = writer::relationships_part_path(sample.first);
     bool linked = false;
@@ -195,8 +198,11 @@ CommentedSample commented_sample() {
                                 R"("><p188:author id="G1" name="Ann" initials="A" userId="u" providerId="p"/>)"
                                 R"(</p188:authorLst>)";
     parts->push_back({"ppt/authors.xml", {authors.begin(), authors.end()}});
-    auto zipped = velmora::opc::write_package(velmora::opc::output_parts_of(*parts),
-                                              [](std::string_view n) { return std::optional<std::string>(n); });
+    auto zipped =
+        velmora::opc::write_package(velmora::opc::output_parts_of(*parts), [](std::string_view n, std::string& key) {
+          key.assign(n);
+          return true;
+        });
     EXPECT_TRUE(zipped);
     sample.bytes = std::move(*zipped);
     return sample;

@@ -117,7 +117,10 @@ struct DeckFixture : SourceFixture {
 // The parts of an archive by name, with their contents as text.
 inline std::map<std::string, std::string> archive_texts(const std::vector<std::uint8_t>& zip) {
   std::map<std::string, std::string> out;
-  auto parts = opc::read_zip_parts(zip, [](std::string_view n) { return std::optional<std::string>(n); });
+  auto parts = opc::read_zip_parts(zip, [](std::string_view n, std::string& key) {
+    key.assign(n);
+    return true;
+  });
   EXPECT_TRUE(parts);
   if (parts)
     for (const auto& part : *parts) out[part.name] = std::string(part.data.begin(), part.data.end());
