@@ -980,11 +980,16 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   b_.begin_attributes();
   std::uint64_t count = 0, bytes = 0;
   for (;;) {
+    // A tag of the usual shape lies well before the input's end: with
+    // sixteen bytes left at each step, the bytes looked at one by one below
+    // need no bound check of their own, and the last of them is for the
+    // white space run alone.
+    if (n - p < 16) return false;
     const std::size_t before = p;
     // Nearly always one space, or none, before what comes next.
-    if (p < n && s[p] == ' ') ++p;
-    while (p < n && is_ascii_space(s[p])) ++p;
-    if (p >= n) return false;
+    if (s[p] == ' ') ++p;
+    while (is_ascii_space(s[p]))
+      if (++p == n) return false;
     if (s[p] == '>') {
       tag.end = p + 1;
       break;
