@@ -60,6 +60,13 @@ std::expected<std::string, std::size_t> transcode_to_utf8(std::string_view in, c
   return out;
 }
 
+// How nearly every part's XML declaration begins. It names UTF-8 as the
+// first encoding in the declaration, and holds no "?>" that would end the
+// declaration before it, so declared_encoding would find UTF-8 in it (or,
+// with the declaration unclosed, no encoding at all): either way the bytes
+// are read as they are.
+constexpr std::string_view kUsualDeclaration = R"(<?xml version="1.0" encoding="UTF-8")";
+
 // The encoding named in a leading XML declaration, or empty.
 std::string_view declared_encoding(std::string_view s) {
   if (s.substr(0, 5) != "<?xml") return {};
@@ -370,6 +377,10 @@ class TreeBuilder {
   // The tree as a part, with the chunks of an arena that keeps them.
   XmlPart finish_part() { return XmlPart(std::move(*root_), arena_.take_chunks()); }
 
+ protected:
+  // The room in place that the working lists take their blocks from first.
+  std::pmr::memory_resource* scratch() { return &scratch_; }
+
  private:
   // An element whose end tag is still to come: its node, which stays in
   // place while it is pending, and its index among the pending nodes.
@@ -421,7 +432,9 @@ class KeepingTreeBuilder : public TreeBuilder {
   using Result = XmlPart;
 
   KeepingTreeBuilder(std::string_view input, KeepRule keep, XmlChunkPool* pool)
-      : TreeBuilder(input, true, pool), keep_(keep) {}
+      : TreeBuilder(input, true, pool), keep_(keep) {
+    left_out_.reserve(16);
+  }
 
   bool has_open() const { return !left_out_.empty() || TreeBuilder::has_open(); }
   std::string_view open_name() const { return left_out_.empty() ? TreeBuilder::open_name() : left_out_.back(); }
@@ -459,8 +472,9 @@ class KeepingTreeBuilder : public TreeBuilder {
   // nothing is asked; kNone when there is none.
   std::size_t whole_below_ = kNone;
   // The names of the open elements left out, outermost first; they view the
-  // parsed text.
-  std::vector<std::string_view> left_out_;
+  // parsed text. Held in the builder's scratch room, as its other working
+  // lists are, so that a usual part takes no heap block for them.
+  std::pmr::vector<std::string_view> left_out_{scratch()};
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -966,11 +980,16 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   b_.begin_attributes();
   std::uint64_t count = 0, bytes = 0;
   for (;;) {
+    // A tag of the usual shape lies well before the input's end: with
+    // sixteen bytes left at each step, the bytes looked at one by one below
+    // need no bound check of their own, and the last of them is for the
+    // white space run alone.
+    if (n - p < 16) return false;
     const std::size_t before = p;
     // Nearly always one space, or none, before what comes next.
-    if (p < n && s[p] == ' ') ++p;
-    while (p < n && is_ascii_space(s[p])) ++p;
-    if (p >= n) return false;
+    if (s[p] == ' ') ++p;
+    while (is_ascii_space(s[p]))
+      if (++p == n) return false;
     if (s[p] == '>') {
       tag.end = p + 1;
       break;
@@ -1279,15 +1298,17 @@ std::expected<typename Builder::Result, PackageError> parse_with(std::string_vie
   std::string transcoded;
   std::string_view input = bytes;
   std::size_t base = 0;
-  auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-  if (starts("\xEF\xBB\xBF")) {
+  using namespace std::string_view_literals;
+  if (bytes.starts_with("\xEF\xBB\xBF"sv)) {
     input = bytes.substr(3), base = 3;
-  } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
-    const char* name = starts("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+  } else if (bytes.starts_with("\xFF\xFE"sv) || bytes.starts_with("\xFE\xFF"sv)) {
+    const char* name = bytes.starts_with("\xFF\xFE"sv) ? "UTF-16LE" : "UTF-16BE";
     auto t = transcode_to_utf8(bytes.substr(2), name);
     if (!t) return malformed_at(encoding_failure(name), 2 + t.error());
     transcoded = std::move(*t);
     input = transcoded, base = 0;
+  } else if (bytes.starts_with(kUsualDeclaration)) {
+    // The declaration nearly every part opens with: UTF-8, read as it is.
   } else if (std::string_view enc = declared_encoding(bytes); !enc.empty()) {
     const bool utf8_like = ascii_iequals(enc, "UTF-8") || ascii_iequals(enc, "UTF8") ||
                            (enc.size() >= 6 && ascii_iequals(enc.substr(0, 6), "UTF-16"));

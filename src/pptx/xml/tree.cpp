@@ -250,9 +250,10 @@ bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::strin
     --hole;
   } while (hole != first && !name_before(hole[-1].first, name));
   // The entry above the place is the first that does not come before the
-  // name: the same name when it is present, and then the entries move back
-  // down, leaving the list as it was.
-  if (hole[1].first == name) {
+  // name: the same name when it is present (when the name does not come
+  // before it either), and then the entries move back down, leaving the
+  // list as it was.
+  if (!name_before(name, hole[1].first)) {
     std::move(hole + 1, first + views.size(), hole);
     views.pop_back();
     return false;

@@ -5,6 +5,7 @@
 // descendant gathering, writing) runs on an explicit stack, so a tree of any
 // depth is safe to handle.
 #include <algorithm>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -743,13 +744,73 @@ XmlNode* XmlNodeList::insert(const XmlNode* at, It first, It last) {
 
 // ---- queries -------------------------------------------------------------
 
+namespace detail {
+// How many bytes of `word`, read little-endian, come up to and through its
+// last ':', or 0 when it holds none. A byte is a colon where it XORs to
+// zero; the test adds within each byte only, so no carry crosses into the
+// next one and every mark is exact.
+template <class Word>
+[[gnu::always_inline]] inline std::size_t through_last_colon(Word word) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101ull);
+  const Word x = word ^ static_cast<Word>(kOnes * ':');
+  const Word colons = static_cast<Word>(~(((x & (kOnes * 0x7F)) + kOnes * 0x7F) | x) & (kOnes * 0x80));
+  // The highest mark stands at bit 8k+7 for a colon at byte k; with none,
+  // the added low bit counts as no byte.
+  return static_cast<std::size_t>(std::bit_width(static_cast<Word>(colons | 1))) / 8;
+}
+
+// How many bytes of the `n` at `p` (4 <= n <= 2 * sizeof(Word)) come up to
+// and through the last ':', or 0: the first and the last word, which
+// overlap, are looked at together, without a branch on where the colon
+// lies.
+template <class Word>
+[[gnu::always_inline]] inline std::size_t through_last_colon_in_two(const char* p, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, p, sizeof head);
+  std::memcpy(&tail, p + n - sizeof tail, sizeof tail);
+  const std::size_t in_tail = through_last_colon(tail);
+  const std::size_t in_head = through_last_colon(head);
+  return in_tail ? n - sizeof tail + in_tail : in_head;
+}
+}  // namespace detail
+
 // The text after the last ':' of a qualified name, or the whole name.
-// Always inlined: names are short, and a backward scan in place costs less
-// than a call.
+// Always inlined: names are short, and a look at them in place costs less
+// than a call. A name of four to sixteen bytes is looked at as two words
+// (a byte at a time, the loop's exit would be mispredicted as often as the
+// prefix's length changes), a longer one a word at a time from its end.
 [[gnu::always_inline]] inline std::string_view local_name(std::string_view qualified) {
-  for (std::size_t i = qualified.size(); i > 0; --i)
-    if (qualified[i - 1] == ':') return {qualified.data() + i, qualified.size() - i};
-  return qualified;
+  const char* const p = qualified.data();
+  const std::size_t n = qualified.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    std::size_t after = 0;
+    if (n >= 8 && n <= 16) {
+      after = detail::through_last_colon_in_two<std::uint64_t>(p, n);
+    } else if (n >= 4 && n < 8) {
+      after = detail::through_last_colon_in_two<std::uint32_t>(p, n);
+    } else if (n > 16) {
+      for (std::size_t at = n - 8;; at = at >= 8 ? at - 8 : 0) {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, sizeof word);
+        if (const std::size_t k = detail::through_last_colon(word)) {
+          after = at + k;
+          break;
+        }
+        if (at == 0) break;
+      }
+    } else {
+      for (std::size_t i = n; i > 0; --i)
+        if (p[i - 1] == ':') {
+          after = i;
+          break;
+        }
+    }
+    return {p + after, n - after};
+  } else {
+    for (std::size_t i = n; i > 0; --i)
+      if (p[i - 1] == ':') return {p + i, n - i};
+    return qualified;
+  }
 }
 
 // Whether local_name(qualified) == local, decided from the name's end
