@@ -281,6 +281,22 @@ bool common_class_breaks(std::string_view text, BreakTable& table) {
         before_spaces = ID;
         if (i == size) break;
       }
+    } else if (previous == HL) {
+      // Between two letters no line may end either: a stretch of letters in
+      // two-byte sequences after a Hebrew letter (Hebrew words, the usual
+      // case) is passed over, each letter leaving the classes behind it as
+      // the general walk would.
+      while (i + 1 < size && s[i] >= 0xC2 && s[i] <= 0xDF && (s[i + 1] & 0xC0) == 0x80) {
+        const std::uint8_t flags = properties.flags((char32_t{s[i] & 0x1Fu} << 6) | (s[i + 1] & 0x3Fu));
+        const LineBreakClass cls = PropertyReader::class_of_flags(flags);
+        if (cls != HL && cls != AL) break;
+        earlier = previous;
+        previous = cls;
+        before_spaces = cls;
+        previous_no_break_after = flags & detail::kNoBreakAfterFlag;
+        i += 2;
+      }
+      if (i == size) break;
     }
     const std::size_t at = i;
     const std::uint8_t byte = s[i];

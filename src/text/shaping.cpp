@@ -289,6 +289,9 @@ template <bool kAscii, bool kClassify>
   // bits: what tells whether the clusters make a uniform stretch.
   float least_advance = INFINITY;
   unsigned classes = 0;
+  // The thread's property table, found once for the segment rather than for
+  // every character classed.
+  const PropertyReader properties;
   const auto emit = [&](const ShapedGlyph& g, std::size_t t) [[gnu::always_inline]] {
     const std::size_t o = g.cluster;
     float advance = 0;
@@ -315,7 +318,7 @@ template <bool kAscii, bool kClassify>
         end = start + 1;
         // One character, known well-formed: decoded here and classed
         // without another pass over the text.
-        if constexpr (kClassify) direction = character_direction_class(single_character(s, t - o), PropertyReader());
+        if constexpr (kClassify) direction = character_direction_class(single_character(s, t - o), properties);
       } else {
         end = start + units_counted(cut.run_text, cut.segment_start + o, cut.segment_start + t);
         if constexpr (kClassify) direction = text_direction_class(cluster_text);

@@ -14,7 +14,10 @@ namespace {
 // Records are placed in blocks of this many bytes; a record of more than a
 // quarter of them has a block of its own.
 constexpr std::size_t kBlockBytes = 65'536;
-constexpr std::size_t kFirstSlots = 16;
+// A generation's first table holds the runs of a few text bodies (a slide's
+// worth) before it grows: a fresh store then lays out its first slides
+// without rehashing the table at every doubling on the way.
+constexpr std::size_t kFirstSlots = 1'024;
 
 std::uint64_t subtract_floor_zero(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
