@@ -2,7 +2,9 @@
 // Items, their contents, branches (shared types) and blocks of the store.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -666,54 +668,36 @@ class KeyIndex {
       if (old[i]) place(old[i], hash_of(old[i]));
     release_slots(old, old_cap);
   }
-  // A cleared table of `cap` slots. A map grows its table through the small
-  // sizes one doubling at a time, each table freed once the next is filled:
-  // those come from the block pool.
+  // Tables of 4 to 64 slots, which a map grows through one doubling at a
+  // time, each freed once the next is filled, come from the block pool: the
+  // table of 4 << k slots from the k-th of its lists.
+  static constexpr std::size_t kPooledSizes = 5;
+  template <std::size_t... K>
+  static constexpr auto pooled_takes(std::index_sequence<K...>) {
+    return std::array<void* (*)(), sizeof...(K)>{&pool::take<(std::size_t{4} << K) * sizeof(Item*)>...};
+  }
+  template <std::size_t... K>
+  static constexpr auto pooled_gives(std::index_sequence<K...>) {
+    return std::array<void (*)(void*) noexcept, sizeof...(K)>{&pool::give<(std::size_t{4} << K) * sizeof(Item*)>...};
+  }
+  static bool pooled(std::size_t cap) { return cap <= (std::size_t{4} << (kPooledSizes - 1)); }
+  static std::size_t pooled_index(std::size_t cap) { return static_cast<std::size_t>(std::countr_zero(cap)) - 2; }
+
+  // A cleared table of `cap` slots, a power of two of at least 4.
   static Item** allocate_slots(std::size_t cap) {
-    void* slots = nullptr;
-    switch (cap) {
-      case 4:
-        slots = pool::take<4 * sizeof(Item*)>();
-        break;
-      case 8:
-        slots = pool::take<8 * sizeof(Item*)>();
-        break;
-      case 16:
-        slots = pool::take<16 * sizeof(Item*)>();
-        break;
-      case 32:
-        slots = pool::take<32 * sizeof(Item*)>();
-        break;
-      case 64:
-        slots = pool::take<64 * sizeof(Item*)>();
-        break;
-      default:
-        return new Item*[cap]();
-    }
+    static constexpr auto kTake = pooled_takes(std::make_index_sequence<kPooledSizes>());
+    if (!pooled(cap)) return new Item*[cap]();
+    void* slots = kTake[pooled_index(cap)]();
     std::memset(slots, 0, cap * sizeof(Item*));
     return static_cast<Item**>(slots);
   }
   static void release_slots(Item** slots, std::size_t cap) noexcept {
+    static constexpr auto kGive = pooled_gives(std::make_index_sequence<kPooledSizes>());
     if (!slots) return;
-    switch (cap) {
-      case 4:
-        pool::give<4 * sizeof(Item*)>(slots);
-        break;
-      case 8:
-        pool::give<8 * sizeof(Item*)>(slots);
-        break;
-      case 16:
-        pool::give<16 * sizeof(Item*)>(slots);
-        break;
-      case 32:
-        pool::give<32 * sizeof(Item*)>(slots);
-        break;
-      case 64:
-        pool::give<64 * sizeof(Item*)>(slots);
-        break;
-      default:
-        delete[] slots;
-    }
+    if (pooled(cap))
+      kGive[pooled_index(cap)](slots);
+    else
+      delete[] slots;
   }
 
   Item** slots_ = nullptr;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,7 @@ namespace id_detail {
 // A number's decimal digits, held without allocating.
 struct Decimal {
   explicit Decimal(std::uint64_t n)
-      : length(static_cast<std::size_t>(std::to_chars(digits, digits + 20, n).ptr - digits)) {}
+      : length(static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), n).ptr - digits)) {}
   operator std::string_view() const { return {digits, length}; }
   char digits[20];
   std::size_t length;

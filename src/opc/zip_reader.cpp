@@ -541,13 +541,15 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
 }
 
 std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
-                                             const std::vector<bool>& checked, const ZipCaps& caps) {
+                                             const std::vector<bool>& checked, const ZipCaps& caps,
+                                             InflatedBytes* buffer) {
   std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
-  // Every part checked here is inflated into this buffer, which grows to the
+  // Every part checked here is inflated into one buffer, which grows to the
   // largest of them and no further. Room for the largest compressed part
   // not yet read is made first (within kCheckRoom), as growing part by part
   // would take a fresh block at each step.
-  InflatedBytes scratch;
+  InflatedBytes own;
+  InflatedBytes& scratch = buffer ? *buffer : own;
   constexpr std::uint64_t kCheckRoom = 16 << 20;
   std::uint64_t largest = 0;
   for (std::size_t i = 0; i < parts.size(); ++i)

@@ -210,9 +210,11 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
 // failure, which is the one `read_zip_parts` gives for the archive, or
 // nothing. `checked[i]` marks a part whose content was already read without
 // failure (by `read_part`); it is skipped while the sizes so far stay within
-// the cap.
+// the cap. `buffer`, when given, is the one to inflate into: a reader of the
+// parts hands over the buffer it read them through.
 std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes, const std::vector<PackagePart>& parts,
-                                             const std::vector<bool>& checked, const ZipCaps& caps = {});
+                                             const std::vector<bool>& checked, const ZipCaps& caps = {},
+                                             InflatedBytes* buffer = nullptr);
 
 // The content of an entry stored without compression, checked against the
 // recorded size and CRC-32 where it lies in `archive`: a view, not a copy.

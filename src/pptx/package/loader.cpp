@@ -196,7 +196,7 @@ std::expected<model::PptxPackage, PackageError> load(std::span<const std::uint8_
   // Then every entry's content is checked, read by the steps or not (and
   // whether or not they failed): a corrupt entry fails the open with the
   // failure the archive read gives, ahead of any other.
-  if (auto failure = opc::check_zip_entries(bytes, parts, ld->checked))
+  if (auto failure = opc::check_zip_entries(bytes, parts, ld->checked, {}, &ld->scratch))
     return std::unexpected(PackageError::container(std::move(*failure)));
   if (!pkg) return std::unexpected(std::move(pkg).error());
 
