@@ -442,10 +442,12 @@ namespace {
 // placed by hash, a taken slot passing the search on to the next. A few
 // blocks for the whole archive, where a node-based set of strings takes two
 // per entry. The table has at least twice as many slots as the archive has
-// entries, so it never fills.
+// entries, so it never fills. `key_bytes` is the room made for the keys'
+// bytes, so that they are not moved as they come in.
 class EntryKeySet {
  public:
-  explicit EntryKeySet(std::size_t count) {
+  EntryKeySet(std::size_t count, std::size_t key_bytes) {
+    bytes_.reserve(key_bytes);
     spans_.reserve(count);
     std::size_t slots = 16;
     while (slots < 2 * count) slots *= 2;
@@ -516,7 +518,12 @@ std::expected<std::vector<PackagePart>, std::string> read_zip_entries(std::span<
 
   std::vector<PackagePart> parts;
   parts.reserve(static_cast<std::size_t>(count));
-  EntryKeySet keys(static_cast<std::size_t>(count));
+  // A key is mostly its entry's name, and the names lie in the central
+  // directory past a fixed-size record each: their bytes bound the keys'.
+  const std::uint64_t records = count * kCentralHeaderSize;
+  const std::uint64_t directory = archive->directory_size();
+  EntryKeySet keys(static_cast<std::size_t>(count),
+                   static_cast<std::size_t>(directory > records ? directory - records : 0));
   std::string key;  // each entry's key in turn
   std::optional<std::string> failure;
   for (std::uint64_t i = 0; i < count && !failure; ++i) {

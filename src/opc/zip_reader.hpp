@@ -76,6 +76,9 @@ class ZipArchive {
   static std::expected<ZipArchive, ZipError> open(std::span<const std::uint8_t> bytes);
 
   std::uint64_t entry_count() const { return entry_count_; }
+  // The bytes of the central directory: its fixed-size records and, in
+  // total, every entry's name, extra field and comment.
+  std::uint64_t directory_size() const { return cd_end_ - cd_offset_; }
 
   // Opens entries in central-directory order: `index` must be the index after
   // the one opened last (starting at 0), which keeps opening linear. An entry

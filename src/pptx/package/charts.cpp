@@ -142,7 +142,7 @@ std::vector<model::ChartPart> read_chart_parts(Loader& ld, const model::PptxPack
   std::vector<model::ChartPart> charts;
   if (tasks.empty()) return charts;
   charts.reserve(tasks.size());
-  const model::Theme default_theme = style::default_theme();
+  const model::Theme& default_theme = style::default_theme();
   // A chart part's tree, or nothing when it could not be read.
   std::map<std::string_view, std::optional<xml::XmlPart>> cache;
   std::uint64_t allowance = ld.budget.limits.max_xml_events;

@@ -206,17 +206,17 @@ xml::Kept theme_branch_with_formats(std::size_t depth, std::string_view name) {
   return read ? xml::Kept::subtree : xml::Kept::nothing;
 }
 
-// The theme part; its format scheme and background pictures only with
-// `formats`.
-model::ThemePart read_theme(const std::string& path, const XmlElement& root, const RelationshipList& rels,
-                            bool formats) {
-  model::ThemePart part;
+// Reads the theme part into `part`, a fresh record already in its place in
+// the list (a theme part is a large record, which a move would copy much
+// of); its format scheme and background pictures only with `formats`.
+void read_theme(model::ThemePart& part, const std::string& path, const XmlElement& root, const RelationshipList& rels,
+                bool formats) {
   part.partPath = path;
   model::Theme& theme = part.theme;
   theme = style::default_theme();
   if (const xml::XmlName* name = attr(root, "name")) theme.name = *name;
   const XmlElement* elements = xml::child_by_local_name(root, "themeElements");
-  if (!elements) return part;
+  if (!elements) return;
 
   if (const XmlElement* scheme = xml::child_by_local_name(*elements, "clrScheme")) {
     std::pair<std::string_view, std::string*> slots[] = {
@@ -278,7 +278,6 @@ model::ThemePart read_theme(const std::string& path, const XmlElement& root, con
       if (!any) part.backgroundPictures = {};
     }
   }
-  return part;
 }
 
 // Reads a layout or master that is left out for what its full read can
@@ -481,7 +480,7 @@ std::expected<std::vector<model::ThemePart>, PackageError> read_theme_parts(Load
     const bool formats = ld.reach.themeFormats;
     const xml::XmlPart part =
         VELMORA_TRY(ld.parse(path, false, formats ? theme_branch_with_formats : theme_branch_without_formats));
-    themes.push_back(read_theme(path, part.root(), relationships_of(ld.rels, path), formats));
+    read_theme(themes.emplace_back(), path, part.root(), relationships_of(ld.rels, path), formats);
   }
   return themes;
 }

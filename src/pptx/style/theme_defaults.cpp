@@ -63,12 +63,18 @@ model::ThemeColorScheme default_color_scheme() {
 model::ThemeFont default_major_theme_font() { return font_with_latin(kMajorLatin); }
 model::ThemeFont default_minor_theme_font() { return font_with_latin(kMinorLatin); }
 
-model::Theme default_theme() {
-  model::Theme theme;
-  theme.name = "Office Theme";
-  theme.colorScheme = default_color_scheme();
-  theme.fontScheme.majorFont = default_major_theme_font();
-  theme.fontScheme.minorFont = default_minor_theme_font();
+const model::Theme& default_theme() {
+  // Built once (the static's initialisation is guarded): every theme part
+  // read starts from a copy, and copying the short strings costs less than
+  // filling each slot anew.
+  static const model::Theme theme = [] {
+    model::Theme built;
+    built.name = "Office Theme";
+    built.colorScheme = default_color_scheme();
+    built.fontScheme.majorFont = default_major_theme_font();
+    built.fontScheme.minorFont = default_minor_theme_font();
+    return built;
+  }();
   return theme;
 }
 

@@ -13,10 +13,10 @@
 
 namespace velmora::pptx::style {
 
-// Fresh copies of the built-in "Office Theme": its twelve scheme colours, its
-// major font (latin "Calibri Light") and minor font (latin "Calibri"); the
-// theme's colour map is empty.
-model::Theme default_theme();
+// The built-in "Office Theme": its twelve scheme colours, its major font
+// (latin "Calibri Light") and minor font (latin "Calibri"); the theme's
+// colour map is empty. One instance for the process: copy it to change it.
+const model::Theme& default_theme();
 model::ThemeColorScheme default_color_scheme();
 model::ThemeFont default_major_theme_font();
 model::ThemeFont default_minor_theme_font();
