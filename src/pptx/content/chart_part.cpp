@@ -95,6 +95,10 @@ std::optional<bool> flag(std::optional<std::string_view> text) {
 
 std::optional<double> number_of(const Ref* r) { return parse_chart_finite_number(val(r)); }
 
+// The value of a text that chart_text_is_u32 accepts, found by the same
+// check; none for any other text.
+std::optional<std::size_t> u32_value(std::optional<std::string_view> text);
+
 // Text of the element and of every element below it in the view, in document
 // order.
 void append_view_text(const Ref& r, std::string& out) {
@@ -292,20 +296,17 @@ std::vector<T> cached_points(const Cache& cache, T missing, std::size_t& chart_b
   std::vector<T> out;
   if (!cache.points) return out;
   std::size_t length = 0;
-  if (const auto count = val(kid(cache.points, "ptCount")); chart_text_is_u32(count))
-    length = static_cast<std::size_t>(*parse_chart_finite_number(count));
+  if (const auto count = u32_value(val(kid(cache.points, "ptCount")))) length = *count;
   each_kid(cache.points, "pt", [&](const Ref& pt) {
-    const auto idx = attr_of(&pt, "idx");
-    if (chart_text_is_u32(idx))
-      length = std::max(length, static_cast<std::size_t>(*parse_chart_finite_number(idx)) + 1);
+    if (const auto idx = u32_value(attr_of(&pt, "idx"))) length = std::max(length, *idx + 1);
   });
   length = std::min({length, kMaxListPoints, chart_budget});
   chart_budget -= length;
   out.assign(length, missing);
   each_kid(cache.points, "pt", [&](const Ref& pt) {
-    const auto idx = attr_of(&pt, "idx");
-    if (!chart_text_is_u32(idx)) return;
-    const auto i = static_cast<std::size_t>(*parse_chart_finite_number(idx));
+    const auto idx = u32_value(attr_of(&pt, "idx"));
+    if (!idx) return;
+    const std::size_t i = *idx;
     if (i >= out.size()) return;
     std::string text;
     if (const Ref* v = kid(&pt, "v")) append_view_text(*v, text);
@@ -468,8 +469,7 @@ model::ChartSeries read_series(const Ref& ser, const GroupFacts& group, std::siz
   auto color = solid_fill_color(sp_pr);
   if (!color) color = solid_fill_color(kid(sp_pr, "ln"));
   std::size_t palette_index = position;
-  if (const auto index = val(idx); chart_text_is_u32(index))
-    palette_index = static_cast<std::size_t>(*parse_chart_finite_number(index));
+  if (const auto index = u32_value(val(idx))) palette_index = *index;
   s.color = color ? std::move(*color) : std::string(chart_palette_color(palette_index));
   s.line = read_line(sp_pr);
 
@@ -676,18 +676,26 @@ std::string_view trim_unicode(std::string_view text) {
 
 // ---- text checks --------------------------------------------------------------------------
 
-bool chart_text_is_u32(std::optional<std::string_view> text) {
-  if (!text) return false;
+namespace {
+
+// The digits are summed as they are checked: a text that passes has the
+// value parse_chart_finite_number gives it, as an integer.
+std::optional<std::size_t> u32_value(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
   const std::string_view t = trim_unicode(*text);
-  if (t.empty()) return false;
+  if (t.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : t) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return false;
+    if (value > UINT32_MAX) return std::nullopt;
   }
-  return true;
+  return static_cast<std::size_t>(value);
 }
+
+}  // namespace
+
+bool chart_text_is_u32(std::optional<std::string_view> text) { return u32_value(text).has_value(); }
 
 std::optional<double> parse_chart_finite_number(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
@@ -803,6 +811,9 @@ bool read_chart_part_into(const ChartElementRef& root, model::ChartSpace& space)
   if (space.plotGroups.empty()) return false;
 
   space.chartType = summary_kind(space.plotGroups.front().chartType);
+  std::size_t series_count = 0;
+  for (const model::ChartPlotGroup& g : space.plotGroups) series_count += g.series.size();
+  space.series.reserve(series_count);
   for (const model::ChartPlotGroup& g : space.plotGroups)
     space.series.insert(space.series.end(), g.series.begin(), g.series.end());
 

@@ -35,26 +35,32 @@ bool is_color_element(std::string_view local) {
          local_is(local, "sysClr");
 }
 
+// The value of `key` in the table, or none; a view of the table's text.
 template <std::size_t N>
-std::optional<std::string> look_up(const Entry (&table)[N], std::string_view key) {
+std::optional<std::string_view> look_up(const Entry (&table)[N], std::string_view key) {
   for (const Entry& e : table)
-    if (local_is(key, e.first)) return std::string(e.second);
+    if (local_is(key, e.first)) return e.second;
   return std::nullopt;
 }
 
+// `text` written into a text member that holds none yet, in place.
+void put(std::optional<std::string>& member, std::string_view text) { member.emplace(text); }
+void put(std::optional<std::string>& member, std::optional<std::string_view> text) {
+  if (text) member.emplace(*text);
+}
+
 // A tint or shade percentage (0..100000) as two upper-case hex digits of the
-// 0..255 scale, rounded half away from zero.
-std::optional<std::string> read_tint_hex(const xml::XmlElement* element) {
-  const xml::XmlName* val = attr(element, "val");
-  if (!val) return std::nullopt;
+// 0..255 scale, rounded half away from zero, written into a member that holds
+// none yet; an unreadable value leaves it absent.
+void read_tint_hex(const xml::XmlElement& element, std::optional<std::string>& out) {
+  const xml::XmlName* val = xml::attribute(element, "val");
+  if (!val) return;
   auto v = parse_finite(*val);
-  if (!v || *v < 0 || *v > 100000) return std::nullopt;
+  if (!v || *v < 0 || *v > 100000) return;
   const long n = std::lround(*v / 100000.0 * 255.0);
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out(2, '0');
-  out[0] = kHex[(n >> 4) & 0xF];
-  out[1] = kHex[n & 0xF];
-  return out;
+  const char digits[2] = {kHex[(n >> 4) & 0xF], kHex[n & 0xF]};
+  out.emplace(digits, 2);
 }
 
 // Reads the transforms among a colour element's children, the first of each
@@ -74,8 +80,8 @@ void read_color_transforms(const xml::XmlElement& element, model::ColorValue& co
                                 {"lumOff", &lum_off},
                                 {"satMod", &sat_mod},
                                 {"alpha", &alpha}});
-  if (tint) color.themeTint = read_tint_hex(tint);
-  if (shade) color.themeShade = read_tint_hex(shade);
+  if (tint) read_tint_hex(*tint, color.themeTint);
+  if (shade) read_tint_hex(*shade, color.themeShade);
   if (lum_mod) color.luminanceModulation = read_transform_fraction(*lum_mod);
   if (lum_off) color.luminanceOffset = read_transform_fraction(*lum_off);
   if (sat_mod) color.saturationModulation = read_transform_fraction(*sat_mod);
@@ -95,19 +101,17 @@ std::optional<model::ColorValue> read_color(const xml::XmlElement& element) {
 void read_color_into(const xml::XmlElement& element, model::ColorValue& color) {
   const std::string_view local = xml::local_name(element.name);
   const xml::XmlName* val = xml::attribute(element, "val");
+  // The colour holds nothing yet: each text is built in place.
   if (local_is(local, "srgbClr")) {
-    if (val) color.rgb = *val;
+    if (val) put(color.rgb, val->view());
   } else if (local_is(local, "schemeClr")) {
-    if (val) {
-      auto alias = look_up(kSchemeAliases, *val);
-      color.themeColor = alias ? std::move(*alias) : *val;
-    }
+    if (val) put(color.themeColor, look_up(kSchemeAliases, *val).value_or(val->view()));
   } else if (local_is(local, "prstClr")) {
-    if (val) color.rgb = look_up(kPresetColors, *val);
+    if (val) put(color.rgb, look_up(kPresetColors, *val));
   } else if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {  // sysClr
-    color.rgb = *last;
+    put(color.rgb, last->view());
   } else if (val) {
-    color.rgb = look_up(kSystemColors, *val);
+    put(color.rgb, look_up(kSystemColors, *val));
   }
   read_color_transforms(element, color);
 }

@@ -102,7 +102,8 @@ model::StyleReference read_style_reference(const xml::XmlElement& element) {
   return ref;
 }
 
-std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* style, const xml::XmlElement* sp_pr) {
+void read_style_references_into(const xml::XmlElement* style, const xml::XmlElement* sp_pr,
+                                model::Boxed<model::ShapeStyle>& into) {
   model::ShapeStyle out;
   if (style) {
     if (const xml::XmlElement* font = xml::child_by_local_name(*style, "fontRef"))
@@ -132,8 +133,7 @@ std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* st
       }
     }
   }
-  if (out.fontColor || out.fill || out.line || out.fillDisabled || out.lineDisabled) return out;
-  return std::nullopt;
+  if (out.fontColor || out.fill || out.line || out.fillDisabled || out.lineDisabled) into = std::move(out);
 }
 
 }  // namespace velmora::pptx::content

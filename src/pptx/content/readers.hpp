@@ -191,7 +191,10 @@ std::optional<model::ShapeEffects> read_effect_list(const xml::XmlElement* effec
 double read_scale_attribute(const xml::XmlElement& element, std::string_view name);
 std::optional<model::BlipEffect> read_blip_effects(const xml::XmlElement& element);
 model::StyleReference read_style_reference(const xml::XmlElement& element);
-std::optional<model::ShapeStyle> read_style_references(const xml::XmlElement* style, const xml::XmlElement* sp_pr);
+// The style references and the fill and line switches of a shape or picture,
+// moved into the record's (empty) box when there is any.
+void read_style_references_into(const xml::XmlElement* style, const xml::XmlElement* sp_pr,
+                                model::Boxed<model::ShapeStyle>& into);
 
 // ---- paragraph and run properties ------------------------------------------------
 

@@ -22,23 +22,16 @@ std::optional<ShapeSize> extent_size(const xml::XmlElement* xfrm) {
   return ShapeSize{static_cast<double>(*cx), static_cast<double>(*cy)};
 }
 
-struct Decoration {
-  std::optional<model::ShapeFill> fill;
-  std::optional<model::PictureFill> pictureFill;
-  std::optional<model::ShapeOutline> outline;
-  std::optional<model::ShapeEffects> effects;
-};
-
-Decoration read_decoration(const xml::XmlElement* sp_pr, const RelationshipList& relationships) {
-  Decoration d;
-  if (!sp_pr) return d;
-  d.fill = first_child_fill(sp_pr);
-  d.pictureFill = first_child_picture_fill(sp_pr, relationships);
+// The fill, outline and effects of a shape's or picture's properties, read
+// straight into the record's (empty) boxes.
+void read_decoration_into(const xml::XmlElement* sp_pr, model::Boxed<model::ShapeFill>& fill,
+                          model::Boxed<model::ShapeOutline>& outline, model::Boxed<model::ShapeEffects>& effects) {
+  if (!sp_pr) return;
+  fill = first_child_fill(sp_pr);
   if (const xml::XmlElement* ln = xml::child_by_local_name(*sp_pr, "ln");
       ln && !xml::child_by_local_name(*ln, "noFill"))
-    d.outline = read_outline(*ln);
-  d.effects = read_shape_effects(sp_pr->children);
-  return d;
+    outline = read_outline(*ln);
+  effects = read_shape_effects(sp_pr->children);
 }
 
 // An optional or boxed fill (shapes keep theirs out of line, backgrounds in
@@ -92,15 +85,15 @@ void read_nonvisual_and_transform_into(const xml::XmlElement* nv, const xml::Xml
   if (c_nv_pr) {
     common.id = attr_u32(c_nv_pr, "id").value_or(0);
     if (const xml::XmlName* name = attr(c_nv_pr, "name")) common.name = name->view();
-    common.description = attr_copy(c_nv_pr, "descr");
+    if (const xml::XmlName* descr = attr(c_nv_pr, "descr")) common.description.emplace(descr->view());
     common.hidden = attr_true(c_nv_pr, "hidden");
   }
   if (const xml::XmlElement* ph = child(nv_pr, "ph")) {
     model::Placeholder& placeholder = common.placeholder.emplace();
-    placeholder.placeholderType = attr_copy(ph, "type");
+    if (const xml::XmlName* type = attr(ph, "type")) placeholder.placeholderType.emplace(type->view());
     placeholder.index = attr_u32(ph, "idx");
-    placeholder.orientation = attr_copy(ph, "orient");
-    placeholder.size = attr_copy(ph, "sz");
+    if (const xml::XmlName* orient = attr(ph, "orient")) placeholder.orientation.emplace(orient->view());
+    if (const xml::XmlName* sz = attr(ph, "sz")) placeholder.size.emplace(sz->view());
   }
   if (!xfrm) return;
   model::ShapeTransform& t = common.transform;
@@ -140,12 +133,9 @@ CountResult read_shape(const xml::XmlElement& element, const RelationshipList& r
   shape.geometry = read_geometry(sp_pr);
   shape.hasPresetGeometry = child(sp_pr, "prstGeom") != nullptr;
   shape.adjustValues = read_adjust_values(sp_pr, size);
-  Decoration d = read_decoration(sp_pr, relationships);
-  shape.fill = std::move(d.fill);
-  shape.pictureFill = std::move(d.pictureFill);
-  shape.outline = std::move(d.outline);
-  shape.effects = std::move(d.effects);
-  shape.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
+  read_decoration_into(sp_pr, shape.fill, shape.outline, shape.effects);
+  shape.pictureFill = first_child_picture_fill(sp_pr, relationships);
+  read_style_references_into(xml::child_by_local_name(element, "style"), sp_pr, shape.style);
   if (const xml::XmlElement* tx_body = xml::child_by_local_name(element, "txBody")) {
     VELMORA_TRY(read_text_body_into(tx_body->children, part_path, budget, shape.text.emplace()));
   }
@@ -173,11 +163,8 @@ Read<model::Picture> read_picture(const xml::XmlElement& element, const Relation
   }
   picture.geometry = read_geometry(sp_pr);
   picture.adjustValues = read_adjust_values(sp_pr, extent_size(xfrm));
-  Decoration d = read_decoration(sp_pr, relationships);
-  picture.fill = std::move(d.fill);
-  picture.outline = std::move(d.outline);
-  picture.shapeEffects = std::move(d.effects);
-  picture.style = read_style_references(xml::child_by_local_name(element, "style"), sp_pr);
+  read_decoration_into(sp_pr, picture.fill, picture.outline, picture.shapeEffects);
+  read_style_references_into(xml::child_by_local_name(element, "style"), sp_pr, picture.style);
   return picture;
 }
 

@@ -2,6 +2,8 @@
 // properties (size, font, colour, hyperlink, effects).
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <variant>
 
 #include "pptx/content/readers.hpp"
 
@@ -199,8 +201,10 @@ void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::P
   const xml::XmlElement* element = &element_ref;
   const ParagraphPropertyChildren kids(*element);
   const ParagraphPropertyAttributes attrs(*element);
+  // The record is empty: a member whose source is absent is left as it is,
+  // and one that is present is built in place.
   p.bullet = read_bullet(kids);
-  p.alignment = value_copy(attrs.algn);
+  if (const xml::XmlName* algn = attrs.algn) p.alignment.emplace(algn->view());
   p.level = value_u32(attrs.lvl).value_or(0);
   p.marginLeft = value_emu(attrs.marL);
   p.marginRight = value_emu(attrs.marR);
@@ -211,12 +215,15 @@ void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::P
   if (kids.buFontTx) {
     p.bulletFont = model::BulletFontFollowText{};
   } else if (const xml::XmlName* face = attr(kids.buFont, "typeface")) {
-    p.bulletFont = model::BulletFontTypeface{face->str()};
+    p.bulletFont.emplace(model::BulletFontTypeface{face->str()});
   }
   if (kids.buClrTx) {
     p.bulletColor = model::BulletColorFollowText{};
   } else if (const xml::XmlElement* clr = kids.buClr) {
-    if (auto color = first_child_color(*clr)) p.bulletColor = model::BulletColorValue{std::move(*color)};
+    if (const xml::XmlElement* color = first_color_child(*clr)) {
+      auto& value = p.bulletColor.emplace(std::in_place_type<model::BulletColorValue>);
+      read_color_into(*color, std::get<model::BulletColorValue>(value).value);
+    }
   }
   p.bulletSize = read_bullet_size(kids);
   if (auto tab = value_emu(attrs.defTabSz); tab && *tab > 0) p.defaultTabSize = *tab;
@@ -294,23 +301,24 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
                                  {"gradFill", &grad},
                                  {"hlinkClick", &link},
                                  {"effectLst", &effect_lst}});
-  r.fontFamily = attr_copy(latin, "typeface");
+  // The record is empty: only what is present is written, in place.
+  if (const xml::XmlName* face = attr(latin, "typeface")) r.fontFamily.emplace(face->view());
   if (const xml::XmlElement* color = solid ? first_color_child(*solid) : nullptr)
     read_color_into(*color, r.color.emplace());
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
-  r.language = value_copy(attrs.lang);
+  if (const xml::XmlName* lang = attrs.lang) r.language.emplace(lang->view());
   if (link) {
     const xml::XmlName* id = xml::attribute(*link, "r:id");
     if (!id) id = xml::attribute_by_local_name(*link, "id");
     if (id) r.hyperlinkRelationshipId = *id;
   }
-  r.effects = read_effect_list(effect_lst);
+  if (effect_lst) r.effects = read_effect_list(effect_lst);
   if (const xml::XmlName* baseline = attrs.baseline) {
     if (auto v = parse_i32(*baseline)) r.baselinePct = *v / 1000.0;
   }
   r.bold = value_opt_bool(attrs.b);
   r.italic = value_opt_bool(attrs.i);
-  r.underline = value_copy(attrs.u);
+  if (const xml::XmlName* u = attrs.u) r.underline.emplace(u->view());
   if (const xml::XmlName* cap = attrs.cap) {
     if (*cap == "none") r.caps = model::TextCaps::none;
     if (*cap == "small") r.caps = model::TextCaps::small;

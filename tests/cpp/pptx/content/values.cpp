@@ -363,6 +363,11 @@ TEST(ContentEffects, StyleReferencesAndDisabledFlags) {
     EXPECT_EQ(read_style_reference(parse_snippet(std::string(R"(<a:fillRef idx=")") + text + "\"/>")).index, expected);
 
   auto sp_pr = [](const std::string& inner) { return parse_snippet("<p:spPr>" + inner + "</p:spPr>"); };
+  const auto read_style_references = [](const xml::XmlElement* style, const xml::XmlElement* properties) {
+    model::Boxed<model::ShapeStyle> out;
+    read_style_references_into(style, properties, out);
+    return out;
+  };
   auto only_line =
       read_style_references(nullptr, &static_cast<const xml::XmlElement&>(sp_pr("<a:ln><a:noFill/></a:ln>")));
   ASSERT_TRUE(only_line);
