@@ -795,7 +795,9 @@ class Parser {
         part_(part),
         budget_(budget),
         b_(builder),
-        valid_utf8_(json::is_valid_utf8(input)) {}
+        valid_utf8_(json::is_valid_utf8(input)),
+        totals_roomy_(budget.xml_events + input.size() < budget.limits.max_xml_events &&
+                      budget.xml_text_bytes + input.size() < budget.limits.max_xml_text_bytes) {}
 
   std::expected<typename Builder::Result, PackageError> run();
 
@@ -885,6 +887,12 @@ class Parser {
   ParseBudget& budget_;
   Builder& b_;
   const bool valid_utf8_;
+  // Whether neither running total of the budget can reach its cap within
+  // the input, whatever it holds: an event takes up at least one byte of it
+  // (the input's end, counted last, aside), and no text, name or value
+  // counts more bytes than it takes up. A start tag of the usual shape then
+  // need not look at them.
+  const bool totals_roomy_;
   std::size_t depth_ = 0;
   // The normalized attribute values of the start tag being read, which the
   // builder views until the tag's element is made; a value never moves once
@@ -1018,9 +1026,10 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   const ParseLimits& limits = budget_.limits;
   const std::uint64_t events = budget_.xml_events;
   const std::uint64_t text_bytes = budget_.xml_text_bytes;
-  if (events >= limits.max_xml_events || depth_ >= limits.max_xml_depth || count > limits.max_attributes_per_element ||
-      bytes > limits.max_attribute_bytes || text_bytes > limits.max_xml_text_bytes ||
-      bytes > limits.max_xml_text_bytes - text_bytes)
+  if (depth_ >= limits.max_xml_depth || count > limits.max_attributes_per_element ||
+      bytes > limits.max_attribute_bytes ||
+      (!totals_roomy_ && (events >= limits.max_xml_events || text_bytes > limits.max_xml_text_bytes ||
+                          bytes > limits.max_xml_text_bytes - text_bytes)))
     return false;
   budget_.xml_events = events + 1;
   budget_.xml_text_bytes = text_bytes + bytes;
