@@ -325,8 +325,8 @@ class TreeBuilder {
   using Result = XmlElement;
 
   // Room for the open elements of a usual part, taken at once from the
-  // builder's scratch room. A tree for an XmlPart is built
-  // in an arena that keeps its chunks.
+  // builder's scratch room. A tree for an XmlPart is built in an arena that
+  // keeps its chunks.
   explicit TreeBuilder(std::string_view input, bool for_part = false, XmlChunkPool* pool = nullptr)
       : arena_(input, for_part, pool) {
     open_.reserve(32);
