@@ -324,13 +324,12 @@ class TreeBuilder {
  public:
   using Result = XmlElement;
 
-  // Room for the open elements and the attributes of a usual part, taken
-  // at once from the builder's scratch room. A tree for an XmlPart is built
-  // in an arena that keeps its chunks.
+  // Room for the open elements of a usual part, taken at once from the
+  // builder's scratch room. A tree for an XmlPart is built in an arena that
+  // keeps its chunks.
   explicit TreeBuilder(std::string_view input, bool for_part = false, XmlChunkPool* pool = nullptr)
       : arena_(input, for_part, pool) {
     open_.reserve(32);
-    attributes_.reserve(16);
   }
 
   bool has_open() const { return !open_.empty(); }
@@ -409,7 +408,7 @@ class TreeBuilder {
   PendingNodes pending_{&scratch_};
   // The start tag's attributes, sorted by name, viewing the part's bytes or
   // the parser's normalized values until the element is made.
-  std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
+  XmlAttributes::ViewList attributes_;
   std::optional<XmlElement> root_;
 };
 
@@ -710,10 +709,7 @@ class CheckingBuilder {
  public:
   struct Result {};
 
-  CheckingBuilder() {
-    open_.reserve(8);
-    attributes_.reserve(8);
-  }
+  CheckingBuilder() { open_.reserve(8); }
 
   bool has_open() const { return !open_.empty(); }
   std::string_view open_name() const { return open_.back(); }
@@ -745,14 +741,14 @@ class CheckingBuilder {
     return open_.empty() ? take_root() : true;
   }
 
-  // Room in place for both working lists below, so that a usual part takes
-  // neither of them from the heap; a larger one goes on to the heap.
+  // Room in place for the list of open elements below, so that a usual part
+  // takes none of it from the heap; a larger one goes on to the heap.
   alignas(std::max_align_t) std::byte scratch_room_[512];
   std::pmr::monotonic_buffer_resource scratch_{scratch_room_, sizeof scratch_room_};
   // The names of the elements whose end tag is still to come, outermost
   // first; they view the parsed text.
   std::pmr::vector<std::string_view> open_{&scratch_};
-  std::pmr::vector<XmlAttributes::View> attributes_{&scratch_};
+  XmlAttributes::ViewList attributes_;
 
  private:
   // As in the tree builder, a second root fails once it is complete.
@@ -799,7 +795,9 @@ class Parser {
         part_(part),
         budget_(budget),
         b_(builder),
-        valid_utf8_(json::is_valid_utf8(input)) {}
+        valid_utf8_(json::is_valid_utf8(input)),
+        totals_roomy_(budget.xml_events + input.size() < budget.limits.max_xml_events &&
+                      budget.xml_text_bytes + input.size() < budget.limits.max_xml_text_bytes) {}
 
   std::expected<typename Builder::Result, PackageError> run();
 
@@ -842,7 +840,7 @@ class Parser {
   // Always inlined, as end_tag is: most runs of text lie inside the root.
   [[gnu::always_inline]] std::expected<void, PackageError> add_text(std::string_view text, std::size_t end);
   // Each handles the markup at the given offset and returns the offset just
-  // past it.
+  // past it. start_tag reads a start tag that usual_start_tag leaves to it.
   std::expected<std::size_t, PackageError> start_tag(std::size_t lt);
   // A start tag read up to the making of its element.
   struct StartTag {
@@ -889,6 +887,12 @@ class Parser {
   ParseBudget& budget_;
   Builder& b_;
   const bool valid_utf8_;
+  // Whether neither running total of the budget can reach its cap within
+  // the input, whatever it holds: an event takes up at least one byte of it
+  // (the input's end, counted last, aside), and no text, name or value
+  // counts more bytes than it takes up. A start tag of the usual shape then
+  // need not look at them.
+  const bool totals_roomy_;
   std::size_t depth_ = 0;
   // The normalized attribute values of the start tag being read, which the
   // builder views until the tag's element is made; a value never moves once
@@ -937,10 +941,6 @@ inline std::expected<void, PackageError> Parser<Builder>::add_text(std::string_v
 
 template <class Builder>
 std::expected<std::size_t, PackageError> Parser<Builder>::start_tag(std::size_t lt) {
-  if (const std::size_t end = usual_start_tag(lt)) {
-    if (end == kRefused) return refused();
-    return end;
-  }
   const StartTag tag = VELMORA_TRY(read_start_tag(lt));
   if (!make_element(lt, tag)) return refused();
   return tag.end;
@@ -1026,9 +1026,10 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
   const ParseLimits& limits = budget_.limits;
   const std::uint64_t events = budget_.xml_events;
   const std::uint64_t text_bytes = budget_.xml_text_bytes;
-  if (events >= limits.max_xml_events || depth_ >= limits.max_xml_depth || count > limits.max_attributes_per_element ||
-      bytes > limits.max_attribute_bytes || text_bytes > limits.max_xml_text_bytes ||
-      bytes > limits.max_xml_text_bytes - text_bytes)
+  if (depth_ >= limits.max_xml_depth || count > limits.max_attributes_per_element ||
+      bytes > limits.max_attribute_bytes ||
+      (!totals_roomy_ && (events >= limits.max_xml_events || text_bytes > limits.max_xml_text_bytes ||
+                          bytes > limits.max_xml_text_bytes - text_bytes)))
     return false;
   budget_.xml_events = events + 1;
   budget_.xml_text_bytes = text_bytes + bytes;
@@ -1256,7 +1257,12 @@ std::expected<typename Builder::Result, PackageError> Parser<Builder>::run() {
       } else {
         return malformed("unknown markup declaration", pos);
       }
+    } else if (const std::size_t end = usual_start_tag(pos); end != 0 && end != kRefused) {
+      // Nearly every start tag: its offset comes back as a plain number,
+      // without a failure's room to pass through.
+      pos = end;
     } else {
+      if (end == kRefused) return refused();
       pos = VELMORA_TRY(start_tag(pos));
     }
   }

@@ -238,11 +238,19 @@ void XmlAttributes::assign_sorted(std::span<const View> sorted, XmlArena* arena)
   }
 }
 
-bool XmlAttributes::insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value) {
+void XmlAttributes::ViewList::grow() {
+  auto* const grown = static_cast<View*>(::operator new(2 * capacity_ * sizeof(View)));
+  std::uninitialized_copy(data_, data_ + size_, grown);
+  if (data_ != in_place()) ::operator delete(data_);
+  data_ = grown;
+  capacity_ *= 2;
+}
+
+bool XmlAttributes::insert_before_last(ViewList& views, std::string_view name, std::string_view value) {
   // A name out of order mostly belongs one or two places from the end: the
   // entries after its place move up one place each, from the last on, as
   // its place is sought. The last entry does not come before the name.
-  views.emplace_back();
+  views.push_back({}, {});
   View* const first = views.data();
   View* hole = first + views.size() - 1;
   do {

@@ -14,7 +14,6 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <optional>
 #include <span>
@@ -498,6 +497,46 @@ class XmlAttributes {
 
   // A name and value not yet stored, as a parser gathers them.
   using View = std::pair<std::string_view, std::string_view>;
+  // The views of one start tag's attributes, as a parser gathers them. Room
+  // for sixteen lies in place, which nearly every tag keeps within, so that
+  // adding one is a store and a count, without a call; more go to the heap.
+  class ViewList {
+   public:
+    ViewList() = default;
+    ViewList(const ViewList&) = delete;
+    ViewList& operator=(const ViewList&) = delete;
+    ~ViewList() {
+      if (data_ != in_place()) ::operator delete(data_);
+    }
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    View* data() { return data_; }
+    const View* data() const { return data_; }
+    const View* begin() const { return data_; }
+    const View* end() const { return data_ + size_; }
+    const View& back() const { return data_[size_ - 1]; }
+    operator std::span<const View>() const { return {data_, size_}; }
+
+    void clear() { size_ = 0; }
+    void push_back(std::string_view name, std::string_view value) {
+      if (size_ == capacity_) grow();
+      new (data_ + size_) View(name, value);
+      ++size_;
+    }
+    void pop_back() { --size_; }
+
+   private:
+    static constexpr std::size_t kInPlace = 16;
+    View* in_place() { return reinterpret_cast<View*>(room_); }
+    // Twice the room, on the heap.
+    void grow();
+
+    alignas(View) std::byte room_[kInPlace * sizeof(View)];
+    View* data_ = in_place();
+    std::size_t size_ = 0;
+    std::size_t capacity_ = kInPlace;
+  };
   // Replaces the attributes with copies of `sorted` (ascending, unique
   // names), each text copied once, in place or, with the block, carved
   // from `arena` when one is given.
@@ -531,10 +570,9 @@ class XmlAttributes {
   // Inserts into a sorted view list; false when the name is present. Always
   // inlined: most names come after the last one listed, which takes one
   // comparison and an append.
-  [[gnu::always_inline]] static bool insert_into(std::pmr::vector<View>& views, std::string_view name,
-                                                 std::string_view value) {
+  [[gnu::always_inline]] static bool insert_into(ViewList& views, std::string_view name, std::string_view value) {
     if (views.empty() || name_before(views.back().first, name)) {
-      views.emplace_back(name, value);
+      views.push_back(name, value);
       return true;
     }
     return insert_before_last(views, name, value);
@@ -572,7 +610,7 @@ class XmlAttributes {
     return a.size() < b.size();
   }
   // insert_into for a name that does not come after the last one listed.
-  static bool insert_before_last(std::pmr::vector<View>& views, std::string_view name, std::string_view value);
+  static bool insert_before_last(ViewList& views, std::string_view name, std::string_view value);
   // Replaces the block with a heap block of room for `capacity` entries,
   // moving the entries over bytewise.
   void regrow(std::uint32_t capacity);

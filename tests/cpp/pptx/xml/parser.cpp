@@ -137,6 +137,30 @@ TEST(XmlParser, AttributesInAnyOrderAreSortedAndARepeatedNameIsRefusedWherever) 
   } while (std::next_permutation(names.begin(), names.end()));
 }
 
+// Sixteen attributes fit the room the parser gathers a tag's attributes in;
+// more move it to the heap. The names come in descending order, so each is
+// placed before all the others, and a repeat of the first in order moves
+// every one of them.
+TEST(XmlParser, TagsWithMoreAttributesThanTheUsualRoomKeepThemSortedAndRefuseARepeat) {
+  for (const int count : {15, 16, 17, 18, 40}) {
+    std::string xml = "<e";
+    std::vector<std::string> expected;
+    for (int i = count; i > 0; --i) {
+      const std::string name = "n" + std::to_string(100 + i);
+      xml += " " + name + "=\"" + std::to_string(i) + "\"";
+      expected.insert(expected.begin(), name + "=" + std::to_string(i));
+    }
+    auto root = parse(xml + "/>");
+    ASSERT_TRUE(root) << count;
+    std::vector<std::string> got;
+    for (const auto& [name, value] : root->attributes) got.push_back(name.str() + "=" + value.str());
+    EXPECT_EQ(got, expected) << count;
+    EXPECT_EQ(parse_error_of(xml + " n101=\"\"/>"), std::string("malformed XML in ") + kPart + " at byte " +
+                                                        std::to_string(xml.size() + 10) + ": duplicate attribute n101")
+        << count;
+  }
+}
+
 // Names and values are read eight or sixteen bytes at a time where as many
 // remain: each case is read with its markup shifted through every place in
 // sixteen bytes, so that quotes, normalised characters and name ends fall on
