@@ -166,8 +166,9 @@ model::PptxPackage make_package() {
     model::MediaPart media;
     media.partPath = "ppt/media/image" + std::to_string(m + 1) + ".png";
     media.contentType = "image/png";
-    media.bytes.resize(kMediaBytes);
-    for (auto& b : media.bytes) b = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> bytes(kMediaBytes);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    media.bytes = std::move(bytes);
     package.media.push_back(std::move(media));
   }
   return package;
