@@ -24,9 +24,11 @@ echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # build costs a third of the CPU time it would otherwise. File-local names
 # must therefore differ within a component; scripts/unity_hazards.py lists
 # same-named file-local functions that would silently become overloads.
+# The benchmarks are built here too, never run: a change to the engine's
+# interfaces then cannot leave one of them unbuildable.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
-  -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF >/dev/null
+  -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF -DVELMORA_BUILD_BENCH=ON >/dev/null
 cmake --build build/asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$JOBS"
