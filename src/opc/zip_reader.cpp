@@ -254,6 +254,18 @@ std::uint64_t inflated_size_bound(const EntryLocation& at) {
   return std::min(at.uncompressed_size, most);
 }
 
+void reserve_for_largest(InflatedBytes& buffer, const std::vector<PackagePart>& parts, bool deflated_only,
+                         const std::vector<bool>& skip) {
+  constexpr std::uint64_t kRoomAhead = 16 << 20;
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::optional<EntryLocation>& at = parts[i].location;
+    if (at && !(deflated_only && at->method == 0) && !(i < skip.size() && skip[i]))
+      largest = std::max(largest, inflated_size_bound(*at));
+  }
+  buffer.reserve(static_cast<std::size_t>(std::min(largest, kRoomAhead)));
+}
+
 namespace {
 
 // False when `data` has the entry's recorded size and CRC-32, else the
@@ -552,17 +564,11 @@ std::optional<std::string> check_zip_entries(std::span<const std::uint8_t> bytes
                                              InflatedBytes* buffer) {
   std::shared_ptr<libdeflate_decompressor>& decompressor = thread_decompressor();
   // Every part checked here is inflated into one buffer, which grows to the
-  // largest of them and no further. Room for the largest compressed part
-  // not yet read is made first (within kCheckRoom), as growing part by part
-  // would take a fresh block at each step.
+  // largest of them and no further; room for the largest compressed part
+  // not yet read is made first.
   InflatedBytes own;
   InflatedBytes& scratch = buffer ? *buffer : own;
-  constexpr std::uint64_t kCheckRoom = 16 << 20;
-  std::uint64_t largest = 0;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    if (parts[i].location && parts[i].location->method != 0 && !(i < checked.size() && checked[i]))
-      largest = std::max(largest, inflated_size_bound(*parts[i].location));
-  scratch.reserve(static_cast<std::size_t>(std::min(largest, kCheckRoom)));
+  reserve_for_largest(scratch, parts, true, checked);
   std::uint64_t total = 0;  // never above the cap: a part that would pass it fails
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const PackagePart& part = parts[i];

@@ -147,6 +147,15 @@ class PartContent {
 // inflate to.
 std::uint64_t inflated_size_bound(const EntryLocation& at);
 
+// Makes room in `buffer` for the largest part it will inflate, as far as
+// inflated_size_bound tells and up to 16 MiB: a buffer emptied before each
+// read would otherwise take a fresh block at each step of its growth, while
+// past that size a step costs little beside the inflating. Parts without a
+// location, stored parts when `deflated_only`, and parts marked in `skip`
+// are left out.
+void reserve_for_largest(InflatedBytes& buffer, const std::vector<PackagePart>& parts, bool deflated_only,
+                         const std::vector<bool>& skip = {});
+
 // The content of a part: its own bytes, or, for a part with a location, its
 // entry of `archive` (the archive it was read from) inflated again and
 // checked against the recorded size and CRC-32.

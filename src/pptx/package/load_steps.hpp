@@ -90,17 +90,9 @@ struct Loader {
       while (byName[at] != 0) at = (at + 1) & (slots - 1);
       byName[at] = static_cast<std::uint32_t>(i + 1);
     }
-    // Room for the largest part, as far as its read would size the buffer:
-    // the buffer is emptied before each read, so growing it part by part
-    // would take a fresh block at each step. Past kScratchRoom a step costs
-    // little beside the inflating, and no more is taken ahead of the reads.
-    std::uint64_t largest = 0;
-    for (const opc::PackagePart& part : parts)
-      if (part.location) largest = std::max(largest, opc::inflated_size_bound(*part.location));
-    scratch.reserve(static_cast<std::size_t>(std::min(largest, kScratchRoom)));
+    // Room for the largest part its reads will inflate.
+    opc::reserve_for_largest(scratch, parts, false);
   }
-
-  static constexpr std::uint64_t kScratchRoom = 16 << 20;
 
   // The part of that exact name; nothing when there is none. Of parts of
   // one name, the first listed, which its slot was given first.
