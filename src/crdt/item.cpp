@@ -227,10 +227,13 @@ Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right,
   return item;
 }
 
-// record_changed_type's recording, apart from its test: most writes go to a
-// type made in the same transaction, and the test alone then stays a short
-// call that saves few registers.
-[[gnu::noinline]] static void record_changed_key(WriteTransaction& txn, Branch* branch, const SharedString& key) {
+void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedString& key) {
+  if (branch->item) {
+    Item* owner = branch->item;
+    if (owner->deleted()) return;
+    const std::optional<std::uint32_t> before = txn.before_clock(owner->id.client);
+    if (!before || owner->id.clock >= *before) return;
+  }
   auto& keys = txn.changed_types[branch];
   if (key) {
     // A map written many times in one transaction (a filled document's
@@ -240,16 +243,6 @@ Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right,
     keys.keys.push_back(key);
   } else
     keys.sequence = true;
-}
-
-void record_changed_type(WriteTransaction& txn, Branch* branch, const SharedString& key) {
-  if (branch->item) {
-    Item* owner = branch->item;
-    if (owner->deleted()) return;
-    const std::optional<std::uint32_t> before = txn.before_clock(owner->id.client);
-    if (!before || owner->id.clock >= *before) return;
-  }
-  record_changed_key(txn, branch, key);
 }
 
 // Deletes one item and collects the live content of a nested type it holds.
@@ -721,10 +714,14 @@ Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
   std::abort();
 }
 
-// push_block's filling of a hole, apart from its append: a writer's own
-// blocks always append, and the append alone then stays a short call.
-[[gnu::noinline]] static void fill_hole(BlockStore& store, BlockList& list, ClientId client, Block block) {
+void BlockStore::push_block(ClientId client, Block block) {
+  BlockList& list = list_of(client);
   std::uint32_t k = block.clock();
+  if (list.empty() || list.back().end() == k) {
+    list.push_back(block);
+    return;
+  }
+  // The block fills part of a hole.
   std::uint32_t l = block.len();
   auto i = find_block_index(list, k);
   if (i < 0) defect("block outside the client's list");
@@ -735,15 +732,7 @@ Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
   if (s.end() > k + l)
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + 1), Block::skip(k + l, s.end() - (k + l)));
   if (s.clock() < k) list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Block::skip(s.clock(), k - s.clock()));
-  store.holes.remove_range(client, k, l);
-}
-
-void BlockStore::push_block(ClientId client, Block block) {
-  BlockList& list = list_of(client);
-  if (list.empty() || list.back().end() == block.clock())
-    list.push_back(block);
-  else
-    fill_hole(*this, list, client, block);
+  holes.remove_range(client, k, l);
 }
 
 Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
