@@ -74,7 +74,7 @@ struct adjacent_tagged_codec {
   }
   static void emplace_unit_index(std::size_t idx, T& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((idx == I ? (emplace_unit<I>(out), true) : false) || ...);
+      (void)((idx == I ? (emplace_unit<I>(out), true) : false) || ...);
     }(std::make_index_sequence<count>{});
   }
 
