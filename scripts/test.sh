@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ tests from the module's own build, the C++ tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, and the Python
-# tests against the installed module.
+# tests against the installed module, then against the module of the
+# sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
@@ -25,13 +26,23 @@ echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # must therefore differ within a component; scripts/unity_hazards.py lists
 # same-named file-local functions that would silently become overloads.
 # The benchmarks are built here too, never run: a change to the engine's
-# interfaces then cannot leave one of them unbuildable.
+# interfaces then cannot leave one of them unbuildable. So is the module, for
+# the second run of the Python tests below.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
-  -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF -DVELMORA_BUILD_BENCH=ON >/dev/null
+  -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=ON -DVELMORA_BUILD_BENCH=ON >/dev/null
 cmake --build build/asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$JOBS"
 
 echo "== Python tests"
 python3 -m pytest -q tests/python
+
+echo "== Python tests against the module built under AddressSanitizer and UndefinedBehaviorSanitizer"
+# The binding code (reference counts, buffers, the lock) is only reached from
+# Python. The interpreter is not instrumented, so the sanitizer runtime is
+# preloaded; leak checking stays off, as the interpreter keeps allocations for
+# the life of the process.
+LD_PRELOAD="$(g++ -print-file-name=libasan.so)" PYTHONPATH=build/asan/src/python \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  python3 -m pytest -q -p no:cacheprovider tests/python

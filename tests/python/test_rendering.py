@@ -121,7 +121,7 @@ def test_text_needs_a_registered_font(texted):
 @pytest.mark.parametrize("data, message", [
     (bytes(33554433), "render resource limit exceeded: font exceeds 33554432 bytes"),
     (b"not a font", "font error: "),
-])
+], ids=["oversized", "not a font"])
 def test_a_face_the_store_refuses_raises_render_error(texted, data, message):
     with pytest.raises(RenderError) as raised:
         texted.register_font("Broken", data)
