@@ -43,12 +43,6 @@ std::optional<std::string_view> look_up(const Entry (&table)[N], std::string_vie
   return std::nullopt;
 }
 
-// `text` written into a text member that holds none yet, in place.
-void put(std::optional<std::string>& member, std::string_view text) { member.emplace(text); }
-void put(std::optional<std::string>& member, std::optional<std::string_view> text) {
-  if (text) member.emplace(*text);
-}
-
 // A tint or shade percentage (0..100000) as two upper-case hex digits of the
 // 0..255 scale, rounded half away from zero, written into a member that holds
 // none yet; an unreadable value leaves it absent.
@@ -103,15 +97,15 @@ void read_color_into(const xml::XmlElement& element, model::ColorValue& color) {
   const xml::XmlName* val = xml::attribute(element, "val");
   // The colour holds nothing yet: each text is built in place.
   if (local_is(local, "srgbClr")) {
-    if (val) put(color.rgb, val->view());
+    put_value(color.rgb, val);
   } else if (local_is(local, "schemeClr")) {
-    if (val) put(color.themeColor, look_up(kSchemeAliases, *val).value_or(val->view()));
+    if (val) put_value(color.themeColor, look_up(kSchemeAliases, *val).value_or(val->view()));
   } else if (local_is(local, "prstClr")) {
-    if (val) put(color.rgb, look_up(kPresetColors, *val));
+    if (val) put_value(color.rgb, look_up(kPresetColors, *val));
   } else if (const xml::XmlName* last = xml::attribute(element, "lastClr")) {  // sysClr
-    put(color.rgb, last->view());
+    put_value(color.rgb, last);
   } else if (val) {
-    put(color.rgb, look_up(kSystemColors, *val));
+    put_value(color.rgb, look_up(kSystemColors, *val));
   }
   read_color_transforms(element, color);
 }

@@ -80,6 +80,15 @@ bool is_true_text(std::string_view text);
   if (v) return std::optional<std::string>(std::in_place, v->view());
   return std::nullopt;
 }
+// Writes a value that is present into `member`, building the text in its
+// place; an absent one leaves the member as it is. For readers filling a
+// record that holds nothing yet.
+[[gnu::always_inline]] inline void put_value(std::optional<std::string>& member, const xml::XmlName* v) {
+  if (v) member.emplace(v->view());
+}
+[[gnu::always_inline]] inline void put_value(std::optional<std::string>& member, std::optional<std::string_view> v) {
+  if (v) member.emplace(*v);
+}
 [[gnu::always_inline]] inline std::optional<std::int64_t> value_emu(const xml::XmlName* v) {
   return v ? parse_emu(*v) : std::nullopt;
 }

@@ -85,15 +85,15 @@ void read_nonvisual_and_transform_into(const xml::XmlElement* nv, const xml::Xml
   if (c_nv_pr) {
     common.id = attr_u32(c_nv_pr, "id").value_or(0);
     if (const xml::XmlName* name = attr(c_nv_pr, "name")) common.name = name->view();
-    if (const xml::XmlName* descr = attr(c_nv_pr, "descr")) common.description.emplace(descr->view());
+    put_value(common.description, attr(c_nv_pr, "descr"));
     common.hidden = attr_true(c_nv_pr, "hidden");
   }
   if (const xml::XmlElement* ph = child(nv_pr, "ph")) {
     model::Placeholder& placeholder = common.placeholder.emplace();
-    if (const xml::XmlName* type = attr(ph, "type")) placeholder.placeholderType.emplace(type->view());
+    put_value(placeholder.placeholderType, attr(ph, "type"));
     placeholder.index = attr_u32(ph, "idx");
-    if (const xml::XmlName* orient = attr(ph, "orient")) placeholder.orientation.emplace(orient->view());
-    if (const xml::XmlName* sz = attr(ph, "sz")) placeholder.size.emplace(sz->view());
+    put_value(placeholder.orientation, attr(ph, "orient"));
+    put_value(placeholder.size, attr(ph, "sz"));
   }
   if (!xfrm) return;
   model::ShapeTransform& t = common.transform;

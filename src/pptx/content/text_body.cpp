@@ -30,8 +30,8 @@ std::optional<model::TextOverflow> read_overflow(const xml::XmlElement* body_pr,
 // Read into a body that holds no properties yet: the texts present are built
 // in place.
 void read_body_properties(const xml::XmlElement& body_pr, model::TextBody& body) {
-  if (const xml::XmlName* anchor = xml::attribute(body_pr, "anchor")) body.anchor.emplace(anchor->view());
-  if (const xml::XmlName* vert = xml::attribute(body_pr, "vert")) body.vertical.emplace(vert->view());
+  put_value(body.anchor, xml::attribute(body_pr, "anchor"));
+  put_value(body.vertical, xml::attribute(body_pr, "vert"));
   body.compatLineSpacing = attr_opt_bool(&body_pr, "compatLnSpc");
   body.spaceFirstLastPara = attr_opt_bool(&body_pr, "spcFirstLastPara");
   if (xml::child_by_local_name(body_pr, "noAutofit")) {
@@ -65,8 +65,8 @@ void read_run(const xml::XmlElement& element, std::string_view local, model::Tex
   }
   if (t) xml::append_element_text(*t, run.text);
   if (local_is(local, "fld")) {
-    if (const xml::XmlName* id = xml::attribute(element, "id")) run.fieldId.emplace(id->view());
-    if (const xml::XmlName* type = xml::attribute(element, "type")) run.fieldType.emplace(type->view());
+    put_value(run.fieldId, xml::attribute(element, "id"));
+    put_value(run.fieldType, xml::attribute(element, "type"));
   }
 }
 

@@ -204,7 +204,7 @@ void read_paragraph_properties_into(const xml::XmlElement& element_ref, model::P
   // The record is empty: a member whose source is absent is left as it is,
   // and one that is present is built in place.
   p.bullet = read_bullet(kids);
-  if (const xml::XmlName* algn = attrs.algn) p.alignment.emplace(algn->view());
+  put_value(p.alignment, attrs.algn);
   p.level = value_u32(attrs.lvl).value_or(0);
   p.marginLeft = value_emu(attrs.marL);
   p.marginRight = value_emu(attrs.marR);
@@ -302,11 +302,11 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
                                  {"hlinkClick", &link},
                                  {"effectLst", &effect_lst}});
   // The record is empty: only what is present is written, in place.
-  if (const xml::XmlName* face = attr(latin, "typeface")) r.fontFamily.emplace(face->view());
+  put_value(r.fontFamily, attr(latin, "typeface"));
   if (const xml::XmlElement* color = solid ? first_color_child(*solid) : nullptr)
     read_color_into(*color, r.color.emplace());
   if (!r.color && grad) r.color = first_gradient_stop_color(grad->children);
-  if (const xml::XmlName* lang = attrs.lang) r.language.emplace(lang->view());
+  put_value(r.language, attrs.lang);
   if (link) {
     const xml::XmlName* id = xml::attribute(*link, "r:id");
     if (!id) id = xml::attribute_by_local_name(*link, "id");
@@ -318,7 +318,7 @@ void read_run_properties_into(const xml::XmlElement& element_ref, model::RunProp
   }
   r.bold = value_opt_bool(attrs.b);
   r.italic = value_opt_bool(attrs.i);
-  if (const xml::XmlName* u = attrs.u) r.underline.emplace(u->view());
+  put_value(r.underline, attrs.u);
   if (const xml::XmlName* cap = attrs.cap) {
     if (*cap == "none") r.caps = model::TextCaps::none;
     if (*cap == "small") r.caps = model::TextCaps::small;
