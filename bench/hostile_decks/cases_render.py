@@ -1,0 +1,2 @@
+"""Hostile cases of exporting and rendering a deck."""
+from run import case  # noqa: F401
