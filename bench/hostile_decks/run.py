@@ -104,11 +104,14 @@ def run_case(c: Case) -> str:
 
 
 def main() -> None:
-    import cases_load  # noqa: F401  (each module registers its cases)
+    # The case modules register into the module `run` (this file imported by
+    # name), not into __main__.
+    import cases_load  # noqa: F401
     import cases_render  # noqa: F401
+    import run
 
     wanted = sys.argv[1] if len(sys.argv) > 1 else ""
-    for c in CASES:
+    for c in run.CASES:
         if wanted in c.name:
             print(run_case(c), flush=True)
 
