@@ -57,15 +57,14 @@ std::optional<model::ShapeOutline> theme_line(const model::Theme& theme, const m
 
 std::optional<model::ShapeFill> resolve_shape_fill(const model::Theme& theme, const model::ThemeFormatScheme& scheme,
                                                    const SourceChain& chain) {
+  // A node's own fill (or its switch that turns fills off) wins over its
+  // style reference, and either wins over what the nodes after it hold: a
+  // shape's style is not hidden by a fill its placeholders set.
   for (const model::ShapeNode* node : chain.nodes) {
     if (!paints(node)) continue;
     const model::ShapeStyle* style = style_of(*node);
     if (style && style->fillDisabled) return model::shape_fill_of_type("none");
     if (const auto* fill = fill_of(*node); fill && *fill) return **fill;
-  }
-  for (const model::ShapeNode* node : chain.nodes) {
-    if (!paints(node)) continue;
-    const model::ShapeStyle* style = style_of(*node);
     if (style && style->fill) return pptx::style::resolve_fill_reference(scheme, *style->fill, &theme);
   }
   return std::nullopt;
@@ -74,20 +73,26 @@ std::optional<model::ShapeFill> resolve_shape_fill(const model::Theme& theme, co
 std::optional<model::ShapeOutline> resolve_shape_outline(const model::Theme& theme,
                                                          const model::ThemeFormatScheme& scheme,
                                                          const SourceChain& chain) {
+  // The first node with a line reference gives the base; the outlines of
+  // that node and of the nodes before it are laid over it, while the nodes
+  // after it take no part.
   std::optional<model::ShapeOutline> outline;
-  for (const model::ShapeNode* node : chain.nodes) {
-    if (!paints(node)) continue;
-    const model::ShapeStyle* style = style_of(*node);
+  std::size_t end = chain.nodes.size();
+  for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
+    if (!paints(chain.nodes[i])) continue;
+    const model::ShapeStyle* style = style_of(*chain.nodes[i]);
     if (style && style->line) {
       outline = theme_line(theme, scheme, *style->line);
+      end = i + 1;
       break;
     }
   }
-  for (auto it = chain.nodes.rbegin(); it != chain.nodes.rend(); ++it) {
-    if (!paints(*it)) continue;
-    const model::ShapeStyle* style = style_of(**it);
+  for (std::size_t i = end; i-- > 0;) {
+    const model::ShapeNode* node = chain.nodes[i];
+    if (!paints(node)) continue;
+    const model::ShapeStyle* style = style_of(*node);
     if (style && style->lineDisabled) outline = model::ShapeOutline{};
-    if (const model::ShapeOutline* own = outline_of(**it)) outline = merge_shape_outline(*own, outline);
+    if (const model::ShapeOutline* own = outline_of(*node)) outline = merge_shape_outline(*own, outline);
   }
   return outline;
 }

@@ -26,12 +26,14 @@ struct SourceChain {
   std::array<const model::ShapeNode*, 3> nodes{};
 };
 
-// The explicit fill nearest in the chain (a disabled style fill met first
-// gives "none"), else the fill of the nearest style reference.
+// The fill of the nearest node that has an explicit fill, a disabled style
+// fill ("none") or a style fill reference; at one node the explicit fill
+// comes before the reference.
 std::optional<model::ShapeFill> resolve_shape_fill(const model::Theme& theme, const model::ThemeFormatScheme& scheme,
                                                    const SourceChain& chain);
-// The theme line of the nearest line reference, overlaid by the outlines of
-// the master placeholder, the layout placeholder and the own source in turn.
+// The theme line of the nearest line reference, overlaid in turn by the
+// outlines of that node and the nodes before it, from the last to the own
+// source (every node's when no node has a line reference).
 std::optional<model::ShapeOutline> resolve_shape_outline(const model::Theme& theme,
                                                          const model::ThemeFormatScheme& scheme,
                                                          const SourceChain& chain);

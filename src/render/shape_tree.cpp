@@ -214,6 +214,13 @@ const model::Boxed<model::ShapeFill>* explicit_fill_of(const model::ShapeNode* n
   return nullptr;
 }
 
+bool has_fill_reference(const model::ShapeNode* node) {
+  if (!node) return false;
+  if (const auto* s = std::get_if<model::Shape>(node)) return s->style && s->style->fill;
+  if (const auto* p = std::get_if<model::Picture>(node)) return p->style && p->style->fill;
+  return false;
+}
+
 const model::ShapeOutline* own_outline_of(const model::ShapeNode* node) {
   if (!node) return nullptr;
   if (const auto* s = std::get_if<model::Shape>(node)) return s->outline ? &*s->outline : nullptr;
@@ -232,8 +239,13 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
   if (!fill) fill = resolve_shape_fill(context.theme, context.format_scheme, chain);
   std::optional<model::PictureFill> picture_fill;
   if (fill && fill->type == "picture") {
+    // The image of the node whose fill won; a style reference met first
+    // gives none.
     for (const model::ShapeNode* node : chain.nodes) {
-      if (!explicit_fill_of(node)) continue;
+      if (!explicit_fill_of(node)) {
+        if (has_fill_reference(node)) break;
+        continue;
+      }
       if (const auto* shape = std::get_if<model::Shape>(node)) picture_fill = shape->pictureFill.to_optional();
       break;
     }

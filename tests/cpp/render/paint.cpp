@@ -146,12 +146,19 @@ TEST(ShapeFillAndOutline, ResolveOverTheChainAndTheTheme) {
   model::ShapeOutline dash_only;
   dash_only.style = "dash";
   const model::ShapeNode layout = shape_node(std::nullopt, dash_only, std::nullopt);
-  outline = resolve_shape_outline(theme(), scheme, SourceChain{{&own, &layout, &master}});
+  const model::ShapeNode plain = shape_node(std::nullopt, std::nullopt, std::nullopt);
+  outline = resolve_shape_outline(theme(), scheme, SourceChain{{&plain, &layout, &master}});
   EXPECT_EQ(outline, (model::ShapeOutline{25400.0, rgb("111111"), {}, "dash", {}, {}, {}, {}}));
+  // The own line reference leaves out the outlines of the nodes after it.
+  outline = resolve_shape_outline(theme(), scheme, SourceChain{{&own, &layout, &master}});
+  EXPECT_EQ(outline, (model::ShapeOutline{9525.0, rgb("00FF00"), {}, {}, {}, {}, {}, {}}));
 
-  // An explicit fill of the layout placeholder wins over the own style reference.
+  // An explicit fill of the layout placeholder gives way to the own style
+  // reference, and wins when the own node has none.
   const model::ShapeNode layout_fill = shape_node(model::ShapeFill{"solid", rgb("ABCDEF"), {}}, std::nullopt, {});
   auto fill = resolve_shape_fill(theme(), scheme, SourceChain{{&own, &layout_fill, nullptr}});
+  EXPECT_EQ(fill_paint(fill, theme()), (Paint{SolidPaint{"#00FF00"}}));
+  fill = resolve_shape_fill(theme(), scheme, SourceChain{{&plain, &layout_fill, &own}});
   EXPECT_EQ(fill_paint(fill, theme()), (Paint{SolidPaint{"#ABCDEF"}}));
   model::ShapeStyle no_fill;
   no_fill.fillDisabled = true;

@@ -93,6 +93,86 @@ TEST(ShapeTreeWalk, SlidePlaceholdersWithoutASizeTakeTheirPlaceholderBox) {
   EXPECT_EQ(box_of(*items_of<ShapeItem>(*list)[0]), (Box{5, 5, 50, 50}));
 }
 
+// A slide title whose own style references a fill and a line, over layout
+// and master placeholders that may set fills and outlines of their own.
+TEST(ShapeTreeWalk, AStyleReferenceWinsOverTheFillsOfLaterPlaceholders) {
+  const model::Placeholder title{"title", {}, {}, {}};
+  model::ShapeStyle styled;
+  styled.fill = model::StyleReference{1, tree_rgb("4472C4")};
+  styled.line = model::StyleReference{3, tree_rgb("2F528F")};
+  model::ShapeStyle switched_off;
+  switched_off.lineDisabled = true;
+  model::ShapeOutline red;
+  red.color = tree_rgb("FF0000");
+  model::ShapeOutline wide;
+  wide.width = 19050;
+  struct Node {
+    std::optional<model::ShapeFill> fill;
+    std::optional<model::ShapeOutline> outline;
+    std::optional<model::ShapeStyle> style;
+  };
+  const model::ShapeFill none = model::shape_fill_of_type("none");
+  const model::ShapeFill green{"solid", tree_rgb("00FF00"), {}};
+  struct Case {
+    const char* name;
+    Node own, layout, master;
+    std::optional<std::string> fill;
+    std::optional<std::string> stroke;
+    float stroke_width;
+  };
+  const std::vector<Case> cases = {
+      {"master noFill and line off under an own style",
+       {{}, {}, styled},
+       {},
+       {none, {}, switched_off},
+       "#4472C4",
+       "#2F528F",
+       1},
+      {"layout fill and outline under an own style", {{}, {}, styled}, {green, red, {}}, {}, "#4472C4", "#2F528F", 1},
+      {"own fill and outline before the own style",
+       {green, red, styled},
+       {},
+       {none, {}, switched_off},
+       "#00FF00",
+       "#FF0000",
+       1},
+      {"layout style over the master's fill, own outline width over it",
+       {{}, wide, {}},
+       {{}, {}, styled},
+       {none, red, switched_off},
+       "#4472C4",
+       "#2F528F",
+       2},
+      {"no style: the master's fill and outline", {}, {}, {green, red, {}}, "#00FF00", "#FF0000", 1},
+  };
+  for (const Case& c : cases) {
+    Deck deck;
+    const auto placeholder_shape = [&](std::uint32_t id, const Node& node) {
+      model::Shape s = shape(id, 10, 10, 200, 50);
+      s.common.placeholder = title;
+      s.fill = node.fill;
+      if (node.outline) s.outline = *node.outline;
+      if (node.style) s.style = *node.style;
+      return s;
+    };
+    deck.master().shapes = {placeholder_shape(2, c.master)};
+    deck.layout().shapes = {placeholder_shape(3, c.layout)};
+    deck.slide().shapes = {placeholder_shape(4, c.own)};
+    edit::ShapeSnapshot s = snapshot("s1", 4, 10, 10, 200, 50);
+    s.placeholder = title;
+    deck.input.slide.shapes = {s};
+    auto list = deck.lay_out(fonts());
+    ASSERT_TRUE(list) << c.name;
+    const auto shapes = items_of<ShapeItem>(*list);
+    ASSERT_EQ(shapes.size(), 1u) << c.name;
+    const auto* solid = shapes[0]->fill ? std::get_if<SolidPaint>(&*shapes[0]->fill) : nullptr;
+    EXPECT_EQ(solid ? std::optional<std::string>(solid->color) : std::nullopt, c.fill) << c.name;
+    EXPECT_EQ(shapes[0]->stroke ? std::optional<std::string>(shapes[0]->stroke->color) : std::nullopt, c.stroke)
+        << c.name;
+    if (shapes[0]->stroke) EXPECT_EQ(shapes[0]->stroke->width, c.stroke_width) << c.name;
+  }
+}
+
 TEST(ShapeTreeWalk, PendingPicturesAreNamedByTheirShape) {
   Deck deck;
   edit::ShapeSnapshot s = snapshot("pic-7", 0, 0, 0, 40, 30, edit::ShapeKind::picture);
