@@ -779,18 +779,64 @@ bool faces_ready(const text::FontStore& store, const LayoutParagraph& p) {
   });
 }
 
+// Whether the paragraph has a bullet with something to draw (it is drawn
+// when the first line has runs as well).
+bool has_bullet_label(const LayoutParagraph& p) {
+  return p.bullet_text && p.bullet_style && text::has_visible_character(*p.bullet_text);
+}
+
+// The bullet's clusters; their texts point into `bullet`, which holds the
+// bullet text at the paragraph's first run start.
+std::expected<text::ShapedClusters, LayoutError> shape_bullet(const text::FontStore& store, const LayoutParagraph& p,
+                                                              const ParagraphFrame& frame, const LayoutRun& bullet) {
+  return break_lines(store, std::span<const ResolvedRunStyle>(&*p.bullet_style, 1),
+                     std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
+}
+
+// The left edge of a left-to-right paragraph's bullet.
+float bullet_left(const LayoutParagraph& p, const ParagraphFrame& frame) {
+  return std::max(frame.start_x + p.indent, frame.start_x - std::max(0.0f, p.margin_left));
+}
+
+// The first-line offset of a left-to-right, left-aligned or justified
+// paragraph whose bullet is wider than the room before its text: the text
+// then starts at the first default tab stop past the bullet's end (counted
+// from the box's left edge, as for a tab), where a tab after the bullet would
+// put it. 0 when the bullet fits, when it is not drawn, and when it cannot be
+// shaped (the error is reported where the bullet is placed). Centred and
+// right-aligned first lines start where their width puts them, away from the
+// bullet unless they fill the line.
+float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, const ParagraphFrame& frame,
+                       float box_x) {
+  if (p.rtl || !has_bullet_label(p)) return 0;
+  if (p.alignment != ParagraphAlignment::Left && p.alignment != ParagraphAlignment::Justify) return 0;
+  // The first line has runs unless the paragraph's text is empty or starts
+  // with a line break.
+  const auto first_text = std::ranges::find_if(p.runs, [](const LayoutRun& run) { return !run.text.empty(); });
+  if (first_text == p.runs.end() || first_text->text.front() == '\n') return 0;
+  const LayoutRun bullet{*p.bullet_text, 0, p.runs.front().start};
+  auto shaped = shape_bullet(store, p, frame, bullet);
+  if (!shaped) return 0;
+  float width = 0;
+  for (const ShapedCluster& c : shaped->clusters) width += c.width;
+  const float end = bullet_left(p, frame) + width;
+  if (!std::isfinite(end) || end <= frame.start_x || !(p.default_tab_size > 0)) return 0;
+  const float stop = (std::floor((end - box_x) / p.default_tab_size) + 1) * p.default_tab_size;
+  const float offset = box_x + stop - frame.start_x;
+  return std::isfinite(offset) ? offset : 0.0f;
+}
+
 // The bullet's glyph runs, placed before the first line's runs.
 std::expected<void, LayoutError> place_bullet(const text::FontStore& store, const LayoutParagraph& p,
                                               const ParagraphFrame& frame, TextLine& first) {
   const std::uint32_t start = p.runs.front().start;
   const LayoutRun bullet{*p.bullet_text, 0, start};
-  auto shaped = break_lines(store, std::span<const ResolvedRunStyle>(&*p.bullet_style, 1),
-                            std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
+  auto shaped = shape_bullet(store, p, frame, bullet);
   if (!shaped) return std::unexpected(std::move(shaped.error()));
   const float margin = std::max(0.0f, p.margin_left);
   float x = 0;
   if (!p.rtl) {
-    x = std::max(frame.start_x + p.indent, frame.start_x - margin);
+    x = bullet_left(p, frame);
   } else {
     float width = 0;
     for (const ShapedCluster& c : shaped->clusters) width += c.width;
@@ -811,8 +857,7 @@ std::expected<void, LayoutError> place_bullet(const text::FontStore& store, cons
 std::expected<void, LayoutError> place_bullet_if_any(const text::FontStore& store, const LayoutParagraph& p,
                                                      const ParagraphFrame& frame, std::vector<TextLine>& lines,
                                                      std::size_t first_line) {
-  if (!p.bullet_text || !p.bullet_style || !text::has_visible_character(*p.bullet_text) || first_line >= lines.size() ||
-      lines[first_line].runs.empty()) {
+  if (!has_bullet_label(p) || first_line >= lines.size() || lines[first_line].runs.empty()) {
     return {};
   }
   return place_bullet(store, p, frame, lines[first_line]);
@@ -854,6 +899,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     frame.available = std::max(1.0f, box.width - margin_left - margin_right);
     frame.font_scale = options.font_scale;
     if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
+    if (p.bullet_text) frame.first_line_offset = bullet_clearance(store, p, frame, box.x);
 
     LineFit fit;
     fit.line_limit = options.wrap ? frame.available : 1'000'000.0f;

@@ -210,6 +210,59 @@ TEST_F(ParagraphLines, DrawsTheBulletBeforeTheFirstLineWithoutMovingIt) {
   EXPECT_EQ(hanging.lines[0].x, 10);
 }
 
+TEST_F(ParagraphLines, StartsTheTextAfterABulletWiderThanItsRoomAtTheNextDefaultTabStop) {
+  struct Case {
+    const char* name;
+    std::int64_t margin_left, indent;
+    std::optional<std::int64_t> tab_size;
+    std::string text;
+    float bullet_x, text_x;
+  };
+  // The box starts at x 5; tab stops count from there. The bullet is about
+  // 11 px wide.
+  const std::vector<Case> cases = {
+      {"no margin: the first default stop", 0, 0, {}, "ab", 5, 101},
+      {"no margin, stops every 24 px", 0, 0, 228'600, "ab", 5, 29},
+      {"a hanging indent narrower than the bullet", 95'250, -95'250, 228'600, "ab", 5, 29},
+      {"a hanging indent wide enough: unchanged", 285'750, -190'500, {}, "ab", 15, 35},
+      {"a bullet past a stop moves to the next one", 190'500, 0, 190'500, "ab", 25, 45},
+  };
+  for (const Case& c : cases) {
+    model::ParagraphProperties p;
+    p.marginLeft = c.margin_left;
+    p.indent = c.indent;
+    p.defaultTabSize = c.tab_size;
+    p.bullet = model::BulletCharacter{"\u2022"};
+    const auto result = layout({paragraph({run(c.text)})}, {5, 0, 300, 100}, with(p).sources());
+    const TextLine& line = result.lines[0];
+    ASSERT_EQ(line.runs.size(), 2u) << c.name;
+    EXPECT_EQ(line.runs[0].x, c.bullet_x) << c.name;
+    EXPECT_GT(line.runs[0].width, 8) << c.name;
+    EXPECT_EQ(line.runs[1].x, c.text_x) << c.name;
+    EXPECT_EQ(line.x, c.text_x) << c.name;
+    EXPECT_EQ(line.caret_stops.front().x, c.text_x) << c.name;
+  }
+
+  // Only the first line moves; it wraps in the room left to it.
+  model::ParagraphProperties p;
+  p.bullet = model::BulletCharacter{"\u2022"};
+  const auto wrapped = layout({paragraph({run("abc abc abc abc")})}, {5, 0, 150, 100}, with(p).sources());
+  ASSERT_GE(wrapped.lines.size(), 2u);
+  EXPECT_EQ(wrapped.lines[0].x, 101);
+  EXPECT_LE(wrapped.lines[0].width, 54);
+  EXPECT_EQ(wrapped.lines[1].x, 5);
+  // A centred first line keeps its place.
+  model::ParagraphProperties centred = p;
+  centred.alignment = "ctr";
+  const auto centre = layout({paragraph({run("ab")})}, {5, 0, 300, 100}, with(centred).sources());
+  EXPECT_FLOAT_EQ(centre.lines[0].x, 5 + (300 - centre.lines[0].width) / 2);
+  // A paragraph that starts with a line feed draws no bullet and keeps its
+  // first line in place.
+  const auto broken = layout({paragraph({run("\nab")})}, {5, 0, 300, 100}, with(p).sources());
+  EXPECT_EQ(broken.lines[0].x, 5);
+  EXPECT_EQ(broken.lines[1].x, 5);
+}
+
 TEST_F(ParagraphLines, JoinsClustersOfOneStyleAndDirectionIntoRuns) {
   InputRun bold = run("cd");
   bold.input.bold = true;
