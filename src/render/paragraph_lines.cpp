@@ -793,6 +793,13 @@ std::expected<text::ShapedClusters, LayoutError> shape_bullet(const text::FontSt
                      std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
 }
 
+// The advance of the bullet's clusters.
+float bullet_width(const text::ShapedClusters& shaped) {
+  float width = 0;
+  for (const ShapedCluster& c : shaped.clusters) width += c.width;
+  return width;
+}
+
 // The left edge of a left-to-right paragraph's bullet.
 float bullet_left(const LayoutParagraph& p, const ParagraphFrame& frame) {
   return std::max(frame.start_x + p.indent, frame.start_x - std::max(0.0f, p.margin_left));
@@ -817,9 +824,7 @@ float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, c
   const LayoutRun bullet{*p.bullet_text, 0, p.runs.front().start};
   auto shaped = shape_bullet(store, p, frame, bullet);
   if (!shaped) return 0;
-  float width = 0;
-  for (const ShapedCluster& c : shaped->clusters) width += c.width;
-  const float end = bullet_left(p, frame) + width;
+  const float end = bullet_left(p, frame) + bullet_width(*shaped);
   if (!std::isfinite(end) || end <= frame.start_x || !(p.default_tab_size > 0)) return 0;
   const float stop = (std::floor((end - box_x) / p.default_tab_size) + 1) * p.default_tab_size;
   const float offset = box_x + stop - frame.start_x;
@@ -838,9 +843,8 @@ std::expected<void, LayoutError> place_bullet(const text::FontStore& store, cons
   if (!p.rtl) {
     x = bullet_left(p, frame);
   } else {
-    float width = 0;
-    for (const ShapedCluster& c : shaped->clusters) width += c.width;
-    x = std::min(frame.start_x + frame.available - p.indent, frame.start_x + frame.available + margin) - width;
+    x = std::min(frame.start_x + frame.available - p.indent, frame.start_x + frame.available + margin) -
+        bullet_width(*shaped);
   }
   std::vector<GlyphRun> runs = build_glyph_runs(*shaped, shaped->clusters, {}, x, first.baseline, frame.font_scale);
   for (GlyphRun& run : runs) {
