@@ -92,6 +92,12 @@ inline SharedString make_shared_string(std::string text) { return SharedString::
 // a long text in many places copies nothing and holds the text once.
 class TextRun {
  public:
+  // The most bytes one run holds: its size shares a 32-bit word with the
+  // flag that marks a slice of a buffer. Longer text is kept as several
+  // items, and two runs are joined only while the result fits.
+  static constexpr std::size_t kMaxBytes = 0x7FFFFFFF;
+  static constexpr bool fits(std::uint64_t bytes) { return bytes <= kMaxBytes; }
+
   TextRun() = default;
   explicit TextRun(std::string text) {
     if (text.size() <= kInline)
@@ -153,7 +159,8 @@ class TextRun {
       len_ += n;
       return;
     }
-    if (small() || buf()->refs != 1) {
+    // In place only while the buffer's offsets stay 32-bit.
+    if (small() || buf()->refs != 1 || std::uint64_t{off()} + size() + n > 0xFFFFFFFFu) {
       std::string text;
       text.reserve(size() + n);
       text.append(view());

@@ -1,5 +1,7 @@
 #include "crdt/bytes.hpp"
 
+#include <algorithm>
+
 #include "json/utf8.hpp"
 
 namespace velmora::crdt {
@@ -135,6 +137,25 @@ std::uint32_t byte_to_utf16_offset(std::string_view text, std::uint32_t byte_off
     i += len;
   }
   return units;
+}
+
+bool splits_surrogate_pair(std::string_view text, std::uint64_t offset) {
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < text.size() && units < offset;) {
+    const std::size_t len = utf8_seq_len(static_cast<unsigned char>(text[i]));
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return units > offset;
+}
+
+std::size_t whole_character_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  // Back up over continuation bytes to the lead byte of the cut character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if (end > 0) return end;
+  return std::min(text.size(), utf8_seq_len(static_cast<unsigned char>(text[0])));
 }
 
 }  // namespace velmora::crdt

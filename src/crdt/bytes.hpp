@@ -160,4 +160,16 @@ std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bo
 // before the byte position.
 std::uint32_t byte_to_utf16_offset(std::string_view text, std::uint32_t byte_offset);
 
+// Whether cutting a UTF-8 text after `offset` UTF-16 units falls between the
+// two units (the surrogate pair) of a character above U+FFFF. An offset at
+// or past the text's end never does. Every text path that takes UTF-16
+// offsets refuses such a cut with this test.
+bool splits_surrogate_pair(std::string_view text, std::uint64_t offset);
+
+// The bytes of the longest prefix of a UTF-8 text that ends after a whole
+// character and holds at most `limit` bytes (the whole text when it fits).
+// A character longer than the limit is taken whole, so the prefix of a
+// non-empty text is never empty.
+std::size_t whole_character_prefix(std::string_view text, std::size_t limit);
+
 }  // namespace velmora::crdt

@@ -462,9 +462,9 @@ Item* split_item_content(Item* item, std::uint32_t offset) {
       c.deleted = offset;
       break;
     case ContentKind::String: {
-      std::size_t pos = utf16_to_byte_offset(c.text.view(), offset, true);
       // A cut between the two units of a surrogate pair is refused.
-      if (utf16_length(c.text.view().substr(0, pos)) != offset) return nullptr;
+      if (splits_surrogate_pair(c.text.view(), offset)) return nullptr;
+      std::size_t pos = utf16_to_byte_offset(c.text.view(), offset, true);
       right.text = c.text.tail(pos);
       c.text.truncate(pos);
       if (c.partly_deleted()) split_stretches(c, right, offset);
@@ -520,6 +520,10 @@ bool try_merge_content(Content& a, Content& b) {
   }
 }
 
+bool joined_content_fits(const Content& a, const Content& b) {
+  return a.kind != ContentKind::String || TextRun::fits(std::uint64_t{a.text.size()} + b.text.size());
+}
+
 bool can_merge_blocks(const Block& left, const Block& right) {
   if (left.kind() != right.kind()) return false;
   if (!left.is_item()) return true;
@@ -537,8 +541,9 @@ bool can_merge_blocks(const Block& left, const Block& right) {
     case ContentKind::ValueList:
     case ContentKind::Deleted:
     case ContentKind::JsonStrings:
-    case ContentKind::String:
       return true;
+    case ContentKind::String:
+      return joined_content_fits(a->content, b->content);
     default:
       return false;
   }

@@ -78,6 +78,9 @@ Item* split_item_content(Item* item, std::uint32_t offset);
 
 // Whether two contents can be joined; joins b into a when they can.
 bool try_merge_content(Content& a, Content& b);
+// Whether two string contents still fit one item once joined (a run holds
+// at most TextRun::kMaxBytes bytes); true for the other kinds.
+bool joined_content_fits(const Content& a, const Content& b);
 
 // Whether the right block can join the left one (neighbours in one list).
 // Joinability carries over: when a joins b and b joins c, a+b joins c.

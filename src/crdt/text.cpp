@@ -24,17 +24,44 @@ void apply_format(std::optional<AttributeMap>& attrs, const Item* item) {
     (*attrs)[*item->content.key()] = item->content.value();
 }
 
-// Splits a string (or other) item so that `units` content units (offset
-// kind) stay on the left; a cut inside a surrogate pair moves after it.
-Item* split_units(BlockStore& store, Item* item, std::uint32_t units) {
-  std::uint32_t offset = units;
+// The UTF-16 offset inside the item at which a cut after `units` content
+// units (offset kind) lies.
+std::uint32_t unit_offset(const BlockStore& store, const Item* item, std::uint32_t units) {
   if (item->content.kind == ContentKind::String && store.offset_kind == OffsetKind::Utf8)
-    offset = byte_to_utf16_offset(item->content.text.view(), units);
-  if (offset == 0) return nullptr;
-  Item* right = store.split_item(item, offset);
-  if (!right && item->content.kind == ContentKind::String && offset + 1 < item->len)
-    right = store.split_item(item, offset + 1);
-  return right;
+    return byte_to_utf16_offset(item->content.text.view(), units);
+  return units;
+}
+
+// A cut `units` into the item, at text index `index`, that falls between the
+// two units of a surrogate pair is refused: moving it to either side would
+// make the operation touch text it was not given.
+Result<void> check_cut(const BlockStore& store, const Item* item, std::uint32_t units, std::uint32_t index) {
+  if (item->content.kind != ContentKind::String ||
+      !splits_surrogate_pair(item->content.text.view(), unit_offset(store, item, units)))
+    return {};
+  return fail(ErrorKind::Argument, "Index " + std::to_string(index) + " splits a surrogate pair.");
+}
+
+// Splits a string (or other) item so that `units` content units (offset
+// kind) stay on the left; `index` is the text index of the cut.
+Result<void> split_units(BlockStore& store, Item* item, std::uint32_t units, std::uint32_t index) {
+  VELMORA_TRY(check_cut(store, item, units, index));
+  const std::uint32_t offset = unit_offset(store, item, units);
+  if (offset != 0) store.split_item(item, offset);
+  return {};
+}
+
+// Refuses, before anything changes, a range of `length` units from the
+// position whose end falls between the two units of a surrogate pair.
+Result<void> check_range_end(const BlockStore& store, const TextPosition& pos, std::uint32_t length) {
+  std::uint32_t remaining = length;
+  for (const Item* r = pos.right; r && remaining > 0; r = r->right) {
+    if (r->deleted() || !r->countable()) continue;
+    const std::uint32_t l = item_length(r, store.offset_kind);
+    if (remaining < l) return check_cut(store, r, remaining, pos.index + length);
+    remaining -= l;
+  }
+  return {};
 }
 
 bool is_format(const Item* i) { return i->content.kind == ContentKind::Format; }
@@ -71,7 +98,7 @@ void negate_missing_attributes(const std::optional<AttributeMap>& current, Attri
     if (!attrs.count(k)) attrs.emplace(k, AnyValue::null());
 }
 
-TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t index) {
+Result<TextPosition> SharedText::find_position(WriteTransaction& txn, std::uint32_t index) {
   BlockStore& store = txn.store();
   // Editing walks and cuts items one by one.
   store.cut_all_stretches();
@@ -122,7 +149,7 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
     }
     if (found) {
       std::uint32_t l = item_length(found, store.offset_kind);
-      if (index - found_start < l) split_units(store, found, index - found_start);
+      if (index - found_start < l) VELMORA_TRY(split_units(store, found, index - found_start, index));
       b->cache_item = found;
       b->cache_index = found_start;
       pos.left = found;
@@ -149,7 +176,7 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
         if (remaining >= l) {
           remaining -= l;
         } else {
-          split_units(store, r, remaining);
+          VELMORA_TRY(split_units(store, r, remaining, index));
           remaining = 0;
         }
       }
@@ -229,19 +256,47 @@ static Result<void> restore_previous_attributes(WriteTransaction& txn, TextPosit
   return {};
 }
 
+// Inserts the text at the position as string items and steps over them. An
+// item holds at most TextRun::kMaxBytes bytes, so a longer text goes in as
+// several items, each ending after a whole character. Gives the last item
+// (none for an empty text) and the index it starts at.
+static Result<std::pair<Item*, std::uint32_t>> insert_string_items(WriteTransaction& txn, TextPosition& pos,
+                                                                   std::string_view text) {
+  BlockStore& store = txn.store();
+  Item* item = nullptr;
+  std::uint32_t at = pos.index;
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, whole_character_prefix(text, TextRun::kMaxBytes));
+    text.remove_prefix(piece.size());
+    at = pos.index;
+    item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
+                    ParentRef::of(pos.parent), nullptr, Content::string(std::string(piece)));
+    if (item) item = integrate_item(txn, item);
+    if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
+    pos.right = item;
+    pos.forward(store);
+  }
+  return std::pair{item, at};
+}
+
 Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, PrelimValue value,
                                      AttributeMap attributes) {
   BlockStore& store = txn.store();
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
   AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
+  if (value.kind == PrelimValue::Kind::Value && value.value.kind() == AnyValue::Kind::String) {
+    const auto [last, at] = VELMORA_TRY(insert_string_items(txn, pos, value.value.as_string()));
+    if (last) {
+      pos.parent->cache_item = last;
+      pos.parent->cache_index = at;
+    }
+    return restore_previous_attributes(txn, pos, std::move(previous));
+  }
   bool rem = false;
   Content content;
   if (value.kind == PrelimValue::Kind::Value) {
-    if (value.value.kind() == AnyValue::Kind::String)
-      content = Content::string(value.value.as_string());
-    else
-      content = Content::embed(value.value);
+    content = Content::embed(value.value);
   } else {
     content = prelim_content(value, rem);
   }
@@ -265,15 +320,10 @@ Result<void> text_insert_at_position(WriteTransaction& txn, TextPosition& pos, P
 Result<void> SharedText::insert(WriteTransaction& txn, std::uint32_t index, std::string_view text) {
   if (text.empty()) return {};
   BlockStore& store = txn.store();
-  TextPosition pos = find_position(txn, index);
+  TextPosition pos = VELMORA_TRY(find_position(txn, index));
   while (pos.right && pos.right->deleted()) pos.forward(store);
-  std::uint32_t at = pos.index;
-  Item* item = new_item(next_id(store), pos.left, last_id_of(pos.left), pos.right, id_of(pos.right),
-                        ParentRef::of(branch_), nullptr, Content::string(std::string(text)));
-  if (!item) return {};
-  item = integrate_item(txn, item);
-  if (!item) return fail(ErrorKind::Internal, "cannot insert empty value");
-  branch_->cache_item = item;
+  const auto [last, at] = VELMORA_TRY(insert_string_items(txn, pos, text));
+  branch_->cache_item = last;
   branch_->cache_index = at;
   return {};
 }
@@ -281,7 +331,7 @@ Result<void> SharedText::insert(WriteTransaction& txn, std::uint32_t index, std:
 Result<void> SharedText::insert_with_attributes(WriteTransaction& txn, std::uint32_t index, std::string_view text,
                                                 AttributeMap attributes) {
   if (text.empty()) return {};
-  TextPosition pos = find_position(txn, index);
+  TextPosition pos = VELMORA_TRY(find_position(txn, index));
   return text_insert_at_position(txn, pos, PrelimValue::of(AnyValue::string(std::string(text))), std::move(attributes));
 }
 
@@ -295,7 +345,7 @@ Result<SharedMap> insert_map_embed(WriteTransaction& txn, SharedText& text, std:
                                    AttributeMap attributes, Fill fill) {
   BlockStore& store = txn.store();
   Branch* branch = text.branch();
-  TextPosition pos = text.find_position(txn, index);
+  TextPosition pos = VELMORA_TRY(text.find_position(txn, index));
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
   AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
@@ -337,6 +387,7 @@ Result<SharedMap> SharedText::insert_embed_with_attributes(WriteTransaction& txn
 Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length,
                                      AttributeMap attributes) {
   BlockStore& store = txn.store();
+  VELMORA_TRY(check_range_end(store, pos, length));
   skip_redundant_formats(store, pos, attributes);
   AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
   while (pos.right) {
@@ -368,7 +419,7 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
       pos.forward(store);
       continue;
     }
-    split_units(store, r, length);
+    VELMORA_TRY(split_units(store, r, length, pos.index + length));
     length = 0;
     pos.forward(store);
     break;
@@ -378,12 +429,13 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
 
 Result<void> SharedText::format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length,
                                 AttributeMap attributes) {
-  TextPosition pos = find_position(txn, index);
+  TextPosition pos = VELMORA_TRY(find_position(txn, index));
   return text_format_at_position(txn, pos, length, std::move(attributes));
 }
 
 Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length) {
   BlockStore& store = txn.store();
+  VELMORA_TRY(check_range_end(store, pos, length));
   std::optional<AttributeMap> start_attrs = pos.attributes;
   Item* start_item = pos.right;
   std::uint32_t requested = length;
@@ -395,7 +447,7 @@ Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, s
       if (k == ContentKind::String || k == ContentKind::Embed || k == ContentKind::NestedType) {
         std::uint32_t l = item_length(r, store.offset_kind);
         if (l > length) {
-          split_units(store, r, length);
+          VELMORA_TRY(split_units(store, r, length, start_index + requested));
           l = item_length(r, store.offset_kind);
         }
         length -= std::min(l, length);
@@ -434,7 +486,7 @@ Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, s
 
 Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length) {
   if (length == 0) return {};
-  TextPosition pos = find_position(txn, index);
+  TextPosition pos = VELMORA_TRY(find_position(txn, index));
   return text_remove_at_position(txn, pos, length);
 }
 

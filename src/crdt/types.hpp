@@ -209,7 +209,10 @@ class SharedText {
   Branch* branch() const { return branch_; }
 
   std::uint32_t len() const { return branch_->content_len; }
-  TextPosition find_position(WriteTransaction& txn, std::uint32_t index);
+  // The position of a UTF-16 index (the text's end for an index past it);
+  // an Argument error for an index between the two units of a surrogate
+  // pair, which no operation moves.
+  Result<TextPosition> find_position(WriteTransaction& txn, std::uint32_t index);
   Result<void> insert(WriteTransaction& txn, std::uint32_t index, std::string_view text);
   Result<void> insert_with_attributes(WriteTransaction& txn, std::uint32_t index, std::string_view text,
                                       AttributeMap attributes);

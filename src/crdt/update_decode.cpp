@@ -28,9 +28,13 @@ ReadResult<Content> read_content(ByteReader& r, std::uint8_t kind) {
       return Content::json(std::move(strings));
     }
     case 3:
-      return Content::buffer(std::string(VELMORA_TRY(r.read_buf())));
-    case 4:
-      return Content::string(std::string(VELMORA_TRY(r.read_string())));
+    case 4: {
+      // A run holds at most TextRun::kMaxBytes bytes (this program never
+      // sends a longer item: it keeps such text as several).
+      const std::string_view bytes = VELMORA_TRY(kind == 3 ? r.read_buf() : r.read_string());
+      if (!TextRun::fits(bytes.size())) return std::unexpected(ReadError::unexpected_value());
+      return kind == 3 ? Content::buffer(std::string(bytes)) : Content::string(std::string(bytes));
+    }
     case 5:
       return Content::embed(VELMORA_TRY(read_json_value(r)));
     case 6: {
@@ -92,8 +96,9 @@ bool continues_sequence_item(const BlockQueue& queue, const Item* item) {
     case ContentKind::ValueList:
     case ContentKind::Deleted:
     case ContentKind::JsonStrings:
-    case ContentKind::String:
       return true;
+    case ContentKind::String:
+      return joined_content_fits(left->content, item->content);
     default:
       return false;
   }

@@ -32,6 +32,14 @@ DeckError DeckError::index_out_of_range(std::uint32_t index, std::uint32_t lengt
   return e;
 }
 
+DeckError DeckError::splits_surrogate_pair(std::uint32_t index, std::string story_id) {
+  DeckError e;
+  e.kind = DeckErrorKind::IndexOutOfRange;
+  e.first = index;
+  e.text = std::move(story_id);
+  return e;
+}
+
 DeckError DeckError::crosses_paragraph(std::uint32_t start, std::uint32_t end) {
   DeckError e;
   e.kind = DeckErrorKind::CrossesParagraph;
@@ -78,6 +86,11 @@ std::string DeckError::display() const {
     case DeckErrorKind::InvalidComment:
       return prefixed("invalid comment: ");
     case DeckErrorKind::IndexOutOfRange:
+      if (!text.empty()) {
+        std::string out = "index " + std::to_string(first) + " splits a surrogate pair in story ";
+        json::append_quoted(out, text);
+        return out;
+      }
       return "index " + std::to_string(first) + " is outside length " + std::to_string(second);
     case DeckErrorKind::CrossesParagraph:
       return "text range " + std::to_string(first) + ".." + std::to_string(second) + " crosses a paragraph boundary";

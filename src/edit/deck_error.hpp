@@ -38,7 +38,9 @@ inline constexpr int deck_error_kind_count = 18;
 struct DeckError {
   DeckErrorKind kind = DeckErrorKind::InvalidDeckState;
   // The carried text: the id for the not-found kinds, the message otherwise.
-  // Unused by the numeric kinds.
+  // Unused by the numeric kinds but one: an IndexOutOfRange that names a
+  // story id here is an index between the two units of a surrogate pair of
+  // that story, not one past a length.
   std::string text;
   // The client id (InvalidClientId), the index (IndexOutOfRange) or the
   // start offset (CrossesParagraph).
@@ -48,6 +50,7 @@ struct DeckError {
 
   static DeckError invalid_client_id(std::uint64_t client_id);
   static DeckError index_out_of_range(std::uint32_t index, std::uint32_t length);
+  static DeckError splits_surrogate_pair(std::uint32_t index, std::string story_id);
   static DeckError crosses_paragraph(std::uint32_t start, std::uint32_t end);
   // Every kind that carries one text (all but the three numeric ones).
   static DeckError with_text(DeckErrorKind kind, std::string text);

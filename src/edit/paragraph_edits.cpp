@@ -11,6 +11,7 @@ DeckResult<TextEdit> edit_insert_paragraph_break(DeckSession& session, EditOrigi
   if (story.len() == 0) return invalid_deck_state("story " + story_id + " has no final pilcrow");
   const std::uint32_t final_mark = VELMORA_TRY(final_mark_offset(story));
   if (index > final_mark) return std::unexpected(DeckError::index_out_of_range(index, final_mark));
+  VELMORA_TRY(check_whole_characters(story, story_id, index, index));
   VELMORA_TRY(check_story_room(story.len(), 1, index));
   using crdt::AnyValue;
   using crdt::PrelimValue;

@@ -45,9 +45,10 @@ bool is_hex_color(std::string_view text) {
          });
 }
 
-DeckResult<void> check_range(const crdt::SharedText& story, std::uint32_t start, std::uint32_t end) {
+DeckResult<void> check_range(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
+                             std::uint32_t end) {
   const std::uint32_t length = story.len();
-  if (start <= end && end <= length) return {};
+  if (start <= end && end <= length) return check_whole_characters(story, story_id, start, end);
   return std::unexpected(DeckError::index_out_of_range(end < start ? start : end, length));
 }
 
@@ -87,6 +88,25 @@ std::uint64_t utf16_units(std::string_view text) {
     units += b >= 0xF0;
   }
   return units;
+}
+
+DeckResult<void> check_whole_characters(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
+                                        std::uint32_t end) {
+  std::optional<std::uint32_t> split;
+  walk_story(story, [&](const StoryPiece& piece) {
+    if (piece.offset >= end) return false;
+    if (piece.kind != StoryPiece::Kind::string) return true;
+    for (const std::uint32_t offset : {start, end}) {
+      if (offset > piece.offset && offset - piece.offset < piece.units &&
+          crdt::splits_surrogate_pair(piece.text, offset - piece.offset)) {
+        split = offset;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (split) return std::unexpected(DeckError::splits_surrogate_pair(*split, story_id));
+  return {};
 }
 
 DeckResult<void> check_story_room(std::uint32_t story_length, std::uint64_t units, std::uint32_t index) {
@@ -195,7 +215,7 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
                                         patch.spacingPt, patch.baselinePct));
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
-  VELMORA_TRY(check_range(story, start, end));
+  VELMORA_TRY(check_range(story, story_id, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
   crdt::AttributeMap attributes;
   if (patch.bold) attributes.emplace("bold", AnyValue::boolean(*patch.bold));
@@ -221,7 +241,7 @@ DeckResult<TextEdit> edit_set_paragraph_alignment(DeckSession& session, EditOrig
   }
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
-  VELMORA_TRY(check_range(story, start, end));
+  VELMORA_TRY(check_range(story, story_id, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
   for (crdt::SharedMap& mark : paragraph_marks_in_range(story, start, end)) {
     if (alignment) {
@@ -243,6 +263,7 @@ DeckResult<TextEdit> edit_insert_text(DeckSession& session, EditOrigin origin, c
   if (story.len() == 0) return invalid_deck_state("story " + story_id + " has no final pilcrow");
   const std::uint32_t final_mark = VELMORA_TRY(final_mark_offset(story));
   if (index > final_mark) return std::unexpected(DeckError::index_out_of_range(index, final_mark));
+  VELMORA_TRY(check_whole_characters(story, story_id, index, index));
   const std::uint64_t units = utf16_units(text);
   VELMORA_TRY(check_story_room(story.len(), units, index));
   if (!text.empty()) VELMORA_TRY(insert_formatted_run(story, txn, index, text, style));
@@ -253,7 +274,7 @@ DeckResult<TextEdit> edit_delete_text(DeckSession& session, EditOrigin origin, c
                                       std::uint32_t start, std::uint32_t end) {
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedText story = VELMORA_TRY(get_story_text(txn.store(), story_id));
-  VELMORA_TRY(check_range(story, start, end));
+  VELMORA_TRY(check_range(story, story_id, start, end));
   bool crosses = false;
   walk_story(story, [&](const StoryPiece& piece) {
     if (piece.offset >= end) return false;

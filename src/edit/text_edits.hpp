@@ -70,6 +70,11 @@ DeckResult<void> edit_set_slide_notes(DeckSession& session, EditOrigin origin, c
 // A story stays addressable in unsigned 32-bit offsets: IndexOutOfRange when
 // inserting `units` more would take its length past 4,294,967,295.
 DeckResult<void> check_story_room(std::uint32_t story_length, std::uint64_t units, std::uint32_t index);
+// IndexOutOfRange naming the story when start or end falls between the two
+// units of a surrogate pair (a character above U+FFFF): every edit refuses
+// such an offset before it changes anything.
+DeckResult<void> check_whole_characters(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
+                                        std::uint32_t end);
 // UTF-16 units of valid UTF-8 text, without the 32-bit limit.
 std::uint64_t utf16_units(std::string_view text);
 

@@ -1,4 +1,7 @@
 """Inserting, deleting and formatting story text, and paragraph breaks."""
+import json
+import os
+
 import pytest
 
 from _velmora_pptx import Presentation, RangeError
@@ -89,3 +92,92 @@ def test_text_edits_read_back_in_python_pptx(deck, story):
     frame = read_back(deck.save()).slides[0].shapes[0].text_frame
     assert [p.text for p in frame.paragraphs] == ["hello", " world"]
     assert frame.paragraphs[1].runs[0].font.bold is True
+
+
+def utf16_slice(text, start, end=None):
+    units = text.encode("utf-16-le")
+    return units[2 * start:None if end is None else 2 * end].decode("utf-16-le")
+
+
+def splits_pair(text, offset):
+    units = text.encode("utf-16-le")
+    return 0 < offset < len(units) // 2 and 0xDC00 <= int.from_bytes(units[2 * offset:2 * offset + 2], "little") <= 0xDFFF
+
+
+def propose_and_accept(edit):
+    def call(deck, story, start, end):
+        deck.propose_json(json.dumps({"agentId": "bot", "edits": [dict(edit, storyId=story, start=start, end=end)]}))
+        deck.accept_proposal("p1")
+    return call
+
+
+# Each edit with the text it leaves (None: the text stays) and whether its range
+# is allowed apart from surrogate pairs (n is the text's length in UTF-16
+# units; the final paragraph mark lies at n).
+SURROGATE_EDITS = {
+    "insert": (lambda d, s, a, b: d.insert_text(s, a, "X"), lambda t, a, b: utf16_slice(t, 0, a) + "X" + utf16_slice(t, a),
+               lambda n, a, b: a <= n),
+    "delete": (lambda d, s, a, b: d.delete_text(s, a, b), lambda t, a, b: utf16_slice(t, 0, a) + utf16_slice(t, b),
+               lambda n, a, b: b <= n),
+    "format": (lambda d, s, a, b: d.format_text(s, a, b, bold=True), None, lambda n, a, b: b <= n + 1),
+    "proposal replace": (propose_and_accept({"type": "replaceText", "text": "X"}),
+                         lambda t, a, b: utf16_slice(t, 0, a) + "X" + utf16_slice(t, b), lambda n, a, b: b <= n),
+    "proposal format": (propose_and_accept({"type": "formatText", "patch": {"bold": True}}), None,
+                        lambda n, a, b: b <= n + 1),
+}
+
+
+# Every offset from 0 to 4 as an insert's index, and as a range's start and
+# as its end.
+SURROGATE_RANGES = [("insert", k, k) for k in range(5)] + sorted({
+    (kind, a, b) for kind in SURROGATE_EDITS if kind != "insert"
+    for k in range(5) for a, b in ((k, k + 1), (max(k - 1, 0), k))})
+
+
+@pytest.mark.parametrize("text", ["A\U0001F600B", "A\U0001F600"])
+@pytest.mark.parametrize("kind, start, end", SURROGATE_RANGES)
+def test_offsets_inside_a_surrogate_pair_are_refused(text, kind, start, end):
+    call, after, allowed = SURROGATE_EDITS[kind]
+    deck = Presentation.open(one_slide(text_box(text)))
+    story = deck.slide(0).shapes[0].stories[0].id
+    version = deck.version()
+    n = len(text.encode("utf-16-le")) // 2
+    split = next((o for o in (start, end) if splits_pair(text, o)), None)
+    if split is not None or not allowed(n, start, end):
+        with pytest.raises(RangeError) as info:
+            call(deck, story, start, end)
+        message = f'index {split} splits a surrogate pair in story "{story}"'
+        assert (info.value.args[0] == message) is (split is not None)
+        assert (deck.story(story).text, deck.version(), deck.is_edited) == (text, version, False)
+        expected = text
+    else:
+        edit = call(deck, story, start, end)
+        expected = text if after is None else after(text, start, end)
+        if kind in ("insert", "delete", "format"):
+            shown = "X" if kind == "insert" else utf16_slice(text, start, min(end, n))
+            assert (edit.start, edit.end, edit.text) == (start, start + 1 if kind == "insert" else end, shown)
+        if after is None:
+            runs = deck.story(story).paragraphs[0].runs
+            assert "".join(r.text for r in runs if r.bold) == utf16_slice(text, start, min(end, n))
+        assert deck.story(story).text == expected
+    reopened = Presentation.open(deck.save())
+    assert reopened.story(reopened.slide(0).shapes[0].stories[0].id).text == expected
+
+
+def available_memory():
+    with open("/proc/meminfo") as info:
+        fields = dict(line.split(":", 1) for line in info)
+    return int(fields["MemAvailable"].split()[0]) * 1024
+
+
+@pytest.mark.skipif(os.environ.get("VELMORA_BIG_TESTS") != "1", reason="set VELMORA_BIG_TESTS=1 to insert 2 GiB of text")
+def test_an_insert_of_two_billion_units_is_made(deck, story):
+    if available_memory() < 16 * 2**30:
+        pytest.skip("needs 16 GiB of free memory")
+    units = 2**31
+    edit = deck.insert_text(story, 5, "a" * units)
+    assert (edit.start, edit.end) == (5, 5 + units)
+    del edit
+    assert deck.story(story).length == 6 + units
+    assert deck.insert_text(story, 5 + units, "!").end == 6 + units
+    assert deck.story(story).text.endswith("aa!")

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "crdt/bytes.hpp"
 #include "edit/requests/search.hpp"
 #include "json/utf8.hpp"
 
@@ -196,7 +197,15 @@ Resolved<const StoryProjection*> resolve_story_projection(const DeckIndex& index
 
 namespace {
 
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// Whether the offset falls between the two units of a surrogate pair of the
+// projected text, tested on the UTF-8 text of the paragraph holding it.
+bool offset_splits_pair(const StoryProjection& projection, std::uint32_t offset) {
+  const ParagraphProjection* paragraph = paragraph_at(projection, offset);
+  if (paragraph == nullptr || offset <= paragraph->start) return false;
+  const std::string_view text =
+      std::string_view(projection.text8).substr(paragraph->byteStart, paragraph->byteEnd - paragraph->byteStart);
+  return crdt::splits_surrogate_pair(text, offset - paragraph->start);
+}
 
 Resolved<ResolvedTextTarget> resolve_range(const DeckIndex& index, const TextRange& range, const EditTarget& echo) {
   const StoryProjection* projection =
@@ -213,8 +222,7 @@ Resolved<ResolvedTextTarget> resolve_range(const DeckIndex& index, const TextRan
         BatchFailureCode::invalid_step,
         "offset " + std::to_string(range.end) + " exceeds the story's text length " + std::to_string(length), echo));
   }
-  if ((range.start < length && is_low_surrogate(text[range.start])) ||
-      (range.end < length && is_low_surrogate(text[range.end]))) {
+  if (offset_splits_pair(*projection, range.start) || offset_splits_pair(*projection, range.end)) {
     return std::unexpected(
         failure(BatchFailureCode::invalid_step, "range offsets must not split a surrogate pair", echo));
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crdt/block.hpp"
+
 using namespace velmora::crdt;
 
 namespace {
@@ -101,6 +103,36 @@ TEST(Utf16, SplitOffsets) {
   EXPECT_EQ(utf16_to_byte_offset(text, 9, true), 6u);
   EXPECT_EQ(utf16_to_byte_offset(text, 2, false), 2u);
   EXPECT_EQ(byte_to_utf16_offset(text, 3), 1u);  // inside the emoji's bytes
+}
+
+TEST(Utf16, CutsInsideASurrogatePair) {
+  const std::string text =
+      "a\xF0\x9F\x98\x80"
+      "b\xC3\xA9";  // a, U+1F600 (units 1 and 2), b, e acute
+  for (std::uint64_t offset = 0; offset <= 6; ++offset) {
+    EXPECT_EQ(splits_surrogate_pair(text, offset), offset == 2) << offset;
+  }
+  EXPECT_FALSE(splits_surrogate_pair(text, 1ULL << 32));
+}
+
+// Text longer than one item may hold goes in as whole-character pieces; the
+// limit is a parameter so that the cut is seen without gigabytes of text.
+TEST(Utf16, WholeCharacterPrefixes) {
+  const std::string text =
+      "ab\xF0\x9F\x98\x80"
+      "c";  // 7 bytes
+  struct Case {
+    std::size_t limit, bytes;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1}, {1, 1}, {2, 2}, {3, 2}, {5, 2}, {6, 6}, {7, 7}, {99, 7}}) {
+    EXPECT_EQ(whole_character_prefix(text, c.limit), c.bytes) << c.limit;
+  }
+  EXPECT_EQ(whole_character_prefix("\xF0\x9F\x98\x80", 2), 4u);
+  EXPECT_EQ(whole_character_prefix("", 0), 0u);
+  // One item's run holds 2^31 - 1 bytes: its size shares a word with a flag.
+  EXPECT_TRUE(TextRun::fits(0x7FFFFFFFULL));
+  EXPECT_FALSE(TextRun::fits(0x80000000ULL));
+  EXPECT_FALSE(TextRun::fits(0x100000000ULL));
 }
 
 // A counting writer sizes an encoding before it is written: its count must be

@@ -1,6 +1,9 @@
 // Shared maps, arrays and texts, and the placement of concurrent inserts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "crdt/crdt.hpp"
 #include "heap_count.hpp"
 #include "remote.hpp"
@@ -264,7 +267,7 @@ TEST(Text, PositionsSplitOnUtf16Offsets) {
            "a\xC3\xA9\xF0\x9F\x98\x80"
            "b");  // a é U+1F600 b
   EXPECT_EQ(t.len(), 5u);
-  auto pos = t.find_position(*txn, 2);
+  auto pos = *t.find_position(*txn, 2);
   ASSERT_NE(pos.left, nullptr);
   EXPECT_EQ(pos.left->content.text, "a\xC3\xA9");
   EXPECT_EQ(pos.left->len, 2u);
@@ -273,16 +276,73 @@ TEST(Text, PositionsSplitOnUtf16Offsets) {
             "b");
   EXPECT_EQ(pos.right->len, 3u);
   // Finding the same index again splits nothing.
-  auto again = t.find_position(*txn, 2);
+  auto again = *t.find_position(*txn, 2);
   EXPECT_EQ(again.left, pos.left);
   EXPECT_EQ(txn->store().clients.at(1).size(), 2u);
   // Index 0 and past the end.
-  EXPECT_EQ(t.find_position(*txn, 0).left, nullptr);
-  EXPECT_EQ(t.find_position(*txn, 99).index, 5u);
-  t.insert(*txn, 3, "|");  // inside the pair's units: lands after the emoji
+  EXPECT_EQ(t.find_position(*txn, 0)->left, nullptr);
+  EXPECT_EQ(t.find_position(*txn, 99)->index, 5u);
+  ASSERT_TRUE(t.insert(*txn, 4, "|"));
   EXPECT_EQ(t.to_string(), "a\xC3\xA9\xF0\x9F\x98\x80|b");
-  t.remove_range(*txn, 1, 1);
+  ASSERT_TRUE(t.remove_range(*txn, 1, 1));
   EXPECT_EQ(t.to_string(), "a\xF0\x9F\x98\x80|b");
+}
+
+// A cut between the two units of a character above U+FFFF is an argument
+// error for every operation, found before anything changes; cuts beside the
+// pair work.
+TEST(Text, CutsInsideASurrogatePairAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<Result<void>(SharedText&, WriteTransaction&)> op;
+    std::optional<std::uint32_t> refused;  // the index the error names
+  };
+  const AttributeMap bold{{"bold", AnyValue::boolean(true)}};
+  // "a", U+1F600 (units 1 and 2), "b" after a bold "x" that puts formatting
+  // into the text, so that both ways of finding a position are taken.
+  const std::vector<Case> cases{
+      {"insert at 2", [](SharedText& t, WriteTransaction& w) { return t.insert(w, 2, "-"); }, 2},
+      {"insert at 1", [](SharedText& t, WriteTransaction& w) { return t.insert(w, 1, "-"); }, std::nullopt},
+      {"insert at 3", [](SharedText& t, WriteTransaction& w) { return t.insert(w, 3, "-"); }, std::nullopt},
+      {"styled insert at 2",
+       [&](SharedText& t, WriteTransaction& w) { return t.insert_with_attributes(w, 2, "-", bold); }, 2},
+      {"embed at 2",
+       [&](SharedText& t, WriteTransaction& w) -> Result<void> {
+         auto r = t.insert_embed_with_attributes(w, 2, PrelimValue::new_map({}), {});
+         if (!r) return std::unexpected(r.error());
+         return {};
+       },
+       2},
+      {"remove from 2", [](SharedText& t, WriteTransaction& w) { return t.remove_range(w, 2, 1); }, 2},
+      {"remove up to 2", [](SharedText& t, WriteTransaction& w) { return t.remove_range(w, 0, 2); }, 2},
+      {"remove the pair", [](SharedText& t, WriteTransaction& w) { return t.remove_range(w, 1, 2); }, std::nullopt},
+      {"format from 2", [&](SharedText& t, WriteTransaction& w) { return t.format(w, 2, 1, bold); }, 2},
+      {"format up to 2", [&](SharedText& t, WriteTransaction& w) { return t.format(w, 0, 2, bold); }, 2},
+      {"format the pair", [&](SharedText& t, WriteTransaction& w) { return t.format(w, 1, 2, bold); }, std::nullopt},
+  };
+  for (bool formatted : {false, true}) {
+    for (const Case& c : cases) {
+      auto doc = new_doc(1);
+      auto txn = doc.transact_mut();
+      auto t = get_or_insert_text(*txn, "t");
+      ASSERT_TRUE(t.insert(*txn, 0,
+                           "a\xF0\x9F\x98\x80"
+                           "b"));
+      if (formatted) {
+        ASSERT_TRUE(t.insert_with_attributes(*txn, 4, "x", bold));
+      }
+      const std::string before = layout(t.branch());
+      const Result<void> r = c.op(t, *txn);
+      if (!c.refused) {
+        EXPECT_TRUE(r) << c.what;
+        continue;
+      }
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error().kind, ErrorKind::Argument) << c.what;
+      EXPECT_EQ(r.error().message, "Index " + std::to_string(*c.refused) + " splits a surrogate pair.") << c.what;
+      EXPECT_EQ(layout(t.branch()), before) << c.what << (formatted ? " (formatted)" : "");
+    }
+  }
 }
 
 TEST(Text, InsertWithAttributes) {

@@ -8,6 +8,7 @@
 
 #include "deck_fixture.hpp"
 #include "edit/deck_reads.hpp"
+#include "edit/paragraph_edits.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
@@ -205,9 +206,36 @@ TEST(TextEdits, DeleteAndRangeText) {
   EXPECT_EQ(read_range_text(text, 0, 3), "Ax\xEF\xBF\xBD");
   EXPECT_EQ(read_range_text(text, 3, 5), "\xEF\xBF\xBDy");
   EXPECT_EQ(read_range_text(text, 0, text.len()), "Ax\xF0\x9F\x98\x80ycd");
-  auto cut = edit_delete_text(d.s(), EditOrigin::local, kStory, 1, 3);
-  ASSERT_TRUE(cut);
-  EXPECT_EQ(cut->text, "x\xEF\xBF\xBD");
+}
+
+// Every story edit refuses an offset between the two units of a character
+// above U+FFFF, naming the offset and the story, before it changes anything.
+TEST(TextEdits, OffsetsInsideASurrogatePairAreRefused) {
+  TextDeck d;  // A x U+1F600 b ¶ c d ¶ once x and the emoji go in: the pair is units 2 and 3
+  ASSERT_TRUE(edit_insert_text(d.s(), EditOrigin::local, kStory, 1, "x\xF0\x9F\x98\x80", {}));
+  const DeckSnapshot before = d.deck();
+  const std::string refused = "index 3 splits a surrogate pair in story \"" + kStory + "\"";
+  const auto local = EditOrigin::local;
+  const std::vector<std::pair<std::string, DeckResult<TextEdit>>> cases{
+      {"insert", edit_insert_text(d.s(), local, kStory, 3, "-", {})},
+      {"paragraph break", edit_insert_paragraph_break(d.s(), local, kStory, 3)},
+      {"delete from", edit_delete_text(d.s(), local, kStory, 3, 4)},
+      {"delete to", edit_delete_text(d.s(), local, kStory, 1, 3)},
+      {"format from", edit_format_text(d.s(), local, kStory, 3, 5, {.bold = true})},
+      {"format to", edit_format_text(d.s(), local, kStory, 0, 3, {.bold = true})},
+      {"alignment", edit_set_paragraph_alignment(d.s(), local, kStory, 3, 3, "ctr")},
+  };
+  for (const auto& [what, result] : cases) {
+    ASSERT_FALSE(result) << what;
+    EXPECT_EQ(result.error().kind, DeckErrorKind::IndexOutOfRange) << what;
+    EXPECT_EQ(result.error().display(), refused) << what;
+  }
+  EXPECT_EQ(d.deck(), before);
+  // The pair's own edges are whole characters.
+  auto whole = edit_delete_text(d.s(), local, kStory, 2, 4);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->text, "\xF0\x9F\x98\x80");
+  EXPECT_EQ(read_range_text(d.text(), 0, d.text().len()), "Axbcd");
 }
 
 TEST(TextEdits, ParagraphSpansAndMarks) {
