@@ -7,7 +7,7 @@ import pytest
 
 from _velmora_pptx import (CollaborativeStateError, InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError,
                            PptxError, Presentation)
-from conftest import auto_shape, corpus_bytes, one_slide, text_box
+from conftest import corpus_bytes, one_slide, text_box
 
 
 def joined_runs(runs):
@@ -152,12 +152,19 @@ BY = {"author": "Ada", "created": "2024-05-01T10:00:00Z"}
 
 @pytest.fixture(scope="module")
 def member_deck():
-    """A rounded rectangle, a text box and one modern comment, as a saved deck."""
+    """A filled and outlined rounded rectangle, a text box and one resolved modern comment, as a saved deck."""
+    from pptx.dml.color import RGBColor
     from pptx.enum.shapes import MSO_SHAPE
 
-    deck = Presentation.open(one_slide(auto_shape(MSO_SHAPE.ROUNDED_RECTANGLE), text_box("hello world")))
+    def rectangle(shapes):
+        shape = shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, 0, 0, 914400, 914400)
+        shape.fill.solid()
+        shape.fill.fore_color.rgb = RGBColor(0xAA, 0xBB, 0xCC)
+        shape.line.color.rgb = RGBColor(0x11, 0x22, 0x33)
+
+    deck = Presentation.open(one_slide(rectangle, text_box("hello world")))
     deck.set_comment_flavor("modern")
-    deck.add_comment(0, "look", **BY)
+    deck.set_comment_status(deck.add_comment(0, "look", **BY).comment_id, True)
     return deck.save()
 
 
@@ -179,7 +186,7 @@ MEMBER_EDITS = {
                lambda d: d.slide(0).shapes[0].adjustments),
     "run style": (lambda d, shape, n: d.format_text(story_of(d).id, 0, 5, color=f"#0000{n}{n}"),
                   lambda d: [(r.text, r.color, r.bold) for p in story_of(d).paragraphs for r in p.runs]),
-    "comment status": (lambda d, shape, n: d.set_comment_status(d.comments()[0].id),
+    "comment status": (lambda d, shape, n: d.set_comment_status(d.comments()[0].id, False),
                        lambda d: d.comments()[0].resolved),
 }
 
