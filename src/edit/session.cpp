@@ -84,10 +84,11 @@ crdt::Branch* live_entry_map(crdt::BlockStore& store, const crdt::Item& entry) {
   return parent->kind == crdt::BranchKind::Map ? parent : nullptr;
 }
 
-// Gives every member the step took a value from, and that now holds none, the
-// newest value the step replaced there. The engine re-creates such a value
-// only while no peer's write lies after it; when a concurrent write of a peer
-// lost to the step's own, it does not, and the member would stay empty.
+// Gives every member that this transaction of the step left without a value
+// the newest value the step replaced there. The engine re-creates such a
+// value only while no peer's write lies after it; when a concurrent write of
+// a peer lost to the step's own, it does not, and the member would stay empty.
+// A member already empty before the transaction is left alone.
 void restore_emptied_members(crdt::WriteTransaction& txn, const crdt::UndoStackItem& step) {
   crdt::BlockStore& store = txn.store();
   struct Emptied {
@@ -105,17 +106,23 @@ void restore_emptied_members(crdt::WriteTransaction& txn, const crdt::UndoStackI
     for (std::uint32_t i = slice.last + 1; i-- > slice.first && !value;) {
       if (i < values.size() && !step.insertions.contains(entry->id.client, entry->id.clock + i)) value = &values[i];
     }
-    if (!value) continue;
-    crdt::Branch* map = live_entry_map(store, *entry);
-    if (!map || crdt::SharedMap(map).contains_key(entry->key)) continue;
+    crdt::Branch* map = value ? live_entry_map(store, *entry) : nullptr;
+    if (!map) continue;
+    // The member's newest entry: none in a record this transaction re-created,
+    // deleted by this transaction when it took the member's value.
+    const crdt::Item* newest = map->map.find(*entry->key);
+    if (newest) {
+      const crdt::ItemId last = newest->last_id();
+      if (!newest->deleted() || !txn.delete_set.contains(last.client, last.clock)) continue;
+    }
     emptied.push_back({map, entry, value});
   }
-  for (std::size_t i = 0; i < emptied.size(); ++i) {
-    const Emptied& e = emptied[i];
+  for (const Emptied& e : emptied) {
     // Of several values the step replaced in one member, the newest: the one
-    // no other lies after.
+    // no other lies after (of one entry's slices, the last).
     const bool superseded = std::any_of(emptied.begin(), emptied.end(), [&](const Emptied& other) {
       if (&other == &e || other.map != e.map || *other.entry->key != *e.entry->key) return false;
+      if (other.entry == e.entry) return &other > &e;
       for (const crdt::Item* right = e.entry->right; right; right = right->right)
         if (right == other.entry) return true;
       return false;
