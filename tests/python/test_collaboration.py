@@ -1,6 +1,7 @@
 """Exchanging updates between replicas, and undo."""
 import json
 import os
+import random
 import time
 
 import pytest
@@ -22,7 +23,8 @@ def joined_runs(runs):
 
 
 def deck_values(deck, join_runs=False):
-    """Every attribute of a Deck, recursively, as plain data."""
+    """Every attribute of a Deck, recursively, as plain data; with `join_runs`, neighbouring runs of one
+    style as one."""
     def runs(paragraph):
         listed = [(r.text, r.bold, r.italic, r.font_size, r.color, r.font_family, r.underline) for r in paragraph.runs]
         return joined_runs(listed) if join_runs else listed
@@ -175,8 +177,8 @@ def story_of(deck):
 # Each member a direct edit writes: the edit with a replica's own value, and
 # how the member reads.
 MEMBER_EDITS = {
-    "position": (lambda d, shape, n: d.move_shape(0, shape, 1000 * n, 2000 * n), lambda d: (d.slide(0).shapes[0].x,
-                                                                                            d.slide(0).shapes[0].y)),
+    "position": (lambda d, shape, n: d.move_shape(0, shape, 1000 * n, 2000 * n),
+                 lambda d: (d.slide(0).shapes[0].x, d.slide(0).shapes[0].y)),
     "size": (lambda d, shape, n: d.resize_shape(0, shape, 10000 * n, 20000 * n),
              lambda d: (d.slide(0).shapes[0].width, d.slide(0).shapes[0].height)),
     "fill": (lambda d, shape, n: d.set_shape_fill(0, shape, f"{n}{n}0000"), lambda d: d.slide(0).shapes[0].fill_color),
@@ -296,8 +298,6 @@ class RandomCollaboration:
     """Replicas of one deck editing at random; every step checked as it goes."""
 
     def __init__(self, data, seed, replicas):
-        import random
-
         self.rng = random.Random(seed)
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
         for deck in self.decks:
@@ -306,7 +306,7 @@ class RandomCollaboration:
             deck.set_comment_flavor("modern")
             deck.origin = "local"
 
-    def check_range(self, deck, story_id, before, edit, expected, start, end):
+    def check_range(self, deck, story_id, edit, expected, start, end):
         after = story_units(deck.story(story_id))
         if (edit.start, edit.end) != (start, end) or after != expected:
             raise Fault(f"{story_id}: edit {edit!r} gave {after.decode('utf-16-le')!r}, "
@@ -330,20 +330,20 @@ class RandomCollaboration:
             text = self.rng.choice(ASTRAL_TEXTS)
             edit = deck.insert_text(story_id, start, text, bold=self.rng.random() < 0.3)
             size = len(utf16(text)) // 2
-            self.check_range(deck, story_id, before, edit, before[:2 * start] + utf16(text) + before[2 * start:],
+            self.check_range(deck, story_id, edit, before[:2 * start] + utf16(text) + before[2 * start:],
                              start, start + size)
         elif op == 1:
             edit = deck.delete_text(story_id, start, end)
             if utf16(edit.text) != before[2 * start:2 * end]:
                 raise Fault(f"{story_id}: deleted {edit.text!r}, the story held {before[2 * start:2 * end]!r}")
-            self.check_range(deck, story_id, before, edit, before[:2 * start] + before[2 * end:], start, end)
+            self.check_range(deck, story_id, edit, before[:2 * start] + before[2 * end:], start, end)
         elif op == 2:
             edit = deck.format_text(story_id, start, end, italic=self.rng.random() < 0.5,
                                     color=self.rng.choice(["FF0000", "00AA00", None]))
-            self.check_range(deck, story_id, before, edit, before, start, end)
+            self.check_range(deck, story_id, edit, before, start, end)
         elif op == 3:
             edit = deck.insert_paragraph_break(story_id, start)
-            self.check_range(deck, story_id, before, edit, before[:2 * start] + utf16("\n") + before[2 * start:],
+            self.check_range(deck, story_id, edit, before[:2 * start] + utf16("\n") + before[2 * start:],
                              start, start + 1)
         else:
             edit = {"type": "replaceText", "storyId": story_id, "start": start, "end": end,
@@ -440,6 +440,8 @@ class RandomCollaboration:
 
 
 def random_collaboration_faults(seeds, rounds):
+    """Runs every seed on every deck (whose first stories start with a character above U+FFFF), with two or three
+    replicas; a run stops at its first fault, which is listed."""
     faults = []
     for name in RANDOM_DECKS:
         deck = Presentation.open(corpus_bytes(name))
@@ -455,5 +457,7 @@ def random_collaboration_faults(seeds, rounds):
 
 
 def test_seeded_random_collaboration_converges_and_saves():
+    """Text edits, moves, new boxes and slides, comments, proposals, undo and redo on replicas exchanging updates in
+    a shuffled order: every edit's range matches its story, no update is refused, and the replicas meet and save."""
     faults = random_collaboration_faults(seeds=range(16), rounds=16)
     assert not faults, f"{len(faults)} faults:\n" + "\n".join(faults)
