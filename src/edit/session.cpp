@@ -1,5 +1,6 @@
 #include "edit/session.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <limits>
@@ -55,6 +56,103 @@ constexpr std::pair<std::string_view, std::string_view> kRequiredRoots[] = {
     {kShapesRoot, "missing shapes map"},      {kStoriesRoot, "missing stories map"},
     {kCommentsRoot, "missing comments map"},  {kMetaRoot, "missing meta map"},
 };
+
+}  // namespace
+
+struct UndoReplay {
+  // The stack the running step pops, and a copy of the item its current
+  // transaction applies (the engine takes the item off the stack first).
+  const std::vector<crdt::UndoStackItem>* stack = nullptr;
+  std::optional<crdt::UndoStackItem> item;
+  std::string origin;
+};
+
+namespace {
+
+// The live map an entry now belongs in: its own parent, or the record that
+// re-created that parent when an undo brought the record back; null when the
+// record is gone.
+crdt::Branch* live_entry_map(crdt::BlockStore& store, const crdt::Item& entry) {
+  if (entry.parent.kind != crdt::ParentRef::Kind::Branch) return nullptr;
+  crdt::Branch* parent = entry.parent.branch;
+  crdt::Item* owner = parent->item;
+  while (owner && (owner->flags & crdt::kReplaced)) owner = store.find_item(*store.replacement_of(owner));
+  if (owner) {
+    if (owner->deleted() || owner->content.kind != crdt::ContentKind::NestedType) return nullptr;
+    parent = owner->content.branch();
+  }
+  return parent->kind == crdt::BranchKind::Map ? parent : nullptr;
+}
+
+// Gives every member that this transaction of the step left without a value
+// the newest value the step replaced there. The engine re-creates such a
+// value only while no peer's write lies after it; when a concurrent write of
+// a peer lost to the step's own, it does not, and the member would stay empty.
+// A member already empty before the transaction is left alone.
+void restore_emptied_members(crdt::WriteTransaction& txn, const crdt::UndoStackItem& step) {
+  crdt::BlockStore& store = txn.store();
+  struct Emptied {
+    crdt::Branch* map;
+    crdt::Item* entry;
+    const crdt::AnyValue* value;
+  };
+  std::vector<Emptied> emptied;
+  for (const crdt::BlockSlice& slice : crdt::collect_slices(store, step.deletions)) {
+    crdt::Item* entry = slice.kind == crdt::Block::Kind::Item ? slice.item : nullptr;
+    if (!entry || !entry->key || !entry->deleted() || entry->content.kind != crdt::ContentKind::ValueList) continue;
+    const auto values = entry->content.values();
+    // The newest value of the slice the step did not write itself.
+    const crdt::AnyValue* value = nullptr;
+    for (std::uint32_t i = slice.last + 1; i-- > slice.first && !value;) {
+      if (i < values.size() && !step.insertions.contains(entry->id.client, entry->id.clock + i)) value = &values[i];
+    }
+    crdt::Branch* map = value ? live_entry_map(store, *entry) : nullptr;
+    if (!map) continue;
+    // The member's newest entry: none in a record this transaction re-created,
+    // deleted by this transaction when it took the member's value.
+    const crdt::Item* newest = map->map.find(*entry->key);
+    if (newest) {
+      const crdt::ItemId last = newest->last_id();
+      if (!newest->deleted() || !txn.delete_set.contains(last.client, last.clock)) continue;
+    }
+    emptied.push_back({map, entry, value});
+  }
+  for (const Emptied& e : emptied) {
+    // Of several values the step replaced in one member, the newest: the one
+    // no other lies after (of one entry's slices, the last).
+    const bool superseded = std::any_of(emptied.begin(), emptied.end(), [&](const Emptied& other) {
+      if (&other == &e || other.map != e.map || *other.entry->key != *e.entry->key) return false;
+      if (other.entry == e.entry) return &other > &e;
+      for (const crdt::Item* right = e.entry->right; right; right = right->right)
+        if (right == other.entry) return true;
+      return false;
+    });
+    if (!superseded) (void)crdt::SharedMap(e.map).insert(txn, e.entry->key, *e.value);
+  }
+}
+
+// Runs one step of the manager with the replay state pointing at its stack.
+DeckResult<bool> replay_undo_step(DeckSession& session, bool undo) {
+  UndoReplay& replay = *session.undoReplay;
+  const auto& stack = undo ? session.undo->undo_stack() : session.undo->redo_stack();
+  replay.stack = &stack;
+  if (!stack.empty()) replay.item = stack.back();
+  auto r = undo ? session.undo->undo() : session.undo->redo();
+  replay.stack = nullptr;
+  replay.item.reset();
+  if (!r) return std::unexpected(engine_error(r.error()));
+  return *r;
+}
+
+// Before each of the manager's transactions commits: restore what the item it
+// applies left empty, then take a copy of the item the manager pops next
+// should this transaction have changed nothing.
+void on_replay_commit(UndoReplay& replay, crdt::WriteTransaction& txn) {
+  if (!replay.stack || txn.origin() != replay.origin) return;
+  if (replay.item) restore_emptied_members(txn, *replay.item);
+  replay.item.reset();
+  if (!replay.stack->empty()) replay.item = replay.stack->back();
+}
 
 }  // namespace
 
@@ -114,6 +212,19 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
   auto undo = crdt::UndoManager::create(document, scope, std::move(options));
   if (!undo) return std::unexpected(engine_error(undo.error()));
   session->undo = std::move(*undo);
+  session->undoReplay = std::make_shared<UndoReplay>();
+  session->undoReplay->origin = session->undo->origin();
+  crdt::ObserverSubscription replay_subscription;
+  auto subscribed = document.with_events([&](crdt::DocumentEvents& events) {
+    std::string key = crdt::origin_from_number(crdt::thread_random_u64());
+    events.commit_start.apply_pending();
+    events.commit_start.insert(key, [replay = std::weak_ptr(session->undoReplay)](crdt::WriteTransaction& txn) {
+      if (auto state = replay.lock()) on_replay_commit(*state, txn);
+    });
+    replay_subscription = crdt::ObserverSubscription(std::move(key), events.commit_start.queue());
+  });
+  if (!subscribed) return deck_failure(DeckErrorKind::ObserverFailed, subscribed.error().message);
+  session->undoReplaySubscription = std::move(replay_subscription);
   session->changeCount = std::make_shared<std::atomic<std::uint64_t>>(0);
   auto subscription = document.observe_after_transaction([count = session->changeCount](crdt::WriteTransaction& t) {
     if (t.changed_something()) count->fetch_add(1);
@@ -229,17 +340,9 @@ std::string version_token(const DeckSession& session) {
 
 void undo_barrier(DeckSession& session) { session.undo->reset(); }
 
-DeckResult<bool> undo_step(DeckSession& session) {
-  auto r = session.undo->undo();
-  if (!r) return std::unexpected(engine_error(r.error()));
-  return *r;
-}
+DeckResult<bool> undo_step(DeckSession& session) { return replay_undo_step(session, true); }
 
-DeckResult<bool> redo_step(DeckSession& session) {
-  auto r = session.undo->redo();
-  if (!r) return std::unexpected(engine_error(r.error()));
-  return *r;
-}
+DeckResult<bool> redo_step(DeckSession& session) { return replay_undo_step(session, false); }
 
 DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live) {
   StagedUpdate out;

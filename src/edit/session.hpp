@@ -45,6 +45,11 @@ class UndoClock {
 
 enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system = 3 };
 
+// The undo or redo step being replayed, seen by the session's commit-start
+// callback so that members the step leaves without a value get one back
+// inside the step's own transaction.
+struct UndoReplay;
+
 struct DeckSession {
   crdt::Document document;
   std::shared_ptr<const pptx::model::PptxPackage> package;
@@ -54,6 +59,8 @@ struct DeckSession {
   std::shared_ptr<std::atomic<std::uint64_t>> nextLocalNumber;
   std::shared_ptr<UndoClock> undoClock;
   std::unique_ptr<crdt::UndoManager> undo;
+  std::shared_ptr<UndoReplay> undoReplay;
+  crdt::ObserverSubscription undoReplaySubscription;
   std::uint64_t nonce = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> cachedUpdate;
   std::uint64_t cachedAt = 0;
@@ -112,6 +119,11 @@ DeckError block_parent_error(const crdt::Error& error);
 
 // The next local change opens a new undo step.
 void undo_barrier(DeckSession& session);
+// One undo or redo step of the engine's manager. A member the step takes a
+// value from, and whose earlier value the engine cannot bring back because a
+// peer's concurrent write removed it, would be left with no value: the step
+// writes the value it replaced anew, in its own transaction, so the change
+// travels to peers with the step and a later redo or undo takes it back.
 DeckResult<bool> undo_step(DeckSession& session);
 DeckResult<bool> redo_step(DeckSession& session);
 

@@ -1,21 +1,38 @@
 """Exchanging updates between replicas, and undo."""
+import json
 import os
+import random
 import time
 
 import pytest
 
-from _velmora_pptx import InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError, Presentation
-from conftest import one_slide, text_box
+from _velmora_pptx import (CollaborativeStateError, InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError,
+                           PptxError, Presentation)
+from conftest import corpus_bytes, one_slide, text_box
 
 
-def deck_values(deck):
-    """Every attribute of a Deck, recursively, as plain data."""
+def joined_runs(runs):
+    """Runs as (text, style), neighbours of one style joined: how a saved deck reads them back."""
+    joined = []
+    for text, *style in runs:
+        if joined and joined[-1][1:] == tuple(style):
+            joined[-1] = (joined[-1][0] + text, *style)
+        else:
+            joined.append((text, *style))
+    return joined
+
+
+def deck_values(deck, join_runs=False):
+    """Every attribute of a Deck, recursively, as plain data; with `join_runs`, neighbouring runs of one
+    style as one."""
+    def runs(paragraph):
+        listed = [(r.text, r.bold, r.italic, r.font_size, r.color, r.font_family, r.underline) for r in paragraph.runs]
+        return joined_runs(listed) if join_runs else listed
+
     def shape(s):
         return (s.id, s.name, s.kind, s.x, s.y, s.width, s.height, s.rotation, s.flip_h, s.flip_v, s.geometry,
                 s.adjustments, s.fill_color, s.outline_color, s.placeholder, s.media_path, s.text,
-                [(t.id, t.length, [(p.id, p.alignment, p.level, [(r.text, r.bold, r.italic, r.font_size, r.color,
-                                                                   r.font_family, r.underline) for r in p.runs])
-                                   for p in t.paragraphs]) for t in s.stories],
+                [(t.id, t.length, [(p.id, p.alignment, p.level, runs(p)) for p in t.paragraphs]) for t in s.stories],
                 [shape(c) for c in s.children])
     return (deck.width_emu, deck.height_emu,
             [(s.id, s.index, s.name, s.layout, s.part_path, s.text, [shape(x) for x in s.shapes]) for s in deck.slides])
@@ -130,3 +147,317 @@ def test_other_origins_are_not_undone(source, origin):
     deck.insert_slide(0)
     deck.origin = "local"
     assert deck.undo() is False and deck.slide_count == 2
+
+
+BY = {"author": "Ada", "created": "2024-05-01T10:00:00Z"}
+
+
+@pytest.fixture(scope="module")
+def member_deck():
+    """A filled and outlined rounded rectangle, a text box and one resolved modern comment, as a saved deck."""
+    from pptx.dml.color import RGBColor
+    from pptx.enum.shapes import MSO_SHAPE
+
+    def rectangle(shapes):
+        shape = shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, 0, 0, 914400, 914400)
+        shape.fill.solid()
+        shape.fill.fore_color.rgb = RGBColor(0xAA, 0xBB, 0xCC)
+        shape.line.color.rgb = RGBColor(0x11, 0x22, 0x33)
+
+    deck = Presentation.open(one_slide(rectangle, text_box("hello world")))
+    deck.set_comment_flavor("modern")
+    deck.set_comment_status(deck.add_comment(0, "look", **BY).comment_id, True)
+    return deck.save()
+
+
+def story_of(deck):
+    return deck.slide(0).shapes[1].stories[0]
+
+
+# Each member a direct edit writes: the edit with a replica's own value, and
+# how the member reads.
+MEMBER_EDITS = {
+    "position": (lambda d, shape, n: d.move_shape(0, shape, 1000 * n, 2000 * n),
+                 lambda d: (d.slide(0).shapes[0].x, d.slide(0).shapes[0].y)),
+    "size": (lambda d, shape, n: d.resize_shape(0, shape, 10000 * n, 20000 * n),
+             lambda d: (d.slide(0).shapes[0].width, d.slide(0).shapes[0].height)),
+    "fill": (lambda d, shape, n: d.set_shape_fill(0, shape, f"{n}{n}0000"), lambda d: d.slide(0).shapes[0].fill_color),
+    "stroke": (lambda d, shape, n: d.set_shape_stroke(0, shape, color=f"00{n}{n}00", width_pt=n),
+               lambda d: d.slide(0).shapes[0].outline_color),
+    "adjust": (lambda d, shape, n: d.set_shape_adjust(0, shape, {"adj": n / 10}),
+               lambda d: d.slide(0).shapes[0].adjustments),
+    "run style": (lambda d, shape, n: d.format_text(story_of(d).id, 0, 5, color=f"#0000{n}{n}"),
+                  lambda d: [(r.text, r.color, r.bold) for p in story_of(d).paragraphs for r in p.runs]),
+    "comment status": (lambda d, shape, n: d.set_comment_status(d.comments()[0].id, False),
+                       lambda d: d.comments()[0].resolved),
+}
+
+
+def converge(*replicas):
+    for source in replicas:
+        for target in replicas:
+            if source is not target:
+                target.apply_update(source.diff(target.state_vector()))
+
+
+def assert_sound_and_equal(*replicas):
+    """Every replica snapshots, saves and reopens with the same deck and comments."""
+    for deck in replicas:
+        reopened = Presentation.open(deck.save())
+        assert deck_values(reopened.snapshot(), join_runs=True) == deck_values(deck.snapshot(), join_runs=True)
+        assert [(c.id, c.text, c.resolved) for c in reopened.comments()] == [(c.id, c.text, c.resolved)
+                                                                          for c in deck.comments()]
+    first = replicas[0]
+    for deck in replicas[1:]:
+        assert deck_values(deck.snapshot()) == deck_values(first.snapshot())
+        assert [(c.id, c.resolved) for c in deck.comments()] == [(c.id, c.resolved) for c in first.comments()]
+
+
+@pytest.mark.parametrize("member", MEMBER_EDITS)
+@pytest.mark.parametrize("first_undoing", [1001, 1002])
+def test_undo_after_a_concurrent_write_of_the_same_member(member_deck, member, first_undoing):
+    edit, read = MEMBER_EDITS[member]
+    replicas = {n: Presentation.open_collaborative(member_deck, client_id=n) for n in (1001, 1002)}
+    a, b = replicas[1001], replicas[1002]
+    original = read(a)
+    shape = a.slide(0).shapes[0].id
+    edit(a, shape, 1)
+    edit(b, shape, 2)
+    converge(a, b)
+    winner = read(a)
+    assert read(b) == winner != original
+    first, second = replicas[first_undoing], replicas[2003 - first_undoing]
+    first.undo()
+    assert_sound_and_equal(first)
+    second.apply_update(first.diff(second.state_vector()))
+    second.undo()
+    assert_sound_and_equal(second)
+    converge(a, b)
+    assert_sound_and_equal(a, b)
+    # The write that won is undone: the member holds what both writes replaced.
+    assert read(a) == read(b) == original
+    for deck in (second, first):
+        deck.redo()
+        assert_sound_and_equal(deck)
+    converge(a, b)
+    assert_sound_and_equal(a, b)
+    assert read(a) == winner
+
+
+# ---- seeded random collaboration ---------------------------------------------------
+
+RANDOM_DECKS = ["txt-text.pptx", "shp-groupshape.pptx", "sld-slides.pptx", "txt-font-props.pptx"]
+ASTRAL_TEXTS = ["a", "\U0001F600", "x\U0001F680y", "\u00e9\U00010348", " \U0001F44D\U0001F3FD "]
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def story_units(story):
+    """The story as UTF-16 bytes, a line feed standing for each paragraph mark."""
+    return utf16("".join(p.text + "\n" for p in story.paragraphs))
+
+
+def character_cuts(story):
+    """For each paragraph, the UTF-16 offsets that fall between its characters."""
+    cuts, offset = [], 0
+    for paragraph in story.paragraphs:
+        own = [offset]
+        for ch in paragraph.text:
+            offset += len(utf16(ch)) // 2
+            own.append(offset)
+        cuts.append(own)
+        offset += 1
+    return cuts if offset == story.length else []
+
+
+def editable_stories(deck):
+    def walk(shapes):
+        for shape in shapes:
+            for story in shape.stories:
+                # Table cells are left to the tests of their own bodies.
+                if ":table:" not in story.id:
+                    yield story.id
+            yield from walk(shape.children)
+    return [story for slide in deck.snapshot().slides for story in walk(slide.shapes)]
+
+
+def slide_texts(deck):
+    """Each slide's shape texts in tree order (a reopened deck names new shapes and slides anew)."""
+    def walk(shapes):
+        return [(s.text, walk(s.children)) for s in shapes]
+    return [walk(slide.shapes) for slide in deck.snapshot().slides]
+
+
+class Fault(Exception):
+    pass
+
+
+class RandomCollaboration:
+    """Replicas of one deck editing at random; every step checked as it goes."""
+
+    def __init__(self, data, seed, replicas):
+        self.rng = random.Random(seed)
+        self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
+        for deck in self.decks:
+            # Outside the undo history, so that comments stay modern.
+            deck.origin = "system"
+            deck.set_comment_flavor("modern")
+            deck.origin = "local"
+
+    def check_range(self, deck, story_id, edit, expected, start, end):
+        after = story_units(deck.story(story_id))
+        if (edit.start, edit.end) != (start, end) or after != expected:
+            raise Fault(f"{story_id}: edit {edit!r} gave {after.decode('utf-16-le')!r}, "
+                        f"expected {expected.decode('utf-16-le')!r} at {start}..{end}")
+
+    def text_edit(self, deck):
+        stories = editable_stories(deck)
+        if not stories:
+            return
+        story_id = self.rng.choice(stories)
+        story = deck.story(story_id)
+        cuts = character_cuts(story)
+        if not cuts:
+            raise Fault(f"{story_id}: paragraph texts do not add up to the length {story.length}")
+        paragraph = self.rng.choice(cuts)
+        start = self.rng.choice(paragraph)
+        end = self.rng.choice([c for c in paragraph if c >= start])
+        before = story_units(story)
+        op = self.rng.randrange(5)
+        if op == 0:
+            text = self.rng.choice(ASTRAL_TEXTS)
+            edit = deck.insert_text(story_id, start, text, bold=self.rng.random() < 0.3)
+            size = len(utf16(text)) // 2
+            self.check_range(deck, story_id, edit, before[:2 * start] + utf16(text) + before[2 * start:],
+                             start, start + size)
+        elif op == 1:
+            edit = deck.delete_text(story_id, start, end)
+            if utf16(edit.text) != before[2 * start:2 * end]:
+                raise Fault(f"{story_id}: deleted {edit.text!r}, the story held {before[2 * start:2 * end]!r}")
+            self.check_range(deck, story_id, edit, before[:2 * start] + before[2 * end:], start, end)
+        elif op == 2:
+            edit = deck.format_text(story_id, start, end, italic=self.rng.random() < 0.5,
+                                    color=self.rng.choice(["FF0000", "00AA00", None]))
+            self.check_range(deck, story_id, edit, before, start, end)
+        elif op == 3:
+            edit = deck.insert_paragraph_break(story_id, start)
+            self.check_range(deck, story_id, edit, before[:2 * start] + utf16("\n") + before[2 * start:],
+                             start, start + 1)
+        else:
+            edit = {"type": "replaceText", "storyId": story_id, "start": start, "end": end,
+                    "text": self.rng.choice(ASTRAL_TEXTS)}
+            self.propose(deck, edit)
+
+    def propose(self, deck, edit):
+        proposal = json.loads(deck.propose_json(json.dumps({"agentId": "bot", "edits": [edit]})))
+        if self.rng.random() < 0.8:
+            deck.accept_proposal(proposal["id"], force=True)
+        else:
+            deck.reject_proposal(proposal["id"])
+
+    def shape_edit(self, deck):
+        slides = deck.snapshot().slides
+        if not slides:
+            deck.insert_slide(0)
+            return
+        slide = self.rng.choice(slides)
+        op = self.rng.randrange(6)
+        if op == 0:
+            deck.add_text_box(slide.id, x=self.rng.randrange(10**6), y=self.rng.randrange(10**6), width=914400,
+                              height=457200, text=self.rng.choice(ASTRAL_TEXTS))
+        elif op == 1:
+            deck.insert_slide(self.rng.randrange(len(slides) + 1))
+        elif op in (2, 3) and slide.shapes:
+            shape = self.rng.choice(slide.shapes)
+            x, y = self.rng.randrange(10**6), self.rng.randrange(10**6)
+            if op == 2:
+                deck.move_shape(slide.id, shape.id, x, y)
+            else:
+                self.propose(deck, {"type": "setShapeRect", "slideId": slide.id, "shapeId": shape.id,
+                                    "rect": {"x": x, "y": y, "width": shape.width, "height": shape.height}})
+        elif op == 4:
+            deck.add_comment(slide.id, self.rng.choice(ASTRAL_TEXTS), **BY)
+        elif deck.comments():
+            comment = self.rng.choice(deck.comments())
+            if self.rng.random() < 0.5:
+                deck.set_comment_status(comment.id, self.rng.random() < 0.7)
+            else:
+                deck.reply_to_comment(comment.id, self.rng.choice(ASTRAL_TEXTS), **BY)
+
+    def step(self, deck):
+        op = self.rng.randrange(10)
+        try:
+            if op < 4:
+                self.text_edit(deck)
+            elif op < 7:
+                self.shape_edit(deck)
+            elif op == 7:
+                deck.undo()
+            elif op == 8:
+                deck.redo()
+            else:
+                deck.add_undo_barrier()
+        except (CollaborativeStateError, InvalidUpdateError) as error:
+            raise Fault(f"{type(error).__name__}: {error}") from error
+        except (PptxError, ValueError, KeyError, IndexError):
+            pass  # a refused edit
+
+    def exchange(self):
+        """Some peers' updates, in a shuffled order."""
+        pairs = [(s, t) for s in self.decks for t in self.decks if s is not t]
+        self.rng.shuffle(pairs)
+        for source, target in pairs[:self.rng.randrange(len(pairs) + 1)]:
+            try:
+                target.apply_update(source.diff(target.state_vector()))
+            except PptxError as error:
+                raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
+
+    def converge_and_save(self):
+        try:
+            converge(*self.decks)
+            for deck in self.decks:
+                reopened = Presentation.open(deck.save())
+                if slide_texts(reopened) != slide_texts(deck):
+                    raise Fault(f"a saved deck reopens with other texts: {slide_texts(reopened)} "
+                                f"in place of {slide_texts(deck)}")
+            first = deck_values(self.decks[0].snapshot())
+            if any(deck_values(deck.snapshot()) != first for deck in self.decks[1:]):
+                raise Fault("the replicas differ after exchanging every update")
+        except PptxError as error:
+            raise Fault(f"{type(error).__name__}: {error}") from error
+
+    def run(self, rounds):
+        for round_ in range(rounds):
+            for deck in self.decks:
+                for _ in range(self.rng.randrange(1, 5)):
+                    self.step(deck)
+            self.exchange()
+            if round_ % 4 == 3:
+                self.converge_and_save()
+        self.converge_and_save()
+
+
+def random_collaboration_faults(seeds, rounds):
+    """Runs every seed on every deck (whose first stories start with a character above U+FFFF), with two or three
+    replicas; a run stops at its first fault, which is listed."""
+    faults = []
+    for name in RANDOM_DECKS:
+        deck = Presentation.open(corpus_bytes(name))
+        for story in editable_stories(deck)[:3]:
+            deck.insert_text(story, 0, "\U0001F600 ")
+        data = deck.save()
+        for seed in seeds:
+            try:
+                RandomCollaboration(data, seed, replicas=2 + seed % 2).run(rounds)
+            except Fault as fault:
+                faults.append(f"{name} seed {seed}: {fault}")
+    return faults
+
+
+def test_seeded_random_collaboration_converges_and_saves():
+    """Text edits, moves, new boxes and slides, comments, proposals, undo and redo on replicas exchanging updates in
+    a shuffled order: every edit's range matches its story, no update is refused, and the replicas meet and save."""
+    faults = random_collaboration_faults(seeds=range(16), rounds=16)
+    assert not faults, f"{len(faults)} faults:\n" + "\n".join(faults)
