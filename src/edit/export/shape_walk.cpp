@@ -324,18 +324,27 @@ ExportObject build_export_object(const SlideContext& slide, const std::string& s
                                  std::string element, std::optional<std::string> uri,
                                  std::vector<std::string> relationship_ids) {
   ExportObject object{shape_id + ".o", kind, std::move(element), std::move(uri), std::move(relationship_ids), {}, {}};
-  if (slide.relationships == nullptr) return object;
   for (const std::string& id : object.relationshipIds) {
-    for (const model::Relationship& rel : *slide.relationships) {
-      if (rel.id != id) continue;
-      if (rel.targetMode != model::TargetMode::external && rel.resolvedTarget)
-        object.parts.push_back(*rel.resolvedTarget);
-      else
-        object.externalTargets.push_back(rel.target);
-      break;
-    }
+    const model::Relationship* rel = find_slide_relationship(slide, id);
+    if (rel == nullptr) continue;
+    if (rel->targetMode != model::TargetMode::external && rel->resolvedTarget)
+      object.parts.push_back(*rel->resolvedTarget);
+    else
+      object.externalTargets.push_back(rel->target);
   }
   return object;
+}
+
+void set_slide_relationships(SlideContext& slide, const std::vector<model::Relationship>* relationships) {
+  slide.relationshipsById.clear();
+  if (relationships == nullptr) return;
+  slide.relationshipsById.reserve(relationships->size());
+  for (const model::Relationship& rel : *relationships) slide.relationshipsById.try_emplace(rel.id, &rel);
+}
+
+const model::Relationship* find_slide_relationship(const SlideContext& slide, std::string_view id) {
+  const auto it = slide.relationshipsById.find(id);
+  return it == slide.relationshipsById.end() ? nullptr : it->second;
 }
 
 void attach_export_object(WalkState& state, ExportShape& shape, ExportObject object, DiagnosticCode code,
