@@ -198,3 +198,24 @@ def test_leading_white_space_of_a_long_line_is_left_out_of_its_markdown(count, m
         assert answer["markdown"] == heading and answer["truncated"] is True
     if max_bytes is None:
         assert json.loads(_velmora_pptx.export_pptx_markdown_json(data, options))["content"] == answer
+
+
+def fields_between_wide_characters(shapes):
+    """100 pairs of a run holding a character outside the Basic Multilingual
+    Plane and a slide-number field."""
+    from pptx.oxml import parse_xml
+    from pptx.oxml.ns import nsdecls
+
+    paragraph = shapes.add_textbox(0, 0, 914400, 457200).text_frame.paragraphs[0]
+    for i in range(100):
+        paragraph.add_run().text = "\U0001F600"
+        paragraph._p.append(parse_xml(
+            f'<a:fld {nsdecls("a")} id="{{00000000-0000-0000-0000-{i:012d}}}" type="slidenum"><a:t>1</a:t></a:fld>'))
+
+
+def test_fields_of_a_long_paragraph_keep_their_utf16_ranges():
+    answer = _velmora_pptx.export_pptx_structured_json(one_slide(fields_between_wide_characters), "{}")
+    paragraph = json.loads(answer)["content"]["slides"][0]["shapes"][0]["stories"][0]["paragraphs"][0]
+    fields = [(run["anchor"]["start"], run["anchor"]["end"], run["text"]) for run in paragraph["runs"]
+              if run["kind"] == "field"]
+    assert fields == [(3 * i + 2, 3 * i + 3, "1") for i in range(100)]
