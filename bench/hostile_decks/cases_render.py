@@ -59,11 +59,11 @@ def _run(text: str, properties: str = "", inside: str = "") -> str:
 
 
 def linked_runs(n: int) -> bytes:
-    """n one-letter runs, each a hyperlink, to two targets in turn."""
-    runs = "".join(_run("a", inside=f'<a:hlinkClick r:id="rIdLink{i % 2}"/>') for i in range(n))
+    """n one-letter runs, each a hyperlink of its own relationship."""
+    runs = "".join(_run("a", inside=f'<a:hlinkClick r:id="rIdLink{i}"/>') for i in range(n))
     rels = "".join(
         f'<Relationship Id="rIdLink{k}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
-        f'hyperlink" Target="https://example.com/{k}" TargetMode="External"/>' for k in range(2))
+        f'hyperlink" Target="https://example.com/{k}" TargetMode="External"/>' for k in range(n))
     return paragraph_deck(runs, rels)
 
 
