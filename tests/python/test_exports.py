@@ -219,3 +219,37 @@ def test_fields_of_a_long_paragraph_keep_their_utf16_ranges():
     fields = [(run["anchor"]["start"], run["anchor"]["end"], run["text"]) for run in paragraph["runs"]
               if run["kind"] == "field"]
     assert fields == [(3 * i + 2, 3 * i + 3, "1") for i in range(100)]
+
+
+MATH = '<a14:m xmlns:a14="http://schemas.microsoft.com/office/drawing/2010/main"/>'
+
+
+def with_inline_elements(paragraphs):
+    """Each paragraph as runs "ab" and "c" with an element between them."""
+    from pptx.oxml import parse_xml
+
+    for paragraph in paragraphs:
+        paragraph.add_run().text = "ab"
+        paragraph._p.append(parse_xml(MATH))
+        paragraph.add_run().text = "c"
+
+
+def inline_elements_deck(shapes):
+    """A text box of 40 such paragraphs and a 6 x 6 table with one in each cell."""
+    frame = shapes.add_textbox(0, 0, 914400, 457200).text_frame
+    with_inline_elements([frame.paragraphs[0]] + [frame.add_paragraph() for _ in range(39)])
+    table = shapes.add_table(6, 6, 0, 914400, 914400, 914400).table
+    with_inline_elements([cell.text_frame.paragraphs[0] for row in table.rows for cell in row.cells])
+
+
+def test_inline_elements_stand_in_their_own_paragraphs_and_cells():
+    content = json.loads(_velmora_pptx.export_pptx_structured_json(one_slide(inline_elements_deck), "{}"))["content"]
+    box, table = content["slides"][0]["shapes"]
+
+    def unsupported(story):
+        return [[(run["element"], run["anchor"]["start"]) for run in paragraph["runs"] if run["kind"] == "unsupported"]
+                for paragraph in story["paragraphs"]]
+
+    assert unsupported(box["stories"][0]) == [[("a14:m", 4 * k + 2)] for k in range(40)]
+    cells = [cell for row in table["table"]["rows"] for cell in row["cells"]]
+    assert [unsupported(cell["story"]) for cell in cells] == [[[("a14:m", 2)]]] * 36

@@ -5,6 +5,7 @@
 // the current text by the common prefix and suffix of the two texts.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "drawingml/style/auto_number.hpp"
@@ -190,6 +191,12 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
   drawingml::AutoNumberCounters counters;
   bool cached_field_reported = state.onceCodes[static_cast<std::size_t>(DiagnosticCode::field_cached_result)];
   const std::size_t count = std::min(projection.paragraphs.size(), snapshot.paragraphs.size());
+  // The story's inline elements by source paragraph, each list in the story's order.
+  using InlineElements = std::vector<const pptx::content::UnsupportedInlineElement*>;
+  const InlineElements no_elements;
+  std::unordered_map<std::uint64_t, InlineElements> inline_elements;
+  for (const pptx::content::UnsupportedInlineElement* element : context.inlineElements)
+    inline_elements[element->paragraph].push_back(element);
   for (std::size_t i = 0; i < count; ++i) {
     if (state.stopped || !state.visit()) return;
     const requests::ParagraphProjection& para = projection.paragraphs[i];
@@ -319,8 +326,9 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
         pend(DiagnosticCode::provenance_unavailable, DiagnosticSeverity::warning, anchor,
              "Links in this paragraph could not be located after edits; their text is exported without them.");
       const auto source_index = source_index_of(para.paragraphId, "para:" + deck_story_id + ":");
-      for (const pptx::content::UnsupportedInlineElement* element : context.inlineElements) {
-        if (!source_index || element->paragraph != *source_index) continue;
+      const auto found = source_index ? inline_elements.find(*source_index) : inline_elements.end();
+      for (const pptx::content::UnsupportedInlineElement* element :
+           found == inline_elements.end() ? no_elements : found->second) {
         const std::size_t u = run_starts[std::min<std::size_t>(element->runsBefore, source->runs.size())];
         std::uint32_t offset = 0;
         if (u <= p)
