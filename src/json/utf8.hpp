@@ -4,6 +4,7 @@
 // messages that quote text. Valid UTF-8 is the shortest encoding of a Unicode
 // scalar value: no overlong forms, no surrogates (U+D800..U+DFFF), nothing
 // past U+10FFFF, and no sequence cut short.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -174,5 +175,29 @@ inline std::uint32_t utf16_length(std::string_view utf8) {
   }
   return n;
 }
+
+// UTF-16 offsets of byte positions in one UTF-8 text, each counted from the
+// position asked for before it: asking along the text in either direction
+// costs the text's length once, where counting every prefix anew would cost
+// its square. A position past the end counts as the end.
+class Utf16Offsets {
+ public:
+  explicit Utf16Offsets(std::string_view utf8) : text_(utf8) {}
+
+  std::uint32_t at(std::size_t byte) {
+    byte = std::min(byte, text_.size());
+    if (byte >= byte_)
+      units_ += utf16_length(text_.substr(byte_, byte - byte_));
+    else
+      units_ -= utf16_length(text_.substr(byte, byte_ - byte));
+    byte_ = byte;
+    return units_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t byte_ = 0;
+  std::uint32_t units_ = 0;
+};
 
 }  // namespace velmora::json

@@ -165,3 +165,49 @@ def test_render_from_another_thread_is_refused(blank):
     worker.start()
     worker.join()
     assert len(errors) == 1 and not isinstance(errors[0], PptxError)
+
+
+def labelled_chart(shapes):
+    """A column chart of three points, each labelled with its value in 300
+    digits, over categories holding a character outside the Basic
+    Multilingual Plane."""
+    from pptx.chart.data import CategoryChartData
+    from pptx.enum.chart import XL_CHART_TYPE
+
+    data = CategoryChartData()
+    data.categories = ["x\U0001D400y", "\U0001D400", "z"]
+    data.add_series("S", [1, 22, 333])
+    chart = shapes.add_chart(XL_CHART_TYPE.COLUMN_CLUSTERED, 0, 0, 9144000, 6858000, data).chart
+    chart.plots[0].has_data_labels = True
+    labels = chart.plots[0].data_labels
+    labels.number_format = "0" * 300
+    labels.number_format_is_linked = False
+    labels.show_value = True
+
+
+def utf16_starts(text):
+    """The UTF-16 offset of each character of the text."""
+    starts, at = [], 0
+    for character in text:
+        starts.append(at)
+        at += 2 if ord(character) > 0xFFFF else 1
+    return starts, at
+
+
+def test_chart_labels_place_their_glyphs_at_utf16_offsets():
+    deck = Presentation.open(one_slide(labelled_chart))
+    deck.register_font("Calibri", dejavu())
+    chart = json.loads(deck.render_slide(0).json)["primitives"][0]
+    lines = {}
+    for item in chart["primitives"]:
+        if item["kind"] == "textBox":
+            text = "".join(run["text"] for run in item["paragraphs"][0]["runs"])
+            lines[text] = item["lines"][0]
+    values = [str(v).zfill(300) for v in (1, 22, 333)]
+    assert set(values + ["x\U0001D400y", "\U0001D400", "z"]) <= set(lines)
+    for text, line in lines.items():
+        starts, length = utf16_starts(text)
+        assert (line["start"], line["end"]) == (0, length)
+        [run] = line["runs"]
+        assert (run["start"], run["end"]) == (0, length)
+        assert [glyph["cluster"] for glyph in run["glyphs"]] == starts, text

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
@@ -25,8 +27,14 @@ struct SlideContext {
   const SlideRecord* record = nullptr;
   SlideSnapshot slide;  // id and source part path, for the story projection
   pptx::style::LayoutAndMaster models;
-  const std::vector<pptx::model::Relationship>* relationships = nullptr;  // of the slide's source part
+  // The relationships of the slide's source part by id (the first with each).
+  std::unordered_map<std::string_view, const pptx::model::Relationship*> relationshipsById;
 };
+
+// Indexes the relationships of the slide's source part by id.
+void set_slide_relationships(SlideContext& slide, const std::vector<pptx::model::Relationship>* relationships);
+// The first relationship of the slide's source part with the id, if any.
+const pptx::model::Relationship* find_slide_relationship(const SlideContext& slide, std::string_view id);
 
 struct ShapeContext {
   std::string parentExportId;

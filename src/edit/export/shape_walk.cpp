@@ -5,6 +5,9 @@
 // shapes.
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "edit/export/contexts.hpp"
@@ -79,6 +82,14 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
   shape.table = ExportTable{};
   ExportTable& table = *shape.table;
   TableState tstate;
+  // The listed cell stories, and the source entry's inline elements by cell
+  // (each list in the entry's order), looked up per cell.
+  const std::unordered_set<std::string_view> listed_ids(story_ids.begin(), story_ids.end());
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<const content::UnsupportedInlineElement*>>
+      cell_elements;
+  if (entry != nullptr)
+    for (const content::UnsupportedInlineElement& e : entry->inlineElements)
+      if (e.row && e.column) cell_elements[{*e.row, *e.column}].push_back(&e);
   const auto on_row = [&](std::span<const std::int64_t> grid, std::uint64_t r,
                           const model::TableRow& row) -> std::expected<model::RowFlow, DeckError> {
     const std::uint64_t cell_count = row.cells.size();
@@ -115,7 +126,7 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
       std::optional<StorySnapshot> holder;  // the projection points into it
       std::optional<requests::StoryProjection> projection;
       StoryContext context;
-      const bool listed = std::find(story_ids.begin(), story_ids.end(), deck_story_id) != story_ids.end();
+      const bool listed = listed_ids.contains(deck_story_id);
       // A cell story that failed before fails again: the warning, not the work.
       if (auto failed = state.failedStories.find(deck_story_id); listed && failed != state.failedStories.end()) {
         state.push(DiagnosticCode::unsupported_content, DiagnosticSeverity::warning, shape.anchor, failed->second);
@@ -125,9 +136,10 @@ DeckResult<void> export_table(WalkState& state, const SlideContext& slide, Expor
         const StorySnapshot* snapshot = VELMORA_TRY(state.records.story(deck_story_id, holder));
         context.exportId = cell_id + ".t0";
         context.shape = &record;
-        if (entry != nullptr)
-          for (const content::UnsupportedInlineElement& e : entry->inlineElements)
-            if (e.row == r && e.column == i) context.inlineElements.push_back(&e);
+        if (r <= 0xFFFFFFFFu && i <= 0xFFFFFFFFu)
+          if (const auto found = cell_elements.find({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(i)});
+              found != cell_elements.end())
+            context.inlineElements = found->second;
         context.sourceBody = requests::find_source_text_body(state.index, slide.slide, record, deck_story_id);
         context.styles.own_body = context.sourceBody;
         projection = project_story_for_export(state, slide, record, *snapshot);
@@ -324,18 +336,27 @@ ExportObject build_export_object(const SlideContext& slide, const std::string& s
                                  std::string element, std::optional<std::string> uri,
                                  std::vector<std::string> relationship_ids) {
   ExportObject object{shape_id + ".o", kind, std::move(element), std::move(uri), std::move(relationship_ids), {}, {}};
-  if (slide.relationships == nullptr) return object;
   for (const std::string& id : object.relationshipIds) {
-    for (const model::Relationship& rel : *slide.relationships) {
-      if (rel.id != id) continue;
-      if (rel.targetMode != model::TargetMode::external && rel.resolvedTarget)
-        object.parts.push_back(*rel.resolvedTarget);
-      else
-        object.externalTargets.push_back(rel.target);
-      break;
-    }
+    const model::Relationship* rel = find_slide_relationship(slide, id);
+    if (rel == nullptr) continue;
+    if (rel->targetMode != model::TargetMode::external && rel->resolvedTarget)
+      object.parts.push_back(*rel->resolvedTarget);
+    else
+      object.externalTargets.push_back(rel->target);
   }
   return object;
+}
+
+void set_slide_relationships(SlideContext& slide, const std::vector<model::Relationship>* relationships) {
+  slide.relationshipsById.clear();
+  if (relationships == nullptr) return;
+  slide.relationshipsById.reserve(relationships->size());
+  for (const model::Relationship& rel : *relationships) slide.relationshipsById.try_emplace(rel.id, &rel);
+}
+
+const model::Relationship* find_slide_relationship(const SlideContext& slide, std::string_view id) {
+  const auto it = slide.relationshipsById.find(id);
+  return it == slide.relationshipsById.end() ? nullptr : it->second;
 }
 
 void attach_export_object(WalkState& state, ExportShape& shape, ExportObject object, DiagnosticCode code,

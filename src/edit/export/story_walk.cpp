@@ -5,6 +5,7 @@
 // the current text by the common prefix and suffix of the two texts.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "drawingml/style/auto_number.hpp"
@@ -47,18 +48,45 @@ struct ParagraphInputs {
   std::vector<LinkSpan> links;
   std::vector<InlineMark> inlineMarks;
   bool formatting = true;
+  // Whether the link spans and the projection's fields each stand in text
+  // order without overlapping (as placed they always do), so that the span
+  // holding an offset is found by a binary search.
+  bool linksInOrder = false;
+  bool fieldsInOrder = false;
+  // The zero-width runs by offset, each list in its own order where offsets
+  // are equal, and how far the walk along the boundaries has taken them.
+  std::vector<const InlineMark*> marksByOffset;
+  std::vector<const requests::FieldSpan*> emptyFieldsByOffset;
+  std::size_t nextMark = 0;
+  std::size_t nextEmptyField = 0;
 };
+
+template <class Span>
+bool spans_in_order(const std::vector<Span>& spans) {
+  return std::adjacent_find(spans.begin(), spans.end(),
+                            [](const Span& a, const Span& b) { return a.start > a.end || a.end > b.start; }) ==
+             spans.end() &&
+         (spans.empty() || spans.back().start <= spans.back().end);
+}
+
+// The first span that holds the offset: by a binary search over spans in
+// order, else by a scan.
+template <class Span>
+const Span* span_holding(const std::vector<Span>& spans, bool in_order, std::uint32_t offset) {
+  if (in_order) {
+    const auto it = std::partition_point(spans.begin(), spans.end(), [&](const Span& s) { return s.end <= offset; });
+    return it != spans.end() && it->start <= offset ? &*it : nullptr;
+  }
+  for (const Span& span : spans)
+    if (span.start <= offset && offset < span.end) return &span;
+  return nullptr;
+}
 
 std::optional<std::vector<ExportMark>> marks_at_offset(const ParagraphInputs& in, std::uint32_t offset) {
   if (!in.formatting) return std::nullopt;
   std::vector<ExportMark> marks;
-  const RunRange* run = nullptr;
-  for (const RunRange& range : in.runRanges) {
-    if (range.start <= offset && offset < range.end) {
-      run = &range;
-      break;
-    }
-  }
+  // The run ranges lie end to end in order.
+  const RunRange* run = span_holding(in.runRanges, true, offset);
   if (run == nullptr) return marks;
   const TextStyle& style = *run->style;
   const model::RunProperties* fallback = in.effectiveRun;
@@ -81,8 +109,7 @@ std::optional<std::vector<ExportMark>> marks_at_offset(const ParagraphInputs& in
 }
 
 std::optional<ExportLink> link_at(const ParagraphInputs& in, std::uint32_t offset) {
-  for (const LinkSpan& span : in.links)
-    if (span.start <= offset && offset < span.end) return span.link;
+  if (const LinkSpan* span = span_holding(in.links, in.linksInOrder, offset)) return span->link;
   return std::nullopt;
 }
 
@@ -91,15 +118,21 @@ std::optional<std::vector<ExportMark>> no_marks(const ParagraphInputs& in) {
   return std::vector<ExportMark>{};
 }
 
+// Called at offsets that only grow: each takes the zero-width runs from where
+// the one before left off.
 void push_zero_width_runs(const SlideContext& slide, const StoryContext& context, const std::string& story_id,
-                          const ParagraphInputs& in, std::vector<ExportRun>& runs, std::uint32_t at) {
-  for (const InlineMark& mark : in.inlineMarks) {
-    if (mark.offset != at) continue;
-    runs.emplace_back(UnsupportedRun{
-        {make_range_anchor(slide, *context.shape, story_id, at, at), no_marks(in), std::nullopt}, mark.element});
+                          ParagraphInputs& in, std::vector<ExportRun>& runs, std::uint32_t at) {
+  while (in.nextMark < in.marksByOffset.size() && in.marksByOffset[in.nextMark]->offset < at) ++in.nextMark;
+  for (; in.nextMark < in.marksByOffset.size() && in.marksByOffset[in.nextMark]->offset == at; ++in.nextMark) {
+    runs.emplace_back(
+        UnsupportedRun{{make_range_anchor(slide, *context.shape, story_id, at, at), no_marks(in), std::nullopt},
+                       in.marksByOffset[in.nextMark]->element});
   }
-  for (const requests::FieldSpan& field : in.projection->fields) {
-    if (field.start != field.end || field.start != at) continue;
+  while (in.nextEmptyField < in.emptyFieldsByOffset.size() && in.emptyFieldsByOffset[in.nextEmptyField]->start < at)
+    ++in.nextEmptyField;
+  for (; in.nextEmptyField < in.emptyFieldsByOffset.size() && in.emptyFieldsByOffset[in.nextEmptyField]->start == at;
+       ++in.nextEmptyField) {
+    const requests::FieldSpan& field = *in.emptyFieldsByOffset[in.nextEmptyField];
     runs.emplace_back(
         FieldRun{{make_range_anchor(slide, *context.shape, story_id, at, at), marks_at_offset(in, at), link_at(in, at)},
                  field.fieldType,
@@ -158,6 +191,12 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
   drawingml::AutoNumberCounters counters;
   bool cached_field_reported = state.onceCodes[static_cast<std::size_t>(DiagnosticCode::field_cached_result)];
   const std::size_t count = std::min(projection.paragraphs.size(), snapshot.paragraphs.size());
+  // The story's inline elements by source paragraph, each list in the story's order.
+  using InlineElements = std::vector<const pptx::content::UnsupportedInlineElement*>;
+  const InlineElements no_elements;
+  std::unordered_map<std::uint64_t, InlineElements> inline_elements;
+  for (const pptx::content::UnsupportedInlineElement* element : context.inlineElements)
+    inline_elements[element->paragraph].push_back(element);
   for (std::size_t i = 0; i < count; ++i) {
     if (state.stopped || !state.visit()) return;
     const requests::ParagraphProjection& para = projection.paragraphs[i];
@@ -242,9 +281,8 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
       const std::size_t p = affix.prefix;
       const std::size_t sm = source_text.size() - affix.suffix;
       const std::size_t cm = current.size() - affix.suffix;
-      const auto to_units = [&](std::size_t byte) {
-        return para.start + utf16_length(std::string_view(current).substr(0, byte));
-      };
+      json::Utf16Offsets units_in_current(current);
+      const auto to_units = [&](std::size_t byte) { return para.start + units_in_current.at(byte); };
       if (para.fields.empty() && has_field)
         pend(DiagnosticCode::provenance_unavailable, DiagnosticSeverity::warning, anchor,
              "Fields in this paragraph could not be located after edits; their cached text is exported as plain "
@@ -255,18 +293,16 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
             make_range_anchor(slide, *context.shape, deck_story_id, para.fields.front().start, para.fields.front().end),
             "Fields are exported with their cached results and never evaluated.");
       bool links_lost = false;
+      // run_starts[r]: the byte offset of source run r in S (the last entry S's length).
+      std::vector<std::size_t> run_starts{0};
+      run_starts.reserve(source->runs.size() + 1);
       std::size_t a = 0;
       for (const model::TextRun& run : source->runs) {
         const std::size_t b = a + run.text.size();
+        run_starts.push_back(b);
         const auto& rid = run.properties.hyperlinkRelationshipId;
         if (rid) {
-          const model::Relationship* rel = nullptr;
-          if (slide.relationships != nullptr)
-            for (const model::Relationship& r : *slide.relationships)
-              if (r.id == *rid) {
-                rel = &r;
-                break;
-              }
+          const model::Relationship* rel = find_slide_relationship(slide, *rid);
           if (rel == nullptr) {
             pend(DiagnosticCode::provenance_unavailable, DiagnosticSeverity::warning, anchor,
                  "A hyperlink's relationship could not be resolved; its text is exported without it.");
@@ -290,11 +326,10 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
         pend(DiagnosticCode::provenance_unavailable, DiagnosticSeverity::warning, anchor,
              "Links in this paragraph could not be located after edits; their text is exported without them.");
       const auto source_index = source_index_of(para.paragraphId, "para:" + deck_story_id + ":");
-      for (const pptx::content::UnsupportedInlineElement* element : context.inlineElements) {
-        if (!source_index || element->paragraph != *source_index) continue;
-        std::size_t u = 0;
-        for (std::size_t r = 0; r < std::min<std::size_t>(element->runsBefore, source->runs.size()); ++r)
-          u += source->runs[r].text.size();
+      const auto found = source_index ? inline_elements.find(*source_index) : inline_elements.end();
+      for (const pptx::content::UnsupportedInlineElement* element :
+           found == inline_elements.end() ? no_elements : found->second) {
+        const std::size_t u = run_starts[std::min<std::size_t>(element->runsBefore, source->runs.size())];
         std::uint32_t offset = 0;
         if (u <= p)
           offset = to_units(u);
@@ -323,6 +358,13 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
     for (const LinkSpan& link : in.links) keep(link.start), keep(link.end);
     for (std::uint32_t at : para.lineBreaks) keep(at), keep(at + 1);
     for (const InlineMark& mark : in.inlineMarks) keep(mark.offset);
+    in.linksInOrder = spans_in_order(in.links);
+    in.fieldsInOrder = spans_in_order(para.fields);
+    for (const InlineMark& mark : in.inlineMarks) in.marksByOffset.push_back(&mark);
+    std::ranges::stable_sort(in.marksByOffset, {}, &InlineMark::offset);
+    for (const requests::FieldSpan& field : para.fields)
+      if (field.start == field.end) in.emptyFieldsByOffset.push_back(&field);
+    std::ranges::stable_sort(in.emptyFieldsByOffset, {}, &requests::FieldSpan::start);
     std::vector<ExportRun> runs;
     const requests::FieldSpan* previous_field = nullptr;
     for (auto it = bounds.begin(); std::next(it) != bounds.end(); ++it) {
@@ -331,11 +373,17 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
       push_zero_width_runs(slide, context, deck_story_id, in, runs, s);
       std::string text = requests::utf16_to_utf8(std::u16string_view(projection.text).substr(s, e - s));
       const requests::FieldSpan* field = nullptr;
-      for (const requests::FieldSpan& f : para.fields)
-        if (f.start <= s && e <= f.end) {
-          field = &f;
-          break;
-        }
+      if (in.fieldsInOrder) {
+        // Only the field holding s can hold the segment.
+        field = span_holding(para.fields, true, s);
+        if (field != nullptr && e > field->end) field = nullptr;
+      } else {
+        for (const requests::FieldSpan& f : para.fields)
+          if (f.start <= s && e <= f.end) {
+            field = &f;
+            break;
+          }
+      }
       if (field != nullptr) {
         auto* last = runs.empty() ? nullptr : std::get_if<FieldRun>(&runs.back().as_variant());
         if (previous_field == field && last != nullptr) {
@@ -351,7 +399,8 @@ void export_story(WalkState& state, const SlideContext& slide, ExportStory& stor
         continue;
       }
       previous_field = nullptr;
-      if (e == s + 1 && std::find(para.lineBreaks.begin(), para.lineBreaks.end(), s) != para.lineBreaks.end()) {
+      // The line-break offsets are listed in text order.
+      if (e == s + 1 && std::binary_search(para.lineBreaks.begin(), para.lineBreaks.end(), s)) {
         runs.emplace_back(
             LineBreakRun{{make_range_anchor(slide, *context.shape, deck_story_id, s, e), no_marks(in), std::nullopt}});
         continue;

@@ -226,7 +226,7 @@ DeckResult<PptxStructuredContent> walk_records(DeckRecords& records, const model
     context.slide.id = record.id;
     context.slide.sourcePartPath = record.sourcePartPath;
     context.models = pptx::style::resolve_layout_and_master(package, record.sourcePartPath, record.layoutPartPath);
-    context.relationships = relationships_of(package, record.sourcePartPath);
+    set_slide_relationships(context, relationships_of(package, record.sourcePartPath));
     ExportSlide slide;
     slide.id = "s" + std::to_string(p);
     slide.index = static_cast<std::uint32_t>(p);

@@ -328,10 +328,10 @@ std::expected<StoryProjection, std::string> project_story_text(const DeckIndex& 
       if (!spans) {
         paragraph.editable = false;
       } else {
-        const std::string_view text = paragraph_text;
+        json::Utf16Offsets units(paragraph_text);
         for (const ByteSpan& span : *spans) {
-          paragraph.fields.push_back({span.fieldType, paragraph.start + utf16_length(text.substr(0, span.start)),
-                                      paragraph.start + utf16_length(text.substr(0, span.end))});
+          paragraph.fields.push_back(
+              {span.fieldType, paragraph.start + units.at(span.start), paragraph.start + units.at(span.end)});
           if (span.start >= span.end) paragraph.editable = false;
         }
       }

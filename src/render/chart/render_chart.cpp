@@ -167,13 +167,12 @@ class Painter {
     if (!open()) return std::nullopt;
     ChartTextRequest r = request(style, text);
     r.color = "#000000";
-    auto item = measure_chart_text(sink_.measurer, r);
-    if (!item) {
-      sink_.failure = std::move(item.error());
+    auto width = measure_chart_text_width(sink_.measurer, r);
+    if (!width) {
+      sink_.failure = std::move(width.error());
       return std::nullopt;
     }
-    if (item->lines.empty()) return std::nullopt;
-    return item->lines.front().width;
+    return *width;
   }
 
   // A label whose top is at `top`, left at `x` (centred in `w` when asked).

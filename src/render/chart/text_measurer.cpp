@@ -16,13 +16,27 @@ constexpr double kMaxCoordinate = 1e12;
 
 double clamp_coordinate(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0; }
 
-// UTF-16 code units of the UTF-8 text before byte `end`.
-std::uint32_t utf16_length(std::string_view text, std::size_t end) { return json::utf16_length(text.substr(0, end)); }
+struct Placed {
+  std::vector<text::ShapedGlyph> glyphs;
+  std::vector<float> pens;
+  std::size_t start = 0, end = 0;
+  float pen_start = 0, pen_end = 0;
+};
 
-}  // namespace
+// A label shaped along one line: its face and metrics, its pieces by face
+// coverage with each glyph's pen position, and its total advance.
+struct ShapedLabel {
+  text::RegisteredFace face;
+  bool bold = false;
+  float size = 0;
+  float spacing = 0;
+  text::LineMetrics metrics;
+  std::vector<Placed> segments;
+  float total = 0;
+};
 
-std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartTextMeasurer& measurer,
-                                                                 const ChartTextRequest& request) {
+std::expected<ShapedLabel, text::LayoutError> shape_label(const ChartTextMeasurer& measurer,
+                                                          const ChartTextRequest& request) {
   const bool bold = request.weight >= 600;
   std::string family(request.family);
   if (family.starts_with('+')) family = std::string(pptx::style::resolve_theme_font_ref(&measurer.theme, family));
@@ -44,14 +58,6 @@ std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartText
   const std::span<const text::OpenTypeFeature> features =
       spacing != 0 ? std::span<const text::OpenTypeFeature>(kNoLigatures) : std::span<const text::OpenTypeFeature>();
 
-  const double left = clamp_coordinate(request.x);
-  const double baseline = clamp_coordinate(request.y);
-  struct Placed {
-    std::vector<text::ShapedGlyph> glyphs;
-    std::vector<float> pens;
-    std::size_t start = 0, end = 0;
-    float pen_start = 0, pen_end = 0;
-  };
   std::vector<Placed> segments;
   const auto pieces = text::split_run_by_coverage(measurer.store, *face, request.text, bold, request.italic);
   float pen = 0, cluster_advance = 0;
@@ -65,6 +71,7 @@ std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartText
                                        features, size);
     if (!shaped) return std::unexpected(text::LayoutError::font(shaped.error().display()));
     placed.pen_start = pen;
+    placed.pens.reserve(shaped->size());
     for (const text::ShapedGlyph& g : *shaped) {
       const std::uint32_t cluster = static_cast<std::uint32_t>(placed.start) + g.cluster;
       if (previous_cluster && cluster != *previous_cluster) {
@@ -80,7 +87,31 @@ std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartText
     placed.glyphs = std::move(*shaped);
     segments.push_back(std::move(placed));
   }
-  const float total = pen;
+  return ShapedLabel{*face, bold, size, spacing, metrics, std::move(segments), pen};
+}
+
+}  // namespace
+
+std::expected<float, text::LayoutError> measure_chart_text_width(const ChartTextMeasurer& measurer,
+                                                                 const ChartTextRequest& request) {
+  auto shaped = shape_label(measurer, request);
+  if (!shaped) return std::unexpected(std::move(shaped.error()));
+  return std::max(0.0f, shaped->total);
+}
+
+std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartTextMeasurer& measurer,
+                                                                 const ChartTextRequest& request) {
+  auto shaped = shape_label(measurer, request);
+  if (!shaped) return std::unexpected(std::move(shaped.error()));
+  const text::RegisteredFace* face = &shaped->face;
+  const bool bold = shaped->bold;
+  const float size = shaped->size;
+  const float spacing = shaped->spacing;
+  const text::LineMetrics& metrics = shaped->metrics;
+  const std::vector<Placed>& segments = shaped->segments;
+  const float total = shaped->total;
+  const double left = clamp_coordinate(request.x);
+  const double baseline = clamp_coordinate(request.y);
   const double line_x = request.centred ? left + std::max(0.0, (request.width - static_cast<double>(total)) / 2) : left;
 
   text::TextLine line;
@@ -89,12 +120,15 @@ std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartText
   line.width = std::max(0.0f, total);
   line.height = metrics.ascent + metrics.descent + metrics.line_gap;
   line.baseline = static_cast<float>(baseline);
-  line.end = utf16_length(request.text, request.text.size());
+  // UTF-16 offsets of the text's bytes, counted along the glyphs rather than
+  // from the start for each.
+  json::Utf16Offsets units(request.text);
+  line.end = json::utf16_length(request.text);
   for (const Placed& placed : segments) {
     text::GlyphRun run;
     run.text = std::string(request.text.substr(placed.start, placed.end - placed.start));
-    run.start = utf16_length(request.text, placed.start);
-    run.end = utf16_length(request.text, placed.end);
+    run.start = units.at(placed.start);
+    run.end = units.at(placed.end);
     run.x = static_cast<float>(line_x + placed.pen_start);
     run.width = std::max(0.0f, placed.pen_end - placed.pen_start);
     run.font_id = face->font_id;
@@ -104,11 +138,11 @@ std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartText
     run.italic = request.italic;
     run.color = std::string(request.color);
     run.letter_spacing_px = spacing;
+    run.glyphs.reserve(placed.glyphs.size());
     for (std::size_t i = 0; i < placed.glyphs.size(); ++i) {
       const text::ShapedGlyph& g = placed.glyphs[i];
-      run.glyphs.push_back({g.glyph_id, utf16_length(request.text, placed.start + g.cluster),
-                            static_cast<float>(line_x + placed.pens[i]), g.x_advance, g.x_offset,
-                            static_cast<float>(baseline + g.y_offset)});
+      run.glyphs.push_back({g.glyph_id, units.at(placed.start + g.cluster), static_cast<float>(line_x + placed.pens[i]),
+                            g.x_advance, g.x_offset, static_cast<float>(baseline + g.y_offset)});
     }
     line.runs.push_back(std::move(run));
   }

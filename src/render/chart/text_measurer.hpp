@@ -41,5 +41,8 @@ struct ChartTextMeasurer {
 
 std::expected<TextBoxItem, text::LayoutError> measure_chart_text(const ChartTextMeasurer& measurer,
                                                                  const ChartTextRequest& request);
+// The width of the line measure_chart_text would lay out, without building it.
+std::expected<float, text::LayoutError> measure_chart_text_width(const ChartTextMeasurer& measurer,
+                                                                 const ChartTextRequest& request);
 
 }  // namespace velmora::render

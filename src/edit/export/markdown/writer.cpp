@@ -320,6 +320,10 @@ class MarkdownWriter {
     lead_.clear();
     bool carry = false;
     bool content = false;
+    // The white space at the start of line_, kept as pieces are added rather
+    // than scanned again after each: while the line is all white space, a
+    // piece adds its own leading white space.
+    std::size_t line_lead = 0;
     for (const ExportRun& run : paragraph.runs) {
       piece_.clear();
       const bool line_break = std::holds_alternative<LineBreakRun>(run.as_variant());
@@ -330,10 +334,11 @@ class MarkdownWriter {
       }
       if (!single_line && std::holds_alternative<UnsupportedRun>(run.as_variant())) {
         if (carry) {
+          // Before the line's closing hard break, which is not white space.
           line_.insert(line_.size() - 2, piece_);
           continue;
         }
-        if (is_blank(line_)) {
+        if (line_lead == line_.size()) {
           lead_ += piece_;
           continue;
         }
@@ -347,10 +352,11 @@ class MarkdownWriter {
           piece_.clear();
         }
       }
+      if (line_lead == line_.size()) line_lead += leading_white_space(piece_);
       line_ += piece_;
       if (line_break && !single_line) carry = true;
-      if (!content && !is_blank(line_)) content = true;
-      if (content && out_.size() + (line_.size() - leading_white_space(line_)) > limit_) {
+      if (!content && line_lead < line_.size()) content = true;
+      if (content && out_.size() + (line_.size() - line_lead) > limit_) {
         aborted_ = true;
         return;
       }
