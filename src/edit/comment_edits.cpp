@@ -1,6 +1,10 @@
 #include "edit/comment_edits.hpp"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "edit/comments.hpp"
+#include "edit/digest.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/shape_edits.hpp"
@@ -38,6 +42,20 @@ DeckResult<void> write_comment(crdt::WriteTransaction& txn, crdt::SharedMap& com
   return {};
 }
 
+// A fresh comment id whose GUID, the id a comment made in the deck takes in
+// its part when saved, no comment of the source package holds: a deck saved
+// and opened again restarts the numbering, and a new comment must not take
+// the place of one it reads back.
+std::string new_comment_id(DeckSession& session, const crdt::SharedMap& comments) {
+  std::unordered_set<std::string_view> used;
+  if (session.package)
+    for (const pptx::model::Comment& comment : session.package->comments) used.insert(comment.id);
+  while (true) {
+    std::string id = new_local_id(session, "comment", &comments);
+    if (used.empty() || !used.contains(comment_guid_from_text(id))) return id;
+  }
+}
+
 // Runs the edit as an undo step of its own: the step is closed before the
 // transaction opens and after it has committed.
 template <class Edit>
@@ -63,7 +81,7 @@ DeckResult<CommentEdit> edit_add_comment(DeckSession& session, EditOrigin origin
   return own_undo_step(session, [&]() -> DeckResult<CommentEdit> {
     auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
     crdt::SharedMap comments = VELMORA_TRY(get_root_map(txn.store(), kCommentsRoot));
-    const std::string id = new_local_id(session, "comment", &comments);
+    const std::string id = new_comment_id(session, comments);
     VELMORA_TRY(get_slide_map(txn.store(), slide_id));
     VELMORA_TRY(write_comment(txn, comments, id, slide_id, text, by, x, y, std::nullopt));
     return CommentEdit{id, slide_id, std::nullopt, false};
@@ -77,7 +95,7 @@ DeckResult<CommentEdit> edit_reply_to_comment(DeckSession& session, EditOrigin o
   return own_undo_step(session, [&]() -> DeckResult<CommentEdit> {
     auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
     crdt::SharedMap comments = VELMORA_TRY(get_root_map(txn.store(), kCommentsRoot));
-    const std::string id = new_local_id(session, "comment", &comments);
+    const std::string id = new_comment_id(session, comments);
     VELMORA_TRY(require_modern_comments(txn.store()));
     const crdt::SharedMap parent = VELMORA_TRY(get_comment_map(comments, comment_id));
     if (resolve_comment_root(comments, parent)) return comment_error("replies cannot be nested below a reply");

@@ -23,12 +23,10 @@ std::optional<crdt::SharedMap> comment_record(const crdt::SharedMap& comments, c
   return value ? value_map(*value) : std::nullopt;
 }
 
-// A finite number truncated toward zero and held within the safe range of
-// +-10^15 EMU (a peer may store anything), else 0.
+// A finite number read as a comment position, else 0.
 std::int64_t read_position(const crdt::SharedMap& record, const std::string& key) {
   const auto value = get_map_finite_number(record, key);
-  if (!value) return 0;
-  return static_cast<std::int64_t>(std::clamp(std::trunc(*value), -kMaxIntegerMagnitude, kMaxIntegerMagnitude));
+  return value ? comment_position(*value) : 0;
 }
 
 // An unsigned 32-bit decimal: optional "+", then digits only.
@@ -51,6 +49,10 @@ std::optional<std::uint32_t> trailing_index(std::string_view id) {
 }
 
 }  // namespace
+
+std::int64_t comment_position(double value) {
+  return static_cast<std::int64_t>(std::clamp(std::trunc(value), -kMaxIntegerMagnitude, kMaxIntegerMagnitude));
+}
 
 DeckResult<CommentFlavor> read_comment_flavor(const crdt::BlockStore& store) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
@@ -198,15 +200,25 @@ SavedComment write_comment_parts(std::vector<pptx::model::CommentAuthor>& author
     return a.name == snapshot.author && a.initials == snapshot.initials;
   });
   if (author == authors.end()) {
+    // A new author's id is one that no author of the list and no comment of
+    // the package names yet, so that no comment changes hands.
+    const auto used = [&](const std::string& id) {
+      return std::ranges::any_of(authors, [&](const pptx::model::CommentAuthor& a) { return a.id == id; }) ||
+             std::ranges::any_of(package_comments, [&](const auto& entry) { return entry.second->authorId == id; });
+    };
     pptx::model::CommentAuthor added;
     if (flavor == CommentFlavor::legacy) {
       std::optional<std::uint32_t> largest;
       for (const auto& a : authors) {
         if (auto n = parse_u32(a.id)) largest = std::max(largest.value_or(0), *n);
       }
-      added.id = largest ? std::to_string(static_cast<std::uint64_t>(*largest) + 1) : "0";
+      std::uint64_t next = largest ? static_cast<std::uint64_t>(*largest) + 1 : 0;
+      while (used(std::to_string(next))) ++next;
+      added.id = std::to_string(next);
     } else {
-      added.id = comment_guid_from_text("author:" + snapshot.author + ":" + snapshot.initials);
+      const std::string name = "author:" + snapshot.author + ":" + snapshot.initials;
+      added.id = comment_guid_from_text(name);
+      for (std::uint64_t n = 1; used(added.id); ++n) added.id = comment_guid_from_text(name + ":" + std::to_string(n));
     }
     added.name = snapshot.author;
     added.initials = snapshot.initials;

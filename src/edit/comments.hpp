@@ -30,6 +30,11 @@ struct SavedComment {
   bool operator==(const SavedComment&) const = default;
 };
 
+// A finite position truncated toward zero and held within the safe range of
+// +-10^15 EMU, as a comment's "x" and "y" read (a peer or a source file may
+// hold anything larger).
+std::int64_t comment_position(double value);
+
 // Modern when the meta record's "commentFlavor" is "modern", else legacy.
 DeckResult<pptx::model::CommentFlavor> read_comment_flavor(const crdt::BlockStore& store);
 // InvalidComment unless the deck's flavour is modern.

@@ -140,8 +140,9 @@ DeckResult<std::vector<CommentSnapshot>> source_comments(const model::PptxPackag
     }
     snapshot.text = comment.text;
     snapshot.created = comment.created;
-    snapshot.x = through_double(comment.xEmu);
-    snapshot.y = through_double(comment.yEmu);
+    // As the deck reads the positions it stored from these values.
+    snapshot.x = comment_position(static_cast<double>(comment.xEmu));
+    snapshot.y = comment_position(static_cast<double>(comment.yEmu));
     if (comment.parentId) {
       for (std::size_t j = 0; j < package.comments.size(); ++j) {
         if (package.comments[j].id == *comment.parentId) {

@@ -109,3 +109,36 @@ def test_saved_comments_reopen(slides_deck, flavor):
     texts = sorted((c.text, c.slide_id) for c in reopened.comments())
     expected = [("Saved", "slide:2:258")] + ([("Answer", "slide:2:258")] if flavor == "modern" else [])
     assert texts == sorted(expected)
+
+
+def part_ids(deck):
+    """The ids the comments hold in their parts: the part id a listed comment id ends with."""
+    return [c.id.split(":", 2)[2] for c in deck.comments()]
+
+
+@pytest.mark.parametrize("flavor", ["legacy", "modern"])
+def test_comments_added_after_reopening_keep_their_own_ids(slides_deck, flavor):
+    deck = Presentation.open(slides_deck)
+    deck.set_comment_flavor(flavor)
+    for text in "ABC":
+        deck.add_comment(0, text, **BY)
+    reopened = Presentation.open(deck.save())
+    assert len(reopened.comments()) == 3
+    for text in "DEF":
+        reopened.add_comment(0, text, **BY)
+    assert len(reopened.comments()) == 6
+    final = Presentation.open(reopened.save())
+    assert sorted(c.text for c in final.comments()) == list("ABCDEF")
+    assert len(set(part_ids(final))) == 6
+
+
+def test_a_reply_after_reopening_gets_an_id_of_its_own(modern):
+    modern.add_comment(0, "Top", **BY)
+    reopened = Presentation.open(modern.save())
+    top, = reopened.comments()
+    reopened.reply_to_comment(top.id, "Reply", **BY)
+    final = Presentation.open(reopened.save())
+    comments = {c.text: c for c in final.comments()}
+    assert sorted(comments) == ["Reply", "Top"]
+    assert comments["Reply"].parent_id == comments["Top"].id
+    assert len(set(part_ids(final))) == 2

@@ -1,6 +1,7 @@
 """Saving a deck as bytes or to a file."""
 import io
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -10,7 +11,7 @@ import zipfile
 import pytest
 
 from _velmora_pptx import Presentation
-from conftest import corpus_bytes, read_back
+from conftest import corpus_bytes, one_slide, pptx_bytes, read_back
 
 
 def test_unedited_save_keeps_every_entry(slides_deck):
@@ -97,3 +98,95 @@ def test_a_failed_write_leaves_the_old_file_whole(tmp_path):
     assert result.stdout.startswith("refused"), result.stderr
     assert target.read_bytes() == original
     assert [p.name for p in tmp_path.iterdir()] == ["deck.pptx"]
+
+
+def rewritten(data, edit=lambda name, body: body, extra=()):
+    """The archive with each entry's bytes passed through `edit` and the `extra` (name, bytes) entries added."""
+    source = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for entry in source.infolist():
+            target.writestr(entry, edit(entry.filename, source.read(entry.filename)))
+        for name, body in extra:
+            target.writestr(name, body)
+    return out.getvalue()
+
+
+def entries(data):
+    archive = zipfile.ZipFile(io.BytesIO(data))
+    return {name: archive.read(name) for name in archive.namelist()}
+
+
+def table_with_a_bare_cell():
+    """A 1x2 table whose second cell holds only its properties, as real decks have them."""
+    def build(deck):
+        deck.slides.add_slide(deck.slide_layouts[6]).shapes.add_table(1, 2, 0, 0, 1828800, 370840)
+
+    def strip(name, body):
+        if name != "ppt/slides/slide1.xml":
+            return body
+        cells = re.findall(rb"<a:tc>.*?</a:tc>", body, re.S)
+        bare = re.sub(rb"<a:txBody>.*?</a:txBody>", b"", cells[1], flags=re.S)
+        return body.replace(cells[1], bare)
+    return rewritten(pptx_bytes(build), strip)
+
+
+def test_text_goes_into_a_table_cell_without_a_body():
+    deck = Presentation.open(table_with_a_bare_cell())
+    story, = [s.id for s in deck.slide(0).shapes[0].stories if s.id.endswith(":table:0:1")]
+    deck.insert_text(story, 0, "new")
+    data = deck.save()
+    assert Presentation.open(data).story(story).text == "new"
+    assert read_back(data).slides[0].shapes[0].table.cell(0, 1).text == "new"
+    cells = re.findall(rb"<a:tc>.*?</a:tc>", entries(data)["ppt/slides/slide1.xml"], re.S)
+    assert re.fullmatch(rb"<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>.*</a:p></a:txBody><a:tcPr/></a:tc>",
+                        cells[1], re.S), cells[1]
+
+
+P = b"http://schemas.openxmlformats.org/presentationml/2006/main"
+RELS = b"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+
+
+def with_legacy_comment(x):
+    """A one-slide deck with a legacy comment at x (legacy units) by author 0."""
+    def link(name, body):
+        rel = {"ppt/slides/_rels/slide1.xml.rels": (b"comments", b"../comments/comment1.xml"),
+               "ppt/_rels/presentation.xml.rels": (b"commentAuthors", b"commentAuthors.xml")}.get(name)
+        if rel:
+            body = body.replace(b"</Relationships>", b'<Relationship Id="rId99" Type="' + RELS + rel[0] +
+                                b'" Target="' + rel[1] + b'"/></Relationships>')
+        if name == "[Content_Types].xml":
+            body = body.replace(b"</Types>", b'<Override PartName="/ppt/comments/comment1.xml" ContentType='
+                                b'"application/vnd.openxmlformats-officedocument.presentationml.comments+xml"/>'
+                                b'<Override PartName="/ppt/commentAuthors.xml" ContentType='
+                                b'"application/vnd.openxmlformats-officedocument.presentationml.commentAuthors+xml"/>'
+                                b"</Types>")
+        return body
+    comments = (b'<p:cmLst xmlns:p="' + P + b'"><p:cm authorId="0" dt="2024-01-01T00:00:00.000" idx="1">'
+                b'<p:pos x="' + str(x).encode() + b'" y="10"/><p:text>far</p:text></p:cm></p:cmLst>')
+    authors = (b'<p:cmAuthorLst xmlns:p="' + P + b'"><p:cmAuthor id="0" name="Ann" initials="A" lastIdx="1" '
+               b'clrIdx="0"/></p:cmAuthorLst>')
+    return rewritten(one_slide(), link, [("ppt/comments/comment1.xml", comments),
+                                         ("ppt/commentAuthors.xml", authors)])
+
+
+@pytest.mark.parametrize("x", [10**12, -10**12, 12])
+def test_an_unedited_save_keeps_a_comment_whose_position_reads_clamped(x):
+    data = with_legacy_comment(x)
+    deck = Presentation.open(data)
+    comment, = deck.comments()
+    assert comment.x == max(-10**15, min(10**15, x * 1587.5))
+    assert entries(deck.save()) == entries(data)
+
+
+@pytest.mark.parametrize("held, edit", [
+    ("ppt/slides/Slide2.xml", lambda deck: deck.insert_slide(1)),
+    ("ppt/comments/Comment1.xml", lambda deck: deck.add_comment(0, "x", author="Ann", created="2024-01-01")),
+])
+def test_new_parts_pass_over_names_held_in_another_case(held, edit):
+    deck = Presentation.open(rewritten(one_slide(), extra=[(held, b"held")]))
+    edit(deck)
+    data = deck.save()
+    assert entries(data)[held] == b"held"
+    reopened = Presentation.open(data)
+    assert (len(reopened), len(reopened.comments())) == (len(deck), len(deck.comments()))

@@ -75,11 +75,12 @@ std::expected<void, PackageError> write_part_with_links(WritePass& pass, const s
 std::expected<void, PackageError> write_comments(WritePass& pass, const CommentSave& save) {
   const model::PptxPackage& package = pass.package();
   const FlavorTexts texts = texts_of(save.flavor);
-  std::unordered_set<std::string> taken;
-  for (const opc::PackagePart& part : *pass.staging.source().parts) taken.insert(part.name);
+  // Comment parts that relationships name stay reserved even without an entry.
+  std::unordered_set<std::string> targets;
   for (const auto& [owner, list] : package.relationships)
     for (const model::Relationship& r : list)
-      if (r.relationshipType == texts.comment_type && r.resolvedTarget) taken.insert(*r.resolvedTarget);
+      if (r.relationshipType == texts.comment_type && r.resolvedTarget)
+        targets.insert(part_name_key(*r.resolvedTarget));
 
   for (const SlideComments& entry : save.slides) {
     const std::optional<ResolvedSlide> slide = VELMORA_TRY(resolve_plan_slide(pass, entry.slide));
@@ -93,10 +94,10 @@ std::expected<void, PackageError> write_comments(WritePass& pass, const CommentS
     if (existing) {
       name = *existing;
     } else {
-      for (std::uint64_t n = slide_number_from_path(slide->partPath);; ++n) {
-        name = std::string(texts.comment_stem) + std::to_string(n) + ".xml";
-        if (taken.insert(name).second) break;
-      }
+      name = new_part_name(
+                 pass.staging, slide_number_from_path(slide->partPath),
+                 [&](std::uint64_t n) { return std::string(texts.comment_stem) + std::to_string(n) + ".xml"; }, targets)
+                 .name;
     }
     pass.dropped.erase(name);
     if (const auto current = read_current_part_bytes(pass.staging, name)) {
@@ -112,11 +113,21 @@ std::expected<void, PackageError> write_comments(WritePass& pass, const CommentS
   }
 
   const std::string& presentation = package.presentation.partPath;
-  const std::string authors =
-      first_relationship_target(package, presentation, texts.authors_type).value_or(std::string(texts.authors_default));
+  const std::optional<std::string> related = first_relationship_target(package, presentation, texts.authors_type);
   if (save.authors.empty()) {
-    VELMORA_TRY(delete_part(pass, authors, presentation, texts.authors_type));
+    VELMORA_TRY(
+        delete_part(pass, related.value_or(std::string(texts.authors_default)), presentation, texts.authors_type));
+  } else if (!related) {
+    // A new author list: the usual name, else the first numbered one free.
+    const std::string_view stem = texts.authors_default.substr(0, texts.authors_default.size() - 4);
+    const std::string authors = new_part_name(pass.staging, 1, [&](std::uint64_t n) {
+                                  return std::string(stem) + (n == 1 ? "" : std::to_string(n)) + ".xml";
+                                }).name;
+    pass.dropped.erase(authors);
+    VELMORA_TRY(write_part_with_links(pass, authors, write_comment_authors_part(save.authors, save.flavor), true,
+                                      texts.authors_content_type, presentation, texts.authors_type));
   } else {
+    const std::string& authors = *related;
     pass.dropped.erase(authors);
     if (const auto current = read_current_part_bytes(pass.staging, authors)) {
       VELMORA_TRY(patch_existing_part(

@@ -119,11 +119,6 @@ std::expected<XmlElement, PackageError> build_shape(const NewShapeSpec& new_shap
   return sp;
 }
 
-bool is_staged_or_source(const PartStaging& staging, std::string_view name) {
-  return staging.is_source_part(name) ||
-         std::ranges::any_of(staging.added(), [&](const opc::PackagePart& p) { return p.name == name; });
-}
-
 // The content-type list knows the image kind: by an existing Default for the
 // extension, else by an Override for this part when that Default names
 // another type, else by a new Default.
@@ -182,11 +177,9 @@ std::expected<XmlElement, PackageError> build_picture(const NewShapeSpec& new_sh
   auto kind = std::ranges::find(kImageKinds, std::string_view(image.contentType), &ImageKind::content_type);
   if (kind == kImageKinds.end())
     return std::unexpected(write_failed_error("media", "unsupported image type " + image.contentType));
-  std::string media_part;
-  for (std::uint64_t n = 1;; ++n) {
-    media_part = "ppt/media/image" + std::to_string(n) + "." + std::string(kind->extension);
-    if (!is_staged_or_source(staging, media_part)) break;
-  }
+  const std::string media_part = new_part_name(staging, 1, [&](std::uint64_t n) {
+                                   return "ppt/media/image" + std::to_string(n) + "." + std::string(kind->extension);
+                                 }).name;
   put_part(staging, media_part, image.bytes);
   VELMORA_TRY(declare_image_type(staging, budget, media_part, *kind, image.contentType));
   const std::string relationship_id = VELMORA_TRY(add_image_relationship(staging, budget, part_path, media_part));

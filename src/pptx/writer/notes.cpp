@@ -83,7 +83,7 @@ std::expected<void, PackageError> set_notes_text(xml::XmlElement& root, std::str
 }
 
 std::expected<void, PackageError> write_one_notes(WritePass& pass, const NotesSave& entry,
-                                                  std::unordered_set<std::string>& taken) {
+                                                  const std::unordered_set<std::string>& targets) {
   const std::optional<ResolvedSlide> slide = VELMORA_TRY(resolve_plan_slide(pass, entry.slide));
   if (!slide) return {};
   const std::string notes_type = office_relationship_type(kNotesSlideRelationshipSuffix);
@@ -93,10 +93,10 @@ std::expected<void, PackageError> write_one_notes(WritePass& pass, const NotesSa
   if (existing) {
     name = *existing;
   } else {
-    for (std::uint64_t n = slide_number_from_path(slide->partPath);; ++n) {
-      name = "ppt/notesSlides/notesSlide" + std::to_string(n) + ".xml";
-      if (taken.insert(name).second) break;
-    }
+    name = new_part_name(
+               pass.staging, slide_number_from_path(slide->partPath),
+               [](std::uint64_t n) { return "ppt/notesSlides/notesSlide" + std::to_string(n) + ".xml"; }, targets)
+               .name;
   }
   pass.dropped.erase(name);
   pass.dropped.erase(relationships_part_path(name));
@@ -154,13 +154,13 @@ xml::XmlElement new_notes_body_shape(std::string_view text, std::uint64_t shape_
 }
 
 std::expected<void, PackageError> write_notes(WritePass& pass, const std::vector<NotesSave>& notes) {
-  std::unordered_set<std::string> taken;
-  for (const opc::PackagePart& part : *pass.staging.source().parts) taken.insert(part.name);
+  // Notes slides that relationships name stay reserved even without an entry.
+  std::unordered_set<std::string> targets;
   const std::string notes_type = office_relationship_type(kNotesSlideRelationshipSuffix);
   for (const auto& [owner, list] : pass.package().relationships)
     for (const model::Relationship& r : list)
-      if (r.relationshipType == notes_type && r.resolvedTarget) taken.insert(*r.resolvedTarget);
-  for (const NotesSave& entry : notes) VELMORA_TRY(write_one_notes(pass, entry, taken));
+      if (r.relationshipType == notes_type && r.resolvedTarget) targets.insert(part_name_key(*r.resolvedTarget));
+  for (const NotesSave& entry : notes) VELMORA_TRY(write_one_notes(pass, entry, targets));
   return {};
 }
 

@@ -333,11 +333,11 @@ Written TreeWriter::patch_transform(XmlElement& target, XmlElement* properties, 
   return {};
 }
 
-// The text body of the shape, or of one table cell of a graphic frame
-// (counting only rows and cells).
-XmlElement* find_text_body(XmlElement& target, const TextBodyPatch& patch) {
+// The element holding the text body: the shape itself, or one table cell of
+// a graphic frame (counting only rows and cells).
+XmlElement* find_text_holder(XmlElement& target, const TextBodyPatch& patch) {
   const auto* cell = std::get_if<TableCellTarget>(&patch.target);
-  if (!cell) return child_named(target, "txBody");
+  if (!cell) return &target;
   XmlElement* table = child_named(target, "graphic");
   if (table) table = child_named(*table, "graphicData");
   if (table) table = child_named(*table, "tbl");
@@ -347,12 +347,21 @@ XmlElement* find_text_body(XmlElement& target, const TextBodyPatch& patch) {
       if (is_named(node, local) && n-- == 0) return node.element();
     return nullptr;
   };
-  XmlElement* tc = nth_named(nth_named(table, "tr", cell->row), "tc", cell->column);
-  return tc ? child_named(*tc, "txBody") : nullptr;
+  return nth_named(nth_named(table, "tr", cell->row), "tc", cell->column);
 }
 
 Written TreeWriter::patch_text_body(XmlElement& target, const TextBodyPatch& patch) {
-  XmlElement* body = find_text_body(target, patch);
+  XmlElement* holder = find_text_holder(target, patch);
+  XmlElement* body = holder ? child_named(*holder, "txBody") : nullptr;
+  if (!body && holder && std::holds_alternative<TableCellTarget>(patch.target)) {
+    // A cell may hold no text body at all, only its properties: the text goes
+    // into a new body placed ahead of them, as a cell orders its children.
+    const std::string_view drawingml = context_.prefixes.drawingml;
+    XmlElement fresh(qualified_name(drawingml, "txBody"));
+    fresh.children.emplace_back(XmlElement(qualified_name(drawingml, "bodyPr")));
+    fresh.children.emplace_back(XmlElement(qualified_name(drawingml, "lstStyle")));
+    body = &insert_before_first(*holder, std::move(fresh), {"tcPr", "extLst"});
+  }
   if (!body) return std::unexpected(failed("text target has no body"));
   std::vector<std::optional<XmlElement>> sources;
   std::vector<XmlNode> children;

@@ -72,7 +72,10 @@ std::expected<std::uint32_t, PackageError> next_slide_id(const WritePass& pass) 
 
 std::expected<void, PackageError> write_new_slide(WritePass& pass, const NewSlide& entry, std::size_t position) {
   const model::PptxPackage& package = pass.package();
-  const std::string path = "ppt/slides/slide" + std::to_string(pass.next_slide_number++) + ".xml";
+  NewPartName named = new_part_name(pass.staging, pass.next_slide_number,
+                                    [](std::uint64_t n) { return "ppt/slides/slide" + std::to_string(n) + ".xml"; });
+  pass.next_slide_number = named.number + 1;
+  const std::string path = std::move(named.name);
   const std::string relationship_id = "rId" + std::to_string(pass.next_presentation_relationship++);
   const std::uint32_t id = VELMORA_TRY(next_slide_id(pass));
 
@@ -134,13 +137,8 @@ void fix_slide_numbering(WritePass& pass) {
     name.remove_suffix(4);
     if (auto n = parse_plain_u64(name)) largest = std::max(largest, *n), any = true;
   }
+  // New slides take the first free numbers from here on (new_part_name).
   pass.next_slide_number = any ? largest + 1 : 1;
-  auto taken = [&](std::uint64_t n) {
-    const std::string number = std::to_string(n);
-    return pass.staging.is_source_part("ppt/slides/slide" + number + ".xml") ||
-           pass.staging.is_source_part("ppt/slides/_rels/slide" + number + ".xml.rels");
-  };
-  while (taken(pass.next_slide_number)) ++pass.next_slide_number;
 
   std::uint64_t largest_relationship = 0;
   const auto& relationships = pass.package().relationships;

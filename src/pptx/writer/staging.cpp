@@ -5,6 +5,7 @@
 #include "json/try.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
+#include "pptx/package/zip_parts.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/writer.hpp"
 
@@ -26,7 +27,16 @@ PartStaging::PartStaging(const SourcePackage& source) : source_(source) {
   if (!source_.parts) return;
   source_index_.reserve(source_.parts->size());
   // The first entry of a name is the one whose bytes count.
-  for (const opc::PackagePart& part : *source_.parts) source_index_.emplace(part.name, &part);
+  for (const opc::PackagePart& part : *source_.parts) {
+    source_index_.emplace(part.name, &part);
+    source_keys_.insert(part_name_key(part.name));
+  }
+}
+
+bool PartStaging::holds_name(std::string_view name) const {
+  const std::string key = part_name_key(name);
+  return source_keys_.contains(key) ||
+         std::ranges::any_of(added_, [&](const opc::PackagePart& part) { return part_name_key(part.name) == key; });
 }
 
 const opc::PackagePart* PartStaging::source_part(std::string_view name) const {
@@ -95,6 +105,22 @@ std::expected<std::optional<xml::XmlElement>, PackageError> parse_current_part(c
   auto root = xml::parse_xml_part(content->bytes(), name, budget);
   if (!root) return std::unexpected(std::move(root).error());
   return std::optional<xml::XmlElement>(std::move(*root));
+}
+
+std::string part_name_key(std::string_view name) {
+  return package::normalize_zip_entry_path(name).value_or(std::string(name));
+}
+
+NewPartName new_part_name(const PartStaging& staging, std::uint64_t first,
+                          const std::function<std::string(std::uint64_t)>& name_of,
+                          const std::unordered_set<std::string>& reserved) {
+  const auto unheld = [&](const std::string& name) {
+    return !staging.holds_name(name) && !reserved.contains(part_name_key(name));
+  };
+  for (std::uint64_t n = first;; ++n) {
+    std::string name = name_of(n);
+    if (unheld(name) && unheld(relationships_part_path(name))) return {std::move(name), n};
+  }
 }
 
 std::vector<std::uint8_t> serialize_part(const xml::XmlElement& root) { return xml::to_xml_document_bytes(root); }

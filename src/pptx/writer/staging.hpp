@@ -5,11 +5,13 @@
 // the writers serialise.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "opc/package_part.hpp"
@@ -56,6 +58,10 @@ class PartStaging {
   const opc::PackagePart* source_part(std::string_view name) const;
   bool is_source_part(std::string_view name) const { return source_part(name) != nullptr; }
 
+  // Whether an entry of the source archive or a part staged so far holds the
+  // name, compared as the archive compares entry names (part_name_key).
+  bool holds_name(std::string_view name) const;
+
   const std::unordered_map<std::string, std::vector<std::uint8_t>>& rewrites() const { return rewrites_; }
   const std::vector<opc::PackagePart>& added() const { return added_; }
 
@@ -67,9 +73,28 @@ class PartStaging {
 
   SourcePackage source_;
   std::unordered_map<std::string_view, const opc::PackagePart*> source_index_;
+  std::unordered_set<std::string> source_keys_;
   std::unordered_map<std::string, std::vector<std::uint8_t>> rewrites_;
   std::vector<opc::PackagePart> added_;
 };
+
+// A part name as the archive compares entry names: letter case folded and
+// slash forms made one, so that "ppt/slides/Slide4.xml" and
+// "ppt/slides/slide4.xml" cannot both be entries. A name the archive would
+// refuse stands for itself.
+std::string part_name_key(std::string_view name);
+
+// The name of a new part: `name_of(n)` for the first n from `first` on such
+// that neither that name nor the name of its relationships part is held by
+// the staging (holds_name) or is among the `reserved` keys (part_name_key
+// forms, such as targets that relationships name without an entry).
+struct NewPartName {
+  std::string name;
+  std::uint64_t number = 0;
+};
+NewPartName new_part_name(const PartStaging& staging, std::uint64_t first,
+                          const std::function<std::string(std::uint64_t)>& name_of,
+                          const std::unordered_set<std::string>& reserved = {});
 
 // Stages the new bytes of a part: a rewrite when the source archive has the
 // part, else an added part (replaced in place when already added).

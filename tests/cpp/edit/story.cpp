@@ -352,6 +352,37 @@ TEST(Comments, SavedRecords) {
   EXPECT_EQ(first.authorId, "8");
 }
 
+TEST(Comments, NewAuthorsTakeIdsNothingHolds) {
+  // Ids an author of the list or a comment of the package already holds are
+  // passed over, so no earlier comment changes hands.
+  const std::string guid = comment_guid_from_text("author:Dee:D");
+  pptx::model::Comment orphan{"9:1", "9", "ppt/slides/slide1.xml", "t"};
+  pptx::model::Comment by_guid{"{C}", guid, "ppt/slides/slide1.xml", "t"};
+  struct Case {
+    pptx::model::CommentFlavor flavor;
+    std::vector<pptx::model::CommentAuthor> authors;
+    PackageCommentMap map;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {pptx::model::CommentFlavor::legacy, {{"8", "Ann", "A"}}, {{"comment:0:9:1", &orphan}}, "10"},
+      {pptx::model::CommentFlavor::legacy, {}, {{"comment:0:9:1", &orphan}}, "0"},
+      {pptx::model::CommentFlavor::modern, {{guid, "Dee", "DD"}}, {}, comment_guid_from_text("author:Dee:D:1")},
+      {pptx::model::CommentFlavor::modern,
+       {{comment_guid_from_text("author:Dee:D:1"), "Other", "O"}},
+       {{"comment:0:{C}", &by_guid}},
+       comment_guid_from_text("author:Dee:D:2")},
+      {pptx::model::CommentFlavor::modern, {}, {}, guid},
+  };
+  const CommentSnapshot fresh{"comment:1:0", "slide:0:256", "Dee", "D", "x"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::vector<pptx::model::CommentAuthor> authors = cases[i].authors;
+    const SavedComment saved = write_comment_parts(authors, cases[i].flavor, fresh, cases[i].map);
+    EXPECT_EQ(saved.authorId, cases[i].expected) << i;
+    EXPECT_EQ(authors.back().id, cases[i].expected) << i;
+  }
+}
+
 // A story item a peer deleted parts of keeps them inside it: the walk
 // reports its live pieces, in order, with their offsets.
 TEST(Story, WalksTheLivePiecesOfAPartlyDeletedItem) {

@@ -209,6 +209,48 @@ TEST(PackageWriter, NewSlidesTakeFreeNamesRelationshipIdsAndSlideIds) {
   EXPECT_NE(out["[Content_Types].xml"].find(R"(PartName="/ppt/slides/slide9.xml")"), std::string::npos);
 }
 
+TEST(PackageWriter, NewPartsPassOverNamesHeldInAnotherLetterCase) {
+  // The archive compares entry names ignoring letter case: a new part skips
+  // every name an entry holds in any case, and names whose relationships part
+  // an entry holds.
+  writer::NewShapeSpec picture;
+  picture.image = writer::NewImage{{'P'}, "image/png"};
+  const writer::SourceSlideRef slide1{"ppt/slides/slide1.xml"};
+  const writer::CommentSave legacy{{{"0", "Ann", "A"}}, {{slide1, {{"c", "0", "hi", {}, {}, {}, 0, 0, 1}}}}};
+  writer::CommentSave modern = legacy;
+  modern.flavor = velmora::pptx::model::CommentFlavor::modern;
+  struct Case {
+    std::string held;
+    writer::SavePlan plan;
+    std::string expected;
+  };
+  const std::vector<writer::SlideSave> kept{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
+                                            unchanged("ppt/slides/slide7.xml")};
+  auto with_new_slide = [&](std::vector<writer::NewShapeSpec> shapes) {
+    writer::SavePlan plan{kept};
+    plan.slides.push_back(writer::NewSlide{std::move(shapes), {}, {}});
+    return plan;
+  };
+  const std::vector<Case> cases = {
+      {"ppt/slides/Slide8.xml", with_new_slide({}), "ppt/slides/slide9.xml"},
+      {"PPT/SLIDES/_RELS/SLIDE8.XML.RELS", with_new_slide({}), "ppt/slides/slide9.xml"},
+      {"ppt/media/Image3.png", with_new_slide({picture}), "ppt/media/image4.png"},
+      {"ppt/notesSlides/NotesSlide1.xml", {kept, {}, {{{slide1, "note"}}}}, "ppt/notesSlides/notesSlide3.xml"},
+      {"ppt/notesSlides/_rels/notesSlide1.xml.rels",
+       {kept, {}, {{{slide1, "note"}}}},
+       "ppt/notesSlides/notesSlide3.xml"},
+      {"ppt/comments/Comment1.xml", {kept, legacy, {}}, "ppt/comments/comment2.xml"},
+      {"ppt/Authors.xml", {kept, modern, {}}, "ppt/authors2.xml"},
+  };
+  for (const Case& c : cases) {
+    DeckFixture deck;
+    deck.add(c.held, "held");
+    auto out = save(deck, c.plan);
+    EXPECT_TRUE(out.contains(c.expected)) << c.held;
+    EXPECT_EQ(out[c.held], "held") << c.held;
+  }
+}
+
 TEST(PackageWriter, PlanErrors) {
   DeckFixture deck;
   writer::SavePlan twice{{unchanged("ppt/slides/slide1.xml"), writer::ChangedSlide{"ppt/slides/slide1.xml", {}}}};

@@ -308,6 +308,32 @@ TEST(WriteShapeTree, TextBodiesOfShapesAndTableCells) {
   EXPECT_EQ(patch_one("<p:sp/>", reorder), "could not write ppt/slides/slide1.xml: text target has no body");
 }
 
+TEST(WriteShapeTree, TableCellWithoutTextBodyGainsOne) {
+  // A new body goes ahead of the cell's properties and extension list; the
+  // rest of the cell stays as it was.
+  const std::string body = "<a:txBody><a:bodyPr/><a:lstStyle/>" + para("new") + "</a:txBody>";
+  struct Case {
+    std::string cell;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"<a:tc/>", "<a:tc>" + body + "</a:tc>"},
+      {"<a:tc><a:tcPr marL=\"1\"><a:noFill/></a:tcPr></a:tc>",
+       "<a:tc>" + body + "<a:tcPr marL=\"1\"><a:noFill/></a:tcPr></a:tc>"},
+      {"<a:tc hMerge=\"1\">\n<a:tcPr/>\n<a:extLst/></a:tc>",
+       "<a:tc hMerge=\"1\">\n" + body + "<a:tcPr/>\n<a:extLst/></a:tc>"},
+      {"<a:tc><a:extLst/></a:tc>", "<a:tc>" + body + "<a:extLst/></a:tc>"},
+  };
+  ShapePatch in_cell;
+  in_cell.textBodies = {{TableCellTarget{0, 1}, {paragraph({}, true, "new")}}};
+  const auto frame = [](const std::string& cell) {
+    return "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc/>" + cell +
+           "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(patch_one(frame(c.cell), in_cell), xml_text(parse_snippet(frame(c.expected)))) << c.cell;
+}
+
 TEST(WriteShapeTree, GroupChildrenAreWrittenLikeATree) {
   ShapePatch group;
   group.offset = ShapeOffset{1, 1};
