@@ -546,10 +546,13 @@ class ChartDrawing {
     const bool category_shown = !(category_axis && category_axis->hidden);
     const double category_h = category_shown ? category_style.size * 1.5 : 0;
     // The category axis line lies where the value 0 (or the nearest end) is
-    // drawn. When a reversed value axis puts it on the far edge of the plot
-    // (the top, or the right for horizontal bars), its labels sit outside
-    // that edge instead of the near one.
-    const bool labels_far = primary.reversed && std::clamp(0.0, primary.min, primary.max) == primary.min;
+    // drawn. When a reversed value axis takes it off the near edge of the
+    // plot (the bottom, or the left for horizontal bars), its labels sit
+    // beside the line on its far side: above it (right of it), and outside
+    // the plot when the line is on the far edge.
+    const double base_value = std::clamp(0.0, primary.min, primary.max);
+    const bool labels_beside = primary.reversed && base_value != primary.max;
+    const bool labels_far = labels_beside && base_value == primary.min;
     const dc::ChartValueScale* secondary_scale = nullptr;
     for (std::size_t k = 0; k < groups_.size(); ++k)
       if (secondary && dc::find_chart_value_axes(in_.layout, *groups_[k].group).second == secondary)
@@ -559,14 +562,14 @@ class ChartDrawing {
       if (horizontal) {
         const double labels_w =
             category_shown ? std::min(plot.w / 3, max_category_width(category_style, categories)) + 6 : 0;
-        if (!labels_far) plot.x += labels_w;
-        plot.w -= labels_w;
+        if (!labels_beside) plot.x += labels_w;
+        if (!labels_beside || labels_far) plot.w -= labels_w;
         plot.h -= value_shown ? value_style.size * 1.5 : 0;
       } else {
         plot.x += value_shown ? tick_w + 6 : 0;
         plot.w -= (value_shown ? tick_w + 6 : 0) + (secondary_scale ? tick_w + 6 : 0);
         if (labels_far) plot.y += category_h;
-        plot.h -= category_h;
+        if (!labels_beside || labels_far) plot.h -= category_h;
       }
       if (value_axis && value_axis->title) {
         plot.x += value_style.size * 1.5;
@@ -580,6 +583,7 @@ class ChartDrawing {
     auto at = [&](const dc::ChartValueScale& s, double v) {
       return dc::map_chart_value(s, plot, value_orientation, v);
     };
+    const double base = at(primary, base_value);
 
     // Gridlines and tick labels of the primary value axis.
     const bool gridlines = value_axis ? value_axis->majorGridlines : true;
@@ -633,11 +637,11 @@ class ChartDrawing {
           const double cy = category_center(plot, band, i, true, category_axis);
           const auto w = paint_.width(category_style, text);
           if (!w) return;
-          const double left = labels_far ? plot.x + plot.w + 6 : plot.x - 6 - *w;
+          const double left = labels_beside ? base + 6 : plot.x - 6 - *w;
           paint_.label(category_style, text, left, cy - category_style.size * 0.6, *w, false);
         } else {
           const double cx = category_center(plot, band, i, false, category_axis);
-          const double top = labels_far ? plot.y - 3 - category_style.size : plot.y + plot.h + 3;
+          const double top = labels_beside ? base - 3 - category_style.size : plot.y + plot.h + 3;
           paint_.label(category_style, text, cx - band * step / 2, top, band * step, true);
         }
       }
@@ -646,7 +650,6 @@ class ChartDrawing {
       const std::string axis_color = drawable(
           std::string(category_axis && category_axis->line.color ? *category_axis->line.color : std::string_view()),
           kAxisColor);
-      const double base = at(primary, std::clamp(0.0, primary.min, primary.max));
       if (horizontal)
         paint_.line({{base, plot.y}, {base, plot.y + plot.h}}, axis_color, 0.75);
       else
@@ -657,7 +660,7 @@ class ChartDrawing {
                       -90);
     if (category_axis && category_axis->title)
       paint_.label_at(category_style, *category_axis->title, plot.x + plot.w / 2,
-                      plot.y + plot.h + (labels_far ? 0 : category_h) + category_style.size * 0.8);
+                      plot.y + plot.h + (labels_beside ? 0 : category_h) + category_style.size * 0.8);
 
     // The series: bars first, then areas under lines.
     for (std::size_t k = 0; k < groups_.size(); ++k) {

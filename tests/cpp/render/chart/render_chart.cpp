@@ -271,44 +271,59 @@ TEST(RenderChart, GroupsOnOneValueAxisShareItsScale) {
 }
 
 TEST(RenderChart, CategoryLabelsSitBesideTheirAxisLine) {
-  // A reversed value axis draws the category axis line on the plot's far
-  // edge (the top, or the right for horizontal bars); the labels sit outside
-  // it. Without reversal they stay at the near edge.
+  // A reversed value axis takes the category axis line off the plot's near
+  // edge (the bottom, or the left for horizontal bars) unless every value is
+  // negative; the labels then sit just beside the line on its far side,
+  // outside the plot when the line is on the far edge. Otherwise they stay
+  // outside the near edge.
   struct Case {
+    const char* name;
     const char* kind;
     bool reversed;
+    double sign;     // of every value
+    double east_q2;  // one value, after the sign
+    bool beside;
   };
-  for (const Case& c : {Case{"column", false}, Case{"column", true}, Case{"bar", false}, Case{"bar", true}}) {
+  const Case cases[] = {
+      {"columns", "column", false, 1, 4, false},
+      {"reversed columns", "column", true, 1, 4, true},
+      {"reversed columns, a negative value", "column", true, 1, -4, true},
+      {"reversed columns, all negative", "column", true, -1, -4, false},
+      {"bars", "bar", false, 1, 4, false},
+      {"reversed bars", "bar", true, 1, 4, true},
+  };
+  for (const Case& c : cases) {
     model::ChartSpace chart = bar_chart();
     chart.chartType = c.kind;
     chart.plotGroups[0].chartType = c.kind;
+    for (auto& s : chart.plotGroups[0].series)
+      for (double& v : s.values) v *= c.sign;
+    chart.plotGroups[0].series[1].values[0] = c.east_q2;
     (*chart.axisList)[1].reversed = c.reversed;
     const Drawn d = draw(chart);
-    ASSERT_FALSE(d.failure);
-    const std::string trace = std::string(c.kind) + (c.reversed ? " reversed" : "");
+    ASSERT_FALSE(d.failure) << c.name;
     const auto axis = stroked(d.items, "#BFBFBF");
-    ASSERT_EQ(axis.size(), 1u) << trace;
     const auto grid = stroked(d.items, "#D9D9D9");
+    ASSERT_EQ(axis.size(), 1u) << c.name;
     const bool horizontal = std::string_view(c.kind) == "bar";
+    const auto along = [&](const ShapeItem* s) { return horizontal ? s->x : s->y; };
+    const auto near_edge =
+        std::minmax_element(grid.begin(), grid.end(), [&](auto* a, auto* b) { return along(a) < along(b); });
     for (const char* name : {"East", "West", "North", "South"}) {
       const TextBoxItem* label = text_item(d.items, name);
-      ASSERT_NE(label, nullptr) << trace << " " << name;
-      if (horizontal && c.reversed)
-        EXPECT_GT(label->x, axis[0]->x) << trace << " " << name;
-      else if (horizontal)
-        EXPECT_LT(label->x + label->w, axis[0]->x) << trace << " " << name;
-      else if (c.reversed)
-        EXPECT_LT(label->y + label->h, axis[0]->y) << trace << " " << name;
-      else
-        EXPECT_GT(label->y, axis[0]->y) << trace << " " << name;
+      ASSERT_NE(label, nullptr) << c.name << " " << name;
+      if (c.beside && horizontal) {
+        EXPECT_GT(label->x, axis[0]->x) << c.name << " " << name;
+        EXPECT_LT(label->x, axis[0]->x + 10) << c.name << " " << name;
+      } else if (c.beside) {
+        EXPECT_LT(label->y + label->h, axis[0]->y) << c.name << " " << name;
+        EXPECT_GT(label->y + label->h, axis[0]->y - 5) << c.name << " " << name;
+      } else if (horizontal) {
+        EXPECT_LT(label->x + label->w, (*near_edge.first)->x) << c.name << " " << name;
+      } else {
+        EXPECT_GT(label->y, (*near_edge.second)->y) << c.name << " " << name;
+      }
     }
-    // The axis line is on the gridline of 0: the plot's top or left edge
-    // (the lowest coordinate) for a reversed column axis or a plain bar axis.
-    const auto along = [&](const ShapeItem* s) { return horizontal ? s->x : s->y; };
-    const auto [lo, hi] =
-        std::minmax_element(grid.begin(), grid.end(), [&](auto* a, auto* b) { return along(a) < along(b); });
-    const bool lowest = c.reversed != horizontal;
-    EXPECT_NEAR(along(axis[0]), along(lowest ? *lo : *hi), 0.01) << trace;
   }
 }
 
