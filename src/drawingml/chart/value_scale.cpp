@@ -45,11 +45,17 @@ std::size_t chart_category_count(std::span<const ChartSeriesSlot> slots) {
   return std::min(n, kMaxValues);
 }
 
-ChartValueScale compute_chart_value_scale(std::optional<std::string_view> grouping,
-                                          std::span<const ChartSeriesSlot> slots, const ChartLayoutAxis* axis,
-                                          const std::optional<ChartRangeOverride>& range) {
-  const ChartStacking stacking = chart_stacking(grouping, slots);
+namespace {
+
+struct DataRange {
   double lo = 0, hi = 0;
+};
+
+// The data range of one group by its stacking; 0 always lies inside it. A
+// percent-stacked group spans the whole share range: 0 (or -1 when some
+// share is negative) to 1.
+DataRange group_data_range(ChartStacking stacking, std::span<const ChartSeriesSlot> slots) {
+  DataRange r;
   switch (stacking) {
     case ChartStacking::clustered: {
       std::size_t budget = kMaxValues;
@@ -58,8 +64,8 @@ ChartValueScale compute_chart_value_scale(std::optional<std::string_view> groupi
         budget -= n;
         for (std::size_t i = 0; i < n; ++i) {
           const double v = value_or_zero(slot, i);
-          lo = std::min(lo, v);
-          hi = std::max(hi, v);
+          r.lo = std::min(r.lo, v);
+          r.hi = std::max(r.hi, v);
         }
       }
       break;
@@ -72,33 +78,45 @@ ChartValueScale compute_chart_value_scale(std::optional<std::string_view> groupi
           const double v = value_or_zero(slot, i);
           (v >= 0 ? positive : negative) += v;
         }
-        hi = std::max(hi, positive);
-        lo = std::min(lo, negative);
+        r.hi = std::max(r.hi, positive);
+        r.lo = std::min(r.lo, negative);
       }
       break;
     }
     case ChartStacking::percent: {
       const std::size_t count = chart_category_count(slots);
-      bool any_share = false;
-      for (std::size_t i = 0; i < count; ++i) {
-        double total = 0, negative = 0;
-        for (const ChartSeriesSlot& slot : slots) {
-          const double v = value_or_zero(slot, i);
-          total += std::fabs(v);
-          if (v < 0) negative += v;
-        }
-        if (total == 0) continue;
-        const double negative_share = negative / total;
-        const double positive_share = negative_share + 1;
-        if (positive_share > 0) {
-          hi = any_share ? std::max(hi, positive_share) : positive_share;
-          any_share = true;
-        }
-        lo = std::min(lo, negative_share);
-      }
-      if (!any_share) hi = 1;
+      r.hi = 1;
+      for (std::size_t i = 0; i < count && r.lo == 0; ++i)
+        for (const ChartSeriesSlot& slot : slots)
+          if (value_or_zero(slot, i) < 0) {
+            r.lo = -1;
+            break;
+          }
       break;
     }
+  }
+  return r;
+}
+
+}  // namespace
+
+ChartValueScale compute_chart_value_scale(std::optional<std::string_view> grouping,
+                                          std::span<const ChartSeriesSlot> slots, const ChartLayoutAxis* axis,
+                                          const std::optional<ChartRangeOverride>& range) {
+  const ChartScaleGroup group{grouping, slots};
+  return compute_chart_shared_value_scale(std::span(&group, 1), axis, range);
+}
+
+ChartValueScale compute_chart_shared_value_scale(std::span<const ChartScaleGroup> groups, const ChartLayoutAxis* axis,
+                                                 const std::optional<ChartRangeOverride>& range) {
+  double lo = 0, hi = 0;
+  bool percent = !groups.empty();
+  for (const ChartScaleGroup& group : groups) {
+    const ChartStacking stacking = chart_stacking(group.grouping, group.slots);
+    const DataRange r = group_data_range(stacking, group.slots);
+    lo = std::min(lo, r.lo);
+    hi = std::max(hi, r.hi);
+    percent = percent && stacking == ChartStacking::percent;
   }
 
   std::optional<double> fixed_min, fixed_max;
@@ -122,7 +140,10 @@ ChartValueScale compute_chart_value_scale(std::optional<std::string_view> groupi
   ChartValueScale scale;
   scale.logarithmic = axis && usable(axis->logBase) && *axis->logBase > 1 && min > 0;
   if (scale.logarithmic) scale.logBase = *axis->logBase;
-  if (!scale.logarithmic) {
+  // Automatic ends get a margin and are rounded to the step, except the
+  // share bounds of a percent-stacked scale, which are its natural ends.
+  const bool padded = !scale.logarithmic && !percent;
+  if (padded) {
     const double p = (max - min) * 0.05;
     if (!max_fixed && max > 0) max += p;
     if (!min_fixed && min < 0) min -= p;
@@ -138,14 +159,14 @@ ChartValueScale compute_chart_value_scale(std::optional<std::string_view> groupi
       scale.step = r / h >= 20 ? 5 * h : r / h >= 10 ? 2 * h : h;
     }
   }
-  if (!scale.logarithmic) {
+  if (padded) {
     if (!min_fixed) min = round_to_step(min, scale.step, false);
     if (!max_fixed) max = round_to_step(max, scale.step, true);
   }
   scale.min = min;
   scale.max = max;
   scale.reversed = axis && axis->reversed;
-  scale.percent = stacking == ChartStacking::percent;
+  scale.percent = percent;
   return scale;
 }
 

@@ -36,6 +36,19 @@ struct ChartRangeOverride {
   std::optional<double> min, max;
 };
 
+// One plot group as a value scale sees it: its grouping and its series.
+struct ChartScaleGroup {
+  std::optional<std::string_view> grouping;
+  std::span<const ChartSeriesSlot> slots;
+};
+
+// One scale for every group drawn against one value axis: its data range
+// spans the data ranges of all of them. A percent-stacked scale (every group
+// percent-stacked) runs from 0, or -100 % when a share is negative, to 100 %
+// at its automatic ends.
+ChartValueScale compute_chart_shared_value_scale(std::span<const ChartScaleGroup> groups, const ChartLayoutAxis* axis,
+                                                 const std::optional<ChartRangeOverride>& range);
+// The scale of one group alone.
 ChartValueScale compute_chart_value_scale(std::optional<std::string_view> grouping,
                                           std::span<const ChartSeriesSlot> slots, const ChartLayoutAxis* axis,
                                           const std::optional<ChartRangeOverride>& range);

@@ -41,6 +41,17 @@ struct Point {
   double x = 0, y = 0;
 };
 
+// Whether a series colour is a fill of the series' own. The chart reader
+// gives a series without a solid fill its outline's colour, else the palette
+// colour of its index (of its position among the chart's series when it has
+// no whole index); neither is a fill. A fill that happens to be one of those
+// colours reads the same.
+bool own_series_fill(const model::ChartSeries& series, std::size_t position) {
+  if (series.line && series.line->color == series.color) return false;
+  const std::optional<std::uint32_t> index = series.index ? dc::chart_index(*series.index) : std::nullopt;
+  return series.color != pptx::content::chart_palette_color(index ? *index : position);
+}
+
 // Draws one chart: every primitive is charged to the sink's budget, checked
 // before anything is built or measured; once the budget is spent or the
 // measurer has failed, nothing more is made.
@@ -495,11 +506,25 @@ class ChartDrawing {
       return;
     }
 
-    // The scales: the primary one from every group on the primary axis.
-    std::vector<dc::ChartValueScale> scales;
+    // The scales: groups drawn against one value axis share one scale over
+    // all their series; the primary scale is the first group's.
+    std::vector<const dc::ChartLayoutAxis*> group_axes;
     for (const Group& g : groups_) {
       const dc::ChartLayoutAxis* axis = dc::find_chart_value_axes(in_.layout, *g.group).second;
-      scales.push_back(dc::compute_chart_value_scale(group_grouping(g), g.slots, axis ? axis : value_axis, {}));
+      group_axes.push_back(axis ? axis : value_axis);
+    }
+    std::vector<dc::ChartValueScale> scales;
+    for (std::size_t k = 0; k < groups_.size(); ++k) {
+      const dc::ChartLayoutAxis* axis = group_axes[k];
+      const auto earlier = std::find(group_axes.begin(), group_axes.begin() + static_cast<std::ptrdiff_t>(k), axis);
+      if (axis && earlier != group_axes.begin() + static_cast<std::ptrdiff_t>(k)) {
+        scales.push_back(scales[static_cast<std::size_t>(earlier - group_axes.begin())]);
+        continue;
+      }
+      std::vector<dc::ChartScaleGroup> shared;
+      for (std::size_t j = k; j < groups_.size(); ++j)
+        if (j == k || (axis && group_axes[j] == axis)) shared.push_back({group_grouping(groups_[j]), groups_[j].slots});
+      scales.push_back(dc::compute_chart_shared_value_scale(shared, axis, {}));
     }
     const dc::ChartValueScale& primary = scales.front();
 
@@ -519,6 +544,14 @@ class ChartDrawing {
     }
     const bool category_shown = !(category_axis && category_axis->hidden);
     const double category_h = category_shown ? category_style.size * 1.5 : 0;
+    // The category axis line lies where the value 0 (or the nearest end) is
+    // drawn. When a reversed value axis takes it off the near edge of the
+    // plot (the bottom, or the left for horizontal bars), its labels sit
+    // beside the line on its far side: above it (right of it), and outside
+    // the plot when the line is on the far edge.
+    const double base_value = std::clamp(0.0, primary.min, primary.max);
+    const bool labels_beside = primary.reversed && base_value != primary.max;
+    const bool labels_far = labels_beside && base_value == primary.min;
     const dc::ChartValueScale* secondary_scale = nullptr;
     for (std::size_t k = 0; k < groups_.size(); ++k)
       if (secondary && dc::find_chart_value_axes(in_.layout, *groups_[k].group).second == secondary)
@@ -528,13 +561,14 @@ class ChartDrawing {
       if (horizontal) {
         const double labels_w =
             category_shown ? std::min(plot.w / 3, max_category_width(category_style, categories)) + 6 : 0;
-        plot.x += labels_w;
-        plot.w -= labels_w;
+        if (!labels_beside) plot.x += labels_w;
+        if (!labels_beside || labels_far) plot.w -= labels_w;
         plot.h -= value_shown ? value_style.size * 1.5 : 0;
       } else {
         plot.x += value_shown ? tick_w + 6 : 0;
         plot.w -= (value_shown ? tick_w + 6 : 0) + (secondary_scale ? tick_w + 6 : 0);
-        plot.h -= category_h;
+        if (labels_far) plot.y += category_h;
+        if (!labels_beside || labels_far) plot.h -= category_h;
       }
       if (value_axis && value_axis->title) {
         plot.x += value_style.size * 1.5;
@@ -548,6 +582,7 @@ class ChartDrawing {
     auto at = [&](const dc::ChartValueScale& s, double v) {
       return dc::map_chart_value(s, plot, value_orientation, v);
     };
+    const double base = at(primary, base_value);
 
     // Gridlines and tick labels of the primary value axis.
     const bool gridlines = value_axis ? value_axis->majorGridlines : true;
@@ -601,10 +636,12 @@ class ChartDrawing {
           const double cy = category_center(plot, band, i, true, category_axis);
           const auto w = paint_.width(category_style, text);
           if (!w) return;
-          paint_.label(category_style, text, plot.x - 6 - *w, cy - category_style.size * 0.6, *w, false);
+          const double left = labels_beside ? base + 6 : plot.x - 6 - *w;
+          paint_.label(category_style, text, left, cy - category_style.size * 0.6, *w, false);
         } else {
           const double cx = category_center(plot, band, i, false, category_axis);
-          paint_.label(category_style, text, cx - band * step / 2, plot.y + plot.h + 3, band * step, true);
+          const double top = labels_beside ? base - 3 - category_style.size : plot.y + plot.h + 3;
+          paint_.label(category_style, text, cx - band * step / 2, top, band * step, true);
         }
       }
     }
@@ -612,7 +649,6 @@ class ChartDrawing {
       const std::string axis_color = drawable(
           std::string(category_axis && category_axis->line.color ? *category_axis->line.color : std::string_view()),
           kAxisColor);
-      const double base = at(primary, std::clamp(0.0, primary.min, primary.max));
       if (horizontal)
         paint_.line({{base, plot.y}, {base, plot.y + plot.h}}, axis_color, 0.75);
       else
@@ -623,7 +659,7 @@ class ChartDrawing {
                       -90);
     if (category_axis && category_axis->title)
       paint_.label_at(category_style, *category_axis->title, plot.x + plot.w / 2,
-                      plot.y + plot.h + category_h + category_style.size * 0.8);
+                      plot.y + plot.h + (labels_beside ? 0 : category_h) + category_style.size * 0.8);
 
     // The series: bars first, then areas under lines.
     for (std::size_t k = 0; k < groups_.size(); ++k) {
@@ -1031,6 +1067,7 @@ ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string
     input.text->font = std::string(default_font);
   }
   input.layout.chartType = chart.chartType;
+  std::size_t position = 0;  // of a group's first series among all the chart's series
   for (const model::ChartSeries& s : chart.series)
     input.layout.series.push_back(dc::convert_chart_series_for_layout(s, nullptr));
   for (const model::ChartPlotGroup& g : chart.plotGroups) {
@@ -1051,14 +1088,17 @@ ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string
       group.series.push_back(std::move(converted));
     }
     // A group whose points vary in colour (a pie or doughnut, or a single bar
-    // series) colours each point without a colour of its own by category.
-    // The reader gives every series a colour, so the series colour is set
-    // aside there; otherwise every slice would take it.
+    // series) colours each point without a colour of its own by category,
+    // unless its series has a fill of its own, which every point keeps. The
+    // reader gives every series a colour, so one that is not a fill is set
+    // aside here; otherwise every slice would take it.
     const std::string_view kind = group.kind ? *group.kind : std::string_view(chart.chartType);
     const bool bars = kind == "bar" || kind == "column";
-    if (g.varyColors && (kind == "pie" || kind == "doughnut" || kind == "ofPie" || (bars && g.series.size() == 1))) {
-      for (dc::ChartLayoutSeries& s : group.series) s.color = {};
-    }
+    const bool vary =
+        g.varyColors && (kind == "pie" || kind == "doughnut" || kind == "ofPie" || (bars && g.series.size() == 1));
+    for (std::size_t k = 0; k < group.series.size(); ++k)
+      if (vary && !own_series_fill(g.series[k], position + k)) group.series[k].color = {};
+    position += g.series.size();
     input.layout.groups.push_back(std::move(group));
   }
   if (chart.axisList)

@@ -59,13 +59,31 @@ TEST(ChartValueScale, RangesAndSteps) {
     EXPECT_DOUBLE_EQ(r.step, c.expected.step) << c.name;
   }
 
-  // Percent-stacked: 30 and -10 give shares 0.75 and -0.25 before margins.
-  Group percent({{30}, {-10}});
-  const auto p = chart::compute_chart_value_scale("percentStacked", percent.slots, nullptr, {});
-  EXPECT_TRUE(p.percent);
-  EXPECT_LE(p.min, -0.25);
-  EXPECT_GE(p.max, 0.75);
-  EXPECT_LT(p.max, 1);
+  // Percent-stacked: the automatic ends are 0 % (-100 % once a share is
+  // negative) and 100 %, without margin; a fixed end still wins.
+  struct PercentCase {
+    const char* name;
+    std::vector<std::vector<double>> values;
+    std::optional<double> fixed_max;
+    Range expected;
+  };
+  const PercentCase percents[] = {
+      {"all positive", {{30, 10}, {10, 0}}, {}, {0, 1, 0.2}},
+      {"a negative share", {{30}, {-10}}, {}, {-1, 1, 0.5}},
+      {"all zero", {{0}, {0}}, {}, {0, 1, 0.2}},
+      {"fixed max", {{30}, {10}}, 0.5, {0, 0.5, 0.1}},
+  };
+  for (const PercentCase& c : percents) {
+    Group g(c.values);
+    chart::ChartLayoutAxis axis;
+    axis.kind = chart::ChartAxisKind::value;
+    axis.max = c.fixed_max;
+    const auto p = chart::compute_chart_value_scale("percentStacked", g.slots, &axis, {});
+    EXPECT_TRUE(p.percent) << c.name;
+    EXPECT_DOUBLE_EQ(p.min, c.expected.min) << c.name;
+    EXPECT_DOUBLE_EQ(p.max, c.expected.max) << c.name;
+    EXPECT_DOUBLE_EQ(p.step, c.expected.step) << c.name;
+  }
 
   // A fixed min above every value: max = min + 1, never rounded at the fixed end.
   chart::ChartLayoutAxis axis;
@@ -79,6 +97,28 @@ TEST(ChartValueScale, RangesAndSteps) {
   const auto overridden = chart::compute_chart_value_scale({}, small.slots, nullptr, chart::ChartRangeOverride{-4, 4});
   EXPECT_EQ(overridden.min, -4);
   EXPECT_EQ(overridden.max, 4);
+}
+
+TEST(ChartValueScale, GroupsOnOneAxisShareOneScale) {
+  // Alone, the bars run to 7 and the stacked lines to 6 (5 + 0.5 with margin).
+  Group bars({{5, 6}});
+  Group lines({{4, 1}, {1, 2}}, "stacked");
+  const chart::ChartScaleGroup both[] = {{{}, bars.slots}, {"stacked", lines.slots}};
+  const Range shared = range_of(chart::compute_chart_shared_value_scale(both, nullptr, {}));
+  EXPECT_DOUBLE_EQ(shared.min, 0);
+  EXPECT_DOUBLE_EQ(shared.max, 7);
+  EXPECT_DOUBLE_EQ(shared.step, 1);
+  EXPECT_DOUBLE_EQ(chart::compute_chart_value_scale("stacked", lines.slots, nullptr, {}).max, 6);
+  // Stacked lines reaching 8 lift the shared range past the bars' own.
+  Group taller({{4, 4}, {4, 1}}, "stacked");
+  const chart::ChartScaleGroup lifted[] = {{{}, bars.slots}, {"stacked", taller.slots}};
+  EXPECT_DOUBLE_EQ(chart::compute_chart_shared_value_scale(lifted, nullptr, {}).max, 9);
+  // Percent only when every group is percent-stacked.
+  Group shares({{1}, {3}});
+  const chart::ChartScaleGroup mixed[] = {{"percentStacked", shares.slots}, {{}, bars.slots}};
+  const auto m = chart::compute_chart_shared_value_scale(mixed, nullptr, {});
+  EXPECT_FALSE(m.percent);
+  EXPECT_DOUBLE_EQ(m.max, 7);
 }
 
 TEST(ChartValueScale, LogarithmicAxes) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../pptx/content/fixture.hpp"
 #include "../layout_fixture.hpp"
+#include "pptx/content/chart_part.hpp"
 
 namespace velmora::render {
 namespace {
@@ -68,6 +70,47 @@ Drawn draw(const model::ChartSpace& chart, std::uint64_t budget = 100000, const 
   const ChartRenderInput input = prepare_chart_input(chart, "DejaVu Sans");
   render_chart(input, 10, 20, 600, 400, sink);
   return {std::move(sink.items), std::move(sink.failure), sink.budget};
+}
+
+// The chart the chart reader makes of a plot area of one chart-type element
+// holding `series` (categories A, B, C), with a legend at the right.
+model::ChartSpace read_chart(std::string_view kind, std::string_view settings, std::string_view series) {
+  const std::string xml =
+      std::string(R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )") +
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:plotArea><c:)" +
+      std::string(kind) + ">" + std::string(settings) + R"(<c:ser><c:idx val="0"/><c:order val="0"/>)" +
+      std::string(series) +
+      R"(<c:cat><c:strRef><c:strCache><c:ptCount val="3"/><c:pt idx="0"><c:v>A</c:v></c:pt>)"
+      R"(<c:pt idx="1"><c:v>B</c:v></c:pt><c:pt idx="2"><c:v>C</c:v></c:pt></c:strCache></c:strRef></c:cat>)"
+      R"(<c:val><c:numRef><c:numCache><c:ptCount val="3"/><c:pt idx="0"><c:v>1</c:v></c:pt>)"
+      R"(<c:pt idx="1"><c:v>2</c:v></c:pt><c:pt idx="2"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val>)"
+      R"(</c:ser><c:axId val="1"/><c:axId val="2"/></c:)" +
+      std::string(kind) +
+      R"(><c:catAx><c:axId val="1"/></c:catAx><c:valAx><c:axId val="2"/></c:valAx></c:plotArea>)"
+      R"(<c:legend><c:legendPos val="r"/></c:legend></c:chart></c:chartSpace>)";
+  const pptx::xml::XmlElement root = velmora::testing::parse_snippet(xml);
+  const model::Theme* const context = &theme();
+  std::size_t view = 500000;
+  const auto tree = pptx::xml::collect_element_tree_refs(root, context, view, 0);
+  auto chart = pptx::content::read_chart_part(tree.root());
+  EXPECT_TRUE(chart) << xml;
+  return chart ? std::move(*chart) : model::ChartSpace{};
+}
+
+// Stroked shapes (lines without fill) in a colour.
+std::vector<const ShapeItem*> stroked(const std::vector<DisplayItem>& items, std::string_view color) {
+  std::vector<const ShapeItem*> out;
+  for (const auto& i : items)
+    if (const auto* s = std::get_if<ShapeItem>(&i.value))
+      if (!s->fill && s->stroke && s->stroke->color == color) out.push_back(s);
+  return out;
+}
+
+const TextBoxItem* text_item(const std::vector<DisplayItem>& items, std::string_view text) {
+  for (const auto& i : items)
+    if (const auto* t = std::get_if<TextBoxItem>(&i.value))
+      if (t->paragraphs.at(0).runs.at(0).text == text) return t;
+  return nullptr;
 }
 
 bool contains(const std::vector<std::string>& texts, std::string_view text) {
@@ -141,6 +184,147 @@ TEST(RenderChart, ChartFamiliesDraw) {
   pie.plotGroups[0].series.resize(1);
   const Drawn p = draw(pie);
   EXPECT_EQ(p.filled("#FFC000").size(), 2u);  // the fourth slice and its legend swatch
+}
+
+TEST(RenderChart, VaryColoursKeepAFillOfTheSeriesOwn) {
+  // In a group whose points vary in colour, a point takes the palette colour
+  // of its category only when the series colour came from the palette; a
+  // series with a fill of its own keeps it for every point and legend entry.
+  const std::string own = R"(<c:spPr><a:solidFill><a:srgbClr val="002060"/></a:solidFill></c:spPr>)";
+  const std::string outline = R"(<c:spPr><a:ln><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill></a:ln></c:spPr>)";
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* settings;
+    std::string series;
+    std::vector<std::pair<const char*, std::size_t>> fills;  // colour, points and legend swatches
+  };
+  const Case cases[] = {
+      {"bars with a fill", "barChart", R"(<c:barDir val="col"/>)", own, {{"#002060", 6}, {"#4472C4", 0}}},
+      {"bars without", "barChart", R"(<c:barDir val="col"/>)", "", {{"#4472C4", 2}, {"#ED7D31", 2}, {"#A5A5A5", 2}}},
+      {"bars not varying",
+       "barChart",
+       R"(<c:barDir val="col"/><c:varyColors val="0"/>)",
+       "",
+       {{"#4472C4", 4}, {"#ED7D31", 0}}},
+      {"pie with a fill", "pieChart", "", own, {{"#002060", 6}, {"#ED7D31", 0}}},
+      {"pie without", "pieChart", "", "", {{"#4472C4", 2}, {"#ED7D31", 2}, {"#A5A5A5", 2}}},
+      {"pie with an outline only", "pieChart", "", outline, {{"#4472C4", 2}, {"#ED7D31", 2}, {"#A5A5A5", 2}}},
+  };
+  for (const Case& c : cases) {
+    const model::ChartSpace chart = read_chart(c.kind, c.settings, c.series);
+    const Drawn d = draw(chart);
+    ASSERT_FALSE(d.failure) << c.name;
+    for (const auto& [color, count] : c.fills) EXPECT_EQ(d.filled(color).size(), count) << c.name << " " << color;
+  }
+}
+
+TEST(RenderChart, PercentStackedAxisEndsAtOneHundredPercent) {
+  struct Case {
+    const char* name;
+    double east_q2;
+    std::vector<std::string> ticks;
+  };
+  const Case cases[] = {
+      {"positive", 4, {"0%", "20%", "40%", "60%", "80%", "100%"}},
+      {"a negative value", -4, {"-100%", "-50%", "0%", "50%", "100%"}},
+  };
+  for (const Case& c : cases) {
+    model::ChartSpace chart = bar_chart("percentStacked");
+    chart.plotGroups[0].series[1].values[0] = c.east_q2;
+    const Drawn d = draw(chart);
+    ASSERT_FALSE(d.failure) << c.name;
+    const auto texts = d.texts();
+    for (const std::string& t : c.ticks) EXPECT_TRUE(contains(texts, t)) << c.name << " " << t;
+    EXPECT_FALSE(contains(texts, "120%")) << c.name;
+    // The top gridline is the top of a full stack of positive values.
+    const auto grid = stroked(d.items, "#D9D9D9");
+    ASSERT_EQ(grid.size(), c.ticks.size()) << c.name;
+    const auto top = std::min_element(grid.begin(), grid.end(), [](auto* a, auto* b) { return a->y < b->y; });
+    const auto q3 = d.filled("#A5A5A5");  // the legend swatch, then South's bar stacked last
+    EXPECT_NEAR(q3.back()->y, (*top)->y, 0.01) << c.name;
+  }
+}
+
+TEST(RenderChart, GroupsOnOneValueAxisShareItsScale) {
+  // Columns of 5 and 6 and a line at 5 on one value axis: the axis runs to 7
+  // for both, so the line lies on the top of the first column.
+  model::ChartSpace chart = bar_chart();
+  chart.legend.reset();
+  chart.plotGroups[0].series = {series("Bars", {5, 6}, "#112233")};
+  model::ChartPlotGroup line;
+  line.chartType = "line";
+  line.grouping = "standard";
+  line.axisIds = {"1", "2"};
+  line.varyColors = false;
+  line.series = {series("Line", {5, 5}, "#445566")};
+  chart.plotGroups.push_back(line);
+  const Drawn d = draw(chart);
+  ASSERT_FALSE(d.failure);
+  EXPECT_TRUE(contains(d.texts(), "7"));
+  const auto bars = d.filled("#112233");
+  const auto lines = stroked(d.items, "#445566");
+  ASSERT_EQ(bars.size(), 2u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0]->y, bars[0]->y, 0.01);
+  EXPECT_NEAR(lines[0]->h, 0, 0.01);
+}
+
+TEST(RenderChart, CategoryLabelsSitBesideTheirAxisLine) {
+  // A reversed value axis takes the category axis line off the plot's near
+  // edge (the bottom, or the left for horizontal bars) unless every value is
+  // negative; the labels then sit just beside the line on its far side,
+  // outside the plot when the line is on the far edge. Otherwise they stay
+  // outside the near edge.
+  struct Case {
+    const char* name;
+    const char* kind;
+    bool reversed;
+    double sign;     // of every value
+    double east_q2;  // one value, after the sign
+    bool beside;
+  };
+  const Case cases[] = {
+      {"columns", "column", false, 1, 4, false},
+      {"reversed columns", "column", true, 1, 4, true},
+      {"reversed columns, a negative value", "column", true, 1, -4, true},
+      {"reversed columns, all negative", "column", true, -1, -4, false},
+      {"bars", "bar", false, 1, 4, false},
+      {"reversed bars", "bar", true, 1, 4, true},
+  };
+  for (const Case& c : cases) {
+    model::ChartSpace chart = bar_chart();
+    chart.chartType = c.kind;
+    chart.plotGroups[0].chartType = c.kind;
+    for (auto& s : chart.plotGroups[0].series)
+      for (double& v : s.values) v *= c.sign;
+    chart.plotGroups[0].series[1].values[0] = c.east_q2;
+    (*chart.axisList)[1].reversed = c.reversed;
+    const Drawn d = draw(chart);
+    ASSERT_FALSE(d.failure) << c.name;
+    const auto axis = stroked(d.items, "#BFBFBF");
+    const auto grid = stroked(d.items, "#D9D9D9");
+    ASSERT_EQ(axis.size(), 1u) << c.name;
+    const bool horizontal = std::string_view(c.kind) == "bar";
+    const auto along = [&](const ShapeItem* s) { return horizontal ? s->x : s->y; };
+    const auto near_edge =
+        std::minmax_element(grid.begin(), grid.end(), [&](auto* a, auto* b) { return along(a) < along(b); });
+    for (const char* name : {"East", "West", "North", "South"}) {
+      const TextBoxItem* label = text_item(d.items, name);
+      ASSERT_NE(label, nullptr) << c.name << " " << name;
+      if (c.beside && horizontal) {
+        EXPECT_GT(label->x, axis[0]->x) << c.name << " " << name;
+        EXPECT_LT(label->x, axis[0]->x + 10) << c.name << " " << name;
+      } else if (c.beside) {
+        EXPECT_LT(label->y + label->h, axis[0]->y) << c.name << " " << name;
+        EXPECT_GT(label->y + label->h, axis[0]->y - 5) << c.name << " " << name;
+      } else if (horizontal) {
+        EXPECT_LT(label->x + label->w, (*near_edge.first)->x) << c.name << " " << name;
+      } else {
+        EXPECT_GT(label->y, (*near_edge.second)->y) << c.name << " " << name;
+      }
+    }
+  }
 }
 
 TEST(RenderChart, DataLabelsFromSettingsFieldsAndRuns) {
