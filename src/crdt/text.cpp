@@ -89,6 +89,10 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
   // Editing walks and cuts items one by one.
   store.cut_all_stretches();
   Branch* b = branch_;
+  // The position cache of a formatted text holds past this lookup only when
+  // the walk below renews it: an edit at the position found keeps what this
+  // lookup left (see keep_position), never a cache from an earlier one.
+  const bool cache_holds = std::exchange(b->formatted_position_holds, false);
   TextPosition pos;
   pos.parent = b;
   if (index > b->content_len) index = b->content_len;
@@ -152,7 +156,7 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
   // are listed in the same order too).
   Branch::FormattedPosition* cached = b->formatted_position.get();
   std::uint32_t remaining = index;
-  if (cached && b->formatted_position_holds && cached->index < index) {
+  if (cached && cache_holds && cached->index < index) {
     pos.right = cached->item;
     remaining = index - cached->index;
   } else {
@@ -160,7 +164,6 @@ TextPosition SharedText::find_position(WriteTransaction& txn, std::uint32_t inde
     cached = b->formatted_position.get();
     pos.right = b->start;
   }
-  b->formatted_position_holds = false;
   std::unordered_map<std::string, const Item*>& formats = cached->formats;
   // The last item that counted toward the index, with the units before it.
   Item* counted = nullptr;

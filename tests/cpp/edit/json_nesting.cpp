@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "deck_fixture.hpp"
 #include "edit/export/records.hpp"
 #include "json/record.hpp"
 #include "pptx/model/graphic_frame.hpp"
@@ -21,7 +22,7 @@ namespace json = velmora::json;
 // first, before any tag the reader looks for.
 std::string package_text() {
   std::string out;
-  model::write_package_json(model::PptxPackage{}, out);
+  model::write_package_json(deck_test::one_slide_package(), out);
   return out;
 }
 
@@ -43,8 +44,7 @@ TEST(JsonNesting, UnknownMembersCountAgainstTheLimitInEveryReader) {
     std::function<std::string(const std::string&)> read;
   };
   const Reader readers[] = {
-      {"package", package_text(),
-       [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
+      {"package", package_text(), [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
       {"graphic frame data (tag found after the member)", json::to_json(model::GraphicFrameData{model::GraphicChart{}}),
        [](const std::string& t) { return read_outcome(json::parse_json<model::GraphicFrameData>(t)); }},
       {"placeholder", json::to_json(model::Placeholder{}),
