@@ -20,7 +20,7 @@ namespace json = velmora::json;
 
 // The record's text with a member "zz" holding `depth` nested arrays put
 // first, before any tag the reader looks for.
-std::string package_text() {
+std::string stored_package_text() {
   std::string out;
   model::write_package_json(deck_test::one_slide_package(), out);
   return out;
@@ -44,7 +44,7 @@ TEST(JsonNesting, UnknownMembersCountAgainstTheLimitInEveryReader) {
     std::function<std::string(const std::string&)> read;
   };
   const Reader readers[] = {
-      {"package", package_text(), [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
+      {"package", stored_package_text(), [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
       {"graphic frame data (tag found after the member)", json::to_json(model::GraphicFrameData{model::GraphicChart{}}),
        [](const std::string& t) { return read_outcome(json::parse_json<model::GraphicFrameData>(t)); }},
       {"placeholder", json::to_json(model::Placeholder{}),
