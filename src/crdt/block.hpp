@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -742,10 +743,29 @@ struct Branch {
   Item* cache_item = nullptr;
   std::uint32_t cache_index = 0;
 
+  // Position cache of lookups in a text that holds format items: an item
+  // of the sequence, the content units (offset kind) of live countable
+  // items before it, and the live format items before it by key, gathered
+  // in sequence order as a walk from the start gathers them. It holds while
+  // nothing changes before its item: any change to the sequence drops it,
+  // and an edit that changes only what lies after the position it looked up
+  // keeps it (SharedText::find_position).
+  struct FormattedPosition {
+    Item* item = nullptr;
+    std::uint32_t index = 0;
+    std::unordered_map<std::string, const Item*> formats;
+  };
+  std::unique_ptr<FormattedPosition> formatted_position;
+  bool formatted_position_holds = false;
+
   // Both defined where BranchObservers is complete.
   explicit Branch(BranchKind k);
   ~Branch();
-  void invalidate_cache() { cache_item = nullptr; }
+  void invalidate_cache() {
+    cache_item = nullptr;
+    formatted_position_holds = false;
+  }
+  void forget_formatted_position() { formatted_position_holds = false; }
 
   // From the block pool: a document holds a branch for each map, array and
   // text in it.

@@ -132,7 +132,9 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     if (item->left) delete_item(txn, item->left);
   }
 
-  // 6. Lengths.
+  // 6. Lengths, and the position cache of a text, which counts what lies
+  // before its item.
+  if (!item->key) parent->forget_formatted_position();
   if (!item->key && item->live_countable()) {
     parent->block_len += item->len;
     parent->content_len += item_length(item, store.offset_kind);

@@ -250,6 +250,7 @@ static bool delete_one(WriteTransaction& txn, Item* item, std::vector<Item*>& ch
   if (item->deleted()) return false;
   BlockStore& store = txn.store();
   Branch* parent = item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
+  if (!item->key && parent) parent->forget_formatted_position();
   if (item->countable() && !item->key && parent) {
     parent->block_len -= item->len;
     parent->content_len -= item_length(item, store.offset_kind);
@@ -435,6 +436,7 @@ bool delete_inside(WriteTransaction& txn, Item* item, std::uint32_t from, std::u
   }
   if (st.empty()) item->content.extra.reset();
   if (deleted == 0) return true;
+  parent->forget_formatted_position();
   parent->block_len -= deleted;
   parent->content_len -= deleted;
   if (parent->cache_item != item) parent->invalidate_cache();
@@ -562,6 +564,7 @@ bool merge_blocks_into_left(BlockStore& store, Block& left, Block& right) {
     if (a->live_countable()) parent->cache_index -= item_length(a, store.offset_kind);
     parent->cache_item = a;
   }
+  if (parent) parent->forget_formatted_position();
   try_merge_content(a->content, b->content);
   if (b->partly_deleted()) {
     auto& into = a->content.stretches();

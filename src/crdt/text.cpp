@@ -77,6 +77,19 @@ void append_live_text(const Item& item, std::string& out) {
   });
 }
 
+// The text's position cache as find_position left it, for an edit that
+// then changes only items after the position it found: such an edit keeps
+// the cache (keep_position), which counts only what lies before.
+const Branch::FormattedPosition* held_position(const Branch* b) {
+  return b->formatted_position_holds ? b->formatted_position.get() : nullptr;
+}
+
+template <class T>
+T keep_position(Branch* b, const Branch::FormattedPosition* held, T result) {
+  if (result && held && b->formatted_position.get() == held) b->formatted_position_holds = true;
+  return result;
+}
+
 }  // namespace
 
 bool TextPosition::forward(const BlockStore& store) {
@@ -103,6 +116,10 @@ Result<TextPosition> SharedText::find_position(WriteTransaction& txn, std::uint3
   // Editing walks and cuts items one by one.
   store.cut_all_stretches();
   Branch* b = branch_;
+  // The position cache of a formatted text holds past this lookup only when
+  // the walk below renews it: an edit at the position found keeps what this
+  // lookup left (see keep_position), never a cache from an earlier one.
+  const bool cache_holds = std::exchange(b->formatted_position_holds, false);
   TextPosition pos;
   pos.parent = b;
   if (index > b->content_len) index = b->content_len;
@@ -159,10 +176,25 @@ Result<TextPosition> SharedText::find_position(WriteTransaction& txn, std::uint3
     }
     b->invalidate_cache();
   }
-  // One walk from the start, collecting the format items in force.
-  std::unordered_map<std::string, const Item*> formats;
-  pos.right = b->start;
+  // One walk collecting the format items in force: from the start, or on
+  // from the cached position when the index lies past it. The walk from the
+  // start would reach that position with the same count and the same format
+  // items, gathered into the map in the same order (so the attributes below
+  // are listed in the same order too).
+  Branch::FormattedPosition* cached = b->formatted_position.get();
   std::uint32_t remaining = index;
+  if (cached && cache_holds && cached->index < index) {
+    pos.right = cached->item;
+    remaining = index - cached->index;
+  } else {
+    b->formatted_position = std::make_unique<Branch::FormattedPosition>();
+    cached = b->formatted_position.get();
+    pos.right = b->start;
+  }
+  std::unordered_map<std::string, const Item*>& formats = cached->formats;
+  // The last item that counted toward the index, with the units before it.
+  Item* counted = nullptr;
+  std::uint32_t counted_before = 0;
   while (pos.right && remaining > 0) {
     Item* r = pos.right;
     if (!r->deleted()) {
@@ -173,6 +205,10 @@ Result<TextPosition> SharedText::find_position(WriteTransaction& txn, std::uint3
           formats[*r->content.key()] = r;
       } else {
         std::uint32_t l = item_length(r, store.offset_kind);
+        if (l > 0) {
+          counted = r;
+          counted_before = index - remaining;
+        }
         if (remaining >= l) {
           remaining -= l;
         } else {
@@ -185,6 +221,13 @@ Result<TextPosition> SharedText::find_position(WriteTransaction& txn, std::uint3
     pos.right = r->right;
   }
   pos.index = index - remaining;
+  // The walk stopped just after the item that completed the count: the
+  // format items before it are all gathered, and none after it.
+  if (remaining == 0 && counted == pos.left) {
+    cached->item = counted;
+    cached->index = counted_before;
+    b->formatted_position_holds = true;
+  }
   if (!formats.empty()) {
     pos.attributes.emplace();
     for (const auto& [k, item] : formats) pos.attributes->emplace(k, item->content.value());
@@ -321,18 +364,22 @@ Result<void> SharedText::insert(WriteTransaction& txn, std::uint32_t index, std:
   if (text.empty()) return {};
   BlockStore& store = txn.store();
   TextPosition pos = VELMORA_TRY(find_position(txn, index));
+  const Branch::FormattedPosition* held = held_position(branch_);
   while (pos.right && pos.right->deleted()) pos.forward(store);
   const auto [last, at] = VELMORA_TRY(insert_string_items(txn, pos, text));
   branch_->cache_item = last;
   branch_->cache_index = at;
-  return {};
+  return keep_position(branch_, held, Result<void>{});
 }
 
 Result<void> SharedText::insert_with_attributes(WriteTransaction& txn, std::uint32_t index, std::string_view text,
                                                 AttributeMap attributes) {
   if (text.empty()) return {};
   TextPosition pos = VELMORA_TRY(find_position(txn, index));
-  return text_insert_at_position(txn, pos, PrelimValue::of(AnyValue::string(std::string(text))), std::move(attributes));
+  const Branch::FormattedPosition* held = held_position(branch_);
+  return keep_position(
+      branch_, held,
+      text_insert_at_position(txn, pos, PrelimValue::of(AnyValue::string(std::string(text))), std::move(attributes)));
 }
 
 namespace {
@@ -346,6 +393,7 @@ Result<SharedMap> insert_map_embed(WriteTransaction& txn, SharedText& text, std:
   BlockStore& store = txn.store();
   Branch* branch = text.branch();
   TextPosition pos = VELMORA_TRY(text.find_position(txn, index));
+  const Branch::FormattedPosition* held = held_position(branch);
   negate_missing_attributes(pos.attributes, attributes);
   skip_redundant_formats(store, pos, attributes);
   AttributeMap previous = VELMORA_TRY(apply_attributes_at(txn, pos, attributes));
@@ -364,7 +412,7 @@ Result<SharedMap> insert_map_embed(WriteTransaction& txn, SharedText& text, std:
   branch->cache_item = item;
   branch->cache_index = at;
   VELMORA_TRY(restore_previous_attributes(txn, pos, std::move(previous)));
-  return SharedMap(map);
+  return keep_position(branch, held, Result<SharedMap>(SharedMap(map)));
 }
 
 }  // namespace
@@ -430,7 +478,8 @@ Result<void> text_format_at_position(WriteTransaction& txn, TextPosition& pos, s
 Result<void> SharedText::format(WriteTransaction& txn, std::uint32_t index, std::uint32_t length,
                                 AttributeMap attributes) {
   TextPosition pos = VELMORA_TRY(find_position(txn, index));
-  return text_format_at_position(txn, pos, length, std::move(attributes));
+  const Branch::FormattedPosition* held = held_position(branch_);
+  return keep_position(branch_, held, text_format_at_position(txn, pos, length, std::move(attributes)));
 }
 
 Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, std::uint32_t length) {
@@ -487,7 +536,8 @@ Result<void> text_remove_at_position(WriteTransaction& txn, TextPosition& pos, s
 Result<void> SharedText::remove_range(WriteTransaction& txn, std::uint32_t index, std::uint32_t length) {
   if (length == 0) return {};
   TextPosition pos = VELMORA_TRY(find_position(txn, index));
-  return text_remove_at_position(txn, pos, length);
+  const Branch::FormattedPosition* held = held_position(branch_);
+  return keep_position(branch_, held, text_remove_at_position(txn, pos, length));
 }
 
 void SharedText::visit_delta(const std::function<void(const SharedValue&, const AttributeMap*)>& visit) const {

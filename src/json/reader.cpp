@@ -572,7 +572,8 @@ bool Reader::skip_number() {
 // --- whole values ---------------------------------------------------------------
 
 // Whether one more container opened while skipping stays within the nesting
-// limit, counting the levels open around the skipped value.
+// limit, counting the levels open around the skipped value: a skipped value
+// nests against the same limit as one that is read.
 bool Reader::room_to_skip_into(const std::string& stack) const {
   return static_cast<std::size_t>(depth_) + stack.size() < static_cast<std::size_t>(max_nesting_depth);
 }
@@ -588,7 +589,7 @@ bool Reader::skip_value() {
     bool done_value = false;
     switch (c) {
       case '{': {
-        if (speculating_ && !room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
+        if (!room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
         ++p_;
         c = peek();
         if (c == '}') {
@@ -611,7 +612,7 @@ bool Reader::skip_value() {
         continue;
       }
       case '[': {
-        if (speculating_ && !room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
+        if (!room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
         ++p_;
         c = peek();
         if (c == ']') {

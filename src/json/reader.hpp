@@ -10,8 +10,9 @@
 // Nesting: at most 127 arrays and objects may be open at once; opening the
 // 128th fails with "recursion limit exceeded". Record readers count a level
 // with enter()/leave() (begin_object/begin_array do it for them). Skipping a
-// value (skip_value) is iterative and counts nothing, so an unknown member
-// nested a million levels deep is skipped in constant stack space.
+// value (skip_value) counts its levels against the same limit, so an unknown
+// member's value nests no deeper than a known one; it is iterative, and
+// keeps one byte of heap per open level instead of a stack frame.
 //
 // Failures: every reading call returns false (or -1, or KeyStatus::failed)
 // after storing the error; the first error wins. Positions follow the usual

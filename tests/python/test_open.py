@@ -6,7 +6,7 @@ import pathlib
 import pytest
 
 from _velmora_pptx import ParseError, Presentation
-from conftest import corpus_bytes
+from conftest import corpus_bytes, pptx_bytes
 
 
 def notes_of(error):
@@ -183,3 +183,26 @@ def test_a_deck_outlives_the_callers_bytes(slides_deck):
     assert standalone.save() == kept
     assert collaborative.state_as_update() == update
     del filler
+
+
+def test_a_paragraph_of_many_alternating_runs_opens_run_by_run():
+    # Each run is written into the story from the position the run before it
+    # left, not from a walk over the paragraph.
+    def build(deck):
+        slide = deck.slides.add_slide(deck.slide_layouts[6])
+        paragraph = slide.shapes.add_textbox(0, 0, 914400, 457200).text_frame.paragraphs[0]
+        for i in range(2000):
+            run = paragraph.add_run()
+            run.text = "ab"[i % 2]
+            if i % 2 == 0:
+                run.font.bold = True
+            if i % 3 == 0:
+                run.font.italic = True
+
+    deck = Presentation.open(pptx_bytes(build))
+    story = deck.slide(0).shapes[0].stories[0]
+    assert story.length == 2001
+    (paragraph,) = story.paragraphs
+    assert paragraph.text == "ab" * 1000
+    got = [(run.text, run.bold, run.italic) for run in paragraph.runs]
+    assert got == [("ab"[i % 2], True if i % 2 == 0 else None, True if i % 3 == 0 else None) for i in range(2000)]

@@ -349,7 +349,10 @@ class TreeBuilder {
   bool open(std::string_view name, bool empty, InSource... in_source) {
     const std::size_t at = pending_.size();
     XmlNode& node = pending_.emplace_back(std::in_place_type<XmlElement>, name, arena_, in_source...);
-    if (!attributes_.empty()) node.element()->attributes.assign_sorted_into_empty(attributes_, arena_, in_source...);
+    if (!attributes_.empty()) {
+      attributes_.settle();
+      node.element()->attributes.assign_sorted_into_empty(attributes_, arena_, in_source...);
+    }
     if (!empty) {
       open_.push_back({&node, at});
       return true;
@@ -537,10 +540,12 @@ class DocumentBuilder {
   bool has_root() const { return doc_.root_element != kNoNode; }
   std::string_view failure() const { return failure_; }
 
-  void begin_attributes() { pending_.clear(); }
+  void begin_attributes() {
+    pending_.clear();
+    names_.clear();
+  }
   bool add_attribute(std::string_view name, std::string_view value) {
-    for (const auto& a : pending_)
-      if (a.first == name) return false;
+    if (!XmlAttributes::insert_into(names_, name, value)) return false;
     pending_.emplace_back(std::string(name), std::string(value));
     return true;
   }
@@ -610,6 +615,8 @@ class DocumentBuilder {
   // Prefix bindings in scope, innermost last; kNoNamespace undeclares.
   std::vector<std::pair<std::string, std::uint32_t>> scopes_;
   std::vector<std::pair<std::string, std::string>> pending_;
+  // The names of pending_, for the check that none repeats.
+  XmlAttributes::ViewList names_;
   mutable XmlDocument doc_;
   std::uint32_t max_nodes_;
   std::string_view failure_;
@@ -763,7 +770,10 @@ class RootChildrenBuilder : public CheckingBuilder {
   RootChildrenBuilder(std::string_view, const RootChildVisitor& visit) : visit_(visit) {}
 
   bool open(std::string_view name, bool empty) {
-    if (open_.size() == 1) visit_(name, attributes_);
+    if (open_.size() == 1) {
+      attributes_.settle();
+      visit_(name, attributes_);
+    }
     return CheckingBuilder::open(name, empty);
   }
 
@@ -1012,7 +1022,8 @@ bool Parser<Builder>::read_usual_start_tag(std::size_t lt, StartTag& tag) {
     }
     const std::string_view name(s + name_start, attribute->equals - name_start);
     const std::string_view value(s + attribute->equals + 2, attribute->close - attribute->equals - 2);
-    ++count;
+    // One too many is left to the checked reading, which names the limit.
+    if (++count > budget_.limits.max_attributes_per_element) return false;
     bytes += name.size() + value.size();
     if (!b_.add_attribute(name, value)) return false;
     p = attribute->close + 1;

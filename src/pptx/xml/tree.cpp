@@ -246,7 +246,40 @@ void XmlAttributes::ViewList::grow() {
   capacity_ *= 2;
 }
 
+void XmlAttributes::ViewList::build_index(std::size_t slots) {
+  index_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < size_; ++i) {
+    std::size_t at = std::hash<std::string_view>{}(data_[i].first) & mask;
+    while (index_[at] != 0) at = (at + 1) & mask;
+    index_[at] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+bool XmlAttributes::ViewList::insert_indexed(std::string_view name, std::string_view value) {
+  // At most half the slots are taken, so that a search ends soon.
+  if (2 * (size_ + 1) > index_.size()) build_index(std::bit_ceil(4 * (size_ + 1)));
+  const std::size_t mask = index_.size() - 1;
+  std::size_t at = std::hash<std::string_view>{}(name)&mask;
+  for (; index_[at] != 0; at = (at + 1) & mask)
+    if (data_[index_[at] - 1].first == name) return false;
+  index_[at] = static_cast<std::uint32_t>(size_ + 1);
+  push_back(name, value);
+  return true;
+}
+
+void XmlAttributes::ViewList::sort_by_name() {
+  // The names are distinct, so the order is total.
+  std::sort(data_, data_ + size_, [](const View& a, const View& b) { return name_before(a.first, b.first); });
+  index_.clear();
+}
+
 bool XmlAttributes::insert_before_last(ViewList& views, std::string_view name, std::string_view value) {
+  if (views.indexed()) return views.insert_indexed(name, value);
+  if (views.size() >= kSortedUpTo) {
+    views.build_index(std::bit_ceil(4 * (views.size() + 1)));
+    return views.insert_indexed(name, value);
+  }
   // A name out of order mostly belongs one or two places from the end: the
   // entries after its place move up one place each, from the last on, as
   // its place is sought. The last entry does not come before the name.

@@ -518,19 +518,39 @@ class XmlAttributes {
     const View& back() const { return data_[size_ - 1]; }
     operator std::span<const View>() const { return {data_, size_}; }
 
-    void clear() { size_ = 0; }
+    void clear() {
+      size_ = 0;
+      if (!index_.empty()) index_.clear();
+    }
     void push_back(std::string_view name, std::string_view value) {
       if (size_ == capacity_) grow();
       new (data_ + size_) View(name, value);
       ++size_;
     }
     void pop_back() { --size_; }
+    // Sorts a list that holds many views in the order they came (see
+    // insert_into): readers of the list find it sorted by name.
+    void settle() {
+      if (!index_.empty()) sort_by_name();
+    }
 
    private:
+    friend class XmlAttributes;
     static constexpr std::size_t kInPlace = 16;
     View* in_place() { return reinterpret_cast<View*>(room_); }
     // Twice the room, on the heap.
     void grow();
+    // A list past kSortedUpTo views whose names came out of order keeps
+    // them in the order they come, with a hash index of their names that
+    // finds a repeated one; settle() sorts them once the tag is read.
+    bool indexed() const { return !index_.empty(); }
+    // Adds the view unless its name is listed; false when it is.
+    bool insert_indexed(std::string_view name, std::string_view value);
+    void build_index(std::size_t slots);
+    void sort_by_name();
+
+    // Slots of the open-addressed index: 1 + the position of a view, 0 free.
+    std::vector<std::uint32_t> index_;
 
     alignas(View) std::byte room_[kInPlace * sizeof(View)];
     View* data_ = in_place();
@@ -570,8 +590,10 @@ class XmlAttributes {
   // Inserts into a sorted view list; false when the name is present. Always
   // inlined: most names come after the last one listed, which takes one
   // comparison and an append.
+  // A list grown past kSortedUpTo views whose names come out of order is
+  // checked through a hash index instead, and sorted by ViewList::settle.
   [[gnu::always_inline]] static bool insert_into(ViewList& views, std::string_view name, std::string_view value) {
-    if (views.empty() || name_before(views.back().first, name)) {
+    if (views.empty() || (name_before(views.back().first, name) && !views.indexed())) {
       views.push_back(name, value);
       return true;
     }
@@ -609,7 +631,11 @@ class XmlAttributes {
       if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
   }
-  // insert_into for a name that does not come after the last one listed.
+  // Views a list keeps sorted by moving each one out of order to its place;
+  // past this many, a name out of order is checked through a hash index.
+  static constexpr std::size_t kSortedUpTo = 64;
+  // insert_into for a name that does not come after the last one listed, or
+  // for a list that is indexed.
   static bool insert_before_last(ViewList& views, std::string_view name, std::string_view value);
   // Replaces the block with a heap block of room for `capacity` entries,
   // moving the entries over bytewise.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "crdt/crdt.hpp"
+#include "crdt/integrate.hpp"
 #include "heap_count.hpp"
 #include "remote.hpp"
 
@@ -475,6 +476,89 @@ TEST(Text, CachedPositionsMatchAFreshWalk) {
       ASSERT_EQ(t.to_string(), model);
       ASSERT_EQ(t.len(), model.size());
     }
+  }
+}
+
+TEST(Text, FormattedLookupsFromTheCacheWriteWhatWalksFromTheStartWrite) {
+  // The same edits to a formatted text, once through the position cache and
+  // once with it dropped before each edit (every lookup then walks from the
+  // start), with a peer's edits arriving between transactions: both
+  // documents encode alike, items, ids and the order of format items alike.
+  auto apply = [](Document& to, const Document& from) {
+    StateVector sv;
+    {
+      auto r = to.transact();
+      sv = r->store().state_vector();
+    }
+    std::vector<std::uint8_t> bytes;
+    {
+      auto r = from.transact();
+      bytes = encode_state_as_update_v1(r->store(), sv);
+    }
+    auto u = decode_update_v1(bytes);
+    ASSERT_TRUE(u) << u.error();
+    auto txn = to.transact_mut(std::string("remote"));
+    ASSERT_TRUE(integrate_update(*txn, std::move(*u)));
+  };
+  for (const std::uint64_t start : {7u, 11u, 23u}) {
+    std::vector<std::vector<std::uint8_t>> states;
+    std::vector<std::string> texts;
+    for (bool drop : {false, true}) {
+      auto doc = new_doc(1);
+      auto peer = new_doc(2);
+      std::uint64_t seed = start;
+      auto rnd = [&](std::uint64_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>((seed >> 33) % n);
+      };
+      auto attributes = [&] {
+        return AttributeMap{{rnd(2) ? "bold" : "italic", rnd(3) ? AnyValue::boolean(rnd(2) == 1) : AnyValue::null()}};
+      };
+      for (int round = 0; round < 40; ++round) {
+        {
+          auto txn = doc.transact_mut();
+          auto t = get_or_insert_text(*txn, "t");
+          for (int k = 0; k < 25; ++k) {
+            if (drop) t.branch()->invalidate_cache();
+            const std::uint32_t len = t.len();
+            const std::uint32_t op = rnd(10);
+            if (op < 4 || len == 0) {
+              // A run appended and then formatted, as opening a deck writes.
+              const std::string run(1 + rnd(2), static_cast<char>('a' + rnd(26)));
+              ASSERT_TRUE(t.insert(*txn, len, run));
+              ASSERT_TRUE(t.format(*txn, len, static_cast<std::uint32_t>(run.size()), attributes()));
+            } else if (op < 6) {
+              ASSERT_TRUE(t.insert_embed_with_attributes(*txn, rnd(len + 1), std::span<const MapEntry>{}, {}));
+            } else if (op < 8) {
+              const std::uint32_t at = rnd(len);
+              ASSERT_TRUE(t.format(*txn, at, 1 + rnd(std::min(5u, len - at)), attributes()));
+            } else if (op == 8) {
+              ASSERT_TRUE(t.insert_with_attributes(*txn, rnd(len + 1), "xy", attributes()));
+            } else {
+              const std::uint32_t at = rnd(len);
+              ASSERT_TRUE(t.remove_range(*txn, at, 1 + rnd(std::min(3u, len - at))));
+            }
+          }
+        }
+        if (round % 4 == 3) {
+          apply(peer, doc);
+          {
+            auto txn = peer.transact_mut();
+            auto t = get_or_insert_text(*txn, "t");
+            const std::uint32_t at = rnd(t.len());
+            ASSERT_TRUE(t.format(*txn, at, 1 + rnd(std::min(4u, t.len() - at)), attributes()));
+            ASSERT_TRUE(t.insert(*txn, rnd(t.len() + 1), "p"));
+          }
+          apply(doc, peer);
+        }
+      }
+      states.push_back(state_of(doc));
+      auto txn = doc.transact_mut();
+      texts.push_back(get_or_insert_text(*txn, "t").to_string());
+    }
+    EXPECT_GT(texts[0].size(), 500u);
+    EXPECT_EQ(texts[0], texts[1]) << "seed " << start;
+    EXPECT_EQ(states[0], states[1]) << "seed " << start;
   }
 }
 

@@ -140,9 +140,10 @@ TEST(XmlParser, AttributesInAnyOrderAreSortedAndARepeatedNameIsRefusedWherever) 
 // Sixteen attributes fit the room the parser gathers a tag's attributes in;
 // more move it to the heap. The names come in descending order, so each is
 // placed before all the others, and a repeat of the first in order moves
-// every one of them.
+// every one of them. Past 64 the names are checked through a hash index and
+// sorted once the tag is read: a tag of hundreds reads and refuses alike.
 TEST(XmlParser, TagsWithMoreAttributesThanTheUsualRoomKeepThemSortedAndRefuseARepeat) {
-  for (const int count : {15, 16, 17, 18, 40}) {
+  for (const int count : {15, 16, 17, 18, 40, 64, 65, 66, 899}) {
     std::string xml = "<e";
     std::vector<std::string> expected;
     for (int i = count; i > 0; --i) {
@@ -155,9 +156,13 @@ TEST(XmlParser, TagsWithMoreAttributesThanTheUsualRoomKeepThemSortedAndRefuseARe
     std::vector<std::string> got;
     for (const auto& [name, value] : root->attributes) got.push_back(name.str() + "=" + value.str());
     EXPECT_EQ(got, expected) << count;
-    EXPECT_EQ(parse_error_of(xml + " n101=\"\"/>"), std::string("malformed XML in ") + kPart + " at byte " +
-                                                        std::to_string(xml.size() + 10) + ": duplicate attribute n101")
-        << count;
+    for (const int repeated : {1, (count + 1) / 2, count}) {
+      const std::string name = "n" + std::to_string(100 + repeated);
+      EXPECT_EQ(parse_error_of(xml + " " + name + "=\"\" z=\"\"/>"),
+                std::string("malformed XML in ") + kPart + " at byte " + std::to_string(xml.size() + name.size() + 11) +
+                    ": duplicate attribute " + name)
+          << count;
+    }
   }
 }
 
