@@ -423,6 +423,11 @@ struct tagged_description {
   static constexpr std::size_t count = std::variant_size_v<Variant>;
   static_assert(traits::variants.size() == count, "one variant name per alternative");
 
+  // Read from buffered content, a tag may also be a variant index, unless the
+  // enumeration's traits declare `tag_names_only = true`: then the tag is a
+  // variant name wherever it is read, as the text reader always requires.
+  static constexpr bool takes_variant_index = !requires { requires traits::tag_names_only; };
+
   static std::string expecting() { return "internally tagged enum " + std::string(traits::name); }
   static int find(std::string_view name) {
     for (std::size_t i = 0; i < count; ++i)

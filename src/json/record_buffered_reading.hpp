@@ -184,14 +184,14 @@ struct tagged_buffered_reader {
   }
 
   // The tag read from buffered content: a variant name, or (nested in
-  // buffered content) a variant index.
+  // buffered content) a variant index where the enumeration takes one.
   static int tag_from_content(const Content& c, Error& err) {
     if (c.kind() == Content::Kind::string) {
       int i = desc::find(c.as_string());
       if (i < 0) content_fail(err, desc::unknown(c.as_string()));
       return i;
     }
-    if (c.kind() == Content::Kind::unsigned_integer) {
+    if (desc::takes_variant_index && c.kind() == Content::Kind::unsigned_integer) {
       if (c.as_unsigned() < desc::count) return static_cast<int>(c.as_unsigned());
       std::string expected = "variant index 0 <= i < ";
       append_u64(expected, desc::count);

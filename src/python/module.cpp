@@ -64,8 +64,14 @@ int exec_module_slot(PyObject* module) {
         !add_exception(module, "ExportError", ExceptionClass::ExportError)) {
       return nullptr;
     }
+    // Each function is bound to the module: its `__self__` is the module and
+    // its `__module__` the module's name.
+    PyRef module_name(PyModule_GetNameObject(module));
+    if (!module_name) return nullptr;
     for (PyMethodDef& function : module_function_table()) {
-      if (!add_to_module(module, function.ml_name, PyCFunction_NewEx(&function, nullptr, nullptr))) return nullptr;
+      if (!add_to_module(module, function.ml_name, PyCFunction_NewEx(&function, module, module_name.get()))) {
+        return nullptr;
+      }
     }
     if (!add_exception(module, "ParseError", ExceptionClass::ParseError) ||
         !add_exception(module, "RangeError", ExceptionClass::RangeError) ||

@@ -32,6 +32,13 @@ def test_module_functions_carry_their_signatures():
         "Renders structured content JSON as Markdown: `{\"ok\": true, \"content\"}` or\n`{\"ok\": false, \"failure\"}`.")
 
 
+def test_module_functions_are_bound_to_the_module():
+    for name in ("export_pptx_structured_json", "export_pptx_markdown_json", "render_pptx_markdown_json"):
+        function = getattr(_velmora_pptx, name)
+        assert function.__module__ == "_velmora_pptx", name
+        assert function.__self__ is _velmora_pptx, name
+
+
 def test_constants():
     assert _velmora_pptx.__version__ == "0.2.0"
     assert _velmora_pptx.MAX_COLLABORATION_BYTES == 67108864

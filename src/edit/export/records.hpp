@@ -429,6 +429,7 @@ template <>
 struct tagged_traits<ex::PptxAnchor> {
   static constexpr std::string_view name = "PptxAnchor";
   static constexpr std::string_view tag = "kind";
+  static constexpr bool tag_names_only = true;
   static constexpr std::array<std::string_view, 6> variants{"slide", "shape",   "range",
                                                             "notes", "comment", "sourcePart"};
   static auto& as_variant(ex::PptxAnchor& a) { return a.as_variant(); }
@@ -504,6 +505,7 @@ template <>
 struct tagged_traits<ex::ExportMark> {
   static constexpr std::string_view name = "ExportMark";
   static constexpr std::string_view tag = "kind";
+  static constexpr bool tag_names_only = true;
   static constexpr std::array<std::string_view, 7> variants{"bold",      "italic",    "underline", "superscript",
                                                             "subscript", "smallCaps", "allCaps"};
   static auto& as_variant(ex::ExportMark& m) { return m.as_variant(); }

@@ -6,6 +6,7 @@
 #include "edit/requests/failure.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/requests/search.hpp"
+#include "edit/snapshot_json.hpp"
 
 namespace velmora::edit::requests {
 
@@ -21,89 +22,8 @@ const std::string kOverlongRead =
 constexpr std::size_t kAnswerRoom = 8192;
 
 // The members of the answer's records are written in ascending byte order of
-// their keys, as the answer writer requires.
-
-// The read-content record of a shape and its children.
-void write_read_shape(json::AnswerWriter& w, const ShapeSnapshot& shape) {
-  w.begin_object();
-  w.plain_key("adjustValues");
-  json::write_value(w, shape.adjustValues);
-  w.plain_key("blipEffects");
-  json::write_value(w, shape.blipEffects);
-  w.plain_key("children");
-  w.begin_array();
-  for (const ShapeSnapshot& child : shape.children) write_read_shape(w, child);
-  w.end_array();
-  w.plain_key("fill");
-  json::write_value(w, shape.fill);
-  w.plain_key("flipH");
-  w.boolean(shape.flipH);
-  w.plain_key("flipV");
-  w.boolean(shape.flipV);
-  w.plain_key("geometry");
-  w.string(shape.geometry);
-  w.plain_key("height");
-  w.signed_integer(shape.height);
-  w.plain_key("hidden");
-  w.boolean(shape.hidden);
-  w.plain_key("id");
-  w.string(shape.id);
-  w.plain_key("mediaPartPath");
-  json::write_value(w, shape.mediaPartPath);
-  w.plain_key("name");
-  w.string(shape.name);
-  w.plain_key("outline");
-  json::write_value(w, shape.outline);
-  w.plain_key("pendingMedia");
-  if (shape.pendingMedia) {
-    w.begin_object();
-    w.plain_key("base64");
-    w.string(shape.pendingMedia->base64);
-    w.plain_key("contentType");
-    w.string(shape.pendingMedia->contentType);
-    w.end_object();
-  } else {
-    w.null();
-  }
-  w.plain_key("placeholder");
-  json::write_value(w, shape.placeholder);
-  w.plain_key("resolvedFillColor");
-  json::write_value(w, shape.resolvedFillColor);
-  w.plain_key("resolvedOutlineColor");
-  json::write_value(w, shape.resolvedOutlineColor);
-  w.plain_key("rotationDeg");
-  w.number(shape.rotationDeg);
-  w.plain_key("sourceId");
-  w.unsigned_integer(shape.sourceId);
-  w.plain_key("width");
-  w.signed_integer(shape.width);
-  w.plain_key("x");
-  w.signed_integer(shape.x);
-  w.plain_key("y");
-  w.signed_integer(shape.y);
-  w.end_object();
-}
-
-void write_read_slide(json::AnswerWriter& w, const SlideSnapshot& slide) {
-  w.begin_object();
-  w.plain_key("id");
-  w.string(slide.id);
-  w.plain_key("layoutPartPath");
-  json::write_value(w, slide.layoutPartPath);
-  w.plain_key("name");
-  json::write_value(w, slide.name);
-  if (!slide.notes.empty()) {
-    w.plain_key("notes");
-    w.string(slide.notes);
-  }
-  w.plain_key("shapes");
-  w.begin_array();
-  for (const ShapeSnapshot& shape : slide.shapes) write_read_shape(w, shape);
-  w.end_array();
-  w.plain_key("sourcePartPath");
-  json::write_value(w, slide.sourcePartPath);
-  w.end_object();
-}
+// their keys, as the answer writer requires. Slides and their shapes take the
+// snapshot records' own form.
 
 void write_read_paragraph(json::AnswerWriter& w, const ParagraphProjection& paragraph) {
   w.begin_object();
@@ -184,10 +104,10 @@ const pptx::model::PptxPackage& package_of(const DeckSession& session) {
   return session.package ? *session.package : empty;
 }
 
-// The deck as the read and find answers see it. They hold no graphic data:
-// the graphic texts are parsed only to check them, which is not needed while
-// the open's check still holds.
-DeckResult<DeckSnapshot> read_answer_snapshot(const DeckSession& session) {
+// The deck as the find answer sees it. It holds no graphic data: the graphic
+// texts are parsed only to check them, which is not needed while the open's
+// check still holds. A read answer lists the graphics, so it reads them all.
+DeckResult<DeckSnapshot> find_answer_snapshot(const DeckSession& session) {
   if (graphics_parse(session)) return read_deck_snapshot_without_graphics(session.document, package_of(session));
   return read_deck_snapshot(session.document, package_of(session));
 }
@@ -202,7 +122,7 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<FindRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const FindRequest request = std::get<FindRequest>(std::move(read));
-  const DeckSnapshot deck = VELMORA_TRY(read_answer_snapshot(session));
+  const DeckSnapshot deck = VELMORA_TRY(find_answer_snapshot(session));
   const std::uint32_t limit = std::min(request.limit.value_or(kDefaultFindLimit), kMaxFindLimit);
   if (request.text.empty()) {
     return failure_answer(
@@ -292,7 +212,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<ReadRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const ReadRequest request = std::get<ReadRequest>(std::move(read));
-  const DeckSnapshot deck = VELMORA_TRY(read_answer_snapshot(session));
+  const DeckSnapshot deck = VELMORA_TRY(read_deck_snapshot(session.document, package_of(session)));
   const DeckIndex index(deck, package_of(session));
 
   std::vector<const SlideSnapshot*> selected;
@@ -327,7 +247,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   stories.begin_array();
   bool first_story = true;
   for (const SlideSnapshot* slide : selected) {
-    if (!write_charged(w, slide == selected.front(), budget, [&] { write_read_slide(w, *slide); })) {
+    if (!write_charged(w, slide == selected.front(), budget, [&] { json::write_value(w, *slide); })) {
       const EditTarget echo = SlideTarget{slide->id};
       return failure_answer(session, make_batch_failure(kOverlongRead, BatchFailureCode::limit_exceeded, &echo));
     }

@@ -701,7 +701,6 @@ std::optional<double> parse_chart_finite_number(std::optional<std::string_view> 
   if (!text) return std::nullopt;
   std::string_view t = trim_unicode(*text);
   if (t.empty()) return std::nullopt;
-  if (auto plain = parse_plain_decimal(t)) return plain;
   if (t.size() >= 2 && t[0] == '0') {
     int base = 0;
     switch (t[1]) {
@@ -730,16 +729,10 @@ std::optional<double> parse_chart_finite_number(std::optional<std::string_view> 
       return static_cast<double>(value);
     }
   }
-  // from_chars takes no leading "+": one is dropped when a digit, a point or
-  // a letter (of inf or nan) follows.
-  if (t[0] == '+') {
-    t.remove_prefix(1);
-    if (t.empty() || t[0] == '+' || t[0] == '-') return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  // A decimal number, read as the package readers read one: an underflow
+  // keeps its rounded value (zero with the text's sign), an overflow is
+  // infinite and gives nothing.
+  return parse_finite(t);
 }
 
 std::optional<std::string> chart_trimmed_text(std::optional<std::string_view> text) {

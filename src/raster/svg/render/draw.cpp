@@ -264,12 +264,17 @@ void straighten_in_place(std::uint8_t* bytes, std::size_t pixels) {
 std::expected<SvgPixels, SvgReason> rasterize_svg_tree(const PreparedSvg& prepared) {
   const std::uint32_t w = prepared.size.width, h = prepared.size.height;
   if (w == 0 || h == 0 || w > kSvgMaxRenderSide || h > kSvgMaxRenderSide) return std::unexpected(SvgReason::bad_size);
+  // cairo draws straight into the pixels handed back, cleared by their
+  // allocation, and they are turned into RGBA where they lie. Pixels that
+  // cannot be had refuse the size, as a side too long does.
+  SvgPixels out;
+  out.width = w, out.height = h;
   try {
-    // cairo draws straight into the pixels handed back, cleared by their
-    // allocation, and they are turned into RGBA where they lie.
-    SvgPixels out;
-    out.width = w, out.height = h;
     out.rgba.resize(4ull * w * h);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(SvgReason::bad_size);
+  }
+  try {
     const int stride = static_cast<int>(4 * w);
     Surface surface(cairo_image_surface_create_for_data(out.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(w),
                                                         static_cast<int>(h), stride));

@@ -250,6 +250,47 @@ TEST(ExportRecords, ReaderRefusesWithTheFirstFault) {
   }
 }
 
+TEST(ExportRecords, MarkAndAnchorTagsInsideARunAreNamesOnly) {
+  // A run is buffered before its own tag is known, so its members are read
+  // from buffered content; a mark's or an anchor's tag is still a variant
+  // name only.
+  const std::string range = R"({"kind":"range","slideId":"a","shapeId":"h","storyId":"t","start":0,"end":1})";
+  const auto content_with_run = [&](const std::string& run) {
+    return content_with_slide(
+        R"({"id":"s0","index":0,"anchor":{"kind":"slide","slideId":"a"},"comments":[],"shapes":[{"anchor":)"
+        R"({"kind":"shape","shapeId":"h","slideId":"a"},"children":[],"description":null,"hidden":false,)"
+        R"("id":"s0.h0","kind":"shape","name":"T","object":null,"placeholder":null,"provenance":null,"table":null,)"
+        R"("title":null,"stories":[{"anchor":)" +
+        range + R"(,"id":"t","paragraphs":[{"alignment":null,"anchor":)" + range +
+        R"(,"bulletJson":null,"id":"p","level":0,"list":null,"paragraphId":"pp","runs":[)" + run + "]}]}]}]}");
+  };
+  const auto run_with = [&](const std::string& anchor, const std::string& marks, const std::string& kind) {
+    return R"({"anchor":)" + anchor + R"(,"marks":)" + marks + R"(,"link":null,"kind":)" + kind + R"(,"text":"x"})";
+  };
+  struct Case {
+    std::string run;
+    const char* message;  // null: the content reads
+  };
+  const Case cases[] = {
+      {run_with(range, R"([{"kind":"bold"},["italic"]])", R"("text")"), nullptr},
+      {run_with(range, R"([{"kind":1}])", R"("text")"), "invalid type: integer `1`, expected variant identifier"},
+      {run_with(range, "[[1]]", R"("text")"), "invalid type: integer `1`, expected variant identifier"},
+      {run_with(range, R"([{"kind":9}])", R"("text")"), "invalid type: integer `9`, expected variant identifier"},
+      {run_with(R"({"kind":2,"slideId":"a","shapeId":"h","storyId":"t","start":0,"end":1})", "[]", R"("text")"),
+       "invalid type: integer `2`, expected variant identifier"},
+      {run_with(R"([2,"a","h","t",0,1])", "[]", R"("text")"), "invalid type: integer `2`, expected variant identifier"},
+  };
+  for (const Case& c : cases) {
+    auto read = deserialize_structured_content(content_with_run(c.run));
+    if (c.message == nullptr) {
+      EXPECT_TRUE(read) << c.run << ": " << read.error().display();
+      continue;
+    }
+    ASSERT_FALSE(read) << c.run;
+    EXPECT_EQ(read.error().message, c.message) << c.run;
+  }
+}
+
 TEST(ExportRecords, ReaderAcceptsEquivalentForms) {
   const std::string object = R"({"kind":"slide","slideId":"a","extra":[1]})";
   const std::string last = R"({"slideId":"a","kind":"slide"})";

@@ -9,6 +9,7 @@
 #include "../deck_fixture.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
+#include "edit/snapshot_json.hpp"
 #include "fixture_decks.hpp"
 #include "json/reader.hpp"
 #include "sample_decks.hpp"
@@ -100,6 +101,36 @@ TEST(ReadRequest, AnswersByteForByte) {
             "unknown field `slides`, expected `slideIds` at line 2 column 9");
 }
 
+// Each slide of a read answer is its snapshot record, shapes and all, in the
+// key order of the JSON value form.
+TEST(ReadRequest, SlidesAndShapesTakeTheSnapshotForm) {
+  model::Shape hidden;
+  hidden.common.id = 3;
+  hidden.common.name = "Hidden";
+  hidden.common.hidden = true;
+  auto session = request_test::open_fixture(deck_test::one_slide_package({deck_test::text_shape(2, "shown"), hidden}));
+  const json::Value read = value_of(read_content_json(*session, "{}"));
+  const json::Value& slides = *read.find("slides");
+  const json::Value& shapes = *slides.as_array().at(0).find("shapes");
+  const auto member = [&](std::size_t shape, const char* key) {
+    const json::Value* value = shapes.as_array().at(shape).find(key);
+    return value ? value->to_json() : "<absent>";
+  };
+  EXPECT_EQ(member(0, "kind"), R"("shape")");
+  EXPECT_EQ(member(0, "graphic"), "null");
+  EXPECT_EQ(member(0, "textStories"),
+            R"([{"id":"story:slide:0:256:shape:0:0","length":6,"paragraphs":[{"alignment":null,"bulletJson":null,)"
+            R"("id":"para:story:slide:0:256:shape:0:0:0","level":0,"runs":[{"style":{"bold":null,"color":null,)"
+            R"("fontFamily":null,"fontSizePt":null,"italic":null,"underline":null},"text":"shown"}]}]}])");
+  for (const char* omitted : {"hidden", "inherited", "pendingMedia", "blipEffects"})
+    EXPECT_EQ(member(0, omitted), "<absent>") << omitted;
+  EXPECT_EQ(member(1, "hidden"), "true");
+
+  auto deck = read_deck_snapshot(session->document, *session->package);
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(slides.to_json(), json::to_json_value(deck->slides).to_json());
+}
+
 TEST(FindRequest, AnswersByteForByte) {
   auto session = request_test::open_fixture();
   const std::pair<std::string, std::string> cases[] = {
@@ -175,6 +206,8 @@ TEST(ReadRequest, EverySampleDeckReadsItsStories) {
     std::vector<std::string> texts;
     for (const json::Value& story : read.find("stories")->as_array()) texts.push_back(story.find("text")->as_string());
     EXPECT_EQ(texts, expected);
+    // Graphic frames, pictures and groups included, every slide is its snapshot record.
+    EXPECT_EQ(read.find("slides")->to_json(), json::to_json_value(deck->slides).to_json());
   }
 }
 

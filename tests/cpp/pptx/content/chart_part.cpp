@@ -58,6 +58,10 @@ TEST(ChartReader, TextChecks) {
       {"inf", {}},
       {"NaN", {}},
       {"1e999", {}},
+      {"1e-400", 0.0},
+      {"+1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"-1e-400e", {}},
       {"1,5", {}},
       {"0x1F", 31},
       {"0X+ff", 255},
@@ -73,7 +77,10 @@ TEST(ChartReader, TextChecks) {
   };
   for (const NumberCase& c : numbers) {
     const std::string text = c.text;
-    EXPECT_EQ(content::parse_chart_finite_number(text), c.expected) << c.text;
+    const std::optional<double> value = content::parse_chart_finite_number(text);
+    EXPECT_EQ(value, c.expected) << c.text;
+    // An underflow keeps the sign of its text.
+    if (value && c.expected) EXPECT_EQ(std::signbit(*value), std::signbit(*c.expected)) << c.text;
   }
   EXPECT_FALSE(content::parse_chart_finite_number(std::nullopt));
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -136,6 +139,36 @@ TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
   png = raster::render_display_list(list, 1, canvas, clear, inputs, glyphs, pictures);
   ASSERT_TRUE(png) << png.error();
   EXPECT_EQ(png->skipped_images, 1u);
+}
+
+// Ends the process with the reason code of drawing `prepared` (255 when it
+// draws) once its address space has only 64 MiB to spare.
+[[noreturn]] void exit_with_reason_in_little_memory(const PreparedSvg& prepared) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64ull << 20);
+  const rlimit address_space{limit, limit};
+  if (setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(254);
+  auto pixels = rasterize_svg_tree(prepared);
+  std::_Exit(pixels ? 255 : static_cast<int>(pixels.error()));
+}
+
+TEST(SvgDraw, PixelsThatCannotBeAllocatedRefuseTheSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
+#endif
+#endif
+  auto prepared = render_svg_picture(
+      svg_wrap("<rect width='10' height='10' fill='red'/>", "width='8000' height='8000'"), 1ull << 40);
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(prepared->size.width, 8000u);
+  ASSERT_EQ(prepared->size.height, 8000u);
+  // A child process with 64 MiB to spare cannot have the 256 MB of pixels.
+  EXPECT_EXIT(exit_with_reason_in_little_memory(*prepared),
+              testing::ExitedWithCode(static_cast<int>(SvgReason::bad_size)), "");
 }
 
 }  // namespace
