@@ -44,7 +44,8 @@ TEST(JsonNesting, UnknownMembersCountAgainstTheLimitInEveryReader) {
     std::function<std::string(const std::string&)> read;
   };
   const Reader readers[] = {
-      {"package", stored_package_text(), [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
+      {"package", stored_package_text(),
+       [](const std::string& t) { return read_outcome(model::parse_package_json(t)); }},
       {"graphic frame data (tag found after the member)", json::to_json(model::GraphicFrameData{model::GraphicChart{}}),
        [](const std::string& t) { return read_outcome(json::parse_json<model::GraphicFrameData>(t)); }},
       {"placeholder", json::to_json(model::Placeholder{}),
