@@ -572,8 +572,7 @@ bool Reader::skip_number() {
 // --- whole values ---------------------------------------------------------------
 
 // Whether one more container opened while skipping stays within the nesting
-// limit, counting the levels open around the skipped value: a skipped value
-// nests against the same limit as one that is read.
+// limit, counting the levels open around the skipped value.
 bool Reader::room_to_skip_into(const std::string& stack) const {
   return static_cast<std::size_t>(depth_) + stack.size() < static_cast<std::size_t>(max_nesting_depth);
 }
@@ -589,7 +588,8 @@ bool Reader::skip_value() {
     bool done_value = false;
     switch (c) {
       case '{': {
-        if (!room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
+        if ((speculating_ || count_skipped_) && !room_to_skip_into(stack))
+          return fail_syntax("recursion limit exceeded");
         ++p_;
         c = peek();
         if (c == '}') {
@@ -612,7 +612,8 @@ bool Reader::skip_value() {
         continue;
       }
       case '[': {
-        if (!room_to_skip_into(stack)) return fail_syntax("recursion limit exceeded");
+        if ((speculating_ || count_skipped_) && !room_to_skip_into(stack))
+          return fail_syntax("recursion limit exceeded");
         ++p_;
         c = peek();
         if (c == ']') {

@@ -10,9 +10,10 @@
 // Nesting: at most 127 arrays and objects may be open at once; opening the
 // 128th fails with "recursion limit exceeded". Record readers count a level
 // with enter()/leave() (begin_object/begin_array do it for them). Skipping a
-// value (skip_value) counts its levels against the same limit, so an unknown
-// member's value nests no deeper than a known one; it is iterative, and
-// keeps one byte of heap per open level instead of a stack frame.
+// value (skip_value) is iterative and counts nothing, so an unknown member
+// nested a million levels deep is skipped in constant stack space; a format
+// whose limit covers unknown members' values too turns on
+// count_skipped_levels(), and skipping then counts as reading does.
 //
 // Failures: every reading call returns false (or -1, or KeyStatus::failed)
 // after storing the error; the first error wins. Positions follow the usual
@@ -132,6 +133,9 @@ class Reader {
   bool speculating() const { return speculating_; }
   void set_speculating(bool on) { speculating_ = on; }
 
+  // Skipped values count their levels against the nesting limit from now on.
+  void count_skipped_levels() { count_skipped_ = true; }
+
   // --- nesting ---------------------------------------------------------------
   bool enter() {
     if (++depth_ > max_nesting_depth) return fail_syntax("recursion limit exceeded");
@@ -196,6 +200,7 @@ class Reader {
   int depth_ = 0;
   bool failed_ = false;
   bool speculating_ = false;
+  bool count_skipped_ = false;
   Error error_;
   std::string scratch_;
 };

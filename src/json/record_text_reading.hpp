@@ -336,13 +336,20 @@ bool read_value(Reader& r, T& out) {
   return codec<T>::read(r, out);
 }
 
+// Reads the whole text of a reader set up by the caller: one value, then
+// only whitespace.
+template <class T>
+Result<T> parse_whole(Reader& r) {
+  T v{};
+  if (!codec<T>::read(r, v) || !r.finish()) return std::unexpected(r.take_error());
+  return v;
+}
+
 // Reads a whole text: one value, then only whitespace.
 template <class T>
 Result<T> parse_json(std::string_view text) {
   Reader r(text);
-  T v{};
-  if (!codec<T>::read(r, v) || !r.finish()) return std::unexpected(r.take_error());
-  return v;
+  return parse_whole<T>(r);
 }
 
 }  // namespace velmora::json

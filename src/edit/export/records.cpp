@@ -10,7 +10,11 @@ std::string SchemaVersionCodec::unsupported(std::uint64_t version) {
 }
 
 json::Result<PptxStructuredContent> deserialize_structured_content(std::string_view text) {
-  return json::parse_json<PptxStructuredContent>(text);
+  // The content's nesting limit covers the values of members it does not
+  // know as well: they nest no deeper than those it reads.
+  json::Reader r(text);
+  r.count_skipped_levels();
+  return json::parse_whole<PptxStructuredContent>(r);
 }
 
 }  // namespace velmora::edit::structured

@@ -81,30 +81,15 @@ TEST(Reader, NestingLimit) {
   EXPECT_EQ(failure(objects), "recursion limit exceeded at line 1 column 636");
 }
 
-TEST(Reader, SkippingCountsNesting) {
-  // A skipped value nests against the limit as a read one does, counting
-  // the levels open around it; the 128th level fails at its opening byte.
-  auto skipped = [](std::string_view text, int open_around) {
-    Reader r(text);
-    for (int i = 0; i < open_around; ++i) {
-      r.peek();
-      if (!r.begin_array()) return r.take_error().display();
-    }
-    if (!r.skip_value()) return r.take_error().display();
-    return std::string("ok");
-  };
-  EXPECT_EQ(skipped(nested(127, '[', ']'), 0), "ok");
-  EXPECT_EQ(skipped(nested(128, '[', ']'), 0), "recursion limit exceeded at line 1 column 128");
-  EXPECT_EQ(skipped(nested(1000000, '[', ']'), 0), "recursion limit exceeded at line 1 column 128");
-  std::string objects;
-  for (int i = 0; i < 128; ++i) objects += "{\"a\":";
-  EXPECT_EQ(skipped(objects + "1" + std::string(128, '}'), 0), "recursion limit exceeded at line 1 column 636");
-  // Two levels open around the value leave room for 125.
-  EXPECT_EQ(skipped("[[" + nested(125, '[', ']'), 2), "ok");
-  EXPECT_EQ(skipped("[[" + nested(126, '[', ']'), 2), "recursion limit exceeded at line 1 column 128");
+TEST(Reader, SkippingIsIterativeAndUncounted) {
+  // A million levels, skipped in constant stack space.
+  std::string deep = nested(1000000, '[', ']');
+  Reader r(deep);
+  ASSERT_TRUE(r.skip_value());
+  EXPECT_TRUE(r.finish());
 
-  // Malformed content inside a skipped value is still reported.
-  std::string bad = std::string(100, '[') + "1,]" + std::string(99, ']');
+  // Malformed content deep inside a skipped value is still reported.
+  std::string bad = std::string(5000, '[') + "1,]" + std::string(4999, ']');
   Reader rb(bad);
   EXPECT_FALSE(rb.skip_value());
   EXPECT_EQ(rb.error().message, "trailing comma");

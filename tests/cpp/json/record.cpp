@@ -557,9 +557,7 @@ TEST(RecordWrite, BytesAsBase64) {
 // ----------------------------------------------------------------------------
 
 TEST(RecordRead, UnknownMembersWithAnyValueAreIgnored) {
-  // The deepest value that stays within the nesting limit (the record's
-  // object is the first level).
-  std::string deep = std::string(126, '[') + std::string(126, ']');
+  std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
   std::string text = R"({"x":{"y":[1,{"z":null}]},"id":"r","relationshipType":"t","deep":)" + deep +
                      R"(,"target":"a","targetMode":"internal","resolvedTarget":"p","zz":-1.5e300})";
   auto r = json::parse_json<ex::Relationship>(text);
@@ -569,21 +567,15 @@ TEST(RecordRead, UnknownMembersWithAnyValueAreIgnored) {
 
 TEST(RecordRead, UnknownMembersOfBufferedRecordsAreSkippedNotBuffered) {
   // Inside a tagged node (buffered until its tag is known) and among the
-  // flattened members, a member that no variant knows is skipped, its
-  // nesting counted against the limit as a read member's is; known members
-  // are buffered.
-  auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  const std::string node_head = R"({"id":1,"extra":)";
-  const std::string node_tail = R"(,"name":"A","geometry":"rect","kind":"shape"})";
-  auto n = json::parse_json<ex::Node>(node_head + arrays(126) + node_tail);
+  // flattened members, a member that no variant knows is skipped, so its
+  // nesting does not count against the limit; known members are buffered.
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto n =
+      json::parse_json<ex::Node>(R"({"id":1,"extra":)" + deep + R"(,"name":"A","geometry":"rect","kind":"shape"})");
   ASSERT_TRUE(n) << n.error().display();
   EXPECT_TRUE(*n == shape_node(1, "A", "rect"));
-  EXPECT_EQ(err<ex::Node>(node_head + arrays(100000) + node_tail), "recursion limit exceeded at line 1 column 143");
-  const std::string picture_head = R"({"name":"p","effects":[{"unknown":)";
-  auto p = json::parse_json<ex::Picture>(picture_head + arrays(124) + R"(,"type":"grayscale"}]})");
+  auto p = json::parse_json<ex::Picture>(R"({"name":"p","effects":[{"unknown":)" + deep + R"(,"type":"grayscale"}]})");
   ASSERT_TRUE(p) << p.error().display();
-  EXPECT_EQ(err<ex::Picture>(picture_head + arrays(125) + R"(,"type":"grayscale"}]})"),
-            "recursion limit exceeded at line 1 column " + std::to_string(picture_head.size() + 125));
   EXPECT_EQ(err<ex::Node>(R"({"kind":"shape","id":1,"name":)" + std::string(200, '[') + "]"),
             "recursion limit exceeded at line 1 column 157");
 }

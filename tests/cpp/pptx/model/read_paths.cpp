@@ -138,8 +138,7 @@ TEST(ModelReadPaths, NodesReadTheSameWhereverTheTagStands) {
 
 TEST(ModelReadPaths, NestingCountsWhereTheNodeReaderBuffers) {
   // The node reader buffers every member that some kind of node reads and
-  // skips the others; buffered and skipped levels alike count against the
-  // limit.
+  // skips the others; buffered levels count against the limit.
   const NodeText shape = split(text_shape());
   const std::string deep = nested_arrays(130);
   const std::string limit = "recursion limit exceeded";
@@ -148,7 +147,7 @@ TEST(ModelReadPaths, NestingCountsWhereTheNodeReaderBuffers) {
     std::string message;
   };
   const Case cases[] = {
-      {shape.members + R"(,"unknown":)" + deep, limit},
+      {shape.members + R"(,"unknown":)" + deep, ""},
       {shape.members + R"(,"children":)" + deep, limit},
       {replaced(shape.members, R"("text":{)", R"("text":{"unknown":)" + deep + ","), limit},
       {replaced(shape.members, R"("text":{)", R"("text":{"unknown":)" + nested_arrays(120) + ","), ""},
