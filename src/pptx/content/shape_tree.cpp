@@ -191,8 +191,10 @@ void resolve_group_fills(std::vector<model::ShapeNode>& shapes, const std::optio
 namespace {
 
 // Makes room in a tree's or group's (empty) list for the shapes among its
-// element children, as many as the shape cap still allows, so that a long
-// list is built in place rather than copied each time it grows.
+// element children, so that a long list is built in place rather than copied
+// each time it grows: as many as the shape cap still allows and one more, as
+// a shape is placed in the list before it is counted, so that the one the cap
+// refuses does not move the whole list to a larger block first.
 void reserve_shapes(Frame& frame, const ParseBudget& budget) {
   std::uint64_t count = 0;
   for (const xml::XmlNode& node : frame.container->children) {
@@ -204,7 +206,8 @@ void reserve_shapes(Frame& frame, const ParseBudget& budget) {
       ++count;
   }
   const std::uint64_t max = budget.limits.max_shapes;
-  frame.shapes.reserve(static_cast<std::size_t>(std::min(count, budget.shapes < max ? max - budget.shapes : 0)));
+  const std::uint64_t room = budget.shapes < max ? max - budget.shapes : 0;
+  frame.shapes.reserve(static_cast<std::size_t>(count <= room ? count : room + 1));
 }
 
 // Reads the shapes below `container`: groups and chosen branches open new

@@ -4,12 +4,18 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <forward_list>
 #include <functional>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -210,12 +216,17 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
 
 // The nodes made for elements that are still open, in document order: the
 // children of every open element lie together at the end, above those of its
-// ancestors. The nodes are kept in fixed chunks that are never moved, so
-// gathering a long child list costs no copying and at most one chunk of spare
-// room; a closing element takes its children over, moved bytewise, in one
-// block of exactly their number. The first chunk is held in place, so a part
-// whose open elements never have more than its number of pending nodes
-// takes no chunk from the heap.
+// ancestors. The nodes are kept in chunks that are never moved, so gathering
+// a long child list costs no copying and at most one chunk of spare room; a
+// closing element takes its children over, moved bytewise, in one block of
+// exactly their number. The first chunk is held in place, so a part whose
+// open elements never have more than its number of pending nodes takes no
+// chunk from the heap. Each further chunk is twice the size of the one
+// before, up to a largest size, so a usual part takes a few of them. A chunk
+// of the largest size is given back as soon as its nodes have moved into
+// their block (on Linux it is a mapping of its own, whose pages go back at
+// once): a long child list is then never held twice, pending and in its
+// block, however long it is.
 class PendingNodes {
  public:
   // `scratch` holds the list of chunks.
@@ -226,7 +237,7 @@ class PendingNodes {
   PendingNodes& operator=(const PendingNodes&) = delete;
   ~PendingNodes() {
     for (std::size_t i = 0; i < size_; ++i) std::destroy_at(at(i));
-    for (std::size_t i = 1; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
+    for (std::size_t k = 1; k < chunks_.size(); ++k) give_back(k);
   }
 
   std::size_t size() const { return size_; }
@@ -235,7 +246,7 @@ class PendingNodes {
   XmlNode& operator[](std::size_t i) const { return *at(i); }
   template <class... Args>
   XmlNode& emplace_back(Args&&... args) {
-    if (next_ == chunk_end_) enter_chunk(size_ / kChunk);
+    if (next_ == chunk_end_) enter_chunk(chunk_of(size_));
     XmlNode* slot = new (next_) XmlNode(std::forward<Args>(args)...);
     ++next_;
     ++size_;
@@ -247,11 +258,14 @@ class PendingNodes {
     --size_;
     std::destroy_at(--next_);
   }
+  // The end of the chunk that holds the last node.
+  XmlNode* last_chunk_end() const { return chunk_end_; }
   // Hands the nodes after the element `node`, at index `parent`, on to it
   // as its children; the next node then goes right after the element, in
-  // its chunk (a full chunk sends it on).
-  void hand_children_to(std::size_t parent, XmlNode* node, XmlArena& arena) {
-    XmlNode* const parent_chunk_end = chunks_[parent / kChunk] + kChunk;
+  // its chunk, which ends at `parent_chunk_end` (a full chunk sends it on).
+  // The chunks of the largest size that held the children go back as their
+  // nodes move.
+  void hand_children_to(std::size_t parent, XmlNode* node, XmlNode* parent_chunk_end, XmlArena& arena) {
     const std::size_t first = parent + 1;
     XmlNode* to = node->element()->children.assign_uninitialized(size_ - first, &arena);
     if (first == size_) {
@@ -260,11 +274,14 @@ class PendingNodes {
       // The children lie in the element's chunk, right after it.
       move_nodes(to, node + 1, size_ - first);
     } else {
+      const std::size_t parent_chunk = chunk_of(parent);
       for (std::size_t i = first; i < size_;) {
-        const std::size_t n = std::min(kChunk - i % kChunk, size_ - i);
+        const std::size_t k = chunk_of(i);
+        const std::size_t n = std::min(chunk_start(k) + chunk_size(k) - i, size_ - i);
         std::memcpy(static_cast<void*>(to), static_cast<const void*>(at(i)), n * sizeof(XmlNode));
         to += n;
         i += n;
+        if (k != parent_chunk && chunk_size(k) == kLargest) give_back(k);
       }
     }
     size_ = first;
@@ -273,8 +290,32 @@ class PendingNodes {
   }
 
  private:
-  static constexpr std::size_t kChunk = 64;
-  XmlNode* at(std::size_t i) const { return chunks_[i / kChunk] + i % kChunk; }
+  // The nodes of the first two chunks and of the largest ones (1 MiB).
+  static constexpr std::size_t kFirst = 64;
+  static constexpr std::size_t kLargest = 32768;
+  static constexpr std::size_t kFirstShift = std::countr_zero(kFirst);
+  // The first chunk of the largest size.
+  static constexpr std::size_t kFirstLargest = std::countr_zero(kLargest) - kFirstShift + 1;
+  static_assert(std::has_single_bit(kFirst) && std::has_single_bit(kLargest) && kFirst < kLargest);
+
+  // Chunk k >= 1 holds the nodes from kFirst << (k - 1) on, up to the
+  // largest size; past it every chunk holds kLargest.
+  static std::size_t chunk_of(std::size_t i) {
+    if (i >= kLargest) return i / kLargest + (kFirstLargest - 1);
+    return i < kFirst ? 0 : static_cast<std::size_t>(std::bit_width(i)) - kFirstShift;
+  }
+  static std::size_t chunk_start(std::size_t k) {
+    if (k >= kFirstLargest) return (k - (kFirstLargest - 1)) * kLargest;
+    return k == 0 ? 0 : kFirst << (k - 1);
+  }
+  static std::size_t chunk_size(std::size_t k) {
+    if (k >= kFirstLargest) return kLargest;
+    return k == 0 ? kFirst : kFirst << (k - 1);
+  }
+  XmlNode* at(std::size_t i) const {
+    const std::size_t k = chunk_of(i);
+    return chunks_[k] + (i - chunk_start(k));
+  }
   // Moves `n` nodes bytewise. Most elements have up to four children, whose
   // bytes are copied in place, as a copy of a known size is; a library call
   // costs more than they do.
@@ -298,20 +339,44 @@ class PendingNodes {
         std::memcpy(target, source, n * sizeof(XmlNode));
     }
   }
-  // Makes chunk `index` the one the next node goes to, from its start; a
-  // chunk not yet taken is taken from the heap.
-  void enter_chunk(std::size_t index) {
-    if (index == chunks_.size()) chunks_.push_back(static_cast<XmlNode*>(::operator new(kChunk * sizeof(XmlNode))));
-    next_ = chunks_[index];
-    chunk_end_ = next_ + kChunk;
+  // Makes chunk `k` the one the next node goes to, from its start; a chunk
+  // not yet taken, or given back, is taken again.
+  void enter_chunk(std::size_t k) {
+    if (k == chunks_.size()) chunks_.push_back(nullptr);
+    if (!chunks_[k]) chunks_[k] = take(k);
+    next_ = chunks_[k];
+    chunk_end_ = next_ + chunk_size(k);
+  }
+  static XmlNode* take(std::size_t k) {
+#if defined(__linux__)
+    if (k >= kFirstLargest) {
+      void* const map =
+          ::mmap(nullptr, kLargest * sizeof(XmlNode), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (map == MAP_FAILED) throw std::bad_alloc();
+      return static_cast<XmlNode*>(map);
+    }
+#endif
+    return static_cast<XmlNode*>(::operator new(chunk_size(k) * sizeof(XmlNode)));
+  }
+  // Gives chunk `k` (not the one in place) back, if it is held.
+  void give_back(std::size_t k) {
+    XmlNode* const chunk = std::exchange(chunks_[k], nullptr);
+    if (!chunk) return;
+#if defined(__linux__)
+    if (k >= kFirstLargest) {
+      ::munmap(chunk, kLargest * sizeof(XmlNode));
+      return;
+    }
+#endif
+    ::operator delete(chunk);
   }
 
-  alignas(XmlNode) std::byte first_chunk_[kChunk * sizeof(XmlNode)];
+  alignas(XmlNode) std::byte first_chunk_[kFirst * sizeof(XmlNode)];
   std::pmr::vector<XmlNode*> chunks_;
   std::size_t size_ = 0;
   // Where the next node goes, and the end of its chunk.
   XmlNode* next_ = reinterpret_cast<XmlNode*>(first_chunk_);
-  XmlNode* chunk_end_ = reinterpret_cast<XmlNode*>(first_chunk_) + kChunk;
+  XmlNode* chunk_end_ = reinterpret_cast<XmlNode*>(first_chunk_) + kFirst;
 };
 
 // Builds the element tree of a part. Every element is made in place among
@@ -354,7 +419,7 @@ class TreeBuilder {
       node.element()->attributes.assign_sorted_into_empty(attributes_, arena_, in_source...);
     }
     if (!empty) {
-      open_.push_back({&node, at});
+      open_.push_back({&node, at, pending_.last_chunk_end()});
       return true;
     }
     return open_.empty() ? take_root() : true;
@@ -362,7 +427,7 @@ class TreeBuilder {
   bool close() {
     const OpenElement top = open_.back();
     open_.pop_back();
-    pending_.hand_children_to(top.index, top.node, arena_);
+    pending_.hand_children_to(top.index, top.node, top.chunk_end, arena_);
     return open_.empty() ? take_root() : true;
   }
   bool text(std::string_view text) {
@@ -389,6 +454,8 @@ class TreeBuilder {
   struct OpenElement {
     XmlNode* node;
     std::size_t index;
+    // The end of the pending chunk that holds the node.
+    XmlNode* chunk_end;
   };
 
   // Makes the complete top-level element, the only pending node, the root.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "heap_count.hpp"
 #include "pptx/content/readers.hpp"
 
 namespace {
@@ -240,6 +241,24 @@ TEST(ContentShapeTree, NameAndBackgrounds) {
   r.root = parse_snippet("<p:sld/>");
   auto empty = read_shape_tree_part(r.root.children, r.rels, kPart, r.budget);
   EXPECT_TRUE(empty->shapes.empty() && !empty->name && !empty->background && !empty->backgroundReference);
+}
+
+// A list of shapes past the cap is refused without first moving the shapes
+// read so far to a larger block: the room made for the list holds the shape
+// the cap refuses too.
+TEST(ContentShapeTree, AListPastTheShapeCapIsRefusedWithoutMovingIt) {
+  constexpr std::size_t kCap = 2000;
+  std::string shapes;
+  for (std::size_t i = 0; i <= kCap; ++i) shapes += sp(std::to_string(i + 1));
+  Reader r;
+  r.limits.max_shapes = kCap;
+  r.root = parse_snippet("<p:spTree " + kMc + " " + kA + ">" + shapes + "</p:spTree>");
+  const auto use = velmora::testing::heap_use([&] {
+    auto read = read_shape_tree(r.root, r.rels, kPart, r.budget);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().limit(), "shapes");
+  });
+  EXPECT_LT(use.peak, 2 * (kCap + 1) * sizeof(model::ShapeNode));
 }
 
 TEST(ContentShapeTree, ShapeLimitCountsTheGroupFirst) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "heap_count.hpp"
 #include "pptx/xml/writer.hpp"
@@ -895,4 +899,71 @@ TEST(XmlParser, PooledChunksFitTheNextPartOfAboutTheSameSize) {
     const auto grown = velmora::testing::heap_use([&] { read(longer, pool); });
     EXPECT_EQ(grown.allocations, again.allocations);
   }
+}
+
+#if defined(__linux__)
+namespace {
+
+// The resident peak of this process in KiB (VmHWM), and its reset to what
+// is resident now; false when the system does not allow the reset.
+std::size_t resident_peak_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+  return 0;
+}
+bool restart_resident_peak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
+}  // namespace
+#endif
+
+// A child list far longer than the parser's pending chunks is held once
+// while it moves into its element's block: the chunks it was gathered in go
+// back as it moves, so the parse's resident peak stays well under twice the
+// list's block. The tree is the one the markup gives, siblings after the
+// long list included.
+TEST(XmlParser, ALongChildListIsNotHeldTwiceWhileItMovesIntoItsBlock) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "reads the resident peak from /proc";
+#else
+  constexpr std::size_t kBefore = 40'000, kLong = 2'000'000, kAfter = 100;
+  std::string xml = "<r>";
+  for (std::size_t i = 0; i < kBefore; ++i) xml += "<a/>";
+  xml += "<b>";
+  for (std::size_t i = 0; i < kLong; ++i) xml += "<c/>";
+  xml += "</b>";
+  for (std::size_t i = 0; i < kAfter; ++i) xml += "<d/>";
+  xml += "</r>";
+  const std::size_t block_kib = kLong * sizeof(velmora::pptx::xml::XmlNode) / 1024;
+  const auto check = [&](const XmlElement& root) {
+    ASSERT_EQ(root.children.size(), kBefore + 1 + kAfter);
+    EXPECT_EQ(root.children[kBefore - 1].element()->name, "a");
+    const XmlElement& b = *root.children[kBefore].element();
+    EXPECT_EQ(b.name, "b");
+    ASSERT_EQ(b.children.size(), kLong);
+    EXPECT_TRUE(std::ranges::all_of(b.children, [](const auto& n) { return n.element() && n.element()->name == "c"; }));
+    EXPECT_EQ(root.children.back().element()->name, "d");
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> readers = {
+      {"tree", [&] { check(*parse(xml)); }},
+      {"read-only part",
+       [&] {
+         const ParseLimits limits;
+         ParseBudget budget(limits);
+         check(velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget)->root());
+       }},
+  };
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    if (!restart_resident_peak()) GTEST_SKIP() << "the resident peak cannot be reset";
+    const std::size_t start = resident_peak_kib();
+    read();
+    EXPECT_LT(resident_peak_kib() - start, block_kib * 3 / 2);
+  }
+#endif
 }
