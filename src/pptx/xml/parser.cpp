@@ -4,10 +4,6 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -22,6 +18,7 @@
 #include "json/try.hpp"
 #include "json/utf8.hpp"
 #include "pptx/xml/byte_scan.hpp"
+#include "pptx/xml/returned_pages.hpp"
 
 namespace velmora::pptx::xml {
 
@@ -224,9 +221,8 @@ std::expected<std::string, std::string> normalize_value(std::string_view raw) {
 // chunk from the heap. Each further chunk is twice the size of the one
 // before, up to a largest size, so a usual part takes a few of them. A chunk
 // of the largest size is given back as soon as its nodes have moved into
-// their block (on Linux it is a mapping of its own, whose pages go back at
-// once): a long child list is then never held twice, pending and in its
-// block, however long it is.
+// their block (its pages go back at once: returned_pages.hpp): a long child list is then never held twice, pending and
+// in its block, however long it is.
 class PendingNodes {
  public:
   // `scratch` holds the list of chunks.
@@ -348,27 +344,17 @@ class PendingNodes {
     chunk_end_ = next_ + chunk_size(k);
   }
   static XmlNode* take(std::size_t k) {
-#if defined(__linux__)
-    if (k >= kFirstLargest) {
-      void* const map =
-          ::mmap(nullptr, kLargest * sizeof(XmlNode), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (map == MAP_FAILED) throw std::bad_alloc();
-      return static_cast<XmlNode*>(map);
-    }
-#endif
+    if (k >= kFirstLargest) return static_cast<XmlNode*>(take_returned_pages(kLargest * sizeof(XmlNode)));
     return static_cast<XmlNode*>(::operator new(chunk_size(k) * sizeof(XmlNode)));
   }
   // Gives chunk `k` (not the one in place) back, if it is held.
   void give_back(std::size_t k) {
     XmlNode* const chunk = std::exchange(chunks_[k], nullptr);
     if (!chunk) return;
-#if defined(__linux__)
-    if (k >= kFirstLargest) {
-      ::munmap(chunk, kLargest * sizeof(XmlNode));
-      return;
-    }
-#endif
-    ::operator delete(chunk);
+    if (k >= kFirstLargest)
+      give_back_returned_pages(chunk, kLargest * sizeof(XmlNode));
+    else
+      ::operator delete(chunk);
   }
 
   alignas(XmlNode) std::byte first_chunk_[kFirst * sizeof(XmlNode)];

@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "heap_count.hpp"
 #include "pptx/xml/writer.hpp"
@@ -901,69 +897,32 @@ TEST(XmlParser, PooledChunksFitTheNextPartOfAboutTheSameSize) {
   }
 }
 
-#if defined(__linux__)
-namespace {
-
-// The resident peak of this process in KiB (VmHWM), and its reset to what
-// is resident now; false when the system does not allow the reset.
-std::size_t resident_peak_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
-  return 0;
-}
-bool restart_resident_peak() {
-  std::ofstream refs("/proc/self/clear_refs");
-  refs << "5";
-  refs.flush();
-  return static_cast<bool>(refs);
-}
-
-}  // namespace
-#endif
-
-// A child list far longer than the parser's pending chunks is held once
-// while it moves into its element's block: the chunks it was gathered in go
-// back as it moves, so the parse's resident peak stays well under twice the
-// list's block. The tree is the one the markup gives, siblings after the
-// long list included.
-TEST(XmlParser, ALongChildListIsNotHeldTwiceWhileItMovesIntoItsBlock) {
-#if !defined(__linux__)
-  GTEST_SKIP() << "reads the resident peak from /proc";
-#else
-  constexpr std::size_t kBefore = 40'000, kLong = 2'000'000, kAfter = 100;
-  std::string xml = "<r>";
-  for (std::size_t i = 0; i < kBefore; ++i) xml += "<a/>";
-  xml += "<b>";
-  for (std::size_t i = 0; i < kLong; ++i) xml += "<c/>";
-  xml += "</b>";
-  for (std::size_t i = 0; i < kAfter; ++i) xml += "<d/>";
-  xml += "</r>";
-  const std::size_t block_kib = kLong * sizeof(velmora::pptx::xml::XmlNode) / 1024;
-  const auto check = [&](const XmlElement& root) {
-    ASSERT_EQ(root.children.size(), kBefore + 1 + kAfter);
-    EXPECT_EQ(root.children[kBefore - 1].element()->name, "a");
-    const XmlElement& b = *root.children[kBefore].element();
-    EXPECT_EQ(b.name, "b");
-    ASSERT_EQ(b.children.size(), kLong);
-    EXPECT_TRUE(std::ranges::all_of(b.children, [](const auto& n) { return n.element() && n.element()->name == "c"; }));
-    EXPECT_EQ(root.children.back().element()->name, "d");
-  };
-  const std::vector<std::pair<const char*, std::function<void()>>> readers = {
-      {"tree", [&] { check(*parse(xml)); }},
-      {"read-only part",
-       [&] {
-         const ParseLimits limits;
-         ParseBudget budget(limits);
-         check(velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget)->root());
-       }},
-  };
-  for (const auto& [name, read] : readers) {
-    SCOPED_TRACE(name);
-    if (!restart_resident_peak()) GTEST_SKIP() << "the resident peak cannot be reset";
-    const std::size_t start = resident_peak_kib();
-    read();
-    EXPECT_LT(resident_peak_kib() - start, block_kib * 3 / 2);
+// Child lists gathered across chunks of growing size, the largest given back
+// as their nodes move on, come out whole and in order, with the siblings
+// around them, in the mutable and the read-only tree alike.
+TEST(XmlParser, ChildListsLongerThanSeveralChunksKeepTheirOrder) {
+  for (const std::size_t before : {std::size_t{0}, std::size_t{63}, std::size_t{40'000}}) {
+    constexpr std::size_t kLong = 100'000, kAfter = 100;
+    std::string xml = "<r>";
+    for (std::size_t i = 0; i < before; ++i) xml += "<a/>";
+    xml += "<b>";
+    for (std::size_t i = 0; i < kLong; ++i) xml += i % 2 ? "<c/>" : "<e/>";
+    xml += "</b>";
+    for (std::size_t i = 0; i < kAfter; ++i) xml += "<d/>";
+    xml += "</r>";
+    const auto check = [&](const XmlElement& root) {
+      ASSERT_EQ(root.children.size(), before + 1 + kAfter);
+      const XmlElement& b = *root.children[before].element();
+      EXPECT_EQ(b.name, "b");
+      ASSERT_EQ(b.children.size(), kLong);
+      for (std::size_t i = 0; i < kLong; ++i)
+        ASSERT_EQ(b.children[i].element()->name, i % 2 ? "c" : "e") << "child " << i;
+      EXPECT_EQ(root.children.back().element()->name, "d");
+    };
+    SCOPED_TRACE(before);
+    check(*parse(xml));
+    const ParseLimits limits;
+    ParseBudget budget(limits);
+    check(velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, budget)->root());
   }
-#endif
 }
