@@ -62,7 +62,7 @@ void push_block(Update& out, ClientId client, Block b) { out.blocks[client].push
 
 Update merge_updates(std::vector<Update> updates) {
   Update out;
-  for (auto& u : updates) out.delete_set.merge(u.delete_set);
+  for (auto& u : updates) out.delete_set.merge(std::move(u.delete_set));
   std::vector<Reader> readers;
   for (auto& u : updates) {
     if (u.blocks.empty()) continue;
@@ -166,7 +166,7 @@ Update join_updates(std::vector<Update> updates) {
   Update out;
   std::map<ClientId, std::vector<BlockQueue>> queues;
   for (auto& u : updates) {
-    out.delete_set.merge(u.delete_set);
+    out.delete_set.merge(std::move(u.delete_set));
     for (auto& [c, q] : u.blocks)
       if (!q.empty()) queues[c].push_back(std::move(q));
     u.blocks.clear();
@@ -197,7 +197,7 @@ Update join_updates(std::vector<Update> updates) {
   return out;
 }
 
-std::vector<std::uint8_t> encode_update_v1(const Update& update) {
+std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet* also) {
   ByteWriter w(1024);
   std::vector<std::pair<ClientId, std::size_t>> clients;  // client, first written index
   for (const auto& [client, queue] : update.blocks) {
@@ -225,7 +225,7 @@ std::vector<std::uint8_t> encode_update_v1(const Update& update) {
       }
     }
   }
-  encode_delete_set_v1(update.delete_set, w);
+  encode_delete_set_v1(update.delete_set, w, also);
   return w.take();
 }
 
@@ -248,12 +248,9 @@ std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, con
   std::vector<Update> updates;
   updates.push_back(decoded(a));
   if (!waiting.empty()) updates.push_back(join_updates(std::move(waiting)));
-  if (store.pending_delete_set) {
-    Update u;
-    u.delete_set = *store.pending_delete_set;
-    updates.push_back(std::move(u));
-  }
-  return encode_update_v1(merge_updates(std::move(updates)));
+  // The waiting deletions are written from where they are, not copied.
+  return encode_update_v1(merge_updates(std::move(updates)),
+                          store.pending_delete_set ? &*store.pending_delete_set : nullptr);
 }
 
 }  // namespace velmora::crdt
