@@ -197,8 +197,9 @@ Update join_updates(std::vector<Update> updates) {
   return out;
 }
 
+// Counted first, then written into a buffer of exactly its size: a growing
+// buffer would hold up to three times a large update while it is copied.
 std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet* also) {
-  ByteWriter w(1024);
   std::vector<std::pair<ClientId, std::size_t>> clients;  // client, first written index
   for (const auto& [client, queue] : update.blocks) {
     for (std::size_t i = 0; i < queue.size(); ++i) {
@@ -209,23 +210,29 @@ std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet
     }
   }
   std::sort(clients.begin(), clients.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  w.write_var(clients.size());
-  for (const auto& [client, first] : clients) {
-    const auto& queue = update.blocks.at(client);
-    w.write_var(queue.size() - first);
-    w.write_var(client & kClientMask);
-    w.write_var(queue[first].clock());
-    for (std::size_t i = first; i < queue.size(); ++i) {
-      const Block& b = queue[i];
-      if (b.is_item()) {
-        encode_item_v1(*b.item, 0, w);
-      } else {
-        w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
-        w.write_var(b.len());
+  auto write = [&](ByteWriter& w) {
+    w.write_var(clients.size());
+    for (const auto& [client, first] : clients) {
+      const auto& queue = update.blocks.at(client);
+      w.write_var(queue.size() - first);
+      w.write_var(client & kClientMask);
+      w.write_var(queue[first].clock());
+      for (std::size_t i = first; i < queue.size(); ++i) {
+        const Block& b = queue[i];
+        if (b.is_item()) {
+          encode_item_v1(*b.item, 0, w);
+        } else {
+          w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
+          w.write_var(b.len());
+        }
       }
     }
-  }
-  encode_delete_set_v1(update.delete_set, w, also);
+    encode_delete_set_v1(update.delete_set, w, also);
+  };
+  ByteWriter counter = ByteWriter::counting();
+  write(counter);
+  ByteWriter w(counter.size());
+  write(w);
   return w.take();
 }
 
