@@ -147,6 +147,18 @@ void DeleteSet::merge(const DeleteSet& other) {
   }
 }
 
+void DeleteSet::merge(DeleteSet&& other) {
+  std::erase_if(other.clients_, [](const auto& entry) { return entry.second.empty(); });
+  if (clients_.empty()) {
+    clients_ = std::move(other.clients_);
+  } else {
+    // Moves the nodes of the clients missing here; the others stay in `other`.
+    clients_.merge(other.clients_);
+    for (const auto& [client, ranges] : other.clients_) clients_[client].merge(ranges);
+  }
+  other.clients_.clear();
+}
+
 void IdRangeLog::normalize() {
   if (sorted_) return;
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {

@@ -124,6 +124,9 @@ class DeleteSet {
   void remove_range(ClientId client, std::uint32_t clock, std::uint32_t length);
   // Adds every range of `other`.
   void merge(const DeleteSet& other);
+  // The same, taking over the entries of the clients this set lacks as they
+  // are (no copy); `other` is left empty.
+  void merge(DeleteSet&& other);
   bool empty() const { return clients_.empty(); }
   const Map& clients() const { return clients_; }
   Map& clients() { return clients_; }

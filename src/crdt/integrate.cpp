@@ -392,7 +392,7 @@ class BlockIntegrator {
     result.placed.reserve(local_.size());
     for (const auto& [c, clock] : local_) result.placed.push_back(c);
     std::sort(result.placed.begin(), result.placed.end());
-    if (auto rest = apply_delete_set(txn_, u_.delete_set)) {
+    if (auto rest = apply_delete_set(txn_, std::move(u_.delete_set))) {
       Update d;
       d.delete_set = std::move(*rest);
       result.unapplied = std::move(d);
@@ -624,15 +624,20 @@ class BlockIntegrator {
 
 }  // namespace
 
-std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, const DeleteSet& set) {
+std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, DeleteSet&& set) {
   BlockStore& store = txn.store();
   DeleteSet result;
-  for (const auto& [client, ranges] : set.clients()) {
+  for (auto at = set.clients().begin(); at != set.clients().end();) {
+    const auto& [client, ranges] = *at;
     BlockList* list = store.list(client);
     if (!list) {
-      for (const auto& r : ranges.ranges()) result.insert_range(client, r.start, r.end);
+      // Nothing of the client is here: its entry waits as it is, moved
+      // rather than copied (ascending clients, so the hint is exact).
+      auto node = set.clients().extract(at++);
+      if (!node.mapped().empty()) result.clients().insert(result.clients().end(), std::move(node));
       continue;
     }
+    ++at;
     std::uint32_t n = list->back().end();
     for (const auto& r : ranges.ranges()) {
       std::uint32_t s = r.start, e = r.end;
@@ -791,9 +796,9 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
         waiting.clients().erase(it);
       }
       if (!ready.empty()) {
-        if (auto rest = apply_delete_set(txn, ready)) waiting.merge(*rest);
+        if (auto rest = apply_delete_set(txn, std::move(ready))) waiting.merge(std::move(*rest));
       }
-      if (unapplied) waiting.merge(*unapplied);
+      if (unapplied) waiting.merge(std::move(*unapplied));
       if (waiting.empty()) store.pending_delete_set.reset();
     } else if (unapplied && !unapplied->empty()) {
       store.pending_delete_set = std::move(unapplied);

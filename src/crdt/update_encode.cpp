@@ -164,20 +164,42 @@ void encode_store_blocks_v1(const BlockStore& store, const StateVector& sv, Byte
   }
 }
 
-void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w) {
+void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w, const DeleteSet* also) {
+  static const DeleteSet none;
+  const DeleteSet::Map& a = ds.clients();
+  const DeleteSet::Map& b = (also ? *also : none).clients();
+  // The clients of both sets in ascending order; one in both has its ranges
+  // merged, as merging the sets would hold them.
+  auto each_client = [&](auto&& fn) {
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+      if (j == b.end() || (i != a.end() && i->first < j->first)) {
+        if (!i->second.empty()) fn(i->first, i->second);
+        ++i;
+      } else if (i == a.end() || j->first < i->first) {
+        if (!j->second.empty()) fn(j->first, j->second);
+        ++j;
+      } else {
+        IdRanges both = i->second;
+        both.merge(j->second);
+        if (!both.empty()) fn(i->first, both);
+        ++i;
+        ++j;
+      }
+    }
+  };
   std::size_t n = 0;
-  for (const auto& [c, r] : ds.clients())
-    if (!r.empty()) ++n;
+  each_client([&](ClientId, const IdRanges&) { ++n; });
   w.write_var(n);
-  for (const auto& [client, ranges] : ds.clients()) {
-    if (ranges.empty()) continue;
+  each_client([&](ClientId client, const IdRanges& ranges) {
     w.write_var(client & kClientMask);
     w.write_var(ranges.ranges().size());
     for (const auto& r : ranges.ranges()) {
       w.write_var(r.start);
       w.write_var(r.end - r.start);
     }
-  }
+  });
 }
 
 // The update is counted first and then written into a buffer of exactly its

@@ -62,7 +62,7 @@ void push_block(Update& out, ClientId client, Block b) { out.blocks[client].push
 
 Update merge_updates(std::vector<Update> updates) {
   Update out;
-  for (auto& u : updates) out.delete_set.merge(u.delete_set);
+  for (auto& u : updates) out.delete_set.merge(std::move(u.delete_set));
   std::vector<Reader> readers;
   for (auto& u : updates) {
     if (u.blocks.empty()) continue;
@@ -166,7 +166,7 @@ Update join_updates(std::vector<Update> updates) {
   Update out;
   std::map<ClientId, std::vector<BlockQueue>> queues;
   for (auto& u : updates) {
-    out.delete_set.merge(u.delete_set);
+    out.delete_set.merge(std::move(u.delete_set));
     for (auto& [c, q] : u.blocks)
       if (!q.empty()) queues[c].push_back(std::move(q));
     u.blocks.clear();
@@ -197,8 +197,9 @@ Update join_updates(std::vector<Update> updates) {
   return out;
 }
 
-std::vector<std::uint8_t> encode_update_v1(const Update& update) {
-  ByteWriter w(1024);
+// Counted first, then written into a buffer of exactly its size: a growing
+// buffer would hold up to three times a large update while it is copied.
+std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet* also) {
   std::vector<std::pair<ClientId, std::size_t>> clients;  // client, first written index
   for (const auto& [client, queue] : update.blocks) {
     for (std::size_t i = 0; i < queue.size(); ++i) {
@@ -209,23 +210,29 @@ std::vector<std::uint8_t> encode_update_v1(const Update& update) {
     }
   }
   std::sort(clients.begin(), clients.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  w.write_var(clients.size());
-  for (const auto& [client, first] : clients) {
-    const auto& queue = update.blocks.at(client);
-    w.write_var(queue.size() - first);
-    w.write_var(client & kClientMask);
-    w.write_var(queue[first].clock());
-    for (std::size_t i = first; i < queue.size(); ++i) {
-      const Block& b = queue[i];
-      if (b.is_item()) {
-        encode_item_v1(*b.item, 0, w);
-      } else {
-        w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
-        w.write_var(b.len());
+  auto write = [&](ByteWriter& w) {
+    w.write_var(clients.size());
+    for (const auto& [client, first] : clients) {
+      const auto& queue = update.blocks.at(client);
+      w.write_var(queue.size() - first);
+      w.write_var(client & kClientMask);
+      w.write_var(queue[first].clock());
+      for (std::size_t i = first; i < queue.size(); ++i) {
+        const Block& b = queue[i];
+        if (b.is_item()) {
+          encode_item_v1(*b.item, 0, w);
+        } else {
+          w.write_u8(b.kind() == Block::Kind::GC ? 0 : 10);
+          w.write_var(b.len());
+        }
       }
     }
-  }
-  encode_delete_set_v1(update.delete_set, w);
+    encode_delete_set_v1(update.delete_set, w, also);
+  };
+  ByteWriter counter = ByteWriter::counting();
+  write(counter);
+  ByteWriter w(counter.size());
+  write(w);
   return w.take();
 }
 
@@ -248,12 +255,9 @@ std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, con
   std::vector<Update> updates;
   updates.push_back(decoded(a));
   if (!waiting.empty()) updates.push_back(join_updates(std::move(waiting)));
-  if (store.pending_delete_set) {
-    Update u;
-    u.delete_set = *store.pending_delete_set;
-    updates.push_back(std::move(u));
-  }
-  return encode_update_v1(merge_updates(std::move(updates)));
+  // The waiting deletions are written from where they are, not copied.
+  return encode_update_v1(merge_updates(std::move(updates)),
+                          store.pending_delete_set ? &*store.pending_delete_set : nullptr);
 }
 
 }  // namespace velmora::crdt

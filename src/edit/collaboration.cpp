@@ -1,5 +1,7 @@
 #include "edit/collaboration.hpp"
 
+#include <optional>
+
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/schema.hpp"
@@ -73,18 +75,23 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   const auto live_state = cached_state_update(session);
   if (!live_state) return invalid_deck_state("the live document is held by a write transaction");
-  crdt::Document scratch(crdt::DocumentOptions::with_client(session.clientId));
-  VELMORA_TRY(hydrate_doc(scratch, *live_state));
-  VELMORA_TRY(integrate_remote(scratch, std::move(decoded)));
-  LoadedDeck loaded = VELMORA_TRY(load_deck_meta(scratch, nullptr));
+  // The scratch document goes once the difference is encoded: the live
+  // document then integrates it without a second copy of the deck beside it.
+  std::optional<crdt::Document> scratch(std::in_place, crdt::DocumentOptions::with_client(session.clientId));
+  VELMORA_TRY(hydrate_doc(*scratch, *live_state));
+  VELMORA_TRY(integrate_remote(*scratch, std::move(decoded)));
+  LoadedDeck loaded = VELMORA_TRY(load_deck_meta(*scratch, nullptr));
   loaded.package.reset();
   std::vector<std::uint8_t> difference;
   {
     auto live = VELMORA_TRY(deck_result(session.document.transact()));
-    auto staged = VELMORA_TRY(deck_result(scratch.transact()));
+    auto staged = VELMORA_TRY(deck_result(scratch->transact()));
     difference = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
   }
-  VELMORA_TRY(integrate_remote(session.document, VELMORA_TRY(decode_update(difference))));
+  scratch.reset();
+  crdt::Update peer = VELMORA_TRY(decode_update(difference));
+  difference = {};
+  VELMORA_TRY(integrate_remote(session.document, std::move(peer)));
   return std::move(loaded.snapshot);
 }
 

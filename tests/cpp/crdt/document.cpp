@@ -145,6 +145,39 @@ TEST(IdSets, InsertMergesTouchingAndCoveredRanges) {
   EXPECT_EQ(a.find(2)->ranges(), (V{{0, 1}}));
 }
 
+TEST(IdSets, MergingByMoveHoldsWhatCopyingHolds) {
+  // Taking over the other set's entries gives the set copying them gives,
+  // whichever clients the sets share; writing the two sets as one writes
+  // that set too.
+  struct Range {
+    ClientId client;
+    std::uint32_t clock, len;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Range> mine, theirs;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"into an empty set", {}, {{1, 0, 2}, {2, 0, 1}}},
+           {"from an empty set", {{1, 0, 2}}, {}},
+           {"no shared client", {{1, 0, 2}, {4, 3, 1}}, {{2, 0, 1}, {3, 4, 5}}},
+           {"shared clients", {{1, 0, 2}, {1, 6, 2}, {3, 0, 1}}, {{1, 2, 2}, {2, 0, 1}, {3, 9, 1}}},
+       }) {
+    DeleteSet mine, theirs;
+    for (const Range& r : c.mine) mine.add(r.client, r.clock, r.len);
+    for (const Range& r : c.theirs) theirs.add(r.client, r.clock, r.len);
+    DeleteSet copied = mine;
+    copied.merge(theirs);
+    ByteWriter joined, written;
+    encode_delete_set_v1(mine, joined, &theirs);
+    encode_delete_set_v1(copied, written);
+    EXPECT_EQ(joined.take(), written.take()) << c.name;
+    mine.merge(std::move(theirs));
+    EXPECT_EQ(mine, copied) << c.name;
+    EXPECT_TRUE(theirs.empty()) << c.name;
+  }
+}
+
 TEST(IdSets, OneRangeAndManyBehaveAlike) {
   // A set of one range is held inline; cutting or merging moves it between
   // the forms without changing what it holds.

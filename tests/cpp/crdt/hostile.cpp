@@ -290,6 +290,22 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string().size(), 2u);
 }
 
+// The deletions of writers the store has never seen wait as they arrived:
+// the decoded entries move into the waiting set (one allocation a writer, not
+// two), and the state is written from that set without copying it.
+TEST(HostileUpdate, WaitingDeletionsAreMovedNotCopied) {
+  constexpr std::uint32_t n = 3'000;
+  Writer w;
+  w.var(0).var(n);
+  for (std::uint32_t i = 0; i < n; ++i) w.var(i + 2).var(1).var(0).var(1);  // clock 0 of client i + 2
+  const Bytes update = w.take();
+  Document doc(DocumentOptions::with_client(1));
+  EXPECT_LE(heap_use([&] { ASSERT_TRUE(apply_update(doc, update)); }).allocations, n + 200);
+  Bytes state;
+  EXPECT_LE(heap_use([&] { state = state_of(doc); }).allocations, 200u);
+  EXPECT_EQ(state, update);
+}
+
 // Deletions of content that never arrives wait too; an arrival tries again
 // only the deletions of the clients it brings.
 TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
