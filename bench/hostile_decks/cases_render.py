@@ -154,8 +154,8 @@ def render_first_slide(deck):
 
 case(name="chart: data labels of 65,535 digits", build=lambda n: _open_with_font(long_labels(n)),
      run=render_first_slide, sizes=(20, 40), repeat=1)
-# The point count sets how many categories the chart has (within the caps):
-# both sizes draw up to the item cap.
+# A point count without points behind it adds no categories: both sizes draw
+# a chart with none.
 case(name="chart: radar with a point count, no points",
      build=lambda count: _open_with_font(radar_point_count(count)), run=render_first_slide,
      sizes=(2_147_483_647, 4_294_967_295))

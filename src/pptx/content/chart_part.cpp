@@ -27,10 +27,12 @@ using model::ChartTextProperties;
 constexpr std::size_t kMaxPlotGroups = 64;
 constexpr std::size_t kMaxAxes = 128;
 constexpr std::size_t kMaxPointLabels = 4096;
-// Cached point lists are as long as their point count says, so that trailing
-// missing points still count as categories; one list holds at most the
-// 200,000 points that chart layout ever reads, and one chart at most
-// 4,000,000 entries in all, whatever counts the part claims.
+// A cached point list runs to its last point present: missing points between
+// present ones stay in place, but a point count past the last point adds
+// nothing, so that a claimed count costs no work without points behind it.
+// One list holds at most the 200,000 points that chart layout ever reads, and
+// one chart at most 4,000,000 entries in all: a point past them is left out
+// and does not lengthen its list.
 constexpr std::size_t kMaxListPoints = 200000;
 constexpr std::size_t kMaxChartPoints = 4000000;
 
@@ -288,19 +290,19 @@ std::optional<std::string> text_of(const Ref* r) {
   return text;
 }
 
-// Walks the cached points: the list is as long as the point count (or the
-// highest index + 1 when that is larger), within the caps; `put` receives
-// each point's index and value text.
+// Walks the cached points: the list is as long as the highest point index
+// + 1 among the points the caps leave room for, whatever the point count
+// claims; `put` receives each point's slot and value text.
 template <class T, class Put>
 std::vector<T> cached_points(const Cache& cache, T missing, std::size_t& chart_budget, Put&& put) {
   std::vector<T> out;
   if (!cache.points) return out;
+  const std::size_t room = std::min(kMaxListPoints, chart_budget);
   std::size_t length = 0;
-  if (const auto count = u32_value(val(kid(cache.points, "ptCount")))) length = *count;
   each_kid(cache.points, "pt", [&](const Ref& pt) {
-    if (const auto idx = u32_value(attr_of(&pt, "idx"))) length = std::max(length, *idx + 1);
+    const auto idx = u32_value(attr_of(&pt, "idx"));
+    if (idx && *idx < room) length = std::max(length, *idx + 1);
   });
-  length = std::min({length, kMaxListPoints, chart_budget});
   chart_budget -= length;
   out.assign(length, missing);
   each_kid(cache.points, "pt", [&](const Ref& pt) {

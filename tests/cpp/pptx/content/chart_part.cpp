@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "fixture.hpp"
@@ -127,9 +128,9 @@ TEST(ChartReader, SeriesDataAndPointsFromCaches) {
   ASSERT_EQ(chart->series.size(), 1u);
   const model::ChartSeries& s = chart->series[0];
   EXPECT_EQ(s.name, "Sales");
-  // The point count gives the length; missing points are empty or NaN.
-  EXPECT_EQ(s.categories, (std::vector<std::string>{"A", "", "C", ""}));
-  ASSERT_EQ(s.values.size(), 5u);
+  // The last point gives the length; missing points before it are empty or NaN.
+  EXPECT_EQ(s.categories, (std::vector<std::string>{"A", "", "C"}));
+  ASSERT_EQ(s.values.size(), 4u);
   EXPECT_EQ(s.values[0], 1);
   EXPECT_TRUE(std::isnan(s.values[1]));
   EXPECT_TRUE(std::isnan(s.values[3]));
@@ -146,6 +147,54 @@ TEST(ChartReader, SeriesDataAndPointsFromCaches) {
   EXPECT_EQ(chart->plotGroups[0].series, chart->series);
   EXPECT_FALSE(chart->axes);
   EXPECT_FALSE(chart->axisList);
+}
+
+// Every cached list (categories, values, x values, bubble sizes) runs to its
+// last point present: missing points between present ones stay as missing
+// entries, and neither a point count past the last point nor a point past the
+// longest list (200,000 points) adds any.
+TEST(ChartReader, CachedListsEndAtTheirLastPoint) {
+  struct Case {
+    const char* name;
+    const char* count;  // the ptCount value, or none
+    std::vector<std::pair<std::uint32_t, double>> points;
+    std::vector<std::optional<double>> expected;
+  };
+  const Case cases[] = {
+      {"the largest count and no points", "4294967295", {}, {}},
+      {"the largest count and two points", "4294967295", {{0, 1}, {2, 3}}, {1, {}, 3}},
+      {"a count one past the last point", "5", {{0, 1}, {3, 4}}, {1, {}, {}, 4}},
+      {"a count below the last point", "1", {{0, 1}, {3, 4}}, {1, {}, {}, 4}},
+      {"no count", nullptr, {{1, 2}}, {{}, 2}},
+      {"points past the longest list", "3", {{0, 1}, {200000, 2}, {4294967295u, 3}}, {1}},
+  };
+  for (const Case& c : cases) {
+    std::string head = c.count ? std::string(R"(<c:ptCount val=")") + c.count + R"("/>)" : std::string();
+    std::string numbers = head, texts = head;
+    for (const auto& [idx, value] : c.points) {
+      const std::string pt = R"(<c:pt idx=")" + std::to_string(idx) + R"("><c:v>)" +
+                             std::to_string(static_cast<int>(value)) + "</c:v></c:pt>";
+      numbers += pt;
+      texts += pt;
+    }
+    const std::string num = "<c:numRef><c:numCache>" + numbers + "</c:numCache></c:numRef>";
+    const auto chart = read_chart_part(
+        plot("<c:barChart>" + ser("<c:cat><c:strRef><c:strCache>" + texts + "</c:strCache></c:strRef></c:cat>") +
+             "</c:barChart><c:bubbleChart>" +
+             ser("<c:xVal>" + num + "</c:xVal><c:yVal>" + num + "</c:yVal><c:bubbleSize>" + num + "</c:bubbleSize>") +
+             "</c:bubbleChart>"));
+    ASSERT_TRUE(chart) << c.name;
+    ASSERT_EQ(chart->series.size(), 2u) << c.name;
+    std::vector<std::string> categories;
+    for (const auto& e : c.expected) categories.push_back(e ? std::to_string(static_cast<int>(*e)) : "");
+    EXPECT_EQ(chart->series[0].categories, categories) << c.name;
+    const model::ChartSeries& bubbles = chart->series[1];
+    for (const std::vector<double>* list : {&bubbles.values, &*bubbles.xValues, &*bubbles.bubbleSizes}) {
+      std::vector<std::optional<double>> read;
+      for (const double v : *list) read.push_back(std::isnan(v) ? std::nullopt : std::optional<double>(v));
+      EXPECT_EQ(read, c.expected) << c.name;
+    }
+  }
 }
 
 // Of the children of a series that share a local name only the first is

@@ -72,19 +72,22 @@ Drawn draw(const model::ChartSpace& chart, std::uint64_t budget = 100000, const 
   return {std::move(sink.items), std::move(sink.failure), sink.budget};
 }
 
+constexpr std::string_view kThreePoints =
+    R"(<c:cat><c:strRef><c:strCache><c:ptCount val="3"/><c:pt idx="0"><c:v>A</c:v></c:pt>)"
+    R"(<c:pt idx="1"><c:v>B</c:v></c:pt><c:pt idx="2"><c:v>C</c:v></c:pt></c:strCache></c:strRef></c:cat>)"
+    R"(<c:val><c:numRef><c:numCache><c:ptCount val="3"/><c:pt idx="0"><c:v>1</c:v></c:pt>)"
+    R"(<c:pt idx="1"><c:v>2</c:v></c:pt><c:pt idx="2"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val>)";
+
 // The chart the chart reader makes of a plot area of one chart-type element
-// holding `series` (categories A, B, C), with a legend at the right.
-model::ChartSpace read_chart(std::string_view kind, std::string_view settings, std::string_view series) {
+// holding `series` and then `data` (by default categories A, B, C), with a
+// legend at the right.
+model::ChartSpace read_chart(std::string_view kind, std::string_view settings, std::string_view series,
+                             std::string_view data = kThreePoints) {
   const std::string xml =
       std::string(R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )") +
       R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:plotArea><c:)" +
       std::string(kind) + ">" + std::string(settings) + R"(<c:ser><c:idx val="0"/><c:order val="0"/>)" +
-      std::string(series) +
-      R"(<c:cat><c:strRef><c:strCache><c:ptCount val="3"/><c:pt idx="0"><c:v>A</c:v></c:pt>)"
-      R"(<c:pt idx="1"><c:v>B</c:v></c:pt><c:pt idx="2"><c:v>C</c:v></c:pt></c:strCache></c:strRef></c:cat>)"
-      R"(<c:val><c:numRef><c:numCache><c:ptCount val="3"/><c:pt idx="0"><c:v>1</c:v></c:pt>)"
-      R"(<c:pt idx="1"><c:v>2</c:v></c:pt><c:pt idx="2"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val>)"
-      R"(</c:ser><c:axId val="1"/><c:axId val="2"/></c:)" +
+      std::string(series) + std::string(data) + R"(</c:ser><c:axId val="1"/><c:axId val="2"/></c:)" +
       std::string(kind) +
       R"(><c:catAx><c:axId val="1"/></c:catAx><c:valAx><c:axId val="2"/></c:valAx></c:plotArea>)"
       R"(<c:legend><c:legendPos val="r"/></c:legend></c:chart></c:chartSpace>)";
@@ -216,6 +219,29 @@ TEST(RenderChart, VaryColoursKeepAFillOfTheSeriesOwn) {
     const Drawn d = draw(chart);
     ASSERT_FALSE(d.failure) << c.name;
     for (const auto& [color, count] : c.fills) EXPECT_EQ(d.filled(color).size(), count) << c.name << " " << color;
+  }
+}
+
+// A point count claims categories but draws none without points behind it:
+// each family draws a chart whose caches claim the largest count and hold no
+// point, or two, in a few dozen items rather than one per claimed point.
+TEST(RenderChart, APointCountWithoutPointsDrawsLittle) {
+  const auto cache = [](const char* kind, const char* points) {
+    return std::string("<c:") + kind + R"(><c:ptCount val="4294967295"/>)" + points + "</c:" + kind + ">";
+  };
+  for (const char* points : {"", R"(<c:pt idx="0"><c:v>1</c:v></c:pt><c:pt idx="2"><c:v>3</c:v></c:pt>)"}) {
+    const std::string text = "<c:strRef>" + cache("strCache", points) + "</c:strRef>";
+    const std::string number = "<c:numRef>" + cache("numCache", points) + "</c:numRef>";
+    const std::string by_category = "<c:cat>" + text + "</c:cat><c:val>" + number + "</c:val>";
+    const std::string by_x =
+        "<c:xVal>" + number + "</c:xVal><c:yVal>" + number + "</c:yVal><c:bubbleSize>" + number + "</c:bubbleSize>";
+    for (const char* kind : {"radarChart", "barChart", "lineChart", "areaChart", "pieChart", "doughnutChart",
+                             "ofPieChart", "stockChart", "surfaceChart", "scatterChart", "bubbleChart"}) {
+      const bool xy = std::string_view(kind) == "scatterChart" || std::string_view(kind) == "bubbleChart";
+      const Drawn d = draw(read_chart(kind, "", "", xy ? by_x : by_category));
+      ASSERT_FALSE(d.failure) << kind;
+      EXPECT_LT(d.items.size(), 60u) << kind << " " << (*points ? "two points" : "no points");
+    }
   }
 }
 
