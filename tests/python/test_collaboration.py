@@ -1,4 +1,5 @@
 """Exchanging updates between replicas, and undo."""
+import functools
 import json
 import os
 import random
@@ -7,8 +8,8 @@ import time
 import pytest
 
 from _velmora_pptx import (CollaborativeStateError, InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError,
-                           PptxError, Presentation)
-from conftest import corpus_bytes, one_slide, text_box
+                           PptxError, Presentation, RangeError)
+from conftest import corpus_bytes, one_slide, text_box, with_bare_cells
 
 
 def joined_runs(runs):
@@ -246,8 +247,20 @@ def test_undo_after_a_concurrent_write_of_the_same_member(member_deck, member, f
 
 # ---- seeded random collaboration ---------------------------------------------------
 
-RANDOM_DECKS = ["txt-text.pptx", "shp-groupshape.pptx", "sld-slides.pptx", "txt-font-props.pptx"]
 ASTRAL_TEXTS = ["a", "\U0001F600", "x\U0001F680y", "\u00e9\U00010348", " \U0001F44D\U0001F3FD "]
+
+
+def bare_cells_deck():
+    """A text box and a 3 x 3 table, three of whose cells hold only their properties."""
+    def table(shapes):
+        cells = shapes.add_table(3, 3, 0, 914400, 2743200, 1112520).table
+        for n, cell in enumerate(cell for row in cells.rows for cell in row.cells):
+            cell.text = ASTRAL_TEXTS[n % len(ASTRAL_TEXTS)]
+    return with_bare_cells(one_slide(text_box("cells"), table), {1, 4, 8})
+
+
+RANDOM_DECKS = ["txt-text.pptx", "shp-groupshape.pptx", "sld-slides.pptx", "txt-font-props.pptx", "tbl-cell.pptx",
+                "bare-cells"]
 
 
 def utf16(text):
@@ -257,6 +270,12 @@ def utf16(text):
 def story_units(story):
     """The story as UTF-16 bytes, a line feed standing for each paragraph mark."""
     return utf16("".join(p.text + "\n" for p in story.paragraphs))
+
+
+def pair_splits(units):
+    """The offsets into UTF-16 text (as bytes) that fall between the two halves of a surrogate pair."""
+    return [o for o in range(1, len(units) // 2)
+            if 0xDC00 <= int.from_bytes(units[2 * o:2 * o + 2], "little") <= 0xDFFF]
 
 
 def character_cuts(story):
@@ -275,19 +294,37 @@ def character_cuts(story):
 def editable_stories(deck):
     def walk(shapes):
         for shape in shapes:
-            for story in shape.stories:
-                # Table cells are left to the tests of their own bodies.
-                if ":table:" not in story.id:
-                    yield story.id
+            yield from (story.id for story in shape.stories)
             yield from walk(shape.children)
     return [story for slide in deck.snapshot().slides for story in walk(slide.shapes)]
 
 
 def slide_texts(deck):
-    """Each slide's shape texts in tree order (a reopened deck names new shapes and slides anew)."""
+    """Each slide's shape and story texts in tree order (a reopened deck names new shapes and slides anew)."""
     def walk(shapes):
-        return [(s.text, walk(s.children)) for s in shapes]
+        return [(s.text, [t.text for t in s.stories], walk(s.children)) for s in shapes]
     return [walk(slide.shapes) for slide in deck.snapshot().slides]
+
+
+def comment_threads(deck):
+    """Each comment thread as (author, text, resolved) of its first comment and of its replies, sorted (the deck
+    session names new comments anew, and its saved deck by the package's ids, which the listing order follows)."""
+    comments = deck.comments()
+
+    def values(c):
+        return (c.author, c.text, c.resolved)
+    return sorted((values(c), sorted(values(r) for r in comments if r.parent_id == c.id))
+                  for c in comments if c.parent_id is None)
+
+
+def replica_state(deck):
+    return deck_values(deck.snapshot()), [(c.id, c.parent_id, c.text, c.resolved) for c in deck.comments()]
+
+
+def package_comment_id(comment_id):
+    """A comment's id in its part, from the id an opened deck gives it: "comment:", its place in the package's comment
+    list, a colon and that id."""
+    return comment_id.split(":", 2)[2]
 
 
 class Fault(Exception):
@@ -300,10 +337,12 @@ class RandomCollaboration:
     def __init__(self, data, seed, replicas):
         self.rng = random.Random(seed)
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
+        # Legacy comments carry no replies or status: one run in four keeps to them.
+        flavor = "legacy" if self.rng.random() < 0.25 else "modern"
         for deck in self.decks:
-            # Outside the undo history, so that comments stay modern.
+            # Outside the undo history, so that comments keep the flavour.
             deck.origin = "system"
-            deck.set_comment_flavor("modern")
+            deck.set_comment_flavor(flavor)
             deck.origin = "local"
 
     def check_range(self, deck, story_id, edit, expected, start, end):
@@ -321,11 +360,36 @@ class RandomCollaboration:
         cuts = character_cuts(story)
         if not cuts:
             raise Fault(f"{story_id}: paragraph texts do not add up to the length {story.length}")
+        before = story_units(story)
+        op = self.rng.randrange(6)
+        splits = pair_splits(before)
+        if splits and self.rng.random() < 0.2:
+            # An offset inside a surrogate pair: the edit is refused, and
+            # nothing changes.
+            split = self.rng.choice(splits)
+            start, end = (split, split) if op in (0, 3) else sorted((split, self.rng.randrange(len(before) // 2)))
+            named = start if start in splits else end
+            version, proposals = deck.version(), deck.proposals_json()
+            try:
+                self.text_op(deck, op, story_id, start, end, before)
+            except RangeError as error:
+                message = f'index {named} splits a surrogate pair in story "{story_id}"'
+                if str(error) != message:
+                    raise Fault(f"{story_id}: refused with {error}, not {message}") from error
+            else:
+                raise Fault(f"{story_id}: operation {op} at {start}..{end} inside a surrogate pair was made")
+            if (story_units(deck.story(story_id)), deck.version(), deck.proposals_json()) != (before, version,
+                                                                                                proposals):
+                raise Fault(f"{story_id}: a refused edit inside a surrogate pair changed the deck")
+            return
         paragraph = self.rng.choice(cuts)
         start = self.rng.choice(paragraph)
         end = self.rng.choice([c for c in paragraph if c >= start])
-        before = story_units(story)
-        op = self.rng.randrange(5)
+        self.text_op(deck, op, story_id, start, end, before)
+
+    def text_op(self, deck, op, story_id, start, end, before):
+        """Text operation `op` over `start`..`end` (one index for an insert), checked against the story's units
+        `before`."""
         if op == 0:
             text = self.rng.choice(ASTRAL_TEXTS)
             edit = deck.insert_text(story_id, start, text, bold=self.rng.random() < 0.3)
@@ -345,10 +409,12 @@ class RandomCollaboration:
             edit = deck.insert_paragraph_break(story_id, start)
             self.check_range(deck, story_id, edit, before[:2 * start] + utf16("\n") + before[2 * start:],
                              start, start + 1)
+        elif op == 4:
+            self.propose(deck, {"type": "replaceText", "storyId": story_id, "start": start, "end": end,
+                                "text": self.rng.choice(ASTRAL_TEXTS)})
         else:
-            edit = {"type": "replaceText", "storyId": story_id, "start": start, "end": end,
-                    "text": self.rng.choice(ASTRAL_TEXTS)}
-            self.propose(deck, edit)
+            self.propose(deck, {"type": "formatText", "storyId": story_id, "start": start, "end": end,
+                                "patch": {"bold": self.rng.random() < 0.5}})
 
     def propose(self, deck, edit):
         proposal = json.loads(deck.propose_json(json.dumps({"agentId": "bot", "edits": [edit]})))
@@ -377,28 +443,37 @@ class RandomCollaboration:
             else:
                 self.propose(deck, {"type": "setShapeRect", "slideId": slide.id, "shapeId": shape.id,
                                     "rect": {"x": x, "y": y, "width": shape.width, "height": shape.height}})
-        elif op == 4:
+        elif op >= 4:
+            self.comment_edit(deck, slide, new=op == 4)
+
+    def comment_edit(self, deck, slide, new):
+        """A new comment on the slide, or a reply to a comment or its status changed."""
+        if new or not deck.comments():
             deck.add_comment(slide.id, self.rng.choice(ASTRAL_TEXTS), **BY)
-        elif deck.comments():
-            comment = self.rng.choice(deck.comments())
-            if self.rng.random() < 0.5:
-                deck.set_comment_status(comment.id, self.rng.random() < 0.7)
-            else:
-                deck.reply_to_comment(comment.id, self.rng.choice(ASTRAL_TEXTS), **BY)
+            return
+        comment = self.rng.choice(deck.comments())
+        if self.rng.random() < 0.5:
+            deck.set_comment_status(comment.id, self.rng.random() < 0.7)
+        else:
+            deck.reply_to_comment(comment.id, self.rng.choice(ASTRAL_TEXTS), **BY)
 
     def step(self, deck):
         op = self.rng.randrange(10)
+        if op < 4:
+            self.guarded(self.text_edit, deck)
+        elif op < 7:
+            self.guarded(self.shape_edit, deck)
+        elif op == 7:
+            self.guarded(deck.undo)
+        elif op == 8:
+            self.guarded(deck.redo)
+        else:
+            self.guarded(deck.add_undo_barrier)
+
+    @staticmethod
+    def guarded(call, *args):
         try:
-            if op < 4:
-                self.text_edit(deck)
-            elif op < 7:
-                self.shape_edit(deck)
-            elif op == 7:
-                deck.undo()
-            elif op == 8:
-                deck.redo()
-            else:
-                deck.add_undo_barrier()
+            call(*args)
         except (CollaborativeStateError, InvalidUpdateError) as error:
             raise Fault(f"{type(error).__name__}: {error}") from error
         except (PptxError, ValueError, KeyError, IndexError):
@@ -414,19 +489,45 @@ class RandomCollaboration:
             except PptxError as error:
                 raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
 
+    @staticmethod
+    def save_and_reopen(deck, kept=()):
+        """The deck saved and opened again, holding the same texts and comment threads, each comment under an id of
+        its own in the package, the `kept` ones among them."""
+        reopened = Presentation.open(deck.save())
+        if slide_texts(reopened) != slide_texts(deck):
+            raise Fault(f"a saved deck reopens with other texts: {slide_texts(reopened)} "
+                        f"in place of {slide_texts(deck)}")
+        if comment_threads(reopened) != comment_threads(deck):
+            raise Fault(f"a saved deck reopens with other comments: {comment_threads(reopened)} "
+                        f"in place of {comment_threads(deck)}")
+        ids = [package_comment_id(c.id) for c in reopened.comments()]
+        if len(set(ids)) != len(ids) or not set(kept) <= set(ids):
+            raise Fault(f"comment ids {ids} reopened from {[c.id for c in deck.comments()]}, keeping {set(kept)}")
+        return reopened
+
     def converge_and_save(self):
         try:
             converge(*self.decks)
-            for deck in self.decks:
-                reopened = Presentation.open(deck.save())
-                if slide_texts(reopened) != slide_texts(deck):
-                    raise Fault(f"a saved deck reopens with other texts: {slide_texts(reopened)} "
-                                f"in place of {slide_texts(deck)}")
-            first = deck_values(self.decks[0].snapshot())
-            if any(deck_values(deck.snapshot()) != first for deck in self.decks[1:]):
+            reopened = [self.save_and_reopen(deck) for deck in self.decks]
+            if any(replica_state(deck) != replica_state(self.decks[0]) for deck in self.decks[1:]):
                 raise Fault("the replicas differ after exchanging every update")
+            if self.rng.random() < 0.5:
+                self.edit_reopened(self.rng.choice(reopened))
         except PptxError as error:
             raise Fault(f"{type(error).__name__}: {error}") from error
+
+    def edit_reopened(self, deck):
+        """A replica's saved deck, opened on its own, takes more edits, a new comment and a reply (where the flavour
+        has replies) and is saved and reopened, twice over."""
+        for _ in range(2):
+            opened = {package_comment_id(c.id) for c in deck.comments()}
+            for _ in range(self.rng.randrange(1, 4)):
+                self.step(deck)
+            if deck.snapshot().slides:
+                slide = self.rng.choice(deck.snapshot().slides)
+                self.guarded(self.comment_edit, deck, slide, True)
+                self.guarded(self.comment_edit, deck, slide, False)
+            deck = self.save_and_reopen(deck, kept=opened)
 
     def run(self, rounds):
         for round_ in range(rounds):
@@ -439,25 +540,20 @@ class RandomCollaboration:
         self.converge_and_save()
 
 
-def random_collaboration_faults(seeds, rounds):
-    """Runs every seed on every deck (whose first stories start with a character above U+FFFF), with two or three
-    replicas; a run stops at its first fault, which is listed."""
-    faults = []
-    for name in RANDOM_DECKS:
-        deck = Presentation.open(corpus_bytes(name))
-        for story in editable_stories(deck)[:3]:
-            deck.insert_text(story, 0, "\U0001F600 ")
-        data = deck.save()
-        for seed in seeds:
-            try:
-                RandomCollaboration(data, seed, replicas=2 + seed % 2).run(rounds)
-            except Fault as fault:
-                faults.append(f"{name} seed {seed}: {fault}")
-    return faults
+@functools.cache
+def random_deck(name):
+    """The deck, its first three stories starting with a character above U+FFFF."""
+    deck = Presentation.open(bare_cells_deck() if name == "bare-cells" else corpus_bytes(name))
+    for story in editable_stories(deck)[:3]:
+        deck.insert_text(story, 0, "\U0001F600 ")
+    return deck.save()
 
 
-def test_seeded_random_collaboration_converges_and_saves():
-    """Text edits, moves, new boxes and slides, comments, proposals, undo and redo on replicas exchanging updates in
-    a shuffled order: every edit's range matches its story, no update is refused, and the replicas meet and save."""
-    faults = random_collaboration_faults(seeds=range(16), rounds=16)
-    assert not faults, f"{len(faults)} faults:\n" + "\n".join(faults)
+@pytest.mark.parametrize("name", RANDOM_DECKS)
+@pytest.mark.parametrize("seed", range(16))
+def test_seeded_random_collaboration_converges_and_saves(name, seed):
+    """Text edits (some at offsets inside a surrogate pair, refused), moves, new boxes and slides, comments and
+    replies, proposals, undo and redo on two or three replicas exchanging updates in a shuffled order: every edit's
+    range matches its story, no update is refused, the replicas meet, save and reopen, and a reopened deck goes on
+    taking edits and comments."""
+    RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2).run(rounds=16)

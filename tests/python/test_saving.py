@@ -11,7 +11,7 @@ import zipfile
 import pytest
 
 from _velmora_pptx import Presentation
-from conftest import corpus_bytes, one_slide, pptx_bytes, read_back
+from conftest import corpus_bytes, one_slide, pptx_bytes, read_back, rewritten, with_bare_cells
 
 
 def test_unedited_save_keeps_every_entry(slides_deck):
@@ -100,18 +100,6 @@ def test_a_failed_write_leaves_the_old_file_whole(tmp_path):
     assert [p.name for p in tmp_path.iterdir()] == ["deck.pptx"]
 
 
-def rewritten(data, edit=lambda name, body: body, extra=()):
-    """The archive with each entry's bytes passed through `edit` and the `extra` (name, bytes) entries added."""
-    source = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for entry in source.infolist():
-            target.writestr(entry, edit(entry.filename, source.read(entry.filename)))
-        for name, body in extra:
-            target.writestr(name, body)
-    return out.getvalue()
-
-
 def entries(data):
     archive = zipfile.ZipFile(io.BytesIO(data))
     return {name: archive.read(name) for name in archive.namelist()}
@@ -121,14 +109,7 @@ def table_with_a_bare_cell():
     """A 1x2 table whose second cell holds only its properties, as real decks have them."""
     def build(deck):
         deck.slides.add_slide(deck.slide_layouts[6]).shapes.add_table(1, 2, 0, 0, 1828800, 370840)
-
-    def strip(name, body):
-        if name != "ppt/slides/slide1.xml":
-            return body
-        cells = re.findall(rb"<a:tc>.*?</a:tc>", body, re.S)
-        bare = re.sub(rb"<a:txBody>.*?</a:txBody>", b"", cells[1], flags=re.S)
-        return body.replace(cells[1], bare)
-    return rewritten(pptx_bytes(build), strip)
+    return with_bare_cells(pptx_bytes(build), {1})
 
 
 def test_text_goes_into_a_table_cell_without_a_body():
