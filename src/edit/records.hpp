@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -100,12 +101,18 @@ DeckError json_state_error(const json::Error& error);
 
 // The stored JSON text under the key read through T's record description:
 // none when the member is not a string.
+// The deck's fill and outline texts count the levels of a member they do not
+// know against the nesting limit, as those they read; the model records'
+// own JSON (placeholders, adjust values) skips such a member uncounted.
 template <class T>
 DeckResult<std::optional<T>> read_json_member(const crdt::SharedMap& map, crdt::MapKey key) {
   const auto value = map.get(key);
   const std::string* text = held_string(value);
   if (!text) return std::optional<T>();
-  auto parsed = json::parse_json<T>(*text);
+  json::Reader reader(*text);
+  if constexpr (std::is_same_v<T, pptx::model::ShapeFill> || std::is_same_v<T, pptx::model::ShapeOutline>)
+    reader.count_skipped_levels();
+  auto parsed = json::parse_whole<T>(reader);
   if (!parsed) return std::unexpected(json_state_error(parsed.error()));
   return std::optional<T>(std::move(*parsed));
 }

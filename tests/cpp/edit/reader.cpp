@@ -204,6 +204,16 @@ TEST(Reader, ChildlessShapeFailuresKeepTheirOrder) {
   }
 }
 
+namespace {
+
+// A JSON object whose first member "zz" holds `depth` nested arrays, then
+// the given members.
+std::string deep_member(std::size_t depth, const std::string& rest) {
+  return "{\"zz\":" + std::string(depth, '[') + std::string(depth, ']') + (rest.empty() ? "" : ",") + rest + "}";
+}
+
+}  // namespace
+
 TEST(Reader, ShapeMembers) {
   const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
   struct Case {
@@ -220,6 +230,11 @@ TEST(Reader, ShapeMembers) {
       {"kind", AnyValue::string("blob"), "invalid deck state: unknown shape kind blob"},
       {"children", AnyValue::string("a"), "invalid deck state: children is not an array"},
       {"fillJson", AnyValue::string("{"), "EOF while parsing an object at line 1 column 1"},
+      // The fill and outline texts count an unknown member's levels: the
+      // record's object and 126 arrays read, a 127th array is the 128th level.
+      {"fillJson", AnyValue::string(deep_member(126, R"("type":"none")")), "ok"},
+      {"fillJson", AnyValue::string(deep_member(127, R"("type":"none")")), "recursion limit exceeded"},
+      {"outlineJson", AnyValue::string(deep_member(127, "")), "recursion limit exceeded"},
       {"textStories", AnyValue::array({AnyValue::string("story:none")}),
        "invalid deck state: missing story story:none"},
   };
@@ -229,8 +244,9 @@ TEST(Reader, ShapeMembers) {
       deck_test::record(txn, kShapesRoot, shape).insert(txn, c.key, c.value);
     });
     const std::string error = deck_read_error(doc, package);
-    if (c.key == "fillJson") {
-      EXPECT_NE(error.find("invalid deck state: "), std::string::npos) << error;
+    if (c.key.ends_with("Json") && c.expected != "ok") {
+      EXPECT_TRUE(error.starts_with("invalid deck state: ")) << error;
+      EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     } else {
       EXPECT_EQ(error, c.expected) << c.key;
     }
