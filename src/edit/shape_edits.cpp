@@ -7,6 +7,7 @@
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
+#include "json/hex.hpp"
 #include "json/number.hpp"
 #include "pptx/style/color_resolution.hpp"
 
@@ -67,13 +68,9 @@ DeckResult<void> check_rect_safe_range(const Rect& rect) {
 }
 
 DeckResult<model::ColorValue> parse_rrggbb_argument(const std::string& text) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
-  const bool hex = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
-                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                   });
-  if (!hex) return geometry_error("color " + text + " must be a six-digit hex value");
-  std::string rgb(digits);
+  if (!json::read_hex_color(text)) return geometry_error("color " + text + " must be a six-digit hex value");
+  // Kept as the digits written, in upper case, without the "#".
+  std::string rgb(text.starts_with('#') ? text.substr(1) : text);
   for (char& c : rgb) c = (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
   model::ColorValue color;
   color.rgb = std::move(rgb);

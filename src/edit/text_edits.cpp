@@ -7,6 +7,7 @@
 #include "edit/records.hpp"
 #include "edit/story.hpp"
 #include "edit/story_walk.hpp"
+#include "json/hex.hpp"
 #include "json/number.hpp"
 
 namespace velmora::edit {
@@ -36,13 +37,6 @@ std::string shown(double value) {
   std::string out;
   json::append_repr_double(out, value);
   return out;
-}
-
-bool is_hex_color(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
 }
 
 DeckResult<void> check_range(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
@@ -124,7 +118,7 @@ DeckResult<void> validate_text_style_patch(const std::optional<std::string>& fon
                                            std::optional<double> spacing_pt, std::optional<double> baseline_pct) {
   if (font_family) VELMORA_TRY(check_xml_text(*font_family));
   if (underline && !listed(kUnderlines, *underline)) return invalid_text("unrecognized underline type " + *underline);
-  if (color && !is_hex_color(*color)) return invalid_text("color " + *color + " must be a six-digit hex value");
+  if (color && !json::read_hex_color(*color)) return invalid_text("color " + *color + " must be a six-digit hex value");
   if (font_size_pt && !(std::isfinite(*font_size_pt) && *font_size_pt >= 1.0 && *font_size_pt <= 4000.0)) {
     return invalid_text("font size " + shown(*font_size_pt) + "pt is outside the 1-4000pt range");
   }

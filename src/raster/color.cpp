@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "json/hex.hpp"
 #include "json/number.hpp"
-#include "json/utf8.hpp"
 
 namespace velmora::raster {
 namespace {
@@ -22,17 +22,9 @@ bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
 }  // namespace
 
 std::optional<std::array<std::uint8_t, 4>> hex_color_bytes(std::string_view digits) {
-  const bool short_form = digits.size() == 3 || digits.size() == 4;
-  if (!short_form && digits.size() != 6 && digits.size() != 8) return std::nullopt;
-  const std::size_t components = short_form ? digits.size() : digits.size() / 2;
-  std::array<std::uint8_t, 4> bytes = {0, 0, 0, 255};
-  for (std::size_t i = 0; i < components; ++i) {
-    const int high = json::hex_digit_value(digits[short_form ? i : 2 * i]);
-    const int low = json::hex_digit_value(digits[short_form ? i : 2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return bytes;
+  const auto rgba = json::read_hex_color(digits, {.leading_hash = false, .alpha = true, .short_digits = true});
+  if (!rgba) return std::nullopt;
+  return std::array<std::uint8_t, 4>{rgba->red, rgba->green, rgba->blue, rgba->alpha};
 }
 
 std::expected<RgbaColor, std::string> parse_css_color(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/hex.hpp"
 #include "pptx/style/color_resolution.hpp"
 #include "pptx/style/theme_defaults.hpp"
 
@@ -45,9 +46,8 @@ std::string with_hash(std::string_view digits) {
 // Six hex digits, with or without a leading "#", as "#" and the digits as
 // written.
 std::optional<std::string> six_digit_color(std::string_view text) {
+  if (!json::read_hex_color(text)) return std::nullopt;
   if (text.starts_with('#')) text.remove_prefix(1);
-  const auto is_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  if (text.size() != 6 || !std::ranges::all_of(text, is_hex)) return std::nullopt;
   return with_hash(text);
 }
 

@@ -3,25 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json/utf8.hpp"
+#include "json/hex.hpp"
 #include "pptx/content/chart_part.hpp"
 
 namespace velmora::drawingml::chart {
-
-namespace {
-
-std::optional<std::uint8_t> hex_pair(char a, char b) {
-  const int hi = json::hex_digit_value(a), lo = json::hex_digit_value(b);
-  if (hi < 0 || lo < 0) return std::nullopt;
-  return static_cast<std::uint8_t>(hi * 16 + lo);
-}
-
-std::string_view drop_hash(std::string_view text) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  return text;
-}
-
-}  // namespace
 
 ChartTextStyle resolve_chart_text_style(const ChartLayoutText& text, std::uint16_t default_weight,
                                         double default_size) {
@@ -75,23 +60,16 @@ std::string chart_point_color(const ChartSeriesSlot& slot, std::size_t category,
 }
 
 std::optional<ChartRgb> parse_chart_hex_rgb(std::string_view text) {
-  text = drop_hash(text);
-  if (text.size() != 6) return std::nullopt;
-  auto r = hex_pair(text[0], text[1]), g = hex_pair(text[2], text[3]), b = hex_pair(text[4], text[5]);
-  if (!r || !g || !b) return std::nullopt;
-  return ChartRgb{*r, *g, *b};
+  const auto rgb = json::read_hex_color(text);
+  if (!rgb) return std::nullopt;
+  return ChartRgb{rgb->red, rgb->green, rgb->blue};
 }
 
 std::optional<ChartRgba> next_chart_hex_rgba(std::span<const std::string>& colors, bool& error) {
   if (colors.empty()) return std::nullopt;
-  const std::string_view text = drop_hash(colors.front());
+  const auto rgba = json::read_hex_color(colors.front(), {.alpha = true});
   colors = colors.subspan(1);
-  if (text.size() == 6 || text.size() == 8) {
-    auto rgb = parse_chart_hex_rgb(text.substr(0, 6));
-    std::optional<std::uint8_t> alpha = std::uint8_t{255};
-    if (text.size() == 8) alpha = hex_pair(text[6], text[7]);
-    if (rgb && alpha) return ChartRgba{rgb->r, rgb->g, rgb->b, *alpha};
-  }
+  if (rgba) return ChartRgba{rgba->red, rgba->green, rgba->blue, rgba->alpha};
   error = true;
   return std::nullopt;
 }

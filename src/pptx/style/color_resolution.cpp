@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "json/utf8.hpp"
+#include "json/hex.hpp"
 #include "pptx/style/theme_defaults.hpp"
 
 namespace velmora::pptx::style {
@@ -15,20 +15,6 @@ namespace velmora::pptx::style {
 namespace {
 
 using Channels = std::array<double, 3>;  // red, green, blue, 0..255
-
-// An unsigned hex number: an optional "+", then at least one digit; nothing
-// when a character is not a digit or the value passes `max`.
-std::optional<std::uint32_t> parse_hex(std::string_view text, std::uint32_t max) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    int d = json::hex_digit_value(c);
-    if (d < 0 || value > (max - static_cast<std::uint32_t>(d)) / 16) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  return value;
-}
 
 // The text the colour starts from: its literal rgb, else its scheme slot in
 // the theme (through the colour map), else the built-in slot, else black.
@@ -41,11 +27,12 @@ std::optional<std::string_view> base_text(const model::ColorValue& color, const 
   return lookup_default_scheme_color(*color.themeColor).value_or("000000");
 }
 
-// One "#" may lead; exactly six characters must follow.
+// One "#" may lead; exactly six characters must follow, read as one number
+// (so a "+" and five digits also pass, as they always have here).
 std::optional<Channels> parse_rgb(std::string_view text) {
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 6) return std::nullopt;
-  auto value = parse_hex(text, 0xFFFFFF);
+  auto value = json::read_hex_unsigned(text, 0xFFFFFF);
   if (!value) return std::nullopt;
   return Channels{double(*value >> 16 & 0xFF), double(*value >> 8 & 0xFF), double(*value & 0xFF)};
 }
@@ -53,7 +40,7 @@ std::optional<Channels> parse_rgb(std::string_view text) {
 // A tint or shade byte as a factor of 1; nothing when it does not parse.
 std::optional<double> byte_factor(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto value = parse_hex(*text, 255);
+  auto value = json::read_hex_unsigned(*text, 255);
   if (!value) return std::nullopt;
   return *value / 255.0;
 }

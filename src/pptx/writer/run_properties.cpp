@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "json/hex.hpp"
 #include "json/number.hpp"
 #include "pptx/content/readers.hpp"
 #include "pptx/package/queries.hpp"
@@ -37,28 +38,6 @@ std::string format_signed_integer(std::int64_t value) {
 std::string format_scaled(double value, double factor) { return format_signed_integer(scaled_integer(value, factor)); }
 
 namespace {
-
-// A scheme-colour byte: an optional "+", then hexadecimal digits (leading
-// zeros allowed) worth at most 255.
-std::optional<unsigned> read_hex_byte(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return std::nullopt;
-    value = value * 16 + digit;
-    if (value > 255) return std::nullopt;
-  }
-  return value;
-}
 
 XmlElement value_element(std::string_view prefix, std::string_view local, std::string value) {
   XmlElement e(qualified_name(prefix, local));
@@ -177,7 +156,8 @@ std::optional<XmlElement> write_color(const model::ColorValue& color, std::strin
   fraction("satMod", color.saturationModulation);
   auto byte = [&](std::string_view local, const std::optional<std::string>& v) {
     if (!v) return;
-    if (auto b = read_hex_byte(*v))
+    // A scheme-colour byte: an optional "+", then hexadecimal digits worth at most 255.
+    if (auto b = json::read_hex_unsigned(*v, 255))
       e->children.emplace_back(value_element(prefix, local, format_scaled(*b / 255.0, 100000)));
   };
   byte("tint", color.themeTint);
