@@ -104,17 +104,6 @@ static inline std::size_t utf8_seq_len(unsigned char c) {
   return 4;
 }
 
-std::uint32_t utf16_length(std::string_view text) {
-  if (text.size() == 1) return 1;
-  std::uint32_t units = 0;
-  for (unsigned char c : text) {
-    // Every lead byte counts one unit; a 4-byte lead counts a second one.
-    if ((c & 0xC0) != 0x80) units += 1;
-    if (c >= 0xF0) units += 1;
-  }
-  return units;
-}
-
 std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bool utf16) {
   if (!utf16) return offset < text.size() ? offset : text.size();
   std::size_t i = 0;

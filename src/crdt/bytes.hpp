@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "json/utf8.hpp"
+
 namespace velmora::crdt {
 
 struct ReadError {
@@ -148,7 +150,7 @@ class ByteWriter {
 };
 
 // Number of UTF-16 code units of a UTF-8 text.
-std::uint32_t utf16_length(std::string_view text);
+using json::utf16_length;
 
 // Byte position at which a UTF-8 text splits when cut at `offset` UTF-16
 // units (or at `offset` bytes when `utf16` is false). A character that

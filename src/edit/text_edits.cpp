@@ -74,16 +74,6 @@ void append_unit_slice(std::string& out, std::string_view text, std::uint32_t un
 
 }  // namespace
 
-std::uint64_t utf16_units(std::string_view text) {
-  std::uint64_t units = 0;
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    units += (b & 0xC0) != 0x80;
-    units += b >= 0xF0;
-  }
-  return units;
-}
-
 DeckResult<void> check_whole_characters(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
                                         std::uint32_t end) {
   std::optional<std::uint32_t> split;

@@ -15,6 +15,7 @@
 #include "edit/deck_error.hpp"
 #include "edit/session.hpp"
 #include "edit/snapshot.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::edit {
 
@@ -76,7 +77,7 @@ DeckResult<void> check_story_room(std::uint32_t story_length, std::uint64_t unit
 DeckResult<void> check_whole_characters(const crdt::SharedText& story, const std::string& story_id, std::uint32_t start,
                                         std::uint32_t end);
 // UTF-16 units of valid UTF-8 text, without the 32-bit limit.
-std::uint64_t utf16_units(std::string_view text);
+inline std::uint64_t utf16_units(std::string_view text) { return json::utf16_length<std::uint64_t>(text); }
 
 // The style of the run holding the offset or starting there; at a
 // paragraph's end its last run's style.

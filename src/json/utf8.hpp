@@ -166,9 +166,11 @@ inline void append_utf8(std::string& out, std::uint32_t cp) {
 }
 
 // The UTF-16 code units of valid UTF-8 text: one per sequence, two for a
-// four-byte one (a character outside the Basic Multilingual Plane).
-inline std::uint32_t utf16_length(std::string_view utf8) {
-  std::uint32_t n = 0;
+// four-byte one (a character outside the Basic Multilingual Plane). Counted
+// in 32 bits unless the caller asks for a wider count.
+template <class Count = std::uint32_t>
+inline Count utf16_length(std::string_view utf8) {
+  Count n = 0;
   for (char c : utf8) {
     const auto b = static_cast<unsigned char>(c);
     if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;

@@ -25,7 +25,6 @@ std::optional<T> or_default(PyObject* value, std::string_view parameter, T fallb
   return convert(value, parameter);
 }
 
-constexpr std::string_view pending_media_prefix = "pending-media:";
 constexpr double max_canvas_side = 16384;
 constexpr double max_canvas_pixels = 16777216;
 
@@ -80,8 +79,8 @@ void collect_media(const pptx::model::PptxPackage& package, const edit::SlideSna
   for (const auto& part : package.media) media.table.emplace(part.partPath, part.bytes);
   for (const render::DisplayItem& item : list.primitives) {
     const auto* image = std::get_if<render::ImageItem>(&item.value);
-    if (image == nullptr || !image->asset_id || !image->asset_id->starts_with(pending_media_prefix)) continue;
-    const std::string_view shape_id = std::string_view(*image->asset_id).substr(pending_media_prefix.size());
+    if (image == nullptr || !image->asset_id || !image->asset_id->starts_with(render::kPendingMediaPrefix)) continue;
+    const std::string_view shape_id = std::string_view(*image->asset_id).substr(render::kPendingMediaPrefix.size());
     for (const edit::ShapeSnapshot& shape : slide.shapes) {
       if (shape.id != shape_id || !shape.pendingMedia) continue;
       auto bytes = json::base64_decode(shape.pendingMedia->base64);

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -197,8 +198,12 @@ struct ShapeItem : ItemBase {
   bool operator==(const ShapeItem&) const = default;
 };
 
+// The asset id of a picture whose media the package does not hold yet: this
+// prefix, then the shape's id; the bytes are the shape's pending media.
+inline constexpr std::string_view kPendingMediaPrefix = "pending-media:";
+
 struct ImageItem : ItemBase {
-  std::optional<std::string> asset_id;  // media part path, or "pending-media:{}"
+  std::optional<std::string> asset_id;  // media part path, or kPendingMediaPrefix + shape id
   std::vector<PictureEffect> effects;   // in application order
   ImageCrop crop;
   std::optional<ImageTile> tile;

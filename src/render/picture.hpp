@@ -22,7 +22,7 @@ struct PictureGeometry {
 
 struct PictureInput {
   ItemBase base;                         // ids, name, box and transform
-  std::optional<std::string> media_key;  // the media part path, or "pending-media:{}"
+  std::optional<std::string> media_key;  // the media part path, or kPendingMediaPrefix + shape id
   std::span<const model::BlipEffect> effects;
   std::optional<model::PictureCrop> crop;
   PictureGeometry geometry;

@@ -276,7 +276,7 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
     if (s.mediaPartPath)
       input.media_key = s.mediaPartPath;
     else if (s.pendingMedia)
-      input.media_key = "pending-media:" + s.id;
+      input.media_key = std::string(kPendingMediaPrefix) + s.id;
     input.effects = s.blipEffects;
     if (own_picture) {
       input.crop = own_picture->crop;

@@ -25,14 +25,4 @@ std::optional<std::size_t> find_next_match(TextSearch& search) {
   return at;
 }
 
-std::uint32_t utf16_length(std::string_view utf8) {
-  std::uint32_t units = 0;
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80) ++units;
-    if (c >= 0xF0) ++units;
-  }
-  return units;
-}
-
 }  // namespace velmora::edit::requests

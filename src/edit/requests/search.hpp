@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "json/utf8.hpp"
+
 namespace velmora::edit::requests {
 
 struct TextSearch {
@@ -22,7 +24,7 @@ TextSearch prepare_text_search(std::string_view needle, std::string_view haystac
 std::optional<std::size_t> find_next_match(TextSearch& search);
 
 // UTF-16 units of UTF-8 text (four-byte characters count two).
-std::uint32_t utf16_length(std::string_view utf8);
+using json::utf16_length;
 
 // Calls `on_match(start)` with the UTF-16 story offset of every occurrence of
 // `needle` (of `needle_units` UTF-16 units) in the paragraph text `paragraph`

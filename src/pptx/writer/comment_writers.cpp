@@ -2,20 +2,10 @@
 
 #include <cmath>
 
+#include "pptx/writer/helpers.hpp"
 #include "pptx/writer/staging.hpp"
 
 namespace velmora::pptx::writer {
-namespace {
-
-xml::XmlElement node(std::string name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs = {},
-                     std::vector<xml::XmlNode> children = {}) {
-  xml::XmlElement e(std::move(name));
-  for (auto [key, value] : attrs) xml::set_attribute(e, key, value);
-  e.children = std::move(children);
-  return e;
-}
-
-}  // namespace
 
 std::int64_t legacy_comment_coordinate(std::int64_t emu) {
   // Exact in doubles for every coordinate within the 10^15 EMU limit.

@@ -56,6 +56,14 @@ bool is_named_any(const xml::XmlNode& node, std::initializer_list<std::string_vi
   return e && std::ranges::find(locals, xml::local_name(e->name)) != locals.end();
 }
 
+xml::XmlElement node(std::string name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs,
+                     std::vector<xml::XmlNode> children) {
+  xml::XmlElement e(std::move(name));
+  for (auto [key, value] : attrs) xml::set_attribute(e, key, value);
+  e.children = std::move(children);
+  return e;
+}
+
 xml::XmlElement& insert_before_first(xml::XmlElement& parent, xml::XmlElement child,
                                      std::initializer_list<std::string_view> locals) {
   auto at = std::ranges::find_if(parent.children, [&](const xml::XmlNode& n) { return is_named_any(n, locals); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "pptx/model/presentation.hpp"
@@ -38,6 +39,10 @@ void collect_rooted_part_names(TextSet& set, const std::vector<model::SlideRefer
 
 // Whether the node is an element whose local name is one of `locals`.
 bool is_named_any(const xml::XmlNode& node, std::initializer_list<std::string_view> locals);
+
+// A new element with the given attributes, in order, and children.
+xml::XmlElement node(std::string name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs = {},
+                     std::vector<xml::XmlNode> children = {});
 
 // Inserts before the first child named one of `locals`, else appends.
 xml::XmlElement& insert_before_first(xml::XmlElement& parent, xml::XmlElement child,

@@ -12,14 +12,6 @@
 namespace velmora::pptx::writer {
 namespace {
 
-xml::XmlElement node(std::string name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs = {},
-                     std::vector<xml::XmlNode> children = {}) {
-  xml::XmlElement e(std::move(name));
-  for (auto [key, value] : attrs) xml::set_attribute(e, key, value);
-  e.children = std::move(children);
-  return e;
-}
-
 template <class Visit>
 void for_each_line(std::string_view text, const Visit& visit) {
   std::size_t start = 0;

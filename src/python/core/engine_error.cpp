@@ -4,18 +4,6 @@
 
 namespace velmora::python {
 
-const char* export_failure_code_text(ExportFailure::Code code) {
-  switch (code) {
-    case ExportFailure::Code::InvalidOptions:
-      return "invalid-options";
-    case ExportFailure::Code::LimitExceeded:
-      return "limit-exceeded";
-    case ExportFailure::Code::InvalidContent:
-      return "invalid-content";
-  }
-  return "invalid-content";
-}
-
 ExceptionClass deck_error_class(edit::DeckErrorKind kind) {
   using K = edit::DeckErrorKind;
   switch (kind) {
@@ -77,12 +65,8 @@ MappedError map_proposal(ProposalError&& error) {
 
 MappedError map_layout(LayoutError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
 
-MappedError map_export(ExportFailure&& error) {
-  if (!error.code) return {ExceptionClass::PptxError, std::move(error.message), {}};
-  std::string message = export_failure_code_text(*error.code);
-  message += ": ";
-  message += error.message;
-  return {ExceptionClass::PptxError, std::move(message), {}};
+MappedError map_export(const ExportFailure& error) {
+  return {ExceptionClass::PptxError, edit::requests::export_failure_display(error), {}};
 }
 
 }  // namespace
@@ -93,7 +77,7 @@ MappedError map_engine_error(EngineError error) {
     MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
     MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
     MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
-    MappedError operator()(ExportFailure& e) const { return map_export(std::move(e)); }
+    MappedError operator()(ExportFailure& e) const { return map_export(e); }
     MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }
   };
   return std::visit(Visitor{}, error);

@@ -10,6 +10,7 @@
 
 #include "edit/deck_error.hpp"
 #include "edit/proposals/proposal.hpp"
+#include "edit/requests/export_failure.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::python {
@@ -28,13 +29,7 @@ using edit::proposals::ProposalError;
 using text::LayoutError;
 
 // A structured export refusal that is raised rather than answered.
-struct ExportFailure {
-  enum class Code : std::uint8_t { InvalidOptions, LimitExceeded, InvalidContent };
-  std::optional<Code> code;
-  std::string message;
-};
-
-const char* export_failure_code_text(ExportFailure::Code code);
+using edit::requests::ExportFailure;
 
 struct MessageFailure {
   std::string text;

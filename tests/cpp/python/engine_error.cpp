@@ -6,6 +6,7 @@
 using namespace velmora::python;
 using velmora::edit::DeckError;
 using velmora::edit::DeckErrorKind;
+using velmora::edit::requests::ExportFailureCode;
 
 namespace {
 
@@ -99,11 +100,13 @@ TEST(EngineErrorMapping, ProposalLayoutExportPackageAndMessage) {
       {layout(LayoutError::Kind::Font, "bad cmap"), ExceptionClass::RenderError, "font error: bad cmap"},
       {layout(LayoutError::Kind::Limit, "max glyphs"), ExceptionClass::RenderError,
        "render resource limit exceeded: max glyphs"},
-      {ExportFailure{ExportFailure::Code::LimitExceeded, "too big"}, ExceptionClass::PptxError,
+      {ExportFailure{ExportFailureCode::limit_exceeded, std::nullopt, "too big"}, ExceptionClass::PptxError,
        "limit-exceeded: too big"},
-      {ExportFailure{ExportFailure::Code::InvalidOptions, "bad"}, ExceptionClass::PptxError, "invalid-options: bad"},
-      {ExportFailure{ExportFailure::Code::InvalidContent, "bad"}, ExceptionClass::PptxError, "invalid-content: bad"},
-      {ExportFailure{std::nullopt, "plain refusal"}, ExceptionClass::PptxError, "plain refusal"},
+      {ExportFailure{ExportFailureCode::invalid_options, std::nullopt, "bad"}, ExceptionClass::PptxError,
+       "invalid-options: bad"},
+      {ExportFailure{ExportFailureCode::invalid_content, std::nullopt, "bad"}, ExceptionClass::PptxError,
+       "invalid-content: bad"},
+      {ExportFailure{std::nullopt, std::nullopt, "plain refusal"}, ExceptionClass::PptxError, "plain refusal"},
       {MessageFailure{"scale must be finite"}, ExceptionClass::PptxError, "scale must be finite"},
   };
   for (Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "pptx/xml/writer.hpp"
 
 namespace {
 
@@ -46,6 +47,14 @@ TEST(KeySets, BuiltFromSlideReferences) {
   EXPECT_EQ(numbers, (writer::TextSet{"256", "300"}));
   EXPECT_EQ(names,
             (writer::TextSet{"/ppt/slides/slide1.xml", "/ppt/slides/slide2.xml", "/ppt/notesSlides/notesSlide1.xml"}));
+}
+
+TEST(Node, NamedElementWithAttributesAndChildren) {
+  const auto element = writer::node("p:cm", {{"authorId", "3"}, {"idx", "1"}},
+                                    {writer::node("p:pos", {{"x", "10"}, {"y", "a&b"}}), writer::node("p:text")});
+  EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(element),
+            R"(<p:cm authorId="3" idx="1"><p:pos x="10" y="a&amp;b"/><p:text/></p:cm>)");
+  EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(writer::node("a:bodyPr")), "<a:bodyPr/>");
 }
 
 }  // namespace
