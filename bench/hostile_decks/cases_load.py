@@ -1,10 +1,8 @@
 """Hostile cases of opening a deck and of applying a peer's update."""
-import io
-import zipfile
 from dataclasses import dataclass
 from functools import lru_cache
 
-from run import case  # noqa: F401
+from common import case, one_slide_deck, rewrite_parts
 
 SLIDE = "ppt/slides/slide1.xml"
 
@@ -17,28 +15,23 @@ class Deck:
 
 @lru_cache(maxsize=1)
 def _base() -> bytes:
-    """A one-slide deck (blank layout) holding one text box, as python-pptx writes it."""
-    from pptx import Presentation as Writer
+    """A one-slide deck holding one text box of the text "x"."""
+    def add(slide):
+        slide.shapes.add_textbox(0, 0, 914400, 457200).text_frame.text = "x"
 
-    deck = Writer()
-    slide = deck.slides.add_slide(deck.slide_layouts[6])
-    slide.shapes.add_textbox(0, 0, 914400, 457200).text_frame.text = "x"
-    out = io.BytesIO()
-    deck.save(out)
-    return out.getvalue()
+    return one_slide_deck(add)
 
 
 def _with_slide(edit) -> Deck:
     """The base deck with its slide's XML replaced by edit(xml)."""
-    out = io.BytesIO()
-    with zipfile.ZipFile(io.BytesIO(_base())) as src, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
-        for item in src.infolist():
-            data = src.read(item.filename)
-            if item.filename == SLIDE:
-                data = edit(data.decode()).encode()
-                xml = len(data)
-            dst.writestr(item.filename, data)
-    return Deck(out.getvalue(), xml)
+    sizes = []
+
+    def measured(xml):
+        edited = edit(xml)
+        sizes.append(len(edited.encode()))
+        return edited
+
+    return Deck(rewrite_parts(_base(), {SLIDE: measured}), sizes[0])
 
 
 def _paragraph(body: str) -> Deck:

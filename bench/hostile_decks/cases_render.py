@@ -1,10 +1,8 @@
 """Hostile cases of exporting and rendering a deck."""
-import io
 import json
 import re
-import zipfile
 
-from run import case
+from common import case, one_slide_deck, rewrite_parts
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BIG = json.dumps({"maxBytes": 67108864})
@@ -14,30 +12,6 @@ def _module():
     import _velmora_pptx
 
     return _velmora_pptx
-
-
-def _base_deck(add) -> bytes:
-    """A one-slide deck (blank layout) that python-pptx writes after `add(slide)`."""
-    from pptx import Presentation as Writer
-
-    deck = Writer()
-    add(deck.slides.add_slide(deck.slide_layouts[6]))
-    out = io.BytesIO()
-    deck.save(out)
-    return out.getvalue()
-
-
-def _rewrite(data: bytes, edits) -> bytes:
-    """The deck with `edits[name](text)` applied to each named part."""
-    source = zipfile.ZipFile(io.BytesIO(data))
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
-        for item in source.infolist():
-            body = source.read(item.filename)
-            if item.filename in edits:
-                body = edits[item.filename](body.decode()).encode()
-            target.writestr(item, body)
-    return out.getvalue()
 
 
 def paragraph_deck(runs_xml: str, relationships: str = "") -> bytes:
@@ -51,7 +25,7 @@ def paragraph_deck(runs_xml: str, relationships: str = "") -> bytes:
     def rels(xml):
         return xml.replace("</Relationships>", relationships + "</Relationships>")
 
-    return _rewrite(_base_deck(add), {"ppt/slides/slide1.xml": slide, "ppt/slides/_rels/slide1.xml.rels": rels})
+    return rewrite_parts(one_slide_deck(add), {"ppt/slides/slide1.xml": slide, "ppt/slides/_rels/slide1.xml.rels": rels})
 
 
 def _run(text: str, properties: str = "", inside: str = "") -> str:

@@ -14,29 +14,12 @@ import os
 import pickle
 import sys
 import time
-from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable
 
+from common import CASES, Case
+
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-
-
-@dataclass
-class Case:
-    name: str
-    build: Callable[[int], Any]  # n -> the input the operation takes
-    run: Callable[[Any], Any]  # the timed operation
-    sizes: tuple[int, int]  # n and 2n (or two depths)
-    inflated: Callable[[Any], int] | None = None  # bytes of XML or update a sender controls
-    repeat: int = 3
-
-
-CASES: list[Case] = []
-
-
-def case(**fields) -> Case:
-    CASES.append(Case(**fields))
-    return CASES[-1]
 
 
 def _high_water_kib() -> int:
@@ -104,14 +87,11 @@ def run_case(c: Case) -> str:
 
 
 def main() -> None:
-    # The case modules register into the module `run` (this file imported by
-    # name), not into __main__.
-    import cases_load  # noqa: F401
+    import cases_load  # noqa: F401  (each case module registers its cases)
     import cases_render  # noqa: F401
-    import run
 
     wanted = sys.argv[1] if len(sys.argv) > 1 else ""
-    for c in run.CASES:
+    for c in CASES:
         if wanted in c.name:
             print(run_case(c), flush=True)
 
