@@ -19,6 +19,7 @@
 // harness needs nothing else of the pptx library.
 #include "../../src/pptx/base/error.cpp"
 #include "../../src/pptx/xml/parser.cpp"
+#include "../../src/pptx/xml/returned_pages.cpp"
 #include "../../src/pptx/xml/tree.cpp"
 #include "../../src/pptx/xml/writer.cpp"
 
