@@ -2,9 +2,9 @@
 // until the host previews, renders, accepts or rejects them. These methods
 // hold the interpreter lock; each runs one operation of the proposal store.
 #include "edit/proposals/store.hpp"
+#include "presentation/proposal_render.hpp"
 #include "python/presentation_methods.hpp"
 #include "python/presentation_support.hpp"
-#include "render/proposal_render.hpp"
 
 namespace velmora::python {
 
@@ -79,7 +79,7 @@ PyObject* presentation_render_proposal(PyObject* self, PyObject* args, PyObject*
     const auto index = resolve_slide_index(object, argument(a, "slide"));
     if (!index) return static_cast<PyObject*>(nullptr);
     auto list =
-        render::render_proposal(object.state->fonts(), session_of(object), object.state->proposals, *id, *index);
+        presentation::render_proposal(object.state->fonts(), session_of(object), object.state->proposals, *id, *index);
     if (!list) {
       return std::visit([](auto& failure) { return engine_error_to_pyerr(std::move(failure)); }, list.error());
     }

@@ -13,15 +13,16 @@
 #include "text/font_store.hpp"
 #include "text/layout_error.hpp"
 
-namespace velmora::render {
+namespace velmora::presentation {
 
 using ProposalRenderFailure = std::variant<edit::proposals::ProposalError, text::LayoutError>;
 
 // `slide_index` is resolved against the live deck; a copy without a slide at
 // that index is SlideOutsideDeck.
-std::expected<DisplayList, ProposalRenderFailure> render_proposal(const text::FontStore& fonts,
-                                                                  edit::DeckSession& session,
-                                                                  const edit::proposals::ProposalStore& store,
-                                                                  std::string_view id, std::uint64_t slide_index);
+std::expected<render::DisplayList, ProposalRenderFailure> render_proposal(const text::FontStore& fonts,
+                                                                          edit::DeckSession& session,
+                                                                          const edit::proposals::ProposalStore& store,
+                                                                          std::string_view id,
+                                                                          std::uint64_t slide_index);
 
-}  // namespace velmora::render
+}  // namespace velmora::presentation

@@ -2,7 +2,7 @@
 // the moved shape is where the proposal puts it while the live deck, its
 // version and the store stay as they were; an unknown proposal and a slide
 // the copy lacks are refused.
-#include "render/proposal_render.hpp"
+#include "presentation/proposal_render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,12 @@
 #include "render/slide_layout.hpp"
 #include "sample_decks.hpp"
 
-namespace velmora::render {
+namespace velmora::presentation {
 namespace {
+
+using render::DisplayItem;
+using render::DisplayList;
+using render::ItemBase;
 
 struct ProposedDeck {
   text::FontStore fonts;
@@ -59,7 +63,7 @@ TEST(ProposalRender, TheSlideShowsTheProposedEditAndTheLiveDeckIsUntouched) {
   EXPECT_FLOAT_EQ(moved->y, 200.0F);
   EXPECT_FLOAT_EQ(moved->w, 100.0F);
 
-  auto live = layout_slide(deck.fonts, *deck.session->package, *edit::read_deck_for_render(*deck.session, 0));
+  auto live = render::layout_slide(deck.fonts, *deck.session->package, *edit::read_deck_for_render(*deck.session, 0));
   ASSERT_TRUE(live);
   const ItemBase* unmoved = deck.item_of_shape(*live);
   ASSERT_NE(unmoved, nullptr);
@@ -84,4 +88,4 @@ TEST(ProposalRender, AnUnknownProposalAndAMissingSlideAreRefused) {
 }
 
 }  // namespace
-}  // namespace velmora::render
+}  // namespace velmora::presentation
