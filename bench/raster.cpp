@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "../tests/cpp/sample_decks.hpp"
-#include "edit/digest.hpp"
-#include "edit/session.hpp"
-#include "pptx/package/loader.hpp"
+#include "edit/shape_edits.hpp"
+#include "presentation/presentation.hpp"
+#include "presentation/slide_render.hpp"
 #include "raster/png/deflate.hpp"
 #include "raster/png/encode.hpp"
 #include "raster/png/row_filter.hpp"
@@ -38,14 +38,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double libreoffice_seconds_per_slide = 0.12;
 
+// A deck opened through the presentation, as a host opens it, with its
+// slides read for layout once.
 struct Deck {
-  std::unique_ptr<edit::DeckSession> session;
-  raster::MediaTable media;
+  std::unique_ptr<presentation::Presentation> presentation;
   std::vector<edit::RenderSlideInput> slides;
 };
 
 std::vector<Deck> g_decks;
-std::unique_ptr<text::FontStore> g_fonts;
 std::size_t g_slides = 0;
 
 struct Best {
@@ -73,23 +73,22 @@ std::span<const std::uint8_t> idat_of(const std::vector<std::uint8_t>& png) {
 }
 
 void load() {
-  g_fonts = std::make_unique<text::FontStore>();
-  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"}) {
-    const auto bytes = test::read_file_bytes(path);
-    if (!g_fonts->register_font(path[26] == 'd' ? "DejaVu Sans" : "Liberation Sans", bytes, false, false)) std::abort();
-  }
   for (const auto& path : test::sample_deck_paths()) {
-    const auto bytes = test::read_file_bytes(path);
-    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-    if (!package) std::abort();
-    auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(bytes), 1);
-    if (!session) std::abort();
+    auto bytes = presentation::read_deck_file(path);
+    if (!bytes) std::abort();
+    auto opened = presentation::Presentation::open_shared(std::move(*bytes), presentation::ParseLimits{});
+    if (!opened) std::abort();
     Deck deck;
-    deck.session = std::move(*session);
-    for (const auto& part : deck.session->package->media) deck.media.emplace(part.partPath, part.bytes);
+    deck.presentation = std::move(*opened);
+    for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"}) {
+      const auto face = test::read_file_bytes(font);
+      if (!deck.presentation->register_font(font[26] == 'd' ? "DejaVu Sans" : "Liberation Sans", face, false, false)) {
+        std::abort();
+      }
+    }
     for (std::uint64_t index = 0;; ++index) {
-      auto input = edit::read_deck_for_render(*deck.session, index);
+      auto input = edit::read_deck_for_render(deck.presentation->session(), index);
       if (!input) break;
       deck.slides.push_back(std::move(*input));
     }
@@ -134,13 +133,18 @@ void BM_SlidesAt96Dpi(benchmark::State& state) {
     for (const Deck& deck : g_decks) {
       raster::GlyphOutlineCache glyphs;
       raster::PictureCache pictures;
-      const raster::RenderInputs inputs{0, g_fonts.get(), &deck.media};
+      const text::FontStore& fonts = deck.presentation->fonts();
+      const pptx::model::PptxPackage& package = *deck.presentation->session().package;
       for (const auto& input : deck.slides) {
         auto t0 = Clock::now();
-        auto list = render::layout_slide(*g_fonts, *deck.session->package, input);
+        auto list = render::layout_slide(fonts, package, input);
         auto t1 = Clock::now();
         if (!list) std::abort();
-        const auto size = raster::canvas_size(list->width, list->height, 1);
+        const auto size = presentation::checked_canvas_size(list->width, list->height, 1);
+        if (!size) std::abort();
+        presentation::RenderMedia media;
+        presentation::collect_render_media(package, input.slide, *list, media);
+        const raster::RenderInputs inputs{fonts.fallback_face(), &fonts, &media.table};
         raster::Surface canvas = raster::make_surface(CAIRO_FORMAT_ARGB32, size->width, size->height);
         raster::Surface twin = raster::make_surface(CAIRO_FORMAT_ARGB32, size->width, size->height);
         auto t2 = Clock::now();

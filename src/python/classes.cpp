@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "python/core/file_io.hpp"
+#include "presentation/file_io.hpp"
 #include "python/presentation.hpp"
 #include "python/presentation_methods.hpp"
 #include "python/pyref.hpp"
@@ -281,10 +281,10 @@ PyObject* write_method(PyObject* self, PyObject* args, PyObject* kwargs, const c
     if (!path) return nullptr;
     std::shared_ptr<const R> record = owner_of<R>(self);
     const auto [data, size] = bytes_of(*record);
-    std::expected<void, FileError> written;
+    std::expected<void, presentation::FileError> written;
     {
       ReleasedLock unlocked;
-      written = write_whole_file(*path, data, size);
+      written = presentation::write_whole_file(*path, data, size);
     }
     if (!written) return raise_file_error(written.error(), *path);
     Py_RETURN_NONE;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "python/core/frame.hpp"
+#include "python/frame.hpp"
 #include "python/pyref.hpp"
 
 namespace velmora::python {
@@ -92,6 +93,8 @@ PyObject* exception_class(ExceptionClass which) {
       return PyExc_OverflowError;
     case ExceptionClass::RuntimeError:
       return PyExc_RuntimeError;
+    case ExceptionClass::OSError:
+      return PyExc_OSError;
     default:
       break;
   }
@@ -135,29 +138,38 @@ PyObject* string_list_into_pylist(const std::vector<std::string>& texts) {
   return list.release();
 }
 
-void raise_mapped_error(MappedError mapped) {
-  if (mapped.exception != ExceptionClass::StaleProposalError) {
-    raise_exception(mapped.exception, mapped.message);
-    return;
-  }
+namespace {
+
+void raise_stale_proposal(const presentation::Error& error) {
   PyObject* cls = exception_class(ExceptionClass::StaleProposalError);
   if (cls == nullptr) return;
-  PyRef message(new_str(mapped.message));
+  PyRef message(new_str(error.message));
   if (!message) return;
   PyRef instance(PyObject_CallFunctionObjArgs(cls, message.get(), nullptr));
   if (!instance) return;
-  PyRef targets(string_list_into_pylist(mapped.targets));
+  PyRef targets(string_list_into_pylist(error.targets));
   if (!targets) return;
   if (PyObject_SetAttrString(instance.get(), "targets", targets.get()) < 0) return;
   PyErr_SetObject(cls, instance.get());
 }
 
-PyObject* engine_error_to_pyerr(EngineError error) {
-  MappedError mapped = map_engine_error(std::move(error));
+}  // namespace
+
+PyObject* engine_error_to_pyerr(presentation::Error error) {
   // Callable with or without the interpreter lock held: the exception is
   // set on the calling thread's state either way.
   const PyGILState_STATE lock = PyGILState_Ensure();
-  raise_mapped_error(std::move(mapped));
+  switch (error.kind) {
+    case presentation::ErrorKind::StaleProposal:
+      raise_stale_proposal(error);
+      break;
+    case presentation::ErrorKind::File:
+      raise_file_error(error.file, error.path);
+      break;
+    default:
+      raise_exception(exception_class_of(error.kind), error.message);
+      break;
+  }
   PyGILState_Release(lock);
   return nullptr;
 }

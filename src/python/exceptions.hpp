@@ -3,7 +3,9 @@
 // raised exceptions.
 #include <Python.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "python/core/engine_error.hpp"
 
@@ -24,13 +26,11 @@ void raise_internal_failure(std::string_view message);
 // Raises the exception of the class with the message as its one argument.
 void raise_exception(ExceptionClass which, std::string_view message);
 
-// Raises what a mapped engine error becomes (with `targets` for a stale
-// proposal). Always leaves a Python error set.
-void raise_mapped_error(MappedError mapped);
-
-// Maps and raises an engine error; returns null so bodies can
+// Raises the exception an engine failure's kind maps to with its message
+// (with `targets` for a stale proposal, OSError's number and path for a
+// file); returns null so bodies can
 // `return engine_error_to_pyerr(std::move(error));`.
-PyObject* engine_error_to_pyerr(EngineError error);
+PyObject* engine_error_to_pyerr(presentation::Error error);
 
 // A new Python list of str, one per text, in order.
 PyObject* string_list_into_pylist(const std::vector<std::string>& texts);

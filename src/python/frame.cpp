@@ -196,7 +196,7 @@ std::optional<std::string> convert_path(PyObject* value, std::string_view parame
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-PyObject* raise_file_error(const FileError& error, std::string_view path) {
+PyObject* raise_file_error(const presentation::FileError& error, std::string_view path) {
   PyRef number(error.error_number ? PyLong_FromLong(*error.error_number) : PyRef::borrowed(Py_None).release());
   PyRef message(new_str(error.message));
   PyRef path_text(PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "replace"));

@@ -8,23 +8,18 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "edit/proposals/store.hpp"
-#include "edit/session.hpp"
-#include "python/core/file_io.hpp"
+#include "presentation/file_io.hpp"
+#include "presentation/presentation.hpp"
 #include "python/core/frame.hpp"
 #include "python/core/signature.hpp"
 #include "python/exceptions.hpp"
 #include "python/pyref.hpp"
-#include "raster/font/glyph_outline.hpp"
-#include "raster/picture/cache.hpp"
-#include "text/font_store.hpp"
 
 namespace velmora::python {
 
@@ -82,31 +77,9 @@ void raise_not_an_instance(PyObject* value, std::string_view expected);
 // The state a `Presentation` object carries beside the frame's own words.
 struct PresentationState {
   // The bytes object a deck opened from bytes reads in place (its package
-  // keeps no copy); declared first so that it outlives the session.
+  // keeps no copy); declared first so that it outlives the deck.
   PyRef source_bytes;
-  edit::SessionPtr session;
-  std::string author = "python";
-  edit::EditOrigin origin = edit::EditOrigin::local;
-  bool collaborative = false;
-  // Goes from false to true once the engine accepts a change; never back.
-  bool edited = false;
-  // The faces text is laid out with, made by the first call that needs it
-  // (a store starts a font library of its own, which most sessions never
-  // use). Call with the interpreter lock held; the store is changed only under
-  // the exclusive borrow.
-  text::FontStore& fonts() {
-    if (!font_store) font_store = std::make_unique<text::FontStore>();
-    return *font_store;
-  }
-  std::unique_ptr<text::FontStore> font_store;
-  // What renders keep between calls. A render holds both locks from before
-  // layout to the end of painting, so no two renders share a cache at once.
-  raster::GlyphOutlineCache glyphs;
-  raster::PictureCache pictures;
-  std::mutex glyph_lock;
-  std::mutex picture_lock;
-  // An agent's pending edits; never saved, never seen by peers.
-  edit::proposals::ProposalStore proposals;
+  std::unique_ptr<presentation::Presentation> deck;
 };
 
 // Releases the interpreter lock for its lifetime. Code inside touches no
@@ -124,7 +97,7 @@ class ReleasedLock {
 
 // Raises OSError(errno or None, message, path) so that the interpreter picks
 // the subclass for the error number; returns null.
-PyObject* raise_file_error(const FileError& error, std::string_view path);
+PyObject* raise_file_error(const presentation::FileError& error, std::string_view path);
 
 struct PresentationObject {
   PyObject_HEAD BorrowCounter* borrow;

@@ -14,8 +14,6 @@ namespace velmora::python {
 
 namespace {
 
-constexpr long long max_collaboration_bytes = 67108864;  // 64 MiB, the largest update apply_update takes
-
 // Appends `name` to the module's `__all__` (creating the list when the module
 // has none), then sets the attribute. Takes the value's reference.
 bool add_to_module(PyObject* module, const char* name, PyObject* value_owned) {
@@ -81,7 +79,7 @@ int exec_module_slot(PyObject* module) {
         !add_exception(module, "NotCollaborativeError", ExceptionClass::NotCollaborativeError)) {
       return nullptr;
     }
-    if (!add_to_module(module, "MAX_COLLABORATION_BYTES", PyLong_FromLongLong(max_collaboration_bytes))) {
+    if (!add_to_module(module, "MAX_COLLABORATION_BYTES", PyLong_FromSize_t(presentation::max_collaboration_bytes))) {
       return nullptr;
     }
     Py_RETURN_NONE;

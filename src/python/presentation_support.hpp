@@ -1,7 +1,7 @@
 #pragma once
 // What the `Presentation` method bodies share: the road of a call, the
-// deck session behind the object, slide arguments, the edit result and the
-// lists of value objects.
+// presentation behind the object, slide arguments, results and the lists of
+// value objects.
 #include <Python.h>
 
 #include <optional>
@@ -10,14 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "edit/deck_error.hpp"
-#include "edit/deck_reads.hpp"
+#include "presentation/presentation.hpp"
 #include "python/classes.hpp"
 #include "python/core/records.hpp"
 #include "python/exceptions.hpp"
 #include "python/frame.hpp"
 #include "python/pyref.hpp"
-#include "render/display_list.hpp"
 
 namespace velmora::python {
 
@@ -52,24 +50,28 @@ PyObject* read_call(PyObject* self, Body&& body) noexcept {
   });
 }
 
-inline edit::DeckSession& session_of(PresentationObject& self) { return *self.state->session; }
+inline presentation::Presentation& deck_of(PresentationObject& self) { return *self.state->deck; }
 
 // The argument bound to the named parameter (null when omitted).
 PyObject* argument(const CallArguments& arguments, std::string_view name);
 
-// The index of the slide a slide argument names, or null with the Python
-// error set.
-std::optional<std::size_t> resolve_slide_index(PresentationObject& self, PyObject* slide);
-// A slide argument of an edit: a str is taken unchecked, anything else goes
-// through the index resolution.
-std::optional<std::string> resolve_slide_for_edit(PresentationObject& self, PyObject* slide);
+// A slide argument as the engine takes it: a bool, a str (an id), an int
+// (with its printed form) or anything else; nothing with the Python error set
+// when the value does not convert.
+std::optional<presentation::SlideArgument> slide_argument(PyObject* slide);
+// The slide id an edit targets, or nothing with the Python error set.
+std::optional<std::string> slide_for_edit(PresentationObject& self, PyObject* slide);
 
-// Marks the deck edited and builds the result object, or raises the error.
+// Builds the result object, or raises the error.
 template <class T, class Make>
-PyObject* finish_edit(PresentationObject& self, edit::DeckResult<T> result, Make make) {
+PyObject* finish(presentation::Result<T> result, Make make) {
   if (!result) return engine_error_to_pyerr(std::move(result.error()));
-  self.state->edited = true;
   return make(std::move(*result));
+}
+
+// A str object of the answer, or the error raised.
+inline PyObject* str_answer(presentation::Result<std::string> answer) {
+  return finish(std::move(answer), [](const std::string& text) { return new_str(text); });
 }
 
 // A new list holding one object per item.
@@ -117,7 +119,7 @@ void refuse_argument(PyObject* value, std::string_view expected, std::string_vie
 
 // The record of a `DisplayList` object: the list's JSON text, size and
 // count of top-level items.
-DisplayListRecord display_list_record(const render::DisplayList& list);
+DisplayListRecord display_list_record(const presentation::DisplayList& list);
 
 // The buffer of a bytes object, read in place (the stable ABI has no macro
 // for it; for a bytes object neither call can fail). The object must outlive

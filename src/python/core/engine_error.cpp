@@ -1,86 +1,42 @@
 #include "python/core/engine_error.hpp"
 
-#include "json/quote.hpp"
-
 namespace velmora::python {
 
-ExceptionClass deck_error_class(edit::DeckErrorKind kind) {
-  using K = edit::DeckErrorKind;
+ExceptionClass exception_class_of(presentation::ErrorKind kind) {
+  using K = presentation::ErrorKind;
   switch (kind) {
-    case K::InvalidClientId:
-      return ExceptionClass::ValueError;
+    case K::Engine:
+      return ExceptionClass::PptxError;
+    case K::StaleProposal:
+      return ExceptionClass::StaleProposalError;
+    case K::ExportRefused:
+      return ExceptionClass::ExportError;
     case K::Parse:
       return ExceptionClass::ParseError;
-    case K::InvalidDeckState:
-      return ExceptionClass::CollaborativeStateError;
-    case K::InvalidUpdate:
-    case K::InvalidStateVector:
-      return ExceptionClass::InvalidUpdateError;
-    case K::SlideNotFound:
-    case K::ShapeNotFound:
-    case K::StoryNotFound:
-    case K::CommentNotFound:
-      return ExceptionClass::KeyError;
-    case K::InvalidComment:
-      return ExceptionClass::ValueError;
-    case K::IndexOutOfRange:
-    case K::CrossesParagraph:
+    case K::Range:
       return ExceptionClass::RangeError;
-    case K::InvalidGeometry:
-    case K::InvalidAdjustment:
-    case K::InvalidText:
+    case K::Render:
+      return ExceptionClass::RenderError;
+    case K::InvalidUpdate:
+      return ExceptionClass::InvalidUpdateError;
+    case K::CollaborativeState:
+      return ExceptionClass::CollaborativeStateError;
+    case K::NotCollaborative:
+      return ExceptionClass::NotCollaborativeError;
+    case K::NotFound:
+      return ExceptionClass::KeyError;
+    case K::InvalidValue:
       return ExceptionClass::ValueError;
-    case K::ObserverFailed:
-    case K::JsonBoundary:
-    case K::Write:
-      return ExceptionClass::PptxError;
+    case K::OutOfBounds:
+      return ExceptionClass::IndexError;
+    case K::WrongType:
+      return ExceptionClass::TypeError;
+    case K::System:
+      return ExceptionClass::RuntimeError;
+    case K::File:
+      return ExceptionClass::OSError;
   }
   return ExceptionClass::PptxError;
-}
-
-namespace {
-
-MappedError map_deck(const edit::DeckError& error) { return {deck_error_class(error.kind), error.display(), {}}; }
-
-MappedError map_proposal(ProposalError&& error) {
-  switch (error.kind) {
-    case ProposalError::Kind::Deck:
-      return map_deck(error.deck);
-    case ProposalError::Kind::NotFound:
-      return {ExceptionClass::KeyError, "no proposal " + error.text, {}};
-    case ProposalError::Kind::Stale: {
-      std::string message = "stale proposal targets: [";
-      for (std::size_t i = 0; i < error.targets.size(); ++i) {
-        if (i > 0) message += ", ";
-        json::append_quoted(message, error.targets[i]);
-      }
-      message += ']';
-      return {ExceptionClass::StaleProposalError, std::move(message), std::move(error.targets)};
-    }
-    case ProposalError::Kind::Invalid:
-      return {ExceptionClass::ValueError, "invalid proposal: " + error.text, {}};
-  }
-  return {ExceptionClass::PptxError, error.text, {}};
-}
-
-MappedError map_layout(LayoutError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
-
-MappedError map_export(const ExportFailure& error) {
-  return {ExceptionClass::PptxError, edit::requests::export_failure_display(error), {}};
-}
-
-}  // namespace
-
-MappedError map_engine_error(EngineError error) {
-  struct Visitor {
-    MappedError operator()(PackageFailure& e) const { return {ExceptionClass::ParseError, std::move(e.display), {}}; }
-    MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
-    MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
-    MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
-    MappedError operator()(ExportFailure& e) const { return map_export(e); }
-    MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }
-  };
-  return std::visit(Visitor{}, error);
 }
 
 }  // namespace velmora::python

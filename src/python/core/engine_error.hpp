@@ -1,43 +1,11 @@
 #pragma once
-// Engine failures as they reach the Python layer, and their mapping to the
-// exception class and message that Python sees. Pure C++: the module wraps
-// `map_engine_error` in `engine_error_to_pyerr`.
+// The exception class each kind of engine failure becomes in Python. Pure
+// C++: the module raises the class with the failure's message.
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
-#include "edit/deck_error.hpp"
-#include "edit/proposals/proposal.hpp"
-#include "edit/requests/export_failure.hpp"
-#include "text/layout_error.hpp"
+#include "presentation/error.hpp"
 
 namespace velmora::python {
-
-// The failure of package reading, carried as its display text until the
-// package reader's own error type is wired in.
-struct PackageFailure {
-  std::string display;
-};
-
-// The failure of a proposal operation: a deck error, or one of the proposal's
-// own kinds.
-using edit::proposals::ProposalError;
-
-// The failure of laying out a slide or registering a font.
-using text::LayoutError;
-
-// A structured export refusal that is raised rather than answered.
-using edit::requests::ExportFailure;
-
-struct MessageFailure {
-  std::string text;
-};
-
-// The failure a method body ends with.
-using EngineError =
-    std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
 enum class ExceptionClass : std::uint8_t {
@@ -56,16 +24,9 @@ enum class ExceptionClass : std::uint8_t {
   TypeError,
   OverflowError,
   RuntimeError,
+  OSError,
 };
 
-struct MappedError {
-  ExceptionClass exception = ExceptionClass::PptxError;
-  std::string message;
-  // StaleProposalError only: the value of its `targets` attribute.
-  std::vector<std::string> targets;
-};
-
-ExceptionClass deck_error_class(edit::DeckErrorKind kind);
-MappedError map_engine_error(EngineError error);
+ExceptionClass exception_class_of(presentation::ErrorKind kind);
 
 }  // namespace velmora::python

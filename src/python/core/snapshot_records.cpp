@@ -4,43 +4,43 @@ namespace velmora::python {
 
 namespace {
 
-TextRunRecord run_record(const edit::RunSnapshot& run) {
-  const edit::TextStyle& s = run.style;
+TextRunRecord run_record(const presentation::RunSnapshot& run) {
+  const presentation::TextStyle& s = run.style;
   return TextRunRecord{run.text, s.bold, s.italic, s.fontSizePt, s.color, s.fontFamily, s.underline};
 }
 
-ParagraphRecord paragraph_record(const edit::ParagraphSnapshot& paragraph) {
+ParagraphRecord paragraph_record(const presentation::ParagraphSnapshot& paragraph) {
   ParagraphRecord record{paragraph.id, paragraph.alignment, paragraph.level, {}};
   record.runs.reserve(paragraph.runs.size());
-  for (const edit::RunSnapshot& run : paragraph.runs) record.runs.push_back(run_record(run));
+  for (const presentation::RunSnapshot& run : paragraph.runs) record.runs.push_back(run_record(run));
   return record;
 }
 
-std::optional<StrokeRecord> stroke_record(const std::optional<edit::Stroke>& stroke) {
+std::optional<StrokeRecord> stroke_record(const std::optional<presentation::Stroke>& stroke) {
   if (!stroke) return std::nullopt;
   return StrokeRecord{stroke->color, stroke->widthPt};
 }
 
 }  // namespace
 
-Adjustments adjustments_record(const pptx::model::AdjustValueMap& values) {
+Adjustments adjustments_record(const presentation::AdjustValueMap& values) {
   return Adjustments(values.begin(), values.end());
 }
 
-StoryRecord story_record(const edit::StorySnapshot& story) {
+StoryRecord story_record(const presentation::StorySnapshot& story) {
   StoryRecord record{story.id, story.length, {}};
   record.paragraphs.reserve(story.paragraphs.size());
-  for (const edit::ParagraphSnapshot& paragraph : story.paragraphs) {
+  for (const presentation::ParagraphSnapshot& paragraph : story.paragraphs) {
     record.paragraphs.push_back(paragraph_record(paragraph));
   }
   return record;
 }
 
-ShapeRecord shape_record(const edit::ShapeSnapshot& shape) {
+ShapeRecord shape_record(const presentation::ShapeSnapshot& shape) {
   ShapeRecord record;
   record.id = shape.id;
   record.name = shape.name;
-  record.kind = std::string(edit::shape_kind_name(shape.kind));
+  record.kind = std::string(presentation::shape_kind_name(shape.kind));
   record.x = shape.x;
   record.y = shape.y;
   record.width = shape.width;
@@ -56,64 +56,64 @@ ShapeRecord shape_record(const edit::ShapeSnapshot& shape) {
   if (shape.placeholder) record.placeholder = shape.placeholder->placeholderType.value_or("obj");
   record.media_path = shape.mediaPartPath;
   record.stories.reserve(shape.textStories.size());
-  for (const edit::StorySnapshot& story : shape.textStories) record.stories.push_back(story_record(story));
+  for (const presentation::StorySnapshot& story : shape.textStories) record.stories.push_back(story_record(story));
   record.children.reserve(shape.children.size());
-  for (const edit::ShapeSnapshot& child : shape.children) record.children.push_back(shape_record(child));
+  for (const presentation::ShapeSnapshot& child : shape.children) record.children.push_back(shape_record(child));
   return record;
 }
 
-SlideRecord slide_record(const edit::SlideSnapshot& slide, std::uint64_t index) {
+SlideRecord slide_record(const presentation::SlideSnapshot& slide, std::uint64_t index) {
   SlideRecord record{slide.id, index, slide.name, slide.layoutPartPath, slide.sourcePartPath, {}};
   record.shapes.reserve(slide.shapes.size());
-  for (const edit::ShapeSnapshot& shape : slide.shapes) record.shapes.push_back(shape_record(shape));
+  for (const presentation::ShapeSnapshot& shape : slide.shapes) record.shapes.push_back(shape_record(shape));
   return record;
 }
 
-DeckRecord deck_record(const edit::DeckSnapshot& deck) {
+DeckRecord deck_record(const presentation::DeckSnapshot& deck) {
   DeckRecord record{deck.widthEmu, deck.heightEmu, {}};
   record.slides.reserve(deck.slides.size());
   for (std::size_t i = 0; i < deck.slides.size(); ++i) record.slides.push_back(slide_record(deck.slides[i], i));
   return record;
 }
 
-CommentRecord comment_record(const edit::CommentSnapshot& c) {
+CommentRecord comment_record(const presentation::CommentSnapshot& c) {
   return CommentRecord{c.id, c.slideId, c.author, c.initials, c.text, c.created, c.x, c.y, c.parentId, c.resolved};
 }
 
-MediaRecord media_record(const pptx::model::MediaPart& media) {
+MediaRecord media_record(const presentation::MediaPart& media) {
   return MediaRecord{media.partPath, media.contentType, {media.bytes.begin(), media.bytes.end()}};
 }
 
-SlideEditRecord slide_edit_record(const edit::SlideEdit& edit) {
+SlideEditRecord slide_edit_record(const presentation::SlideEdit& edit) {
   return SlideEditRecord{edit.slideId, edit.fromIndex, edit.toIndex};
 }
 
-ShapeEditRecord shape_edit_record(const edit::ShapeEdit& edit) {
+ShapeEditRecord shape_edit_record(const presentation::ShapeEdit& edit) {
   return ShapeEditRecord{edit.slideId, edit.shapeId, edit.index};
 }
 
-TransformEditRecord transform_edit_record(const edit::TransformEdit& edit) {
-  const auto rect = [](const edit::Rect& r) { return RectRecord{r.x, r.y, r.width, r.height}; };
+TransformEditRecord transform_edit_record(const presentation::TransformEdit& edit) {
+  const auto rect = [](const presentation::Rect& r) { return RectRecord{r.x, r.y, r.width, r.height}; };
   return TransformEditRecord{edit.slideId, edit.shapeId, rect(edit.before), rect(edit.after)};
 }
 
-FillEditRecord fill_edit_record(const edit::FillEdit& edit) {
+FillEditRecord fill_edit_record(const presentation::FillEdit& edit) {
   return FillEditRecord{edit.slideId, edit.shapeId, edit.before, edit.after};
 }
 
-StrokeEditRecord stroke_edit_record(const edit::StrokeEdit& edit) {
+StrokeEditRecord stroke_edit_record(const presentation::StrokeEdit& edit) {
   return StrokeEditRecord{edit.slideId, edit.shapeId, stroke_record(edit.before), stroke_record(edit.after)};
 }
 
-AdjustEditRecord adjust_edit_record(const edit::AdjustEdit& edit) {
+AdjustEditRecord adjust_edit_record(const presentation::AdjustEdit& edit) {
   return AdjustEditRecord{edit.slideId, edit.shapeId, adjustments_record(edit.before), adjustments_record(edit.after)};
 }
 
-TextEditRecord text_edit_record(const edit::TextEdit& edit) {
+TextEditRecord text_edit_record(const presentation::TextEdit& edit) {
   return TextEditRecord{edit.storyId, edit.start, edit.end, edit.text};
 }
 
-CommentEditRecord comment_edit_record(const edit::CommentEdit& edit) {
+CommentEditRecord comment_edit_record(const presentation::CommentEdit& edit) {
   return CommentEditRecord{edit.commentId, edit.slideId, edit.parentId, edit.resolved};
 }
 

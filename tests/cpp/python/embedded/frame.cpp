@@ -111,32 +111,34 @@ PyMethodDef exclusive_def = {"register_font",
                              METH_VARARGS | METH_KEYWORDS, nullptr};
 
 PyObject* raise_engine_error(PyObject*, PyObject* args) {
+  using velmora::presentation::error_of;
   int which = 0;
   if (!PyArg_ParseTuple(args, "i", &which)) return nullptr;
   switch (which) {
     case 0:
       return engine_error_to_pyerr(
-          velmora::edit::DeckError::with_text(velmora::edit::DeckErrorKind::SlideNotFound, "slide:7:0"));
+          error_of(velmora::edit::DeckError::with_text(velmora::edit::DeckErrorKind::SlideNotFound, "slide:7:0")));
     case 1:
-      return engine_error_to_pyerr(velmora::edit::DeckError::invalid_client_id(0));
+      return engine_error_to_pyerr(error_of(velmora::edit::DeckError::invalid_client_id(0)));
     case 2: {
-      ProposalError stale;
-      stale.kind = ProposalError::Kind::Stale;
+      velmora::edit::proposals::ProposalError stale;
+      stale.kind = velmora::edit::proposals::ProposalError::Kind::Stale;
       stale.targets = {"s1", "s\"2"};
-      return engine_error_to_pyerr(stale);
+      return engine_error_to_pyerr(error_of(stale));
     }
     case 3: {
-      ProposalError missing;
-      missing.kind = ProposalError::Kind::NotFound;
+      velmora::edit::proposals::ProposalError missing;
+      missing.kind = velmora::edit::proposals::ProposalError::Kind::NotFound;
       missing.text = "p:1";
-      return engine_error_to_pyerr(missing);
+      return engine_error_to_pyerr(error_of(missing));
     }
     case 4:
-      return engine_error_to_pyerr(LayoutError{LayoutError::Kind::NoFont, 0, {}});
+      return engine_error_to_pyerr(
+          error_of(velmora::text::LayoutError{velmora::text::LayoutError::Kind::NoFont, 0, {}}));
     case 5:
-      return engine_error_to_pyerr(velmora::edit::DeckError::index_out_of_range(9, 3));
+      return engine_error_to_pyerr(error_of(velmora::edit::DeckError::index_out_of_range(9, 3)));
     default:
-      return engine_error_to_pyerr(MessageFailure{"plain"});
+      return engine_error_to_pyerr(velmora::presentation::engine_error("plain"));
   }
 }
 

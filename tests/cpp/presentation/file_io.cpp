@@ -1,5 +1,6 @@
-// Whole-file writing for the value objects' write methods.
-#include "python/core/file_io.hpp"
+// Whole-file reading and writing: a deck read from a path, a deck saved to
+// one, a value object's bytes written out.
+#include "presentation/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace velmora::python;
+using namespace velmora::presentation;
 
 namespace {
 

@@ -1,11 +1,13 @@
-#include "python/core/parse_limits.hpp"
+#include "presentation/parse_limits.hpp"
+
+#include <utility>
 
 #include "json/quote.hpp"
 
-namespace velmora::python {
+namespace velmora::presentation {
 
-std::uint64_t* parse_limit_field(pptx::ParseLimits& limits, std::string_view name) {
-  using L = pptx::ParseLimits;
+Result<void> set_parse_limit(ParseLimits& limits, std::string_view name, std::uint64_t value) {
+  using L = ParseLimits;
   static constexpr std::pair<std::string_view, std::uint64_t L::*> fields[] = {
       {"max_xml_bytes", &L::max_xml_bytes},
       {"max_xml_events", &L::max_xml_events},
@@ -20,15 +22,14 @@ std::uint64_t* parse_limit_field(pptx::ParseLimits& limits, std::string_view nam
       {"max_comments", &L::max_comments},
   };
   for (const auto& [field_name, member] : fields) {
-    if (field_name == name) return &(limits.*member);
+    if (field_name == name) {
+      limits.*member = value;
+      return {};
+    }
   }
-  return nullptr;
-}
-
-std::string unknown_parse_limit_message(std::string_view name) {
   std::string message = "unknown parse limit ";
   json::append_quoted(message, name);
-  return message;
+  return std::unexpected(Error{ErrorKind::InvalidValue, std::move(message)});
 }
 
-}  // namespace velmora::python
+}  // namespace velmora::presentation

@@ -1,4 +1,4 @@
-#include "python/core/file_io.hpp"
+#include "presentation/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmora::python {
+namespace velmora::presentation {
 
 std::string os_error_message(int error_number) {
   return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
@@ -139,4 +139,4 @@ std::expected<void, FileError> write_whole_file(std::string_view path, const voi
   return written;
 }
 
-}  // namespace velmora::python
+}  // namespace velmora::presentation

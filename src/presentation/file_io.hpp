@@ -1,7 +1,8 @@
 #pragma once
-// Writing a whole file for the `write` methods of the value classes. Runs
-// without the interpreter lock, so it touches no Python object; a failure
-// carries what Python's OSError is built from.
+// Whole-file reading and writing for opening a deck from a path, saving one
+// to a path and the value objects' write methods. Plain system calls, safe to
+// run without the interpreter lock; a failure carries the operating system's
+// error number and its text.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::python {
+namespace velmora::presentation {
 
 struct FileError {
   std::optional<int> error_number;  // the operating system's errno, when there is one
@@ -39,4 +40,4 @@ std::expected<void, FileError> replace_whole_file(std::string_view path, const v
 // "{description} (os error {number})"
 std::string os_error_message(int error_number);
 
-}  // namespace velmora::python
+}  // namespace velmora::presentation
