@@ -1,6 +1,6 @@
-// Every slide of every sample deck lays out and renders at scale 1 with
-// DejaVu Sans and Liberation Sans registered, and its PNG decodes to the
-// canvas size. Prints, per deck, the slides and the pictures drawn and
+// Every slide of every sample deck, opened as a presentation, lays out and
+// renders at scale 1 with DejaVu Sans and Liberation Sans registered, and its
+// PNG decodes to the canvas size. Prints, per deck, the slides and the pictures drawn and
 // skipped. With VELMORA_RENDER_DUMP set to a folder, every slide's PNG is
 // written there to be looked at.
 #include <gtest/gtest.h>
@@ -10,13 +10,10 @@
 #include <fstream>
 #include <iostream>
 
-#include "edit/digest.hpp"
-#include "edit/session.hpp"
-#include "pptx/package/loader.hpp"
+#include "presentation/presentation.hpp"
 #include "raster/raster_support.hpp"
-#include "render/slide_layout.hpp"
 
-namespace velmora::raster {
+namespace velmora::presentation {
 namespace {
 
 std::size_t count_images(const std::vector<render::DisplayItem>& items) {
@@ -30,38 +27,30 @@ std::size_t count_images(const std::vector<render::DisplayItem>& items) {
 }
 
 TEST(RenderCorpus, EverySlideOfEverySampleDeckRenders) {
-  test::RenderBench bench;
-  bench.fonts.register_font("DejaVu Sans", test::read_file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                            false, false);
-  bench.fonts.register_font("Liberation Sans",
-                            test::read_file_bytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
-                            false, false);
-  bench.label_face = 0;
+  const auto dejavu = test::read_file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const auto liberation = test::read_file_bytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
   std::size_t slides = 0, drawn = 0, skipped = 0;
   for (const auto& path : test::sample_deck_paths()) {
     SCOPED_TRACE(path.filename().string());
-    const auto bytes = test::read_file_bytes(path);
-    auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-    ASSERT_TRUE(package);
-    auto session = edit::open_deck_session(std::move(*package), edit::sha256_hex(bytes), 1);
-    ASSERT_TRUE(session);
-    const pptx::model::PptxPackage& deck = *(*session)->package;
-    bench.media.clear();
-    for (const auto& part : deck.media) bench.media.emplace(part.partPath, part.bytes);
-    // Each deck is a presentation of its own.
-    bench.pictures = PictureCache{};
-    bench.glyphs = GlyphOutlineCache{};
+    auto bytes = read_deck_file(path.string());
+    ASSERT_TRUE(bytes);
+    // Each deck is a presentation of its own, with caches of its own.
+    auto opened = Presentation::open_shared(std::move(*bytes), ParseLimits{});
+    ASSERT_TRUE(opened);
+    Presentation& deck = **opened;
+    ASSERT_TRUE(deck.register_font("DejaVu Sans", dejavu, false, false));
+    ASSERT_TRUE(deck.register_font("Liberation Sans", liberation, false, false));
+    const std::size_t count = deck.slide_count().value();
     std::size_t deck_slides = 0, deck_drawn = 0, deck_skipped = 0;
-    for (std::uint64_t index = 0;; ++index) {
-      auto input = edit::read_deck_for_render(**session, index);
-      if (!input) break;
-      auto list = render::layout_slide(bench.fonts, deck, *input);
-      ASSERT_TRUE(list) << "slide " << index << ": " << list.error().display();
-      const auto size = canvas_size(list->width, list->height, 1);
-      ASSERT_TRUE(size);
-      const RenderInputs inputs{bench.label_face, &bench.fonts, &bench.media};
-      const auto png = render_display_list(*list, 1, *size, {}, inputs, bench.glyphs, bench.pictures);
-      ASSERT_TRUE(png) << "slide " << index << ": " << png.error();
+    for (std::uint64_t index = 0; index < count; ++index) {
+      SlideArgument slide;
+      slide.kind = SlideArgument::Kind::integer;
+      slide.index = index;
+      slide.shown = std::to_string(index);
+      auto list = deck.render_slide(slide);
+      ASSERT_TRUE(list) << "slide " << index << ": " << list.error().message;
+      const auto png = deck.render_png(slide, 1, "slide");
+      ASSERT_TRUE(png) << "slide " << index << ": " << png.error().message;
       if (const char* dump = std::getenv("VELMORA_RENDER_DUMP")) {
         std::ofstream(std::string(dump) + "/" + path.stem().string() + "-" + std::to_string(index) + ".png",
                       std::ios::binary)
@@ -89,4 +78,4 @@ TEST(RenderCorpus, EverySlideOfEverySampleDeckRenders) {
 }
 
 }  // namespace
-}  // namespace velmora::raster
+}  // namespace velmora::presentation
