@@ -30,7 +30,7 @@
 namespace velmora::presentation {
 
 // Client id of every deck opened without collaboration.
-inline constexpr std::uint64_t standalone_client_id = 1;
+inline constexpr std::uint64_t standalone_client_id = edit::kStandaloneClientId;
 // The largest collaboration update `apply_update` takes (64 MiB).
 inline constexpr std::size_t max_collaboration_bytes = 67108864;
 // The largest deck file `read_deck_file` reads: twice the container's cap on
