@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
-#include "edit/inheritance.hpp"
 #include "pptx/model/shape_search.hpp"
 #include "render/graphic_frame.hpp"
 #include "render/leaf_shape.hpp"
@@ -313,8 +312,8 @@ SourceChain chain_of(const LayoutContext& context, const pptx::view::ShapeSnapsh
   SourceChain chain;
   if (s.sourceId != 0 && context.slide) chain.nodes[0] = model::find_shape_by_id(context.slide->shapes, s.sourceId);
   if (s.placeholder) {
-    if (context.layout) chain.nodes[1] = edit::find_shape_by_placeholder(context.layout->shapes, *s.placeholder);
-    if (context.master) chain.nodes[2] = edit::find_shape_by_placeholder(context.master->shapes, *s.placeholder);
+    if (context.layout) chain.nodes[1] = model::find_shape_by_placeholder(context.layout->shapes, *s.placeholder);
+    if (context.master) chain.nodes[2] = model::find_shape_by_placeholder(context.master->shapes, *s.placeholder);
   }
   return chain;
 }
