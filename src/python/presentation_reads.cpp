@@ -124,7 +124,7 @@ std::expected<std::vector<std::uint8_t>, edit::DeckError> save_unlocked(const ed
   return edit::save_deck_to_pptx(session);
 }
 
-PyObject* slide_object(const edit::SlideSnapshot& slide, std::size_t index) {
+PyObject* slide_object(const pptx::view::SlideSnapshot& slide, std::size_t index) {
   return create_slide_object(slide_record(slide, index));
 }
 

@@ -12,6 +12,7 @@
 
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
 #include "pptx/package/loader.hpp"
 #include "raster/raster_support.hpp"
 #include "render/slide_layout.hpp"
