@@ -77,6 +77,7 @@ MappedError map_engine_error(EngineError error) {
     MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
     MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
     MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
+    MappedError operator()(RasterError& e) const { return {ExceptionClass::PptxError, std::move(e.message), {}}; }
     MappedError operator()(ExportFailure& e) const { return map_export(e); }
     MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }
   };

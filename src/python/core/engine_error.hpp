@@ -11,6 +11,7 @@
 #include "edit/deck_error.hpp"
 #include "edit/proposals/proposal.hpp"
 #include "edit/requests/export_failure.hpp"
+#include "raster/error.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::python {
@@ -28,6 +29,9 @@ using edit::proposals::ProposalError;
 // The failure of laying out a slide or registering a font.
 using text::LayoutError;
 
+// The failure of painting a slide.
+using raster::RasterError;
+
 // A structured export refusal that is raised rather than answered.
 using edit::requests::ExportFailure;
 
@@ -36,8 +40,8 @@ struct MessageFailure {
 };
 
 // The failure a method body ends with.
-using EngineError =
-    std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure, MessageFailure>;
+using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, RasterError,
+                                 ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
 enum class ExceptionClass : std::uint8_t {

@@ -108,6 +108,9 @@ TEST(EngineErrorMapping, ProposalLayoutExportPackageAndMessage) {
        "invalid-content: bad"},
       {ExportFailure{std::nullopt, std::nullopt, "plain refusal"}, ExceptionClass::PptxError, "plain refusal"},
       {MessageFailure{"scale must be finite"}, ExceptionClass::PptxError, "scale must be finite"},
+      {RasterError{raster::RasterErrorKind::BadColor, "bad color: #zz"}, ExceptionClass::PptxError, "bad color: #zz"},
+      {RasterError{raster::RasterErrorKind::InvalidSize, "invalid pixmap size"}, ExceptionClass::PptxError,
+       "invalid pixmap size"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.message);
