@@ -92,7 +92,7 @@ void collect_media(const pptx::model::PptxPackage& package, const edit::SlideSna
   }
 }
 
-using RenderFailure = std::variant<edit::DeckError, text::LayoutError, raster::RasterError>;
+using RenderFailure = std::variant<edit::DeckError, render::RenderError, raster::RasterError>;
 
 PyObject* raise_render_failure(RenderFailure failure) {
   return std::visit([](auto& error) { return engine_error_to_pyerr(std::move(error)); }, failure);

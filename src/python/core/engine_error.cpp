@@ -65,6 +65,8 @@ MappedError map_proposal(ProposalError&& error) {
 
 MappedError map_layout(LayoutError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
 
+MappedError map_render(RenderError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
+
 MappedError map_export(const ExportFailure& error) {
   return {ExceptionClass::PptxError, edit::requests::export_failure_display(error), {}};
 }
@@ -77,6 +79,7 @@ MappedError map_engine_error(EngineError error) {
     MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
     MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
     MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
+    MappedError operator()(RenderError& e) const { return map_render(std::move(e)); }
     MappedError operator()(RasterError& e) const { return {ExceptionClass::PptxError, std::move(e.message), {}}; }
     MappedError operator()(ExportFailure& e) const { return map_export(e); }
     MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }

@@ -12,6 +12,7 @@
 #include "edit/proposals/proposal.hpp"
 #include "edit/requests/export_failure.hpp"
 #include "raster/error.hpp"
+#include "render/render_error.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::python {
@@ -26,8 +27,11 @@ struct PackageFailure {
 // own kinds.
 using edit::proposals::ProposalError;
 
-// The failure of laying out a slide or registering a font.
+// The failure of registering a font.
 using text::LayoutError;
+
+// The failure of rendering a slide: outside the deck, or its layout failure.
+using render::RenderError;
 
 // The failure of painting a slide.
 using raster::RasterError;
@@ -40,7 +44,7 @@ struct MessageFailure {
 };
 
 // The failure a method body ends with.
-using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, RasterError,
+using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, RenderError, RasterError,
                                  ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
