@@ -11,6 +11,7 @@
 #include "edit/deck_error.hpp"
 #include "edit/proposals/proposal.hpp"
 #include "edit/requests/export_failure.hpp"
+#include "edit/save.hpp"
 #include "raster/error.hpp"
 #include "render/render_error.hpp"
 #include "text/layout_error.hpp"
@@ -26,6 +27,9 @@ struct PackageFailure {
 // The failure of a proposal operation: a deck error, or one of the proposal's
 // own kinds.
 using edit::proposals::ProposalError;
+
+// The failure of a save: a deck error, or the package writer's.
+using edit::SaveError;
 
 // The failure of registering a font.
 using text::LayoutError;
@@ -44,8 +48,8 @@ struct MessageFailure {
 };
 
 // The failure a method body ends with.
-using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, RenderError, RasterError,
-                                 ExportFailure, MessageFailure>;
+using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, SaveError, LayoutError, RenderError,
+                                 RasterError, ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
 enum class ExceptionClass : std::uint8_t {
