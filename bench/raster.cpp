@@ -42,7 +42,7 @@ constexpr double libreoffice_seconds_per_slide = 0.12;
 // slides read for layout once.
 struct Deck {
   std::unique_ptr<presentation::Presentation> presentation;
-  std::vector<edit::RenderSlideInput> slides;
+  std::vector<pptx::view::RenderSlideInput> slides;
 };
 
 std::vector<Deck> g_decks;

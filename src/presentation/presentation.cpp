@@ -30,8 +30,8 @@ Error open_error(edit::OpenFailure failure) {
   return error_of(std::get<edit::DeckError>(failure));
 }
 
-template <class T>
-Result<T> deck_result(edit::DeckResult<T> result) {
+template <class T, class E>
+Result<T> deck_result(std::expected<T, E> result) {
   if (!result) return std::unexpected(error_of(result.error()));
   return std::move(*result);
 }

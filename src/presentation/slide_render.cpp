@@ -38,9 +38,6 @@ Result<float> render_scale(double value) {
   return std::unexpected(engine_error("render scale must be a finite number above 0, not " + number_text(value)));
 }
 
-// The painter's refusal, as the presentation reports it.
-Error paint_error(std::string message) { return engine_error(std::move(message)); }
-
 }  // namespace
 
 Result<raster::CanvasSize> checked_canvas_size(float width, float height, float scale) {
@@ -54,7 +51,7 @@ Result<raster::CanvasSize> checked_canvas_size(float width, float height, float 
     return std::unexpected(engine_error("render canvas of " + size + " exceeds 16777216 pixels in all"));
   }
   auto canvas = raster::canvas_size(width, height, scale);
-  if (!canvas) return std::unexpected(paint_error(std::move(canvas.error())));
+  if (!canvas) return std::unexpected(error_of(canvas.error()));
   return *canvas;
 }
 
@@ -92,7 +89,7 @@ namespace {
 // Reads the slide for layout and lays it out; `input` keeps what the list
 // was laid out from.
 Result<DisplayList> lay_out(edit::DeckSession& session, const text::FontStore& fonts, std::size_t index,
-                            edit::RenderSlideInput& input) {
+                            pptx::view::RenderSlideInput& input) {
   auto read = edit::read_deck_for_render(session, index);
   if (!read) return std::unexpected(error_of(read.error()));
   input = std::move(*read);
@@ -106,7 +103,7 @@ Result<DisplayList> lay_out(edit::DeckSession& session, const text::FontStore& f
 Result<DisplayList> Presentation::render_slide(const SlideArgument& slide) {
   auto index = slide_index(slide);
   if (!index) return std::unexpected(std::move(index.error()));
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
   return lay_out(*session_, fonts(), *index, input);
 }
 
@@ -120,7 +117,7 @@ Result<RenderedPng> Presentation::render_png(const SlideArgument& slide, double 
   if (!index) return std::unexpected(std::move(index.error()));
   const text::FontStore& faces = fonts();
   std::scoped_lock render_locks(glyph_lock_, picture_lock_);
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
   auto list = lay_out(*session_, faces, *index, input);
   if (!list) return std::unexpected(std::move(list.error()));
   auto size = checked_canvas_size(list->width, list->height, *scale);
@@ -130,7 +127,7 @@ Result<RenderedPng> Presentation::render_png(const SlideArgument& slide, double 
   const raster::RenderInputs inputs{faces.fallback_face(), &faces, &media.table};
   auto png = raster::render_display_list(*list, *scale, *size, *background, inputs, glyphs_, pictures_,
                                          raster::default_shadow_area_limit);
-  if (!png) return std::unexpected(paint_error(std::move(png.error())));
+  if (!png) return std::unexpected(error_of(png.error()));
   return std::move(*png);
 }
 

@@ -10,6 +10,7 @@
 #include "edit/snapshot.hpp"
 #include "edit/text_edits.hpp"
 #include "pptx/model/media.hpp"
+#include "pptx/view/deck_view.hpp"
 #include "raster/render.hpp"
 #include "render/display_list.hpp"
 
@@ -17,22 +18,22 @@ namespace velmora::presentation {
 
 // Reads.
 using DeckSnapshot = edit::DeckSnapshot;
-using SlideSnapshot = edit::SlideSnapshot;
-using ShapeSnapshot = edit::ShapeSnapshot;
-using StorySnapshot = edit::StorySnapshot;
-using ParagraphSnapshot = edit::ParagraphSnapshot;
-using RunSnapshot = edit::RunSnapshot;
+using SlideSnapshot = pptx::view::SlideSnapshot;
+using ShapeSnapshot = pptx::view::ShapeSnapshot;
+using StorySnapshot = pptx::view::StorySnapshot;
+using ParagraphSnapshot = pptx::view::ParagraphSnapshot;
+using RunSnapshot = pptx::view::RunSnapshot;
 using CommentSnapshot = edit::CommentSnapshot;
 using Stroke = edit::Stroke;
 using MediaPart = pptx::model::MediaPart;
 using AdjustValueMap = pptx::model::AdjustValueMap;
 using CommentFlavor = pptx::model::CommentFlavor;
-using edit::shape_kind_name;
+using pptx::view::shape_kind_name;
 
 // Arguments.
 using SlideArgument = edit::SlideArgument;
 using EditOrigin = edit::EditOrigin;
-using TextStyle = edit::TextStyle;
+using TextStyle = pptx::view::TextStyle;
 using Rect = edit::Rect;
 using CommentAuthorship = edit::CommentAuthorship;
 

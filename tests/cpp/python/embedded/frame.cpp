@@ -133,8 +133,7 @@ PyObject* raise_engine_error(PyObject*, PyObject* args) {
       return engine_error_to_pyerr(error_of(missing));
     }
     case 4:
-      return engine_error_to_pyerr(
-          error_of(velmora::text::LayoutError{velmora::text::LayoutError::Kind::NoFont, 0, {}}));
+      return engine_error_to_pyerr(error_of(velmora::text::LayoutError::no_font()));
     case 5:
       return engine_error_to_pyerr(error_of(velmora::edit::DeckError::index_out_of_range(9, 3)));
     default:
