@@ -291,8 +291,8 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
 }
 
 // The deletions of writers the store has never seen wait as they arrived:
-// the decoded entries move into the waiting set (one allocation a writer, not
-// two), and the state is written from that set without copying it.
+// the decoded entries move into the waiting set as they are, and the state
+// is written from that set without copying it.
 TEST(HostileUpdate, WaitingDeletionsAreMovedNotCopied) {
   constexpr std::uint32_t n = 3'000;
   Writer w;
