@@ -559,24 +559,28 @@ class KeptBranches {
 // that list is kept.
 class BoundedChildren {
  public:
-  explicit BoundedChildren(const ChildBound& bound) : bound_(bound) {}
+  explicit BoundedChildren(const ChildBound& bound)
+      : path_(bound.path), counted_(bound.counted), most_(bound.most), levels_(bound.path.size()) {}
 
   bool keeps(std::size_t depth, std::string_view name, bool empty) {
-    const std::size_t levels = bound_.path.size();
-    if (depth == matched_ + 1 && matched_ < levels) {
+    // Nearly every element lies below the next level the path or the list
+    // could take: it is kept unless its list has passed the bound (only
+    // then inside the bare child that passed it).
+    if (depth > matched_ + 1) return !past_;
+    if (matched_ < levels_) {
       // The first element of the next name on the path, below the path's
       // elements open so far, is the next one; later ones of that name are
       // not on the path.
-      if (matched_ == seen_ && has_local_name(name, bound_.path[matched_])) {
+      if (depth == matched_ + 1 && matched_ == seen_ && has_local_name(name, path_[matched_])) {
         ++seen_;
         if (!empty) ++matched_;
       }
       return true;
     }
-    if (matched_ < levels || depth <= levels) return true;
-    // Inside the bounded list.
+    if (depth <= levels_) return true;
+    // A child of the bounded list.
     if (past_) return false;
-    if (depth == levels + 1 && counted(name) && ++count_ > bound_.most) past_ = true;
+    if (counted(name) && ++count_ > most_) past_ = true;
     return true;
   }
   void closed(std::size_t depth) {
@@ -587,15 +591,18 @@ class BoundedChildren {
   }
   // Text inside the bounded list, or inside its child that passed the
   // bound, goes once that child has come.
-  bool keeps_text(std::size_t open) const { return !past_ || open <= bound_.path.size(); }
+  bool keeps_text(std::size_t open) const { return !past_ || open <= levels_; }
 
  private:
   bool counted(std::string_view name) const {
     const std::string_view local = local_name(name);
-    return std::ranges::find(bound_.counted, local) != bound_.counted.end();
+    return std::ranges::find(counted_, local) != counted_.end();
   }
 
-  const ChildBound& bound_;
+  std::span<const std::string_view> path_;
+  std::span<const std::string_view> counted_;
+  std::uint64_t most_;
+  std::size_t levels_;
   // How many elements of the path are open, outermost first, and how many
   // of its names have been met: a path element that closes is not met again.
   std::size_t matched_ = 0;
@@ -1487,6 +1494,10 @@ std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view b
 std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
                                                               ParseBudget& budget, const ChildBound& bound,
                                                               XmlChunkPool* pool) {
+  // Every element takes at least four bytes ("<a/>"): a part too short to
+  // hold more counted children than the bound is parsed whole, without the
+  // bound's work on each element.
+  if (bytes.size() / 4 <= bound.most) return parse_with<PartTreeBuilder>(bytes, part, budget, pool);
   return parse_with<LeavingOutTreeBuilder<BoundedChildren>>(bytes, part, budget, BoundedChildren(bound), pool);
 }
 
