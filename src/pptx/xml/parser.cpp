@@ -483,8 +483,9 @@ class PartTreeBuilder : public TreeBuilder {
 // makes no node; only its name is kept while it is open, for its end tag to
 // be matched. The rule is asked, for each element whose parent is kept,
 // keeps(depth, name, empty) (the root, at depth 0, is always kept); it hears
-// closed(depth) for each kept element whose end tag comes, and
-// keeps_text(depth) for text inside a kept element.
+// closed(depth) for each kept element whose end tag comes, and is asked
+// keeps_text(open), with the number of elements open, for text inside a
+// kept element.
 template <class Rule>
 class LeavingOutTreeBuilder : public TreeBuilder {
  public:
