@@ -6,34 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/layout_scratch.hpp"
-#include "text/unicode_properties.hpp"
-
 namespace velmora::render {
-namespace {
-
-// The per-run lists of mirror_line.
-struct MirrorScratch {
-  std::vector<text::DirectionClass> classes;
-  std::vector<bool> ltr_after;
-  std::vector<bool> island;
-  std::vector<float> shift;
-};
-
-}  // namespace
-
-void mirror_line(text::TextLine& line) {
+void mirror_line(text::TextLine& line, MirrorScratch& scratch) {
   const float axis = 2 * line.x + line.width;
   std::vector<text::GlyphRun>& runs = line.runs;
   const std::size_t n = runs.size();
-  // The lists below are kept by the thread from line to line while they are
-  // short.
-  thread_local MirrorScratch scratch;
-  struct Release {
-    ~Release() {
-      if (scratch.classes.capacity() > kKeptClusters) scratch = MirrorScratch{};
-    }
-  } release;
   std::vector<text::DirectionClass>& classes = scratch.classes;
   classes.resize(n);
   for (std::size_t i = 0; i < n; ++i) classes[i] = text::text_direction_class(runs[i].text);

@@ -27,16 +27,6 @@ bool same_drawn_style(const ResolvedRunStyle& a, const ResolvedRunStyle& b, floa
 // of every other cluster.
 bool is_line_feed(const ShapedCluster& c) { return c.glyph_count == 0 && c.text.size() == 1 && c.text.front() == '\n'; }
 
-// The clusters [first, end) that one glyph run takes, and their text bytes.
-// A simple span's clusters each place one glyph and their texts follow one
-// another, so its text is one stretch.
-struct RunSpan {
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::size_t bytes = 0;
-  bool simple = false;
-};
-
 // Cuts a line's clusters into the spans of its glyph runs: a cluster joins
 // the open run while the direction classes agree (neutral joins anything),
 // its start follows on the run's end, its spacing is the run's and its style
@@ -269,12 +259,9 @@ class RunWriter {
 template <bool kStops>
 std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
                                            const float* widths, float x, float baseline, float font_scale,
-                                           text::CaretStop** stops) {
+                                           text::CaretStop** stops, std::vector<RunSpan>& spans) {
   // First the clusters each run takes, so that its text and glyphs are
-  // allocated once. Kept from call to call so that lines do not allocate
-  // the list each time.
-  thread_local std::vector<RunSpan> kept_spans;
-  std::vector<RunSpan>& spans = kept_spans;
+  // allocated once.
   // The uniform stretches of the shaped list apply to clusters taken from
   // it; other clusters are walked one by one.
   const ShapedCluster* const list = shaped.clusters.data();
@@ -324,16 +311,25 @@ std::vector<GlyphRun> glyph_runs_and_stops(const ShapedClusters& shaped, std::sp
 }
 
 template std::vector<GlyphRun> glyph_runs_and_stops<true>(const ShapedClusters&, std::span<const ShapedCluster>,
-                                                          const float*, float, float, float, text::CaretStop**);
+                                                          const float*, float, float, float, text::CaretStop**,
+                                                          std::vector<RunSpan>&);
 template std::vector<GlyphRun> glyph_runs_and_stops<false>(const ShapedClusters&, std::span<const ShapedCluster>,
-                                                           const float*, float, float, float, text::CaretStop**);
+                                                           const float*, float, float, float, text::CaretStop**,
+                                                           std::vector<RunSpan>&);
 
 std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
-                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+                                       std::span<const float> widths, float x, float baseline, float font_scale,
+                                       std::vector<RunSpan>& spans) {
   // Clusters past the given widths take their own.
   std::vector<float> all(clusters.size());
   for (std::size_t i = 0; i < clusters.size(); ++i) all[i] = i < widths.size() ? widths[i] : clusters[i].width;
-  return glyph_runs_and_stops<false>(shaped, clusters, all.data(), x, baseline, font_scale, nullptr);
+  return glyph_runs_and_stops<false>(shaped, clusters, all.data(), x, baseline, font_scale, nullptr, spans);
+}
+
+std::vector<GlyphRun> build_glyph_runs(const ShapedClusters& shaped, std::span<const ShapedCluster> clusters,
+                                       std::span<const float> widths, float x, float baseline, float font_scale) {
+  std::vector<RunSpan> spans;
+  return build_glyph_runs(shaped, clusters, widths, x, baseline, font_scale, spans);
 }
 
 }  // namespace velmora::render

@@ -286,12 +286,8 @@ class KeyWriter {
 
 }  // namespace
 
-// The key of a layout, in the scratch's buffer until its next use. Kept
-// apart from its caller, so that the thread's scratch is looked up once, by
-// the caller, rather than again after every copy into the key (a library
-// call in a shared library).
-[[gnu::noipa]] std::string_view cache_key(KeyScratch& scratch, const TextBodyLayout& body, const TextBox& box,
-                                          const LineLayoutOptions& options) {
+std::string_view cache_key(KeyScratch& scratch, const TextBodyLayout& body, const TextBox& box,
+                           const LineLayoutOptions& options) {
   KeyWriter w(scratch);
   w.header(body, box, options);
   for (const LayoutParagraph& p : body.paragraphs) w.paragraph(p);

@@ -13,8 +13,7 @@
 
 namespace velmora::render {
 
-// A key's bytes in room that a thread keeps from call to call while it is
-// small.
+// A key's bytes, in room kept from key to key.
 class KeyBuffer {
  public:
   // Room for `n` more bytes; what is written there is kept by `claim`.
@@ -43,21 +42,12 @@ class KeyBuffer {
   std::size_t size_ = 0;
 };
 
-// What a thread keeps between keys: the bytes, the styles written so far
-// and, for each, the number of the style that last followed it.
+// What is kept between keys: the bytes, the styles written so far and, for
+// each, the number of the style that last followed it.
 struct KeyScratch {
   KeyBuffer buffer;
   std::vector<const text::ResolvedRunStyle*> styles;
   std::vector<std::uint32_t> successors;
-
-  // Gives back room taken for a large key, so that it does not outlive it.
-  void release_if_large() {
-    if (buffer.capacity() > 65'536) buffer = KeyBuffer{};
-    if (styles.capacity() > 4'096) {
-      styles = {};
-      successors = {};
-    }
-  }
 };
 
 // The key of a layout, in the scratch's buffer until its next use.

@@ -31,8 +31,11 @@ LayoutError line_limit_error() {
 // clusters' effective widths and for the caret stops of a line, and the
 // height of the last line set in a single style, which every later line of
 // the paragraph in that style shares (it depends on nothing else in the
-// layout).
+// layout); and the caller's room for run spans and mirroring.
 struct LineScratch {
+  explicit LineScratch(LayoutScratch& kept) : kept(kept) {}
+
+  LayoutScratch& kept;
   std::vector<float> widths;
   std::vector<text::CaretStop, text::UnfilledAllocator<text::CaretStop>> stops;
   const LayoutParagraph* paragraph = nullptr;
@@ -141,10 +144,10 @@ std::expected<void, LayoutError> build_line(const text::FontStore& store, const 
   text::CaretStop* const stops = scratch.stops.data();
   text::CaretStop* stop_out = stops;
   *stop_out++ = {clusters.front().start, line.x};
-  line.runs =
-      glyph_runs_and_stops<true>(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale, &stop_out);
+  line.runs = glyph_runs_and_stops<true>(shaped, clusters, widths.data(), line.x, line.baseline, frame.font_scale,
+                                         &stop_out, scratch.kept.spans);
   line.caret_stops.assign(stops, stop_out);
-  if (p.rtl) mirror_line(line);
+  if (p.rtl) mirror_line(line, scratch.kept.mirror);
   return {};
 }
 
@@ -284,9 +287,15 @@ bool has_bullet_label(const LayoutParagraph& p) {
 // The bullet's clusters; their texts point into `bullet`, which holds the
 // bullet text at the paragraph's first run start.
 std::expected<text::ShapedClusters, LayoutError> shape_bullet(const text::FontStore& store, const LayoutParagraph& p,
-                                                              const ParagraphFrame& frame, const LayoutRun& bullet) {
-  return break_lines(store, std::span<const ResolvedRunStyle>(&*p.bullet_style, 1),
-                     std::span<const LayoutRun>(&bullet, 1), frame.font_scale);
+                                                              const ParagraphFrame& frame, const LayoutRun& bullet,
+                                                              BreakScratch& scratch) {
+  text::ShapedClusters shaped;
+  if (auto broken = break_lines_into(store, std::span<const ResolvedRunStyle>(&*p.bullet_style, 1),
+                                     std::span<const LayoutRun>(&bullet, 1), frame.font_scale, scratch, shaped);
+      !broken) {
+    return std::unexpected(std::move(broken.error()));
+  }
+  return shaped;
 }
 
 // The advance of the bullet's clusters.
@@ -309,8 +318,8 @@ float bullet_left(const LayoutParagraph& p, const ParagraphFrame& frame) {
 // shaped (the error is reported where the bullet is placed). Centred and
 // right-aligned first lines start where their width puts them, away from the
 // bullet unless they fill the line.
-float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, const ParagraphFrame& frame,
-                       float box_x) {
+float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, const ParagraphFrame& frame, float box_x,
+                       BreakScratch& scratch) {
   if (p.rtl || !has_bullet_label(p)) return 0;
   if (p.alignment != ParagraphAlignment::Left && p.alignment != ParagraphAlignment::Justify) return 0;
   // The first line has runs unless the paragraph's text is empty or starts
@@ -318,7 +327,7 @@ float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, c
   const auto first_text = std::ranges::find_if(p.runs, [](const LayoutRun& run) { return !run.text.empty(); });
   if (first_text == p.runs.end() || first_text->text.front() == '\n') return 0;
   const LayoutRun bullet{*p.bullet_text, 0, p.runs.front().start};
-  auto shaped = shape_bullet(store, p, frame, bullet);
+  auto shaped = shape_bullet(store, p, frame, bullet, scratch);
   if (!shaped) return 0;
   const float end = bullet_left(p, frame) + bullet_width(*shaped);
   if (!std::isfinite(end) || end <= frame.start_x || !(p.default_tab_size > 0)) return 0;
@@ -329,10 +338,10 @@ float bullet_clearance(const text::FontStore& store, const LayoutParagraph& p, c
 
 // The bullet's glyph runs, placed before the first line's runs.
 std::expected<void, LayoutError> place_bullet(const text::FontStore& store, const LayoutParagraph& p,
-                                              const ParagraphFrame& frame, TextLine& first) {
+                                              const ParagraphFrame& frame, TextLine& first, LayoutScratch& scratch) {
   const std::uint32_t start = p.runs.front().start;
   const LayoutRun bullet{*p.bullet_text, 0, start};
-  auto shaped = shape_bullet(store, p, frame, bullet);
+  auto shaped = shape_bullet(store, p, frame, bullet, scratch.breaking);
   if (!shaped) return std::unexpected(std::move(shaped.error()));
   const float margin = std::max(0.0f, p.margin_left);
   float x = 0;
@@ -342,7 +351,8 @@ std::expected<void, LayoutError> place_bullet(const text::FontStore& store, cons
     x = std::min(frame.start_x + frame.available - p.indent, frame.start_x + frame.available + margin) -
         bullet_width(*shaped);
   }
-  std::vector<GlyphRun> runs = build_glyph_runs(*shaped, shaped->clusters, {}, x, first.baseline, frame.font_scale);
+  std::vector<GlyphRun> runs =
+      build_glyph_runs(*shaped, shaped->clusters, {}, x, first.baseline, frame.font_scale, scratch.spans);
   for (GlyphRun& run : runs) {
     run.start = start;
     run.end = start;
@@ -356,32 +366,24 @@ std::expected<void, LayoutError> place_bullet(const text::FontStore& store, cons
 // runs.
 std::expected<void, LayoutError> place_bullet_if_any(const text::FontStore& store, const LayoutParagraph& p,
                                                      const ParagraphFrame& frame, std::vector<TextLine>& lines,
-                                                     std::size_t first_line) {
+                                                     std::size_t first_line, LayoutScratch& scratch) {
   if (!has_bullet_label(p) || first_line >= lines.size() || lines[first_line].runs.empty()) {
     return {};
   }
-  return place_bullet(store, p, frame, lines[first_line]);
+  return place_bullet(store, p, frame, lines[first_line], scratch);
 }
 
 std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const text::FontStore& store,
                                                                         const TextBodyLayout& body, const TextBox& box,
-                                                                        const LineLayoutOptions& options) {
+                                                                        const LineLayoutOptions& options,
+                                                                        LayoutScratch& scratch) {
   text::ParagraphLayoutResult result;
   float cursor = box.y;
   float previous_after = 0;
   const std::uint64_t budget = options.line_budget;
-  LineScratch line_scratch;
-  // The clusters of each paragraph in turn, in buffers the thread keeps from
-  // call to call while they are small; they are given back after a large
-  // paragraph so that its memory does not outlive it.
-  thread_local text::ShapedClusters scratch;
-  struct Release {
-    ~Release() {
-      if (scratch.clusters.capacity() > kKeptClusters) decltype(scratch.clusters)().swap(scratch.clusters);
-      if (scratch.glyphs.capacity() > kKeptClusters) decltype(scratch.glyphs)().swap(scratch.glyphs);
-    }
-  } release;
-  text::ShapedClusters* const shaped = &scratch;
+  LineScratch line_scratch(scratch);
+  // The clusters of each paragraph in turn.
+  text::ShapedClusters* const shaped = &scratch.clusters;
   for (std::size_t i = 0; i < body.paragraphs.size(); ++i) {
     const LayoutParagraph& p = body.paragraphs[i];
     float largest_px = 0;
@@ -399,7 +401,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
     frame.available = std::max(1.0f, box.width - margin_left - margin_right);
     frame.font_scale = options.font_scale;
     if (!p.bullet_text && std::isfinite(p.indent)) frame.first_line_offset = std::max(p.indent, -margin_left);
-    if (p.bullet_text) frame.first_line_offset = bullet_clearance(store, p, frame, box.x);
+    if (p.bullet_text) frame.first_line_offset = bullet_clearance(store, p, frame, box.x, scratch.breaking);
 
     LineFit fit;
     fit.line_limit = options.wrap ? frame.available : 1'000'000.0f;
@@ -417,17 +419,20 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       fit.max_lines = static_cast<std::size_t>(budget - result.lines.size());
       const std::size_t first_line = result.lines.size();
       LineStream stream(store, p, frame, fit, options.cluster_window, cursor, result.lines, line_scratch);
-      if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, *shaped, &stream); !broken) {
+      if (auto broken =
+              break_lines_into(store, p.styles, p.runs, options.font_scale, scratch.breaking, *shaped, &stream);
+          !broken) {
         return std::unexpected(std::move(broken.error()));
       }
       if (auto finished = stream.finish(*shaped); !finished) return std::unexpected(std::move(finished.error()));
-      if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
+      if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line, scratch); !placed) {
         return std::unexpected(std::move(placed.error()));
       }
       continue;
     }
 
-    if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, *shaped); !broken) {
+    if (auto broken = break_lines_into(store, p.styles, p.runs, options.font_scale, scratch.breaking, *shaped);
+        !broken) {
       return std::unexpected(std::move(broken.error()));
     }
     if (result.lines.size() >= budget) return std::unexpected(line_limit_error());
@@ -475,7 +480,7 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
       }
       cursor = line.y + line.height;
     }
-    if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line); !placed) {
+    if (auto placed = place_bullet_if_any(store, p, frame, result.lines, first_line, scratch); !placed) {
       return std::unexpected(std::move(placed.error()));
     }
   }
@@ -484,24 +489,22 @@ std::expected<text::ParagraphLayoutResult, LayoutError> layout_uncached(const te
   return result;
 }
 
-}  // namespace
-
-std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
-    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
-  // The key is written into room the thread keeps; a miss takes a copy
-  // for the cache before anything else runs.
-  thread_local KeyScratch key_scratch;
+// The lines from the cache, or laid out and offered to it.
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> cached_or_laid_out(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options,
+    LayoutScratch& scratch) {
+  // The key is written into the scratch's room; a miss takes a copy for the
+  // cache before anything else runs.
   text::ParagraphCache& cache = store.paragraph_cache();
   std::string key;
   {
-    const std::string_view written = cache_key(key_scratch, body, box, options);
+    const std::string_view written = cache_key(scratch.key, body, box, options);
     auto hit = cache.lookup(written);
     if (!hit) key.assign(written);
-    key_scratch.release_if_large();
     if (hit && hit->lines.size() > options.line_budget) return std::unexpected(line_limit_error());
     if (hit) return hit;
   }
-  auto result = layout_uncached(store, body, box, options);
+  auto result = layout_uncached(store, body, box, options, scratch);
   if (!result) return std::unexpected(std::move(result.error()));
   // The cache holds the list itself from here on: no spare room is kept.
   result->lines.shrink_to_fit();
@@ -509,6 +512,22 @@ std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> l
   // The key is read no more: the cache takes it over.
   cache.offer(std::move(key), shared);
   return shared;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options,
+    LayoutScratch& scratch) {
+  auto lines = cached_or_laid_out(store, body, box, options, scratch);
+  scratch.release_if_large();
+  return lines;
+}
+
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options) {
+  LayoutScratch scratch;
+  return layout_paragraph_lines(store, body, box, options, scratch);
 }
 
 }  // namespace velmora::render
