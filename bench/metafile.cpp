@@ -121,7 +121,7 @@ std::vector<std::uint8_t> png() { return {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0
 
 struct SlideDeck {
   model::PptxPackage package;
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
   std::size_t media_bytes = 0;
 };
 

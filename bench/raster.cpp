@@ -24,6 +24,7 @@
 #include "../tests/cpp/sample_decks.hpp"
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
 #include "pptx/package/loader.hpp"
 #include "raster/png/deflate.hpp"
 #include "raster/png/encode.hpp"
@@ -41,7 +42,7 @@ constexpr double libreoffice_seconds_per_slide = 0.12;
 struct Deck {
   std::unique_ptr<edit::DeckSession> session;
   raster::MediaTable media;
-  std::vector<edit::RenderSlideInput> slides;
+  std::vector<pptx::view::RenderSlideInput> slides;
 };
 
 std::vector<Deck> g_decks;

@@ -20,6 +20,7 @@
 #include "../tests/cpp/sample_decks.hpp"
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
 #include "pptx/package/source.hpp"
@@ -39,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Slide {
   const edit::DeckSession* session;
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
   std::vector<std::vector<std::uint8_t>> parts;  // slide, layout and master XML
 };
 

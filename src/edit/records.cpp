@@ -43,20 +43,6 @@ DeckResult<crdt::SharedMap> record_in(const crdt::BlockStore& store, std::string
 
 }  // namespace
 
-std::string_view shape_kind_name(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::shape:
-      return "shape";
-    case ShapeKind::picture:
-      return "picture";
-    case ShapeKind::graphicFrame:
-      return "graphicFrame";
-    case ShapeKind::group:
-      return "group";
-  }
-  return "shape";
-}
-
 std::optional<SharedValue> get_map_value(const crdt::SharedMap& map, crdt::MapKey key) { return map.get(key); }
 
 std::optional<double> get_map_finite_number(const crdt::SharedMap& map, crdt::MapKey key) {

@@ -13,6 +13,7 @@
 
 #include "crdt/crdt.hpp"
 #include "edit/deck_error.hpp"
+#include "edit/snapshot.hpp"
 #include "json/error.hpp"
 #include "json/record.hpp"
 #include "pptx/model/adjust_values.hpp"
@@ -20,10 +21,6 @@
 #include "pptx/model/outline.hpp"
 
 namespace velmora::edit {
-
-enum class ShapeKind : std::uint8_t { shape, picture, graphicFrame, group };
-
-std::string_view shape_kind_name(ShapeKind kind);
 
 struct Rect {
   std::int64_t x = 0;

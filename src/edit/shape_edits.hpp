@@ -59,13 +59,6 @@ struct AdjustEdit {
   pptx::model::AdjustValueMap after;
 };
 
-struct RenderSlideInput {
-  SlideSnapshot slide;
-  std::uint64_t index = 0;
-  std::int64_t widthEmu = 0;
-  std::int64_t heightEmu = 0;
-};
-
 inline constexpr std::int64_t kSafeCoordinate = 1000000000000000;
 inline bool outside_safe_range(std::int64_t v) { return v > kSafeCoordinate || v < -kSafeCoordinate; }
 inline constexpr double kEmuPerPoint = 12700.0;

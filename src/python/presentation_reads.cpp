@@ -119,12 +119,12 @@ PyObject* bytes_object(const std::vector<std::uint8_t>& bytes) {
 
 PyObject* py_bool(bool value) { return PyBool_FromLong(value ? 1 : 0); }
 
-std::expected<std::vector<std::uint8_t>, edit::DeckError> save_unlocked(const edit::DeckSession& session) {
+std::expected<std::vector<std::uint8_t>, edit::SaveError> save_unlocked(const edit::DeckSession& session) {
   ReleasedLock unlocked;
   return edit::save_deck_to_pptx(session);
 }
 
-PyObject* slide_object(const edit::SlideSnapshot& slide, std::size_t index) {
+PyObject* slide_object(const pptx::view::SlideSnapshot& slide, std::size_t index) {
   return create_slide_object(slide_record(slide, index));
 }
 

@@ -54,15 +54,17 @@ std::optional<float> render_scale(double value) {
 }
 
 // Refuses a canvas past the size caps before the painter allocates it.
-std::expected<raster::CanvasSize, std::string> checked_canvas_size(float width, float height, float scale) {
+std::expected<raster::CanvasSize, raster::RasterError> checked_canvas_size(float width, float height, float scale) {
   const double w = std::max(1.0, std::ceil(static_cast<double>(width * scale)));
   const double h = std::max(1.0, std::ceil(static_cast<double>(height * scale)));
   const std::string size = number_text(w) + " x " + number_text(h) + " pixels at scale " + number_text(scale);
   if (!(w <= max_canvas_side && h <= max_canvas_side)) {
-    return std::unexpected("render canvas of " + size + " exceeds 16384 pixels a side");
+    return raster::raster_failure(raster::RasterErrorKind::InvalidSize,
+                                  "render canvas of " + size + " exceeds 16384 pixels a side");
   }
   if (!(w * h <= max_canvas_pixels)) {
-    return std::unexpected("render canvas of " + size + " exceeds 16777216 pixels in all");
+    return raster::raster_failure(raster::RasterErrorKind::InvalidSize,
+                                  "render canvas of " + size + " exceeds 16777216 pixels in all");
   }
   return raster::canvas_size(width, height, scale);
 }
@@ -74,14 +76,14 @@ struct RenderMedia {
   std::list<std::vector<std::uint8_t>> decoded;
 };
 
-void collect_media(const pptx::model::PptxPackage& package, const edit::SlideSnapshot& slide,
+void collect_media(const pptx::model::PptxPackage& package, const pptx::view::SlideSnapshot& slide,
                    const render::DisplayList& list, RenderMedia& media) {
   for (const auto& part : package.media) media.table.emplace(part.partPath, part.bytes);
   for (const render::DisplayItem& item : list.primitives) {
     const auto* image = std::get_if<render::ImageItem>(&item.value);
     if (image == nullptr || !image->asset_id || !image->asset_id->starts_with(render::kPendingMediaPrefix)) continue;
     const std::string_view shape_id = std::string_view(*image->asset_id).substr(render::kPendingMediaPrefix.size());
-    for (const edit::ShapeSnapshot& shape : slide.shapes) {
+    for (const pptx::view::ShapeSnapshot& shape : slide.shapes) {
       if (shape.id != shape_id || !shape.pendingMedia) continue;
       auto bytes = json::base64_decode(shape.pendingMedia->base64);
       if (bytes) media.table.emplace(*image->asset_id, media.decoded.emplace_back(std::move(*bytes)));
@@ -90,16 +92,14 @@ void collect_media(const pptx::model::PptxPackage& package, const edit::SlideSna
   }
 }
 
-using RenderFailure = std::variant<edit::DeckError, text::LayoutError, std::string>;
+using RenderFailure = std::variant<edit::DeckError, render::RenderError, raster::RasterError>;
 
 PyObject* raise_render_failure(RenderFailure failure) {
-  if (auto* text = std::get_if<std::string>(&failure)) return engine_error_to_pyerr(MessageFailure{std::move(*text)});
-  if (auto* layout = std::get_if<text::LayoutError>(&failure)) return engine_error_to_pyerr(std::move(*layout));
-  return engine_error_to_pyerr(std::get<edit::DeckError>(std::move(failure)));
+  return std::visit([](auto& error) { return engine_error_to_pyerr(std::move(error)); }, failure);
 }
 
 std::expected<render::DisplayList, RenderFailure> lay_out(PresentationState& state, text::FontStore& fonts,
-                                                          std::uint64_t index, edit::RenderSlideInput& input) {
+                                                          std::uint64_t index, pptx::view::RenderSlideInput& input) {
   auto read = edit::read_deck_for_render(*state.session, index);
   if (!read) return std::unexpected(std::move(read.error()));
   input = std::move(*read);
@@ -112,7 +112,7 @@ std::expected<raster::RenderedPng, RenderFailure> paint(PresentationState& state
                                                         std::uint64_t index, float scale,
                                                         const raster::BackgroundMode& background) {
   std::scoped_lock render_locks(state.glyph_lock, state.picture_lock);
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
   auto list = lay_out(state, fonts, index, input);
   if (!list) return std::unexpected(std::move(list.error()));
   auto size = checked_canvas_size(list->width, list->height, scale);
@@ -167,7 +167,7 @@ PyObject* presentation_render_slide(PyObject* self, PyObject* args, PyObject* kw
     text::FontStore& fonts = object.state->fonts();
     {
       ReleasedLock unlocked;
-      edit::RenderSlideInput input;
+      pptx::view::RenderSlideInput input;
       list = lay_out(*object.state, fonts, *index, input);
     }
     if (!list) return raise_render_failure(std::move(list.error()));

@@ -5,8 +5,8 @@
 #include <expected>
 #include <span>
 
-#include "edit/snapshot.hpp"
 #include "pptx/model/graphic_frame.hpp"
+#include "pptx/view/deck_view.hpp"
 #include "render/layout_context.hpp"
 
 namespace velmora::render {
@@ -16,7 +16,7 @@ struct GraphicFrameInput {
   float scale_x = kPxPerEmu;
   float scale_y = kPxPerEmu;
   const model::GraphicFrameData* data = nullptr;  // null: no content
-  std::span<const edit::StorySnapshot> cell_stories;
+  std::span<const pptx::view::StorySnapshot> cell_stories;
 };
 
 // Diagram drawings nested deeper than this, or naming a drawing already

@@ -10,7 +10,7 @@ namespace velmora::render {
 
 namespace {
 
-text::RunInput run_input_of(const edit::TextStyle& style) {
+text::RunInput run_input_of(const pptx::view::TextStyle& style) {
   text::RunInput input;
   input.size = style.fontSizePt;
   input.letter_spacing = style.spacingPt;
@@ -26,10 +26,10 @@ text::RunInput run_input_of(const edit::TextStyle& style) {
 
 }  // namespace
 
-std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const edit::ParagraphSnapshot> paragraphs) {
+std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const pptx::view::ParagraphSnapshot> paragraphs) {
   std::vector<ParagraphInput> out;
   out.reserve(paragraphs.size());
-  for (const edit::ParagraphSnapshot& paragraph : paragraphs) {
+  for (const pptx::view::ParagraphSnapshot& paragraph : paragraphs) {
     ParagraphInput& input = out.emplace_back();
     input.alignment = paragraph.alignment;
     input.level = paragraph.level;
@@ -37,7 +37,7 @@ std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const edit::P
       if (auto bullet = json::parse_json<model::Bullet>(*paragraph.bulletJson)) input.bullet = std::move(*bullet);
     }
     input.runs.reserve(paragraph.runs.size());
-    for (const edit::RunSnapshot& run : paragraph.runs) input.runs.push_back({run_input_of(run.style), run.text});
+    for (const pptx::view::RunSnapshot& run : paragraph.runs) input.runs.push_back({run_input_of(run.style), run.text});
   }
   return out;
 }

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "edit/snapshot.hpp"
 #include "pptx/model/text_paragraph.hpp"
 #include "pptx/model/theme.hpp"
+#include "pptx/view/deck_view.hpp"
 #include "render/text_body.hpp"
 
 namespace velmora::render {
@@ -16,7 +16,7 @@ namespace velmora::render {
 // One input paragraph per story paragraph: its runs with their styles, its
 // alignment and level, and the bullet parsed from its stored bullet text (a
 // bullet text that does not parse gives none).
-std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const edit::ParagraphSnapshot> paragraphs);
+std::vector<ParagraphInput> parse_bullet_json_for_layout(std::span<const pptx::view::ParagraphSnapshot> paragraphs);
 
 // One input paragraph per model paragraph; a slide-number field shows the
 // slide number in decimal, every other run its stored text.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
-#include "edit/inheritance.hpp"
 #include "pptx/model/shape_search.hpp"
 #include "render/graphic_frame.hpp"
 #include "render/leaf_shape.hpp"
@@ -125,7 +124,7 @@ TextFrame text_frame_of(const ItemBase& box, const PixelMapping& m, std::pair<fl
 }
 
 GraphicFrameInput frame_input(const ItemBase& box, const PixelMapping& m, const model::GraphicFrameData* data,
-                              std::span<const edit::StorySnapshot> stories) {
+                              std::span<const pptx::view::StorySnapshot> stories) {
   return GraphicFrameInput{box, m.scale_x, m.scale_y, data, stories};
 }
 
@@ -184,7 +183,7 @@ bool empty_transform(const model::ShapeTransform& t) {
 
 // The position of a slide shape: its own when it has a size, else that of the
 // first of its sources that has one.
-Placement settle_position(const edit::ShapeSnapshot& s, const SourceChain& chain) {
+Placement settle_position(const pptx::view::ShapeSnapshot& s, const SourceChain& chain) {
   Placement p{s.x, s.y, s.width, s.height, s.rotationDeg, s.flipH, s.flipV};
   if (s.width >= 1 && s.height >= 1) return p;
   for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
@@ -228,10 +227,10 @@ const model::ShapeOutline* own_outline_of(const model::ShapeNode* node) {
   return nullptr;
 }
 
-std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, const edit::ShapeSnapshot& s,
+std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, const pptx::view::ShapeSnapshot& s,
                                                       const SourceChain& chain, ItemBase box, const PixelMapping& m) {
   const model::ShapeNode* own = chain.nodes[0];
-  if (s.kind == edit::ShapeKind::graphicFrame) {
+  if (s.kind == pptx::view::ShapeKind::graphicFrame) {
     return layout_graphic_frame(context, frame_input(box, m, s.graphic ? &*s.graphic : nullptr, s.textStories));
   }
   // Fill: the deck's own, else the inherited one.
@@ -264,7 +263,7 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
   for (const model::ShapeNode* node : chain.nodes)
     if ((effects = effects_of(node))) break;
   std::optional<DropShadow> shadow;
-  const bool is_picture = s.kind == edit::ShapeKind::picture;
+  const bool is_picture = s.kind == pptx::view::ShapeKind::picture;
   if (effects && (is_picture || picture_fill || paint || stroke))
     shadow = convert_outer_shadow(effects->outerShadow, context.theme, shadow_placement(box, m));
 
@@ -301,7 +300,7 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
     if (auto done = layout_leaf_shape(context, std::move(item), paths, picture_fill); !done) return done;
   }
   if (s.textStories.empty()) return {};
-  const edit::StorySnapshot& story = s.textStories.front();
+  const pptx::view::StorySnapshot& story = s.textStories.front();
   const std::vector<ParagraphInput> paragraphs = parse_bullet_json_for_layout(story.paragraphs);
   const drawingml::ParagraphStyleSources sources =
       style_sources(context, own, chain.nodes[1], chain.nodes[2], s.placeholder);
@@ -309,12 +308,12 @@ std::expected<void, LayoutError> layout_snapshot_leaf(LayoutContext& context, co
                            paragraphs, sources);
 }
 
-SourceChain chain_of(const LayoutContext& context, const edit::ShapeSnapshot& s) {
+SourceChain chain_of(const LayoutContext& context, const pptx::view::ShapeSnapshot& s) {
   SourceChain chain;
   if (s.sourceId != 0 && context.slide) chain.nodes[0] = model::find_shape_by_id(context.slide->shapes, s.sourceId);
   if (s.placeholder) {
-    if (context.layout) chain.nodes[1] = edit::find_shape_by_placeholder(context.layout->shapes, *s.placeholder);
-    if (context.master) chain.nodes[2] = edit::find_shape_by_placeholder(context.master->shapes, *s.placeholder);
+    if (context.layout) chain.nodes[1] = model::find_shape_by_placeholder(context.layout->shapes, *s.placeholder);
+    if (context.master) chain.nodes[2] = model::find_shape_by_placeholder(context.master->shapes, *s.placeholder);
   }
   return chain;
 }
@@ -396,15 +395,15 @@ std::expected<void, LayoutError> layout_inherited_shape_tree(LayoutContext& cont
   }
 }
 
-std::expected<void, LayoutError> layout_slide_shape_tree(LayoutContext& context, const edit::ShapeSnapshot& root,
+std::expected<void, LayoutError> layout_slide_shape_tree(LayoutContext& context, const pptx::view::ShapeSnapshot& root,
                                                          PixelMapping root_mapping) {
   struct Level {
-    const std::vector<edit::ShapeSnapshot>* children;
+    const std::vector<pptx::view::ShapeSnapshot>* children;
     std::size_t next;
     PixelMapping mapping;
   };
   std::vector<Level> stack;
-  const edit::ShapeSnapshot* shape = &root;
+  const pptx::view::ShapeSnapshot* shape = &root;
   PixelMapping mapping = root_mapping;
   for (;;) {
     if (shape) {
@@ -415,7 +414,7 @@ std::expected<void, LayoutError> layout_slide_shape_tree(LayoutContext& context,
         box.object_id = shape->sourceId;
         box.shape_id = shape->id;
         box.name = shape->name;
-        if (shape->kind == edit::ShapeKind::group) {
+        if (shape->kind == pptx::view::ShapeKind::group) {
           const model::ShapeNode* source_group = nullptr;
           for (const model::ShapeNode* node : chain.nodes) {
             if (node && std::holds_alternative<model::GroupShape>(*node)) {

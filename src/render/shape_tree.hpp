@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "edit/snapshot.hpp"
 #include "pptx/model/shape_tree.hpp"
+#include "pptx/view/deck_view.hpp"
 #include "render/layout_context.hpp"
 #include "render/picture.hpp"
 
@@ -21,7 +21,7 @@ namespace velmora::render {
 std::expected<void, LayoutError> layout_inherited_shape_tree(LayoutContext& context, const model::ShapeNode& node,
                                                              std::string shape_id, PixelMapping mapping);
 
-std::expected<void, LayoutError> layout_slide_shape_tree(LayoutContext& context, const edit::ShapeSnapshot& shape,
+std::expected<void, LayoutError> layout_slide_shape_tree(LayoutContext& context, const pptx::view::ShapeSnapshot& shape,
                                                          PixelMapping mapping);
 
 // The extra text inset of ellipses and rounded rectangles, left/right and

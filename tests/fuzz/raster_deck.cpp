@@ -13,6 +13,7 @@
 
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
 #include "pptx/package/loader.hpp"
 #include "raster/render.hpp"
 #include "render/slide_layout.hpp"

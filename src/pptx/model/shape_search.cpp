@@ -48,4 +48,15 @@ bool placeholder_matches(const Placeholder& a, const Placeholder& b) {
   return ta == tb;
 }
 
+const ShapeNode* find_shape_by_placeholder(const std::vector<ShapeNode>& nodes, const Placeholder& wanted) {
+  for (const ShapeNode& node : nodes) {
+    const auto& placeholder = node.common().placeholder;
+    if (placeholder && placeholder_matches(*placeholder, wanted)) return &node;
+    if (const auto* group = std::get_if<GroupShape>(&node.as_variant())) {
+      if (const ShapeNode* found = find_shape_by_placeholder(group->children, wanted)) return found;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace velmora::pptx::model

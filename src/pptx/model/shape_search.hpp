@@ -1,7 +1,7 @@
 #pragma once
-// Searches over shape trees shared by the deck session and the package
-// writer: a node by its non-visual id, and the identity rule of placeholder
-// references.
+// Searches over shape trees shared by the deck session, the package writer
+// and slide layout: a node by its non-visual id or by its placeholder, and the
+// identity rule of placeholder references.
 #include <cstdint>
 #include <vector>
 
@@ -18,5 +18,9 @@ const ShapeNode* find_shape_by_id(const std::vector<ShapeNode>& shapes, std::uin
 // single-instance types dt, ftr, hdr, sldNum and title match by type alone;
 // otherwise two indexes decide, and without both indexes the types do.
 bool placeholder_matches(const Placeholder& a, const Placeholder& b);
+
+// The first node in tree order carrying a placeholder that matches `wanted`,
+// or null.
+const ShapeNode* find_shape_by_placeholder(const std::vector<ShapeNode>& nodes, const Placeholder& wanted);
 
 }  // namespace velmora::pptx::model

@@ -4,15 +4,15 @@ namespace velmora::python {
 
 namespace {
 
-TextRunRecord run_record(const edit::RunSnapshot& run) {
-  const edit::TextStyle& s = run.style;
+TextRunRecord run_record(const pptx::view::RunSnapshot& run) {
+  const pptx::view::TextStyle& s = run.style;
   return TextRunRecord{run.text, s.bold, s.italic, s.fontSizePt, s.color, s.fontFamily, s.underline};
 }
 
-ParagraphRecord paragraph_record(const edit::ParagraphSnapshot& paragraph) {
+ParagraphRecord paragraph_record(const pptx::view::ParagraphSnapshot& paragraph) {
   ParagraphRecord record{paragraph.id, paragraph.alignment, paragraph.level, {}};
   record.runs.reserve(paragraph.runs.size());
-  for (const edit::RunSnapshot& run : paragraph.runs) record.runs.push_back(run_record(run));
+  for (const pptx::view::RunSnapshot& run : paragraph.runs) record.runs.push_back(run_record(run));
   return record;
 }
 
@@ -27,20 +27,20 @@ Adjustments adjustments_record(const pptx::model::AdjustValueMap& values) {
   return Adjustments(values.begin(), values.end());
 }
 
-StoryRecord story_record(const edit::StorySnapshot& story) {
+StoryRecord story_record(const pptx::view::StorySnapshot& story) {
   StoryRecord record{story.id, story.length, {}};
   record.paragraphs.reserve(story.paragraphs.size());
-  for (const edit::ParagraphSnapshot& paragraph : story.paragraphs) {
+  for (const pptx::view::ParagraphSnapshot& paragraph : story.paragraphs) {
     record.paragraphs.push_back(paragraph_record(paragraph));
   }
   return record;
 }
 
-ShapeRecord shape_record(const edit::ShapeSnapshot& shape) {
+ShapeRecord shape_record(const pptx::view::ShapeSnapshot& shape) {
   ShapeRecord record;
   record.id = shape.id;
   record.name = shape.name;
-  record.kind = std::string(edit::shape_kind_name(shape.kind));
+  record.kind = std::string(pptx::view::shape_kind_name(shape.kind));
   record.x = shape.x;
   record.y = shape.y;
   record.width = shape.width;
@@ -56,16 +56,16 @@ ShapeRecord shape_record(const edit::ShapeSnapshot& shape) {
   if (shape.placeholder) record.placeholder = shape.placeholder->placeholderType.value_or("obj");
   record.media_path = shape.mediaPartPath;
   record.stories.reserve(shape.textStories.size());
-  for (const edit::StorySnapshot& story : shape.textStories) record.stories.push_back(story_record(story));
+  for (const pptx::view::StorySnapshot& story : shape.textStories) record.stories.push_back(story_record(story));
   record.children.reserve(shape.children.size());
-  for (const edit::ShapeSnapshot& child : shape.children) record.children.push_back(shape_record(child));
+  for (const pptx::view::ShapeSnapshot& child : shape.children) record.children.push_back(shape_record(child));
   return record;
 }
 
-SlideRecord slide_record(const edit::SlideSnapshot& slide, std::uint64_t index) {
+SlideRecord slide_record(const pptx::view::SlideSnapshot& slide, std::uint64_t index) {
   SlideRecord record{slide.id, index, slide.name, slide.layoutPartPath, slide.sourcePartPath, {}};
   record.shapes.reserve(slide.shapes.size());
-  for (const edit::ShapeSnapshot& shape : slide.shapes) record.shapes.push_back(shape_record(shape));
+  for (const pptx::view::ShapeSnapshot& shape : slide.shapes) record.shapes.push_back(shape_record(shape));
   return record;
 }
 

@@ -15,9 +15,9 @@
 namespace velmora::python {
 
 DeckRecord deck_record(const edit::DeckSnapshot& deck);
-SlideRecord slide_record(const edit::SlideSnapshot& slide, std::uint64_t index);
-ShapeRecord shape_record(const edit::ShapeSnapshot& shape);
-StoryRecord story_record(const edit::StorySnapshot& story);
+SlideRecord slide_record(const pptx::view::SlideSnapshot& slide, std::uint64_t index);
+ShapeRecord shape_record(const pptx::view::ShapeSnapshot& shape);
+StoryRecord story_record(const pptx::view::StorySnapshot& story);
 CommentRecord comment_record(const edit::CommentSnapshot& comment);
 MediaRecord media_record(const pptx::model::MediaPart& media);
 Adjustments adjustments_record(const pptx::model::AdjustValueMap& values);

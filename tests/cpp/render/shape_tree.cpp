@@ -70,7 +70,7 @@ TEST(ShapeTreeWalk, SlidePlaceholdersWithoutASizeTakeTheirPlaceholderBox) {
   layout_ph.outline = red;
   deck.master().shapes = {master_ph};
   deck.layout().shapes = {layout_ph};
-  edit::ShapeSnapshot s = snapshot("s1", 0, 0, 0, 0, 0);
+  pptx::view::ShapeSnapshot s = snapshot("s1", 0, 0, 0, 0, 0);
   s.placeholder = body;
   deck.input.slide.shapes = {s};
   auto list = deck.lay_out(fonts());
@@ -158,7 +158,7 @@ TEST(ShapeTreeWalk, AStyleReferenceWinsOverTheFillsOfLaterPlaceholders) {
     deck.master().shapes = {placeholder_shape(2, c.master)};
     deck.layout().shapes = {placeholder_shape(3, c.layout)};
     deck.slide().shapes = {placeholder_shape(4, c.own)};
-    edit::ShapeSnapshot s = snapshot("s1", 4, 10, 10, 200, 50);
+    pptx::view::ShapeSnapshot s = snapshot("s1", 4, 10, 10, 200, 50);
     s.placeholder = title;
     deck.input.slide.shapes = {s};
     auto list = deck.lay_out(fonts());
@@ -175,8 +175,8 @@ TEST(ShapeTreeWalk, AStyleReferenceWinsOverTheFillsOfLaterPlaceholders) {
 
 TEST(ShapeTreeWalk, PendingPicturesAreNamedByTheirShape) {
   Deck deck;
-  edit::ShapeSnapshot s = snapshot("pic-7", 0, 0, 0, 40, 30, edit::ShapeKind::picture);
-  s.pendingMedia = edit::PendingMedia{"image/png", ""};
+  pptx::view::ShapeSnapshot s = snapshot("pic-7", 0, 0, 0, 40, 30, pptx::view::ShapeKind::picture);
+  s.pendingMedia = pptx::view::PendingMedia{"image/png", ""};
   deck.input.slide.shapes = {s};
   auto list = deck.lay_out(fonts());
   ASSERT_TRUE(list);

@@ -21,7 +21,7 @@ inline constexpr std::int64_t kEmuPerPx = 9525;
 
 struct Deck {
   model::PptxPackage package;
-  edit::RenderSlideInput input;
+  pptx::view::RenderSlideInput input;
 
   Deck() {
     model::SlideMaster master;
@@ -44,7 +44,7 @@ struct Deck {
   model::SlideLayout& layout() { return package.layouts[0]; }
   model::Slide& slide() { return package.slides[0]; }
 
-  std::expected<DisplayList, LayoutError> lay_out(const text::FontStore& store) const {
+  std::expected<DisplayList, RenderError> lay_out(const text::FontStore& store) const {
     return layout_slide(store, package, input);
   }
 };
@@ -87,9 +87,10 @@ inline model::TextBody text_body(std::vector<std::string> paragraphs) {
 }
 
 // A deck shape at a box given in pixels.
-inline edit::ShapeSnapshot snapshot(std::string id, std::uint32_t source_id, std::int64_t x, std::int64_t y,
-                                    std::int64_t w, std::int64_t h, edit::ShapeKind kind = edit::ShapeKind::shape) {
-  edit::ShapeSnapshot s;
+inline pptx::view::ShapeSnapshot snapshot(std::string id, std::uint32_t source_id, std::int64_t x, std::int64_t y,
+                                          std::int64_t w, std::int64_t h,
+                                          pptx::view::ShapeKind kind = pptx::view::ShapeKind::shape) {
+  pptx::view::ShapeSnapshot s;
   s.id = std::move(id);
   s.sourceId = source_id;
   s.kind = kind;

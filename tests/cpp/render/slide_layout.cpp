@@ -213,9 +213,9 @@ TEST(SlideLayout, DeepGroupTreesLayOutWithoutDeepRecursion) {
   ASSERT_EQ(context.items.size(), 1u);
   EXPECT_EQ(std::get<ShapeItem>(context.items[0].value).w, 10.0f);
 
-  edit::ShapeSnapshot snap = snapshot("leaf", 0, 0, 0, 10, 10);
+  pptx::view::ShapeSnapshot snap = snapshot("leaf", 0, 0, 0, 10, 10);
   for (int i = 0; i < depth; ++i) {
-    edit::ShapeSnapshot group = snapshot("g" + std::to_string(i), 0, 0, 0, 10, 10, edit::ShapeKind::group);
+    pptx::view::ShapeSnapshot group = snapshot("g" + std::to_string(i), 0, 0, 0, 10, 10, pptx::view::ShapeKind::group);
     group.children.push_back(std::move(snap));
     snap = std::move(group);
   }
@@ -225,7 +225,7 @@ TEST(SlideLayout, DeepGroupTreesLayOutWithoutDeepRecursion) {
   EXPECT_EQ(context.items.size(), 1u);
   // Taken apart level by level: a recursive destructor would go as deep as the tree.
   while (!snap.children.empty()) {
-    edit::ShapeSnapshot child = std::move(snap.children.front());
+    pptx::view::ShapeSnapshot child = std::move(snap.children.front());
     snap = std::move(child);
   }
   while (auto* group = std::get_if<model::GroupShape>(&node)) {

@@ -11,6 +11,7 @@
 
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
+#include "edit/shape_edits.hpp"
 #include "json/reader.hpp"
 #include "layout_fixture.hpp"
 #include "pptx/package/loader.hpp"
