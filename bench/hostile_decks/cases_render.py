@@ -1,6 +1,8 @@
 """Hostile cases of exporting and rendering a deck."""
+import io
 import json
 import re
+import zipfile
 
 from common import case, one_slide_deck, rewrite_parts
 
@@ -93,11 +95,11 @@ def chart_deck(kind: str, points: int, edit_chart=None) -> bytes:
         data.add_series("S", [i + 1 for i in range(points)])
         slide.shapes.add_chart(getattr(XL_CHART_TYPE, kind), 0, 0, 9144000, 6858000, data)
 
-    data = _base_deck(add)
+    data = one_slide_deck(add)
     if edit_chart is None:
         return data
     name = next(n for n in zipfile.ZipFile(io.BytesIO(data)).namelist() if re.match(r"ppt/charts/chart\d*\.xml$", n))
-    return _rewrite(data, {name: edit_chart})
+    return rewrite_parts(data, {name: edit_chart})
 
 
 def long_labels(n: int) -> bytes:
