@@ -381,7 +381,12 @@ DeckResult<DeckSnapshot> source_deck_snapshot(const model::PptxPackage& package)
   return deck;
 }
 
-DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& session) {
+std::string SaveError::display() const {
+  if (kind == Kind::Package) return DeckError::with_text(DeckErrorKind::Write, package.display()).display();
+  return deck.display();
+}
+
+std::expected<std::vector<std::uint8_t>, SaveError> save_deck_to_pptx(const DeckSession& session) {
   const writer::SourcePackage source = writer::source_package_of(*session.package);
   if (source.parts->empty())
     return deck_failure(DeckErrorKind::Write,
@@ -465,15 +470,11 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
   if (unchanged && !plan_error && current.slides.size() == package.slides.size() &&
       current.widthEmu == baseline.widthEmu && current.heightEmu == baseline.heightEmu &&
       current.commentFlavor == baseline.commentFlavor && current.comments == baseline.comments) {
-    auto bytes = writer::package_to_bytes(package);
-    if (!bytes) return deck_failure(DeckErrorKind::Write, bytes.error().display());
-    return std::move(*bytes);
+    return writer::package_to_bytes(package);
   }
   if (plan_error) return std::unexpected(std::move(*plan_error));
   const writer::SavePlan plan = finish_plan(std::move(saves), current, baseline, package);
-  auto bytes = writer::write_pptx(source, plan);
-  if (!bytes) return deck_failure(DeckErrorKind::Write, bytes.error().display());
-  return std::move(*bytes);
+  return writer::write_pptx(source, plan);
 }
 
 }  // namespace velmora::edit

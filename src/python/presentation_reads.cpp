@@ -119,7 +119,7 @@ PyObject* bytes_object(const std::vector<std::uint8_t>& bytes) {
 
 PyObject* py_bool(bool value) { return PyBool_FromLong(value ? 1 : 0); }
 
-std::expected<std::vector<std::uint8_t>, edit::DeckError> save_unlocked(const edit::DeckSession& session) {
+std::expected<std::vector<std::uint8_t>, edit::SaveError> save_unlocked(const edit::DeckSession& session) {
   ReleasedLock unlocked;
   return edit::save_deck_to_pptx(session);
 }

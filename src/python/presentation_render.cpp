@@ -54,15 +54,17 @@ std::optional<float> render_scale(double value) {
 }
 
 // Refuses a canvas past the size caps before the painter allocates it.
-std::expected<raster::CanvasSize, std::string> checked_canvas_size(float width, float height, float scale) {
+std::expected<raster::CanvasSize, raster::RasterError> checked_canvas_size(float width, float height, float scale) {
   const double w = std::max(1.0, std::ceil(static_cast<double>(width * scale)));
   const double h = std::max(1.0, std::ceil(static_cast<double>(height * scale)));
   const std::string size = number_text(w) + " x " + number_text(h) + " pixels at scale " + number_text(scale);
   if (!(w <= max_canvas_side && h <= max_canvas_side)) {
-    return std::unexpected("render canvas of " + size + " exceeds 16384 pixels a side");
+    return raster::raster_failure(raster::RasterErrorKind::InvalidSize,
+                                  "render canvas of " + size + " exceeds 16384 pixels a side");
   }
   if (!(w * h <= max_canvas_pixels)) {
-    return std::unexpected("render canvas of " + size + " exceeds 16777216 pixels in all");
+    return raster::raster_failure(raster::RasterErrorKind::InvalidSize,
+                                  "render canvas of " + size + " exceeds 16777216 pixels in all");
   }
   return raster::canvas_size(width, height, scale);
 }
@@ -90,12 +92,10 @@ void collect_media(const pptx::model::PptxPackage& package, const pptx::view::Sl
   }
 }
 
-using RenderFailure = std::variant<edit::DeckError, text::LayoutError, std::string>;
+using RenderFailure = std::variant<edit::DeckError, render::RenderError, raster::RasterError>;
 
 PyObject* raise_render_failure(RenderFailure failure) {
-  if (auto* text = std::get_if<std::string>(&failure)) return engine_error_to_pyerr(MessageFailure{std::move(*text)});
-  if (auto* layout = std::get_if<text::LayoutError>(&failure)) return engine_error_to_pyerr(std::move(*layout));
-  return engine_error_to_pyerr(std::get<edit::DeckError>(std::move(failure)));
+  return std::visit([](auto& error) { return engine_error_to_pyerr(std::move(error)); }, failure);
 }
 
 std::expected<render::DisplayList, RenderFailure> lay_out(PresentationState& state, text::FontStore& fonts,

@@ -27,9 +27,9 @@ std::optional<std::array<std::uint8_t, 4>> hex_color_bytes(std::string_view digi
   return std::array<std::uint8_t, 4>{rgba->red, rgba->green, rgba->blue, rgba->alpha};
 }
 
-std::expected<RgbaColor, std::string> parse_css_color(std::string_view text) {
+std::expected<RgbaColor, RasterError> parse_css_color(std::string_view text) {
   if (equals_ignoring_ascii_case(text, "transparent")) return RgbaColor{};
-  auto bad = [&] { return std::unexpected("bad color: " + std::string(text)); };
+  auto bad = [&] { return raster_failure(RasterErrorKind::BadColor, "bad color: " + std::string(text)); };
   if (text.empty() || text[0] != '#') return bad();
   const auto bytes = hex_color_bytes(text.substr(1));
   if (!bytes) return bad();
@@ -68,12 +68,12 @@ std::string format_message_number(float value) {
   return out;
 }
 
-std::expected<SlideRect, std::string> check_slide_rect(float width, float height) {
+std::expected<SlideRect, RasterError> check_slide_rect(float width, float height) {
   constexpr float largest = std::numeric_limits<float>::max();
   auto usable = [](float v) { return std::isfinite(v) && v >= 0.0f && v < largest; };
   if (!usable(width) || !usable(height)) {
-    return std::unexpected("invalid rectangle 0,0 " + format_message_number(width) + "x" +
-                           format_message_number(height));
+    return raster_failure(RasterErrorKind::InvalidSize, "invalid rectangle 0,0 " + format_message_number(width) + "x" +
+                                                            format_message_number(height));
   }
   return SlideRect{width, height};
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "raster/error.hpp"
+
 namespace velmora::raster {
 
 // Straight (not premultiplied) components, each 0..1.
@@ -23,7 +25,7 @@ std::optional<std::array<std::uint8_t, 4>> hex_color_bytes(std::string_view digi
 // "#rgb", "#rgba", "#rrggbb", "#rrggbbaa" (hex digits in either case) or
 // "transparent" in any letter case; anything else fails with
 // "bad color: {text}".
-std::expected<RgbaColor, std::string> parse_css_color(std::string_view text);
+std::expected<RgbaColor, RasterError> parse_css_color(std::string_view text);
 
 // A component 0..1 as a byte: the integer part of c * 255 + 0.5, held within
 // 0..255.
@@ -39,6 +41,6 @@ struct SlideRect {
 
 // Width and height finite, not negative and below the largest float; else
 // "invalid rectangle 0,0 {w}x{h}".
-std::expected<SlideRect, std::string> check_slide_rect(float width, float height);
+std::expected<SlideRect, RasterError> check_slide_rect(float width, float height);
 
 }  // namespace velmora::raster

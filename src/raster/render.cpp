@@ -13,7 +13,7 @@ namespace {
 
 constexpr double max_side = 16'384, max_pixels = 16'777'216;
 
-std::expected<void, std::string> fill_canvas(cairo_surface_t* canvas, const BackgroundMode& mode) {
+std::expected<void, RasterError> fill_canvas(cairo_surface_t* canvas, const BackgroundMode& mode) {
   std::uint32_t word = 0;
   switch (mode.kind) {
     case BackgroundMode::Kind::slide:
@@ -37,16 +37,16 @@ std::expected<void, std::string> fill_canvas(cairo_surface_t* canvas, const Back
 
 }  // namespace
 
-std::expected<CanvasSize, std::string> canvas_size(float width, float height, float scale) {
+std::expected<CanvasSize, RasterError> canvas_size(float width, float height, float scale) {
   const double w = std::max(1.0, std::ceil(static_cast<double>(width * scale)));
   const double h = std::max(1.0, std::ceil(static_cast<double>(height * scale)));
   if (!std::isfinite(width * scale) || !std::isfinite(height * scale) || !(w <= max_side) || !(h <= max_side) ||
       !(w * h <= max_pixels))
-    return std::unexpected("invalid pixmap size");
+    return raster_failure(RasterErrorKind::InvalidSize, "invalid pixmap size");
   return CanvasSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
-std::expected<std::uint64_t, std::string> paint_display_list(const render::DisplayList& list, float scale,
+std::expected<std::uint64_t, RasterError> paint_display_list(const render::DisplayList& list, float scale,
                                                              cairo_surface_t* canvas, const BackgroundMode& background,
                                                              const RenderInputs& inputs, GlyphOutlineCache& glyphs,
                                                              PictureCache& pictures, std::uint64_t shadow_area_limit) {
@@ -68,13 +68,13 @@ std::expected<std::uint64_t, std::string> paint_display_list(const render::Displ
   return context.skipped_images;
 }
 
-std::expected<RenderedPng, std::string> render_display_list(const render::DisplayList& list, float scale,
+std::expected<RenderedPng, RasterError> render_display_list(const render::DisplayList& list, float scale,
                                                             CanvasSize size, const BackgroundMode& background,
                                                             const RenderInputs& inputs, GlyphOutlineCache& glyphs,
                                                             PictureCache& pictures, std::uint64_t shadow_area_limit) {
   // Painting starts by filling every pixel with the background.
   Surface canvas = make_unfilled_surface(CAIRO_FORMAT_ARGB32, size.width, size.height);
-  if (!canvas) return std::unexpected("invalid pixmap size");
+  if (!canvas) return raster_failure(RasterErrorKind::InvalidSize, "invalid pixmap size");
   RenderedPng result;
   result.skipped_images = VELMORA_TRY(
       paint_display_list(list, scale, canvas.get(), background, inputs, glyphs, pictures, shadow_area_limit));

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "drawingml/style/auto_number.hpp"
+#include "json/utf8.hpp"
 #include "pptx/style/color_resolution.hpp"
 #include "pptx/style/theme_defaults.hpp"
 #include "text/unicode_properties.hpp"
@@ -216,7 +217,7 @@ class RunCutter {
         index = styles_.index_of(substituted);
       }
       out_.push_back({std::string(segment), index, saturating_add(start, units)});
-      units += text::utf16_length(segment);
+      units += json::utf16_length(segment);
     }
   }
 
@@ -371,7 +372,7 @@ std::expected<TextBodyLayout, LayoutError> layout_text_body(const text::FontStor
       auto style = text::resolve_run_font(store, theme, run.input, inherited);
       if (!style) return std::unexpected(std::move(style.error()));
       const std::uint32_t start = cursor;
-      cursor = saturating_add(cursor, text::utf16_length(run.text));
+      cursor = saturating_add(cursor, json::utf16_length(run.text));
       if (style->caps == 2 && !run.text.empty()) {
         cutter.piece(uppercase_text(run.text, language), cutter.style_index(*style), start);
       } else if (style->caps == 1 && !run.text.empty()) {

@@ -162,10 +162,4 @@ LineBreakClass line_break_class(char32_t c) {
   return LineBreakClass::Other;
 }
 
-std::uint32_t utf16_length(std::string_view text) {
-  std::uint32_t units = 0;
-  for (std::size_t i = 0; i < text.size();) units += next_code_point(text, i) > 0xFFFF ? 2 : 1;
-  return units;
-}
-
 }  // namespace velmora::text

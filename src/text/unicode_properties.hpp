@@ -193,7 +193,4 @@ inline DirectionClass character_direction_class(char32_t c, const PropertyReader
   return strong ? DirectionClass::Ltr : DirectionClass::Neutral;
 }
 
-// UTF-16 units in a UTF-8 text.
-std::uint32_t utf16_length(std::string_view text);
-
 }  // namespace velmora::text

@@ -63,7 +63,15 @@ MappedError map_proposal(ProposalError&& error) {
   return {ExceptionClass::PptxError, error.text, {}};
 }
 
+// A writer's failure is raised as the deck's own write failure is.
+MappedError map_save(SaveError&& error) {
+  if (error.kind == SaveError::Kind::Deck) return map_deck(error.deck);
+  return {deck_error_class(edit::DeckErrorKind::Write), error.display(), {}};
+}
+
 MappedError map_layout(LayoutError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
+
+MappedError map_render(RenderError&& error) { return {ExceptionClass::RenderError, error.display(), {}}; }
 
 MappedError map_export(const ExportFailure& error) {
   return {ExceptionClass::PptxError, edit::requests::export_failure_display(error), {}};
@@ -76,7 +84,10 @@ MappedError map_engine_error(EngineError error) {
     MappedError operator()(PackageFailure& e) const { return {ExceptionClass::ParseError, std::move(e.display), {}}; }
     MappedError operator()(edit::DeckError& e) const { return map_deck(e); }
     MappedError operator()(ProposalError& e) const { return map_proposal(std::move(e)); }
+    MappedError operator()(SaveError& e) const { return map_save(std::move(e)); }
     MappedError operator()(LayoutError& e) const { return map_layout(std::move(e)); }
+    MappedError operator()(RenderError& e) const { return map_render(std::move(e)); }
+    MappedError operator()(RasterError& e) const { return {ExceptionClass::PptxError, std::move(e.message), {}}; }
     MappedError operator()(ExportFailure& e) const { return map_export(e); }
     MappedError operator()(MessageFailure& e) const { return {ExceptionClass::PptxError, std::move(e.text), {}}; }
   };

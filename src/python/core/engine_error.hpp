@@ -11,6 +11,9 @@
 #include "edit/deck_error.hpp"
 #include "edit/proposals/proposal.hpp"
 #include "edit/requests/export_failure.hpp"
+#include "edit/save.hpp"
+#include "raster/error.hpp"
+#include "render/render_error.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::python {
@@ -25,8 +28,17 @@ struct PackageFailure {
 // own kinds.
 using edit::proposals::ProposalError;
 
-// The failure of laying out a slide or registering a font.
+// The failure of a save: a deck error, or the package writer's.
+using edit::SaveError;
+
+// The failure of registering a font.
 using text::LayoutError;
+
+// The failure of rendering a slide: outside the deck, or its layout failure.
+using render::RenderError;
+
+// The failure of painting a slide.
+using raster::RasterError;
 
 // A structured export refusal that is raised rather than answered.
 using edit::requests::ExportFailure;
@@ -36,8 +48,8 @@ struct MessageFailure {
 };
 
 // The failure a method body ends with.
-using EngineError =
-    std::variant<PackageFailure, edit::DeckError, ProposalError, LayoutError, ExportFailure, MessageFailure>;
+using EngineError = std::variant<PackageFailure, edit::DeckError, ProposalError, SaveError, LayoutError, RenderError,
+                                 RasterError, ExportFailure, MessageFailure>;
 
 // Every exception class a mapped error or a frame failure can become.
 enum class ExceptionClass : std::uint8_t {

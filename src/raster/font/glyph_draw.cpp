@@ -5,7 +5,7 @@
 
 namespace velmora::raster {
 
-std::expected<void, std::string> draw_glyph_outline(RasterContext& context, text::FontId font_id,
+std::expected<void, RasterError> draw_glyph_outline(RasterContext& context, text::FontId font_id,
                                                     std::uint32_t glyph_id, float size, float pen_x, float pen_y,
                                                     cairo_pattern_t* paint, const Affine& transform,
                                                     const ClipMask* clip) {
@@ -18,19 +18,19 @@ std::expected<void, std::string> draw_glyph_outline(RasterContext& context, text
   return {};
 }
 
-std::expected<void, std::string> draw_placeholder_label(RasterContext& context, std::string_view label,
+std::expected<void, RasterError> draw_placeholder_label(RasterContext& context, std::string_view label,
                                                         text::FontId face_id, float left, float top, float right,
                                                         float bottom, cairo_pattern_t* paint, const Affine& transform,
                                                         const ClipMask* clip) {
   constexpr float size = 12.0f;
   const text::FontStore& store = *context.inputs.fonts;
   const auto glyphs = text::shape_text_run(store, face_id, label, {}, size);
-  if (!glyphs) return std::unexpected(glyphs.error().display());
+  if (!glyphs) return raster_failure(RasterErrorKind::Font, glyphs.error().display());
   float advance = 0;
   for (const auto& g : *glyphs) advance += g.x_advance;
   const text::FontFace* face = store.face(face_id);
-  if (face == nullptr) return std::unexpected(text::FontStoreError::unknown_font_id().display());
-  if (face->units_per_em() == 0) return std::unexpected("font has no units per em");
+  if (face == nullptr) return raster_failure(RasterErrorKind::Font, text::FontStoreError::unknown_font_id().display());
+  if (face->units_per_em() == 0) return raster_failure(RasterErrorKind::Font, "font has no units per em");
   const float upem = static_cast<float>(face->units_per_em());
   const float baseline =
       (static_cast<float>(face->descender()) / upem * size + static_cast<float>(face->ascender()) / upem * size) *

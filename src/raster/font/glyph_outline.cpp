@@ -49,22 +49,26 @@ hb_draw_funcs_t* draw_funcs() {
 
 }  // namespace
 
-std::expected<const GlyphOutlineCache::Entry*, std::string> GlyphOutlineCache::outline(const text::FontStore& store,
+std::expected<const GlyphOutlineCache::Entry*, RasterError> GlyphOutlineCache::outline(const text::FontStore& store,
                                                                                        text::FontId font_id,
                                                                                        std::uint32_t glyph_id) {
   if (bound_store_ && *bound_store_ != store.identity()) {
-    return std::unexpected("glyph cache is bound to another font store");
+    return raster_failure(RasterErrorKind::Font, "glyph cache is bound to another font store");
   }
   const std::uint64_t key = (static_cast<std::uint64_t>(font_id) << 32) | glyph_id;
   if (auto hit = entries_.find(key); hit != entries_.end()) return &hit->second;
   if (glyph_id >= 65'536)
-    return std::unexpected("glyph id " + std::to_string(glyph_id) + " exceeds the font outline range");
+    return raster_failure(RasterErrorKind::Font,
+                          "glyph id " + std::to_string(glyph_id) + " exceeds the font outline range");
   const text::FontFace* face = store.face(font_id);
-  if (face == nullptr) return std::unexpected(text::FontStoreError::unknown_font_id().display());
+  if (face == nullptr) return raster_failure(RasterErrorKind::Font, text::FontStoreError::unknown_font_id().display());
   hb_font_t* font = face->shaper_font();
-  if (font == nullptr) return std::unexpected(text::FontStoreError::parse("the face has no outline tables").display());
+  if (font == nullptr)
+    return raster_failure(RasterErrorKind::Font,
+                          text::FontStoreError::parse("the face has no outline tables").display());
   if (glyph_id >= hb_face_get_glyph_count(hb_font_get_face(font))) {
-    return std::unexpected(text::FontStoreError::glyph_out_of_range(static_cast<std::uint16_t>(glyph_id)).display());
+    return raster_failure(RasterErrorKind::Font,
+                          text::FontStoreError::glyph_out_of_range(static_cast<std::uint16_t>(glyph_id)).display());
   }
   Collector collector;
   hb_font_get_glyph_shape(font, glyph_id, draw_funcs(), &collector);

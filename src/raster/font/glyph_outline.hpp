@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "raster/cairo_guard.hpp"
+#include "raster/error.hpp"
 #include "text/font_store.hpp"
 
 namespace velmora::raster {
@@ -25,7 +26,7 @@ class GlyphOutlineCache {
   // The cached entry of (face, glyph), reading the outline on a miss.
   // Failures: "glyph cache is bound to another font store", "glyph id {}
   // exceeds the font outline range", and the font store's messages.
-  std::expected<const Entry*, std::string> outline(const text::FontStore& store, text::FontId font_id,
+  std::expected<const Entry*, RasterError> outline(const text::FontStore& store, text::FontId font_id,
                                                    std::uint32_t glyph_id);
 
   // Outlines read from font data so far.

@@ -19,7 +19,7 @@ int nan_rank(float v) {
 
 Pattern solid_pattern(const RgbaColor& c) { return Pattern(cairo_pattern_create_rgba(c.r, c.g, c.b, c.a)); }
 
-std::expected<std::vector<SortedStop>, std::string> sort_gradient_stops(const std::vector<render::PaintStop>& stops) {
+std::expected<std::vector<SortedStop>, RasterError> sort_gradient_stops(const std::vector<render::PaintStop>& stops) {
   std::vector<SortedStop> sorted;
   sorted.reserve(stops.size());
   for (const render::PaintStop& stop : stops) {
@@ -37,14 +37,14 @@ std::expected<std::vector<SortedStop>, std::string> sort_gradient_stops(const st
   return sorted;
 }
 
-std::expected<Pattern, std::string> make_gradient_shader(const render::Paint& paint, float x, float y, float w,
+std::expected<Pattern, RasterError> make_gradient_shader(const render::Paint& paint, float x, float y, float w,
                                                          float h) {
   if (const auto* solid = std::get_if<render::SolidPaint>(&paint)) {
     return solid_pattern(VELMORA_TRY(parse_css_color(solid->color)));
   }
   const auto& gradient = std::get<render::GradientPaint>(paint);
   const std::vector<SortedStop> stops = VELMORA_TRY(sort_gradient_stops(gradient.stops));
-  if (stops.empty()) return std::unexpected("gradient has no stops");
+  if (stops.empty()) return raster_failure(RasterErrorKind::InvalidItem, "gradient has no stops");
   if (stops.size() == 1) return solid_pattern(stops[0].color);
   const float cx = x + w * 0.5f, cy = y + h * 0.5f;
   const float r = std::hypot(w, h) * 0.5f;
@@ -54,11 +54,12 @@ std::expected<Pattern, std::string> make_gradient_shader(const render::Paint& pa
     const float dx = r * std::cos(theta), dy = r * std::sin(theta);
     const double coords[4] = {cx - dx, cy - dy, cx + dx, cy + dy};
     if (!std::all_of(coords, coords + 4, [](double v) { return std::isfinite(v); })) {
-      return std::unexpected("invalid gradient");
+      return raster_failure(RasterErrorKind::InvalidItem, "invalid gradient");
     }
     pattern.reset(cairo_pattern_create_linear(coords[0], coords[1], coords[2], coords[3]));
   } else {
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return std::unexpected("invalid gradient");
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r))
+      return raster_failure(RasterErrorKind::InvalidItem, "invalid gradient");
     pattern.reset(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r));
   }
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
@@ -66,7 +67,8 @@ std::expected<Pattern, std::string> make_gradient_shader(const render::Paint& pa
     cairo_pattern_add_color_stop_rgba(pattern.get(), stop.position, stop.color.r, stop.color.g, stop.color.b,
                                       stop.color.a);
   }
-  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return std::unexpected("invalid gradient");
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS)
+    return raster_failure(RasterErrorKind::InvalidItem, "invalid gradient");
   return pattern;
 }
 

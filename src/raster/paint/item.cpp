@@ -20,7 +20,7 @@ bool usable_box(float left, float top, float right, float bottom) {
          bottom >= top && right - left < largest_float && bottom - top < largest_float;
 }
 
-std::expected<void, std::string> paint_text_box(RasterContext& context, const render::TextBoxItem& item,
+std::expected<void, RasterError> paint_text_box(RasterContext& context, const render::TextBoxItem& item,
                                                 const Affine& transform, const ClipMask* clip) {
   if (item.lines.empty()) return {};
   ClipRef box_clip;
@@ -32,12 +32,13 @@ std::expected<void, std::string> paint_text_box(RasterContext& context, const re
   for (const text::TextLine& line : item.lines) {
     for (const text::GlyphRun& run : line.runs) {
       if (!std::isfinite(run.font_size_px) || !(run.font_size_px > 0)) {
-        return std::unexpected("run font size must be finite and positive");
+        return raster_failure(RasterErrorKind::InvalidItem, "run font size must be finite and positive");
       }
       const Pattern paint = solid_pattern(VELMORA_TRY(parse_css_color(run.color)));
       for (const text::PositionedGlyph& glyph : run.glyphs) {
         const float px = glyph.x + glyph.x_offset, py = glyph.y_offset;
-        if (!std::isfinite(px) || !std::isfinite(py)) return std::unexpected("glyph position must be finite");
+        if (!std::isfinite(px) || !std::isfinite(py))
+          return raster_failure(RasterErrorKind::InvalidItem, "glyph position must be finite");
         VELMORA_TRY(draw_glyph_outline(context, run.font_id, glyph.glyph_id, run.font_size_px, px, py, paint.get(),
                                        transform, clip));
       }
@@ -54,7 +55,7 @@ std::expected<void, std::string> paint_text_box(RasterContext& context, const re
   return {};
 }
 
-std::expected<void, std::string> paint_placeholder(RasterContext& context, const render::PlaceholderItem& item,
+std::expected<void, RasterError> paint_placeholder(RasterContext& context, const render::PlaceholderItem& item,
                                                    const Affine& transform, const ClipMask* clip) {
   const float left = item.x, top = item.y, right = item.x + item.w, bottom = item.y + item.h;
   if (!usable_box(left, top, right, bottom)) return {};
@@ -72,7 +73,7 @@ std::expected<void, std::string> paint_placeholder(RasterContext& context, const
   return {};
 }
 
-std::expected<void, std::string> paint_children(RasterContext& context, const render::GroupItemBase& item,
+std::expected<void, RasterError> paint_children(RasterContext& context, const render::GroupItemBase& item,
                                                 const Affine& transform, const ClipMask* clip) {
   const ClipRef box_clip = clip_to_item_rect(context.canvas.surface, item.x, item.y, item.w, item.h, transform, clip);
   if (!box_clip) return {};
@@ -94,10 +95,10 @@ Affine item_transform(const render::ItemBase& item, const Affine& parent) {
   return parent * local;
 }
 
-std::expected<void, std::string> paint_item(RasterContext& context, const render::DisplayItem& item,
+std::expected<void, RasterError> paint_item(RasterContext& context, const render::DisplayItem& item,
                                             const Affine& parent, const ClipMask* clip) {
   const auto result = std::visit(
-      [&](const auto& value) -> std::expected<void, std::string> {
+      [&](const auto& value) -> std::expected<void, RasterError> {
         using T = std::remove_cvref_t<decltype(value)>;
         const Affine transform = item_transform(value, parent);
         if constexpr (std::is_same_v<T, render::ShapeItem>) {

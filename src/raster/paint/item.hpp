@@ -4,6 +4,7 @@
 #include <string>
 
 #include "raster/context.hpp"
+#include "raster/error.hpp"
 #include "render/display_list.hpp"
 
 namespace velmora::raster {
@@ -12,7 +13,7 @@ namespace velmora::raster {
 // composed after the parent's.
 Affine item_transform(const render::ItemBase& item, const Affine& parent);
 
-std::expected<void, std::string> paint_item(RasterContext& context, const render::DisplayItem& item,
+std::expected<void, RasterError> paint_item(RasterContext& context, const render::DisplayItem& item,
                                             const Affine& parent, const ClipMask* clip);
 
 }  // namespace velmora::raster

@@ -37,9 +37,11 @@ void colorize_shadow(std::span<std::uint32_t> argb, const RgbaColor& color) {
   for (std::uint32_t& pixel : argb) pixel = by_alpha[pixel >> 24];
 }
 
-std::expected<void, std::string> charge_shadow_area(std::uint64_t& used, std::uint64_t limit, std::uint64_t area) {
+std::expected<void, RasterError> charge_shadow_area(std::uint64_t& used, std::uint64_t limit, std::uint64_t area) {
   used = area > UINT64_MAX - used ? UINT64_MAX : used + area;
-  if (used > limit) return std::unexpected("shadows cover more than " + std::to_string(limit) + "px on one slide");
+  if (used > limit)
+    return raster_failure(RasterErrorKind::ShadowLimit,
+                          "shadows cover more than " + std::to_string(limit) + "px on one slide");
   return {};
 }
 

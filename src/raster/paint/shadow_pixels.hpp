@@ -7,6 +7,7 @@
 #include <string>
 
 #include "raster/color.hpp"
+#include "raster/error.hpp"
 
 namespace velmora::raster {
 
@@ -22,6 +23,6 @@ void colorize_shadow(std::span<std::uint32_t> argb, const RgbaColor& color);
 
 // Adds `area` to `used`; past `limit` the render fails with "shadows cover
 // more than {limit}px on one slide". Reaching the limit is allowed.
-std::expected<void, std::string> charge_shadow_area(std::uint64_t& used, std::uint64_t limit, std::uint64_t area);
+std::expected<void, RasterError> charge_shadow_area(std::uint64_t& used, std::uint64_t limit, std::uint64_t area);
 
 }  // namespace velmora::raster

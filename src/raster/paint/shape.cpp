@@ -20,7 +20,7 @@ std::int32_t saturate_i32(double v) {
 
 }  // namespace
 
-std::expected<std::optional<BuiltStroke>, std::string> build_stroke(const render::StrokeStyle& style, float x, float y,
+std::expected<std::optional<BuiltStroke>, RasterError> build_stroke(const render::StrokeStyle& style, float x, float y,
                                                                     float w, float h) {
   if (!std::isfinite(style.width) || !(style.width > 0)) return std::nullopt;
   BuiltStroke stroke;
@@ -40,7 +40,7 @@ std::expected<std::optional<BuiltStroke>, std::string> build_stroke(const render
   return stroke;
 }
 
-std::expected<void, std::string> stroke_item(const Target& target, const Path& path, const render::StrokeStyle& style,
+std::expected<void, RasterError> stroke_item(const Target& target, const Path& path, const render::StrokeStyle& style,
                                              float x, float y, float w, float h, const Affine& transform,
                                              const ClipMask* clip) {
   const auto stroke = VELMORA_TRY(build_stroke(style, x, y, w, h));
@@ -62,7 +62,7 @@ std::vector<ShadowShape> build_shadow_paths(const std::vector<render::ShadowPath
   return shapes;
 }
 
-std::expected<void, std::string> draw_shadow(RasterContext& context, const render::DropShadow& shadow,
+std::expected<void, RasterError> draw_shadow(RasterContext& context, const render::DropShadow& shadow,
                                              const std::vector<ShadowShape>& shapes, const ShadowFiller* filler,
                                              float x, float y, float w, float h, const Affine& transform,
                                              const ClipMask* composite_clip) {
@@ -126,7 +126,7 @@ std::expected<void, std::string> draw_shadow(RasterContext& context, const rende
   return {};
 }
 
-std::expected<void, std::string> paint_shape(RasterContext& context, const render::ShapeItem& item,
+std::expected<void, RasterError> paint_shape(RasterContext& context, const render::ShapeItem& item,
                                              const Affine& transform, const ClipMask* clip) {
   const auto path = to_pixel_path(item.path, item.x, item.y, item.w, item.h);
   if (!path) return {};
@@ -140,7 +140,7 @@ std::expected<void, std::string> paint_shape(RasterContext& context, const rende
   if (item.shadow) {
     const auto shapes = build_shadow_paths(item.shadow->paths, *path, item.stroke, item.x, item.y, item.w, item.h);
     ShadowFiller fill_with_item = [&](const Target& target, const ShadowShape& shape,
-                                      const Affine& to_target) -> std::expected<void, std::string> {
+                                      const Affine& to_target) -> std::expected<void, RasterError> {
       const Pattern paint = VELMORA_TRY(make_gradient_shader(*item.fill, item.x, item.y, item.w, item.h));
       fill_path(target, shape.path, to_target, paint.get(), false, nullptr);
       return {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/context.hpp"
+#include "raster/error.hpp"
 #include "render/display_list.hpp"
 
 namespace velmora::raster {
@@ -19,11 +20,11 @@ struct BuiltStroke {
   Pattern paint;
   StrokeSettings settings;
 };
-std::expected<std::optional<BuiltStroke>, std::string> build_stroke(const render::StrokeStyle& style, float x, float y,
+std::expected<std::optional<BuiltStroke>, RasterError> build_stroke(const render::StrokeStyle& style, float x, float y,
                                                                     float w, float h);
 
 // Strokes a slide-pixel path with the style under the transform.
-std::expected<void, std::string> stroke_item(const Target& target, const Path& path, const render::StrokeStyle& style,
+std::expected<void, RasterError> stroke_item(const Target& target, const Path& path, const render::StrokeStyle& style,
                                              float x, float y, float w, float h, const Affine& transform,
                                              const ClipMask* clip);
 
@@ -42,16 +43,16 @@ std::vector<ShadowShape> build_shadow_paths(const std::vector<render::ShadowPath
 
 // Paints a filled shadow shape into the shadow canvas under the given
 // transform (slide pixels to shadow-canvas pixels).
-using ShadowFiller = std::function<std::expected<void, std::string>(const Target&, const ShadowShape&, const Affine&)>;
+using ShadowFiller = std::function<std::expected<void, RasterError>(const Target&, const ShadowShape&, const Affine&)>;
 
 // Draws the shadow under whatever the item paints next: shapes painted
 // offscreen, coloured, blurred and composited through `composite_clip`.
-std::expected<void, std::string> draw_shadow(RasterContext& context, const render::DropShadow& shadow,
+std::expected<void, RasterError> draw_shadow(RasterContext& context, const render::DropShadow& shadow,
                                              const std::vector<ShadowShape>& shapes, const ShadowFiller* filler,
                                              float x, float y, float w, float h, const Affine& transform,
                                              const ClipMask* composite_clip);
 
-std::expected<void, std::string> paint_shape(RasterContext& context, const render::ShapeItem& item,
+std::expected<void, RasterError> paint_shape(RasterContext& context, const render::ShapeItem& item,
                                              const Affine& transform, const ClipMask* clip);
 
 }  // namespace velmora::raster

@@ -332,7 +332,7 @@ Surface build_picture_tile(const CachedPicture& picture, const render::ImageCrop
   return canvas;
 }
 
-std::expected<void, std::string> paint_picture(RasterContext& context, const render::ImageItem& item,
+std::expected<void, RasterError> paint_picture(RasterContext& context, const render::ImageItem& item,
                                                const Affine& transform, const ClipMask* clip) {
   const float left = item.x, top = item.y, right = item.x + item.w, bottom = item.y + item.h;
   constexpr double largest = 3.4028234663852886e38;
@@ -382,14 +382,14 @@ std::expected<void, std::string> paint_picture(RasterContext& context, const ren
     const auto shapes = build_shadow_paths(item.shadow->paths, *outline, item.stroke, item.x, item.y, item.w, item.h);
     const bool clip_fill = own_clip != nullptr || !item.shadow->paths.empty();
     ShadowFiller fill_with_picture = [&](const Target& target, const ShadowShape& shape,
-                                         const Affine& to_target) -> std::expected<void, std::string> {
+                                         const Affine& to_target) -> std::expected<void, RasterError> {
       if (!clip_fill) {
         draw_placed(target, placed, to_target, nullptr);
         return {};
       }
       ClipMask mask;
       mask.coverage = make_surface(CAIRO_FORMAT_A8, static_cast<int>(target.area.x1), static_cast<int>(target.area.y1));
-      if (!mask.coverage) return std::unexpected("invalid shadow mask size");
+      if (!mask.coverage) return raster_failure(RasterErrorKind::InvalidSize, "invalid shadow mask size");
       mask.bounds = target.area;
       {
         Context cr(cairo_create(mask.coverage.get()));

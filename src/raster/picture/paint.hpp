@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/context.hpp"
+#include "raster/error.hpp"
 #include "render/display_list.hpp"
 
 namespace velmora::raster {
@@ -30,7 +31,7 @@ std::uint64_t picture_effects_hash(const std::vector<render::PictureEffect>& eff
 Surface build_picture_tile(const CachedPicture& picture, const render::ImageCrop& crop, float width, float height,
                            float scale, float scale_x, float scale_y);
 
-std::expected<void, std::string> paint_picture(RasterContext& context, const render::ImageItem& item,
+std::expected<void, RasterError> paint_picture(RasterContext& context, const render::ImageItem& item,
                                                const Affine& transform, const ClipMask* clip);
 
 }  // namespace velmora::raster

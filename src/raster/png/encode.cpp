@@ -83,11 +83,11 @@ std::uint8_t unpremultiply_channel(std::uint8_t c, std::uint8_t a) {
   return unpremultiply_table().values[a][c];
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t* canvas) {
+std::expected<std::vector<std::uint8_t>, RasterError> encode_png(cairo_surface_t* canvas) {
   const int width = cairo_image_surface_get_width(canvas);
   const int height = cairo_image_surface_get_height(canvas);
   if (width <= 0 || height <= 0 || cairo_image_surface_get_format(canvas) != CAIRO_FORMAT_ARGB32) {
-    return std::unexpected("png encoding error: invalid image size");
+    return raster_failure(RasterErrorKind::Encode, "png encoding error: invalid image size");
   }
   cairo_surface_flush(canvas);
   const std::size_t row_bytes = 4 * static_cast<std::size_t>(width);
@@ -119,7 +119,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t
 
   const std::vector<std::uint8_t> stream = zlib_compress({filtered.get(), filtered_size}, row_bytes + 1);
   const std::size_t stream_size = stream.size();
-  if (stream_size > 2'147'483'647u) return std::unexpected("png encoding error: image too large");
+  if (stream_size > 2'147'483'647u)
+    return raster_failure(RasterErrorKind::Encode, "png encoding error: image too large");
 
   std::vector<std::uint8_t> png;
   png.reserve(stream_size + 64);

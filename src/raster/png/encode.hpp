@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "raster/error.hpp"
+
 namespace velmora::raster {
 
 // Encodes an ARGB32 canvas. The canvas is consumed: rows are
 // un-premultiplied and reordered to R, G, B, A in place (a row equal to the
 // one above may be left as it was), so its pixels mean nothing afterwards.
-std::expected<std::vector<std::uint8_t>, std::string> encode_png(cairo_surface_t* canvas);
+std::expected<std::vector<std::uint8_t>, RasterError> encode_png(cairo_surface_t* canvas);
 
 // The un-premultiplied form of one colour byte: the integer part of
 // c / (a / 255) + 0.5 in double precision, held within 0..255.

@@ -48,6 +48,24 @@ TEST(SaveDeck, ASessionWithoutSourceBytesCannotSave) {
             "update plus the source file, to save");
 }
 
+// The package writer's refusal reaches the caller with its kind, under the
+// message a deck's own write failure has.
+TEST(SaveDeck, AWriterRefusalKeepsItsKind) {
+  const auto bytes = test::read_file_bytes(test::sample_deck_paths().front());
+  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+  ASSERT_TRUE(package);
+  package->presentation.slides.back().id = 2147483647;  // no slide id is left for a new slide
+  auto session = open_deck_session(std::move(*package), sha256_hex(bytes), 1);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(edit_insert_slide(**session, EditOrigin::local, 0, std::nullopt));
+  auto saved = save_deck_to_pptx(**session);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().kind, SaveError::Kind::Package);
+  EXPECT_EQ(saved.error().package.kind, pptx::PackageErrorKind::WriteFailed);
+  EXPECT_EQ(saved.error().display(),
+            "could not write PPTX: could not write ppt/presentation.xml: the slide id space is exhausted");
+}
+
 TEST(SaveDeck, PendingSourceRunsRefuseTheSave) {
   struct Case {
     std::optional<std::string> baselines;

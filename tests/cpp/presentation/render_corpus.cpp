@@ -62,7 +62,7 @@ TEST(RenderCorpus, EverySlideOfEverySampleDeckRenders) {
       ASSERT_TRUE(size);
       const RenderInputs inputs{bench.label_face, &bench.fonts, &bench.media};
       const auto png = render_display_list(*list, 1, *size, {}, inputs, bench.glyphs, bench.pictures);
-      ASSERT_TRUE(png) << "slide " << index << ": " << png.error();
+      ASSERT_TRUE(png) << "slide " << index << ": " << png.error().message;
       if (const char* dump = std::getenv("VELMORA_RENDER_DUMP")) {
         std::ofstream(std::string(dump) + "/" + path.stem().string() + "-" + std::to_string(index) + ".png",
                       std::ios::binary)

@@ -22,11 +22,10 @@ ProposalError proposal(ProposalError::Kind kind, std::string text = {}, std::vec
   return e;
 }
 
-LayoutError layout(LayoutError::Kind kind, std::string text = {}, std::uint64_t index = 0) {
+LayoutError layout(LayoutError::Kind kind, std::string text = {}) {
   LayoutError e;
   e.kind = kind;
   e.text = std::move(text);
-  e.slide_index = index;
   return e;
 }
 
@@ -94,8 +93,10 @@ TEST(EngineErrorMapping, ProposalLayoutExportPackageAndMessage) {
       {proposal(ProposalError::Kind::NotFound, "prop:1:\"x\""), ExceptionClass::KeyError, "no proposal prop:1:\"x\""},
       {proposal(ProposalError::Kind::Invalid, "no edits"), ExceptionClass::ValueError, "invalid proposal: no edits"},
       {proposal(ProposalError::Kind::Stale, {}, {}), ExceptionClass::StaleProposalError, "stale proposal targets: []"},
-      {layout(LayoutError::Kind::SlideOutsideDeck, {}, 18446744073709551615ull), ExceptionClass::RenderError,
+      {RenderError::slide_outside_deck(18446744073709551615ull), ExceptionClass::RenderError,
        "slide index 18446744073709551615 is outside the deck"},
+      {RenderError(layout(LayoutError::Kind::Limit, "more than 20000 shapes")), ExceptionClass::RenderError,
+       "render resource limit exceeded: more than 20000 shapes"},
       {layout(LayoutError::Kind::NoFont), ExceptionClass::RenderError, "no font has been registered for slide text"},
       {layout(LayoutError::Kind::Font, "bad cmap"), ExceptionClass::RenderError, "font error: bad cmap"},
       {layout(LayoutError::Kind::Limit, "max glyphs"), ExceptionClass::RenderError,
@@ -108,6 +109,15 @@ TEST(EngineErrorMapping, ProposalLayoutExportPackageAndMessage) {
        "invalid-content: bad"},
       {ExportFailure{std::nullopt, std::nullopt, "plain refusal"}, ExceptionClass::PptxError, "plain refusal"},
       {MessageFailure{"scale must be finite"}, ExceptionClass::PptxError, "scale must be finite"},
+      {SaveError(velmora::pptx::PackageError::write_failed("ppt/presentation.xml", "the slide id space is exhausted")),
+       ExceptionClass::PptxError,
+       "could not write PPTX: could not write ppt/presentation.xml: the slide id space is exhausted"},
+      {SaveError(text_error(DeckErrorKind::ShapeNotFound, "shape:1")), ExceptionClass::KeyError,
+       "shape \"shape:1\" was not found"},
+      {RasterError{velmora::raster::RasterErrorKind::BadColor, "bad color: #zz"}, ExceptionClass::PptxError,
+       "bad color: #zz"},
+      {RasterError{velmora::raster::RasterErrorKind::InvalidSize, "invalid pixmap size"}, ExceptionClass::PptxError,
+       "invalid pixmap size"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -30,7 +30,7 @@ TEST(ParseCssColor, ReadsEveryFormAndRefusesTheRest) {
        {"#12345", "#abcdefa", "#ggg", "", "abc", "#", "red", "#abc ", "transparentx", "#ab\xc3\xa9"}) {
     auto color = parse_css_color(text);
     ASSERT_FALSE(color) << text;
-    EXPECT_EQ(color.error(), std::string("bad color: ") + text);
+    EXPECT_EQ(color.error().message, std::string("bad color: ") + text);
   }
 }
 
@@ -59,9 +59,9 @@ TEST(CheckSlideRect, RefusesNonFiniteNegativeAndHuge) {
   EXPECT_TRUE(check_slide_rect(0, 0));
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(check_slide_rect(nan, 720).error(), "invalid rectangle 0,0 NaNx720");
-  EXPECT_EQ(check_slide_rect(1280, -1).error(), "invalid rectangle 0,0 1280x-1");
-  EXPECT_EQ(check_slide_rect(inf, 1.5f).error(), "invalid rectangle 0,0 infx1.5");
+  EXPECT_EQ(check_slide_rect(nan, 720).error().message, "invalid rectangle 0,0 NaNx720");
+  EXPECT_EQ(check_slide_rect(1280, -1).error().message, "invalid rectangle 0,0 1280x-1");
+  EXPECT_EQ(check_slide_rect(inf, 1.5f).error().message, "invalid rectangle 0,0 infx1.5");
   EXPECT_FALSE(check_slide_rect(std::numeric_limits<float>::max(), 1));
 }
 

@@ -53,9 +53,9 @@ struct RenderBench {
                                               raster::BackgroundMode mode = {}) {
     const raster::RenderInputs inputs{label_face, &fonts, &media};
     const auto size = raster::canvas_size(list.width, list.height, scale);
-    if (!size) return std::unexpected(size.error());
+    if (!size) return std::unexpected(size.error().message);
     auto png = raster::render_display_list(list, scale, *size, mode, inputs, glyphs, pictures);
-    if (!png) return std::unexpected(png.error());
+    if (!png) return std::unexpected(png.error().message);
     Rendered out;
     out.rgba = decode_png(png->bytes, out.width, out.height);
     out.skipped_images = png->skipped_images;

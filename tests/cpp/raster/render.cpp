@@ -17,7 +17,7 @@ TEST(CanvasSize, RoundsUpAndHoldsTheLimits) {
   EXPECT_EQ(canvas_size(0, 0, 1)->height, 1);
   EXPECT_EQ(canvas_size(1280, 720, 2)->width, 2560);
   for (float width : {16385.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-    EXPECT_EQ(canvas_size(width, 1, 1).error(), "invalid pixmap size");
+    EXPECT_EQ(canvas_size(width, 1, 1).error().message, "invalid pixmap size");
   }
   EXPECT_FALSE(canvas_size(4097, 4097, 1));
 }
@@ -67,7 +67,7 @@ TEST(RenderSequence, SlideRectangleOnlyCheckedForABackground) {
   render::DisplayList list = test::slide(std::numeric_limits<float>::quiet_NaN(), 720, {});
   EXPECT_TRUE(render_display_list(list, 1, {4, 4}, {}, inputs, bench.glyphs, bench.pictures));
   list.background = render::SolidPaint{"#ffffff"};
-  EXPECT_EQ(render_display_list(list, 1, {4, 4}, {}, inputs, bench.glyphs, bench.pictures).error(),
+  EXPECT_EQ(render_display_list(list, 1, {4, 4}, {}, inputs, bench.glyphs, bench.pictures).error().message,
             "invalid rectangle 0,0 NaNx720");
 }
 

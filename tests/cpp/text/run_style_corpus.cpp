@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
+#include "json/utf8.hpp"
 #include "pptx/model/shape_search.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"
@@ -128,7 +129,7 @@ class TreeWalk {
       for (const model::TextRun& r : paragraph.runs) {
         ++counts_.model_runs;
         run(inherited_run_input(r.properties, theme_), inherited, r.text, cursor);
-        cursor += utf16_length(r.text);
+        cursor += json::utf16_length(r.text);
       }
       ++cursor;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_fonts.hpp"
+#include "text/unicode_properties.hpp"
 
 namespace velmora::text {
 namespace {
@@ -269,6 +270,14 @@ TEST(ShapeRunGlyphs, PutsRightToLeftGlyphsInTextOrderKeepingEachClustersOwnOrder
   }
 }
 
+// UTF-16 units of a text as the shaper decodes it: each malformed sequence
+// reads as one U+FFFD.
+std::uint32_t units_decoded(std::string_view text) {
+  std::uint32_t units = 0;
+  for (std::size_t i = 0; i < text.size();) units += next_code_point(text, i) > 0xFFFF ? 2 : 1;
+  return units;
+}
+
 TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
   FontStore store;
   const FontId id = must_register(store, "DejaVu Sans", test_font(TestFont::DejaVuSans));
@@ -295,10 +304,10 @@ TEST(ShapeRunGlyphs, CountsUtf16OffsetsOverEveryKindOfByteSequence) {
     std::uint32_t at = 5;
     for (const ShapedCluster& c : shaped.clusters) {
       EXPECT_EQ(c.start, at);
-      EXPECT_EQ(c.end - c.start, utf16_length(c.text));
+      EXPECT_EQ(c.end - c.start, units_decoded(c.text));
       at = c.end;
     }
-    EXPECT_EQ(at, 5 + utf16_length(text));
+    EXPECT_EQ(at, 5 + units_decoded(text));
   }
 }
 

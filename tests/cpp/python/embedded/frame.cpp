@@ -132,7 +132,7 @@ PyObject* raise_engine_error(PyObject*, PyObject* args) {
       return engine_error_to_pyerr(missing);
     }
     case 4:
-      return engine_error_to_pyerr(LayoutError{LayoutError::Kind::NoFont, 0, {}});
+      return engine_error_to_pyerr(LayoutError::no_font());
     case 5:
       return engine_error_to_pyerr(velmora::edit::DeckError::index_out_of_range(9, 3));
     default:

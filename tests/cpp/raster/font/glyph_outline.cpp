@@ -49,12 +49,14 @@ TEST(GlyphOutlineCache, SpacesUnknownFacesAndBounds) {
   ASSERT_TRUE(space);
   EXPECT_FALSE((*space)->outline);
   EXPECT_EQ((*space)->units_per_em, 2048);
-  EXPECT_EQ(bench.glyphs.outline(bench.fonts, 7, 1).error(), "unknown FontId for this FontStore");
-  EXPECT_EQ(bench.glyphs.outline(bench.fonts, face, 65'536).error(), "glyph id 65536 exceeds the font outline range");
-  EXPECT_EQ(bench.glyphs.outline(bench.fonts, face, 65'000).error(), "glyph id 65000 out of range for this font");
+  EXPECT_EQ(bench.glyphs.outline(bench.fonts, 7, 1).error().message, "unknown FontId for this FontStore");
+  EXPECT_EQ(bench.glyphs.outline(bench.fonts, face, 65'536).error().message,
+            "glyph id 65536 exceeds the font outline range");
+  EXPECT_EQ(bench.glyphs.outline(bench.fonts, face, 65'000).error().message,
+            "glyph id 65000 out of range for this font");
   // Once filled from one store, the cache refuses another.
   text::FontStore other;
-  EXPECT_EQ(bench.glyphs.outline(other, 0, 1).error(), "glyph cache is bound to another font store");
+  EXPECT_EQ(bench.glyphs.outline(other, 0, 1).error().message, "glyph cache is bound to another font store");
 }
 
 render::DisplayItem text_box(float x, float y, float w, float h, bool overflow, text::GlyphRun run, float baseline) {

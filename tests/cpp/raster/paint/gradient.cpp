@@ -40,14 +40,15 @@ TEST(GradientStops, ClampedAndSortedStably) {
 }
 
 TEST(GradientShader, Failures) {
-  EXPECT_EQ(make_gradient_shader(render::SolidPaint{"#12"}, 0, 0, 1, 1).error(), "bad color: #12");
-  EXPECT_EQ(make_gradient_shader(render::GradientPaint{}, 0, 0, 1, 1).error(), "gradient has no stops");
+  EXPECT_EQ(make_gradient_shader(render::SolidPaint{"#12"}, 0, 0, 1, 1).error().message, "bad color: #12");
+  EXPECT_EQ(make_gradient_shader(render::GradientPaint{}, 0, 0, 1, 1).error().message, "gradient has no stops");
   render::GradientPaint bad_stop;
   bad_stop.stops = {{"#fff", 0}, {"#nope", 1}, {"#bad", 0.5f}};
-  EXPECT_EQ(make_gradient_shader(bad_stop, 0, 0, 1, 1).error(), "bad color: #nope");
+  EXPECT_EQ(make_gradient_shader(bad_stop, 0, 0, 1, 1).error().message, "bad color: #nope");
   render::GradientPaint far;
   far.stops = {{"#fff", 0}, {"#000", 1}};
-  EXPECT_EQ(make_gradient_shader(far, 0, 0, std::numeric_limits<float>::infinity(), 1).error(), "invalid gradient");
+  EXPECT_EQ(make_gradient_shader(far, 0, 0, std::numeric_limits<float>::infinity(), 1).error().message,
+            "invalid gradient");
 }
 
 test::Rendered paint(render::GradientPaint gradient, float w = 100, float h = 100) {

@@ -43,7 +43,7 @@ TEST(ChargeShadowArea, LimitIsInclusive) {
   EXPECT_EQ(used, 134'217'728u);
   auto over = charge_shadow_area(used, default_shadow_area_limit, 1);
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error(), "shadows cover more than 134217728px on one slide");
+  EXPECT_EQ(over.error().message, "shadows cover more than 134217728px on one slide");
 }
 
 }  // namespace

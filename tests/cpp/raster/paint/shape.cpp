@@ -108,7 +108,7 @@ TEST(Shadows, AreaBudgetPerRender) {
                                 {shadowed(5, 5, 10, 10, "#fff", shadow_of("#000", 1, 1)),
                                  shadowed(5, 5, 10, 10, "#fff", shadow_of("#000", 1, 1))});
   EXPECT_TRUE(render_display_list(list, 1, {40, 40}, {}, inputs, bench.glyphs, bench.pictures, 288));
-  EXPECT_EQ(render_display_list(list, 1, {40, 40}, {}, inputs, bench.glyphs, bench.pictures, 287).error(),
+  EXPECT_EQ(render_display_list(list, 1, {40, 40}, {}, inputs, bench.glyphs, bench.pictures, 287).error().message,
             "shadows cover more than 287px on one slide");
 }
 
@@ -158,7 +158,7 @@ TEST(Strokes, Settings) {
   unread.color = "nope";
   EXPECT_TRUE(build_stroke(unread, 0, 0, 1, 1));
   unread.width = 1;
-  EXPECT_EQ(build_stroke(unread, 0, 0, 1, 1).error(), "bad color: nope");
+  EXPECT_EQ(build_stroke(unread, 0, 0, 1, 1).error().message, "bad color: nope");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
   const raster::BackgroundMode clear{raster::BackgroundMode::Kind::transparent, {}};
   const raster::CanvasSize canvas{200, 100};
   auto png = raster::render_display_list(list, 1, canvas, clear, inputs, glyphs, pictures);
-  ASSERT_TRUE(png) << png.error();
+  ASSERT_TRUE(png) << png.error().message;
   EXPECT_EQ(png->skipped_images, 0u);
   auto image = raster::decode_image(raster::ImageFormat::png, png->bytes);
   ASSERT_TRUE(image);
@@ -137,7 +137,7 @@ TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
 
   list.primitives.push_back(picture("ppt/media/fanout.svg", 100));
   png = raster::render_display_list(list, 1, canvas, clear, inputs, glyphs, pictures);
-  ASSERT_TRUE(png) << png.error();
+  ASSERT_TRUE(png) << png.error().message;
   EXPECT_EQ(png->skipped_images, 1u);
 }
 
