@@ -103,8 +103,8 @@ namespace {
 edit::EditOrigin origin_of(PresentationObject& self) { return self.state->origin; }
 
 // The run style arguments, converted in signature order.
-std::optional<edit::TextStyle> style_arguments(const CallArguments& a) {
-  edit::TextStyle style;
+std::optional<pptx::view::TextStyle> style_arguments(const CallArguments& a) {
+  pptx::view::TextStyle style;
   auto bold = convert_optional(argument(a, "bold"), "bold", convert_bool);
   if (!bold) return std::nullopt;
   auto italic = convert_optional(argument(a, "italic"), "italic", convert_bool);
@@ -126,7 +126,7 @@ std::optional<edit::TextStyle> style_arguments(const CallArguments& a) {
   return style;
 }
 
-edit::TextStylePatch patch_of(const edit::TextStyle& s) {
+edit::TextStylePatch patch_of(const pptx::view::TextStyle& s) {
   edit::TextStylePatch patch;
   patch.bold = s.bold;
   patch.italic = s.italic;
