@@ -25,6 +25,7 @@
 #include "../tests/cpp/render/corpus_bodies.hpp"
 #include "../tests/cpp/render/layout_fixture.hpp"
 #include "../tests/cpp/sample_decks.hpp"
+#include "render/layout_scratch.hpp"
 
 namespace {
 
@@ -191,19 +192,23 @@ void record(benchmark::State& state, const std::string& name, Clock::time_point 
   if (!inserted) it->second = std::min(it->second, seconds);
 }
 
+// The bodies of a category are laid out one after another in one room, as a
+// slide's are.
 void lay_out_lines(const text::FontStore& store, const Category& c) {
+  LayoutScratch scratch;
   for (std::size_t i = 0; i < c.bodies.size(); ++i) {
-    auto lines = layout_paragraph_lines(store, c.prepared[i], c.bodies[i].box, c.bodies[i].options);
+    auto lines = layout_paragraph_lines(store, c.prepared[i], c.bodies[i].box, c.bodies[i].options, scratch);
     if (!lines) std::abort();
     benchmark::DoNotOptimize((*lines)->lines.data());
   }
 }
 
 void lay_out_bodies(const text::FontStore& store, const Category& c) {
+  LayoutScratch scratch;
   for (const CorpusBody& body : c.bodies) {
     auto prepared = layout_text_body(store, *body.theme, body.paragraphs, body.sources);
     if (!prepared) std::abort();
-    auto lines = layout_paragraph_lines(store, *prepared, body.box, body.options);
+    auto lines = layout_paragraph_lines(store, *prepared, body.box, body.options, scratch);
     if (!lines) std::abort();
     benchmark::DoNotOptimize((*lines)->lines.data());
   }

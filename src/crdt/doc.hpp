@@ -74,7 +74,7 @@ using BlockQueue = BlockRun;
 // An update decoded from bytes, held until it is applied or released.
 struct Update {
   std::map<ClientId, BlockQueue> blocks;
-  DeleteSet delete_set;
+  FlatDeleteSet delete_set;
 
   Update() = default;
   Update(Update&&) noexcept = default;
@@ -132,7 +132,7 @@ struct BlockStore {
   std::unordered_map<ClientId, BlockList> clients;
   DeleteSet holes;
   std::optional<PendingUpdate> pending_update;
-  std::optional<DeleteSet> pending_delete_set;
+  std::optional<FlatDeleteSet> pending_delete_set;
   std::unordered_map<const Document*, std::shared_ptr<Document>> subdocs;
   std::unique_ptr<DocumentEvents> events;
   Item* parent_item = nullptr;

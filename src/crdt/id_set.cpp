@@ -117,13 +117,7 @@ void IdRanges::merge(const IdRanges& other) {
     else
       out.push_back(x);
   };
-  std::size_t i = 0, j = 0;
-  while (i < mine.size() || j < theirs.size()) {
-    if (j >= theirs.size() || (i < mine.size() && mine[i].start <= theirs[j].start))
-      push(mine[i++]);
-    else
-      push(theirs[j++]);
-  }
+  sweep_union(mine, theirs, push);
   if (out.size() == 1) {
     one_ = out.front();
     many_.reset();
@@ -159,20 +153,25 @@ void DeleteSet::merge(DeleteSet&& other) {
   other.clients_.clear();
 }
 
+void normalize_entries(std::vector<IdEntry>& entries) {
+  const auto before = [](const IdEntry& a, const IdEntry& b) {
+    return a.client != b.client ? a.client < b.client : a.start < b.start;
+  };
+  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
+  std::size_t out = 0;
+  for (const IdEntry& e : entries) {
+    if (e.start >= e.end) continue;
+    if (out > 0 && entries[out - 1].client == e.client && entries[out - 1].end >= e.start)
+      entries[out - 1].end = std::max(entries[out - 1].end, e.end);
+    else
+      entries[out++] = e;
+  }
+  entries.resize(out);
+}
+
 void IdRangeLog::normalize() {
   if (sorted_) return;
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.client != b.client ? a.client < b.client : a.start < b.start;
-  });
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (out > 0 && entries_[out - 1].client == e.client && entries_[out - 1].end >= e.start)
-      entries_[out - 1].end = std::max(entries_[out - 1].end, e.end);
-    else
-      entries_[out++] = e;
-  }
-  entries_.resize(out);
+  normalize_entries(entries_);
   sorted_ = true;
 }
 
@@ -182,6 +181,125 @@ DeleteSet IdRangeLog::to_delete_set() {
     for (const Entry* e = first; e != last; ++e) ds.insert_range(client, e->start, e->end);
   });
   return ds;
+}
+
+FlatDeleteSet FlatDeleteSet::from_entries(std::vector<IdEntry> entries) {
+  normalize_entries(entries);
+  FlatDeleteSet set;
+  set.entries_ = std::move(entries);
+  return set;
+}
+
+std::size_t FlatDeleteSet::client_count() const {
+  std::size_t n = 0;
+  for_each_client([&](ClientId, const IdEntry*, const IdEntry*) { ++n; });
+  return n;
+}
+
+std::pair<std::size_t, std::size_t> FlatDeleteSet::client_span(ClientId client) const {
+  auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), IdEntry{client, 0, 0},
+                                        [](const IdEntry& a, const IdEntry& b) { return a.client < b.client; });
+  return {static_cast<std::size_t>(first - entries_.begin()), static_cast<std::size_t>(last - entries_.begin())};
+}
+
+std::vector<IdRange> FlatDeleteSet::ranges_of(ClientId client) const {
+  std::vector<IdRange> out;
+  auto [first, last] = client_span(client);
+  for (std::size_t i = first; i < last; ++i)
+    if (is_live(entries_[i])) out.push_back({entries_[i].start, entries_[i].end});
+  return out;
+}
+
+void FlatDeleteSet::drop_dead() {
+  if (dead_ == 0) return;
+  std::erase_if(entries_, [](const IdEntry& e) { return !is_live(e); });
+  dead_ = 0;
+}
+
+// Both arrays are sorted by client and, a client's ranges being apart, by end
+// as well as by start. One sweep from the back, in descending order of end,
+// joining a range with the one after when they overlap or touch, gives the
+// minimal union. It writes into this array grown to the size of both: a write
+// never passes the next entry still to be read here, so the larger set is not
+// copied and no second array is needed. (Dead entries keep their place in
+// that order and are passed over.)
+void FlatDeleteSet::merge(FlatDeleteSet&& other) {
+  if (other.empty()) return;
+  if (empty()) {
+    *this = std::move(other);
+    return;
+  }
+  if (other.entries_.capacity() > entries_.capacity()) std::swap(*this, other);
+  const std::size_t n = entries_.size();
+  // Grown to exactly the size of both (a doubling would hold twice a large
+  // waiting set for the few ranges of one more update).
+  entries_.reserve(n + other.entries_.size());
+  entries_.resize(n + other.entries_.size());
+  const auto after = [](const IdEntry& a, const IdEntry& b) {
+    return a.client != b.client ? a.client > b.client : a.end > b.end;
+  };
+  std::size_t i = n, j = other.entries_.size(), w = entries_.size();
+  // Entries are written at w - 1 downwards; [w, size) holds the result so far.
+  while (i > 0 || j > 0) {
+    IdEntry e;
+    if (j == 0 || (i > 0 && !after(other.entries_[j - 1], entries_[i - 1])))
+      e = entries_[--i];
+    else
+      e = other.entries_[--j];
+    if (!is_live(e)) continue;
+    if (w < entries_.size() && entries_[w].client == e.client && entries_[w].start <= e.end) {
+      entries_[w].start = std::min(entries_[w].start, e.start);
+    } else {
+      entries_[--w] = e;
+    }
+  }
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(w));
+  dead_ = 0;
+  other = FlatDeleteSet();
+}
+
+FlatDeleteSet FlatDeleteSet::take(const std::vector<ClientId>& clients) {
+  std::vector<IdEntry> out;
+  for (ClientId client : clients) {
+    auto [first, last] = client_span(client);
+    for (std::size_t k = first; k < last; ++k) {
+      IdEntry& e = entries_[k];
+      if (!is_live(e)) continue;
+      out.push_back(e);
+      e.end = e.start;
+      ++dead_;
+    }
+  }
+  return from_entries(std::move(out));
+}
+
+void FlatDeleteSet::put_back(FlatDeleteSet&& taken) {
+  FlatDeleteSet rest;
+  taken.for_each_client([&](ClientId client, const IdEntry* first, const IdEntry* last) {
+    auto [from, to] = client_span(client);
+    const auto count = static_cast<std::size_t>(last - first);
+    const bool room = to - from >= count && std::none_of(entries_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                         entries_.begin() + static_cast<std::ptrdiff_t>(to), is_live);
+    if (!room) {
+      rest.entries_.insert(rest.entries_.end(), first, last);
+      return;
+    }
+    std::copy(first, last, entries_.begin() + static_cast<std::ptrdiff_t>(from));
+    for (std::size_t k = from + count; k < to; ++k) entries_[k] = {client, last[-1].end, last[-1].end};
+    dead_ -= count;
+  });
+  merge(std::move(rest));
+  taken = FlatDeleteSet();
+  if (dead_ > entries_.size() / 2) drop_dead();
+}
+
+bool operator==(const FlatDeleteSet& a, const FlatDeleteSet& b) {
+  auto live = [](const FlatDeleteSet& s) {
+    std::vector<IdEntry> out;
+    std::copy_if(s.entries_.begin(), s.entries_.end(), std::back_inserter(out), FlatDeleteSet::is_live);
+    return out;
+  };
+  return live(a) == live(b);
 }
 
 }  // namespace velmora::crdt

@@ -21,6 +21,32 @@ struct IdRange {
   bool operator==(const IdRange&) const = default;
 };
 
+// One range of one client's ids, 16 bytes: the element of the flat sets.
+struct IdEntry {
+  ClientId client;
+  std::uint32_t start;
+  std::uint32_t end;  // exclusive
+  bool operator==(const IdEntry&) const = default;
+};
+
+// Sorts entries by client and start, joins each client's overlapping or
+// touching ranges and drops empty ones, in place (no allocation).
+void normalize_entries(std::vector<IdEntry>& entries);
+
+// Calls push(range) with the ranges of two sorted lists in ascending order of
+// start; the caller joins a range with the one before when they overlap or
+// touch, which leaves the minimal list of the union.
+template <class A, class B, class Push>
+void sweep_union(const A& a, const B& b, Push&& push) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j >= b.size() || (i < a.size() && a[i].start <= b[j].start))
+      push(a[i++]);
+    else
+      push(b[j++]);
+  }
+}
+
 // A read-only run of ranges.
 class IdRangeSpan {
  public:
@@ -146,11 +172,7 @@ class DeleteSet {
 // per writer). The ranges are sorted and merged in place when first read.
 class IdRangeLog {
  public:
-  struct Entry {
-    ClientId client;
-    std::uint32_t start;
-    std::uint32_t end;  // exclusive
-  };
+  using Entry = IdEntry;
 
   void add(ClientId client, std::uint32_t clock, std::uint32_t length) {
     if (length == 0) return;
@@ -185,6 +207,83 @@ class IdRangeLog {
   void normalize();
   std::vector<Entry> entries_;
   bool sorted_ = true;  // ascending by client and start, merged
+};
+
+// A set of deletions held as one flat array of entries sorted by client and
+// start, each client's ranges minimal: 16 bytes a range whatever the number
+// of clients. An update's deletions and the store's waiting deletions are
+// held this way, since a peer can name a range for each of a million writers
+// (a map entry and a list per writer would cost several times what named it).
+//
+// Taking a client's ranges out leaves dead entries (start == end) in their
+// place, so that taking and putting back a few clients of a large set costs
+// a search, not a move of the whole array; every reader passes dead entries
+// over, and they are dropped once they make up half of the array.
+class FlatDeleteSet {
+ public:
+  FlatDeleteSet() = default;
+  FlatDeleteSet(const FlatDeleteSet&) = default;
+  FlatDeleteSet& operator=(const FlatDeleteSet&) = default;
+  FlatDeleteSet(FlatDeleteSet&& o) noexcept
+      : entries_(std::exchange(o.entries_, {})), dead_(std::exchange(o.dead_, 0)) {}
+  FlatDeleteSet& operator=(FlatDeleteSet&& o) noexcept {
+    entries_ = std::exchange(o.entries_, {});
+    dead_ = std::exchange(o.dead_, 0);
+    return *this;
+  }
+  // From entries in any order: sorted, joined, empty ranges dropped.
+  static FlatDeleteSet from_entries(std::vector<IdEntry> entries);
+
+  bool empty() const { return entries_.size() == dead_; }
+  // The entries, dead ones included.
+  const std::vector<IdEntry>& entries() const { return entries_; }
+  std::size_t client_count() const;
+  // The ranges of one client (none when it has none).
+  std::vector<IdRange> ranges_of(ClientId client) const;
+
+  // Calls fn(client, first, last) for each client with live ranges, in
+  // ascending order; [first, last) may hold dead entries, which the caller
+  // passes over.
+  template <class Fn>
+  void for_each_client(Fn&& fn) const {
+    for (std::size_t i = 0; i < entries_.size();) {
+      std::size_t j = i + 1;
+      bool live = is_live(entries_[i]);
+      for (; j < entries_.size() && entries_[j].client == entries_[i].client; ++j) live = live || is_live(entries_[j]);
+      if (live) fn(entries_[i].client, entries_.data() + i, entries_.data() + j);
+      i = j;
+    }
+  }
+  // Keeps the live entries for which keep(entry) is true, in order; keep is
+  // called once for each live entry, in ascending order.
+  template <class Keep>
+  void retain(Keep&& keep) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (is_live(entries_[i]) && keep(std::as_const(entries_[i]))) entries_[out++] = entries_[i];
+    entries_.resize(out);
+    dead_ = 0;
+  }
+
+  // Adds every range of `other` in one sweep over both; `other` is left
+  // empty.
+  void merge(FlatDeleteSet&& other);
+  // Moves out the ranges of the given clients.
+  FlatDeleteSet take(const std::vector<ClientId>& clients);
+  // Adds ranges of clients whose ranges were all taken out: each client's
+  // go into its dead entries when there is room, the others are merged.
+  void put_back(FlatDeleteSet&& taken);
+
+  static bool is_live(const IdEntry& e) { return e.start < e.end; }
+  friend bool operator==(const FlatDeleteSet& a, const FlatDeleteSet& b);
+
+ private:
+  // The entries of a client: [first, second).
+  std::pair<std::size_t, std::size_t> client_span(ClientId client) const;
+  void drop_dead();
+
+  std::vector<IdEntry> entries_;
+  std::size_t dead_ = 0;
 };
 
 }  // namespace velmora::crdt

@@ -624,74 +624,76 @@ class BlockIntegrator {
 
 }  // namespace
 
-std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, DeleteSet&& set) {
+std::optional<FlatDeleteSet> apply_delete_set(WriteTransaction& txn, FlatDeleteSet&& set) {
   BlockStore& store = txn.store();
-  DeleteSet result;
-  for (auto at = set.clients().begin(); at != set.clients().end();) {
-    const auto& [client, ranges] = *at;
-    BlockList* list = store.list(client);
-    if (!list) {
-      // Nothing of the client is here: its entry waits as it is, moved
-      // rather than copied (ascending clients, so the hint is exact).
-      auto node = set.clients().extract(at++);
-      if (!node.mapped().empty()) result.clients().insert(result.clients().end(), std::move(node));
-      continue;
+  // The ranges of clients the store lacks wait as they are, kept in place in
+  // the set; what is left of the others' ranges is collected here.
+  std::vector<IdEntry> left;
+  auto keep = [&](ClientId client, std::uint32_t s, std::uint32_t e) {
+    if (s < e) left.push_back({client, s, e});
+  };
+  std::optional<ClientId> current;
+  BlockList* list = nullptr;
+  set.retain([&](const IdEntry& range) {
+    const ClientId client = range.client;
+    if (client != current) {
+      current = client;
+      list = store.list(client);
     }
-    ++at;
+    if (!list) return true;
     std::uint32_t n = list->back().end();
-    for (const auto& r : ranges.ranges()) {
-      std::uint32_t s = r.start, e = r.end;
-      if (s >= n) {
-        result.insert_range(client, s, e);
-        continue;
-      }
-      if (e > n) {
-        result.insert_range(client, n, e);
-        e = n;
-      }
-      auto idx = find_block_index(*list, s);
-      if (idx < 0) continue;
-      std::size_t k = static_cast<std::size_t>(idx);
-      Block& first = (*list)[k];
-      // A range inside one live text item stays inside it, uncut.
-      if (first.is_item() && e < first.item->end() && first.item->id.clock < s &&
-          delete_inside(txn, first.item, s - first.item->id.clock, e - first.item->id.clock))
-        continue;
-      if (first.is_item() && !first.item->deleted() && first.item->id.clock < s) {
-        Item* item = first.item;
-        // A start inside a deleted stretch falls inside a deleted piece,
-        // which stays whole: the cut moves to the stretch's end.
-        const std::uint32_t at = outside_stretches(item, s - item->id.clock, true);
-        // A cut inside a character moves before it: the whole character goes.
-        Item* right = store.split_item(item, at);
-        if (!right && at > 1) right = store.split_item(item, at - 1);
-        if (right) {
-          if (at == s - item->id.clock) txn.merge_blocks.push_back(right->id);
-          ++k;
-        }
-      }
-      while (k < list->size() && (*list)[k].clock() < e) {
-        Block& b = (*list)[k];
-        if (b.kind() == Block::Kind::Skip) {
-          std::uint32_t from = std::max(s, b.clock()), to = std::min(e, b.end());
-          result.insert_range(client, from, to);
-        } else if (b.is_item() && !b.item->deleted()) {
-          Item* item = b.item;
-          if (item->end() > e) {
-            // An end inside a deleted stretch moves to the stretch's start.
-            const std::uint32_t at = outside_stretches(item, e - item->id.clock, false);
-            Item* right = store.split_item(item, at);
-            if (!right && item->len > at + 1) right = store.split_item(item, at + 1);
-            if (right && at == e - item->id.clock) txn.merge_blocks.push_back(right->id);
-          }
-          delete_item(txn, item);
-        }
+    std::uint32_t s = range.start, e = range.end;
+    if (s >= n) {
+      keep(client, s, e);
+      return false;
+    }
+    if (e > n) {
+      keep(client, n, e);
+      e = n;
+    }
+    auto idx = find_block_index(*list, s);
+    if (idx < 0) return false;
+    std::size_t k = static_cast<std::size_t>(idx);
+    Block& first = (*list)[k];
+    // A range inside one live text item stays inside it, uncut.
+    if (first.is_item() && e < first.item->end() && first.item->id.clock < s &&
+        delete_inside(txn, first.item, s - first.item->id.clock, e - first.item->id.clock))
+      return false;
+    if (first.is_item() && !first.item->deleted() && first.item->id.clock < s) {
+      Item* item = first.item;
+      // A start inside a deleted stretch falls inside a deleted piece,
+      // which stays whole: the cut moves to the stretch's end.
+      const std::uint32_t at = outside_stretches(item, s - item->id.clock, true);
+      // A cut inside a character moves before it: the whole character goes.
+      Item* right = store.split_item(item, at);
+      if (!right && at > 1) right = store.split_item(item, at - 1);
+      if (right) {
+        if (at == s - item->id.clock) txn.merge_blocks.push_back(right->id);
         ++k;
       }
     }
-  }
-  if (result.empty()) return std::nullopt;
-  return result;
+    while (k < list->size() && (*list)[k].clock() < e) {
+      Block& b = (*list)[k];
+      if (b.kind() == Block::Kind::Skip) {
+        keep(client, std::max(s, b.clock()), std::min(e, b.end()));
+      } else if (b.is_item() && !b.item->deleted()) {
+        Item* item = b.item;
+        if (item->end() > e) {
+          // An end inside a deleted stretch moves to the stretch's start.
+          const std::uint32_t at = outside_stretches(item, e - item->id.clock, false);
+          Item* right = store.split_item(item, at);
+          if (!right && item->len > at + 1) right = store.split_item(item, at + 1);
+          if (right && at == e - item->id.clock) txn.merge_blocks.push_back(right->id);
+        }
+        delete_item(txn, item);
+      }
+      ++k;
+    }
+    return false;
+  });
+  set.merge(FlatDeleteSet::from_entries(std::move(left)));
+  if (set.empty()) return std::nullopt;
+  return std::move(set);
 }
 
 namespace {
@@ -783,21 +785,16 @@ Result<void> integrate_update(WriteTransaction& txn, Update update) {
     arrived.insert(arrived.end(), placed.placed.begin(), placed.placed.end());
 
     // Waiting deletions can only have become applicable for the clients
-    // that arrived: only theirs are tried again.
-    std::optional<DeleteSet> unapplied;
+    // that arrived: only theirs are tried again, taken out of the waiting
+    // set and put back in their places as far as they still wait.
+    std::optional<FlatDeleteSet> unapplied;
     if (placed.unapplied) unapplied = std::move(placed.unapplied->delete_set);
     if (store.pending_delete_set) {
-      DeleteSet& waiting = *store.pending_delete_set;
-      DeleteSet ready;
-      for (ClientId c : arrived) {
-        auto it = waiting.clients().find(c);
-        if (it == waiting.clients().end()) continue;
-        ready.clients().emplace(c, std::move(it->second));
-        waiting.clients().erase(it);
-      }
-      if (!ready.empty()) {
-        if (auto rest = apply_delete_set(txn, std::move(ready))) waiting.merge(std::move(*rest));
-      }
+      FlatDeleteSet& waiting = *store.pending_delete_set;
+      FlatDeleteSet ready = waiting.take(arrived);
+      std::optional<FlatDeleteSet> rest;
+      if (!ready.empty()) rest = apply_delete_set(txn, std::move(ready));
+      waiting.put_back(rest ? std::move(*rest) : FlatDeleteSet());
       if (unapplied) waiting.merge(std::move(*unapplied));
       if (waiting.empty()) store.pending_delete_set.reset();
     } else if (unapplied && !unapplied->empty()) {

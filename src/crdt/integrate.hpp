@@ -25,6 +25,6 @@ Item* integrate_new_entry(WriteTransaction& txn, Item* item, std::size_t key_has
 Result<void> integrate_update(WriteTransaction& txn, Update update);
 
 // Deletes what the store holds of the set; returns the ranges not applied.
-std::optional<DeleteSet> apply_delete_set(WriteTransaction& txn, DeleteSet&& set);
+std::optional<FlatDeleteSet> apply_delete_set(WriteTransaction& txn, FlatDeleteSet&& set);
 
 }  // namespace velmora::crdt

@@ -20,6 +20,7 @@ void encode_item_v1(const Item& item, std::uint32_t offset, ByteWriter& w);
 void encode_store_blocks_v1(const BlockStore& store, const StateVector& sv, ByteWriter& w);
 // With `also`, writes the union of both sets (what merging them would hold).
 void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w, const DeleteSet* also = nullptr);
+void encode_delete_set_v1(const FlatDeleteSet& ds, ByteWriter& w, const FlatDeleteSet* also = nullptr);
 std::vector<std::uint8_t> encode_diff_v1(const BlockStore& store, const StateVector& sv);
 std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, const StateVector& sv);
 // The blocks a transaction integrated and its own deletions.
@@ -37,7 +38,7 @@ inline std::expected<Update, std::string> decode_update_v1(const std::vector<std
 }
 
 // With `also`, the update's delete set is written joined with that set.
-std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet* also = nullptr);
+std::vector<std::uint8_t> encode_update_v1(const Update& update, const FlatDeleteSet* also = nullptr);
 Update merge_updates(std::vector<Update> updates);
 // Joins many updates into one at a cost linear in their blocks: a client's
 // queues move over as they are when they do not overlap (a skip range fills

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "crdt/item.hpp"
 #include "crdt/update.hpp"
@@ -104,6 +105,76 @@ bool continues_sequence_item(const BlockQueue& queue, const Item* item) {
   }
 }
 
+// Reads the delete-set part, calling listing(client) at each client's list
+// and range(client, start, end) at each range in it.
+template <class Listing, class Range>
+ReadResult<void> read_delete_ranges(ByteReader& r, Listing&& listing, Range&& range) {
+  const std::uint32_t clients = VELMORA_TRY(r.read_var_u32());
+  for (std::uint32_t c = 0; c < clients; ++c) {
+    const ClientId client = VELMORA_TRY(r.read_var_u64()) & kClientMask;
+    const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
+    listing(client);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t clock = VELMORA_TRY(r.read_var_u32());
+      const std::uint32_t len = VELMORA_TRY(r.read_var_u32());
+      if (std::uint64_t{clock} + len >= kClockLimit) return std::unexpected(ReadError::unexpected_value());
+      range(client, clock, clock + len);
+    }
+  }
+  return {};
+}
+
+// The delete-set part as a flat set. A first pass counts the ranges, so that
+// the array is allocated once at its size (a growing one would hold up to
+// three halves of it while it is copied). A client listed again replaces its
+// earlier list: when the clients do not ascend (never, from an honest
+// writer), each list's client and first entry are noted, and the entries of
+// every list that a later one of its client replaces are emptied, so that
+// sorting drops them.
+ReadResult<FlatDeleteSet> read_delete_set(ByteReader& r) {
+  std::size_t ranges = 0;
+  bool ascending = true;
+  std::optional<ClientId> last;
+  {
+    ByteReader probe = r;
+    // A failure is reported by the reading pass below.
+    (void)read_delete_ranges(
+        probe,
+        [&](ClientId client) {
+          if (last && client <= *last) ascending = false;
+          last = client;
+        },
+        [&](ClientId, std::uint32_t, std::uint32_t) { ++ranges; });
+  }
+  struct Listing {
+    ClientId client;
+    std::size_t first;  // index of its first entry
+  };
+  std::vector<Listing> listings;
+  std::vector<IdEntry> entries;
+  entries.reserve(ranges);
+  VELMORA_TRY(read_delete_ranges(
+      r,
+      [&](ClientId client) {
+        if (!ascending) listings.push_back({client, entries.size()});
+      },
+      [&](ClientId client, std::uint32_t start, std::uint32_t end) { entries.push_back({client, start, end}); }));
+  if (!ascending) {
+    std::sort(listings.begin(), listings.end(), [](const Listing& a, const Listing& b) {
+      return a.client != b.client ? a.client < b.client : a.first < b.first;
+    });
+    // A list's entries are the run of its client's entries from its first
+    // one on, and a later list of that client begins at or after its end.
+    for (std::size_t k = 0; k + 1 < listings.size(); ++k) {
+      const Listing& replaced = listings[k];
+      if (listings[k + 1].client != replaced.client) continue;
+      for (std::size_t i = replaced.first; i < listings[k + 1].first && entries[i].client == replaced.client; ++i)
+        entries[i].end = entries[i].start;
+    }
+  }
+  return FlatDeleteSet::from_entries(std::move(entries));
+}
+
 ReadResult<Update> decode(ByteReader& r) {
   Update u;
   const std::uint32_t sections = VELMORA_TRY(r.read_var_u32());
@@ -180,21 +251,7 @@ ReadResult<Update> decode(ByteReader& r) {
     else
       ++it;
   }
-  const std::uint32_t clients = VELMORA_TRY(r.read_var_u32());
-  for (std::uint32_t c = 0; c < clients; ++c) {
-    const ClientId client = VELMORA_TRY(r.read_var_u64()) & kClientMask;
-    const std::uint32_t count = VELMORA_TRY(r.read_var_u32());
-    IdRanges ranges;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t clock = VELMORA_TRY(r.read_var_u32());
-      const std::uint32_t len = VELMORA_TRY(r.read_var_u32());
-      if (std::uint64_t{clock} + len >= kClockLimit) return std::unexpected(ReadError::unexpected_value());
-      ranges.insert(clock, clock + len);  // sorted and merged; empty ranges vanish
-    }
-    auto& slot = u.delete_set.clients();
-    slot.erase(client);
-    if (!ranges.empty()) slot.emplace(client, std::move(ranges));
-  }
+  u.delete_set = VELMORA_TRY(read_delete_set(r));
   return u;
 }
 

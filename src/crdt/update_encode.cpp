@@ -164,40 +164,106 @@ void encode_store_blocks_v1(const BlockStore& store, const StateVector& sv, Byte
   }
 }
 
+namespace {
+
+// Writes the delete-set part; each_client(fn) calls fn(client, ranges) for
+// each client with ranges, in ascending order.
+template <class EachClient>
+void write_delete_set(ByteWriter& w, EachClient&& each_client) {
+  std::size_t n = 0;
+  each_client([&](ClientId, const auto&) { ++n; });
+  w.write_var(n);
+  each_client([&](ClientId client, const auto& ranges) {
+    w.write_var(client & kClientMask);
+    w.write_var(ranges.size());
+    for (const auto& r : ranges) {
+      w.write_var(r.start);
+      w.write_var(r.end - r.start);
+    }
+  });
+}
+
+}  // namespace
+
 void encode_delete_set_v1(const DeleteSet& ds, ByteWriter& w, const DeleteSet* also) {
   static const DeleteSet none;
   const DeleteSet::Map& a = ds.clients();
   const DeleteSet::Map& b = (also ? *also : none).clients();
   // The clients of both sets in ascending order; one in both has its ranges
   // merged, as merging the sets would hold them.
-  auto each_client = [&](auto&& fn) {
+  write_delete_set(w, [&](auto&& fn) {
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() || j != b.end()) {
       if (j == b.end() || (i != a.end() && i->first < j->first)) {
-        if (!i->second.empty()) fn(i->first, i->second);
+        if (!i->second.empty()) fn(i->first, i->second.ranges());
         ++i;
       } else if (i == a.end() || j->first < i->first) {
-        if (!j->second.empty()) fn(j->first, j->second);
+        if (!j->second.empty()) fn(j->first, j->second.ranges());
         ++j;
       } else {
         IdRanges both = i->second;
         both.merge(j->second);
-        if (!both.empty()) fn(i->first, both);
+        if (!both.empty()) fn(i->first, both.ranges());
         ++i;
         ++j;
       }
     }
+  });
+}
+
+void encode_delete_set_v1(const FlatDeleteSet& ds, ByteWriter& w, const FlatDeleteSet* also) {
+  static const FlatDeleteSet none;
+  const std::vector<IdEntry>& a = ds.entries();
+  const std::vector<IdEntry>& b = (also ? *also : none).entries();
+  // The end of the run of one client's entries that begins at i.
+  auto run_end = [](const std::vector<IdEntry>& e, std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < e.size() && e[j].client == e[i].client) ++j;
+    return j;
   };
-  std::size_t n = 0;
-  each_client([&](ClientId, const IdRanges&) { ++n; });
-  w.write_var(n);
-  each_client([&](ClientId client, const IdRanges& ranges) {
-    w.write_var(client & kClientMask);
-    w.write_var(ranges.ranges().size());
-    for (const auto& r : ranges.ranges()) {
-      w.write_var(r.start);
-      w.write_var(r.end - r.start);
+  // The live ranges of a client's run.
+  auto live = [](const std::vector<IdEntry>& e, std::size_t first, std::size_t last, std::vector<IdRange>& out) {
+    for (std::size_t k = first; k < last; ++k)
+      if (FlatDeleteSet::is_live(e[k])) out.push_back({e[k].start, e[k].end});
+  };
+  // The clients of both sets in ascending order; one in both has the union
+  // of its ranges, as merging the sets would hold them.
+  std::vector<IdRange> mine, theirs, both;
+  write_delete_set(w, [&](auto&& fn) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      const bool from_a = j >= b.size() || (i < a.size() && a[i].client <= b[j].client);
+      const bool from_b = i >= a.size() || (j < b.size() && b[j].client <= a[i].client);
+      const ClientId client = from_a ? a[i].client : b[j].client;
+      mine.clear();
+      theirs.clear();
+      if (from_a) {
+        const std::size_t end = run_end(a, i);
+        live(a, i, end, mine);
+        i = end;
+      }
+      if (from_b) {
+        const std::size_t end = run_end(b, j);
+        live(b, j, end, theirs);
+        j = end;
+      }
+      if (theirs.empty()) {
+        if (!mine.empty()) fn(client, mine);
+        continue;
+      }
+      if (mine.empty()) {
+        fn(client, theirs);
+        continue;
+      }
+      both.clear();
+      sweep_union(mine, theirs, [&](const IdRange& r) {
+        if (!both.empty() && both.back().end >= r.start)
+          both.back().end = std::max(both.back().end, r.end);
+        else
+          both.push_back(r);
+      });
+      fn(client, both);
     }
   });
 }

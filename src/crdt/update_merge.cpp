@@ -199,7 +199,7 @@ Update join_updates(std::vector<Update> updates) {
 
 // Counted first, then written into a buffer of exactly its size: a growing
 // buffer would hold up to three times a large update while it is copied.
-std::vector<std::uint8_t> encode_update_v1(const Update& update, const DeleteSet* also) {
+std::vector<std::uint8_t> encode_update_v1(const Update& update, const FlatDeleteSet* also) {
   std::vector<std::pair<ClientId, std::size_t>> clients;  // client, first written index
   for (const auto& [client, queue] : update.blocks) {
     for (std::size_t i = 0; i < queue.size(); ++i) {

@@ -15,6 +15,7 @@
 
 #include "pptx/model/package.hpp"
 #include "render/display_list.hpp"
+#include "render/layout_scratch.hpp"
 #include "render/metafile/metafile.hpp"
 #include "render/paragraph_lines.hpp"
 #include "text/font_store.hpp"
@@ -89,6 +90,8 @@ struct LayoutContext {
   std::uint64_t metafile_byte_budget = kMetafileByteBudget;
   // The diagram drawings whose shapes are being laid out, outermost first.
   std::vector<const model::DiagramDrawing*> diagram_path;
+  // The room the slide's text layouts reuse, one after another.
+  LayoutScratch text_scratch;
 
   // Counts one node; fails once the slide passes the shape limit.
   std::expected<void, LayoutError> count_shape();

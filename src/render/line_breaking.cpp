@@ -9,24 +9,6 @@
 namespace velmora::render {
 namespace {
 
-// The most paragraph bytes whose break table a thread keeps between calls,
-// and the most pieces and glyphs it keeps of a paragraph's shaped pieces.
-constexpr std::size_t kKeptBreakBytes = 65'536;
-constexpr std::size_t kKeptPieces = 4'096;
-constexpr std::size_t kKeptGlyphs = 65'536;
-
-// A stretch of a run's text between tabs and line feeds, shaped as a text
-// of its own, or one tab or line feed (`control`).
-struct RunPiece {
-  std::size_t run = 0;
-  std::size_t start = 0;  // bytes in the run's text
-  std::size_t end = 0;
-  std::size_t paragraph_offset = 0;  // the start's byte offset in the paragraph
-  std::uint32_t units = 0;           // UTF-16 units of the run before the start
-  char32_t control = 0;              // U'\t' or U'\n'; 0 for text
-  std::size_t glyphs = 0;            // how many glyphs shaping gave a text piece
-};
-
 // Hands the pieces of run `r`, in text order, to `visit`, up to its first
 // error. Each text piece's UTF-16 start is counted on from the one before,
 // so the walk stays linear in the run.
@@ -80,7 +62,8 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
                                                              std::span<const text::ResolvedRunStyle> styles,
                                                              std::span<const LayoutRun> runs, float font_scale) {
   text::ShapedClusters out;
-  if (auto broken = break_lines_into(store, styles, runs, font_scale, out); !broken) {
+  BreakScratch scratch;
+  if (auto broken = break_lines_into(store, styles, runs, font_scale, scratch, out); !broken) {
     return std::unexpected(std::move(broken.error()));
   }
   return out;
@@ -89,25 +72,15 @@ std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontSto
 std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
                                                   std::span<const text::ResolvedRunStyle> styles,
                                                   std::span<const LayoutRun> runs, float font_scale,
-                                                  text::ShapedClusters& out, text::ClusterSink* sink) {
+                                                  BreakScratch& scratch, text::ShapedClusters& out,
+                                                  text::ClusterSink* sink) {
   out.clusters.clear();
   out.glyphs.clear();
   out.stretches.clear();
-  // The table, the joined texts and the pieces with their glyphs are kept by
-  // the thread from paragraph to paragraph while they are small, and given
-  // back after a large one.
-  thread_local text::BreakTable breaks;
-  thread_local std::string joined;
-  thread_local std::vector<RunPiece> pieces;
-  thread_local text::GlyphList piece_glyphs;
-  struct Release {
-    ~Release() {
-      if (breaks.capacity() > kKeptBreakBytes) breaks.release();
-      if (joined.capacity() > kKeptBreakBytes) std::string().swap(joined);
-      if (pieces.capacity() > kKeptPieces) std::vector<RunPiece>().swap(pieces);
-      if (piece_glyphs.capacity() > kKeptGlyphs) text::GlyphList().swap(piece_glyphs);
-    }
-  } release;
+  text::BreakTable& breaks = scratch.breaks;
+  std::string& joined = scratch.joined;
+  std::vector<RunPiece>& pieces = scratch.pieces;
+  text::GlyphList& piece_glyphs = scratch.piece_glyphs;
   // The runs' texts as one, copied only when there are several.
   std::string_view paragraph;
   if (runs.size() == 1) {
@@ -137,7 +110,8 @@ std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
                                 piece.paragraph_offset,
                                 font_scale,
                                 classify_directions,
-                                sink};
+                                sink,
+                                &scratch.shaping};
   };
   const auto for_each_piece = [&](auto&& visit) -> std::expected<void, LayoutError> {
     std::size_t run_offset = 0;

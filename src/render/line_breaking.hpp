@@ -6,12 +6,37 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "render/text_body.hpp"
+#include "text/line_break.hpp"
 #include "text/shaping.hpp"
 
 namespace velmora::render {
+
+// A stretch of a run's text between tabs and line feeds, shaped as a text
+// of its own, or one tab or line feed (`control`).
+struct RunPiece {
+  std::size_t run = 0;
+  std::size_t start = 0;  // bytes in the run's text
+  std::size_t end = 0;
+  std::size_t paragraph_offset = 0;  // the start's byte offset in the paragraph
+  std::uint32_t units = 0;           // UTF-16 units of the run before the start
+  char32_t control = 0;              // U'\t' or U'\n'; 0 for text
+  std::size_t glyphs = 0;            // how many glyphs shaping gave a text piece
+};
+
+// Room that breaking a paragraph fills and a caller laying out many
+// paragraphs keeps: the break table, the runs' texts joined, the pieces with
+// their glyphs, and the shaper's room.
+struct BreakScratch {
+  text::BreakTable breaks;
+  std::string joined;
+  std::vector<RunPiece> pieces;
+  text::GlyphList piece_glyphs;
+  text::ShapingScratch shaping;
+};
 
 // Clusters of the runs in text order; tabs and line feeds are clusters of
 // their own without glyphs. A run's style is the one of `styles` its index
@@ -19,15 +44,16 @@ namespace velmora::render {
 std::expected<text::ShapedClusters, LayoutError> break_lines(const text::FontStore& store,
                                                              std::span<const text::ResolvedRunStyle> styles,
                                                              std::span<const LayoutRun> runs, float font_scale);
-// The same into `out`, which is emptied first and keeps its capacity, so that
-// a caller laying out many paragraphs reuses one set of buffers. With a sink,
-// the clusters are offered to it as they are cut (every window of a run's
-// clusters and after every tab or line feed); what it takes is not in `out`
-// at the end.
+// The same into `out`, which is emptied first and keeps its capacity, in the
+// room of `scratch`, so that a caller laying out many paragraphs reuses one
+// set of buffers. With a sink, the clusters are offered to it as they are cut
+// (every window of a run's clusters and after every tab or line feed); what
+// it takes is not in `out` at the end.
 std::expected<void, LayoutError> break_lines_into(const text::FontStore& store,
                                                   std::span<const text::ResolvedRunStyle> styles,
                                                   std::span<const LayoutRun> runs, float font_scale,
-                                                  text::ShapedClusters& out, text::ClusterSink* sink = nullptr);
+                                                  BreakScratch& scratch, text::ShapedClusters& out,
+                                                  text::ClusterSink* sink = nullptr);
 
 // Half-open cluster index range of one line.
 struct LineRange {

@@ -18,6 +18,8 @@
 
 namespace velmora::render {
 
+struct LayoutScratch;
+
 // The text lines one slide may hold.
 inline constexpr std::uint64_t kMaxTextLines = 100'000;
 
@@ -45,6 +47,11 @@ struct LineLayoutOptions {
 // same result to every later layout of equal inputs; nothing changes it.
 std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
     const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options);
+// The same in the room of `scratch`, which a caller laying out many bodies
+// keeps from one to the next.
+std::expected<std::shared_ptr<const text::ParagraphLayoutResult>, LayoutError> layout_paragraph_lines(
+    const text::FontStore& store, const TextBodyLayout& body, const TextBox& box, const LineLayoutOptions& options,
+    LayoutScratch& scratch);
 
 // Ascent, descent and gap of a run's line size in pixels; the width table's
 // vertical metrics where the face carries them.

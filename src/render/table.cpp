@@ -201,7 +201,7 @@ std::expected<void, LayoutError> layout_table(LayoutContext& context, const Grap
         area.height = 1;
         LineLayoutOptions options;
         options.line_budget = kMaxTextLines - std::min(context.text_line_count, kMaxTextLines);
-        auto lines = layout_paragraph_lines(context.store, *body, area, options);
+        auto lines = layout_paragraph_lines(context.store, *body, area, options, context.text_scratch);
         if (!lines) return std::unexpected(std::move(lines.error()));
         needed = (*lines)->content_height + emu_to_px_divided(down);
       }

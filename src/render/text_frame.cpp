@@ -106,7 +106,7 @@ std::expected<void, LayoutError> layout_text_frame(LayoutContext& context, const
   options.wrap = first_in_chain(bodies, [](const model::TextBody& b) { return b.wrap; }).value_or(true);
   options.word_art_vertical = kind == VerticalTextKind::WordArtVertical;
   options.line_budget = kMaxTextLines - std::min(context.text_line_count, kMaxTextLines);
-  auto laid = layout_paragraph_lines(context.store, *body, area, options);
+  auto laid = layout_paragraph_lines(context.store, *body, area, options, context.text_scratch);
   if (!laid) return std::unexpected(std::move(laid.error()));
   const text::ParagraphLayoutResult& result = **laid;
   if (auto counted = context.count_text_lines(result.lines.size()); !counted) return counted;

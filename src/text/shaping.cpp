@@ -459,16 +459,10 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   // else is sorted.
   const std::string_view text = segment.text;
   const ResolvedRunStyle& style = segment.style;
-  // The reordered glyphs are kept by the thread from call to call while they
-  // are few, so that right-to-left runs do not each allocate them.
-  thread_local std::vector<ShapedGlyph> kept_reordered;
-  std::vector<ShapedGlyph>& reordered = kept_reordered;
-  struct Release {
-    std::vector<ShapedGlyph>& list;
-    ~Release() {
-      if (list.capacity() > ShapingCache::max_entry_glyphs) std::vector<ShapedGlyph>().swap(list);
-    }
-  } release{reordered};
+  // The reordered glyphs go to the caller's room, so that right-to-left runs
+  // do not each allocate them.
+  ShapingScratch own;
+  std::vector<ShapedGlyph>& reordered = (segment.scratch != nullptr ? *segment.scratch : own).reordered;
   // Most text gives one glyph per cluster, every glyph cluster starting a
   // character: then each glyph makes one cluster that ends where the next
   // glyph's begins, and no search for boundaries is needed. Such glyphs are
@@ -684,13 +678,9 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
   const std::size_t margin = window / 32;
   const ShaperFeatures hb_features(features);
   const float scale = pixels_per_unit(*face, size_px);
-  // The glyphs of a window, kept by the thread while they are few.
-  thread_local GlyphList kept_glyphs;
-  struct Release {
-    ~Release() {
-      if (kept_glyphs.capacity() > ShapingCache::max_entry_glyphs) GlyphList().swap(kept_glyphs);
-    }
-  } release;
+  // The glyphs of a window, in the caller's room.
+  ShapingScratch own;
+  GlyphList& kept_glyphs = (segment.scratch != nullptr ? *segment.scratch : own).window_glyphs;
   // The thread's buffer, given back after a window of a large text.
   std::size_t span = window;
   std::unique_ptr<hb_buffer_t, BufferDeleter>& buffer = shaping_buffer();
@@ -749,7 +739,8 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
                                         segment.base_offset + segment.segment_start + from,
                                         segment.font_scale,
                                         segment.classify_directions,
-                                        segment.sink};
+                                        segment.sink,
+                                        segment.scratch};
     if (auto cut_done = cut_clusters(window_segment, kept_glyphs.data(), taken, size_px, spacing_px, output);
         !cut_done) {
       return std::unexpected(std::move(cut_done.error()));

@@ -126,6 +126,14 @@ class ClusterSink {
 };
 
 // One segment of a styled run, to be shaped whole in the style's face.
+// Room the shaper fills segment after segment, which a caller shaping many
+// keeps: a segment's glyphs put in cluster order, and the glyphs of one
+// window of a long segment.
+struct ShapingScratch {
+  std::vector<ShapedGlyph> reordered;
+  GlyphList window_glyphs;
+};
+
 struct ShapingSegment {
   const FontStore& store;
   std::string_view run_text;
@@ -134,11 +142,12 @@ struct ShapingSegment {
   std::string_view text;        // a slice of run_text
   const BreakTable& breaks;
   std::size_t run_index = 0;
-  std::size_t segment_start = 0;    // byte offset of text within run_text
-  std::size_t base_offset = 0;      // added to cluster ends before the break lookup
-  float font_scale = 1;             // the text body's autofit scale
-  bool classify_directions = true;  // false when the paragraph has no right-to-left character
-  ClusterSink* sink = nullptr;      // offered the clusters every window while they are cut
+  std::size_t segment_start = 0;      // byte offset of text within run_text
+  std::size_t base_offset = 0;        // added to cluster ends before the break lookup
+  float font_scale = 1;               // the text body's autofit scale
+  bool classify_directions = true;    // false when the paragraph has no right-to-left character
+  ClusterSink* sink = nullptr;        // offered the clusters every window while they are cut
+  ShapingScratch* scratch = nullptr;  // the caller's room; without it a call that needs room takes its own
 };
 
 // Appends the segment's clusters, in text order, with the run's letter

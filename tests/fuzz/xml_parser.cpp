@@ -2,7 +2,8 @@
 // that parses must serialise to text that parses again and serialises to the
 // same text. The reader that builds no tree must agree with the tree parse:
 // the same outcome, the same budget taken, the root's element children
-// visited in order with their attributes.
+// visited in order with their attributes. So must a parse that bounds one
+// child list, whose tree is the full tree with that list cut.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -89,6 +90,46 @@ void check_element_read(std::string_view input, const velmora::pptx::ParseLimits
   if (visited != expected) __builtin_trap();
 }
 
+// The full tree with the list a bound on "a" below the root, counting "b"
+// and "c" past one, leaves out: the counted child past one kept bare, and
+// nothing after it.
+void cut_bounded_list(velmora::pptx::xml::XmlElement& root) {
+  using namespace velmora::pptx;
+  auto* list = const_cast<xml::XmlElement*>(xml::child_by_local_name(root, "a"));
+  if (!list) return;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < list->children.size(); ++i) {
+    xml::XmlElement* e = list->children[i].element();
+    if (!e) continue;
+    const std::string_view local = xml::local_name(e->name);
+    if ((local == "b" || local == "c") && ++count > 1) {
+      e->children.clear();
+      list->children.erase(list->children.begin() + i + 1, list->children.end());
+      return;
+    }
+  }
+}
+
+void check_bounded_read(std::string_view input, const velmora::pptx::ParseLimits& limits,
+                        const std::expected<velmora::pptx::xml::XmlElement, velmora::pptx::PackageError>& root,
+                        const velmora::pptx::ParseBudget& tree_budget) {
+  using namespace velmora::pptx;
+  static constexpr std::string_view kPath[] = {"a"};
+  static constexpr std::string_view kCounted[] = {"b", "c"};
+  ParseBudget budget(limits);
+  auto bounded = xml::parse_xml_part_read_only(input, "fuzz.xml", budget, xml::ChildBound{kPath, kCounted, 1});
+  if (bounded.has_value() != root.has_value()) __builtin_trap();
+  if (!bounded) {
+    if (bounded.error().display() != root.error().display()) __builtin_trap();
+    return;
+  }
+  if (budget.xml_events != tree_budget.xml_events || budget.xml_text_bytes != tree_budget.xml_text_bytes)
+    __builtin_trap();
+  xml::XmlElement cut = *root;
+  cut_bounded_list(cut);
+  if (xml::to_xml_fragment(bounded->root()) != xml::to_xml_fragment(cut)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -99,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto root = xml::parse_xml_part(input, "fuzz.xml", budget);
   check_tree_free_read(input, limits, root, budget);
   check_element_read(input, limits, root, budget);
+  check_bounded_read(input, limits, root, budget);
   if (!root) {
     (void)root.error().display();
     return 0;

@@ -194,8 +194,10 @@ namespace {
 // element children, so that a long list is built in place rather than copied
 // each time it grows: as many as the shape cap still allows and one more, as
 // a shape is placed in the list before it is counted, so that the one the cap
-// refuses does not move the whole list to a larger block first.
-void reserve_shapes(Frame& frame, const ParseBudget& budget) {
+// refuses does not move the whole list to a larger block first. Returns
+// whether the cap refuses the list: it holds more shapes than the cap still
+// allows, each counted as it is read, whatever they hold.
+bool reserve_shapes(Frame& frame, const ParseBudget& budget) {
   std::uint64_t count = 0;
   for (const xml::XmlNode& node : frame.container->children) {
     const xml::XmlElement* e = node.element();
@@ -207,7 +209,9 @@ void reserve_shapes(Frame& frame, const ParseBudget& budget) {
   }
   const std::uint64_t max = budget.limits.max_shapes;
   const std::uint64_t room = budget.shapes < max ? max - budget.shapes : 0;
-  frame.shapes.reserve(static_cast<std::size_t>(count <= room ? count : room + 1));
+  if (count > room) return true;
+  frame.shapes.reserve(static_cast<std::size_t>(count));
+  return false;
 }
 
 // Reads the shapes below `container`: groups and chosen branches open new
@@ -217,13 +221,18 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
                                                     ParseBudget& budget) {
   std::vector<Frame> stack;
   stack.push_back(Frame{Frame::Kind::tree, &container, 0, {}, std::nullopt, {}, {}});
-  reserve_shapes(stack.back(), budget);
+  // Once a list is found to be refused by the cap, the walk fails within it,
+  // at one of its shapes or at a fault before: every shape is still read in
+  // turn, for the same failure, but none is kept once read.
+  bool refused = reserve_shapes(stack.back(), budget);
   for (;;) {
     Frame& top = stack.back();
+    if (refused) top.shapes.clear();
     if (top.next == top.container->children.size()) {
       if (stack.size() == 1) return std::move(top.shapes);
       Frame done = std::move(top);
       stack.pop_back();
+      if (refused) continue;
       Frame& parent = stack.back();
       if (done.kind == Frame::Kind::branch) {
         const std::size_t base = parent.shapes.size();
@@ -260,7 +269,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
       VELMORA_TRY(count_shape(budget, part_path));
       auto fill = first_child_fill(xml::child_by_local_name(*e, "grpSpPr"));
       stack.push_back(Frame{Frame::Kind::group, e, 0, {}, std::move(fill), {}, {}});
-      reserve_shapes(stack.back(), budget);
+      if (!refused) refused = reserve_shapes(stack.back(), budget);
       continue;
     } else if (local_is(local, "AlternateContent")) {
       if (auto index = xml::select_alternate_content(*e)) {
@@ -270,7 +279,7 @@ Read<std::vector<model::ShapeNode>> walk_shape_tree(const xml::XmlElement& conta
     } else {
       continue;
     }
-    if (is_group_fill(*fill_of(top.shapes.back()))) top.pending_members.push_back(top.shapes.size() - 1);
+    if (!refused && is_group_fill(*fill_of(top.shapes.back()))) top.pending_members.push_back(top.shapes.size() - 1);
   }
 }
 

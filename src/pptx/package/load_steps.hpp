@@ -143,9 +143,17 @@ struct Loader {
 
   // The same for a slide, layout or master, noting whether it holds a
   // connector. The tree is searched only when the part's bytes may name one.
+  // The shape tree's list is bounded by the shapes the cap still allows:
+  // its reader counts each shape before reading it, shapes in groups
+  // included, so it refuses the part at the top-level shape past that room
+  // at the latest, and never looks further; what lies beyond costs no nodes.
   std::expected<xml::XmlPart, PackageError> parse_shape_tree_part(std::string_view name, bool slide_part) {
+    static constexpr std::string_view kPath[] = {"cSld", "spTree"};
+    static constexpr std::string_view kShapes[] = {"sp", "cxnSp", "pic", "graphicFrame", "grpSp"};
     const std::span<const std::uint8_t> bytes = VELMORA_TRY(read_to_parse(name, slide_part));
-    xml::XmlPart tree = VELMORA_TRY(xml::parse_xml_part_read_only(bytes, name, budget, nullptr, &chunks));
+    const std::uint64_t cap = budget.limits.max_shapes;
+    const xml::ChildBound shape_room{kPath, kShapes, budget.shapes < cap ? cap - budget.shapes : 0};
+    xml::XmlPart tree = VELMORA_TRY(xml::parse_xml_part_read_only(bytes, name, budget, shape_room, &chunks));
     if (!connectors && may_name_connector(bytes) && xml::has_descendant_with_local_name(tree.root(), "cxnSp"))
       connectors = true;
     return tree;

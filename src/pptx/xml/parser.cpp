@@ -477,17 +477,22 @@ class PartTreeBuilder : public TreeBuilder {
   Result finish() { return finish_part(); }
 };
 
-// Builds the element tree of a read-only part less the branches a rule
-// leaves out. An element
-// left out, and everything inside it, is read as the tree builder reads it
-// (its attributes still checked for repeated names) but makes no node; only
-// its name is kept while it is open, for its end tag to be matched.
-class KeepingTreeBuilder : public TreeBuilder {
+// Builds the element tree of a read-only part less what `Rule` leaves out.
+// An element left out, and everything inside it, is read as the tree
+// builder reads it (its attributes still checked for repeated names) but
+// makes no node; only its name is kept while it is open, for its end tag to
+// be matched. The rule is asked, for each element whose parent is kept,
+// keeps(depth, name, empty) (the root, at depth 0, is always kept); it hears
+// closed(depth) for each kept element whose end tag comes, and is asked
+// keeps_text(open), with the number of elements open, for text inside a
+// kept element.
+template <class Rule>
+class LeavingOutTreeBuilder : public TreeBuilder {
  public:
   using Result = XmlPart;
 
-  KeepingTreeBuilder(std::string_view input, KeepRule keep, XmlChunkPool* pool)
-      : TreeBuilder(input, true, pool), keep_(keep) {
+  LeavingOutTreeBuilder(std::string_view input, Rule rule, XmlChunkPool* pool)
+      : TreeBuilder(input, true, pool), rule_(std::move(rule)) {
     left_out_.reserve(16);
   }
 
@@ -498,12 +503,7 @@ class KeepingTreeBuilder : public TreeBuilder {
   bool open(std::string_view name, bool empty, InSource... in_source) {
     if (left_out_.empty()) {
       const std::size_t depth = open_count();
-      if (depth == 0 || depth > whole_below_) return TreeBuilder::open(name, empty, in_source...);
-      const Kept kept = keep_(depth, name);
-      if (kept != Kept::nothing) {
-        if (kept == Kept::subtree && !empty) whole_below_ = depth;
-        return TreeBuilder::open(name, empty, in_source...);
-      }
+      if (depth == 0 || rule_.keeps(depth, name, empty)) return TreeBuilder::open(name, empty, in_source...);
     }
     if (!empty) left_out_.push_back(name);
     return true;
@@ -513,11 +513,38 @@ class KeepingTreeBuilder : public TreeBuilder {
       left_out_.pop_back();
       return true;
     }
-    if (open_count() - 1 == whole_below_) whole_below_ = kNone;
+    rule_.closed(open_count() - 1);
     return TreeBuilder::close();
   }
-  bool text(std::string_view text) { return left_out_.empty() ? TreeBuilder::text(text) : true; }
+  bool text(std::string_view text) {
+    return left_out_.empty() && rule_.keeps_text(open_count()) ? TreeBuilder::text(text) : true;
+  }
   Result finish() { return finish_part(); }
+
+ private:
+  Rule rule_;
+  // The names of the open elements left out, outermost first; they view the
+  // parsed text. Held in the builder's scratch room, as its other working
+  // lists are, so that a usual part takes no heap block for them.
+  std::pmr::vector<std::string_view> left_out_{scratch()};
+};
+
+// Leaves out the branches a KeepRule gives nothing of; below an element
+// kept with its whole subtree, nothing is asked.
+class KeptBranches {
+ public:
+  explicit KeptBranches(KeepRule keep) : keep_(keep) {}
+
+  bool keeps(std::size_t depth, std::string_view name, bool empty) {
+    if (depth > whole_below_) return true;
+    const Kept kept = keep_(depth, name);
+    if (kept == Kept::subtree && !empty) whole_below_ = depth;
+    return kept != Kept::nothing;
+  }
+  void closed(std::size_t depth) {
+    if (depth == whole_below_) whole_below_ = kNone;
+  }
+  bool keeps_text(std::size_t) const { return true; }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -526,10 +553,64 @@ class KeepingTreeBuilder : public TreeBuilder {
   // The depth of the open element kept with its whole subtree, below which
   // nothing is asked; kNone when there is none.
   std::size_t whole_below_ = kNone;
-  // The names of the open elements left out, outermost first; they view the
-  // parsed text. Held in the builder's scratch room, as its other working
-  // lists are, so that a usual part takes no heap block for them.
-  std::pmr::vector<std::string_view> left_out_{scratch()};
+};
+
+// Leaves out the tail of the child list that a ChildBound bounds: the
+// counted child that passes the bound is kept bare, and nothing after it in
+// that list is kept.
+class BoundedChildren {
+ public:
+  explicit BoundedChildren(const ChildBound& bound)
+      : path_(bound.path), counted_(bound.counted), most_(bound.most), levels_(bound.path.size()) {}
+
+  bool keeps(std::size_t depth, std::string_view name, bool empty) {
+    // Nearly every element lies below the next level the path or the list
+    // could take: it is kept unless its list has passed the bound (only
+    // then inside the bare child that passed it).
+    if (depth > matched_ + 1) return !past_;
+    if (matched_ < levels_) {
+      // The first element of the next name on the path, below the path's
+      // elements open so far, is the next one; later ones of that name are
+      // not on the path.
+      if (depth == matched_ + 1 && matched_ == seen_ && has_local_name(name, path_[matched_])) {
+        ++seen_;
+        if (!empty) ++matched_;
+      }
+      return true;
+    }
+    if (depth <= levels_) return true;
+    // A child of the bounded list.
+    if (past_) return false;
+    if (counted(name) && ++count_ > most_) past_ = true;
+    return true;
+  }
+  void closed(std::size_t depth) {
+    if (depth == matched_ && matched_ > 0) {
+      --matched_;
+      past_ = false;
+    }
+  }
+  // Text inside the bounded list, or inside its child that passed the
+  // bound, goes once that child has come.
+  bool keeps_text(std::size_t open) const { return !past_ || open <= levels_; }
+
+ private:
+  bool counted(std::string_view name) const {
+    const std::string_view local = local_name(name);
+    return std::ranges::find(counted_, local) != counted_.end();
+  }
+
+  std::span<const std::string_view> path_;
+  std::span<const std::string_view> counted_;
+  std::uint64_t most_;
+  std::size_t levels_;
+  // How many elements of the path are open, outermost first, and how many
+  // of its names have been met: a path element that closes is not met again.
+  std::size_t matched_ = 0;
+  std::size_t seen_ = 0;
+  std::uint64_t count_ = 0;
+  // Whether the bounded list's counted children have passed the bound.
+  bool past_ = false;
 };
 
 // Builds the element tree and records the byte span of every element, its
@@ -1407,8 +1488,18 @@ std::expected<XmlElement, PackageError> parse_xml_part(std::string_view bytes, s
 
 std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
                                                               ParseBudget& budget, KeepRule keep, XmlChunkPool* pool) {
-  if (keep) return parse_with<KeepingTreeBuilder>(bytes, part, budget, keep, pool);
+  if (keep) return parse_with<LeavingOutTreeBuilder<KeptBranches>>(bytes, part, budget, KeptBranches(keep), pool);
   return parse_with<PartTreeBuilder>(bytes, part, budget, pool);
+}
+
+std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
+                                                              ParseBudget& budget, const ChildBound& bound,
+                                                              XmlChunkPool* pool) {
+  // Every element takes at least four bytes ("<a/>"): a part too short to
+  // hold more counted children than the bound is parsed whole, without the
+  // bound's work on each element.
+  if (bytes.size() / 4 <= bound.most) return parse_with<PartTreeBuilder>(bytes, part, budget, pool);
+  return parse_with<LeavingOutTreeBuilder<BoundedChildren>>(bytes, part, budget, BoundedChildren(bound), pool);
 }
 
 std::expected<XmlPartWithSpans, PackageError> parse_xml_part_with_spans(std::string_view bytes, std::string_view part,

@@ -81,6 +81,36 @@ inline std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::span<c
                                   budget, keep, pool);
 }
 
+// A bound on one child list of a read-only tree, for a reader that stops
+// at the first of its counted children past the bound, whatever that child
+// holds: the list of the element reached from the root through the first
+// child of each local name of `path` in turn (the root's own children when
+// `path` is empty). Its element children whose local names are among
+// `counted` are counted in document order; the one that brings the count
+// past `most` is kept bare (its attributes without its content), and
+// nothing after it in the list is kept. A long list past the bound then
+// costs no nodes, yet is read and checked as ever: the parse fails, counts
+// and reports exactly as the full one does.
+struct ChildBound {
+  std::span<const std::string_view> path;
+  std::span<const std::string_view> counted;
+  std::uint64_t most = UINT64_MAX;
+};
+
+// Parses as parse_xml_part_read_only does, into the tree less the tail of
+// the list that `bound` bounds.
+std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::string_view bytes, std::string_view part,
+                                                              ParseBudget& budget, const ChildBound& bound,
+                                                              XmlChunkPool* pool = nullptr);
+
+inline std::expected<XmlPart, PackageError> parse_xml_part_read_only(std::span<const std::uint8_t> bytes,
+                                                                     std::string_view part, ParseBudget& budget,
+                                                                     const ChildBound& bound,
+                                                                     XmlChunkPool* pool = nullptr) {
+  return parse_xml_part_read_only(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), part,
+                                  budget, bound, pool);
+}
+
 // Where one element lies in the bytes it was parsed from: `start` at the "<"
 // of its start tag, `content_start` just after that tag's ">", `content_end`
 // at the "<" of its end tag and `end` just after the end tag's ">". An

@@ -263,6 +263,84 @@ TEST(IdSets, RangeLogReadsAsTheSetOfItsRanges) {
   }
 }
 
+// The flat set holds what the map set holds through building in any order,
+// merging (dead entries included), taking clients out and putting back what
+// is left of them, with room in their places or without.
+TEST(IdSets, FlatSetHoldsWhatTheMapSetHolds) {
+  std::uint64_t seed = 5;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(seed >> 33);
+  };
+  auto as_map = [](const FlatDeleteSet& set) {
+    DeleteSet out;
+    set.for_each_client([&](ClientId client, const IdEntry* first, const IdEntry* last) {
+      for (const IdEntry* e = first; e != last; ++e) out.insert_range(client, e->start, e->end);
+    });
+    return out;
+  };
+  auto random_set = [&](DeleteSet& model) {
+    std::vector<IdEntry> entries;
+    const int adds = static_cast<int>(next() % 30);
+    for (int i = 0; i < adds; ++i) {
+      const ClientId client = 1 + next() % 6;
+      const std::uint32_t clock = next() % 50, len = next() % 6;
+      entries.push_back({client, clock, clock + len});
+      model.add(client, clock, len);
+    }
+    return FlatDeleteSet::from_entries(std::move(entries));
+  };
+  for (int round = 0; round < 300; ++round) {
+    DeleteSet model, other_model;
+    FlatDeleteSet set = random_set(model);
+    ASSERT_EQ(as_map(set), model) << "round " << round;
+    EXPECT_EQ(set.empty(), model.empty());
+    EXPECT_EQ(set.client_count(), model.clients().size());
+
+    std::vector<ClientId> taken_clients;
+    for (ClientId c = 1; c <= 6; ++c)
+      if (next() % 3 == 0) taken_clients.push_back(c);
+    FlatDeleteSet taken = set.take(taken_clients);
+    DeleteSet taken_model;
+    for (ClientId c : taken_clients) {
+      if (const IdRanges* r = model.find(c)) taken_model.clients()[c] = *r;
+      model.clients().erase(c);
+    }
+    ASSERT_EQ(as_map(taken), taken_model) << "round " << round;
+    ASSERT_EQ(as_map(set), model) << "round " << round;
+
+    // What is left of the taken clients: pieces of their ranges, at times
+    // more pieces than ranges (no room in place).
+    std::vector<IdEntry> left;
+    taken.for_each_client([&](ClientId client, const IdEntry* first, const IdEntry* last) {
+      for (const IdEntry* e = first; e != last; ++e) {
+        if (next() % 3 == 0) continue;
+        if (e->end - e->start >= 3 && next() % 2 == 0) {
+          left.push_back({client, e->start, e->start + 1});
+          left.push_back({client, e->end - 1, e->end});
+        } else {
+          left.push_back(*e);
+        }
+      }
+    });
+    for (const IdEntry& e : left) model.insert_range(e.client, e.start, e.end);
+    set.put_back(FlatDeleteSet::from_entries(std::move(left)));
+    ASSERT_EQ(as_map(set), model) << "round " << round;
+
+    FlatDeleteSet other = random_set(other_model);
+    if (next() % 2 == 0) {
+      set.merge(std::move(other));
+    } else {
+      other.merge(std::move(set));
+      set = std::move(other);
+    }
+    model.merge(std::move(other_model));
+    ASSERT_EQ(as_map(set), model) << "round " << round;
+    for (const auto& [client, ranges] : model.clients())
+      EXPECT_EQ(set.ranges_of(client), std::vector<IdRange>(ranges.ranges())) << "round " << round;
+  }
+}
+
 TEST(TextRuns, SlicesAndAppendsAcrossTheInlineLimit) {
   // Runs up to 12 bytes are inline, longer ones share a buffer: cutting a
   // run and joining the parts gives the bytes back whichever form each

@@ -291,8 +291,8 @@ TEST(HostileUpdate, WaitingUpdatesHeldEncodedAndReleasedAlone) {
 }
 
 // The deletions of writers the store has never seen wait as they arrived:
-// the decoded entries move into the waiting set (one allocation a writer, not
-// two), and the state is written from that set without copying it.
+// the decoded entries move into the waiting set as they are, and the state
+// is written from that set without copying it.
 TEST(HostileUpdate, WaitingDeletionsAreMovedNotCopied) {
   constexpr std::uint32_t n = 3'000;
   Writer w;
@@ -326,8 +326,65 @@ TEST(HostileUpdate, WaitingDeletionsRetriedOnlyForArrivals) {
   auto r = doc.transact();
   EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), "");
   ASSERT_TRUE(r->store().pending_delete_set);
-  EXPECT_FALSE(r->store().pending_delete_set->find(arriving));
-  EXPECT_EQ(r->store().pending_delete_set->clients().size(), n - 1);
+  EXPECT_TRUE(r->store().pending_delete_set->ranges_of(arriving).empty());
+  EXPECT_EQ(r->store().pending_delete_set->client_count(), n - 1);
+}
+
+// The deletions of many writers cost 16 bytes a range, from decoding to
+// waiting in the store, and writing the state from them costs the bytes
+// written.
+TEST(HostileUpdate, WaitingDeletionsOfManyWritersHeldFlat) {
+  constexpr std::uint32_t n = 20'000;
+  Writer w;
+  w.var(0).var(n);
+  for (std::uint32_t i = 0; i < n; ++i) w.var(100'000 + i).var(1).var(0).var(1);
+  const Bytes update = w.take();
+  Document doc(DocumentOptions::with_client(1));
+  const auto applying = heap_use([&] { ASSERT_TRUE(apply_update(doc, update)); });
+  EXPECT_LE(applying.peak, 16 * n + 16'384);
+  EXPECT_LE(applying.held, 16 * n + 4'096);
+  Bytes state;
+  EXPECT_LE(heap_use([&] { state = state_of(doc); }).peak, update.size() + 16'384);
+  EXPECT_EQ(state, update);
+}
+
+// Waiting deletions retried when their writer arrives: what is still missing
+// goes on waiting, in place or beside the others, and the other writers'
+// deletions are untouched.
+TEST(HostileUpdate, WaitingDeletionsRetriedAsTheirWriterArrives) {
+  struct Case {
+    const char* name;
+    std::vector<IdRange> deletions;  // of writer 7, beside one each of writers 6 and 8
+    bool gap;  // writer 7 sends "ab", skips clocks 2 and 3, then "ef" (which waits for them); else "abcdef"
+    std::string text;
+    std::vector<IdRange> waiting;  // of writer 7 afterwards
+  };
+  for (const Case& c : std::vector<Case>{
+           {"applied whole", {{0, 2}, {3, 4}}, false, "cef", {}},
+           {"past the writer's end, in place", {{0, 2}, {3, 4}, {10, 12}}, true, "", {{3, 4}, {10, 12}}},
+           {"cut at the writer's end", {{0, 10}}, true, "", {{2, 10}}},
+           {"inside one item", {{1, 2}, {4, 5}}, false, "acdf", {}},
+       }) {
+    Document doc(DocumentOptions::with_client(1));
+    Writer deletions;
+    deletions.var(0).var(3).var(6).var(1).var(0).var(1).var(7).var(c.deletions.size());
+    for (const IdRange& r : c.deletions) deletions.var(r.start).var(r.end - r.start);
+    deletions.var(8).var(1).var(5).var(1);
+    ASSERT_TRUE(apply_update(doc, deletions.take())) << c.name;
+    Writer arrival;
+    if (c.gap)
+      arrival.var(1).var(3).var(7).var(0).root_item(4).str("ab").u8(10).var(2).u8(0x84).var(7).var(1).str("ef");
+    else
+      arrival.var(1).var(1).var(7).var(0).root_item(4).str("abcdef");
+    ASSERT_TRUE(apply_update(doc, arrival.var(0).take())) << c.name;
+    auto r = doc.transact();
+    EXPECT_EQ(SharedText(r->store_mut().get_root("t")).to_string(), c.text) << c.name;
+    ASSERT_TRUE(r->store().pending_delete_set) << c.name;
+    const FlatDeleteSet& waiting = *r->store().pending_delete_set;
+    EXPECT_EQ(waiting.ranges_of(6), (std::vector<IdRange>{{0, 1}})) << c.name;
+    EXPECT_EQ(waiting.ranges_of(7), c.waiting) << c.name;
+    EXPECT_EQ(waiting.ranges_of(8), (std::vector<IdRange>{{5, 6}})) << c.name;
+  }
 }
 
 // Updates that wait and are released again and again, beside one that waits

@@ -113,7 +113,32 @@ TEST(UpdateDecode, RefusesMalformedInput) {
   // replaced.
   auto ds = decode_update_v1(unhex("00 02 04 01 00 01 04 02 03 02 01 02"));
   ASSERT_TRUE(ds);
-  EXPECT_EQ(ds->delete_set.find(4)->ranges(), (std::vector<IdRange>{{1, 5}}));
+  EXPECT_EQ(ds->delete_set.ranges_of(4), (std::vector<IdRange>{{1, 5}}));
+}
+
+// A delete-set part is read as its clients' last lists, each sorted and
+// joined, and written back lowest client first, whatever order it came in.
+TEST(UpdateDecode, DeleteSetPartReadsAsLastListsSortedAndJoined) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* written;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"clients descending", "00 02 05 01 00 01 03 01 02 01", "00 02 03 01 02 01 05 01 00 01"},
+           {"a client again after another", "00 03 05 01 00 01 03 01 02 01 05 01 04 02",
+            "00 02 03 01 02 01 05 01 04 02"},
+           {"a client again right after itself", "00 02 04 01 00 01 04 01 05 01", "00 01 04 01 05 01"},
+           {"a later empty list", "00 03 05 01 00 01 03 01 02 01 05 00", "00 01 03 01 02 01"},
+           {"an earlier empty list", "00 03 05 00 03 01 02 01 05 01 07 01", "00 02 03 01 02 01 05 01 07 01"},
+           {"unsorted, overlapping and touching ranges", "00 01 04 04 06 02 00 02 02 01 07 03",
+            "00 01 04 02 00 03 06 04"},
+           {"empty ranges", "00 02 04 01 03 00 06 01 01 01", "00 01 06 01 01 01"},
+       }) {
+    auto u = decode_update_v1(unhex(c.bytes));
+    ASSERT_TRUE(u) << c.name;
+    EXPECT_EQ(hex(encode_update_v1(*u)), c.written) << c.name;
+  }
 }
 
 TEST(UpdateEncode, StateVectorsAndDiffs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout_fixture.hpp"
+#include "render/layout_scratch.hpp"
 
 namespace velmora::render {
 namespace {
@@ -642,6 +643,82 @@ TEST_F(ParagraphLines, FailsFourMebibytesInAOnePixelBoxWithBoundedMemory) {
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(usage.ru_maxrss, 600 * 1024);  // kilobytes
 #endif
+}
+
+TEST_F(ParagraphLines, LaysOutAlikeInRoomKeptFromBodyToBodyAsInFreshRoom) {
+  // One room serves every body in turn, the large ones between the others:
+  // nothing one layout leaves in it changes the next. Each fresh layout gets
+  // its own store, so that none is answered by the cache.
+  model::ParagraphProperties bulleted_rtl;
+  bulleted_rtl.rtl = true;
+  bulleted_rtl.bullet = model::BulletCharacter{"\u2022"};
+  model::ParagraphProperties justified;
+  justified.alignment = "just";
+  std::string large;
+  while (large.size() < 200'000) large += "wrapping words\t";
+  const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit";
+  struct Case {
+    std::vector<ParagraphInput> paragraphs;
+    BodyFixture fixture;
+    std::size_t window;
+  };
+  const Case cases[] = {
+      {{paragraph({run("\u05E9\u05DC\u05D5\u05DD abc \u05E2\u05D5\u05DC\u05DD", 18, "Noto Sans Hebrew")})},
+       with(bulleted_rtl),
+       SIZE_MAX},
+      {{paragraph({run(large)})}, {}, SIZE_MAX},
+      {{paragraph({run(words), run(words)}), paragraph({run("a\tb\nc")})}, with(justified, 2), SIZE_MAX},
+      {{paragraph({run(large)})}, {}, 64},
+      {{paragraph({run("\u05D0\u05D1 abc \u05D2")})}, with(bulleted_rtl), SIZE_MAX},
+  };
+  const auto store = layout_store();
+  LayoutScratch kept;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    LineLayoutOptions options;
+    options.cluster_window = c.window;
+    const TextBox box{5, 7, 150, 100};
+    const auto in_kept =
+        layout_paragraph_lines(*store, prepare(*store, c.paragraphs, c.fixture.sources()), box, options, kept);
+    const auto fresh_store = layout_store();
+    const auto in_fresh =
+        layout_paragraph_lines(*fresh_store, prepare(*fresh_store, c.paragraphs, c.fixture.sources()), box, options);
+    ASSERT_TRUE(in_kept && in_fresh) << "body " << i;
+    EXPECT_EQ(**in_kept, **in_fresh) << "body " << i;
+  }
+}
+
+TEST_F(ParagraphLines, GivesBackTheRoomALargeParagraphTookAndKeepsASmallOnes) {
+  std::string large;
+  while (large.size() < 300'000) large += "ab cd\t";
+  LineLayoutOptions whole;
+  whole.cluster_window = SIZE_MAX;  // every cluster of the paragraph at once
+  LayoutScratch scratch;
+  ASSERT_TRUE(
+      layout_paragraph_lines(*store_, prepare(*store_, {paragraph({run(large)})}), {0, 0, 300, 100}, whole, scratch));
+  EXPECT_LE(scratch.clusters.clusters.capacity(), 65'536u);
+  EXPECT_LE(scratch.clusters.glyphs.capacity(), 65'536u);
+  EXPECT_LE(scratch.breaking.breaks.capacity(), 65'536u);
+  EXPECT_LE(scratch.breaking.joined.capacity(), 65'536u);
+  EXPECT_LE(scratch.breaking.pieces.capacity(), 4'096u);
+  EXPECT_LE(scratch.key.buffer.capacity(), 65'536u);
+  // Right-to-left text comes from the shaper in reverse order: its glyphs are
+  // turned round in the shaper's room.
+  std::string hebrew;
+  while (hebrew.size() < 160'000) hebrew += "\u05E9\u05DC\u05D5\u05DD ";
+  ASSERT_TRUE(layout_paragraph_lines(*store_, prepare(*store_, {paragraph({run(hebrew, 18, "Noto Sans Hebrew")})}),
+                                     {0, 0, 300, 100}, whole, scratch));
+  EXPECT_LE(scratch.breaking.shaping.reordered.capacity(), 65'536u);
+
+  ASSERT_TRUE(layout_paragraph_lines(*store_, prepare(*store_, {paragraph({run("small\tbody")})}), {0, 0, 300, 100}, {},
+                                     scratch));
+  EXPECT_GT(scratch.clusters.clusters.capacity(), 0u);
+  EXPECT_GT(scratch.breaking.pieces.capacity(), 0u);
+  EXPECT_GT(scratch.key.buffer.capacity(), 0u);
+  ASSERT_TRUE(layout_paragraph_lines(*store_,
+                                     prepare(*store_, {paragraph({run("\u05D0\u05D1", 18, "Noto Sans Hebrew")})}),
+                                     {0, 0, 300, 100}, {}, scratch));
+  EXPECT_GT(scratch.breaking.shaping.reordered.capacity(), 0u);
 }
 
 }  // namespace

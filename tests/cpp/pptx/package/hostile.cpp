@@ -137,6 +137,61 @@ TEST(HostilePackages, ParseTreeHoldsABoundedNumberOfBytesPerNode) {
   }
 }
 
+// A slide of more shapes than the cap allows is refused as ever, at the
+// shape past it, but holds neither the tree of the shapes after that one
+// nor the records of those before it: what the refusal holds beyond the
+// slide's own bytes does not grow with the shapes past the cap.
+TEST(HostilePackages, ShapesPastTheCapAreRefusedWithoutHoldingTheirTreeOrRecords) {
+  constexpr std::size_t kCap = 1000;
+  const std::string shape =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+  auto deck_with = [&](std::size_t shapes, const std::string& after) {
+    DeckFixture deck;
+    std::string filler;
+    for (std::size_t i = 0; i < shapes; ++i) filler += shape;
+    std::string& slide = deck.at("ppt/slides/slide1.xml");
+    slide.insert(slide.find("</p:spTree>"), filler + after);
+    return deck.build();
+  };
+  ParseLimits limits;
+  limits.max_shapes = kCap;
+  struct Case {
+    std::size_t shapes;
+    std::string after;
+    std::string error;
+  };
+  const Case cases[] = {
+      {kCap, "", ""},
+      {kCap + 1, "", "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml"},
+      {4 * kCap, "", "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml"},
+      // A fault past the cap is still met first: the slide is read whole.
+      {4 * kCap, "<p:x a=\"1\" a=\"2\"/>", "duplicate attribute a"},
+      // A group is counted before its members.
+      {kCap, "<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>" + shape + "</p:grpSp>",
+       "PPTX resource limit shapes exceeded in ppt/slides/slide1.xml"},
+  };
+  std::size_t peaks[std::size(cases)] = {};
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::vector<std::uint8_t> deck = deck_with(c.shapes, c.after);
+    peaks[i] = heap_use([&] {
+                 auto loaded = package::load_pptx_package(deck, limits);
+                 if (c.error.empty()) {
+                   EXPECT_TRUE(loaded) << loaded.error().display();
+                 } else {
+                   ASSERT_FALSE(loaded) << c.shapes;
+                   EXPECT_NE(loaded.error().display().find(c.error), std::string::npos) << loaded.error().display();
+                 }
+               }).peak;
+  }
+  // The accepted slide holds its shapes' records; the refused ones, the
+  // slide's bytes and the tree up to the shape past the cap.
+  const std::size_t extra_bytes = 3 * kCap * shape.size();
+  EXPECT_LT(2 * peaks[1], peaks[0]);
+  EXPECT_LE(peaks[2] - peaks[1], 2 * extra_bytes);
+}
+
 // A slide named by many slide ids is parsed once and its record is shared:
 // each further id costs its list entry, not another parse of its thousand
 // elements nor a copy of the slide.

@@ -817,6 +817,90 @@ TEST(XmlParser, APartialParseIsTheFullParseLessTheBranchesLeftOut) {
   EXPECT_EQ(texts(*root.children[1].element()), (std::vector<std::string>{"<e>"}));
 }
 
+namespace {
+
+// The full tree less what a bound on the list at `path` ("l" below "m",
+// first of each) leaves out, worked out from the tree: the counted child
+// ("s" or "g") past `most` kept bare, and nothing after it.
+void cut_after(XmlElement& root, std::uint64_t most) {
+  XmlElement* list = nullptr;
+  if (auto* m = const_cast<XmlElement*>(velmora::pptx::xml::child_by_local_name(root, "m")))
+    list = const_cast<XmlElement*>(velmora::pptx::xml::child_by_local_name(*m, "l"));
+  if (!list) return;
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < list->children.size(); ++i) {
+    XmlElement* e = list->children[i].element();
+    if (!e) continue;
+    const std::string_view local = velmora::pptx::xml::local_name(e->name);
+    if ((local == "s" || local == "g") && ++count > most) {
+      e->children.clear();
+      list->children.erase(list->children.begin() + i + 1, list->children.end());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// A parse that bounds one child list reads, counts and fails as the full
+// parse does, and its tree is the full tree with the list cut after the
+// counted child past the bound, which is kept bare.
+TEST(XmlParser, ABoundedListIsCutAfterTheChildPastTheBound) {
+  static constexpr std::string_view kPath[] = {"m", "l"};
+  static constexpr std::string_view kCounted[] = {"s", "g"};
+  const std::string_view cases[] = {
+      // Counted children of prefixed names among others, text between them;
+      // the one past the bound keeps its attributes alone.
+      "<r><x:m><x:l>t0<x:s a=\"1\"><c/>t1</x:s><o/><x:g><x:s/></x:g>t2<x:s b=\"2\">t3<c/></x:s><x:o/>t4<x:s/></x:l>"
+      "<after/></x:m><m><l><s/><s/><s/></l></m></r>",
+      // Only the first "m" and its first "l" are bounded; an empty one
+      // bounds nothing after it.
+      "<r><m><k/><l/><l><s/><s/><s/></l></m><m><l><s/><s/><s/></l></m></r>",
+      "<r><m/><m><l><s/><s/><s/><s/></l></m></r>",
+      "<r><m><x><l><s/><s/><s/></l></x><l><g><s/></g><g>u</g><g/><s/></l></m></r>",
+      "<r><l><s/><s/><s/></l><m><n><s/><s/><s/></n></m></r>",
+      // Faults past the cut fail the parse as they would.
+      "<r><m><l><s/><s/><s/><s><c d=\"1\" d=\"2\"/></s></l></m></r>",
+      "<r><m><l><s/><s/><s/><s>&nbsp;</s></l></m></r>",
+      "<r><m><l><s/><s/><s/><s></l></m></r>",
+      "<r><m><l><s/><s/><s/><s/></l></m></r><r/>",
+      "<r><m><l><s/><s/><s/><s/>",
+  };
+  const ParseLimits limits[] = {
+      {},
+      with([](ParseLimits& l) { l.max_xml_events = 20; }),
+      with([](ParseLimits& l) { l.max_xml_depth = 4; }),
+      with([](ParseLimits& l) { l.max_xml_text_bytes = 3; }),
+  };
+  for (const ParseLimits& l : limits) {
+    for (std::uint64_t most : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, UINT64_MAX}) {
+      for (std::string_view xml : cases) {
+        ParseBudget full_budget(l), cut_budget(l);
+        auto full = parse_xml_part(xml, kPart, full_budget);
+        const velmora::pptx::xml::ChildBound bound{kPath, kCounted, most};
+        auto cut = velmora::pptx::xml::parse_xml_part_read_only(xml, kPart, cut_budget, bound);
+        ASSERT_EQ(full.has_value(), cut.has_value()) << xml;
+        if (full) {
+          cut_after(*full, most);
+          EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(cut->root()), velmora::pptx::xml::to_xml_fragment(*full))
+              << most << " " << xml;
+        } else {
+          EXPECT_EQ(cut.error().display(), full.error().display()) << xml;
+        }
+        EXPECT_EQ(cut_budget.xml_events, full_budget.xml_events) << xml;
+        EXPECT_EQ(cut_budget.xml_text_bytes, full_budget.xml_text_bytes) << xml;
+      }
+    }
+  }
+  // The first case, spelled out, bounded at one.
+  ParseBudget budget(limits[0]);
+  const velmora::pptx::xml::ChildBound bound{kPath, kCounted, 1};
+  auto cut = velmora::pptx::xml::parse_xml_part_read_only(cases[0], kPart, budget, bound);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(velmora::pptx::xml::to_xml_fragment(cut->root()),
+            "<r><x:m><x:l>t0<x:s a=\"1\"><c/>t1</x:s><o/><x:g/></x:l><after/></x:m><m><l><s/><s/><s/></l></m></r>");
+}
+
 // A read-only part is the tree the full parse makes, held in its arena's
 // chunks alone: blocks too large to share a chunk (a long text, a long
 // value, a long child list) get chunks of their own, and the part, moved or
