@@ -5,6 +5,7 @@
 
 #include "drawingml/style/paragraph_inheritance.hpp"
 #include "pptx/model/shape_search.hpp"
+#include "pptx/view/inheritance.hpp"
 #include "render/graphic_frame.hpp"
 #include "render/leaf_shape.hpp"
 #include "render/paint.hpp"
@@ -176,11 +177,6 @@ void layout_model_picture(LayoutContext& context, const model::ShapeNode& node, 
 
 // --- Slide snapshots ------------------------------------------------------------------------
 
-bool empty_transform(const model::ShapeTransform& t) {
-  return t.x == 0 && t.y == 0 && t.width == 0 && t.height == 0 && t.rotationDeg == 0 && !t.flipH && !t.flipV &&
-         !t.childX && !t.childY && !t.childWidth && !t.childHeight;
-}
-
 // The position of a slide shape: its own when it has a size, else that of the
 // first of its sources that has one.
 Placement settle_position(const pptx::view::ShapeSnapshot& s, const SourceChain& chain) {
@@ -196,7 +192,7 @@ Placement settle_position(const pptx::view::ShapeSnapshot& s, const SourceChain&
     p.width = t.width;
     p.height = t.height;
     const model::ShapeNode* own = chain.nodes[0];
-    if (i > 0 && (!own || empty_transform(own->common().transform))) {
+    if (i > 0 && (!own || pptx::view::is_empty_transform(own->common().transform))) {
       p.rotation = t.rotationDeg;
       p.flip_h = t.flipH;
       p.flip_v = t.flipV;

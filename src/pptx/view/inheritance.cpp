@@ -14,11 +14,6 @@ using model::ShapeTransform;
 
 bool usable_size(const ShapeTransform& t) { return t.width > 0 && t.height > 0; }
 
-bool empty_transform(const ShapeTransform& t) {
-  return t.x == 0 && t.y == 0 && t.width == 0 && t.height == 0 && t.rotationDeg == 0.0 && !t.flipH && !t.flipV &&
-         !t.childX && !t.childY && !t.childWidth && !t.childHeight;
-}
-
 InheritedTransform inherited_from(const ShapeTransform& t) {
   return {t.x, t.y, t.width, t.height, t.rotationDeg, t.flipH, t.flipV};
 }
@@ -29,6 +24,11 @@ std::optional<std::string_view> path_view(const std::optional<std::string>& path
 }
 
 }  // namespace
+
+bool is_empty_transform(const ShapeTransform& t) {
+  return t.x == 0 && t.y == 0 && t.width == 0 && t.height == 0 && t.rotationDeg == 0.0 && !t.flipH && !t.flipV &&
+         !t.childX && !t.childY && !t.childWidth && !t.childHeight;
+}
 
 InheritanceSources find_inheritance_sources(const model::PptxPackage& package,
                                             const std::optional<std::string>& source_path,
@@ -52,7 +52,7 @@ const ShapeNode* find_placeholder_source(const InheritanceSources& sources, std:
   if (!placeholder) return nullptr;
   if (source_id != 0 && sources.slideShapes) {
     const ShapeNode* own = model::find_shape_by_id(*sources.slideShapes, source_id);
-    if (own && !empty_transform(own->common().transform)) return nullptr;
+    if (own && !is_empty_transform(own->common().transform)) return nullptr;
   }
   return match_placeholder_pair(sources.layout, sources.master, *placeholder);
 }

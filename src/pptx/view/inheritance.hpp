@@ -24,6 +24,10 @@ struct InheritanceSources {
 InheritanceSources find_inheritance_sources(const model::PptxPackage& package,
                                             const std::optional<std::string>& source_path,
                                             const std::optional<std::string>& layout_path);
+// Whether a shape element's transform states nothing of its own: no offset,
+// size, turn, flip or child frame. Such a placeholder takes its whole box,
+// turn and flips included, from its layout or master.
+bool is_empty_transform(const model::ShapeTransform& t);
 // The layout's match when its size is usable, else the master's, else none.
 const model::ShapeNode* match_placeholder_pair(const model::SlideLayout* layout, const model::SlideMaster* master,
                                                const model::Placeholder& wanted);

@@ -12,12 +12,6 @@ namespace {
 
 using namespace testing;
 
-struct Box {
-  float x, y, w, h;
-  bool operator==(const Box&) const = default;
-};
-Box box_of(const ItemBase& item) { return {item.x, item.y, item.w, item.h}; }
-
 model::ColorValue tree_rgb(const char* hex) {
   model::ColorValue c;
   c.rgb = hex;

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "edit/shape_edits.hpp"
 #include "layout_fixture.hpp"
 #include "pptx/model/package.hpp"
+#include "pptx/view/deck_view.hpp"
 #include "render/slide_layout.hpp"
 
 namespace velmora::render::testing {
@@ -102,6 +102,13 @@ inline pptx::view::ShapeSnapshot snapshot(std::string id, std::uint32_t source_i
   s.geometry = "rect";
   return s;
 }
+
+// An item's box in pixels, compared as a whole.
+struct Box {
+  float x, y, w, h;
+  bool operator==(const Box&) const = default;
+};
+inline Box box_of(const ItemBase& item) { return {item.x, item.y, item.w, item.h}; }
 
 template <class Item>
 std::vector<const Item*> items_of(const DisplayList& list) {

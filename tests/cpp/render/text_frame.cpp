@@ -13,12 +13,6 @@ namespace {
 
 using namespace testing;
 
-struct Box {
-  float x, y, w, h;
-  bool operator==(const Box&) const = default;
-};
-Box box_of(const ItemBase& item) { return {item.x, item.y, item.w, item.h}; }
-
 TEST(TextFrames, InsetsAnchorsAndVerticalText) {
   struct Case {
     const char* name;

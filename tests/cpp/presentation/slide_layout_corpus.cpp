@@ -13,8 +13,8 @@
 #include "edit/session.hpp"
 #include "edit/shape_edits.hpp"
 #include "json/reader.hpp"
-#include "layout_fixture.hpp"
 #include "pptx/package/loader.hpp"
+#include "render/layout_fixture.hpp"
 #include "render/slide_layout.hpp"
 #include "sample_decks.hpp"
 

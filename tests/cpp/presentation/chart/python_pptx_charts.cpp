@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../layout_fixture.hpp"
 #include "edit/digest.hpp"
 #include "edit/session.hpp"
 #include "edit/shape_edits.hpp"
 #include "pptx/package/loader.hpp"
+#include "render/layout_fixture.hpp"
 #include "render/slide_layout.hpp"
 #include "sample_decks.hpp"
 
