@@ -367,6 +367,13 @@ DeckResult<std::optional<SlideDifference>> compare_with_source(const SlideRoots&
   return std::optional<SlideDifference>(std::move(difference));
 }
 
+// The package writer's bytes, or its failure as the deck's Write error.
+DeckResult<std::vector<std::uint8_t>> package_written(
+    std::expected<std::vector<std::uint8_t>, pptx::PackageError> bytes) {
+  if (!bytes) return deck_failure(DeckErrorKind::Write, bytes.error().display());
+  return std::move(*bytes);
+}
+
 }  // namespace
 
 DeckResult<DeckSnapshot> source_deck_snapshot(const model::PptxPackage& package) {
@@ -381,12 +388,7 @@ DeckResult<DeckSnapshot> source_deck_snapshot(const model::PptxPackage& package)
   return deck;
 }
 
-std::string SaveError::display() const {
-  if (kind == Kind::Package) return DeckError::with_text(DeckErrorKind::Write, package.display()).display();
-  return deck.display();
-}
-
-std::expected<std::vector<std::uint8_t>, SaveError> save_deck_to_pptx(const DeckSession& session) {
+DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& session) {
   const writer::SourcePackage source = writer::source_package_of(*session.package);
   if (source.parts->empty())
     return deck_failure(DeckErrorKind::Write,
@@ -470,11 +472,11 @@ std::expected<std::vector<std::uint8_t>, SaveError> save_deck_to_pptx(const Deck
   if (unchanged && !plan_error && current.slides.size() == package.slides.size() &&
       current.widthEmu == baseline.widthEmu && current.heightEmu == baseline.heightEmu &&
       current.commentFlavor == baseline.commentFlavor && current.comments == baseline.comments) {
-    return writer::package_to_bytes(package);
+    return package_written(writer::package_to_bytes(package));
   }
   if (plan_error) return std::unexpected(std::move(*plan_error));
   const writer::SavePlan plan = finish_plan(std::move(saves), current, baseline, package);
-  return writer::write_pptx(source, plan);
+  return package_written(writer::write_pptx(source, plan));
 }
 
 }  // namespace velmora::edit

@@ -62,14 +62,7 @@ Error error_of(edit::proposals::ProposalError error) {
   return {ErrorKind::Engine, std::move(error.text)};
 }
 
-Error error_of(const edit::SaveError& error) {
-  if (error.kind == edit::SaveError::Kind::Deck) return error_of(error.deck);
-  return {deck_error_kind(edit::DeckErrorKind::Write), error.display()};
-}
-
 Error error_of(const text::LayoutError& error) { return {ErrorKind::Render, error.display()}; }
-
-Error error_of(const render::RenderError& error) { return {ErrorKind::Render, error.display()}; }
 
 Error error_of(const raster::RasterError& error) { return {ErrorKind::Engine, error.message}; }
 

@@ -12,12 +12,10 @@
 #include "edit/deck_error.hpp"
 #include "edit/proposals/proposal.hpp"
 #include "edit/requests/export_failure.hpp"
-#include "edit/save.hpp"
 #include "json/error.hpp"
 #include "pptx/base/error.hpp"
 #include "presentation/file_io.hpp"
 #include "raster/error.hpp"
-#include "render/render_error.hpp"
 #include "text/layout_error.hpp"
 
 namespace velmora::presentation {
@@ -56,11 +54,8 @@ ErrorKind deck_error_kind(edit::DeckErrorKind kind);
 
 Error error_of(const edit::DeckError& error);
 Error error_of(edit::proposals::ProposalError error);
-// A save's failure; the writer's own is reported as the deck's write failure.
-Error error_of(const edit::SaveError& error);
-// A font the store refused.
+// A slide outside the deck, a layout failure or a font the store refused.
 Error error_of(const text::LayoutError& error);
-Error error_of(const render::RenderError& error);
 // The painter's failure: Engine, with the painter's message.
 Error error_of(const raster::RasterError& error);
 Error error_of(const edit::requests::ExportFailure& error);

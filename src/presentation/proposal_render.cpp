@@ -15,7 +15,7 @@ std::expected<render::DisplayList, ProposalRenderFailure> render_proposal(const 
   auto input = edit::read_deck_for_render(*fork->scratch, slide_index);
   if (!input) {
     if (input.error().kind == edit::DeckErrorKind::IndexOutOfRange) {
-      return std::unexpected(render::RenderError::slide_outside_deck(slide_index));
+      return std::unexpected(text::LayoutError::slide_outside_deck(slide_index));
     }
     return std::unexpected(edit::proposals::ProposalError(std::move(input.error())));
   }

@@ -10,12 +10,12 @@
 
 #include "edit/proposals/store.hpp"
 #include "render/display_list.hpp"
-#include "render/render_error.hpp"
 #include "text/font_store.hpp"
+#include "text/layout_error.hpp"
 
 namespace velmora::presentation {
 
-using ProposalRenderFailure = std::variant<edit::proposals::ProposalError, render::RenderError>;
+using ProposalRenderFailure = std::variant<edit::proposals::ProposalError, text::LayoutError>;
 
 // `slide_index` is resolved against the live deck; a copy without a slide at
 // that index is SlideOutsideDeck.

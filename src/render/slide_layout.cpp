@@ -63,8 +63,9 @@ float slide_extent_px(std::int64_t emu) {
   return sanitize_px(static_cast<float>(points * 1.3333333333333333));
 }
 
-std::expected<DisplayList, RenderError> layout_slide(const text::FontStore& store, const model::PptxPackage& package,
-                                                     const pptx::view::RenderSlideInput& input) {
+std::expected<DisplayList, text::LayoutError> layout_slide(const text::FontStore& store,
+                                                           const model::PptxPackage& package,
+                                                           const pptx::view::RenderSlideInput& input) {
   const pptx::style::LayoutAndMaster records =
       pptx::style::resolve_layout_and_master(package, input.slide.sourcePartPath, input.slide.layoutPartPath);
   const model::ThemePart* theme_part = theme_part_for(package, records.master);

@@ -8,16 +8,16 @@
 #include "pptx/model/package.hpp"
 #include "pptx/view/deck_view.hpp"
 #include "render/display_list.hpp"
-#include "render/render_error.hpp"
 #include "text/font_store.hpp"
+#include "text/layout_error.hpp"
 
 namespace velmora::render {
 
-// The whole list, or the first error (a limit, or a font failure, as a
-// Layout render error); nothing partial.
-std::expected<DisplayList, RenderError> layout_slide(const text::FontStore& store,
-                                                     const pptx::model::PptxPackage& package,
-                                                     const pptx::view::RenderSlideInput& input);
+// The whole list, or the first error (a limit, or a font failure); nothing
+// partial.
+std::expected<DisplayList, text::LayoutError> layout_slide(const text::FontStore& store,
+                                                           const pptx::model::PptxPackage& package,
+                                                           const pptx::view::RenderSlideInput& input);
 
 // Slide width or height in pixels: the EMU rounded to whole points (halves
 // away from zero), then 4/3 px per point.

@@ -4,14 +4,20 @@
 
 namespace velmora::text {
 
-LayoutError LayoutError::no_font() { return LayoutError{Kind::NoFont, {}}; }
+LayoutError LayoutError::slide_outside_deck(std::uint64_t index) {
+  return LayoutError{Kind::SlideOutsideDeck, index, {}};
+}
 
-LayoutError LayoutError::font(std::string message) { return LayoutError{Kind::Font, std::move(message)}; }
+LayoutError LayoutError::no_font() { return LayoutError{Kind::NoFont, 0, {}}; }
 
-LayoutError LayoutError::limit(std::string message) { return LayoutError{Kind::Limit, std::move(message)}; }
+LayoutError LayoutError::font(std::string message) { return LayoutError{Kind::Font, 0, std::move(message)}; }
+
+LayoutError LayoutError::limit(std::string message) { return LayoutError{Kind::Limit, 0, std::move(message)}; }
 
 std::string LayoutError::display() const {
   switch (kind) {
+    case Kind::SlideOutsideDeck:
+      return "slide index " + std::to_string(slide_index) + " is outside the deck";
     case Kind::NoFont:
       return "no font has been registered for slide text";
     case Kind::Font:

@@ -8,16 +8,18 @@
 namespace velmora::text {
 
 struct LayoutError {
-  enum class Kind : std::uint8_t { NoFont = 1, Font = 2, Limit = 3 };
+  enum class Kind : std::uint8_t { SlideOutsideDeck = 0, NoFont = 1, Font = 2, Limit = 3 };
   Kind kind = Kind::NoFont;
-  std::string text;  // Font: a font store error's message; Limit: the limit passed
+  std::uint64_t slide_index = 0;  // SlideOutsideDeck
+  std::string text;               // Font: a font store error's message; Limit: the limit passed
 
+  static LayoutError slide_outside_deck(std::uint64_t index);
   static LayoutError no_font();
   static LayoutError font(std::string message);
   static LayoutError limit(std::string message);
 
-  // "no font has been registered for slide text", "font error: {}" or
-  // "render resource limit exceeded: {}".
+  // "slide index 3 is outside the deck", "no font has been registered for
+  // slide text", "font error: {}" or "render resource limit exceeded: {}".
   std::string display() const;
 };
 

@@ -48,9 +48,9 @@ TEST(SaveDeck, ASessionWithoutSourceBytesCannotSave) {
             "update plus the source file, to save");
 }
 
-// The package writer's refusal reaches the caller with its kind, under the
-// message a deck's own write failure has.
-TEST(SaveDeck, AWriterRefusalKeepsItsKind) {
+// The package writer's refusal reaches the caller as the deck's Write error,
+// carrying the writer's message.
+TEST(SaveDeck, AWriterRefusalIsAWriteError) {
   const auto bytes = test::read_file_bytes(test::sample_deck_paths().front());
   auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
   ASSERT_TRUE(package);
@@ -60,8 +60,8 @@ TEST(SaveDeck, AWriterRefusalKeepsItsKind) {
   ASSERT_TRUE(edit_insert_slide(**session, EditOrigin::local, 0, std::nullopt));
   auto saved = save_deck_to_pptx(**session);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().kind, SaveError::Kind::Package);
-  EXPECT_EQ(saved.error().package.kind, pptx::PackageErrorKind::WriteFailed);
+  EXPECT_EQ(saved.error().kind, DeckErrorKind::Write);
+  EXPECT_EQ(saved.error().text, "could not write ppt/presentation.xml: the slide id space is exhausted");
   EXPECT_EQ(saved.error().display(),
             "could not write PPTX: could not write ppt/presentation.xml: the slide id space is exhausted");
 }

@@ -18,9 +18,8 @@ namespace {
 struct MessageFailure {
   std::string text;
 };
-using EngineError =
-    std::variant<velmora::pptx::PackageError, DeckError, ProposalError, velmora::edit::SaveError, LayoutError,
-                 velmora::render::RenderError, velmora::raster::RasterError, ExportFailure, MessageFailure>;
+using EngineError = std::variant<velmora::pptx::PackageError, DeckError, ProposalError, LayoutError,
+                                 velmora::raster::RasterError, ExportFailure, MessageFailure>;
 
 Error error_of_failure(MessageFailure failure) { return engine_error(std::move(failure.text)); }
 template <class Failure>
@@ -42,10 +41,11 @@ ProposalError proposal(ProposalError::Kind kind, std::string text = {}, std::vec
   return e;
 }
 
-LayoutError layout(LayoutError::Kind kind, std::string text = {}) {
+LayoutError layout(LayoutError::Kind kind, std::string text = {}, std::uint64_t index = 0) {
   LayoutError e;
   e.kind = kind;
   e.text = std::move(text);
+  e.slide_index = index;
   return e;
 }
 
@@ -108,9 +108,9 @@ TEST(PresentationError, ProposalLayoutExportPackageAndMessage) {
       {proposal(ProposalError::Kind::NotFound, "prop:1:\"x\""), ErrorKind::NotFound, "no proposal prop:1:\"x\""},
       {proposal(ProposalError::Kind::Invalid, "no edits"), ErrorKind::InvalidValue, "invalid proposal: no edits"},
       {proposal(ProposalError::Kind::Stale, {}, {}), ErrorKind::StaleProposal, "stale proposal targets: []"},
-      {velmora::render::RenderError::slide_outside_deck(18446744073709551615ull), ErrorKind::Render,
+      {layout(LayoutError::Kind::SlideOutsideDeck, {}, 18446744073709551615ull), ErrorKind::Render,
        "slide index 18446744073709551615 is outside the deck"},
-      {velmora::render::RenderError(layout(LayoutError::Kind::Limit, "more than 20000 shapes")), ErrorKind::Render,
+      {LayoutError::limit("more than 20000 shapes"), ErrorKind::Render,
        "render resource limit exceeded: more than 20000 shapes"},
       {layout(LayoutError::Kind::NoFont), ErrorKind::Render, "no font has been registered for slide text"},
       {layout(LayoutError::Kind::Font, "bad cmap"), ErrorKind::Render, "font error: bad cmap"},
@@ -123,12 +123,6 @@ TEST(PresentationError, ProposalLayoutExportPackageAndMessage) {
        "invalid-content: bad"},
       {ExportFailure{std::nullopt, std::nullopt, "plain refusal"}, ErrorKind::Engine, "plain refusal"},
       {MessageFailure{"scale must be finite"}, ErrorKind::Engine, "scale must be finite"},
-      {velmora::edit::SaveError(
-           velmora::pptx::PackageError::write_failed("ppt/presentation.xml", "the slide id space is exhausted")),
-       ErrorKind::Engine,
-       "could not write PPTX: could not write ppt/presentation.xml: the slide id space is exhausted"},
-      {velmora::edit::SaveError(text_error(DeckErrorKind::ShapeNotFound, "shape:1")), ErrorKind::NotFound,
-       "shape \"shape:1\" was not found"},
       {velmora::raster::RasterError{velmora::raster::RasterErrorKind::BadColor, "bad color: #zz"}, ErrorKind::Engine,
        "bad color: #zz"},
       {velmora::raster::RasterError{velmora::raster::RasterErrorKind::InvalidSize, "invalid pixmap size"},

@@ -82,9 +82,10 @@ TEST(ProposalRender, AnUnknownProposalAndAMissingSlideAreRefused) {
 
   auto outside = render_proposal(deck.fonts, *deck.session, deck.store, "p1", 7);
   ASSERT_FALSE(outside);
-  const auto* missing = std::get_if<render::RenderError>(&outside.error());
+  const auto* missing = std::get_if<text::LayoutError>(&outside.error());
   ASSERT_NE(missing, nullptr);
-  EXPECT_EQ(missing->kind, render::RenderError::Kind::SlideOutsideDeck);
+  EXPECT_EQ(missing->kind, text::LayoutError::Kind::SlideOutsideDeck);
+  EXPECT_EQ(missing->slide_index, 7u);
   EXPECT_EQ(missing->display(), "slide index 7 is outside the deck");
 }
 

@@ -44,7 +44,7 @@ struct Deck {
   model::SlideLayout& layout() { return package.layouts[0]; }
   model::Slide& slide() { return package.slides[0]; }
 
-  std::expected<DisplayList, RenderError> lay_out(const text::FontStore& store) const {
+  std::expected<DisplayList, LayoutError> lay_out(const text::FontStore& store) const {
     return layout_slide(store, package, input);
   }
 };

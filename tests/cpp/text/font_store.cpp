@@ -331,6 +331,8 @@ TEST(FontWidthTable, KnowsTheFamiliesOwnValues) {
 }
 
 TEST(LayoutErrorDisplay, NamesEachKind) {
+  EXPECT_EQ(LayoutError::slide_outside_deck(7).display(), "slide index 7 is outside the deck");
+  EXPECT_EQ(LayoutError::slide_outside_deck(7).kind, LayoutError::Kind::SlideOutsideDeck);
   EXPECT_EQ(LayoutError::no_font().display(), "no font has been registered for slide text");
   EXPECT_EQ(LayoutError::font("font family is empty").display(), "font error: font family is empty");
   EXPECT_EQ(LayoutError::limit("more than 20000 shapes").display(),
