@@ -206,19 +206,8 @@ std::string ChartDrawing::point_label(const Group& g, const dc::ChartSeriesSlot&
 }
 
 dc::ChartTextStyle ChartDrawing::label_style(const dc::ChartSeriesSlot& slot) const {
-  dc::ChartLayoutText t = dc::layout_text(in_.text);
-  if (slot.series->labels) {
-    const dc::ChartLayoutText& o = slot.series->labels->text;
-    if (o.font) t.font = o.font;
-    if (o.size) t.size = o.size;
-    if (o.spacing) t.spacing = o.spacing;
-    if (o.color) t.color = o.color;
-    if (o.bold) t.bold = o.bold;
-    if (o.italic) t.italic = o.italic;
-  }
-  dc::ChartTextStyle style = dc::resolve_chart_text_style(t, 400, 10);
-  style.color = drawable(std::move(style.color), kTextFallback);
-  return style;
+  const dc::ChartLayoutText none;
+  return text_style_over(dc::layout_text(in_.text), slot.series->labels ? slot.series->labels->text : none, 400, 10);
 }
 
 double ChartDrawing::category_total(const Group& g, std::size_t i) const {

@@ -49,6 +49,22 @@ inline std::string drawable(std::string color, std::string_view fallback) {
   return is_drawable_color(color) ? std::move(color) : std::string(fallback);
 }
 
+// The chart's text properties with a part's own set over them, resolved
+// with the part's default weight and size; a colour that cannot be drawn
+// gives the text fallback.
+inline dc::ChartTextStyle text_style_over(dc::ChartLayoutText t, const dc::ChartLayoutText& own, std::uint16_t weight,
+                                          double size) {
+  if (own.font) t.font = own.font;
+  if (own.size) t.size = own.size;
+  if (own.spacing) t.spacing = own.spacing;
+  if (own.color) t.color = own.color;
+  if (own.bold) t.bold = own.bold;
+  if (own.italic) t.italic = own.italic;
+  dc::ChartTextStyle style = dc::resolve_chart_text_style(t, weight, size);
+  style.color = drawable(std::move(style.color), kTextFallback);
+  return style;
+}
+
 struct Point {
   double x = 0, y = 0;
 };
@@ -149,17 +165,7 @@ class Painter {
   }
   dc::ChartTextStyle style_of(const std::optional<model::ChartTextProperties>& own, std::uint16_t weight,
                               double size) const {
-    dc::ChartLayoutText t = dc::layout_text(input_.text);
-    const dc::ChartLayoutText o = dc::layout_text(own);
-    if (o.font) t.font = o.font;
-    if (o.size) t.size = o.size;
-    if (o.spacing) t.spacing = o.spacing;
-    if (o.color) t.color = o.color;
-    if (o.bold) t.bold = o.bold;
-    if (o.italic) t.italic = o.italic;
-    dc::ChartTextStyle style = dc::resolve_chart_text_style(t, weight, size);
-    style.color = drawable(std::move(style.color), kTextFallback);
-    return style;
+    return text_style_over(dc::layout_text(input_.text), dc::layout_text(own), weight, size);
   }
 
   ChartTextRequest request(const dc::ChartTextStyle& style, std::string_view text) const {
