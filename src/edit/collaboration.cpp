@@ -92,6 +92,9 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   crdt::Update peer = VELMORA_TRY(decode_update(difference));
   difference = {};
   VELMORA_TRY(integrate_remote(session.document, std::move(peer)));
+  // An update whose blocks or deletions all wait changes no content, so the
+  // change count stays; the cached full state must still take what now waits.
+  session.cachedUpdate.reset();
   return std::move(loaded.snapshot);
 }
 

@@ -103,7 +103,8 @@ DeckResult<SessionPtr> fork_session(DeckSession& live);
 // Whether every graphic text of the document is known to parse: the texts of
 // the open's check, while nothing has changed since.
 bool graphics_parse(const DeckSession& session);
-// The whole document as one update, shared until the change count moves;
+// The whole document as one update, shared until the change count moves or
+// a peer's update is integrated (what it brings may only wait);
 // null while this thread holds a write transaction on the document.
 std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session);
 // A fresh "{prefix}:{client}:{number}"; when a root is given, numbers whose id

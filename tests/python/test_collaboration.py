@@ -84,6 +84,26 @@ def test_diffs_both_ways_converge(source):
     assert a.version() == version
 
 
+def test_deletions_that_wait_travel_with_the_full_state_and_the_returned_deck(source):
+    """A peer's deletion of text this replica has not received waits; the full state carries it to a replica joining
+    later, and the deck that the insert's `apply_update` returns shows it applied."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    story = writer.slide(0).shapes[0].stories[0].id
+    replica.state_as_update()
+    writer.insert_text(story, 0, "0123456789")
+    insert = writer.diff(replica.state_vector())
+    inserted = writer.state_vector()
+    writer.delete_text(story, 2, 5)
+    replica.apply_update(writer.diff(inserted))
+    joiner = Presentation.open_collaborative(source, client_id=6)
+    joiner.apply_update(replica.state_as_update())
+    returned = replica.apply_update(insert)
+    joiner.apply_update(insert)
+    assert replica.story(story).text == joiner.story(story).text == writer.story(story).text == "0156789hello"
+    assert deck_values(returned) == deck_values(replica.snapshot())
+
+
 @pytest.mark.parametrize("vector, message", [
     (b"", "state vector is empty"),
     (b"\x80", "invalid state vector entry count"),
