@@ -5,8 +5,8 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-from _velmora_pptx import Presentation
-from conftest import pptx_bytes, rewritten
+from _velmora_pptx import Presentation, PptxError
+from conftest import pptx_bytes, read_back, rewritten
 
 P = "http://schemas.openxmlformats.org/presentationml/2006/main"
 P188 = "http://schemas.microsoft.com/office/powerpoint/2018/8/main"
@@ -99,6 +99,7 @@ def test_new_comments_go_to_their_own_author(case, with_comment):
     for n, (author, initials) in enumerate(adds):
         deck.add_comment(1, f"remark {n}", author=author, initials=initials, created=f"2024-06-0{n + 1}T00:00:00Z")
     data = deck.save()
+    read_back(data)
     parts = entries(data)
 
     authors = authors_of(parts)
@@ -146,3 +147,14 @@ def test_an_author_listed_in_a_modern_deck_without_comments_keeps_its_id():
     comments = ET.fromstring(parts["ppt/comments/" + target.rsplit("/", 1)[1]]).findall("{%s}cm" % P188)
     assert [c.get("authorId") for c in comments] == [a.get("id") for a in authors]
     assert parts["ppt/authors.xml"].startswith(listed[:-len(b"</p188:authorLst>")])
+
+
+def test_an_author_list_that_does_not_parse_fails_the_save():
+    source = linked([("ppt/commentAuthors.xml", b"<p:cmAuthorLst")],
+                    [("ppt/_rels/presentation.xml.rels", RELS + "commentAuthors", "commentAuthors.xml")], [])
+    deck = Presentation.open(source)
+    deck.add_comment(0, "new remark", author="Zoë", initials="Z", created="2024-06-01T00:00:00Z")
+    with pytest.raises(PptxError) as info:
+        deck.save()
+    assert info.value.args == (
+        "could not write PPTX: malformed XML in ppt/commentAuthors.xml at byte 14: unclosed start tag",)
