@@ -475,7 +475,7 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
     return package_written(writer::package_to_bytes(package));
   }
   if (plan_error) return std::unexpected(std::move(*plan_error));
-  const writer::SavePlan plan = finish_plan(std::move(saves), current, baseline, package);
+  const writer::SavePlan plan = VELMORA_TRY(finish_plan(std::move(saves), current, baseline, package));
   return package_written(writer::write_pptx(source, plan));
 }
 

@@ -8,6 +8,7 @@
 #include "edit/comments.hpp"
 #include "edit/save_shapes.hpp"
 #include "json/try.hpp"
+#include "pptx/package/loader.hpp"
 
 namespace velmora::edit {
 
@@ -65,9 +66,9 @@ bool comments_unchanged(const DeckSnapshot& current, const DeckSnapshot& source,
   return same_comments(now, kept);
 }
 
-writer::CommentSave plan_comments(const DeckSnapshot& current, const DeckSnapshot& source,
-                                  const model::PptxPackage& package,
-                                  const std::unordered_set<std::string_view>& slide_ids) {
+DeckResult<writer::CommentSave> plan_comments(const DeckSnapshot& current, const DeckSnapshot& source,
+                                              const model::PptxPackage& package,
+                                              const std::unordered_set<std::string_view>& slide_ids) {
   const model::CommentFlavor flavor = current.commentFlavor;
   std::vector<const CommentSnapshot*> live;
   for (const CommentSnapshot& comment : current.comments)
@@ -81,7 +82,14 @@ writer::CommentSave plan_comments(const DeckSnapshot& current, const DeckSnapsho
 
   writer::CommentSave save;
   save.flavor = flavor;
-  if (!live.empty() && !package_comments.empty()) save.authors = package.commentAuthors;
+  // New comments join the authors the package already lists, whether or not
+  // any of its comments are left, so that listed authors keep their ids and
+  // indexes and new ones take ids nobody holds.
+  if (!live.empty()) {
+    auto listed = pptx::package::comment_authors_of(package, flavor);
+    if (!listed) return deck_failure(DeckErrorKind::Write, listed.error().display());
+    save.authors = std::move(*listed);
+  }
   save.slides.reserve(current.slides.size());
   for (std::size_t i = 0; i < current.slides.size(); ++i) save.slides.push_back({slide_ref(current.slides[i], i), {}});
 
@@ -134,15 +142,15 @@ DeckResult<writer::SlideSave> plan_slide(const SlideSnapshot& slide, const Slide
   return writer::ChangedSlide{*slide.sourcePartPath, std::move(shapes)};
 }
 
-writer::SavePlan finish_plan(std::vector<writer::SlideSave> slides, const DeckSnapshot& current,
-                             const DeckSnapshot& source, const model::PptxPackage& package) {
+DeckResult<writer::SavePlan> finish_plan(std::vector<writer::SlideSave> slides, const DeckSnapshot& current,
+                                         const DeckSnapshot& source, const model::PptxPackage& package) {
   writer::SavePlan plan;
   plan.slides = std::move(slides);
 
   std::unordered_set<std::string_view> slide_ids;
   for (const SlideSnapshot& slide : current.slides) slide_ids.insert(slide.id);
   if (!comments_unchanged(current, source, slide_ids))
-    plan.comments = plan_comments(current, source, package, slide_ids);
+    plan.comments = VELMORA_TRY(plan_comments(current, source, package, slide_ids));
 
   std::unordered_map<std::string_view, const std::string*> source_notes;
   for (const SlideSnapshot& slide : source.slides) source_notes[slide.id] = &slide.notes;

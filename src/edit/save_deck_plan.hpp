@@ -21,8 +21,10 @@ DeckResult<pptx::writer::SlideSave> plan_slide(const SlideSnapshot& slide, const
 
 // The plan of slide entries already made, one per deck slide in order, with
 // the comment and notes rewrites. Of the slides only their ids, source parts
-// and notes are read, so shape-less outlines of the two decks will do.
-pptx::writer::SavePlan finish_plan(std::vector<pptx::writer::SlideSave> slides, const DeckSnapshot& current,
-                                   const DeckSnapshot& source, const pptx::model::PptxPackage& package);
+// and notes are read, so shape-less outlines of the two decks will do. New
+// comments join the authors the package's author part lists; a part that
+// cannot be read fails the plan as a Write error.
+DeckResult<pptx::writer::SavePlan> finish_plan(std::vector<pptx::writer::SlideSave> slides, const DeckSnapshot& current,
+                                               const DeckSnapshot& source, const pptx::model::PptxPackage& package);
 
 }  // namespace velmora::edit

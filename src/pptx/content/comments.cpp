@@ -131,6 +131,30 @@ model::Comment read_modern_comment(const xml::XmlElement& element, std::string_v
   return c;
 }
 
+Read<std::vector<model::CommentAuthor>> read_comment_authors(const PartMap& parts,
+                                                             const RelationshipList& presentation_relationships,
+                                                             model::CommentFlavor flavor, ParseBudget& budget) {
+  const bool legacy = flavor == model::CommentFlavor::legacy;
+  std::vector<model::CommentAuthor> authors;
+  const model::Relationship* authors_rel =
+      first_of_type(presentation_relationships, legacy ? kLegacyAuthorsType : kModernAuthorsType);
+  if (!authors_rel || !authors_rel->resolvedTarget) return authors;
+  const std::string& authors_path = *authors_rel->resolvedTarget;
+  auto bytes = parts.find(authors_path);
+  if (bytes == parts.end()) return authors;
+  const xml::XmlPart part = VELMORA_TRY(xml::parse_xml_part_read_only(bytes->second, authors_path, budget));
+  const xml::XmlElement& root = part.root();
+  if (xml::local_name(root.name) != (legacy ? "cmAuthorLst" : "authorLst")) return authors;
+  const std::string_view author_name = legacy ? "cmAuthor" : "author";
+  for (const xml::XmlNode& node : root.children) {
+    const xml::XmlElement* a = node.element();
+    if (!a || xml::local_name(a->name) != author_name) continue;
+    VELMORA_TRY(count_comment(budget, authors_path));
+    authors.push_back(read_author(*a));
+  }
+  return authors;
+}
+
 Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::vector<model::SlideReference>& slides,
                                              const RelationshipList& presentation_relationships,
                                              const model::RelationshipMap& relationship_map, ParseBudget& budget) {
@@ -179,22 +203,7 @@ Read<CommentsRead> read_comments_and_authors(const PartMap& parts, const std::ve
     }
   }
 
-  const model::Relationship* authors_rel =
-      first_of_type(presentation_relationships, legacy ? kLegacyAuthorsType : kModernAuthorsType);
-  if (!authors_rel || !authors_rel->resolvedTarget) return out;
-  const std::string& authors_path = *authors_rel->resolvedTarget;
-  auto bytes = parts.find(authors_path);
-  if (bytes == parts.end()) return out;
-  const xml::XmlPart part = VELMORA_TRY(xml::parse_xml_part_read_only(bytes->second, authors_path, budget));
-  const xml::XmlElement& root = part.root();
-  if (xml::local_name(root.name) != (legacy ? "cmAuthorLst" : "authorLst")) return out;
-  const std::string_view author_name = legacy ? "cmAuthor" : "author";
-  for (const xml::XmlNode& node : root.children) {
-    const xml::XmlElement* a = node.element();
-    if (!a || xml::local_name(a->name) != author_name) continue;
-    VELMORA_TRY(count_comment(budget, authors_path));
-    out.commentAuthors.push_back(read_author(*a));
-  }
+  out.commentAuthors = VELMORA_TRY(read_comment_authors(parts, presentation_relationships, flavor, budget));
   return out;
 }
 

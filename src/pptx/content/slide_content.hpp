@@ -203,6 +203,13 @@ model::ParagraphProperties read_paragraph_properties(const xml::XmlElement& elem
 ShapeElementLists collect_shape_facts(const RelationshipList& relationships, bool flag,
                                       const std::vector<std::uint32_t>& prefix, const xml::XmlElement& sp_tree);
 
+// The authors listed in the author part of that flavour, which the
+// presentation part's first relationship of the flavour's authors type
+// names; none when there is no such relationship, part or author list.
+std::expected<std::vector<model::CommentAuthor>, PackageError> read_comment_authors(
+    const PartMap& parts, const RelationshipList& presentation_relationships, model::CommentFlavor flavor,
+    ParseBudget& budget);
+
 std::expected<CommentsRead, PackageError> read_comments_and_authors(const PartMap& parts,
                                                                     const std::vector<model::SlideReference>& slides,
                                                                     const RelationshipList& presentation_relationships,

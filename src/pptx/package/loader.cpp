@@ -1,6 +1,7 @@
 #include "pptx/package/loader.hpp"
 
 #include "pptx/package/load_steps.hpp"
+#include "pptx/package/queries.hpp"
 #include "pptx/package/zip_parts.hpp"
 #include "pptx/xml/parser.hpp"
 
@@ -229,6 +230,29 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package_borrowing(std:
                                                                             const SlidePartReader& on_slide_part,
                                                                             const LoadReach& reach) {
   return load(bytes, limits, {nullptr, true}, &on_slide_part, reach);
+}
+
+std::expected<std::vector<model::CommentAuthor>, PackageError> comment_authors_of(const model::PptxPackage& package,
+                                                                                  model::CommentFlavor flavor) {
+  if (package.commentFlavor == flavor) return package.commentAuthors;
+  if (!package.source) return std::vector<model::CommentAuthor>{};
+  // The load reads no author part when the package holds no comments of the
+  // flavour; it is read here the same way, from the source archive.
+  const RelationshipList& relationships =
+      detail::relationships_of(package.relationships, package.presentation.partPath);
+  std::vector<opc::PartContent> contents;
+  contents.reserve(relationships.size());  // the map borrows from them
+  PartMap parts;
+  for (const model::Relationship& r : relationships) {
+    if (!r.resolvedTarget || !names_comment_part(r.relationshipType)) continue;
+    const opc::PackagePart* part = find_package_part(package.source->sourceParts, *r.resolvedTarget);
+    if (!part || parts.contains(part->name)) continue;
+    contents.push_back(VELMORA_TRY(read_package_part(*part, package.source->archive)));
+    parts.emplace(part->name, contents.back().bytes());
+  }
+  const ParseLimits limits;
+  ParseBudget budget(limits);
+  return content::read_comment_authors(parts, relationships, flavor, budget);
 }
 
 }  // namespace velmora::pptx::package

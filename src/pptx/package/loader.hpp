@@ -101,6 +101,13 @@ std::optional<std::string> relationship_source_path(std::string_view name);
 // Resolves a relationship target against its source part, purely textually.
 std::expected<std::string, PackageError> resolve_target_path(std::string_view source, std::string_view target);
 
+// The comment authors that the package's author part of that flavour lists:
+// those the load read when the package's comments are of that flavour, else
+// that part as the source archive holds it (none without one, or without
+// source data).
+std::expected<std::vector<model::CommentAuthor>, PackageError> comment_authors_of(const model::PptxPackage& package,
+                                                                                  model::CommentFlavor flavor);
+
 // The content of a part (see opc::read_part); a part that cannot be inflated
 // again fails as the archive read does ("read failed for {name}: ...").
 std::expected<opc::PartContent, PackageError> read_package_part(const opc::PackagePart& part,

@@ -42,6 +42,7 @@ struct Fixture {
 
   explicit Fixture(model::CommentFlavor flavor = model::CommentFlavor::modern) {
     package.commentAuthors.push_back({"0", "Ann", "A", 1, 0, std::nullopt, std::nullopt});
+    package.commentFlavor = flavor;
     source.commentFlavor = flavor;
     for (std::size_t i = 0; i < 3; ++i) {
       const std::string path = "ppt/slides/slide" + std::to_string(i + 1) + ".xml";
