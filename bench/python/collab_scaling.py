@@ -1,0 +1,155 @@
+"""How collaboration and single-slide reads scale with the deck, each beside opening the same deck.
+
+Run against the module under test, pinned to one core:
+    PYTHONPATH=build/dev/src/python taskset -c 3 python3 bench/python/collab_scaling.py [deck.pptx ...]
+
+For every shared-corpus deck (or the decks named on the command line) and for a synthetic deck of n and of 2n
+slides, one row per measurement: the median time and its ratio to `open_collaborative` of the same deck.
+Measured: `apply_update` of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer
+replica and taken as its `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local
+edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
+"""
+import io
+import json
+import statistics
+import sys
+import time
+from pathlib import Path
+
+from pptx import Presentation as Peer
+from pptx.util import Emu
+
+from _velmora_pptx import Presentation
+from timing import CORPUS
+
+SYNTHETIC_SLIDES = 40
+
+
+def median_of(runs, work, setup=None):
+    times = []
+    for _ in range(runs):
+        if setup:
+            setup()
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def synthetic_deck(slides):
+    deck = Peer()
+    layout = deck.slide_layouts[1]
+    for n in range(slides):
+        slide = deck.slides.add_slide(layout)
+        slide.shapes.title.text = f"Slide {n}"
+        body = slide.placeholders[1].text_frame
+        body.text = "First point of the slide, with some words in it"
+        for p in range(4):
+            body.add_paragraph().text = f"Point {p} of slide {n}: a line of ordinary text"
+        for s in range(6):
+            box = slide.shapes.add_shape(1, Emu(100000 * s), Emu(4000000), Emu(900000), Emu(500000))
+            box.text_frame.text = f"box {s}"
+    out = io.BytesIO()
+    deck.save(out)
+    return out.getvalue()
+
+
+def first_story(deck):
+    """The first slide that holds a story, with that story and a shape of the slide."""
+    for index, slide in enumerate(deck.snapshot().slides):
+        for shape in slide.shapes:
+            if shape.stories:
+                return index, slide.id, shape.id, shape.stories[0].id
+    return None
+
+
+class Pair:
+    """Replica a makes the edits, replica b applies them."""
+
+    def __init__(self, data):
+        self.a = Presentation.open_collaborative(data, client_id=2)
+        self.b = Presentation.open_collaborative(data, client_id=4)
+
+    def update(self, edit):
+        before = self.b.state_vector()
+        edit(self.a)
+        return self.a.diff(before)
+
+
+def apply_updates(data, runs, edit):
+    pair = Pair(data)
+    updates = []
+
+    def make():
+        updates.append(pair.update(edit))
+
+    def apply():
+        pair.b.apply_update(updates.pop())
+
+    return median_of(runs, apply, make)
+
+
+def rows(name, data, runs):
+    opened = median_of(runs, lambda: Presentation.open_collaborative(data, client_id=9))
+    probe = Presentation.open_collaborative(data, client_id=9)
+    found = first_story(probe)
+    out = {"open_collaborative": opened}
+    if found is None:
+        return out
+    index, slide_id, shape_id, story_id = found
+    step = [0]
+
+    def keystroke(deck):
+        deck.insert_text(story_id, 0, "x")
+
+    def move(deck):
+        step[0] += 1
+        deck.move_shape(slide_id, shape_id, 1000 + step[0], 2000)
+
+    def batch(deck):
+        for k in range(50):
+            keystroke(deck)
+            move(deck)
+
+    out["apply_update keystroke"] = apply_updates(data, runs, keystroke)
+    out["apply_update shape move"] = apply_updates(data, runs, move)
+    out["apply_update 100 edits"] = apply_updates(data, max(3, runs // 3), batch)
+
+    deck = Presentation.open_collaborative(data, client_id=5)
+    deck.slide(index)
+    out["slide(i) warm"] = median_of(runs, lambda: deck.slide(index))
+    out["slide(i) after one edit"] = median_of(runs, lambda: deck.slide(index), lambda: keystroke(deck))
+    out["story(id) warm"] = median_of(runs, lambda: deck.story(story_id))
+    out["story(id) after one edit"] = median_of(runs, lambda: deck.story(story_id), lambda: keystroke(deck))
+    request = json.dumps({"slideIds": [slide_id]})
+    out["read_content_json one slide"] = median_of(runs, lambda: deck.read_content_json(request))
+
+    def one_step():
+        return json.dumps({"expectVersion": deck.version(), "steps": [
+            {"op": "setShapeRect", "target": {"slideId": slide_id, "shapeId": shape_id},
+             "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+
+    out["validate_edits_json one step"] = median_of(runs, lambda: deck.validate_edits_json(one_step()))
+    return out
+
+
+def print_rows(name, data, runs):
+    measured = rows(name, data, runs)
+    opened = measured["open_collaborative"]
+    print(f"{name}  ({len(data) / 1e6:.2f} MB, open_collaborative {opened * 1e3:.2f} ms)")
+    for what, seconds in measured.items():
+        if what != "open_collaborative":
+            print(f"    {what:<32} {seconds * 1e3:9.3f} ms   ratio {seconds / opened:7.3f}x")
+    sys.stdout.flush()
+
+
+def main():
+    paths = [Path(p) for p in sys.argv[1:]] or sorted(CORPUS.glob("*.pptx"))
+    for path in paths:
+        print_rows(path.name, path.read_bytes(), 9)
+    for slides in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES):
+        print_rows(f"synthetic, {slides} slides", synthetic_deck(slides), 9)
+
+
+if __name__ == "__main__":
+    main()
