@@ -12,8 +12,11 @@ edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
 import io
 import json
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
+import zipfile
 from pathlib import Path
 
 from pptx import Presentation as Peer
@@ -143,12 +146,42 @@ def print_rows(name, data, runs):
     sys.stdout.flush()
 
 
+def read_memory(name, data):
+    """What reading one slide leaves held and its peak, over the deck's inflated size, measured in a fresh process
+    after opening (kept slide reads stay with the deck; a read that keeps nothing frees them again)."""
+    inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+    with tempfile.NamedTemporaryFile(suffix=".pptx") as file:
+        file.write(data)
+        file.flush()
+        held, peak = held_and_peak(Path(file.name))
+    print(f"memory of slide(0) on {name}: held {held / 1e6:.2f} MB, peak {peak / 1e6:.2f} MB"
+          f" over {inflated / 1e6:.2f} MB inflated (held {held / inflated:.2f}x, peak {peak / inflated:.2f}x)")
+
+
+def held_and_peak(path):
+    script = ("import re; from _velmora_pptx import Presentation\n"
+              "def status(key):\n"
+              "    return int(re.search(key + r':\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024\n"
+              f"Presentation.open(open({str(CORPUS / 'minimal.pptx')!r}, 'rb').read()).slide(0)\n"
+              f"deck = Presentation.open(open({str(path)!r}, 'rb').read())\n"
+              "open('/proc/self/clear_refs', 'w').write('5')\n"
+              "base = status('VmRSS')\n"
+              "deck.slide(0)\n"
+              "print(base, status('VmRSS'), status('VmHWM'))\n")
+    base, held, peak = map(int, subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                                               check=True).stdout.split())
+    return held - base, peak - base
+
+
 def main():
     paths = [Path(p) for p in sys.argv[1:]] or sorted(CORPUS.glob("*.pptx"))
     for path in paths:
         print_rows(path.name, path.read_bytes(), 9)
     for slides in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES):
         print_rows(f"synthetic, {slides} slides", synthetic_deck(slides), 9)
+    largest = max(paths, key=lambda p: sum(i.file_size for i in zipfile.ZipFile(p).infolist()))
+    read_memory(largest.name, largest.read_bytes())
+    read_memory(f"synthetic, {2 * SYNTHETIC_SLIDES} slides", synthetic_deck(2 * SYNTHETIC_SLIDES))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,9 @@
 
 namespace velmora::edit {
 
-namespace {
+// The cache's own types, named so that the cache (declared in the header)
+// can hold them.
+namespace kept_reads {
 
 // The roots whose records slide reads look at.
 enum class RecordRoot : std::uint8_t { slides = 0, shapes = 1, stories = 2 };
@@ -57,7 +59,9 @@ struct DeckMembers {
   std::vector<CommentSnapshot> comments;
 };
 
-}  // namespace
+}  // namespace kept_reads
+
+using namespace kept_reads;
 
 struct ReadCache {
   std::mutex mutex;
