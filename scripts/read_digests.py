@@ -37,6 +37,13 @@ def plain(value, depth=0):
     return out
 
 
+def answer(text):
+    """A JSON answer without its version token, which carries the session's random nonce."""
+    value = json.loads(text)
+    value.pop("version", None)
+    return json.dumps(value, sort_keys=True)
+
+
 def reads(deck):
     digest = hashlib.sha256()
 
@@ -47,12 +54,12 @@ def reads(deck):
     add("snapshot", plain(snapshot))
     for i, slide in enumerate(snapshot.slides):
         add(f"slide {i}", plain(deck.slide(i)))
-        add(f"content {i}", deck.read_content_json(json.dumps({"slideIds": [slide.id]})))
+        add(f"content {i}", answer(deck.read_content_json(json.dumps({"slideIds": [slide.id]}))))
         for shape in slide.shapes:
             for story in shape.stories:
                 add(f"story {story.id}", plain(deck.story(story.id)))
-    add("content", deck.read_content_json("{}"))
-    add("export", deck.export_structured_json("{}"))
+    add("content", answer(deck.read_content_json("{}")))
+    add("export", answer(deck.export_structured_json("{}")))
     add("save", deck.save())
     return digest.hexdigest()
 

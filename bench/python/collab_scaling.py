@@ -58,11 +58,16 @@ def synthetic_deck(slides):
 
 
 def first_story(deck):
-    """The first slide that holds a story, with that story and a shape of the slide."""
-    for index, slide in enumerate(deck.snapshot().slides):
+    """The first slide that holds a story, with that story and its shape; else the first slide with a shape, with
+    no story; else none."""
+    slides = deck.snapshot().slides
+    for index, slide in enumerate(slides):
         for shape in slide.shapes:
             if shape.stories:
                 return index, slide.id, shape.id, shape.stories[0].id
+    for index, slide in enumerate(slides):
+        if slide.shapes:
+            return index, slide.id, slide.shapes[0].id, None
     return None
 
 
@@ -114,16 +119,23 @@ def rows(name, data, runs):
             keystroke(deck)
             move(deck)
 
-    out["apply_update keystroke"] = apply_updates(data, runs, keystroke)
+    def batch_of_moves(deck):
+        for k in range(100):
+            move(deck)
+
+    edit = keystroke if story_id else move
+    if story_id:
+        out["apply_update keystroke"] = apply_updates(data, runs, keystroke)
     out["apply_update shape move"] = apply_updates(data, runs, move)
-    out["apply_update 100 edits"] = apply_updates(data, max(3, runs // 3), batch)
+    out["apply_update 100 edits"] = apply_updates(data, max(3, runs // 3), batch if story_id else batch_of_moves)
 
     deck = Presentation.open_collaborative(data, client_id=5)
     deck.slide(index)
     out["slide(i) warm"] = median_of(runs, lambda: deck.slide(index))
-    out["slide(i) after one edit"] = median_of(runs, lambda: deck.slide(index), lambda: keystroke(deck))
-    out["story(id) warm"] = median_of(runs, lambda: deck.story(story_id))
-    out["story(id) after one edit"] = median_of(runs, lambda: deck.story(story_id), lambda: keystroke(deck))
+    out["slide(i) after one edit"] = median_of(runs, lambda: deck.slide(index), lambda: edit(deck))
+    if story_id:
+        out["story(id) warm"] = median_of(runs, lambda: deck.story(story_id))
+        out["story(id) after one edit"] = median_of(runs, lambda: deck.story(story_id), lambda: edit(deck))
     request = json.dumps({"slideIds": [slide_id]})
     out["read_content_json one slide"] = median_of(runs, lambda: deck.read_content_json(request))
 
@@ -162,7 +174,7 @@ def held_and_peak(path):
     script = ("import re; from _velmora_pptx import Presentation\n"
               "def status(key):\n"
               "    return int(re.search(key + r':\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024\n"
-              f"Presentation.open(open({str(CORPUS / 'minimal.pptx')!r}, 'rb').read()).slide(0)\n"
+              f"Presentation.open(open({str(CORPUS / 'minimal.pptx')!r}, 'rb').read()).snapshot()\n"
               f"deck = Presentation.open(open({str(path)!r}, 'rb').read())\n"
               "open('/proc/self/clear_refs', 'w').write('5')\n"
               "base = status('VmRSS')\n"
