@@ -8,6 +8,25 @@ slides, one row per measurement: the median time and its ratio to `open_collabor
 Measured: `apply_update` of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer
 replica and taken as its `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local
 edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
+
+Measured on a shared 8-core machine under load (Release module, taskset -c 5, median of 9), before and after the
+session kept its slide reads (ms; "a -> b" is before -> after):
+
+| deck | open_collaborative | slide(i) warm | slide(i) after one edit | read_content_json one slide | validate_edits_json one step | apply_update keystroke |
+|---|---|---|---|---|---|---|
+| txt-text.pptx | 0.32 | 0.031 -> 0.003 | 0.033 -> 0.012 | 0.040 -> 0.008 | 0.47 -> 0.25 | 0.45 -> 0.26 |
+| tbl-cell.pptx | 0.55 | 0.171 -> 0.009 | 0.178 -> 0.058 | 0.287 -> 0.034 | 1.59 -> 0.75 | 0.92 -> 0.66 |
+| shp-common-props.pptx | 0.95 | 0.146 -> 0.016 | 0.139 -> 0.099 | 0.124 -> 0.045 | 1.50 -> 1.30 | 1.08 -> 1.12 |
+| synthetic, 40 slides | 4.4 | 1.464 -> 0.009 | 1.442 -> 0.036 | 1.495 -> 0.024 | 21.9 -> 9.8 | 16.6 -> 7.7 |
+| synthetic, 80 slides | 9.2 | 4.855 -> 0.010 | 4.963 -> 0.037 | 5.077 -> 0.029 | 47.0 -> 21.6 | 29.5 -> 18.7 |
+
+Over the whole shared corpus after the change: slide(i) warm at most 0.016 ms, after one edit at most 0.099 ms (the
+edited slide read again), a one-slide read_content_json at most 0.045 ms. A slide of the synthetic decks read alone
+costs about 0.037 ms (1.46 ms / 40 slides), the same as slide(i) after one edit. apply_update stays 1-2x
+open_collaborative: its check still rebuilds and reads the whole scratch deck.
+Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
+over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
+0.26 MB over 1.52 MB inflated (0.17x).
 """
 import io
 import json
