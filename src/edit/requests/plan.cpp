@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "edit/read_cache.hpp"
-#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/requests/read_find.hpp"
