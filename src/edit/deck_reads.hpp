@@ -18,6 +18,8 @@ DeckResult<StorySnapshot> read_story_by_id(const DeckSession& session, const std
 // The slide-order ids, each once at its first place; each must name a slide
 // record ("missing slide {}").
 DeckResult<std::vector<std::string>> read_slide_list(const DeckSession& session);
+// The same inside a transaction the caller holds.
+DeckResult<std::vector<std::string>> read_slide_list_in(const crdt::BlockStore& store);
 
 // A slide argument as the host passed it.
 struct SlideArgument {

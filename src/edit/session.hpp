@@ -50,6 +50,9 @@ enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system 
 // inside the step's own transaction.
 struct UndoReplay;
 
+// The slide snapshots kept between reads (edit/read_cache.hpp).
+struct ReadCache;
+
 struct DeckSession {
   crdt::Document document;
   std::shared_ptr<const pptx::model::PptxPackage> package;
@@ -69,6 +72,9 @@ struct DeckSession {
   // first moves the document holds those texts alone, so a read with no use
   // for the parsed graphics may leave them unparsed (see graphics_parse).
   bool graphicsParse = false;
+  // Kept slide reads, dropped by the transactions that change what they read.
+  std::shared_ptr<ReadCache> readCache;
+  crdt::ObserverSubscription readCacheSubscription;
 
   explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
   DeckSession(const DeckSession&) = delete;

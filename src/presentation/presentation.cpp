@@ -10,6 +10,7 @@
 #include "edit/comments.hpp"
 #include "edit/deck_open.hpp"
 #include "edit/paragraph_edits.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/save.hpp"
 #include "edit/story.hpp"
@@ -135,9 +136,7 @@ Result<std::size_t> Presentation::slide_count() const {
   return ids->size();
 }
 
-Result<DeckSnapshot> Presentation::snapshot() const {
-  return deck_result(edit::read_deck_snapshot(session_->document, *session_->package));
-}
+Result<DeckSnapshot> Presentation::snapshot() const { return deck_result(edit::read_session_deck(*session_)); }
 
 Result<std::size_t> Presentation::slide_index(const SlideArgument& slide) const {
   auto index = edit::resolve_slide_argument(*session_, slide);
@@ -159,12 +158,12 @@ Result<std::size_t> Presentation::slide_index(const SlideArgument& slide) const 
 Result<SlideAt> Presentation::slide(const SlideArgument& slide) const {
   auto index = slide_index(slide);
   if (!index) return std::unexpected(std::move(index.error()));
-  auto deck = snapshot();
-  if (!deck) return std::unexpected(std::move(deck.error()));
-  if (*index >= deck->slides.size()) {
+  auto read = deck_result(edit::read_session_slide(*session_, *index));
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read) {
     return std::unexpected(Error{ErrorKind::OutOfBounds, "slide index " + std::to_string(*index) + " out of range"});
   }
-  return SlideAt{std::move(deck->slides[*index]), *index};
+  return SlideAt{std::move(**read), *index};
 }
 
 Result<std::string> Presentation::slide_for_edit(const SlideArgument& slide) const {

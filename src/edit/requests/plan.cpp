@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/requests/read_find.hpp"
@@ -460,7 +461,7 @@ std::expected<BatchPlan, PlanFailure> plan_edit_batch(DeckSession& session, cons
   }
   static const pptx::model::PptxPackage kNoPackage;
   const pptx::model::PptxPackage& package = session.package ? *session.package : kNoPackage;
-  auto snapshot = read_deck_snapshot(session.document, package);
+  auto snapshot = read_session_deck(session);
   if (!snapshot) return std::unexpected(PlanFailure(std::move(snapshot.error())));
   plan.snapshot = std::move(*snapshot);
 
