@@ -59,8 +59,9 @@ TEST(PresentationFormatText, EveryGivenMemberReachesTheStoryAndTheSave) {
       {"caps", [](TextStyle& s) { s.caps = pptx::model::TextCaps::all; }, "cap=\"all\""},
   };
   const std::vector<std::uint8_t> bytes = test::read_file_bytes(blank_deck);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.member);
+  // Each case in a function of its own, so that one failing member still
+  // lets the others run.
+  const auto check = [&bytes](const Case& c) {
     auto opened = Presentation::open_borrowed(bytes, ParseLimits{});
     ASSERT_TRUE(opened);
     Presentation& deck = **opened;
@@ -101,6 +102,10 @@ TEST(PresentationFormatText, EveryGivenMemberReachesTheStoryAndTheSave) {
     const auto& read = again->slide.shapes.back().textStories.at(0).paragraphs.at(0).runs.at(0);
     EXPECT_EQ(read.text, "Hello");
     EXPECT_EQ(read.style, given);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    check(c);
   }
 }
 
