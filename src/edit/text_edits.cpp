@@ -202,14 +202,8 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
   VELMORA_TRY(check_range(story, story_id, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
   crdt::AttributeMap attributes;
-  if (patch.bold) attributes.emplace("bold", AnyValue::boolean(*patch.bold));
-  if (patch.italic) attributes.emplace("italic", AnyValue::boolean(*patch.italic));
-  if (patch.fontSizePt) attributes.emplace("fontSize", AnyValue::number(*patch.fontSizePt));
-  if (patch.color) attributes.emplace("color", AnyValue::string(*patch.color));
-  if (patch.fontFamily) attributes.emplace("fontFamily", AnyValue::string(*patch.fontFamily));
-  if (patch.underline) attributes.emplace("underline", AnyValue::string(*patch.underline));
-  if (patch.spacingPt) attributes.emplace("spacing", AnyValue::number(*patch.spacingPt));
-  if (patch.baselinePct) attributes.emplace("baseline", AnyValue::number(*patch.baselinePct));
+  for (auto& [key, value] : run_attributes(patch))
+    if (!value.is_null()) attributes.emplace(key, std::move(value));
   if (attributes.empty()) return edit;
   for (const auto& [from, to] : paragraph_spans_in_range(story, start, end)) {
     VELMORA_TRY(deck_result(story.format(txn, from, to - from, attributes)));

@@ -48,17 +48,6 @@ Result<std::uint64_t> random_client_id() {
   return std::unexpected(Error{ErrorKind::System, "could not generate a collaboration client ID: " + reason});
 }
 
-edit::TextStylePatch patch_of(const TextStyle& s) {
-  edit::TextStylePatch patch;
-  patch.bold = s.bold;
-  patch.italic = s.italic;
-  patch.fontSizePt = s.fontSizePt;
-  patch.color = s.color;
-  patch.fontFamily = s.fontFamily;
-  patch.underline = s.underline;
-  return patch;
-}
-
 }  // namespace
 
 Result<DeckBytes> read_deck_file(const std::string& path) {
@@ -284,7 +273,7 @@ Result<TextEdit> Presentation::delete_text(const std::string& story_id, std::uin
 
 Result<TextEdit> Presentation::format_text(const std::string& story_id, std::uint32_t start, std::uint32_t end,
                                            const TextStyle& style) {
-  return edited(edit::edit_format_text(*session_, origin_, story_id, start, end, patch_of(style)));
+  return edited(edit::edit_format_text(*session_, origin_, story_id, start, end, edit::TextStylePatch{style}));
 }
 
 Result<TextEdit> Presentation::insert_paragraph_break(const std::string& story_id, std::uint32_t index) {

@@ -200,21 +200,17 @@ StepResult plan_text_step(const DeckIndex& index, std::uint32_t step_index, cons
   return step;
 }
 
-bool differs(const std::optional<bool>& wanted, const std::optional<bool>& have) {
-  return wanted && (!have || *have != *wanted);
-}
-bool differs(const std::optional<double>& wanted, const std::optional<double>& have) {
+template <class T>
+bool differs(const std::optional<T>& wanted, const std::optional<T>& have) {
   return wanted && (!have || !(*have == *wanted));
-}
-bool differs(const std::optional<std::string>& wanted, const std::optional<std::string>& have) {
-  return wanted && (!have || *have != *wanted);
 }
 
 bool run_differs(const TextStylePatch& patch, const TextStyle& style) {
   return differs(patch.bold, style.bold) || differs(patch.italic, style.italic) ||
          differs(patch.fontSizePt, style.fontSizePt) || differs(patch.spacingPt, style.spacingPt) ||
          differs(patch.baselinePct, style.baselinePct) || differs(patch.color, style.color) ||
-         differs(patch.fontFamily, style.fontFamily) || differs(patch.underline, style.underline);
+         differs(patch.fontFamily, style.fontFamily) || differs(patch.underline, style.underline) ||
+         differs(patch.caps, style.caps);
 }
 
 StepResult plan_format_step(const DeckIndex& index, std::uint32_t step_index, const FormatTextStep& format) {
