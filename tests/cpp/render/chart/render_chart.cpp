@@ -253,7 +253,9 @@ TEST(RenderChart, PercentStackedAxisEndsAtOneHundredPercent) {
   };
   const Case cases[] = {
       {"positive", 4, {"0%", "20%", "40%", "60%", "80%", "100%"}},
-      {"a negative value", -4, {"-100%", "-50%", "0%", "50%", "100%"}},
+      // East's shares: -57 % below the axis, 43 % above it; the axis reaches
+      // -80 % rather than -100 %.
+      {"a negative value", -4, {"-80%", "-60%", "-40%", "-20%", "0%", "20%", "40%", "60%", "80%", "100%"}},
   };
   for (const Case& c : cases) {
     model::ChartSpace chart = bar_chart("percentStacked");
@@ -263,6 +265,7 @@ TEST(RenderChart, PercentStackedAxisEndsAtOneHundredPercent) {
     const auto texts = d.texts();
     for (const std::string& t : c.ticks) EXPECT_TRUE(contains(texts, t)) << c.name << " " << t;
     EXPECT_FALSE(contains(texts, "120%")) << c.name;
+    EXPECT_FALSE(contains(texts, "-100%")) << c.name;
     // The top gridline is the top of a full stack of positive values.
     const auto grid = stroked(d.items, "#D9D9D9");
     ASSERT_EQ(grid.size(), c.ticks.size()) << c.name;
