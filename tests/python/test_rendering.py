@@ -352,3 +352,33 @@ def test_a_pending_picture_inside_a_group_is_drawn():
               (picture.y + picture.height // 2) * image.height // replica.height_emu)
     assert png.skipped_images == 0
     assert image.getpixel(centre) == (255, 0, 0)
+
+
+def marker_only_line_chart(shapes):
+    """A line chart of three points whose one series hides its line and
+    fills its circle markers red."""
+    from pptx.chart.data import CategoryChartData
+    from pptx.dml.color import RGBColor
+    from pptx.enum.chart import XL_CHART_TYPE, XL_MARKER_STYLE
+
+    data = CategoryChartData()
+    data.categories = ["A", "B", "C"]
+    data.add_series("Share", [1, 3, 2])
+    chart = shapes.add_chart(XL_CHART_TYPE.LINE_MARKERS, 0, 0, 9144000, 6858000, data).chart
+    chart.has_legend = True
+    series = chart.plots[0].series[0]
+    series.format.line.fill.background()
+    series.marker.style = XL_MARKER_STYLE.CIRCLE
+    series.marker.format.fill.solid()
+    series.marker.format.fill.fore_color.rgb = RGBColor(0xFF, 0x00, 0x00)
+
+
+def test_chart_markers_and_their_legend_swatch_take_the_markers_own_fill():
+    deck = Presentation.open(one_slide(marker_only_line_chart))
+    deck.register_font("Calibri", dejavu())
+    chart = json.loads(deck.render_slide(0).json)["primitives"][0]
+    fills = [item["fill"]["color"].upper() for item in chart["primitives"]
+             if item.get("fill") and item["fill"].get("kind") == "solid"]
+    # Three markers and the legend swatch; nothing in the series' palette colour.
+    assert fills.count("#FF0000") == 4
+    assert "#4472C4" not in fills
