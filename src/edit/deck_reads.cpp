@@ -24,12 +24,9 @@ DeckResult<std::vector<std::string>> read_slide_list(const DeckSession& session)
 DeckResult<std::vector<std::string>> read_slide_list_in(const crdt::BlockStore& store) {
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const crdt::SharedMap slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
-  SeenSet seen;
-  std::vector<std::string> ids;
-  for (std::string& id : list_array_strings(order)) {
-    if (insert_unique_id(seen, id)) continue;
+  std::vector<std::string> ids = live_array_ids(order, slides);
+  for (const std::string& id : ids) {
     if (!get_map_nested_map(slides, id)) return invalid_deck_state("missing slide " + id);
-    ids.push_back(std::move(id));
   }
   return ids;
 }
