@@ -14,6 +14,7 @@
 #include "json/hex.hpp"
 #include "json/record_text_reading.hpp"
 #include "pptx/model/text_bullet.hpp"
+#include "pptx/writer/helpers.hpp"
 #include "pptx/writer/new_shape.hpp"
 
 namespace velmora::edit {
@@ -100,24 +101,19 @@ DeckResult<void> check_bullet(const std::string& bullet_json) {
 
 bool source_only_fill(std::string_view type) { return type == "picture" || type == "group" || type == "theme"; }
 
-// "story:{shape}:0" or "story:{shape}:table:{row}:{column}": where the save
-// writes the story.
-bool story_id_of_shape(std::string_view story_id, std::string_view shape_id) {
-  if (!story_id.starts_with("story:")) return false;
-  story_id.remove_prefix(6);
-  if (!story_id.starts_with(shape_id) || story_id.size() <= shape_id.size() || story_id[shape_id.size()] != ':')
-    return false;
-  story_id.remove_prefix(shape_id.size() + 1);
-  if (story_id == "0") return true;
-  if (!story_id.starts_with("table:")) return false;
-  story_id.remove_prefix(6);
-  const std::size_t colon = story_id.find(':');
-  if (colon == std::string_view::npos) return false;
-  auto digits = [](std::string_view part) {
-    return !part.empty() && part.size() <= 9 && (part.size() == 1 || part.front() != '0') &&
-           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return digits(story_id.substr(0, colon)) && digits(story_id.substr(colon + 1));
+// "story:{shape}:..." is the shape's text body, "story:{shape}:table:{row}:{column}"
+// one of its table cells: where the save writes the story.
+DeckResult<void> check_story_address(std::string_view story_id, std::string_view shape_id) {
+  const std::string prefix = "story:" + std::string(shape_id) + ":";
+  if (!story_id.starts_with(prefix)) return text_error("story " + std::string(story_id) + " does not match its shape");
+  std::string_view rest = story_id.substr(prefix.size());
+  if (!rest.starts_with("table:")) return {};
+  rest.remove_prefix(6);
+  const std::size_t colon = rest.find(':');
+  if (colon != std::string_view::npos && pptx::writer::parse_plain_u32(rest.substr(0, colon)) &&
+      pptx::writer::parse_plain_u32(rest.substr(colon + 1)))
+    return {};
+  return text_error("story " + std::string(story_id) + " has no table address");
 }
 
 DeckResult<void> check_outline_members(const model::ShapeOutline& outline, const model::ShapeOutline* before,
@@ -174,8 +170,7 @@ DeckResult<void> check_shape_members(const ShapeSnapshot& shape, const ShapeSnap
   if (shape.outline && changed(shape, before, source, &S::outline))
     VELMORA_TRY(check_outline_members(*shape.outline, outline_in(before), outline_in(source)));
   if (changed(shape, before, source, &S::textStories)) {
-    for (const StorySnapshot& story : shape.textStories)
-      if (!story_id_of_shape(story.id, shape.id)) return text_error("story " + story.id + " does not match its shape");
+    for (const StorySnapshot& story : shape.textStories) VELMORA_TRY(check_story_address(story.id, shape.id));
   }
   if (made_in_deck && shape.kind == ShapeKind::picture && changed(shape, before, source, &S::pendingMedia)) {
     if (!shape.pendingMedia) return refused_value("a picture created in the deck needs its image");
