@@ -4,8 +4,10 @@
 
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
+#include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
+#include "edit/value_rules.hpp"
 
 namespace velmora::edit {
 
@@ -82,6 +84,14 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   VELMORA_TRY(integrate_remote(*scratch, std::move(decoded)));
   LoadedDeck loaded = VELMORA_TRY(load_deck_meta(*scratch, nullptr));
   loaded.package.reset();
+  // Every value the update brings in must be one the deck can store and the
+  // save can write; what the replica held before is judged when it came in.
+  if (session.package) {
+    const DeckSnapshot before = VELMORA_TRY(read_deck_snapshot(session.document, *session.package));
+    VELMORA_TRY(check_deck_values(loaded.snapshot, &before));
+  } else {
+    VELMORA_TRY(check_deck_values(loaded.snapshot, nullptr));
+  }
   std::vector<std::uint8_t> difference;
   {
     auto live = VELMORA_TRY(deck_result(session.document.transact()));

@@ -11,14 +11,13 @@
 #include "edit/shape_edits.hpp"
 #include "edit/story.hpp"
 #include "edit/text_edits.hpp"
+#include "edit/value_rules.hpp"
 
 namespace velmora::edit::requests {
 
 namespace {
 
 using StepResult = std::expected<PlannedStep, BatchFailure>;
-
-constexpr std::array<std::string_view, 7> kAlignments{"l", "r", "ctr", "just", "dist", "justLow", "thaiDist"};
 
 BatchFailure step_failure(BatchFailureCode code, std::string message, const EditTarget& echo) {
   return make_batch_failure(std::move(message), code, &echo);
@@ -260,7 +259,7 @@ StepResult plan_alignment_step(const DeckIndex& index, std::uint32_t step_index,
   const EditTarget echo = text_target_echo(align.target);
   TextStart begin = VELMORA_TRY(text_common_start(index, align.target, align.expect, echo));
   const ResolvedTextTarget& r = begin.resolved;
-  if (align.alignment && std::find(kAlignments.begin(), kAlignments.end(), *align.alignment) == kAlignments.end()) {
+  if (align.alignment && !is_alignment_name(*align.alignment)) {
     const DeckError error = DeckError::with_text(DeckErrorKind::InvalidText,
                                                  "unrecognized paragraph alignment " + quote_whole(*align.alignment));
     return std::unexpected(deck_error_to_step_failure(error, &echo));
