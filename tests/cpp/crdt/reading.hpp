@@ -54,13 +54,16 @@ struct Root {
 };
 
 // The named roots of a document, each read as the given kind (an absent
-// root reads as nothing).
+// root reads as an empty one).
 inline std::string read_roots(const Document& doc, const std::vector<Root>& roots) {
   auto r = doc.transact();
   std::string out;
   for (const auto& root : roots) {
     out += root.name + ":";
-    if (Branch* b = r->store().get_root(root.name)) out += read_branch(b, root.kind);
+    if (Branch* b = r->store().get_root(root.name))
+      out += read_branch(b, root.kind);
+    else
+      out += root.kind == SharedValue::Kind::Map ? "{}" : root.kind == SharedValue::Kind::Array ? "[]" : "\"\"";
     out += "|";
   }
   return out;
