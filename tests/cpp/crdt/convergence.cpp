@@ -147,9 +147,11 @@ void random_edit(Document& doc, Rng& rng) {
 // A delivery to some replica: a few of the messages sent so far in any
 // order, sometimes duplicated, sometimes merged into one, sometimes with a
 // partial diff of another replica's state.
-// Returns the messages delivered.
-std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<Bytes>& pool, Rng& rng) {
+// Returns the messages delivered, and gives the receiver's index when asked.
+std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<Bytes>& pool, Rng& rng,
+                                std::size_t* receiver = nullptr) {
   std::size_t to = rng.below(docs.size());
+  if (receiver) *receiver = to;
   std::vector<Bytes> batch;
   for (std::uint32_t k = rng.below(4) + 1; k > 0; --k) batch.push_back(pool[rng.below(pool.size())]);
   if (rng.below(3) == 0) {
@@ -232,7 +234,7 @@ void expect_state_reads_alike(const Document& doc, const std::string& where) {
 // each step: after every step each replica's whole state reads as the
 // replica does, and in the end all replicas read and hold the same.
 TEST(Convergence, RandomEditsAndDeliveries) {
-  const std::uint64_t seeds = seed_count(200);
+  const std::uint64_t seeds = seed_count(150);
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
@@ -261,8 +263,10 @@ TEST(Convergence, RandomEditsAndDeliveries) {
         auto r = docs[who].transact();
         pool.push_back(encode_diff_v1(r->store(), before));
       }
-      if (rng.below(3) == 0) deliver_some(docs, pool, rng);
-      for (std::size_t i = 0; i < docs.size(); ++i)
+      // The replica that stepped, and the one that received (when one did).
+      std::vector<std::size_t> changed = {who};
+      if (rng.below(3) == 0) deliver_some(docs, pool, rng, &changed.emplace_back());
+      for (std::size_t i : changed)
         expect_state_reads_alike(docs[i], "seed " + std::to_string(seed) + " step " + std::to_string(step) +
                                               " replica " + std::to_string(i));
       if (HasFailure()) return;

@@ -353,3 +353,44 @@ TEST(Undo, RecreatedRecordsTravelAsTheyRead) {
     }
   }
 }
+
+// An entry the manager keeps, inside a record whose own keep was cleared and
+// which a peer then removes: the record and its field map are collected
+// while the entry stays. The whole state still names the entry's parent by
+// the collected map's id, and a document built from it holds the same.
+TEST(Undo, KeptEntryOfACollectedRecordEncodesItsParent) {
+  Document doc(DocumentOptions::with_client(1));
+  std::uint64_t now = 1000;
+  Branch* m;
+  {
+    auto txn = doc.transact_mut(std::string("pptx:system"));
+    m = get_or_insert_map(*txn, "m").branch();
+    auto r = *SharedMap(m).insert_new_map(*txn, "r");
+    auto fill = *r.insert_new_map(*txn, "fill");
+    (void)fill.insert_str(*txn, "a", "1");
+  }
+  UndoOptions o;
+  o.tracked_origins = {kUndoOrigin};
+  o.clock = [&now] { return now; };
+  auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+  auto edit = [&](const Edit& fn, std::string origin = kUndoOrigin) {
+    now += 1000;
+    auto txn = doc.transact_mut(origin);
+    fn(*txn);
+  };
+  auto fill = [](WriteTransaction& t) { return SharedMap(child(child(root_map(t), "r"), "fill")); };
+  // The removal of "a" keeps it, and its map and record with it.
+  edit([&](WriteTransaction& t) { (void)fill(t).remove(t, "a"); });
+  edit([&](WriteTransaction& t) { (void)fill(t).insert_str(t, "b", "2"); });
+  ASSERT_TRUE(*undo->undo());
+  // A new edit drops the redo of "b", clearing the keep of "b" and of the
+  // map and record above it; "a" stays kept for the first undo.
+  edit([](WriteTransaction& t) { (void)SharedMap(root_map(t)).insert_str(t, "z", "3"); });
+  edit(remove_record, "peer");
+  Document fresh(DocumentOptions::with_client(3));
+  receive(fresh, velmora::crdt::testing::state_of(doc));
+  EXPECT_EQ(read_roots(fresh, kRecordRoots), read_roots(doc, kRecordRoots));
+  auto r = fresh.transact();
+  EXPECT_FALSE(r->store().pending_update);
+  EXPECT_TRUE(r->store().state_vector() == state_vector(doc));
+}
