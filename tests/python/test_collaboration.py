@@ -265,6 +265,49 @@ def test_undo_after_a_concurrent_write_of_the_same_member(member_deck, member, f
     assert read(a) == winner
 
 
+# Writes to the rounded rectangle and its removal, made as one undo step: undoing it brings the shape back with
+# what the writes replaced.
+REMOVING_STEPS = {
+    "move, remove": lambda d, shape: (d.move_shape(0, shape, 4000, 7000), d.remove_shape(0, shape)),
+    "fill, stroke, remove": lambda d, shape: (d.set_shape_fill(0, shape, "112233"),
+                                              d.set_shape_stroke(0, shape, color="445566", width_pt=2),
+                                              d.remove_shape(0, shape)),
+    "resize, adjust, move, remove": lambda d, shape: (d.resize_shape(0, shape, 20000, 30000),
+                                                      d.set_shape_adjust(0, shape, {"adj": 0.3}),
+                                                      d.move_shape(0, shape, 1, 2), d.remove_shape(0, shape)),
+}
+
+
+@pytest.mark.parametrize("step", REMOVING_STEPS)
+def test_undo_that_brings_a_removed_shape_back_reads_alike_everywhere(member_deck, step):
+    """After each undo and redo, a peer fed the replica's diffs, a new replica fed its whole state and a standalone
+    deck's proposals (whose scratch copy reads the encoded state) all read what the replica reads, and save."""
+    replica = Presentation.open_collaborative(member_deck, client_id=1001)
+    peer = Presentation.open_collaborative(member_deck, client_id=1002)
+    standalone = Presentation.open(member_deck)
+    shape, story = replica.slide(0).shapes[0].id, story_of(replica).id
+    before = deck_values(replica.snapshot())
+    for deck in (replica, standalone):
+        REMOVING_STEPS[step](deck, shape)
+    after = deck_values(replica.snapshot())
+    peer.apply_update(replica.diff(peer.state_vector()))
+    for call in ("undo", "redo", "undo"):
+        for deck in (replica, standalone):
+            assert getattr(deck, call)() is True
+        assert deck_values(replica.snapshot()) == (before if call == "undo" else after)
+        peer.apply_update(replica.diff(peer.state_vector()))
+        newcomer = Presentation.open_collaborative(member_deck, client_id=1003)
+        newcomer.apply_update(replica.state_as_update())
+        proposal = json.loads(standalone.propose_json(json.dumps(
+            {"agentId": "bot", "edits": [{"type": "formatText", "storyId": story, "start": 0, "end": 5,
+                                          "patch": {"bold": True}}]})))
+        standalone.reject_proposal(proposal["id"])
+        for deck in (peer, newcomer, standalone):
+            assert deck_values(deck.snapshot()) == deck_values(replica.snapshot())
+        for deck in (replica, newcomer, standalone):
+            assert slide_texts(Presentation.open(deck.save())) == slide_texts(deck)
+
+
 # ---- seeded random collaboration ---------------------------------------------------
 
 ASTRAL_TEXTS = ["a", "\U0001F600", "x\U0001F680y", "\u00e9\U00010348", " \U0001F44D\U0001F3FD "]
