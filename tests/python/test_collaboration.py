@@ -650,8 +650,8 @@ class RandomCollaboration:
             raise Fault(f"{type(error).__name__}: {error}") from error
 
     def edit_reopened(self, deck):
-        """A replica's saved deck, opened on its own, takes more edits, a new comment and a reply (where the flavour
-        has replies) and is saved and reopened, twice over."""
+        """A replica's saved deck, opened on its own, takes more edits, a new comment and another comment edit, and is
+        saved and reopened, twice over, keeping the package ids of the comments it did not remove."""
         for _ in range(2):
             opened = {package_comment_id(c.id) for c in deck.comments()}
             for _ in range(self.rng.randrange(1, 4)):
@@ -660,7 +660,8 @@ class RandomCollaboration:
                 slide = self.rng.choice(deck.snapshot().slides)
                 self.guarded(self.comment_edit, deck, slide, True)
                 self.guarded(self.comment_edit, deck, slide, False)
-            deck = self.save_and_reopen(deck, kept=opened)
+            kept = opened & {package_comment_id(c.id) for c in deck.comments()}
+            deck = self.save_and_reopen(deck, kept=kept)
 
     def run(self, rounds):
         for round_ in range(rounds):
