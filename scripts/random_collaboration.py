@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs the seeded random collaboration of tests/python/test_collaboration.py at scale and sorts the failures.
 
-Run n seeds spread over every deck of the shared corpus (and the decks the test makes), each seed once, and print
-each failing run and a count of the distinct failures (numbers, ids and quoted texts folded so that one fault counts
+Run n seeds spread over every deck of the shared corpus (and the decks the test makes), each seed once and in a
+process of its own (so that a crash is reported as one failing run), and print each failing run and a count of the distinct failures (numbers, ids and quoted texts folded so that one fault counts
 once):
 
     PYTHONPATH=build/dev/src/python python3 scripts/random_collaboration.py --seeds 1000 --jobs 3
@@ -16,9 +16,11 @@ VELMORA_CORPUS names another corpus folder, as for the tests.
 """
 import argparse
 import collections
-import multiprocessing
+import json
 import os
 import re
+import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -36,18 +38,32 @@ def folded(message):
     return line[:200]
 
 
-def run_one(case):
-    name, seed, rounds = case
+def run_one(name, seed, rounds):
+    """One run in this process: its failure as text, or None."""
     import test_collaboration as collaboration
-    started = time.monotonic()
     try:
         collaboration.run_random_collaboration(name, seed, rounds)
     except collaboration.Fault as fault:
-        return name, seed, time.monotonic() - started, f"{fault}"
+        return f"{fault}"
     except Exception as error:  # anything else the run raised is a failure too
         last = traceback.extract_tb(error.__traceback__)[-1]
-        return name, seed, time.monotonic() - started, f"{type(error).__name__}: {error} (at {last.name})"
-    return name, seed, time.monotonic() - started, None
+        return f"{type(error).__name__}: {error} (at {last.name})"
+    return None
+
+
+def run_child(name, seed, rounds):
+    print(json.dumps(run_one(name, seed, rounds)))
+    return 0
+
+
+def child_failure(process, out):
+    """The failure a finished child reports; a child the engine brought down reports its signal."""
+    if process.returncode < 0:
+        return f"crash: {signal.Signals(-process.returncode).name}"
+    lines = out.strip().splitlines()
+    if process.returncode or not lines:
+        return f"the run ended with status {process.returncode}"
+    return json.loads(lines[-1])
 
 
 def main():
@@ -55,24 +71,40 @@ def main():
     parser.add_argument("--seeds", type=int, default=1000, help="how many runs (default 1000)")
     parser.add_argument("--first", type=int, default=0, help="the first seed (default 0)")
     parser.add_argument("--rounds", type=int, default=16, help="rounds of edits per run (default 16)")
-    parser.add_argument("--jobs", type=int, default=1, help="processes (default 1)")
+    parser.add_argument("--jobs", type=int, default=1, help="runs at once, each in a process of its own (default 1)")
     parser.add_argument("--deck", action="append", help="only these decks (repeatable)")
+    parser.add_argument("--one", nargs=2, metavar=("DECK", "SEED"), help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.one:
+        return run_child(args.one[0], int(args.one[1]), args.rounds)
 
     os.environ["VELMORA_RANDOM_SEEDS"] = str(args.first + args.seeds)
     import test_collaboration as collaboration
-    cases = [(name, seed, args.rounds) for name, seed in collaboration.random_runs()[args.first:]
+    cases = [(name, seed) for name, seed in collaboration.random_runs()[args.first:]
              if not args.deck or name in args.deck]
 
+    total = len(cases)
     failures = collections.defaultdict(list)
     started = time.monotonic()
-    with multiprocessing.Pool(args.jobs) as pool:
-        for name, seed, seconds, failure in pool.imap_unordered(run_one, cases):
-            if failure is not None:
-                failures[folded(failure)].append((name, seed))
-                print(f"FAIL {name} seed {seed} ({seconds:.1f} s): {failure[:400]}", flush=True)
+    running = []
+    while cases or running:
+        while cases and len(running) < args.jobs:
+            name, seed = cases.pop(0)
+            command = [sys.executable, __file__, "--one", name, str(seed), "--rounds", str(args.rounds)]
+            running.append((name, seed, time.monotonic(),
+                            subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)))
+        finished = next((run for run in running if run[3].poll() is not None), None)
+        if finished is None:
+            time.sleep(0.01)
+            continue
+        running.remove(finished)
+        name, seed, begun, process = finished
+        failure = child_failure(process, process.stdout.read())
+        if failure is not None:
+            failures[folded(failure)].append((name, seed))
+            print(f"FAIL {name} seed {seed} ({time.monotonic() - begun:.1f} s): {failure[:400]}", flush=True)
     failed = sum(len(runs) for runs in failures.values())
-    print(f"\n{len(cases)} runs, {failed} failed, {time.monotonic() - started:.0f} s")
+    print(f"\n{total} runs, {failed} failed, {time.monotonic() - started:.0f} s")
     for message, runs in sorted(failures.items(), key=lambda item: -len(item[1])):
         examples = ", ".join(f"{name}:{seed}" for name, seed in runs[:4])
         print(f"{len(runs):5d}  {message}\n       e.g. {examples}")
