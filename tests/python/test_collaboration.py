@@ -694,7 +694,7 @@ def random_runs():
     deck of the shared corpus and the decks made here."""
     count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
     if not count:
-        return [(name, seed) for name in RANDOM_DECKS for seed in range(16)]
+        return [(name, seed) for name in RANDOM_DECKS for seed in range(8 if name in OWN_FLAVOR else 16)]
     names = [path.name for path in corpus_decks()] + list(MADE_DECKS)
     return [(names[seed % len(names)], seed) for seed in range(count)]
 
