@@ -164,11 +164,18 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
   Item* left = nullptr;
   Item* right = nullptr;
   if (!item->key) {
+    // The nearest neighbour on one side whose current copy lies in the parent
+    // the item goes into. A replacement chain that comes back into the item's
+    // own list (an earlier undo re-created that neighbour there) is not
+    // followed: the successor has a place of its own in that list, possibly
+    // on the other side, and is met there.
     auto search = [&](Item* start, bool to_left) -> Item* {
       for (Item* cur = start; cur; cur = to_left ? cur->left : cur->right) {
         Item* trace = cur;
-        while (trace && owner_of(trace) != parent_item && (trace->flags & kReplaced))
+        while (trace && owner_of(trace) != parent_item && (trace->flags & kReplaced)) {
           trace = item_from(store, *store.replacement_of(trace));
+          if (trace && parent_branch(trace) == parent) trace = nullptr;
+        }
         if (trace && owner_of(trace) == parent_item) return trace;
       }
       return nullptr;

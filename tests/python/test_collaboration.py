@@ -308,6 +308,32 @@ def test_undo_that_brings_a_removed_shape_back_reads_alike_everywhere(member_dec
             assert slide_texts(Presentation.open(deck.save())) == slide_texts(deck)
 
 
+
+def test_undo_of_a_removal_keeps_the_order_of_text_an_earlier_undo_mended(member_deck):
+    """A peer's story, mended by this replica's undo (its characters re-created beside the deleted ones), then split by
+    a paragraph break: removing the shape and undoing that brings the story back as it was, on the replica and on a
+    new peer fed its whole state."""
+    author = Presentation.open_collaborative(member_deck, client_id=1002)
+    author.add_text_box(0, x=0, y=0, width=914400, height=457200, text="hello")
+    replica = Presentation.open_collaborative(member_deck, client_id=1001)
+    replica.apply_update(author.state_as_update())
+    slide = replica.slide(0)
+    shape = slide.shapes[-1].id
+    story = slide.shapes[-1].stories[0].id
+    replica.delete_text(story, 3, 5)
+    replica.undo()
+    replica.add_undo_barrier()
+    replica.insert_paragraph_break(story, 4)
+    replica.add_undo_barrier()
+    before = deck_values(replica.snapshot())
+    replica.remove_shape(0, shape)
+    assert replica.undo() is True
+    assert [p.text for p in replica.story(story).paragraphs] == ["hell", "o"]
+    assert deck_values(replica.snapshot()) == before
+    newcomer = Presentation.open_collaborative(member_deck, client_id=1003)
+    newcomer.apply_update(replica.state_as_update())
+    assert deck_values(newcomer.snapshot()) == before
+
 # ---- seeded random collaboration ---------------------------------------------------
 
 ASTRAL_TEXTS = ["a", "\U0001F600", "x\U0001F680y", "\u00e9\U00010348", " \U0001F44D\U0001F3FD "]

@@ -394,3 +394,66 @@ TEST(Undo, KeptEntryOfACollectedRecordEncodesItsParent) {
   EXPECT_FALSE(r->store().pending_update);
   EXPECT_TRUE(r->store().state_vector() == state_vector(doc));
 }
+
+// A record's text that an earlier undo already mended (characters deleted and
+// re-created beside their old, deleted items), edited again, then removed
+// with its record: the undo of the removal brings the text back in its order,
+// and so does a document built from the full state. The old, deleted items
+// still lie in the removed text, the re-created ones beside them: a
+// neighbour's search must not take such an old item for the place of its
+// successor. The text's author's
+// client id lies on either side of the undoing replica's.
+TEST(Undo, RecreatedRecordKeepsTheOrderOfTextMendedBefore) {
+  struct Case {
+    const char* name;
+    std::uint32_t at;      // where the new character goes
+    const char* expected;  // the text each undo of the removal brings back
+  };
+  const std::vector<Case> cases = {
+      {"between two re-created characters", 4, "hellXo."},
+      {"before the re-created characters", 3, "helXlo."},
+      {"after the re-created characters", 5, "helloX."},
+  };
+  for (ClientId author : {ClientId{2}, ClientId{9}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", author " + std::to_string(author));
+      Document origin(DocumentOptions::with_client(author));
+      {
+        auto txn = origin.transact_mut(std::string("pptx:system"));
+        (void)SharedMap(root_map(*txn)).insert_new_map(*txn, "r")->insert_new_text(*txn, "t", std::string("hello."));
+      }
+      Document doc(DocumentOptions::with_client(5));
+      receive(doc, velmora::crdt::testing::state_of(origin));
+      std::uint64_t now = 1000;
+      Branch* m;
+      {
+        auto txn = doc.transact_mut();
+        m = get_or_insert_map(*txn, "m").branch();
+      }
+      UndoOptions o;
+      o.tracked_origins = {kUndoOrigin};
+      o.clock = [&now] { return now; };
+      auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+      auto edit = [&](const Edit& fn) {
+        now += 1000;
+        auto txn = doc.transact_mut(kUndoOrigin);
+        fn(*txn);
+      };
+      auto text = [](WriteTransaction& t) { return SharedText(child(child(root_map(t), "r"), "t")); };
+      edit([&](WriteTransaction& t) { (void)text(t).remove_range(t, 3, 2); });
+      ASSERT_TRUE(*undo->undo());
+      edit([&](WriteTransaction& t) { (void)text(t).insert(t, c.at, "X"); });
+      const std::string before = read_roots(doc, kRecordRoots);
+      ASSERT_NE(before.find(c.expected), std::string::npos) << before;
+      edit(remove_record);
+      for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(*undo->undo());
+        EXPECT_EQ(read_roots(doc, kRecordRoots), before);
+        Document fresh(DocumentOptions::with_client(3));
+        receive(fresh, velmora::crdt::testing::state_of(doc));
+        EXPECT_EQ(read_roots(fresh, kRecordRoots), before);
+        ASSERT_TRUE(*undo->redo());
+      }
+    }
+  }
+}
