@@ -6,6 +6,7 @@
 #include "edit/bootstrap.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
+#include "edit/warm_copy.hpp"
 
 namespace velmora::edit {
 
@@ -71,7 +72,8 @@ DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, 
   return crdt::encode_diff_v1(txn.store(), vector);
 }
 
-DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update) {
+  session.warm.reset();
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   const auto live_state = cached_state_update(session);
   if (!live_state) return invalid_deck_state("the live document is held by a write transaction");
@@ -96,6 +98,47 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();
   return std::move(loaded.snapshot);
+}
+
+namespace {
+
+// The warm copy in step with the live document; none when the live changes
+// could not be replayed on it (the copy is then dropped).
+DeckResult<WarmCopy*> warm_in_step(DeckSession& session) {
+  WarmCopy* warm = VELMORA_TRY(ensure_warm_copy(session));
+  if (replay_live_changes(*warm)) return warm;
+  session.warm.reset();
+  return static_cast<WarmCopy*>(nullptr);
+}
+
+}  // namespace
+
+DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+  crdt::Update decoded = VELMORA_TRY(decode_update(update));
+  WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
+  if (!warm) return apply_peer_update_full(session, update);
+  DeckResult<DeckSnapshot> checked = [&]() -> DeckResult<DeckSnapshot> {
+    VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
+    return check_warm_deck(*warm);
+  }();
+  if (!checked) {
+    session.warm.reset();
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The bytes decoded once already; the copy holds what they bring, so the
+  // live transaction is not queued for it.
+  crdt::Update again = VELMORA_TRY(decode_update(update));
+  *warm->skipLive = true;
+  auto integrated = integrate_remote(session.document, std::move(again));
+  *warm->skipLive = false;
+  if (!integrated) {
+    session.warm.reset();
+    return std::unexpected(std::move(integrated.error()));
+  }
+  // An update whose blocks or deletions all wait changes no content, so the
+  // change count stays; the cached full state must still take what now waits.
+  session.cachedUpdate.reset();
+  return std::move(*checked);
 }
 
 }  // namespace velmora::edit
