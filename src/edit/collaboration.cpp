@@ -4,8 +4,10 @@
 
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
+#include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
+#include "edit/value_rules.hpp"
 #include "edit/warm_copy.hpp"
 
 namespace velmora::edit {
@@ -84,6 +86,14 @@ DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<
   VELMORA_TRY(integrate_remote(*scratch, std::move(decoded)));
   LoadedDeck loaded = VELMORA_TRY(load_deck_meta(*scratch, nullptr));
   loaded.package.reset();
+  // Every value the update brings in must be one the deck can store and the
+  // save can write; what the replica held before is judged when it came in.
+  if (session.package) {
+    const DeckSnapshot before = VELMORA_TRY(read_deck_snapshot(session.document, *session.package));
+    VELMORA_TRY(check_deck_values(loaded.snapshot, &before));
+  } else {
+    VELMORA_TRY(check_deck_values(loaded.snapshot, nullptr));
+  }
   std::vector<std::uint8_t> difference;
   {
     auto live = VELMORA_TRY(deck_result(session.document.transact()));
@@ -114,27 +124,40 @@ DeckResult<WarmCopy*> warm_in_step(DeckSession& session) {
 }  // namespace
 
 DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+  // The values an update brings in are judged against the source package;
+  // a session without one takes the whole-deck route.
+  if (!session.package) return apply_peer_update_full(session, update);
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
   if (!warm) return apply_peer_update_full(session, update);
+  std::vector<std::uint8_t> added;
   DeckResult<DeckSnapshot> checked = [&]() -> DeckResult<DeckSnapshot> {
-    VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
-    return check_warm_deck(*warm);
+    added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
+    return check_warm_deck(*warm, session);
   }();
   if (!checked) {
     session.warm.reset();
     return std::unexpected(std::move(checked.error()));
   }
-  // The bytes decoded once already; the copy holds what they bring, so the
-  // live transaction is not queued for it.
-  crdt::Update again = VELMORA_TRY(decode_update(update));
+  // The live document takes what the copy took in the form the whole-deck
+  // route gives it: the copy's difference with the live state, its whole
+  // delete set and what waits. Blocks then split and wait alike on both
+  // routes, and the full states match byte for byte.
+  {
+    auto live = VELMORA_TRY(deck_result(session.document.transact()));
+    auto staged = VELMORA_TRY(deck_result(warm->document.transact()));
+    added = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
+  }
+  crdt::Update again = VELMORA_TRY(decode_update(added));
+  added = {};
   *warm->skipLive = true;
   auto integrated = integrate_remote(session.document, std::move(again));
   *warm->skipLive = false;
-  if (!integrated) {
-    session.warm.reset();
-    return std::unexpected(std::move(integrated.error()));
-  }
+  // What waits on the live document is grouped as the whole-deck route
+  // groups it, which the copy need not be: the next update rebuilds it from
+  // the full state, as that route does.
+  if (!integrated || holds_waiting(session.document)) session.warm.reset();
+  if (!integrated) return std::unexpected(std::move(integrated.error()));
   // An update whose blocks or deletions all wait changes no content, so the
   // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();

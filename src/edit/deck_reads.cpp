@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/read_cache.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
@@ -17,16 +18,15 @@ DeckResult<StorySnapshot> read_story_by_id(const DeckSession& session, const std
 }
 
 DeckResult<std::vector<std::string>> read_slide_list(const DeckSession& session) {
-  auto txn = session.document.transact();
-  if (!txn) return std::unexpected(engine_error(txn.error()));
-  const crdt::SharedArray order = VELMORA_TRY(get_slide_order(txn->store()));
-  const crdt::SharedMap slides = VELMORA_TRY(get_root_map(txn->store(), kSlidesRoot));
-  SeenSet seen;
-  std::vector<std::string> ids;
-  for (std::string& id : list_array_strings(order)) {
-    if (insert_unique_id(seen, id)) continue;
+  return read_session_slide_list(session);
+}
+
+DeckResult<std::vector<std::string>> read_slide_list_in(const crdt::BlockStore& store) {
+  const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
+  const crdt::SharedMap slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  std::vector<std::string> ids = live_array_ids(order, slides);
+  for (const std::string& id : ids) {
     if (!get_map_nested_map(slides, id)) return invalid_deck_state("missing slide " + id);
-    ids.push_back(std::move(id));
   }
   return ids;
 }

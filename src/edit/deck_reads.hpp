@@ -15,9 +15,11 @@ namespace velmora::edit {
 
 // StoryNotFound when the id names no text of "pptx:stories".
 DeckResult<StorySnapshot> read_story_by_id(const DeckSession& session, const std::string& story_id);
-// The slide-order ids, each once at its first place; each must name a slide
-// record ("missing slide {}").
+// The slide order's live ids (see live_ids); each must name a slide record
+// that is a map ("missing slide {}").
 DeckResult<std::vector<std::string>> read_slide_list(const DeckSession& session);
+// The same inside a transaction the caller holds.
+DeckResult<std::vector<std::string>> read_slide_list_in(const crdt::BlockStore& store);
 
 // A slide argument as the host passed it.
 struct SlideArgument {

@@ -43,14 +43,13 @@ std::unexpected<DeckError> nesting_error() {
   return invalid_deck_state("shape nesting exceeds " + std::to_string(kMaxShapeDepth) + " levels");
 }
 
-// How many ids get_map_string_array lists for the member, counted without
-// copying them; nothing when it refuses the member.
-std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, crdt::MapKey key) {
-  const auto value = map.get(key);
-  if (!value) return 0;
-  if (!value->is_any() || value->value.kind() != crdt::AnyValue::Kind::Array) return std::nullopt;
-  return std::ranges::count_if(value->value.as_array(),
-                               [](const crdt::AnyValue& id) { return id.kind() == crdt::AnyValue::Kind::String; });
+// How many present ids the member lists, counted without copying them;
+// nothing when get_map_string_array refuses the member.
+std::optional<std::size_t> present_id_count(const crdt::SharedMap& map, crdt::MapKey key,
+                                            const crdt::SharedMap& records) {
+  auto ids = get_map_listed_ids(map, key);
+  if (!ids) return std::nullopt;
+  return ids->present_count(records);
 }
 
 // Measures a shape's tree without building it, each id once per read: a
@@ -58,20 +57,21 @@ std::optional<std::size_t> listed_id_count(const crdt::SharedMap& map, crdt::Map
 // stops below the deepest level a read accepts. A shape met again while its
 // own tree is being measured (a cycle), a missing record or a malformed
 // children list measure as one snapshot here; the read itself refuses them.
-ShapeTreeSize measure_shape_tree(const crdt::SharedMap& shapes, const std::string& shape_id, std::size_t depth,
+ShapeTreeSize measure_shape_tree(const SlideRoots& roots, const std::string& shape_id, std::size_t depth,
                                  std::unordered_map<std::string, ShapeTreeSize>& measured) {
   if (auto it = measured.find(shape_id); it != measured.end()) return it->second;
   ShapeTreeSize size;
-  auto record = nested_map(shapes, shape_id);
+  auto record = nested_map(roots.shapes, shape_id);
   if (!record) return measured[shape_id] = size;
-  if (auto stories = listed_id_count(*record, kRecordKeys.textStories))
+  if (auto stories = present_id_count(*record, kRecordKeys.textStories, roots.stories))
     size.stories = std::min<std::uint64_t>(*stories, kMaxStoriesPerRead + 1);
-  if (listed_id_count(*record, kRecordKeys.children).value_or(0) == 0) return measured[shape_id] = size;
-  auto children = get_map_string_array(*record, kRecordKeys.children);
+  if (present_id_count(*record, kRecordKeys.children, roots.shapes).value_or(0) == 0) return measured[shape_id] = size;
+  const std::vector<std::string> children =
+      present_ids(*get_map_string_array(*record, kRecordKeys.children), roots.shapes);
   if (depth >= kMaxShapeDepth) return {1, kMaxShapeDepth + 1};
   measured.emplace(shape_id, size);
-  for (const std::string& child_id : *children) {
-    const ShapeTreeSize child = measure_shape_tree(shapes, child_id, depth + 1, measured);
+  for (const std::string& child_id : children) {
+    const ShapeTreeSize child = measure_shape_tree(roots, child_id, depth + 1, measured);
     size.snapshots = std::min(size.snapshots + child.snapshots, kMaxShapesPerRead + 1);
     size.levels = std::max(size.levels, child.levels + 1);
     size.stories = std::min(size.stories + child.stories, kMaxStoriesPerRead + 1);
@@ -236,7 +236,7 @@ DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, 
   // A shape that lists no children is a tree of its own alone: it is measured
   // here from its story list, and it cannot be on the path (every shape there
   // lists the child being read), so it is neither cached nor put on the path.
-  const bool leaf = !record || listed_id_count(*record, kRecordKeys.children) == 0;
+  const bool leaf = !record || present_id_count(*record, kRecordKeys.children, roots.shapes) == 0;
   // The ids are viewed where the record holds them: nothing writes to the
   // document while it is read.
   DeckResult<ListedIds> story_ids = ListedIds{};
@@ -244,9 +244,9 @@ DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, 
   if (path.empty()) {
     ShapeTreeSize size;
     if (!leaf)
-      size = measure_shape_tree(roots.shapes, std::string(shape_id), 1, budget.measured);
+      size = measure_shape_tree(roots, std::string(shape_id), 1, budget.measured);
     else if (story_ids)
-      size.stories = std::min<std::uint64_t>(story_ids->size(), kMaxStoriesPerRead + 1);
+      size.stories = std::min<std::uint64_t>(story_ids->present_count(roots.stories), kMaxStoriesPerRead + 1);
     if (size.levels > kMaxShapeDepth) return nesting_error();
     if (budget.shapes + size.snapshots > kMaxShapesPerRead) {
       return invalid_deck_state("one deck read exceeds " + std::to_string(kMaxShapesPerRead) + " shape snapshots");
@@ -269,12 +269,12 @@ DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, 
     shape.textStories.reserve(story_ids->size());
     shape.children.reserve(child_ids.size());
   }
-  VELMORA_TRY(story_ids->each([&](std::string_view story_id) -> DeckResult<void> {
+  VELMORA_TRY(story_ids->each_present(roots.stories, [&](std::string_view story_id) -> DeckResult<void> {
     StorySnapshot story = VELMORA_TRY(read_listed_story(roots, story_id, budget));
     if (budget.keep) shape.textStories.push_back(std::move(story));
     return {};
   }));
-  VELMORA_TRY(child_ids.each([&](std::string_view child_id) {
+  VELMORA_TRY(child_ids.each_present(roots.shapes, [&](std::string_view child_id) {
     return read_listed_shape(shape.children, roots, child_id, path, chain, budget);
   }));
   if (!leaf) path.erase(std::string(shape_id));
@@ -334,14 +334,7 @@ DeckResult<SlideMembers> read_members(const SlideRoots& roots, const std::string
     record.layoutPartPath = get_map_string(*map, kRecordKeys.layoutPartPath);
   }
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(*map));
-  std::vector<std::string> listed = list_array_strings(order);
-  // Room for every listed id: the kept ids stay in place while the index views them.
-  record.shapeIds.reserve(listed.size());
-  IdIndex kept;
-  for (std::string& id : listed) {
-    if (!roots.shapes.contains_key(id) || listed_id(record.shapeIds, id, kept)) continue;
-    record.shapeIds.push_back(std::move(id));
-  }
+  record.shapeIds = live_array_ids(order, roots.shapes);
   if (strings) record.name = get_map_string(*map, kRecordKeys.name);
   return record;
 }
@@ -411,13 +404,9 @@ DeckResult<DeckSnapshot> read_deck(const crdt::BlockStore& store, const pptx::mo
   budget.writtenTexts = written_texts;
   budget.graphics = graphics;
   pptx::package::SlideChains chains(package);
-  const std::vector<std::string> slide_ids = list_array_strings(order);
+  const std::vector<std::string> slide_ids = live_array_ids(order, roots.slides);
   if (keep) deck.slides.reserve(slide_ids.size());
-  std::vector<std::string_view> read_ids;
-  IdIndex read_index;
   for (const std::string& id : slide_ids) {
-    if (listed_id(read_ids, id, read_index)) continue;
-    read_ids.push_back(id);
     SlideSnapshot slide = VELMORA_TRY(read_slide_snapshot_with(roots, package, id, budget, chains));
     if (keep) deck.slides.push_back(std::move(slide));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "edit/record_keys.hpp"
 #include "edit/schema.hpp"
@@ -101,6 +102,13 @@ ListedIds::ListedIds(crdt::AnyValue list)
     : list_(std::move(list)),
       count_(static_cast<std::size_t>(std::ranges::count_if(
           list_.as_array(), [](const AnyValue& element) { return element.kind() == AnyValue::Kind::String; }))) {}
+
+std::size_t ListedIds::present_count(const crdt::SharedMap& records) const {
+  std::size_t count = 0;
+  for (const AnyValue& element : list_.as_array())
+    if (element.kind() == AnyValue::Kind::String && records.contains_key(element.as_string())) ++count;
+  return count;
+}
 
 DeckResult<ListedIds> get_map_listed_ids(const crdt::SharedMap& map, crdt::MapKey key) {
   auto value = map.get(key);
@@ -305,6 +313,43 @@ std::vector<std::string> list_array_strings(const crdt::SharedArray& array) {
     }
   }
   return out;
+}
+
+std::vector<std::string> live_ids(std::vector<std::string> listed, const crdt::SharedMap& records) {
+  std::vector<std::string> live;
+  // Room for every listed id: the kept ids stay in place while the index views them.
+  live.reserve(listed.size());
+  IdIndex index;
+  for (std::string& id : listed) {
+    if (!records.contains_key(id) || listed_id(live, id, index)) continue;
+    live.push_back(std::move(id));
+  }
+  return live;
+}
+
+std::vector<std::string> live_array_ids(const crdt::SharedArray& array, const crdt::SharedMap& records) {
+  return live_ids(list_array_strings(array), records);
+}
+
+std::vector<std::string> present_ids(std::vector<std::string> listed, const crdt::SharedMap& records) {
+  std::erase_if(listed, [&](const std::string& id) { return !records.contains_key(id); });
+  return listed;
+}
+
+std::vector<LiveEntry> live_array_entries(const crdt::SharedArray& array, const crdt::SharedMap& records) {
+  std::vector<LiveEntry> live;
+  std::unordered_map<std::string, std::size_t> at;
+  std::uint32_t position = 0;
+  for (const SharedValue& element : array.to_vector()) {
+    const std::uint32_t here = position++;
+    if (!element.is_any() || element.value.kind() != AnyValue::Kind::String) continue;
+    const std::string& id = element.value.as_string();
+    if (!records.contains_key(id)) continue;
+    auto [found, added] = at.emplace(id, live.size());
+    if (added) live.push_back(LiveEntry{id, {}});
+    live[found->second].positions.push_back(here);
+  }
+  return live;
 }
 
 bool insert_unique_id(SeenSet& seen, std::string_view id) { return !seen.emplace(id).second; }

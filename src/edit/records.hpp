@@ -45,6 +45,25 @@ std::optional<crdt::SharedMap> get_map_nested_map(const crdt::SharedMap& map, cr
 // A list value's string elements in order; absent reads as empty; any other
 // kind (a nested array included) is "{key} is not an array".
 DeckResult<std::vector<std::string>> get_map_string_array(const crdt::SharedMap& map, crdt::MapKey key);
+
+// Views of ids a list holds, for looking them up in a long list.
+using IdIndex = std::unordered_set<std::string_view>;
+// Whether `id` is one of `ids` (a list without repeats that only grows at its
+// end): a short list is searched one by one, a long one through `index`,
+// which views its ids and takes in the ones added since its last use. The
+// ids must stay in place (the list not reallocated) while `index` is used.
+template <class Ids>
+bool listed_id(const Ids& ids, std::string_view id, IdIndex& index) {
+  constexpr std::size_t kShortList = 16;
+  if (ids.size() <= kShortList) {
+    for (const auto& listed : ids)
+      if (listed == id) return true;
+    return false;
+  }
+  for (std::size_t i = index.size(); i < ids.size(); ++i) index.emplace(ids[i]);
+  return index.contains(id);
+}
+
 // The strings get_map_string_array lists, read where the list value holds
 // them: the value is kept (its elements stay where they are) and its strings
 // are viewed, so a reader that only looks the ids up copies none of them.
@@ -55,13 +74,24 @@ class ListedIds {
   // How many ids there are.
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  // Calls fn with each id in order, until it fails; its failure is the answer.
+  // Calls fn with each id whose record `records` holds (see present_ids),
+  // in order, until it fails; its failure is the answer.
   template <class Fn>
-  DeckResult<void> each(Fn&& fn) const {
+  DeckResult<void> each_present(const crdt::SharedMap& records, Fn&& fn) const {
     for (const crdt::AnyValue& element : list_.as_array()) {
-      if (element.kind() == crdt::AnyValue::Kind::String) VELMORA_TRY(fn(std::string_view(element.as_string())));
+      if (element.kind() != crdt::AnyValue::Kind::String) continue;
+      const std::string_view id = element.as_string();
+      if (records.contains_key(id)) VELMORA_TRY(fn(id));
     }
     return {};
+  }
+  // How many ids each_present calls fn with.
+  std::size_t present_count(const crdt::SharedMap& records) const;
+  // Calls fn with every id listed, whether or not its record exists.
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (const crdt::AnyValue& element : list_.as_array())
+      if (element.kind() == crdt::AnyValue::Kind::String) fn(element.as_string());
   }
 
  private:
@@ -157,28 +187,38 @@ std::optional<std::uint32_t> find_array_string_index(const crdt::SharedArray& ar
 // The string elements in order; others are skipped.
 std::vector<std::string> list_array_strings(const crdt::SharedArray& array);
 
+// ---- live ids ----------------------------------------------------------------
+// Concurrent edits can leave a list of record ids naming a record that is
+// gone: a slide moved (taken out and listed again) on one replica and deleted
+// on another. A list the document merges element by element (the slide
+// order, a slide's shapes) can also come to list one record twice: a slide
+// moved on two replicas at once. Readers therefore take such a list's live
+// ids: the ids its records root holds an entry under, each at its first
+// position only; edits count positions in the same ids, so an index names the
+// same slide on every replica. A list stored as one value (a shape's stories
+// and children) is replaced whole, never merged, so it repeats only what its
+// writer repeated: readers take its present ids, every listing of an id whose
+// record is there, in order.
+
+// The live ids among `listed`, in order.
+std::vector<std::string> live_ids(std::vector<std::string> listed, const crdt::SharedMap& records);
+// The live ids of an array's string elements.
+std::vector<std::string> live_array_ids(const crdt::SharedArray& array, const crdt::SharedMap& records);
+// The present ids among `listed`, in order.
+std::vector<std::string> present_ids(std::vector<std::string> listed, const crdt::SharedMap& records);
+
+// A live id with the array positions (counting every element) that list it.
+struct LiveEntry {
+  std::string id;
+  std::vector<std::uint32_t> positions;  // the first one is where it reads
+};
+// The array's live ids in order, each with every position that lists it.
+std::vector<LiveEntry> live_array_entries(const crdt::SharedArray& array, const crdt::SharedMap& records);
+
 // ---- seen-set ----------------------------------------------------------------
 
 using SeenSet = std::unordered_set<std::string>;
 // False when the id was new (and is now in the set), true when seen before.
 bool insert_unique_id(SeenSet& seen, std::string_view id);
-
-// Views of ids a list holds, for looking them up in a long list.
-using IdIndex = std::unordered_set<std::string_view>;
-// Whether `id` is one of `ids` (a list without repeats that only grows at its
-// end): a short list is searched one by one, a long one through `index`,
-// which views its ids and takes in the ones added since its last use. The
-// ids must stay in place (the list not reallocated) while `index` is used.
-template <class Ids>
-bool listed_id(const Ids& ids, std::string_view id, IdIndex& index) {
-  constexpr std::size_t kShortList = 16;
-  if (ids.size() <= kShortList) {
-    for (const auto& listed : ids)
-      if (listed == id) return true;
-    return false;
-  }
-  for (std::size_t i = index.size(); i < ids.size(); ++i) index.emplace(ids[i]);
-  return index.contains(id);
-}
 
 }  // namespace velmora::edit

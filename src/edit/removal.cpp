@@ -27,13 +27,7 @@ DeckResult<void> remove_listed(crdt::WriteTransaction& txn, crdt::SharedArray& a
 DeckResult<std::vector<std::string>> collect_shape_subtree_ids(crdt::WriteTransaction& txn,
                                                                const crdt::SharedArray& slide_shapes) {
   const crdt::SharedMap shapes = VELMORA_TRY(get_root_map(txn.store(), kShapesRoot));
-  std::vector<std::string> kept;
-  SeenSet seen;
-  for (std::string& id : list_array_strings(slide_shapes)) {
-    if (!shapes.contains_key(id) || insert_unique_id(seen, id)) continue;
-    kept.push_back(std::move(id));
-  }
-  return kept;
+  return live_array_ids(slide_shapes, shapes);
 }
 
 DeckResult<void> collect_shape_subtree(const crdt::SharedMap& shapes, const std::string& shape_id, SeenSet& path,
@@ -50,10 +44,11 @@ DeckResult<void> collect_shape_subtree(const crdt::SharedMap& shapes, const std:
   if (!record || record->branch()->kind != crdt::BranchKind::Map) {
     return deck_failure(DeckErrorKind::ShapeNotFound, shape_id);
   }
+  // A listed story or child whose record is gone has nothing left to delete.
   for (std::string& story : VELMORA_TRY(get_map_string_array(*record, "textStories"))) {
     if (!insert_unique_id(collection.seenStories, story)) collection.storyIds.push_back(std::move(story));
   }
-  for (const std::string& child : VELMORA_TRY(get_map_string_array(*record, "children"))) {
+  for (const std::string& child : present_ids(VELMORA_TRY(get_map_string_array(*record, "children")), shapes)) {
     VELMORA_TRY(collect_shape_subtree(shapes, child, path, collection));
   }
   path.erase(shape_id);
@@ -91,9 +86,11 @@ DeckResult<std::uint32_t> remove_shape(DeckSession& session, EditOrigin origin, 
 DeckResult<std::uint32_t> delete_slide(DeckSession& session, EditOrigin origin, const std::string& slide_id) {
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));
   crdt::SharedArray slide_order = VELMORA_TRY(get_slide_order(txn.store()));
-  const auto position = find_array_string_index(slide_order, slide_id);
-  if (!position) return deck_failure(DeckErrorKind::SlideNotFound, slide_id);
   crdt::SharedMap slides = VELMORA_TRY(get_root_map(txn.store(), kSlidesRoot));
+  const std::vector<LiveEntry> live = live_array_entries(slide_order, slides);
+  const auto found = std::ranges::find(live, slide_id, &LiveEntry::id);
+  if (found == live.end()) return deck_failure(DeckErrorKind::SlideNotFound, slide_id);
+  const auto position = static_cast<std::uint32_t>(found - live.begin());
   const crdt::SharedMap slide = VELMORA_TRY(get_slide_map(txn.store(), slide_id));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_shapes_array(slide));
   VELMORA_TRY(delete_shape_records(txn, VELMORA_TRY(collect_shape_subtree_ids(txn, order))));
@@ -102,9 +99,12 @@ DeckResult<std::uint32_t> delete_slide(DeckSession& session, EditOrigin origin, 
       if (auto id = comment_on_slide(slide_id, entry)) comments->remove(txn, *id);
     }
   }
-  VELMORA_TRY(deck_result(slide_order.remove_at(txn, *position)));
+  // Every place that lists the slide goes (a slide moved on two replicas at
+  // once is listed twice).
+  for (auto at = found->positions.rbegin(); at != found->positions.rend(); ++at)
+    VELMORA_TRY(deck_result(slide_order.remove_at(txn, *at)));
   slides.remove(txn, slide_id);
-  return *position;
+  return position;
 }
 
 }  // namespace velmora::edit

@@ -414,10 +414,8 @@ DeckResult<std::vector<std::uint8_t>> save_deck_to_pptx(const DeckSession& sessi
   std::vector<writer::SlideSave> saves;
   std::optional<DeckError> plan_error;
   bool unchanged = true;
-  SeenSet seen;
   ReadBudget budget;
-  for (const std::string& id : list_array_strings(order)) {
-    if (insert_unique_id(seen, id)) continue;
+  for (const std::string& id : live_array_ids(order, roots.slides)) {
     const std::size_t position = current.slides.size();
     const std::optional<std::size_t> m = plan_error ? std::nullopt : sources.find(id);
     if (!m) {

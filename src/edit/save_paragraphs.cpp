@@ -35,19 +35,22 @@ std::optional<std::size_t> source_index_of(std::string_view paragraph_id, std::s
 }  // namespace
 
 model::RunProperties run_properties_of(const TextStyle& style) {
+  // Binding every member by name: a member added to the style stops the
+  // build here until the save writes it.
+  const auto& [bold, italic, size, color, family, underline, spacing, baseline, caps] = style;
   model::RunProperties properties;
-  properties.fontSizePt = style.fontSizePt;
-  properties.spacingPt = style.spacingPt;
-  properties.baselinePct = style.baselinePct;
-  properties.bold = style.bold;
-  properties.italic = style.italic;
-  properties.caps = style.caps;
-  properties.underline = style.underline;
-  properties.fontFamily = style.fontFamily;
-  if (style.color) {
-    model::ColorValue color;
-    color.rgb = upper_rgb(*style.color);
-    properties.color = std::move(color);
+  properties.fontSizePt = size;
+  properties.spacingPt = spacing;
+  properties.baselinePct = baseline;
+  properties.bold = bold;
+  properties.italic = italic;
+  properties.caps = caps;
+  properties.underline = underline;
+  properties.fontFamily = family;
+  if (color) {
+    model::ColorValue value;
+    value.rgb = upper_rgb(*color);
+    properties.color = std::move(value);
   }
   return properties;
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "edit/save_paragraphs.hpp"
+#include "edit/value_rules.hpp"
 #include "json/base64.hpp"
 #include "json/try.hpp"
 #include "pptx/writer/helpers.hpp"
@@ -17,6 +18,25 @@ namespace writer = pptx::writer;
 namespace {
 
 std::unexpected<DeckError> write_error(std::string text) { return deck_failure(DeckErrorKind::Write, std::move(text)); }
+
+// The shape's own members and stories where they differ from the source
+// shape (all of them for a new shape), by the deck's value rules: the save
+// writes no value the deck could not hold.
+DeckResult<void> check_written_values(const ShapeSnapshot& shape, const ShapeSnapshot* source) {
+  auto written = [](DeckResult<void> checked) -> DeckResult<void> {
+    if (checked) return {};
+    return write_error(checked.error().text);
+  };
+  VELMORA_TRY(written(check_shape_values(shape, source)));
+  std::unordered_map<std::string_view, const StorySnapshot*> stories;
+  if (source)
+    for (const StorySnapshot& story : source->textStories) stories.emplace(story.id, &story);
+  for (const StorySnapshot& story : shape.textStories) {
+    auto found = stories.find(story.id);
+    VELMORA_TRY(written(check_story_values(story, found == stories.end() ? nullptr : found->second)));
+  }
+  return {};
+}
 
 bool small(const ShapeSnapshot& shape) { return shape.width <= 0 || shape.height <= 0; }
 
@@ -158,6 +178,7 @@ DeckResult<std::vector<writer::ShapeWrite>> save_shape_tree(const std::vector<Sh
   for (const ShapeSnapshot& shape : current) {
     auto found = source_shapes.find(shape.id);
     if (found == source_shapes.end()) {
+      VELMORA_TRY(check_written_values(shape, nullptr));
       auto new_shape = VELMORA_TRY(write_new_shape(shape));
       writes.push_back({writer::NewShape{std::move(new_shape)}});
       continue;
@@ -167,6 +188,7 @@ DeckResult<std::vector<writer::ShapeWrite>> save_shape_tree(const std::vector<Sh
       writes.push_back({writer::KeepShape{static_cast<std::size_t>(index)}});
       continue;
     }
+    VELMORA_TRY(check_written_values(shape, found->second));
     auto patch = VELMORA_TRY(make_shape_patch(shape, *found->second, package_shapes[index]));
     writes.push_back({writer::PatchShape{static_cast<std::size_t>(index), std::move(patch)}});
   }

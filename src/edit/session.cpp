@@ -8,6 +8,7 @@
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/digest.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
 #include "pptx/package/source.hpp"
@@ -231,6 +232,7 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
   });
   if (!subscription) return deck_failure(DeckErrorKind::ObserverFailed, subscription.error().message);
   session->changeSubscription = std::move(*subscription);
+  session->readCache = VELMORA_TRY(watch_reads(document, session->readCacheSubscription));
   session->clientId = client_id;
   session->nextLocalNumber = std::move(next_local_number);
   session->package = std::move(package);

@@ -52,6 +52,8 @@ struct UndoReplay;
 
 // The copy of the live document a peer's update is checked on (warm_copy.hpp).
 struct WarmCopy;
+// The slide snapshots kept between reads (edit/read_cache.hpp).
+struct ReadCache;
 
 struct DeckSession {
   crdt::Document document;
@@ -75,6 +77,9 @@ struct DeckSession {
   // Made by the first peer update and kept in step with the document after;
   // dropped when an update is refused.
   std::shared_ptr<WarmCopy> warm;
+  // Kept slide reads, dropped by the transactions that change what they read.
+  std::shared_ptr<ReadCache> readCache;
+  crdt::ObserverSubscription readCacheSubscription;
 
   explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
   DeckSession(const DeckSession&) = delete;

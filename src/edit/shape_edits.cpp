@@ -196,25 +196,16 @@ DeckResult<RenderSlideInput> read_deck_for_render(const DeckSession& session, st
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
-  SeenSet seen;
-  std::optional<std::string> slide_id;
-  std::uint64_t distinct = 0;
-  for (std::string& id : list_array_strings(order)) {
-    if (insert_unique_id(seen, id)) continue;
-    if (distinct++ == index) {
-      slide_id = std::move(id);
-      break;
-    }
-  }
-  if (!slide_id) {
+  const std::vector<std::string> slide_ids = live_array_ids(order, roots.slides);
+  if (index >= slide_ids.size()) {
     DeckError error = DeckError::index_out_of_range(0, 0);
     error.first = std::min<std::uint64_t>(index, 4294967295ULL);
-    error.second = distinct;
+    error.second = slide_ids.size();
     return std::unexpected(std::move(error));
   }
   ReadBudget budget;
   RenderSlideInput input;
-  input.slide = VELMORA_TRY(read_slide_snapshot(roots, *session.package, *slide_id, budget));
+  input.slide = VELMORA_TRY(read_slide_snapshot(roots, *session.package, slide_ids[index], budget));
   input.index = index;
   input.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
   input.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));

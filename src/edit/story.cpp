@@ -166,20 +166,7 @@ DeckResult<void> insert_run(crdt::SharedText& text, crdt::WriteTransaction& txn,
                             std::string_view run_text, const TextStyle& style, std::uint16_t* set_keys) {
   if (auto r = text.insert(txn, index, run_text); !r) return std::unexpected(engine_error(r.error()));
   const std::uint32_t n = crdt::utf16_length(run_text);
-  const auto number = [](double v) { return AnyValue::number(v); };
-  const auto string = [](const std::string& v) { return AnyValue::string(v); };
-  const auto boolean = [](bool v) { return AnyValue::boolean(v); };
-  const std::pair<const char*, AnyValue> attributes[] = {
-      {"bold", optional_value(style.bold, boolean)},
-      {"italic", optional_value(style.italic, boolean)},
-      {"fontSize", optional_value(style.fontSizePt, number)},
-      {"color", optional_value(style.color, string)},
-      {"fontFamily", optional_value(style.fontFamily, string)},
-      {"underline", optional_value(style.underline, string)},
-      {"spacing", optional_value(style.spacingPt, number)},
-      {"baseline", optional_value(style.baselinePct, number)},
-      {"caps", optional_value(style.caps, [](auto c) { return AnyValue::string(std::string(caps_name(c))); })},
-  };
+  const RunAttributes attributes = run_attributes(style);
   for (std::size_t k = 0; k < std::size(attributes); ++k) {
     const auto& [key, value] = attributes[k];
     const auto bit = static_cast<std::uint16_t>(1u << k);
@@ -193,6 +180,26 @@ DeckResult<void> insert_run(crdt::SharedText& text, crdt::WriteTransaction& txn,
 }
 
 }  // namespace
+
+RunAttributes run_attributes(const TextStyle& style) {
+  // Binding every member by name: a member added to the style stops the
+  // build here until it has its attribute.
+  const auto& [bold, italic, size, color, family, underline, spacing, baseline, caps] = style;
+  const auto number = [](double v) { return AnyValue::number(v); };
+  const auto string = [](const std::string& v) { return AnyValue::string(v); };
+  const auto boolean = [](bool v) { return AnyValue::boolean(v); };
+  return {{
+      {"bold", optional_value(bold, boolean)},
+      {"italic", optional_value(italic, boolean)},
+      {"fontSize", optional_value(size, number)},
+      {"color", optional_value(color, string)},
+      {"fontFamily", optional_value(family, string)},
+      {"underline", optional_value(underline, string)},
+      {"spacing", optional_value(spacing, number)},
+      {"baseline", optional_value(baseline, number)},
+      {"caps", optional_value(caps, [](auto c) { return AnyValue::string(std::string(caps_name(c))); })},
+  }};
+}
 
 DeckResult<void> insert_formatted_run(crdt::SharedText& text, crdt::WriteTransaction& txn, std::uint32_t index,
                                       std::string_view run_text, const TextStyle& style) {

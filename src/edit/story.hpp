@@ -4,12 +4,14 @@
 // embedded paragraph mark (a map with "_kind" "pilcrow", "paraId", "level",
 // and "alignment" and "bulletJson" when set). Offsets and lengths count
 // UTF-16 units; a mark counts one.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "crdt/crdt.hpp"
@@ -42,6 +44,12 @@ DeckResult<crdt::SharedText> get_story_text(const crdt::BlockStore& store, const
 DeckResult<void> check_story_marks(const crdt::SharedText& text, std::string_view story_id);
 DeckError story_not_text_error(std::string_view story_id);
 std::optional<std::string> get_mark_string(const crdt::SharedMap& mark, crdt::MapKey key);
+
+// The run attributes of a style, in their fixed order ("bold", "italic",
+// "fontSize", "color", "fontFamily", "underline", "spacing", "baseline",
+// "caps"): each the member's value, or null where the member is unset.
+using RunAttributes = std::array<std::pair<const char*, crdt::AnyValue>, 9>;
+RunAttributes run_attributes(const TextStyle& style);
 
 // Inserts the run's text at the index; afterwards its characters carry
 // exactly the style's set attributes, whatever surrounded the insertion.

@@ -1,12 +1,12 @@
 #include "edit/text_edits.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "edit/records.hpp"
 #include "edit/story.hpp"
 #include "edit/story_walk.hpp"
+#include "edit/value_rules.hpp"
 #include "json/hex.hpp"
 #include "json/number.hpp"
 
@@ -16,18 +16,7 @@ namespace {
 
 using crdt::AnyValue;
 
-constexpr std::array<std::string_view, 18> kUnderlines{
-    "none",      "words",    "sng",           "dbl",     "heavy",        "dotted",     "dottedHeavy",     "dash",
-    "dashHeavy", "dashLong", "dashLongHeavy", "dotDash", "dotDashHeavy", "dotDotDash", "dotDotDashHeavy", "wavy",
-    "wavyHeavy", "wavyDbl"};
-constexpr std::array<std::string_view, 7> kAlignments{"l", "ctr", "r", "just", "dist", "justLow", "thaiDist"};
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 std::unexpected<DeckError> invalid_text(std::string text) {
   return deck_failure(DeckErrorKind::InvalidText, std::move(text));
@@ -107,7 +96,7 @@ DeckResult<void> validate_text_style_patch(const std::optional<std::string>& fon
                                            const std::optional<std::string>& color, std::optional<double> font_size_pt,
                                            std::optional<double> spacing_pt, std::optional<double> baseline_pct) {
   if (font_family) VELMORA_TRY(check_xml_text(*font_family));
-  if (underline && !listed(kUnderlines, *underline)) return invalid_text("unrecognized underline type " + *underline);
+  if (underline && !is_underline_name(*underline)) return invalid_text("unrecognized underline type " + *underline);
   if (color && !json::read_hex_color(*color)) return invalid_text("color " + *color + " must be a six-digit hex value");
   if (font_size_pt && !(std::isfinite(*font_size_pt) && *font_size_pt >= 1.0 && *font_size_pt <= 4000.0)) {
     return invalid_text("font size " + shown(*font_size_pt) + "pt is outside the 1-4000pt range");
@@ -202,14 +191,8 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
   VELMORA_TRY(check_range(story, story_id, start, end));
   TextEdit edit{story_id, read_range_text(story, start, end), start, end};
   crdt::AttributeMap attributes;
-  if (patch.bold) attributes.emplace("bold", AnyValue::boolean(*patch.bold));
-  if (patch.italic) attributes.emplace("italic", AnyValue::boolean(*patch.italic));
-  if (patch.fontSizePt) attributes.emplace("fontSize", AnyValue::number(*patch.fontSizePt));
-  if (patch.color) attributes.emplace("color", AnyValue::string(*patch.color));
-  if (patch.fontFamily) attributes.emplace("fontFamily", AnyValue::string(*patch.fontFamily));
-  if (patch.underline) attributes.emplace("underline", AnyValue::string(*patch.underline));
-  if (patch.spacingPt) attributes.emplace("spacing", AnyValue::number(*patch.spacingPt));
-  if (patch.baselinePct) attributes.emplace("baseline", AnyValue::number(*patch.baselinePct));
+  for (auto& [key, value] : run_attributes(patch))
+    if (!value.is_null()) attributes.emplace(key, std::move(value));
   if (attributes.empty()) return edit;
   for (const auto& [from, to] : paragraph_spans_in_range(story, start, end)) {
     VELMORA_TRY(deck_result(story.format(txn, from, to - from, attributes)));
@@ -220,7 +203,7 @@ DeckResult<TextEdit> edit_format_text(DeckSession& session, EditOrigin origin, c
 DeckResult<TextEdit> edit_set_paragraph_alignment(DeckSession& session, EditOrigin origin, const std::string& story_id,
                                                   std::uint32_t start, std::uint32_t end,
                                                   const std::optional<std::string>& alignment) {
-  if (alignment && !listed(kAlignments, *alignment)) {
+  if (alignment && !is_alignment_name(*alignment)) {
     return invalid_text("unrecognized paragraph alignment " + *alignment);
   }
   auto txn = VELMORA_TRY(deck_result(open_origin_transaction(session, origin)));

@@ -19,18 +19,11 @@
 
 namespace velmora::edit {
 
-// The properties a format edit sets; an absent field leaves the property as
-// it is (a patch cannot remove one).
-struct TextStylePatch {
-  std::optional<bool> bold;
-  std::optional<bool> italic;
-  std::optional<double> fontSizePt;
-  std::optional<double> spacingPt;
-  std::optional<double> baselinePct;
-  std::optional<std::string> color;
-  std::optional<std::string> fontFamily;
-  std::optional<std::string> underline;
-};
+// The properties a format edit sets: the run style's members, where an
+// absent one leaves the property as it is (a patch cannot remove one). Being
+// the style itself, a style hands every member to a format edit unchanged.
+// The edit requests' form of a patch carries every member but caps.
+struct TextStylePatch : TextStyle {};
 
 // The range an edit touched and its text: the text the range held before a
 // format, alignment or delete; the inserted text for an insert.

@@ -2,14 +2,17 @@
 
 #include "crdt/commit.hpp"
 #include "crdt/integrate.hpp"
+#include "crdt/update.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/comments.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/record_keys.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/session.hpp"
 #include "edit/story.hpp"
+#include "edit/value_rules.hpp"
 #include "pptx/model/package_json.hpp"
 
 namespace velmora::edit {
@@ -19,6 +22,7 @@ void TouchedRecords::merge(TouchedRecords&& other) {
   slideOrder |= other.slideOrder;
   meta |= other.meta;
   packageData |= other.packageData;
+  comments |= other.comments;
   slides.merge(other.slides);
   shapes.merge(other.shapes);
   stories.merge(other.stories);
@@ -61,7 +65,9 @@ void touch_item(const crdt::Item& item, TouchedRecords& touched) {
   } else if (name == kMetaRoot) {
     touched.meta = true;
     if (*key == "packageJson") touched.packageData = true;
-  } else if (name != kCommentsRoot) {
+  } else if (name == kCommentsRoot) {
+    touched.comments = true;
+  } else {
     touched.everything = true;
   }
 }
@@ -96,16 +102,10 @@ void collect_listed(const crdt::SharedMap& shapes, std::string_view shape_id, st
   const auto record = get_map_nested_map(shapes, shape_id);
   if (!record) return;
   if (auto stories = get_map_listed_ids(*record, kRecordKeys.textStories)) {
-    (void)stories->each([&](std::string_view id) -> DeckResult<void> {
-      listed.insert(std::string(id));
-      return {};
-    });
+    stories->each([&](std::string_view id) { listed.insert(std::string(id)); });
   }
   if (auto children = get_map_listed_ids(*record, kRecordKeys.children)) {
-    (void)children->each([&](std::string_view id) -> DeckResult<void> {
-      collect_listed(shapes, id, listed, depth + 1);
-      return {};
-    });
+    children->each([&](std::string_view id) { collect_listed(shapes, id, listed, depth + 1); });
   }
 }
 
@@ -141,6 +141,38 @@ bool slide_is_touched(const std::string& id, const WarmSlide& slide, const Touch
     if (slide.listed.contains(story)) return true;
   }
   return false;
+}
+
+void gather_shape_ids(const std::vector<ShapeSnapshot>& tree, std::vector<std::string>& ids) {
+  for (const ShapeSnapshot& shape : tree) {
+    ids.push_back(shape.id);
+    gather_shape_ids(shape.children, ids);
+  }
+}
+
+// The value rules over the slides read anew (every slide when `everything`)
+// and, when they changed, the comments, each record compared with the record
+// of the same id in the live document. The slides not read anew read as the
+// live document reads them, so the rules pass them as they pass an unchanged
+// record; the live slides compared with are the ones read anew and every one
+// holding a shape they hold, so each shape finds the record it was.
+DeckResult<void> check_new_values(const DeckSession& session, const DeckSnapshot& deck,
+                                  const std::vector<std::string>& order,
+                                  const std::unordered_map<std::string, WarmSlide>& fresh, bool everything,
+                                  bool comments) {
+  DeckSnapshot changed;
+  std::vector<std::string> ids, shapes;
+  for (const std::string& id : order) {
+    const auto read = fresh.find(id);
+    if (read == fresh.end()) continue;
+    ids.push_back(id);
+    changed.slides.push_back(read->second.snapshot);
+    gather_shape_ids(read->second.snapshot.shapes, shapes);
+  }
+  if (comments || everything) changed.comments = deck.comments;
+  const DeckSnapshot before =
+      VELMORA_TRY(everything ? read_session_deck(session) : read_session_slides_around(session, ids, shapes));
+  return check_deck_values(changed, &before);
 }
 
 }  // namespace
@@ -183,11 +215,21 @@ DeckResult<void> replay_live_changes(WarmCopy& warm) {
   return {};
 }
 
-DeckResult<void> integrate_on_warm(WarmCopy& warm, crdt::Update update) {
-  return integrate_noting(warm, std::move(update));
+DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update) {
+  auto txn = VELMORA_TRY(deck_result(warm.document.transact_mut(std::string(kOriginRemote))));
+  if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
+    return std::unexpected(block_parent_error(r.error()));
+  warm.touched.merge(touched_by(txn));
+  return crdt::encode_transaction_update_v1(txn);
 }
 
-DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm) {
+bool holds_waiting(const crdt::Document& document) {
+  auto txn = document.transact();
+  if (!txn) return true;
+  return txn->store().pending_update || txn->store().pending_delete_set;
+}
+
+DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session) {
   TouchedRecords touched = std::move(warm.touched);
   warm.touched = {};
   const bool everything = touched.everything || !warm.read;
@@ -215,18 +257,10 @@ DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm) {
   }
   const pptx::model::PptxPackage& package = *warm.package;
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
-  if (rereads || touched.slideOrder) {
-    const crdt::SharedArray order = VELMORA_TRY(get_slide_order(store));
-    std::vector<std::string> ids;
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string> listed = list_array_strings(order);
-    ids.reserve(listed.size());
-    for (std::string& id : listed) {
-      if (seen.contains(id)) continue;
-      ids.push_back(std::move(id));
-      seen.insert(ids.back());
-    }
-    warm.order = std::move(ids);
+  // The order names the slides whose records exist, each once: it changes
+  // with the order and with a slide record made or removed.
+  if (rereads || touched.slideOrder || !touched.slides.empty()) {
+    warm.order = live_array_ids(VELMORA_TRY(get_slide_order(store)), roots.slides);
   }
   // Slides read anew replace their entries only once the whole check passes:
   // a refused update drops the copy, and an accepted one keeps every read.
@@ -283,6 +317,7 @@ DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm) {
       VELMORA_TRY(marks);
     }
   }
+  VELMORA_TRY(check_new_values(session, deck, warm.order, fresh, rereads, touched.comments));
   if (rereads) warm.slides.clear();
   for (auto& [id, slide] : fresh) warm.slides.insert_or_assign(id, std::move(slide));
   if (warm.slides.size() > warm.order.size()) {

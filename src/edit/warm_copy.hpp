@@ -30,6 +30,7 @@ struct TouchedRecords {
   bool slideOrder = false;
   bool meta = false;
   bool packageData = false;
+  bool comments = false;
   std::unordered_set<std::string> slides;
   std::unordered_set<std::string> shapes;
   std::unordered_set<std::string> stories;
@@ -69,10 +70,15 @@ DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session);
 // Replays the queued live transactions on the copy.
 DeckResult<void> replay_live_changes(WarmCopy& warm);
 // Integrates an update on the copy with the origin "pptx:remote", noting
-// what it touched.
-DeckResult<void> integrate_on_warm(WarmCopy& warm, crdt::Update update);
+// what it touched, and returns what the integration added: its new blocks
+// and its deletions, as one update.
+DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
+// Whether blocks or deletions wait in the document (or it cannot be read).
+bool holds_waiting(const crdt::Document& document);
 // Checks what the copy has taken since its last check under the rules of the
-// full check, and returns the deck it now reads.
-DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm);
+// full check, and returns the deck it now reads. The values of the records
+// read anew are judged against the same records as the session's live
+// document holds them.
+DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session);
 
 }  // namespace velmora::edit

@@ -23,7 +23,6 @@ namespace velmora::presentation {
 enum class ErrorKind : std::uint8_t {
   Engine,              // any other refusal of the engine
   StaleProposal,       // a proposal's targets changed before it was accepted
-  ExportRefused,       // a structured export refused its options or content
   Parse,               // the deck could not be read
   Range,               // a slide, shape or text index out of bounds
   Render,              // layout failed or passed a resource limit
@@ -37,7 +36,7 @@ enum class ErrorKind : std::uint8_t {
   System,              // the operating system could not serve the engine
   File,                // a file could not be read or written
 };
-inline constexpr std::size_t error_kind_count = 15;
+inline constexpr std::size_t error_kind_count = 14;
 
 struct Error {
   ErrorKind kind = ErrorKind::Engine;

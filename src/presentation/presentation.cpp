@@ -10,6 +10,7 @@
 #include "edit/comments.hpp"
 #include "edit/deck_open.hpp"
 #include "edit/paragraph_edits.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/save.hpp"
 #include "edit/story.hpp"
@@ -45,17 +46,6 @@ Result<std::uint64_t> random_client_id() {
   if (n == static_cast<ssize_t>(sizeof word)) return edit::client_id_from_random(word);
   const std::string reason = n < 0 ? os_error_message(errno) : "unexpected situation";
   return std::unexpected(Error{ErrorKind::System, "could not generate a collaboration client ID: " + reason});
-}
-
-edit::TextStylePatch patch_of(const TextStyle& s) {
-  edit::TextStylePatch patch;
-  patch.bold = s.bold;
-  patch.italic = s.italic;
-  patch.fontSizePt = s.fontSizePt;
-  patch.color = s.color;
-  patch.fontFamily = s.fontFamily;
-  patch.underline = s.underline;
-  return patch;
 }
 
 }  // namespace
@@ -135,9 +125,7 @@ Result<std::size_t> Presentation::slide_count() const {
   return ids->size();
 }
 
-Result<DeckSnapshot> Presentation::snapshot() const {
-  return deck_result(edit::read_deck_snapshot(session_->document, *session_->package));
-}
+Result<DeckSnapshot> Presentation::snapshot() const { return deck_result(edit::read_session_deck(*session_)); }
 
 Result<std::size_t> Presentation::slide_index(const SlideArgument& slide) const {
   auto index = edit::resolve_slide_argument(*session_, slide);
@@ -159,12 +147,12 @@ Result<std::size_t> Presentation::slide_index(const SlideArgument& slide) const 
 Result<SlideAt> Presentation::slide(const SlideArgument& slide) const {
   auto index = slide_index(slide);
   if (!index) return std::unexpected(std::move(index.error()));
-  auto deck = snapshot();
-  if (!deck) return std::unexpected(std::move(deck.error()));
-  if (*index >= deck->slides.size()) {
+  auto read = deck_result(edit::read_session_slide(*session_, *index));
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read) {
     return std::unexpected(Error{ErrorKind::OutOfBounds, "slide index " + std::to_string(*index) + " out of range"});
   }
-  return SlideAt{std::move(deck->slides[*index]), *index};
+  return SlideAt{std::move(**read), *index};
 }
 
 Result<std::string> Presentation::slide_for_edit(const SlideArgument& slide) const {
@@ -285,7 +273,7 @@ Result<TextEdit> Presentation::delete_text(const std::string& story_id, std::uin
 
 Result<TextEdit> Presentation::format_text(const std::string& story_id, std::uint32_t start, std::uint32_t end,
                                            const TextStyle& style) {
-  return edited(edit::edit_format_text(*session_, origin_, story_id, start, end, patch_of(style)));
+  return edited(edit::edit_format_text(*session_, origin_, story_id, start, end, edit::TextStylePatch{style}));
 }
 
 Result<TextEdit> Presentation::insert_paragraph_break(const std::string& story_id, std::uint32_t index) {

@@ -55,6 +55,20 @@ Result<raster::CanvasSize> checked_canvas_size(float width, float height, float 
   return *canvas;
 }
 
+namespace {
+
+// The shape of the slide's tree with the id that holds pending media, at any
+// depth: a picture inside a group draws from the same table.
+const ShapeSnapshot* find_pending_picture(const std::vector<ShapeSnapshot>& shapes, std::string_view shape_id) {
+  for (const ShapeSnapshot& shape : shapes) {
+    if (shape.id == shape_id && shape.pendingMedia) return &shape;
+    if (const ShapeSnapshot* child = find_pending_picture(shape.children, shape_id)) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void collect_render_media(const pptx::model::PptxPackage& package, const SlideSnapshot& slide, const DisplayList& list,
                           RenderMedia& media) {
   for (const auto& part : package.media) media.table.emplace(part.partPath, part.bytes);
@@ -62,12 +76,10 @@ void collect_render_media(const pptx::model::PptxPackage& package, const SlideSn
     const auto* image = std::get_if<render::ImageItem>(&item.value);
     if (image == nullptr || !image->asset_id || !image->asset_id->starts_with(render::kPendingMediaPrefix)) continue;
     const std::string_view shape_id = std::string_view(*image->asset_id).substr(render::kPendingMediaPrefix.size());
-    for (const ShapeSnapshot& shape : slide.shapes) {
-      if (shape.id != shape_id || !shape.pendingMedia) continue;
-      auto bytes = json::base64_decode(shape.pendingMedia->base64);
-      if (bytes) media.table.emplace(*image->asset_id, media.decoded.emplace_back(std::move(*bytes)));
-      break;
-    }
+    const ShapeSnapshot* shape = find_pending_picture(slide.shapes, shape_id);
+    if (shape == nullptr) continue;
+    auto bytes = json::base64_decode(shape->pendingMedia->base64);
+    if (bytes) media.table.emplace(*image->asset_id, media.decoded.emplace_back(std::move(*bytes)));
   }
 }
 

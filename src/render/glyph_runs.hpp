@@ -31,7 +31,13 @@ std::vector<text::GlyphRun> glyph_runs_and_stops(const text::ShapedClusters& sha
                                                  float x, float baseline, float font_scale, text::CaretStop** stops,
                                                  std::vector<RunSpan>& spans);
 
-// build_glyph_runs with room for the spans that the caller keeps.
+// The clusters of one line as glyph runs from x on the baseline: a run
+// continues while the style and direction agree and the offsets follow on.
+// widths holds each cluster's effective width (the cluster's own beyond it).
+std::vector<text::GlyphRun> build_glyph_runs(const text::ShapedClusters& shaped,
+                                             std::span<const text::ShapedCluster> clusters,
+                                             std::span<const float> widths, float x, float baseline, float font_scale);
+// The same with room for the spans that the caller keeps.
 std::vector<text::GlyphRun> build_glyph_runs(const text::ShapedClusters& shaped,
                                              std::span<const text::ShapedCluster> clusters,
                                              std::span<const float> widths, float x, float baseline, float font_scale,

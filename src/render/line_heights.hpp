@@ -5,7 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "render/paragraph_lines.hpp"
+#include "render/text_body.hpp"
+#include "text/font_store.hpp"
+#include "text/shaping.hpp"
 
 namespace velmora::render {
 
@@ -33,6 +35,14 @@ float spacing_pixels(const std::optional<model::LineSpacing>& spacing, float lar
 // Stretches or shrinks a line's metrics to its line spacing: extra room goes
 // half above the ascent and half into the gap.
 void apply_line_height(text::LineMetrics& m, float size_px, const LayoutParagraph& p);
+
+// The size a run is set in under autofit: whole points, at least 1.
+float font_scaled_size(float size, float font_scale);
+
+// Ascent, descent and gap of a run's line size in pixels; the width table's
+// vertical metrics where the face carries them.
+std::expected<text::LineMetrics, LayoutError> run_line_metrics(const text::FontStore& store,
+                                                               const text::ResolvedRunStyle& style, float font_scale);
 
 // The height of the line of the clusters: metrics once per run.
 std::expected<LineHeight, LayoutError> line_height(const text::FontStore& store, const LayoutParagraph& p,

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "render/paragraph_lines.hpp"
+#include "render/line_layout_options.hpp"
+#include "render/text_body.hpp"
 
 namespace velmora::render {
 

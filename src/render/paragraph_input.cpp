@@ -11,16 +11,19 @@ namespace velmora::render {
 namespace {
 
 text::RunInput run_input_of(const pptx::view::TextStyle& style) {
+  // Binding every member by name: a member added to the style stops the
+  // build here until layout takes it.
+  const auto& [bold, italic, size, color, family, underline, spacing, baseline, caps] = style;
   text::RunInput input;
-  input.size = style.fontSizePt;
-  input.letter_spacing = style.spacingPt;
-  input.baseline_shift = style.baselinePct;
-  input.color = style.color;
-  input.family = style.fontFamily;
-  input.underline = style.underline;
-  input.bold = style.bold;
-  input.italic = style.italic;
-  if (style.caps) input.caps = static_cast<std::uint8_t>(*style.caps);
+  input.size = size;
+  input.letter_spacing = spacing;
+  input.baseline_shift = baseline;
+  input.color = color;
+  input.family = family;
+  input.underline = underline;
+  input.bold = bold;
+  input.italic = italic;
+  if (caps) input.caps = static_cast<std::uint8_t>(*caps);
   return input;
 }
 

@@ -9,6 +9,7 @@
 #include "render/bidi_mirroring.hpp"
 #include "render/glyph_runs.hpp"
 #include "render/layout_scratch.hpp"
+#include "render/line_breaking.hpp"
 #include "render/line_heights.hpp"
 #include "render/paragraph_cache_key.hpp"
 #include "text/unicode_properties.hpp"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/leaf_shape.hpp"
+#include "render/line_heights.hpp"
 #include "render/paint.hpp"
 #include "render/paragraph_lines.hpp"
 

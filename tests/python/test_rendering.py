@@ -1,4 +1,5 @@
 """Fonts, display lists and PNG renders of a slide."""
+import base64
 import io
 import json
 import struct
@@ -211,3 +212,173 @@ def test_chart_labels_place_their_glyphs_at_utf16_offsets():
         [run] = line["runs"]
         assert (run["start"], run["end"]) == (0, length)
         assert [glyph["cluster"] for glyph in run["glyphs"]] == starts, text
+
+
+def solid_png(colour):
+    from PIL import Image
+
+    out = io.BytesIO()
+    Image.new("RGB", (8, 8), colour).save(out, "PNG")
+    return out.getvalue()
+
+
+class UpdateReader:
+    """Reads the byte form of a collaboration update."""
+
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def byte(self):
+        self.at += 1
+        return self.data[self.at - 1]
+
+    def number(self):
+        value, shift = 0, 0
+        while True:
+            byte = self.byte()
+            value, shift = value | (byte & 0x7F) << shift, shift + 7
+            if not byte & 0x80:
+                return value
+
+    def text(self):
+        size = self.number()
+        self.at += size
+        return self.data[self.at - size:self.at].decode("utf-8", "surrogatepass")
+
+    def value(self):
+        tag = self.byte()
+        if tag == 125:
+            while self.byte() & 0x80:
+                pass
+        elif tag in (122, 123, 124):
+            self.at += 4 if tag == 124 else 8
+        elif tag in (116, 119):
+            self.text()
+        elif tag == 117:
+            for _ in range(self.number()):
+                self.value()
+        elif tag == 118:
+            for _ in range(self.number()):
+                self.text()
+                self.value()
+
+
+def keyed_items(update):
+    """The id (client, clock) of every map entry the update names its parent
+    for, keyed by (parent, key): the parent a root name or an item id."""
+    reader, items = UpdateReader(update), {}
+    for _ in range(reader.number()):
+        blocks, client, clock = reader.number(), reader.number(), reader.number()
+        for _ in range(blocks):
+            info = reader.byte()
+            if info in (0, 10):
+                clock += reader.number()
+                continue
+            parent = key = None
+            for bit in (0x80, 0x40):
+                if info & bit:
+                    reader.number(), reader.number()
+            if not info & 0xC0:
+                parent = reader.text() if reader.number() == 1 else (reader.number(), reader.number())
+                key = reader.text() if info & 0x20 else None
+            kind, length = info & 0x0F, 1
+            if kind in (1, 2, 8):
+                length = reader.number()
+                for _ in range(length if kind != 1 else 0):
+                    reader.text() if kind == 2 else reader.value()
+            elif kind in (3, 5):
+                reader.text()
+            elif kind == 4:
+                length = len(reader.text().encode("utf-16-le", "surrogatepass")) // 2
+            elif kind == 6:
+                reader.text(), reader.text()
+            elif kind == 7:
+                if reader.byte() == 3:
+                    reader.text()
+            elif kind == 9:
+                reader.text(), reader.value()
+            if key is not None:
+                items[(parent, key)] = (client, clock)
+            clock += length
+    return items
+
+
+def var_uint(n):
+    out = bytearray()
+    while True:
+        byte, n = n & 0x7F, n >> 7
+        out.append(byte | (0x80 if n else 0))
+        if not n:
+            return bytes(out)
+
+
+def var_text(text):
+    data = text.encode()
+    return var_uint(len(data)) + data
+
+
+def entries_update(client, parent, entries, deleted):
+    """A peer's first update: string entries set in the map nested in item
+    `parent`, and the item `deleted` removed."""
+    blocks = [bytes([0x20 | 8]) + var_uint(0) + var_uint(parent[0]) + var_uint(parent[1]) + var_text(key) +
+              var_uint(1) + bytes([119]) + var_text(value) for key, value in entries.items()]
+    return (var_uint(1) + var_uint(len(blocks)) + var_uint(client) + var_uint(0) + b"".join(blocks) +
+            var_uint(1) + var_uint(deleted[0]) + var_uint(1) + var_uint(deleted[1]) + var_uint(1))
+
+
+def grouped_picture(shapes):
+    group = shapes.add_group_shape()
+    group.shapes.add_picture(io.BytesIO(solid_png("blue")), 914400, 914400, 1828800, 1828800)
+
+
+def test_a_pending_picture_inside_a_group_is_drawn():
+    # A peer turns the grouped picture into one whose image is not in the
+    # package yet: the render draws its pending bytes where it stands.
+    from PIL import Image
+
+    replica = Presentation.open_collaborative(one_slide(grouped_picture), client_id=1)
+    picture = next(s for s in replica.slide(0).shapes if s.kind == "group").children[0]
+    items = keyed_items(replica.state_as_update())
+    record = items[("pptx:shapes", picture.id)]
+    replica.apply_update(entries_update(2, record, {
+        "pendingMediaBase64": base64.b64encode(solid_png("red")).decode(), "pendingMediaContentType": "image/png",
+    }, deleted=items[(record, "mediaPartPath")]))
+    child = next(s for s in replica.slide(0).shapes if s.kind == "group").children[0]
+    assert child.id == picture.id and child.media_path is None
+
+    png = replica.render_png(0)
+    image = Image.open(io.BytesIO(png.bytes)).convert("RGB")
+    centre = ((picture.x + picture.width // 2) * image.width // replica.width_emu,
+              (picture.y + picture.height // 2) * image.height // replica.height_emu)
+    assert png.skipped_images == 0
+    assert image.getpixel(centre) == (255, 0, 0)
+
+
+def marker_only_line_chart(shapes):
+    """A line chart of three points whose one series hides its line and
+    fills its circle markers red."""
+    from pptx.chart.data import CategoryChartData
+    from pptx.dml.color import RGBColor
+    from pptx.enum.chart import XL_CHART_TYPE, XL_MARKER_STYLE
+
+    data = CategoryChartData()
+    data.categories = ["A", "B", "C"]
+    data.add_series("Share", [1, 3, 2])
+    chart = shapes.add_chart(XL_CHART_TYPE.LINE_MARKERS, 0, 0, 9144000, 6858000, data).chart
+    chart.has_legend = True
+    series = chart.plots[0].series[0]
+    series.format.line.fill.background()
+    series.marker.style = XL_MARKER_STYLE.CIRCLE
+    series.marker.format.fill.solid()
+    series.marker.format.fill.fore_color.rgb = RGBColor(0xFF, 0x00, 0x00)
+
+
+def test_chart_markers_and_their_legend_swatch_take_the_markers_own_fill():
+    deck = Presentation.open(one_slide(marker_only_line_chart))
+    deck.register_font("Calibri", dejavu())
+    chart = json.loads(deck.render_slide(0).json)["primitives"][0]
+    fills = [item["fill"]["color"].upper() for item in chart["primitives"]
+             if item.get("fill") and item["fill"].get("kind") == "solid"]
+    # Three markers and the legend swatch; nothing in the series' palette colour.
+    assert fills.count("#FF0000") == 4
+    assert "#4472C4" not in fills

@@ -249,7 +249,8 @@ ChartLayoutSeries convert_chart_series_for_layout(const model::ChartSeries& seri
   for (ChartLayoutPoint& p : out.points) with_value_format(p.labels);
 
   if (series.marker)
-    out.marker = ChartLayoutMarker{series.marker->size, chart_marker_symbol(view(series.marker->symbol))};
+    out.marker = ChartLayoutMarker{series.marker->size, chart_marker_symbol(view(series.marker->symbol)),
+                                   view(series.marker->color)};
   out.line = layout_line(series.line);
   out.categories = series.categories;
   out.values = series.values;

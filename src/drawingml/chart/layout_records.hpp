@@ -90,6 +90,7 @@ std::uint8_t chart_marker_symbol(std::optional<std::string_view> symbol);
 struct ChartLayoutMarker {
   std::optional<double> size;  // points
   std::uint8_t symbol = kMarkerUnset;
+  std::optional<std::string_view> color;  // its own fill, as the model has it
 };
 
 struct ChartLayoutSeries {

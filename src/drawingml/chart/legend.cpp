@@ -34,15 +34,17 @@ std::string_view chart_group_kind(const ChartLayoutInput& input, const ChartLayo
 }
 
 std::vector<ChartLegendEntry> chart_legend_entries(const ChartLayoutInput& input, ChartLayoutBudget& budget) {
-  std::vector<const ChartLayoutSeries*> collected;
+  // Each collected series with the group that holds it (none for the chart's own).
+  std::vector<std::pair<const ChartLayoutSeries*, const ChartLayoutGroup*>> collected;
   std::size_t total = 0;
   for (const ChartLayoutGroup& g : input.groups) {
     total += g.series.size();
     for (const ChartLayoutSeries& s : g.series)
-      if (collected.size() < kMaxEntries) collected.push_back(&s);
+      if (collected.size() < kMaxEntries) collected.emplace_back(&s, &g);
   }
   if (input.groups.empty())
-    for (std::size_t i = 0; i < std::min(input.series.size(), kMaxEntries); ++i) collected.push_back(&input.series[i]);
+    for (std::size_t i = 0; i < std::min(input.series.size(), kMaxEntries); ++i)
+      collected.emplace_back(&input.series[i], nullptr);
 
   bool per_category = pie_like(input.chartType);
   for (const ChartLayoutGroup& g : input.groups) {
@@ -54,7 +56,7 @@ std::vector<ChartLegendEntry> chart_legend_entries(const ChartLayoutInput& input
   std::vector<ChartLegendEntry> entries;
   if (per_category) {
     if (collected.empty()) return entries;
-    const ChartLayoutSeries& s = *collected.front();
+    const ChartLayoutSeries& s = *collected.front().first;
     const ChartSeriesSlot slot = build_chart_series_slot(s, budget);
     const std::size_t n = std::max({s.categories.size(), s.values.size(), s.xValues.size(), s.bubbleSizes.size()});
     for (std::size_t i = 0; i < std::min(n, kMaxEntries); ++i) {
@@ -64,9 +66,14 @@ std::vector<ChartLegendEntry> chart_legend_entries(const ChartLayoutInput& input
     return entries;
   }
   for (std::size_t k = 0; k < collected.size(); ++k) {
-    const ChartLayoutSeries& s = *collected[k];
-    entries.push_back(
-        {s.name ? std::string(*s.name) : "Series " + std::to_string(k + 1), series_color_or_palette(s.color, k)});
+    const auto [s, g] = collected[k];
+    // A series drawn by its markers alone shows their fill when they have one.
+    const std::string_view kind = g ? chart_group_kind(input, *g) : input.chartType;
+    const auto& marker = s->marker;
+    const bool marker_fill = marker && marker->color && !marker->color->empty() &&
+                             chart_series_markers_only(kind, g ? g->group : nullptr, *s);
+    entries.push_back({s->name ? std::string(*s->name) : "Series " + std::to_string(k + 1),
+                       marker_fill ? normalize_chart_color(*marker->color) : series_color_or_palette(s->color, k)});
   }
   return entries;
 }

@@ -72,4 +72,20 @@ std::uint8_t chart_point_marker_symbol(const ChartSeriesSlot& slot, std::size_t,
 
 bool chart_series_line_visible(const ChartLayoutSeries& series) { return !(series.line.present && series.line.none); }
 
+bool chart_series_markers_only(std::string_view kind, const model::ChartPlotGroup* group,
+                               const ChartLayoutSeries& series) {
+  const auto& marker = series.marker;
+  if (marker && marker->symbol == kMarkerNone) return false;
+  if (kind == "line") {
+    const bool own_symbol = marker && marker->symbol != kMarkerUnset && marker->symbol != kMarkerAuto;
+    return ((group && group->marker != false) || own_symbol) && !chart_series_line_visible(series);
+  }
+  if (kind == "scatter") {
+    const bool no_lines =
+        group && group->scatterStyle && (*group->scatterStyle == "marker" || *group->scatterStyle == "none");
+    return no_lines || !chart_series_line_visible(series);
+  }
+  return false;
+}
+
 }  // namespace velmora::drawingml::chart

@@ -41,5 +41,11 @@ double chart_point_marker_size(const ChartSeriesSlot& slot, std::size_t i);
 // The symbol to draw; kMarkerUnset means no marker.
 std::uint8_t chart_point_marker_symbol(const ChartSeriesSlot& slot, std::size_t i, std::size_t palette_index);
 bool chart_series_line_visible(const ChartLayoutSeries& series);
+// Whether a series is drawn by its markers alone: a line series that shows
+// markers (its group's, or a symbol of its own) or a scatter series, either
+// without its connecting line. `kind` is the group's kind and `group` the
+// plot group (null for a series of the chart itself).
+bool chart_series_markers_only(std::string_view kind, const model::ChartPlotGroup* group,
+                               const ChartLayoutSeries& series);
 
 }  // namespace velmora::drawingml::chart

@@ -59,6 +59,14 @@ std::string chart_point_color(const ChartSeriesSlot& slot, std::size_t category,
   return series_color_or_palette(slot.series->color, palette_index);
 }
 
+std::string chart_point_marker_color(const ChartSeriesSlot& slot, std::size_t category, std::size_t palette_index) {
+  const auto record = chart_point_record(slot, category);
+  const bool point_colour = record && !slot.series->points[*record].color.empty();
+  const auto& marker = slot.series->marker;
+  if (!point_colour && marker && marker->color && !marker->color->empty()) return normalize_chart_color(*marker->color);
+  return chart_point_color(slot, category, palette_index);
+}
+
 std::optional<ChartRgb> parse_chart_hex_rgb(std::string_view text) {
   const auto rgb = json::read_hex_color(text);
   if (!rgb) return std::nullopt;

@@ -29,6 +29,9 @@ ChartTextStyle resolve_chart_axis_text_style(const ChartLayoutText& chart_text, 
 std::string normalize_chart_color(std::string_view color);
 std::string series_color_or_palette(std::string_view color, std::size_t palette_index);
 std::string chart_point_color(const ChartSeriesSlot& slot, std::size_t category, std::size_t palette_index);
+// The fill of a point's marker: the point's own colour, else the marker's own
+// fill, else the series colour or the palette's.
+std::string chart_point_marker_color(const ChartSeriesSlot& slot, std::size_t category, std::size_t palette_index);
 
 struct ChartRgb {
   std::uint8_t r = 0, g = 0, b = 0;

@@ -52,8 +52,8 @@ struct DataRange {
 };
 
 // The data range of one group by its stacking; 0 always lies inside it. A
-// percent-stacked group spans the whole share range: 0 (or -1 when some
-// share is negative) to 1.
+// percent-stacked group spans the shares of its categories: from the most
+// negative share (or 0) to the largest positive one (1 when none is above 0).
 DataRange group_data_range(ChartStacking stacking, std::span<const ChartSeriesSlot> slots) {
   DataRange r;
   switch (stacking) {
@@ -85,13 +85,24 @@ DataRange group_data_range(ChartStacking stacking, std::span<const ChartSeriesSl
     }
     case ChartStacking::percent: {
       const std::size_t count = chart_category_count(slots);
-      r.hi = 1;
-      for (std::size_t i = 0; i < count && r.lo == 0; ++i)
-        for (const ChartSeriesSlot& slot : slots)
-          if (value_or_zero(slot, i) < 0) {
-            r.lo = -1;
-            break;
-          }
+      bool any_share = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        double total = 0, negative = 0;
+        for (const ChartSeriesSlot& slot : slots) {
+          const double v = value_or_zero(slot, i);
+          total += std::fabs(v);
+          if (v < 0) negative += v;
+        }
+        if (total == 0) continue;
+        const double negative_share = negative / total;
+        const double positive_share = negative_share + 1;
+        if (positive_share > 0) {
+          r.hi = any_share ? std::max(r.hi, positive_share) : positive_share;
+          any_share = true;
+        }
+        r.lo = std::min(r.lo, negative_share);
+      }
+      if (!any_share) r.hi = 1;
       break;
     }
   }
@@ -140,9 +151,8 @@ ChartValueScale compute_chart_shared_value_scale(std::span<const ChartScaleGroup
   ChartValueScale scale;
   scale.logarithmic = axis && usable(axis->logBase) && *axis->logBase > 1 && min > 0;
   if (scale.logarithmic) scale.logBase = *axis->logBase;
-  // Automatic ends get a margin and are rounded to the step, except the
-  // share bounds of a percent-stacked scale, which are its natural ends.
-  const bool padded = !scale.logarithmic && !percent;
+  // Automatic ends get a margin and are rounded to the step.
+  const bool padded = !scale.logarithmic;
   if (padded) {
     const double p = (max - min) * 0.05;
     if (!max_fixed && max > 0) max += p;
@@ -162,6 +172,13 @@ ChartValueScale compute_chart_shared_value_scale(std::span<const ChartScaleGroup
   if (padded) {
     if (!min_fixed) min = round_to_step(min, scale.step, false);
     if (!max_fixed) max = round_to_step(max, scale.step, true);
+  }
+  // No share passes 100 % either way, so no automatic end of a percent-stacked
+  // scale goes beyond it (without negative shares the scale runs exactly from
+  // 0 to 100 %), unless the other end is fixed beyond the bound.
+  if (percent) {
+    if (!max_fixed && max > 1 && min < 1) max = 1;
+    if (!min_fixed && min < -1 && max > -1) min = -1;
   }
   scale.min = min;
   scale.max = max;

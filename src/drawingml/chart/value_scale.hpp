@@ -44,8 +44,8 @@ struct ChartScaleGroup {
 
 // One scale for every group drawn against one value axis: its data range
 // spans the data ranges of all of them. A percent-stacked scale (every group
-// percent-stacked) runs from 0, or -100 % when a share is negative, to 100 %
-// at its automatic ends.
+// percent-stacked) spans the categories' shares with margin and rounding like
+// any other, its automatic ends held within -100 % and 100 %.
 ChartValueScale compute_chart_shared_value_scale(std::span<const ChartScaleGroup> groups, const ChartLayoutAxis* axis,
                                                  const std::optional<ChartRangeOverride>& range);
 // The scale of one group alone.

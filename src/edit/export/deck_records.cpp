@@ -19,7 +19,7 @@ DeckResult<DocumentRecords> DocumentRecords::open(const crdt::BlockStore& store,
   return records;
 }
 
-std::vector<std::string> DocumentRecords::slide_order() const { return list_array_strings(order_); }
+std::vector<std::string> DocumentRecords::slide_order() const { return live_array_ids(order_, roots_.slides); }
 
 std::optional<SlideFacts> DocumentRecords::slide(const std::string& slide_id) const {
   auto map = get_map_nested_map(roots_.slides, slide_id);
@@ -43,6 +43,7 @@ bool DocumentRecords::comments_pending_source() const {
 DeckResult<std::vector<std::pair<std::string, std::string>>> DocumentRecords::comments() {
   auto listing = VELMORA_TRY(read_comments(*store_));
   roots_.shapes = VELMORA_TRY(get_root_map(*store_, kShapesRoot));
+  roots_.stories = VELMORA_TRY(get_root_map(*store_, kStoriesRoot));
   comments_ = VELMORA_TRY(get_root_map(*store_, kCommentsRoot));
   return listing;
 }
@@ -56,8 +57,8 @@ DeckResult<ShapeRecord> DocumentRecords::shape(const std::string& shape_id, cons
   record.owned = std::make_unique<const ShapeSnapshot>(VELMORA_TRY(read_shape_record(roots_.shapes, shape_id, chain)));
   record.shape = record.owned.get();
   const auto map = get_map_nested_map(roots_.shapes, shape_id);
-  record.storyIds = VELMORA_TRY(get_map_string_array(*map, "textStories"));
-  record.childIds = VELMORA_TRY(get_map_string_array(*map, "children"));
+  record.storyIds = present_ids(VELMORA_TRY(get_map_string_array(*map, "textStories")), roots_.stories);
+  record.childIds = present_ids(VELMORA_TRY(get_map_string_array(*map, "children")), roots_.shapes);
   return record;
 }
 

@@ -30,7 +30,7 @@ struct SlideFacts {
 };
 
 // A shape record's own members (no stories, children or graphic read into
-// them), with the ids of its stories and children.
+// them), with the present ids of its stories and children.
 struct ShapeRecord {
   const ShapeSnapshot* shape = nullptr;
   std::unique_ptr<const ShapeSnapshot> owned;  // when read from a document
@@ -49,7 +49,7 @@ struct GraphicRecord {
 class DeckRecords {
  public:
   virtual ~DeckRecords() = default;
-  // The slide order as stored (an id may repeat).
+  // The slide order's live ids (see live_ids).
   virtual std::vector<std::string> slide_order() const = 0;
   // None when the id names no slide record.
   virtual std::optional<SlideFacts> slide(const std::string& slide_id) const = 0;
@@ -58,7 +58,7 @@ class DeckRecords {
   virtual std::string notes_text(const std::string& slide_id) const = 0;
   virtual bool comments_pending_source() const = 0;
   // The comment ids with their slide ids, in listing order. A document's
-  // shape and comment roots are looked up after the listing is read.
+  // shape, story and comment roots are looked up after the listing is read.
   virtual DeckResult<std::vector<std::pair<std::string, std::string>>> comments() = 0;
   virtual DeckResult<CommentSnapshot> comment(const std::string& comment_id) const = 0;
   // `chain` resolves the colours of a record read from a document.

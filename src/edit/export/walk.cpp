@@ -176,9 +176,7 @@ DeckResult<PptxStructuredContent> walk_records(DeckRecords& records, const model
 
   std::vector<SlideEntry> entries;
   bool notes_left_out = false;
-  SeenSet seen;
   for (std::string& id : records.slide_order()) {
-    if (insert_unique_id(seen, id)) continue;
     auto facts = records.slide(id);
     if (!facts) continue;
     SlideEntry entry{std::move(id), std::move(facts->sourcePartPath), Visibility::shown};

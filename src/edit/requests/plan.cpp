@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/requests/read_find.hpp"
@@ -10,14 +11,13 @@
 #include "edit/shape_edits.hpp"
 #include "edit/story.hpp"
 #include "edit/text_edits.hpp"
+#include "edit/value_rules.hpp"
 
 namespace velmora::edit::requests {
 
 namespace {
 
 using StepResult = std::expected<PlannedStep, BatchFailure>;
-
-constexpr std::array<std::string_view, 7> kAlignments{"l", "r", "ctr", "just", "dist", "justLow", "thaiDist"};
 
 BatchFailure step_failure(BatchFailureCode code, std::string message, const EditTarget& echo) {
   return make_batch_failure(std::move(message), code, &echo);
@@ -199,21 +199,17 @@ StepResult plan_text_step(const DeckIndex& index, std::uint32_t step_index, cons
   return step;
 }
 
-bool differs(const std::optional<bool>& wanted, const std::optional<bool>& have) {
-  return wanted && (!have || *have != *wanted);
-}
-bool differs(const std::optional<double>& wanted, const std::optional<double>& have) {
+template <class T>
+bool differs(const std::optional<T>& wanted, const std::optional<T>& have) {
   return wanted && (!have || !(*have == *wanted));
-}
-bool differs(const std::optional<std::string>& wanted, const std::optional<std::string>& have) {
-  return wanted && (!have || *have != *wanted);
 }
 
 bool run_differs(const TextStylePatch& patch, const TextStyle& style) {
   return differs(patch.bold, style.bold) || differs(patch.italic, style.italic) ||
          differs(patch.fontSizePt, style.fontSizePt) || differs(patch.spacingPt, style.spacingPt) ||
          differs(patch.baselinePct, style.baselinePct) || differs(patch.color, style.color) ||
-         differs(patch.fontFamily, style.fontFamily) || differs(patch.underline, style.underline);
+         differs(patch.fontFamily, style.fontFamily) || differs(patch.underline, style.underline) ||
+         differs(patch.caps, style.caps);
 }
 
 StepResult plan_format_step(const DeckIndex& index, std::uint32_t step_index, const FormatTextStep& format) {
@@ -263,7 +259,7 @@ StepResult plan_alignment_step(const DeckIndex& index, std::uint32_t step_index,
   const EditTarget echo = text_target_echo(align.target);
   TextStart begin = VELMORA_TRY(text_common_start(index, align.target, align.expect, echo));
   const ResolvedTextTarget& r = begin.resolved;
-  if (align.alignment && std::find(kAlignments.begin(), kAlignments.end(), *align.alignment) == kAlignments.end()) {
+  if (align.alignment && !is_alignment_name(*align.alignment)) {
     const DeckError error = DeckError::with_text(DeckErrorKind::InvalidText,
                                                  "unrecognized paragraph alignment " + quote_whole(*align.alignment));
     return std::unexpected(deck_error_to_step_failure(error, &echo));
@@ -460,7 +456,7 @@ std::expected<BatchPlan, PlanFailure> plan_edit_batch(DeckSession& session, cons
   }
   static const pptx::model::PptxPackage kNoPackage;
   const pptx::model::PptxPackage& package = session.package ? *session.package : kNoPackage;
-  auto snapshot = read_deck_snapshot(session.document, package);
+  auto snapshot = read_session_deck(session);
   if (!snapshot) return std::unexpected(PlanFailure(std::move(snapshot.error())));
   plan.snapshot = std::move(*snapshot);
 

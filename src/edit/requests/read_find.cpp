@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/requests/failure.hpp"
 #include "edit/requests/projection.hpp"
@@ -212,7 +213,9 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   auto read = VELMORA_TRY(read_request<ReadRequest>(session, text));
   if (auto* answer = std::get_if<std::string>(&read)) return std::move(*answer);
   const ReadRequest request = std::get<ReadRequest>(std::move(read));
-  const DeckSnapshot deck = VELMORA_TRY(read_deck_snapshot(session.document, package_of(session)));
+  // A request that names its slides reads those slides alone.
+  const DeckSnapshot deck =
+      VELMORA_TRY(request.slideIds ? read_session_slides(session, *request.slideIds) : read_session_deck(session));
   const DeckIndex index(deck, package_of(session));
 
   std::vector<const SlideSnapshot*> selected;

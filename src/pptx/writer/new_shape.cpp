@@ -201,6 +201,10 @@ std::expected<XmlElement, PackageError> build_picture(const NewShapeSpec& new_sh
 
 }  // namespace
 
+bool is_writable_image_type(std::string_view content_type) {
+  return std::ranges::find(kImageKinds, content_type, &ImageKind::content_type) != kImageKinds.end();
+}
+
 std::expected<std::uint32_t, PackageError> take_shape_id(std::optional<std::uint32_t>& next_id,
                                                          std::string_view part_path) {
   if (!next_id || *next_id == 0)

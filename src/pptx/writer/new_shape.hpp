@@ -16,6 +16,9 @@
 
 namespace velmora::pptx::writer {
 
+// Whether a picture of this content type can be added to the package.
+bool is_writable_image_type(std::string_view content_type);
+
 // The slide's next free shape id, taken and advanced; absent once the id
 // 4,294,967,295 has been used.
 std::expected<std::uint32_t, PackageError> take_shape_id(std::optional<std::uint32_t>& next_id,

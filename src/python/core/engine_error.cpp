@@ -9,8 +9,6 @@ ExceptionClass exception_class_of(presentation::ErrorKind kind) {
       return ExceptionClass::PptxError;
     case K::StaleProposal:
       return ExceptionClass::StaleProposalError;
-    case K::ExportRefused:
-      return ExceptionClass::ExportError;
     case K::Parse:
       return ExceptionClass::ParseError;
     case K::Range:

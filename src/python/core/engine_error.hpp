@@ -7,7 +7,9 @@
 
 namespace velmora::python {
 
-// Every exception class a mapped error or a frame failure can become.
+// Every exception class the module creates or a mapped error or a frame
+// failure can become. ExportError is created and exported, but no engine
+// failure maps to it: export refusals travel inside the export's answer.
 enum class ExceptionClass : std::uint8_t {
   PptxError,
   StaleProposalError,

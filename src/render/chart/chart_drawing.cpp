@@ -25,6 +25,11 @@ std::string point_color(const dc::ChartSeriesSlot& slot, std::size_t category, s
   return is_drawable_color(c) ? c : series_color(*slot.series, palette);
 }
 
+std::string marker_color(const dc::ChartSeriesSlot& slot, std::size_t category, std::size_t palette) {
+  std::string c = dc::chart_point_marker_color(slot, category, palette);
+  return is_drawable_color(c) ? c : point_color(slot, category, palette);
+}
+
 void ChartDrawing::draw() {
   if (!paint_.open()) return;
   draw_fill();

@@ -241,6 +241,8 @@ struct Group {
 
 std::string series_color(const dc::ChartLayoutSeries& s, std::size_t palette);
 std::string point_color(const dc::ChartSeriesSlot& slot, std::size_t category, std::size_t palette);
+// The fill of a point's marker; point_color when that is not drawable.
+std::string marker_color(const dc::ChartSeriesSlot& slot, std::size_t category, std::size_t palette);
 
 class ChartDrawing {
  public:

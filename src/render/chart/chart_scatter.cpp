@@ -92,7 +92,7 @@ void ChartDrawing::draw_xy(const Group& g, dc::ChartRect plot) {
                        SolidPaint{point_color(slot, i, g.first_palette + k)}, std::nullopt);
       } else {
         marker(dc::chart_point_marker_symbol(slot, i, g.first_palette + k), p.x, p.y,
-               dc::chart_point_marker_size(slot, i), point_color(slot, i, g.first_palette + k));
+               dc::chart_point_marker_size(slot, i), marker_color(slot, i, g.first_palette + k));
       }
       const std::string text = point_label(g, slot, i, category_total(g, i));
       if (!text.empty()) paint_.label_at(label_style(slot), text, p.x, p.y - label_style(slot).size);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <utility>
 
+#include "json/hex.hpp"
 #include "render/chart/chart_drawing.hpp"
 
 namespace velmora::render {
@@ -69,16 +70,13 @@ bool own_series_fill(const model::ChartSeries& series, std::size_t position) {
 }  // namespace
 
 bool is_drawable_color(std::string_view color) {
-  if (color.size() == 11) {
-    bool same = true;
-    for (std::size_t i = 0; i < 11; ++i)
-      same = same && static_cast<char>(std::tolower(static_cast<unsigned char>(color[i]))) == "transparent"[i];
-    if (same) return true;
-  }
-  if (color.empty() || color.front() != '#') return false;
-  const std::string_view digits = color.substr(1);
-  if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8) return false;
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  static constexpr std::string_view kTransparent = "transparent";
+  if (color.size() == kTransparent.size() &&
+      std::equal(color.begin(), color.end(), kTransparent.begin(),
+                 [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; }))
+    return true;
+  return color.starts_with('#') &&
+         json::read_hex_color(color.substr(1), {.leading_hash = false, .alpha = true, .short_digits = true});
 }
 
 ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string_view default_font) {

@@ -61,10 +61,51 @@ TEST(Reader, RepeatedAndMissingIds) {
   ASSERT_EQ(deck->slides[0].shapes.size(), 2u);
   EXPECT_EQ(deck->slides[0].shapes[0].id, kSlide + ":shape:1");
 
+  // A slide-order id whose record is gone (a slide deleted on one replica
+  // and moved on another) is passed over, as a shape id is; one naming a
+  // record that is not a map still fails.
   deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
-    crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot)).push_back_str(txn, "slide:9:9");
+    auto order = crdt::get_or_insert_array(txn, std::string(kSlideOrderRoot));
+    order.insert_str(txn, 0, "slide:9:9");
+    order.push_back_str(txn, "slide:9:9");
+  });
+  deck = read_deck_snapshot(doc, package);
+  ASSERT_TRUE(deck) << deck.error().display();
+  ASSERT_EQ(deck->slides.size(), 1u);
+  EXPECT_EQ(deck->slides[0].id, kSlide);
+  deck_test::edit(doc, [](crdt::WriteTransaction& txn) {
+    deck_test::root(txn, kSlidesRoot).insert_str(txn, "slide:9:9", "not a record");
   });
   EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: missing slide slide:9:9");
+}
+
+// A shape's stories and children are lists stored whole: an id whose record
+// is gone is passed over, every other listing is read, repeats included.
+TEST(Reader, StoriesAndChildrenWithoutRecordsArePassedOver) {
+  const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
+  const std::string shape = kSlide + ":shape:0";
+  const std::string story = shape_story_id(shape);
+  auto doc = deck_test::bootstrapped(package);
+  deck_test::edit(doc, [&](crdt::WriteTransaction& txn) {
+    deck_test::record(txn, kShapesRoot, shape)
+        .insert(txn, "textStories",
+                AnyValue::array({AnyValue::string("story:gone"), AnyValue::string(story), AnyValue::string(story)}));
+    add_group(txn, "g", {"gone", shape, "gone", shape});
+    set_top_level(txn, {"g"});
+  });
+  auto deck = read_deck_snapshot(doc, package);
+  ASSERT_TRUE(deck) << deck.error().display();
+  const ShapeSnapshot& group = deck->slides[0].shapes.at(0);
+  ASSERT_EQ(group.children.size(), 2u);
+  for (const ShapeSnapshot& child : group.children) {
+    EXPECT_EQ(child.id, shape);
+    ASSERT_EQ(child.textStories.size(), 2u);
+    EXPECT_EQ(child.textStories[0].id, story);
+  }
+  // A story entry that is not a text is no story: that still fails.
+  deck_test::edit(
+      doc, [&](crdt::WriteTransaction& txn) { deck_test::root(txn, kStoriesRoot).insert_str(txn, "story:gone", ""); });
+  EXPECT_EQ(deck_read_error(doc, package), "invalid deck state: missing story story:gone");
 }
 
 // A slide's shapes, and the deck's slides, are the first listing of each id
@@ -178,7 +219,8 @@ TEST(Reader, StoryListedManyTimesIsRefusedBeforeItIsBuilt) {
 TEST(Reader, ChildlessShapeFailuresKeepTheirOrder) {
   const auto package = deck_test::one_slide_package({deck_test::text_shape(2, "a")});
   const std::string shape = kSlide + ":shape:0";
-  const AnyValue too_many = AnyValue::array(AnyValue::Array(kMaxStoriesPerRead + 1, AnyValue::string("s")));
+  const AnyValue too_many =
+      AnyValue::array(AnyValue::Array(kMaxStoriesPerRead + 1, AnyValue::string(shape_story_id(shape))));
   struct Case {
     std::vector<std::pair<std::string, AnyValue>> members;
     std::string error;
@@ -235,8 +277,7 @@ TEST(Reader, ShapeMembers) {
       {"fillJson", AnyValue::string(deep_member(126, R"("type":"none")")), "ok"},
       {"fillJson", AnyValue::string(deep_member(127, R"("type":"none")")), "recursion limit exceeded"},
       {"outlineJson", AnyValue::string(deep_member(127, "")), "recursion limit exceeded"},
-      {"textStories", AnyValue::array({AnyValue::string("story:none")}),
-       "invalid deck state: missing story story:none"},
+      {"textStories", AnyValue::array({AnyValue::string("story:none")}), "ok"},
   };
   for (const Case& c : cases) {
     auto doc = deck_test::bootstrapped(package);

@@ -102,18 +102,20 @@ TEST(Removal, GuardsDeleteNothing) {
   }
 }
 
+// A listed child or story whose record is gone has nothing left to delete:
+// the group goes; a malformed list still refuses, deleting nothing.
 TEST(Removal, MissingRecordsAndMalformedLists) {
   Records r;
   r.shape("g", {"missing-story"}, {"gone"});
-  EXPECT_EQ(r.remove({"g"}), "shape \"gone\" was not found");
+  r.shape("kept", {}, {});
+  EXPECT_EQ(r.remove({"g"}), "ok");
+  EXPECT_EQ(r.count(kShapesRoot), 1u);
   deck_test::edit(r.doc, [](crdt::WriteTransaction& txn) {
     auto record = *deck_test::root(txn, kShapesRoot).insert_new_map(txn, "bad");
     record.insert_str(txn, "children", "c1");
   });
   EXPECT_EQ(r.remove({"bad"}), "invalid deck state: children is not an array");
-  r.shape("gone", {}, {});
-  EXPECT_EQ(r.remove({"g"}), "ok");
-  EXPECT_EQ(r.count(kShapesRoot), 1u);
+  EXPECT_EQ(r.count(kShapesRoot), 2u);
 }
 
 namespace {

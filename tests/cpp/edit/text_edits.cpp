@@ -221,8 +221,8 @@ TEST(TextEdits, OffsetsInsideASurrogatePairAreRefused) {
       {"paragraph break", edit_insert_paragraph_break(d.s(), local, kStory, 3)},
       {"delete from", edit_delete_text(d.s(), local, kStory, 3, 4)},
       {"delete to", edit_delete_text(d.s(), local, kStory, 1, 3)},
-      {"format from", edit_format_text(d.s(), local, kStory, 3, 5, {.bold = true})},
-      {"format to", edit_format_text(d.s(), local, kStory, 0, 3, {.bold = true})},
+      {"format from", edit_format_text(d.s(), local, kStory, 3, 5, {{.bold = true}})},
+      {"format to", edit_format_text(d.s(), local, kStory, 0, 3, {{.bold = true}})},
       {"alignment", edit_set_paragraph_alignment(d.s(), local, kStory, 3, 3, "ctr")},
   };
   for (const auto& [what, result] : cases) {

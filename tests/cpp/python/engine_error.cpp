@@ -10,7 +10,6 @@ TEST(EngineErrorMapping, EveryKindHasItsClass) {
   const std::pair<ErrorKind, ExceptionClass> cases[] = {
       {ErrorKind::Engine, ExceptionClass::PptxError},
       {ErrorKind::StaleProposal, ExceptionClass::StaleProposalError},
-      {ErrorKind::ExportRefused, ExceptionClass::ExportError},
       {ErrorKind::Parse, ExceptionClass::ParseError},
       {ErrorKind::Range, ExceptionClass::RangeError},
       {ErrorKind::Render, ExceptionClass::RenderError},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "layout_fixture.hpp"
-#include "render/paragraph_lines.hpp"
+#include "render/glyph_runs.hpp"
 
 namespace velmora::render {
 namespace {

@@ -59,6 +59,54 @@ TEST(ChartLegend, Entries) {
   EXPECT_EQ(chart::chart_legend_entries(many, budget).size(), 8u);
 }
 
+TEST(ChartLegend, MarkerOnlySeriesShowTheirMarkersFill) {
+  // The swatch of a series drawn by its markers alone takes the markers' own
+  // fill; any other series keeps its colour ("#002060" here).
+  struct Case {
+    const char* name;
+    const char* kind;
+    bool of_the_chart;  // a series of the chart itself, without plot group
+    std::optional<bool> group_markers;
+    std::optional<std::string> scatter_style;
+    std::uint8_t symbol;
+    bool line_hidden;
+    const char* color;
+  };
+  const Case cases[] = {
+      {"line without its line", "line", false, {}, {}, chart::kMarkerCircle, true, "#FF0000"},
+      {"line with its line", "line", false, {}, {}, chart::kMarkerCircle, false, "#002060"},
+      {"line, group markers", "line", false, true, {}, chart::kMarkerAuto, true, "#FF0000"},
+      {"line, group markers off", "line", false, false, {}, chart::kMarkerAuto, true, "#002060"},
+      {"line, group markers off, own symbol", "line", false, false, {}, chart::kMarkerSquare, true, "#FF0000"},
+      {"line, symbol none", "line", false, true, {}, chart::kMarkerNone, true, "#002060"},
+      {"line of the chart, own symbol", "line", true, {}, {}, chart::kMarkerCircle, true, "#FF0000"},
+      {"line of the chart, no symbol", "line", true, {}, {}, chart::kMarkerUnset, true, "#002060"},
+      {"scatter of markers", "scatter", false, {}, "marker", chart::kMarkerUnset, false, "#FF0000"},
+      {"scatter with lines", "scatter", false, {}, "lineMarker", chart::kMarkerUnset, false, "#002060"},
+      {"scatter without its line", "scatter", false, {}, "lineMarker", chart::kMarkerUnset, true, "#FF0000"},
+      {"bars", "bar", false, {}, {}, chart::kMarkerCircle, true, "#002060"},
+  };
+  for (const Case& c : cases) {
+    velmora::pptx::model::ChartPlotGroup model_group;
+    model_group.marker = c.group_markers;
+    model_group.scatterStyle = c.scatter_style;
+    chart::ChartLayoutSeries s;
+    s.name = "S";
+    s.color = "#002060";
+    s.marker = chart::ChartLayoutMarker{{}, c.symbol, "FF0000"};
+    s.line = {.present = c.line_hidden, .none = c.line_hidden};
+    chart::ChartLayoutInput input{.chartType = c.kind};
+    if (c.of_the_chart)
+      input.series = {s};
+    else
+      input.groups.push_back({.kind = c.kind, .varyColors = false, .series = {s}, .group = &model_group});
+    chart::ChartLayoutBudget budget;
+    const auto entries = chart::chart_legend_entries(input, budget);
+    ASSERT_EQ(entries.size(), 1u) << c.name;
+    EXPECT_EQ(entries[0].color, c.color) << c.name;
+  }
+}
+
 TEST(ChartLegend, ValueAxes) {
   using K = chart::ChartAxisKind;
   chart::ChartLayoutInput input{.chartType = "bar"};

@@ -59,24 +59,31 @@ TEST(ChartValueScale, RangesAndSteps) {
     EXPECT_DOUBLE_EQ(r.step, c.expected.step) << c.name;
   }
 
-  // Percent-stacked: the automatic ends are 0 % (-100 % once a share is
-  // negative) and 100 %, without margin; a fixed end still wins.
+  // Percent-stacked: the shares of the categories with margin and rounding,
+  // the automatic ends held within -100 % and 100 %; a fixed end still wins.
   struct PercentCase {
     const char* name;
     std::vector<std::vector<double>> values;
-    std::optional<double> fixed_max;
+    std::optional<double> fixed_min, fixed_max;
     Range expected;
   };
   const PercentCase percents[] = {
-      {"all positive", {{30, 10}, {10, 0}}, {}, {0, 1, 0.2}},
-      {"a negative share", {{30}, {-10}}, {}, {-1, 1, 0.5}},
-      {"all zero", {{0}, {0}}, {}, {0, 1, 0.2}},
-      {"fixed max", {{30}, {10}}, 0.5, {0, 0.5, 0.1}},
+      {"all positive", {{30, 10}, {10, 0}}, {}, {}, {0, 1, 0.2}},
+      // Shares -25 % to 75 %: -30 % to 80 % with margin, rounded to 0.2.
+      {"a negative share", {{30}, {-10}}, {}, {}, {-0.4, 0.8, 0.2}},
+      {"a negative share beside a positive category", {{30, 10}, {-10, 10}}, {}, {}, {-0.4, 1, 0.2}},
+      {"a share of -97.5 %", {{1}, {-39}}, {}, {}, {-1, 0.2, 0.2}},
+      {"all negative", {{-10}, {-5}}, {}, {}, {-1, 1, 0.5}},
+      {"all zero", {{0}, {0}}, {}, {}, {0, 1, 0.2}},
+      {"fixed max", {{30}, {10}}, {}, 0.5, {0, 0.5, 0.1}},
+      {"fixed min", {{30}, {10}}, -0.5, {}, {-0.5, 1, 0.2}},
+      {"fixed min above 100 %", {{30}, {10}}, 2, {}, {2, 3.2, 0.2}},
   };
   for (const PercentCase& c : percents) {
     Group g(c.values);
     chart::ChartLayoutAxis axis;
     axis.kind = chart::ChartAxisKind::value;
+    axis.min = c.fixed_min;
     axis.max = c.fixed_max;
     const auto p = chart::compute_chart_value_scale("percentStacked", g.slots, &axis, {});
     EXPECT_TRUE(p.percent) << c.name;

@@ -222,6 +222,58 @@ TEST(RenderChart, VaryColoursKeepAFillOfTheSeriesOwn) {
   }
 }
 
+TEST(RenderChart, MarkersAndTheirLegendSwatchTakeTheMarkersOwnFill) {
+  // A marker's own fill colours it over the series colour (here the palette's
+  // "#4472C4"); a point's own colour still wins. A series drawn by markers
+  // alone shows their fill in its legend swatch too; one with a visible line
+  // keeps the line's colour there.
+  const std::string red = R"(<c:spPr><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></c:spPr>)";
+  const std::string no_line = R"(<c:spPr><a:ln><a:noFill/></a:ln></c:spPr>)";
+  const std::string blue_line = R"(<c:spPr><a:ln><a:solidFill><a:srgbClr val="002060"/></a:solidFill></a:ln></c:spPr>)";
+  const std::string green_point =
+      R"(<c:dPt><c:idx val="1"/><c:spPr><a:solidFill><a:srgbClr val="00B050"/></a:solidFill></c:spPr></c:dPt>)";
+  const auto marker = [](std::string symbol, std::string fill) {
+    return "<c:marker><c:symbol val=\"" + symbol + "\"/>" + fill + "</c:marker>";
+  };
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* settings;
+    std::string series;
+    std::vector<std::pair<const char*, std::size_t>> fills;  // colour, markers and legend swatches
+  };
+  const Case cases[] = {
+      {"line hidden", "lineChart", "", no_line + marker("circle", red), {{"#FF0000", 4}, {"#4472C4", 0}}},
+      {"line shown", "lineChart", "", blue_line + marker("circle", red), {{"#FF0000", 3}, {"#002060", 1}}},
+      {"group markers, line hidden",
+       "lineChart",
+       R"(<c:marker val="1"/>)",
+       no_line + marker("auto", red),
+       {{"#FF0000", 4}, {"#4472C4", 0}}},
+      {"a point's own colour",
+       "lineChart",
+       "",
+       no_line + marker("square", red) + green_point,
+       {{"#FF0000", 3}, {"#00B050", 1}}},
+      {"no fill of the marker's own", "lineChart", "", no_line + marker("circle", ""), {{"#4472C4", 4}}},
+      {"scatter markers",
+       "scatterChart",
+       R"(<c:scatterStyle val="marker"/>)",
+       marker("diamond", red),
+       {{"#FF0000", 4}, {"#4472C4", 0}}},
+      {"scatter with lines",
+       "scatterChart",
+       R"(<c:scatterStyle val="lineMarker"/>)",
+       blue_line + marker("diamond", red),
+       {{"#FF0000", 3}, {"#002060", 1}}},
+  };
+  for (const Case& c : cases) {
+    const Drawn d = draw(read_chart(c.kind, c.settings, c.series));
+    ASSERT_FALSE(d.failure) << c.name;
+    for (const auto& [color, count] : c.fills) EXPECT_EQ(d.filled(color).size(), count) << c.name << " " << color;
+  }
+}
+
 // A point count claims categories but draws none without points behind it:
 // each family draws a chart whose caches claim the largest count and hold no
 // point, or two, in a few dozen items rather than one per claimed point.
@@ -253,7 +305,9 @@ TEST(RenderChart, PercentStackedAxisEndsAtOneHundredPercent) {
   };
   const Case cases[] = {
       {"positive", 4, {"0%", "20%", "40%", "60%", "80%", "100%"}},
-      {"a negative value", -4, {"-100%", "-50%", "0%", "50%", "100%"}},
+      // East's shares: -57 % below the axis, 43 % above it; the axis reaches
+      // -80 % rather than -100 %.
+      {"a negative value", -4, {"-80%", "-60%", "-40%", "-20%", "0%", "20%", "40%", "60%", "80%", "100%"}},
   };
   for (const Case& c : cases) {
     model::ChartSpace chart = bar_chart("percentStacked");
@@ -263,6 +317,7 @@ TEST(RenderChart, PercentStackedAxisEndsAtOneHundredPercent) {
     const auto texts = d.texts();
     for (const std::string& t : c.ticks) EXPECT_TRUE(contains(texts, t)) << c.name << " " << t;
     EXPECT_FALSE(contains(texts, "120%")) << c.name;
+    EXPECT_FALSE(contains(texts, "-100%")) << c.name;
     // The top gridline is the top of a full stack of positive values.
     const auto grid = stroked(d.items, "#D9D9D9");
     ASSERT_EQ(grid.size(), c.ticks.size()) << c.name;

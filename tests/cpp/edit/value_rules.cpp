@@ -1,0 +1,194 @@
+// The values a deck may hold, record by record: what is refused, with which
+// message, and that a value the record already held (or a valid change of
+// it) passes.
+#include "edit/value_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+using namespace velmora;
+using namespace velmora::edit;
+namespace model = velmora::pptx::model;
+
+namespace {
+
+ShapeSnapshot new_shape() {
+  ShapeSnapshot s;
+  s.id = "shape:2:1";
+  s.name = "Box";
+  s.width = 100;
+  s.height = 50;
+  s.geometry = "roundRect";
+  s.adjustValues = {{"adj", 16667.0}};
+  s.fill = model::ShapeFill{"solid", model::ColorValue{.rgb = "AABBCC"}, std::nullopt};
+  return s;
+}
+
+model::ColorValue rgb(std::string digits) { return model::ColorValue{.rgb = std::move(digits)}; }
+
+// The message of a failure, or "" for a pass.
+std::string outcome(const DeckResult<void>& result) { return result ? "" : result.error().text; }
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(ShapeSnapshot&)> change;
+  std::string message;
+};
+
+TEST(ValueRules, ShapeMembersOfANewShape) {
+  const ShapeCase cases[] = {
+      {"as made", [](ShapeSnapshot&) {}, ""},
+      {"gradient",
+       [](ShapeSnapshot& s) {
+         s.fill = model::ShapeFill{
+             "gradient", std::nullopt,
+             model::GradientFill{
+                 "linear", 90.0, {{0, rgb("FF0000")}, {100000, model::ColorValue{.themeColor = "accent1"}}}}};
+       },
+       ""},
+      {"unknown fill", [](ShapeSnapshot& s) { s.fill->type = "solyd"; }, "unsupported fill type solyd"},
+      {"picture fill made in the deck", [](ShapeSnapshot& s) { s.fill = model::shape_fill_of_type("picture"); },
+       "unsupported fill type picture"},
+      {"solid without colour", [](ShapeSnapshot& s) { s.fill->color.reset(); }, "solid fill without a color"},
+      {"colour digits", [](ShapeSnapshot& s) { s.fill->color = rgb("AABBC"); },
+       "color AABBC must be a six-digit hex value"},
+      {"scheme colour", [](ShapeSnapshot& s) { s.fill->color = model::ColorValue{.themeColor = "accent9"}; },
+       "unrecognized scheme color accent9"},
+      {"gradient kind",
+       [](ShapeSnapshot& s) {
+         s.fill = model::ShapeFill{"gradient", std::nullopt,
+                                   model::GradientFill{"spiral", std::nullopt, {{0, rgb("FF0000")}}}};
+       },
+       "unrecognized gradient kind spiral"},
+      {"gradient stop",
+       [](ShapeSnapshot& s) {
+         s.fill = model::ShapeFill{"gradient", std::nullopt,
+                                   model::GradientFill{"linear", std::nullopt, {{0, model::ColorValue{}}}}};
+       },
+       "a color needs a value or a scheme color"},
+      {"name", [](ShapeSnapshot& s) { s.name = "B\x01x"; }, "character U+0001 cannot be stored in a PPTX file"},
+      {"geometry", [](ShapeSnapshot& s) { s.geometry = "roundRecs"; }, "unsupported preset geometry roundRecs"},
+      {"guide name", [](ShapeSnapshot& s) { s.adjustValues = {{"idj", 1.0}}; }, "unrecognized guide name idj"},
+      {"group", [](ShapeSnapshot& s) { s.kind = ShapeKind::group; }, "a group cannot be created in the deck"},
+      {"picture without image", [](ShapeSnapshot& s) { s.kind = ShapeKind::picture; },
+       "a picture created in the deck needs its image"},
+      {"picture of another type",
+       [](ShapeSnapshot& s) {
+         s.kind = ShapeKind::picture;
+         s.pendingMedia = PendingMedia{"image/x-icon", "AAAA"};
+       },
+       "unsupported image type image/x-icon"},
+      {"outline dash", [](ShapeSnapshot& s) { s.outline = model::ShapeOutline{.style = "dashes"}; },
+       "unrecognized line dash dashes"},
+      {"outline width", [](ShapeSnapshot& s) { s.outline = model::ShapeOutline{.width = 1e9}; },
+       "line width is outside the range DrawingML allows"},
+      {"line end",
+       [](ShapeSnapshot& s) {
+         s.outline = model::ShapeOutline{.tailEnd = model::LineEnd{"arrow", "xl", std::nullopt}};
+       },
+       "unrecognized line end size xl"},
+      {"story of another shape",
+       [](ShapeSnapshot& s) { s.textStories.push_back(StorySnapshot{.id = "story:shape:2:9:0"}); },
+       "story story:shape:2:9:0 does not match its shape"},
+      {"table cell address",
+       [](ShapeSnapshot& s) { s.textStories.push_back(StorySnapshot{.id = "story:shape:2:1:table:1"}); },
+       "story story:shape:2:1:table:1 has no table address"},
+  };
+  for (const ShapeCase& c : cases) {
+    ShapeSnapshot shape = new_shape();
+    c.change(shape);
+    EXPECT_EQ(outcome(check_shape_values(shape, nullptr)), c.message) << c.name;
+  }
+}
+
+TEST(ValueRules, OnlyWhatChangedIsJudged) {
+  // A source shape whose values no edit would write: they pass while they are
+  // as the record held them, and a source-only fill kind passes on a shape
+  // read from the source.
+  ShapeSnapshot held = new_shape();
+  held.id = "slide:0:256:shape:0";
+  held.sourceId = 7;
+  held.fill = model::shape_fill_of_type("picture");
+  held.outline = model::ShapeOutline{.cap = "odd"};
+  held.adjustValues = {{"vf", 5.0}};
+  ShapeSnapshot moved = held;
+  moved.x = 500;
+  EXPECT_EQ(outcome(check_shape_values(moved, &held)), "");
+  EXPECT_EQ(outcome(check_shape_values(held, nullptr)), "unrecognized guide name vf");
+  held.adjustValues.clear();
+  EXPECT_EQ(outcome(check_shape_values(held, nullptr)), "unrecognized line cap odd");
+
+  ShapeSnapshot stroked = held;
+  stroked.outline->color = rgb("102030");
+  EXPECT_EQ(outcome(check_shape_values(stroked, &held)), "");
+  stroked.outline->color = rgb("10203X");
+  EXPECT_EQ(outcome(check_shape_values(stroked, &held)), "color 10203X must be a six-digit hex value");
+}
+
+ParagraphSnapshot paragraph(std::string id, std::string text, TextStyle style = {}) {
+  ParagraphSnapshot p;
+  p.id = std::move(id);
+  p.runs.push_back(RunSnapshot{std::move(text), std::move(style)});
+  return p;
+}
+
+TEST(ValueRules, StoryParagraphsAndRuns) {
+  StorySnapshot before{.id = "story:shape:2:1:0", .length = 6};
+  before.paragraphs.push_back(paragraph("para:2:1", "hello", TextStyle{.fontSizePt = 0.5, .underline = "bogus"}));
+
+  struct StoryCase {
+    const char* name;
+    std::function<void(StorySnapshot&)> change;
+    std::string message;
+  };
+  const StoryCase cases[] = {
+      {"typing into a run of an odd source style", [](StorySnapshot& s) { s.paragraphs[0].runs[0].text = "heXllo"; },
+       ""},
+      {"a break carries the style to a new paragraph",
+       [](StorySnapshot& s) { s.paragraphs.push_back(paragraph("para:2:9", "lo", s.paragraphs[0].runs[0].style)); },
+       ""},
+      {"a control character", [](StorySnapshot& s) { s.paragraphs[0].runs[0].text = "he\x1ello"; },
+       "character U+001E cannot be stored in a PPTX file"},
+      {"a new odd style", [](StorySnapshot& s) { s.paragraphs[0].runs[0].style.underline = "sngl"; },
+       "unrecognized underline type sngl"},
+      {"a size out of range", [](StorySnapshot& s) { s.paragraphs[0].runs[0].style = TextStyle{.fontSizePt = 5000}; },
+       "font size 5000pt is outside the 1-4000pt range"},
+      {"a run colour", [](StorySnapshot& s) { s.paragraphs[0].runs[0].style = TextStyle{.color = "#12345"}; },
+       "color #12345 must be a six-digit hex value"},
+      {"an alignment", [](StorySnapshot& s) { s.paragraphs[0].alignment = "centre"; },
+       "unrecognized paragraph alignment centre"},
+      {"a known alignment", [](StorySnapshot& s) { s.paragraphs[0].alignment = "ctr"; }, ""},
+      {"a bullet character",
+       [](StorySnapshot& s) { s.paragraphs[0].bulletJson = R"({"type":"character","value":"\u0007"})"; },
+       "character U+0007 cannot be stored in a PPTX file"},
+      {"a bullet", [](StorySnapshot& s) { s.paragraphs[0].bulletJson = R"({"type":"character","value":"-"})"; }, ""},
+  };
+  for (const StoryCase& c : cases) {
+    StorySnapshot story = before;
+    c.change(story);
+    EXPECT_EQ(outcome(check_story_values(story, &before)), c.message) << c.name;
+  }
+}
+
+TEST(ValueRules, DeckNamesTheRecord) {
+  DeckSnapshot before;
+  before.slides.push_back(SlideSnapshot{.id = "slide:0:256"});
+  DeckSnapshot after = before;
+  after.slides[0].notes = "a\x0b";
+  auto checked = check_deck_values(after, &before);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().display(),
+            "invalid deck state: slide slide:0:256: character U+000B cannot be stored in a PPTX file");
+
+  after = before;
+  after.comments.push_back(CommentSnapshot{.id = "comment:2:1", .slideId = "slide:0:256", .text = "ok"});
+  EXPECT_TRUE(check_deck_values(after, &before));
+  after.comments[0].initials = "\xEF\xBF\xBF";
+  EXPECT_EQ(outcome(check_deck_values(after, &before)),
+            "comment comment:2:1: character U+FFFF cannot be stored in a PPTX file");
+}
+
+}  // namespace
