@@ -36,7 +36,7 @@ DeckSnapshot read_deck(const DeckSession& s) {
 }
 
 // One random local edit chosen by `rng` from the deck the session reads.
-void random_edit(DeckSession& session, std::mt19937& rng) {
+void random_local_edit(DeckSession& session, std::mt19937& rng) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
   const DeckSnapshot deck = read_deck(session);
   std::vector<std::pair<std::string, std::string>> shapes;
@@ -129,12 +129,12 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
     for (int step = 0; step < 14; ++step) {
       const int what = std::uniform_int_distribution<int>(0, 9)(rng);
       if (what <= 3) {
-        random_edit(*peer, rng);
+        random_local_edit(*peer, rng);
       } else if (what <= 5) {
         // The twins take the same local edit from the same choices.
         std::mt19937 twin = rng;
-        random_edit(*warm, rng);
-        random_edit(*full, twin);
+        random_local_edit(*warm, rng);
+        random_local_edit(*full, twin);
       } else {
         auto update = diff_for_peer(*peer, encode_session_state_vector(*warm));
         ASSERT_TRUE(update);
