@@ -26,8 +26,8 @@ echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # must therefore differ within a component; scripts/unity_hazards.py lists
 # same-named file-local functions that would silently become overloads.
 # The module is built here too, for the second run of the Python tests below.
-# The benchmarks are not: they are built and run apart from the tests
-# (bench/README.md), and compiling them here cost CI minutes it cannot spare.
+# The benchmarks are not: they are built and run apart from the tests (see
+# the README), and compiling them here cost CI minutes it cannot spare.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 \
   -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null

@@ -736,6 +736,10 @@ struct Branch {
   // Set when an item still refers to this branch after its owner was
   // collected; the store then keeps the branch object alive.
   bool pinned = false;
+  // The id of the owning item once that item was collected (its content
+  // released; the item may be freed): `item` is then null, and the items
+  // still in the branch name this id as their parent.
+  OptionalId collected_owner;
   std::unique_ptr<BranchObservers> observers;
 
   // Position cache of text lookups: an item of the sequence and the number

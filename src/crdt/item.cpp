@@ -842,7 +842,13 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joi
 void BlockStore::release_content(Content& content) {
   if (std::unique_ptr<Branch> branch = content.take_branch()) {
     branch->invalidate_cache();
-    if (branch->pinned) pinned_branches.push_back(std::move(branch));
+    if (branch->pinned) {
+      // The owner gives up its content here and may be freed later (as a
+      // collected child, or when merged with its deleted neighbours).
+      if (branch->item) branch->collected_owner = branch->item->id;
+      branch->item = nullptr;
+      pinned_branches.push_back(std::move(branch));
+    }
   }
 }
 

@@ -361,7 +361,10 @@ bool branch_eq(const Branch& a, const Branch& b) {
     if (!x || !y) return x == y;
     return x->id == y->id;
   };
-  if (!id_eq(a.item, b.item) || !id_eq(a.start, b.start)) return false;
+  // A branch whose owner was collected is told by that owner's id, not
+  // taken for a root.
+  auto owner_of = [](const Branch& x) { return x.item ? OptionalId(x.item->id) : x.collected_owner; };
+  if (owner_of(a) != owner_of(b) || !id_eq(a.start, b.start)) return false;
   if (a.map.size() != b.map.size()) return false;
   for (const Item* v : a.map) {
     const Item* w = b.map.find(*v->key);

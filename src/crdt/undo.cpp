@@ -175,6 +175,12 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     };
     left = search(item->left, true);
     right = search(item, false);
+  } else if (parent_type != parent) {
+    // The entry's record was itself re-created: the entry goes into the new
+    // record, after what that record holds for the key. Its neighbours in the
+    // old record must not become its origin, or a peer (which places an item
+    // in its origin's parent) would put it back into the deleted record.
+    left = parent_type->map.find(*item->key);
   } else if (item->right) {
     left = item;
     while (left->right) {

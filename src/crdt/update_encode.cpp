@@ -42,6 +42,9 @@ static void encode_item_head_v1(const Item& item, std::uint32_t o, ContentKind k
         if (p.branch->item) {
           w.write_var(0);
           write_item_id(w, p.branch->item->id);
+        } else if (p.branch->collected_owner) {
+          w.write_var(0);
+          write_item_id(w, *p.branch->collected_owner);
         } else if (p.branch->name) {
           w.write_var(1);
           w.write_buf(*p.branch->name);

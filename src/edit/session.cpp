@@ -76,6 +76,7 @@ namespace {
 crdt::Branch* live_entry_map(crdt::BlockStore& store, const crdt::Item& entry) {
   if (entry.parent.kind != crdt::ParentRef::Kind::Branch) return nullptr;
   crdt::Branch* parent = entry.parent.branch;
+  if (parent->collected_owner) return nullptr;  // a collected record
   crdt::Item* owner = parent->item;
   while (owner && (owner->flags & crdt::kReplaced)) owner = store.find_item(*store.replacement_of(owner));
   if (owner) {

@@ -9,7 +9,7 @@ import pytest
 
 from _velmora_pptx import (CollaborativeStateError, InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError,
                            PptxError, Presentation, RangeError)
-from conftest import corpus_bytes, one_slide, text_box, with_bare_cells
+from conftest import corpus_bytes, corpus_decks, one_slide, rewritten, text_box, with_bare_cells
 
 
 def joined_runs(runs):
@@ -265,9 +265,57 @@ def test_undo_after_a_concurrent_write_of_the_same_member(member_deck, member, f
     assert read(a) == winner
 
 
+# Writes to the rounded rectangle and its removal, made as one undo step: undoing it brings the shape back with
+# what the writes replaced.
+REMOVING_STEPS = {
+    "move, remove": lambda d, shape: (d.move_shape(0, shape, 4000, 7000), d.remove_shape(0, shape)),
+    "fill, stroke, remove": lambda d, shape: (d.set_shape_fill(0, shape, "112233"),
+                                              d.set_shape_stroke(0, shape, color="445566", width_pt=2),
+                                              d.remove_shape(0, shape)),
+    "resize, adjust, move, remove": lambda d, shape: (d.resize_shape(0, shape, 20000, 30000),
+                                                      d.set_shape_adjust(0, shape, {"adj": 0.3}),
+                                                      d.move_shape(0, shape, 1, 2), d.remove_shape(0, shape)),
+}
+
+
+@pytest.mark.parametrize("step", REMOVING_STEPS)
+def test_undo_that_brings_a_removed_shape_back_reads_alike_everywhere(member_deck, step):
+    """After each undo and redo, a peer fed the replica's diffs, a new replica fed its whole state and a standalone
+    deck's proposals (whose scratch copy reads the encoded state) all read what the replica reads, and save."""
+    replica = Presentation.open_collaborative(member_deck, client_id=1001)
+    peer = Presentation.open_collaborative(member_deck, client_id=1002)
+    standalone = Presentation.open(member_deck)
+    shape, story = replica.slide(0).shapes[0].id, story_of(replica).id
+    before = deck_values(replica.snapshot())
+    for deck in (replica, standalone):
+        REMOVING_STEPS[step](deck, shape)
+    after = deck_values(replica.snapshot())
+    peer.apply_update(replica.diff(peer.state_vector()))
+    for call in ("undo", "redo", "undo"):
+        for deck in (replica, standalone):
+            assert getattr(deck, call)() is True
+        assert deck_values(replica.snapshot()) == (before if call == "undo" else after)
+        peer.apply_update(replica.diff(peer.state_vector()))
+        newcomer = Presentation.open_collaborative(member_deck, client_id=1003)
+        newcomer.apply_update(replica.state_as_update())
+        proposal = json.loads(standalone.propose_json(json.dumps(
+            {"agentId": "bot", "edits": [{"type": "formatText", "storyId": story, "start": 0, "end": 5,
+                                          "patch": {"bold": True}}]})))
+        standalone.reject_proposal(proposal["id"])
+        for deck in (peer, newcomer, standalone):
+            assert deck_values(deck.snapshot()) == deck_values(replica.snapshot())
+        for deck in (replica, newcomer, standalone):
+            assert slide_texts(Presentation.open(deck.save())) == slide_texts(deck)
+
+
 # ---- seeded random collaboration ---------------------------------------------------
 
 ASTRAL_TEXTS = ["a", "\U0001F600", "x\U0001F680y", "\u00e9\U00010348", " \U0001F44D\U0001F3FD "]
+
+# Who writes a comment: the first two are listed in the authors part of the "legacy-authors" deck, the third is not.
+AUTHORS = [("Ada Lovelace", "AL"), ("Grace Hopper", "GH"), ("Zo\u00eb", "Z")]
+
+FILLS = ["FF0000", "00AA00", "1F4E79", None]
 
 
 def bare_cells_deck():
@@ -279,8 +327,50 @@ def bare_cells_deck():
     return with_bare_cells(one_slide(text_box("cells"), table), {1, 4, 8})
 
 
+LEGACY_AUTHORS = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                  '<p:cmAuthorLst xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main">'
+                  '<p:cmAuthor id="0" name="Ada Lovelace" initials="AL" lastIdx="17" clrIdx="0"/>'
+                  '<p:cmAuthor id="1" name="Grace Hopper" initials="GH" lastIdx="3" clrIdx="1"/>'
+                  '<p:cmAuthor id="2" name="Edsger Dijkstra" initials="ED" lastIdx="0" clrIdx="2"/>'
+                  '</p:cmAuthorLst>').encode()
+
+
+def legacy_authors_deck():
+    """A deck that lists three comment authors in a legacy authors part and holds no comments, as real decks do once
+    their comments are deleted."""
+    def edit(name, body):
+        if name == "[Content_Types].xml":
+            return body.replace(b"</Types>", b'<Override PartName="/ppt/commentAuthors.xml" ContentType="application/'
+                                b'vnd.openxmlformats-officedocument.presentationml.commentAuthors+xml"/></Types>')
+        if name == "ppt/_rels/presentation.xml.rels":
+            return body.replace(b"</Relationships>", b'<Relationship Id="rId900" Type="http://schemas.openxmlformats'
+                                b'.org/officeDocument/2006/relationships/commentAuthors" Target="commentAuthors.xml"/>'
+                                b"</Relationships>")
+        return body
+    return rewritten(corpus_bytes("sld-slides.pptx"), edit, [("ppt/commentAuthors.xml", LEGACY_AUTHORS)])
+
+
+def commented_deck(flavor):
+    """The slides deck holding comments of the flavour (with a reply and a resolved thread where it has them)."""
+    deck = Presentation.open(corpus_bytes("sld-slides.pptx"))
+    deck.set_comment_flavor(flavor)
+    first = deck.add_comment(0, "first", author="Ada Lovelace", initials="AL", created=BY["created"])
+    deck.add_comment(1, "second", author="Grace Hopper", initials="GH", created=BY["created"], x=100, y=200)
+    if flavor == "modern":
+        deck.reply_to_comment(first.comment_id, "a reply", author="Grace Hopper", initials="GH",
+                              created=BY["created"])
+        deck.set_comment_status(first.comment_id, True)
+    return deck.save()
+
+
+# Decks made here; those that hold comments or comment authors keep their flavour.
+MADE_DECKS = {"bare-cells": bare_cells_deck, "legacy-authors": legacy_authors_deck,
+              "legacy-comments": lambda: commented_deck("legacy"),
+              "modern-comments": lambda: commented_deck("modern")}
+OWN_FLAVOR = {"legacy-authors", "legacy-comments", "modern-comments"}
+
 RANDOM_DECKS = ["txt-text.pptx", "shp-groupshape.pptx", "sld-slides.pptx", "txt-font-props.pptx", "tbl-cell.pptx",
-                "bare-cells"]
+                *MADE_DECKS]
 
 
 def utf16(text):
@@ -311,12 +401,15 @@ def character_cuts(story):
     return cuts if offset == story.length else []
 
 
+def all_shapes(shapes):
+    for shape in shapes:
+        yield shape
+        yield from all_shapes(shape.children)
+
+
 def editable_stories(deck):
-    def walk(shapes):
-        for shape in shapes:
-            yield from (story.id for story in shape.stories)
-            yield from walk(shape.children)
-    return [story for slide in deck.snapshot().slides for story in walk(slide.shapes)]
+    return [story.id for slide in deck.snapshot().slides for shape in all_shapes(slide.shapes)
+            for story in shape.stories]
 
 
 def slide_texts(deck):
@@ -338,7 +431,8 @@ def comment_threads(deck):
 
 
 def replica_state(deck):
-    return deck_values(deck.snapshot()), [(c.id, c.parent_id, c.text, c.resolved) for c in deck.comments()]
+    return deck_values(deck.snapshot()), [(c.id, c.slide_id, c.parent_id, c.author, c.initials, c.text, c.resolved,
+                                           c.x, c.y) for c in deck.comments()]
 
 
 def package_comment_id(comment_id):
@@ -352,11 +446,17 @@ class Fault(Exception):
 
 
 class RandomCollaboration:
-    """Replicas of one deck editing at random; every step checked as it goes."""
+    """Replicas of one deck editing at random; every step checked as it goes: each update applied returns the deck the
+    replica then reads, and after every exchange a new peer joining from each replica's whole state reads that
+    replica's deck."""
 
-    def __init__(self, data, seed, replicas):
+    def __init__(self, data, seed, replicas, keep_flavor=False):
         self.rng = random.Random(seed)
+        self.data = data
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
+        self.joiners = 0
+        if keep_flavor:
+            return
         # Legacy comments carry no replies or status: one run in four keeps to them.
         flavor = "legacy" if self.rng.random() < 0.25 else "modern"
         for deck in self.decks:
@@ -449,33 +549,65 @@ class RandomCollaboration:
             deck.insert_slide(0)
             return
         slide = self.rng.choice(slides)
-        op = self.rng.randrange(6)
+        shapes = list(all_shapes(slide.shapes))
+        shape = self.rng.choice(shapes) if shapes else None
+        x, y = self.rng.randrange(10**6), self.rng.randrange(10**6)
+        op = self.rng.randrange(14)
         if op == 0:
-            deck.add_text_box(slide.id, x=self.rng.randrange(10**6), y=self.rng.randrange(10**6), width=914400,
-                              height=457200, text=self.rng.choice(ASTRAL_TEXTS))
+            deck.add_text_box(slide.id, x=x, y=y, width=914400, height=457200, text=self.rng.choice(ASTRAL_TEXTS))
         elif op == 1:
+            deck.add_shape(slide.id, self.rng.choice(["rect", "ellipse", "roundRect"]), x=x, y=y, width=457200,
+                           height=457200, fill=self.rng.choice(FILLS))
+        elif op == 2:
             deck.insert_slide(self.rng.randrange(len(slides) + 1))
-        elif op in (2, 3) and slide.shapes:
-            shape = self.rng.choice(slide.shapes)
-            x, y = self.rng.randrange(10**6), self.rng.randrange(10**6)
-            if op == 2:
-                deck.move_shape(slide.id, shape.id, x, y)
+        elif op == 3:
+            deck.delete_slide(slide.id)
+        elif op == 4:
+            deck.move_slide(slide.id, self.rng.randrange(len(slides)))
+        elif op in (5, 6):
+            self.comment_edit(deck, slide, new=op == 5)
+        elif shape is None:
+            return
+        elif op == 7:
+            deck.move_shape(slide.id, shape.id, x, y)
+        elif op == 8:
+            self.propose(deck, {"type": "setShapeRect", "slideId": slide.id, "shapeId": shape.id,
+                                "rect": {"x": x, "y": y, "width": shape.width, "height": shape.height}})
+        elif op == 9:
+            deck.set_shape_fill(slide.id, shape.id, self.rng.choice(FILLS))
+        elif op == 10:
+            if self.rng.random() < 0.2:
+                deck.set_shape_stroke(slide.id, shape.id)
             else:
-                self.propose(deck, {"type": "setShapeRect", "slideId": slide.id, "shapeId": shape.id,
-                                    "rect": {"x": x, "y": y, "width": shape.width, "height": shape.height}})
-        elif op >= 4:
-            self.comment_edit(deck, slide, new=op == 4)
+                deck.set_shape_stroke(slide.id, shape.id, color=self.rng.choice(FILLS[:-1]),
+                                      width_pt=self.rng.choice([None, 0.5, 3]))
+        elif op == 11:
+            deck.remove_shape(slide.id, shape.id)
+        else:
+            # Written and removed within one undo step, which is then often undone: the undo brings the shape back
+            # as it was before the step.
+            deck.move_shape(slide.id, shape.id, x, y)
+            if op == 13:
+                deck.set_shape_fill(slide.id, shape.id, self.rng.choice(FILLS))
+            deck.remove_shape(slide.id, shape.id)
+            if self.rng.random() < 0.7:
+                deck.undo()
 
     def comment_edit(self, deck, slide, new):
-        """A new comment on the slide, or a reply to a comment or its status changed."""
+        """A new comment on the slide, or a reply to a comment, its status changed or the comment removed."""
+        author, initials = self.rng.choice(AUTHORS)
+        by = {"author": author, "initials": initials, "created": BY["created"]}
         if new or not deck.comments():
-            deck.add_comment(slide.id, self.rng.choice(ASTRAL_TEXTS), **BY)
+            deck.add_comment(slide.id, self.rng.choice(ASTRAL_TEXTS), x=self.rng.randrange(10**6), **by)
             return
         comment = self.rng.choice(deck.comments())
-        if self.rng.random() < 0.5:
+        choice = self.rng.random()
+        if choice < 0.4:
             deck.set_comment_status(comment.id, self.rng.random() < 0.7)
+        elif choice < 0.8:
+            deck.reply_to_comment(comment.id, self.rng.choice(ASTRAL_TEXTS), **by)
         else:
-            deck.reply_to_comment(comment.id, self.rng.choice(ASTRAL_TEXTS), **BY)
+            deck.remove_comment(comment.id)
 
     def step(self, deck):
         op = self.rng.randrange(10)
@@ -490,6 +622,27 @@ class RandomCollaboration:
         else:
             self.guarded(deck.add_undo_barrier)
 
+    def undo_and_redo(self, deck):
+        """A few steps undone, and some of them redone."""
+        undone = self.rng.randrange(1, 4)
+        for _ in range(undone):
+            self.guarded(deck.undo)
+        for _ in range(self.rng.randrange(undone + 1)):
+            self.guarded(deck.redo)
+
+    def slide_against_slide(self):
+        """One replica deletes or moves a slide that another moves at the same time."""
+        first, second = self.rng.sample(self.decks, 2)
+        shared = sorted(set(first.slide_ids) & set(second.slide_ids))
+        if not shared:
+            return
+        slide = self.rng.choice(shared)
+        if self.rng.random() < 0.6:
+            self.guarded(first.delete_slide, slide)
+        else:
+            self.guarded(first.move_slide, slide, self.rng.randrange(first.slide_count))
+        self.guarded(second.move_slide, slide, self.rng.randrange(second.slide_count))
+
     @staticmethod
     def guarded(call, *args):
         try:
@@ -499,15 +652,34 @@ class RandomCollaboration:
         except (PptxError, ValueError, KeyError, IndexError):
             pass  # a refused edit
 
+    def deliver(self, source, target):
+        """The update `target` lacks from `source`, applied: the deck it returns is the one `target` then reads."""
+        try:
+            returned = target.apply_update(source.diff(target.state_vector()))
+        except PptxError as error:
+            raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
+        if deck_values(returned) != deck_values(target.snapshot()):
+            raise Fault("the deck apply_update returned is not the deck the replica reads")
+
+    def check_joiners(self):
+        """A new peer given each replica's whole state reads the replica's deck and comments."""
+        for deck in self.decks:
+            self.joiners += 1
+            joiner = Presentation.open_collaborative(self.data, client_id=5000 + self.joiners)
+            try:
+                joiner.apply_update(deck.state_as_update())
+            except PptxError as error:
+                raise Fault(f"a new peer refused a replica's whole state: {type(error).__name__}: {error}") from error
+            if replica_state(joiner) != replica_state(deck):
+                raise Fault("a new peer joining from a replica's whole state reads another deck")
+
     def exchange(self):
         """Some peers' updates, in a shuffled order."""
         pairs = [(s, t) for s in self.decks for t in self.decks if s is not t]
         self.rng.shuffle(pairs)
         for source, target in pairs[:self.rng.randrange(len(pairs) + 1)]:
-            try:
-                target.apply_update(source.diff(target.state_vector()))
-            except PptxError as error:
-                raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
+            self.deliver(source, target)
+        self.check_joiners()
 
     @staticmethod
     def save_and_reopen(deck, kept=()):
@@ -527,7 +699,11 @@ class RandomCollaboration:
 
     def converge_and_save(self):
         try:
-            converge(*self.decks)
+            for source in self.decks:
+                for target in self.decks:
+                    if source is not target:
+                        self.deliver(source, target)
+            self.check_joiners()
             reopened = [self.save_and_reopen(deck) for deck in self.decks]
             if any(replica_state(deck) != replica_state(self.decks[0]) for deck in self.decks[1:]):
                 raise Fault("the replicas differ after exchanging every update")
@@ -537,8 +713,8 @@ class RandomCollaboration:
             raise Fault(f"{type(error).__name__}: {error}") from error
 
     def edit_reopened(self, deck):
-        """A replica's saved deck, opened on its own, takes more edits, a new comment and a reply (where the flavour
-        has replies) and is saved and reopened, twice over."""
+        """A replica's saved deck, opened on its own, takes more edits, a new comment and another comment edit, and is
+        saved and reopened, twice over, keeping the package ids of the comments it did not remove."""
         for _ in range(2):
             opened = {package_comment_id(c.id) for c in deck.comments()}
             for _ in range(self.rng.randrange(1, 4)):
@@ -547,33 +723,55 @@ class RandomCollaboration:
                 slide = self.rng.choice(deck.snapshot().slides)
                 self.guarded(self.comment_edit, deck, slide, True)
                 self.guarded(self.comment_edit, deck, slide, False)
-            deck = self.save_and_reopen(deck, kept=opened)
+            kept = opened & {package_comment_id(c.id) for c in deck.comments()}
+            deck = self.save_and_reopen(deck, kept=kept)
 
     def run(self, rounds):
         for round_ in range(rounds):
             for deck in self.decks:
                 for _ in range(self.rng.randrange(1, 5)):
                     self.step(deck)
+                if self.rng.random() < 0.3:
+                    self.undo_and_redo(deck)
+            if self.rng.random() < 0.2:
+                self.slide_against_slide()
             self.exchange()
             if round_ % 4 == 3:
                 self.converge_and_save()
+        for deck in self.decks:
+            self.undo_and_redo(deck)
         self.converge_and_save()
 
 
 @functools.cache
 def random_deck(name):
     """The deck, its first three stories starting with a character above U+FFFF."""
-    deck = Presentation.open(bare_cells_deck() if name == "bare-cells" else corpus_bytes(name))
+    deck = Presentation.open(MADE_DECKS[name]() if name in MADE_DECKS else corpus_bytes(name))
     for story in editable_stories(deck)[:3]:
         deck.insert_text(story, 0, "\U0001F600 ")
     return deck.save()
 
 
-@pytest.mark.parametrize("name", RANDOM_DECKS)
-@pytest.mark.parametrize("seed", range(16))
+def random_runs():
+    """(deck, seed) of each run: a modest table by default; with VELMORA_RANDOM_SEEDS=n, n runs spread over every
+    deck of the shared corpus and the decks made here."""
+    count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
+    if not count:
+        return [(name, seed) for name in RANDOM_DECKS for seed in range(8 if name in OWN_FLAVOR else 16)]
+    names = [path.name for path in corpus_decks()] + list(MADE_DECKS)
+    return [(names[seed % len(names)], seed) for seed in range(count)]
+
+
+def run_random_collaboration(name, seed, rounds=16):
+    RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2, keep_flavor=name in OWN_FLAVOR).run(rounds)
+
+
+@pytest.mark.parametrize("name, seed", random_runs())
 def test_seeded_random_collaboration_converges_and_saves(name, seed):
-    """Text edits (some at offsets inside a surrogate pair, refused), moves, new boxes and slides, comments and
-    replies, proposals, undo and redo on two or three replicas exchanging updates in a shuffled order: every edit's
-    range matches its story, no update is refused, the replicas meet, save and reopen, and a reopened deck goes on
-    taking edits and comments."""
-    RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2).run(rounds=16)
+    """Text edits (some at offsets inside a surrogate pair, refused), new boxes, shapes and slides, moves, fills,
+    strokes and removals of shapes (some removed and undone within one undo step), slide deletes and moves (some at
+    once on two replicas), comments with replies, status and removals in both flavours, proposals, undo and redo on
+    two or three replicas exchanging updates in a shuffled order: every edit's range matches its story, no update is
+    refused, each returns the deck the replica reads, a peer joining from any replica's whole state reads the same
+    deck, the replicas meet, save and reopen, and a reopened deck goes on taking edits and comments."""
+    run_random_collaboration(name, seed)

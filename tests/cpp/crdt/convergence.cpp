@@ -8,6 +8,7 @@
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
 #include "crdt/undo.hpp"
+#include "reading.hpp"
 
 using namespace velmora::crdt;
 
@@ -26,45 +27,11 @@ struct Rng {
   std::uint32_t below(std::uint64_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(next() % n); }
 };
 
-std::string describe(SharedValue v) {
-  switch (v.kind) {
-    case SharedValue::Kind::Any:
-      return any_to_json(v.value);
-    case SharedValue::Kind::Map:
-      return "<map>";
-    default:
-      return "<type>";
-  }
-}
-
-// Everything a replica shows, in a canonical form.
+// Everything a replica shows, nested types included, in a canonical form.
 std::string content(const Document& doc) {
-  auto r = doc.transact();
-  BlockStore& s = r->store_mut();
-  std::string out;
-  if (Branch* m = s.get_root("m")) {
-    std::map<std::string, std::string> sorted;
-    for (auto& [k, v] : SharedMap(m).entries()) sorted[k] = describe(v);
-    for (auto& [k, v] : sorted) out += k + "=" + v + ";";
-  }
-  out += "|";
-  if (Branch* a = s.get_root("a"))
-    for (auto& v : SharedArray(a).to_vector()) out += describe(v) + ",";
-  out += "|";
-  if (Branch* t = s.get_root("t")) {
-    for (auto& chunk : SharedText(t).to_delta()) {
-      out += describe(chunk.insert);
-      if (chunk.attributes) {
-        std::map<std::string, std::string> attrs;
-        for (auto& [k, v] : *chunk.attributes) attrs[k] = any_to_json(v);
-        out += "{";
-        for (auto& [k, v] : attrs) out += k + ":" + v + ",";
-        out += "}";
-      }
-      out += "/";
-    }
-  }
-  return out;
+  using velmora::crdt::testing::read_roots;
+  return read_roots(doc,
+                    {{"m", SharedValue::Kind::Map}, {"a", SharedValue::Kind::Array}, {"t", SharedValue::Kind::Text}});
 }
 
 StateVector vector_of(const Document& doc) {
@@ -88,6 +55,22 @@ std::string label(char prefix, std::uint32_t n) {
 
 const std::string kLocal = origin_from_number(7);
 
+// A record: two fields and a nested map of one field.
+PrelimValue new_record(Rng& rng) {
+  auto number = [&] { return PrelimValue::of(AnyValue::number(rng.below(100))); };
+  return PrelimValue::new_map({{"x", number()}, {"y", number()}, {"f", PrelimValue::new_map({{"c", number()}})}});
+}
+
+// Some record of the root map or the root array, or null when there is none.
+Branch* some_record(SharedMap& m, SharedArray& a, Rng& rng) {
+  std::vector<Branch*> records;
+  for (auto& [k, v] : m.entries())
+    if (v.kind == SharedValue::Kind::Map) records.push_back(v.branch);
+  for (auto& v : a.to_vector())
+    if (v.kind == SharedValue::Kind::Map) records.push_back(v.branch);
+  return records.empty() ? nullptr : records[rng.below(records.size())];
+}
+
 void random_edit(Document& doc, Rng& rng) {
   auto txn = doc.transact_mut(kLocal);
   auto m = get_or_insert_map(*txn, "m");
@@ -96,7 +79,7 @@ void random_edit(Document& doc, Rng& rng) {
   int ops = 1 + static_cast<int>(rng.below(3));
   for (int k = 0; k < ops; ++k) {
     std::string key = label('k', rng.below(4));
-    switch (rng.below(9)) {
+    switch (rng.below(13)) {
       case 0:
         m.insert_number(*txn, key, rng.below(100));
         break;
@@ -134,6 +117,29 @@ void random_edit(Document& doc, Rng& rng) {
           t.format(*txn, at, 1 + rng.below(t.len() - at), {{"bold", v}});
         }
         break;
+      case 9:
+        // A new record, in the map (replacing what the key held) or the array.
+        if (rng.below(3) == 0)
+          a.insert(*txn, rng.below(a.len() + 1), new_record(rng));
+        else
+          m.insert_new_map(*txn, key, new_record(rng));
+        break;
+      case 10:
+      case 11:
+        // A field of a record set, or that of its nested map.
+        if (Branch* r = some_record(m, a, rng)) {
+          SharedMap record(r);
+          auto nested = record.get("f");
+          if (rng.below(3) == 0 && nested && nested->kind == SharedValue::Kind::Map)
+            SharedMap(nested->branch).insert_number(*txn, "c", rng.below(100));
+          else
+            record.insert_number(*txn, rng.below(2) ? "x" : "y", rng.below(100));
+        }
+        break;
+      case 12:
+        // A field of a record, or its nested map, removed.
+        if (Branch* r = some_record(m, a, rng)) SharedMap(r).remove(*txn, rng.below(3) ? "x" : "f");
+        break;
     }
   }
 }
@@ -141,9 +147,11 @@ void random_edit(Document& doc, Rng& rng) {
 // A delivery to some replica: a few of the messages sent so far in any
 // order, sometimes duplicated, sometimes merged into one, sometimes with a
 // partial diff of another replica's state.
-// Returns the messages delivered.
-std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<Bytes>& pool, Rng& rng) {
+// Returns the messages delivered, and gives the receiver's index when asked.
+std::vector<Bytes> deliver_some(std::vector<Document>& docs, const std::vector<Bytes>& pool, Rng& rng,
+                                std::size_t* receiver = nullptr) {
   std::size_t to = rng.below(docs.size());
+  if (receiver) *receiver = to;
   std::vector<Bytes> batch;
   for (std::uint32_t k = rng.below(4) + 1; k > 0; --k) batch.push_back(pool[rng.below(pool.size())]);
   if (rng.below(3) == 0) {
@@ -206,10 +214,27 @@ void exchange_all(std::vector<Document>& docs) {
       }
 }
 
+// A replica built from a document's whole state reads what the document
+// reads.
+void expect_state_reads_alike(const Document& doc, const std::string& where) {
+  Bytes state;
+  {
+    auto r = doc.transact();
+    state = encode_state_as_update_v1(r->store(), {});
+  }
+  Document copy(DocumentOptions::with_client(99));
+  apply_or_fail(copy, state);
+  EXPECT_EQ(content(copy), content(doc)) << where;
+}
+
 }  // namespace
 
+// Replicas edit maps, records in them (fields set, records removed and
+// replaced), arrays and text, undo and redo, and exchange some updates after
+// each step: after every step each replica's whole state reads as the
+// replica does, and in the end all replicas read and hold the same.
 TEST(Convergence, RandomEditsAndDeliveries) {
-  const std::uint64_t seeds = seed_count(60);
+  const std::uint64_t seeds = seed_count(150);
   for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     Rng rng{seed * 0x9E3779B97F4A7C15ULL};
     std::vector<Document> docs;
@@ -238,7 +263,13 @@ TEST(Convergence, RandomEditsAndDeliveries) {
         auto r = docs[who].transact();
         pool.push_back(encode_diff_v1(r->store(), before));
       }
-      if (rng.below(3) == 0) deliver_some(docs, pool, rng);
+      // The replica that stepped, and the one that received (when one did).
+      std::vector<std::size_t> changed = {who};
+      if (rng.below(3) == 0) deliver_some(docs, pool, rng, &changed.emplace_back());
+      for (std::size_t i : changed)
+        expect_state_reads_alike(docs[i], "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                                              " replica " + std::to_string(i));
+      if (HasFailure()) return;
     }
     exchange_all(docs);
     managers.clear();

@@ -5,6 +5,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "reading.hpp"
 #include "remote.hpp"
 
 using namespace velmora::crdt;
@@ -203,4 +204,193 @@ TEST(Undo, UndoWhileATransactionIsOpenIsAnError) {
   EXPECT_EQ(r.error().kind, ErrorKind::Lock);
   txn->end();
   EXPECT_TRUE(*f.undo->undo());
+}
+
+namespace {
+
+using velmora::crdt::testing::read_roots;
+using velmora::crdt::testing::Root;
+
+const std::vector<Root> kRecordRoots = {{"m", SharedValue::Kind::Map}, {"a", SharedValue::Kind::Array}};
+
+// A map entry's nested type, found by key.
+Branch* child(Branch* map, const std::string& key) {
+  auto v = SharedMap(map).get(key);
+  return v ? v->branch : nullptr;
+}
+
+Branch* root_map(WriteTransaction& t) { return get_or_insert_map(t, "m").branch(); }
+
+// The record "r" of the root map, its field map "fill" and its text "t";
+// and a record in the root array.
+void make_records(WriteTransaction& t) {
+  auto r = *SharedMap(root_map(t)).insert_new_map(t, "r");
+  (void)r.insert_number(t, "x", 1);
+  (void)r.insert_number(t, "y", 2);
+  auto fill = *r.insert_new_map(t, "fill");
+  (void)fill.insert_str(t, "color", "red");
+  (void)r.insert_new_text(t, "t", std::string("hello"));
+  auto a = get_or_insert_array(t, "a");
+  (void)a.insert(t, 0, PrelimValue::new_map({{"x", PrelimValue::of(AnyValue::number(5))}}));
+}
+
+using Edit = std::function<void(WriteTransaction&)>;
+
+void set_x(WriteTransaction& t) { (void)SharedMap(child(root_map(t), "r")).insert_number(t, "x", 4000); }
+void set_color(WriteTransaction& t) {
+  (void)SharedMap(child(child(root_map(t), "r"), "fill")).insert_str(t, "color", "blue");
+}
+void type_in_record(WriteTransaction& t) { (void)SharedText(child(child(root_map(t), "r"), "t")).insert(t, 2, "X"); }
+void remove_record(WriteTransaction& t) { (void)SharedMap(root_map(t)).remove(t, "r"); }
+void replace_record(WriteTransaction& t) {
+  auto r = *SharedMap(root_map(t)).insert_new_map(t, "r");
+  (void)r.insert_number(t, "x", 9);
+}
+void remove_fill(WriteTransaction& t) { (void)SharedMap(child(root_map(t), "r")).remove(t, "fill"); }
+void set_in_array_record(WriteTransaction& t) {
+  auto a = get_or_insert_array(t, "a");
+  (void)SharedMap(a.to_vector().at(0).branch).insert_number(t, "x", 6);
+}
+void remove_array_record(WriteTransaction& t) { (void)get_or_insert_array(t, "a").remove_at(t, 0); }
+
+std::vector<std::uint8_t> diff_since(const Document& doc, const StateVector& before) {
+  auto r = doc.transact();
+  return encode_diff_v1(r->store(), before);
+}
+
+StateVector state_vector(const Document& doc) {
+  auto r = doc.transact();
+  return r->store().state_vector();
+}
+
+void receive(Document& doc, const std::vector<std::uint8_t>& bytes) {
+  auto u = decode_update_v1(bytes);
+  ASSERT_TRUE(u) << u.error();
+  auto txn = doc.transact_mut(std::string("pptx:remote"));
+  ASSERT_TRUE(integrate_update(*txn, std::move(*u)));
+}
+
+}  // namespace
+
+// Records whose entries are changed and that are then removed or replaced,
+// and entries of records nested in them, undone and redone over and over:
+// after every step the document reads as it did at that point of its
+// history, a document built from its full state reads the same, and so does
+// a peer that receives each step's diff.
+TEST(Undo, RecreatedRecordsTravelAsTheyRead) {
+  struct Case {
+    const char* name;
+    // Each inner list is one undo step (its edits within the capture timeout).
+    std::vector<std::vector<Edit>> steps;
+  };
+  const std::vector<Case> cases = {
+      {"set a field, remove the record", {{set_x, remove_record}}},
+      {"set a field, remove the record, one step each", {{set_x}, {remove_record}}},
+      {"set a nested field, remove the record", {{set_color, remove_record}}},
+      {"set a nested field, remove its map", {{set_color, set_x, remove_fill}}},
+      {"type in a record's text, remove the record", {{type_in_record}, {remove_record}}},
+      {"set a field, replace the record", {{set_x, replace_record}}},
+      {"replace a record, then remove its successor", {{replace_record}, {set_x, remove_record}}},
+      {"set a field of an array's record, remove it", {{set_in_array_record, remove_array_record}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc(DocumentOptions::with_client(1));
+    std::uint64_t now = 1000;
+    {
+      auto txn = doc.transact_mut(std::string("pptx:system"));
+      make_records(*txn);
+    }
+    Branch* m;
+    Branch* a;
+    {
+      auto txn = doc.transact_mut();
+      m = get_or_insert_map(*txn, "m").branch();
+      a = get_or_insert_array(*txn, "a").branch();
+    }
+    UndoOptions o;
+    o.tracked_origins = {kUndoOrigin};
+    o.clock = [&now] { return now; };
+    auto undo = std::move(*UndoManager::create(doc, {m, a}, std::move(o)));
+    Document peer(DocumentOptions::with_client(2));
+    receive(peer, velmora::crdt::testing::state_of(doc));
+
+    // What the document reads before each step and after the last.
+    std::vector<std::string> history = {read_roots(doc, kRecordRoots)};
+    for (const auto& step : c.steps) {
+      now += 1000;
+      for (const auto& edit : step) {
+        auto txn = doc.transact_mut(kUndoOrigin);
+        edit(*txn);
+        now += 10;
+      }
+      history.push_back(read_roots(doc, kRecordRoots));
+      receive(peer, diff_since(doc, state_vector(peer)));
+      ASSERT_NE(history.back(), history[history.size() - 2]);
+    }
+    ASSERT_EQ(undo->undo_stack().size(), c.steps.size());
+
+    std::size_t at = c.steps.size();
+    auto check = [&](const char* what) {
+      SCOPED_TRACE(std::string(what) + " to " + std::to_string(at));
+      const std::string reads = read_roots(doc, kRecordRoots);
+      EXPECT_EQ(reads, history[at]);
+      Document fresh(DocumentOptions::with_client(3));
+      receive(fresh, velmora::crdt::testing::state_of(doc));
+      EXPECT_EQ(read_roots(fresh, kRecordRoots), reads);
+      EXPECT_EQ(read_roots(peer, kRecordRoots), reads);
+    };
+    auto step = [&](bool back) {
+      StateVector before = state_vector(doc);
+      ASSERT_TRUE(*(back ? undo->undo() : undo->redo()));
+      at = back ? at - 1 : at + 1;
+      receive(peer, diff_since(doc, before));
+      check(back ? "undo" : "redo");
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t k = 0; k < c.steps.size(); ++k) step(true);
+      for (std::size_t k = 0; k < c.steps.size(); ++k) step(false);
+    }
+  }
+}
+
+// An entry the manager keeps, inside a record whose own keep was cleared and
+// which a peer then removes: the record and its field map are collected
+// while the entry stays. The whole state still names the entry's parent by
+// the collected map's id, and a document built from it holds the same.
+TEST(Undo, KeptEntryOfACollectedRecordEncodesItsParent) {
+  Document doc(DocumentOptions::with_client(1));
+  std::uint64_t now = 1000;
+  Branch* m;
+  {
+    auto txn = doc.transact_mut(std::string("pptx:system"));
+    m = get_or_insert_map(*txn, "m").branch();
+    auto r = *SharedMap(m).insert_new_map(*txn, "r");
+    auto fill = *r.insert_new_map(*txn, "fill");
+    (void)fill.insert_str(*txn, "a", "1");
+  }
+  UndoOptions o;
+  o.tracked_origins = {kUndoOrigin};
+  o.clock = [&now] { return now; };
+  auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+  auto edit = [&](const Edit& fn, std::string origin = kUndoOrigin) {
+    now += 1000;
+    auto txn = doc.transact_mut(origin);
+    fn(*txn);
+  };
+  auto fill = [](WriteTransaction& t) { return SharedMap(child(child(root_map(t), "r"), "fill")); };
+  // The removal of "a" keeps it, and its map and record with it.
+  edit([&](WriteTransaction& t) { (void)fill(t).remove(t, "a"); });
+  edit([&](WriteTransaction& t) { (void)fill(t).insert_str(t, "b", "2"); });
+  ASSERT_TRUE(*undo->undo());
+  // A new edit drops the redo of "b", clearing the keep of "b" and of the
+  // map and record above it; "a" stays kept for the first undo.
+  edit([](WriteTransaction& t) { (void)SharedMap(root_map(t)).insert_str(t, "z", "3"); });
+  edit(remove_record, "peer");
+  Document fresh(DocumentOptions::with_client(3));
+  receive(fresh, velmora::crdt::testing::state_of(doc));
+  EXPECT_EQ(read_roots(fresh, kRecordRoots), read_roots(doc, kRecordRoots));
+  auto r = fresh.transact();
+  EXPECT_FALSE(r->store().pending_update);
+  EXPECT_TRUE(r->store().state_vector() == state_vector(doc));
 }
