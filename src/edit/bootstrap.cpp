@@ -147,6 +147,16 @@ DeckResult<void> write_deck(crdt::WriteTransaction& txn, const model::PptxPackag
   return write_comments(txn, package, slide_ids);
 }
 
+// Writes the deck in one transaction with the bootstrap origin.
+DeckResult<void> write_bootstrap(crdt::Document& document, const model::PptxPackage& package, AnyValue fingerprint,
+                                 AnyValue package_json) {
+  auto txn = document.transact_mut(std::string(kOriginBootstrap));
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return write_deck(*txn, package, std::move(fingerprint), std::move(package_json));
+}
+
+}  // namespace
+
 bool accepted_schema_version(const crdt::SharedMap& meta) {
   const auto value = meta.get("schemaVersion");
   if (!value || !value->is_any()) return false;
@@ -160,16 +170,6 @@ bool accepted_schema_version(const crdt::SharedMap& meta) {
   }
   return v == 1.0 || v == 2.0 || v == 2.1 || v == 2.2;
 }
-
-// Writes the deck in one transaction with the bootstrap origin.
-DeckResult<void> write_bootstrap(crdt::Document& document, const model::PptxPackage& package, AnyValue fingerprint,
-                                 AnyValue package_json) {
-  auto txn = document.transact_mut(std::string(kOriginBootstrap));
-  if (!txn) return std::unexpected(engine_error(txn.error()));
-  return write_deck(*txn, package, std::move(fingerprint), std::move(package_json));
-}
-
-}  // namespace
 
 DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::SharedMap& stories,
                                            crdt::WriteTransaction& txn, const std::string& slide_id,

@@ -34,6 +34,9 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
                                            const std::string& index_path, const pptx::model::ShapeNode& shape,
                                            const RunTheme& chain);
 
+// Whether the meta record names a schema version this system opens.
+bool accepted_schema_version(const crdt::SharedMap& meta);
+
 struct LoadedDeck {
   std::optional<pptx::model::PptxPackage> package;  // decoded when none was given
   DeckSnapshot snapshot;

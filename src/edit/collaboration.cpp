@@ -8,6 +8,7 @@
 #include "edit/schema.hpp"
 #include "edit/story.hpp"
 #include "edit/value_rules.hpp"
+#include "edit/warm_copy.hpp"
 
 namespace velmora::edit {
 
@@ -73,7 +74,8 @@ DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, 
   return crdt::encode_diff_v1(txn.store(), vector);
 }
 
-DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update) {
+  session.warm.reset();
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   const auto live_state = cached_state_update(session);
   if (!live_state) return invalid_deck_state("the live document is held by a write transaction");
@@ -106,6 +108,60 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();
   return std::move(loaded.snapshot);
+}
+
+namespace {
+
+// The warm copy in step with the live document; none when the live changes
+// could not be replayed on it (the copy is then dropped).
+DeckResult<WarmCopy*> warm_in_step(DeckSession& session) {
+  WarmCopy* warm = VELMORA_TRY(ensure_warm_copy(session));
+  if (replay_live_changes(*warm)) return warm;
+  session.warm.reset();
+  return static_cast<WarmCopy*>(nullptr);
+}
+
+}  // namespace
+
+DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+  // The values an update brings in are judged against the source package;
+  // a session without one takes the whole-deck route.
+  if (!session.package) return apply_peer_update_full(session, update);
+  crdt::Update decoded = VELMORA_TRY(decode_update(update));
+  WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
+  if (!warm) return apply_peer_update_full(session, update);
+  std::vector<std::uint8_t> added;
+  DeckResult<DeckSnapshot> checked = [&]() -> DeckResult<DeckSnapshot> {
+    added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
+    return check_warm_deck(*warm, session);
+  }();
+  if (!checked) {
+    session.warm.reset();
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The live document takes what the copy took in the form the whole-deck
+  // route gives it: the copy's difference with the live state, its whole
+  // delete set and what waits. Blocks then split and wait alike on both
+  // routes, and the full states match byte for byte.
+  {
+    auto live = VELMORA_TRY(deck_result(session.document.transact()));
+    auto staged = VELMORA_TRY(deck_result(warm->document.transact()));
+    added = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
+  }
+  crdt::Update again = VELMORA_TRY(decode_update(added));
+  added = {};
+  *warm->skipLive = true;
+  auto integrated = integrate_remote(session.document, std::move(again));
+  *warm->skipLive = false;
+  // What waits on the live document is grouped as the whole-deck route
+  // groups it, which the copy need not be: the next update rebuilds it from
+  // the full state, as that route does.
+  if (!integrated || holds_waiting(session.document)) session.warm.reset();
+  if (!integrated) return std::unexpected(std::move(integrated.error()));
+  // An update whose blocks or deletions all wait changes no content, so the
+  // change count stays; the cached full state must still take what now waits.
+  session.cachedUpdate.reset();
+  return std::move(*checked);
 }
 
 }  // namespace velmora::edit

@@ -310,6 +310,42 @@ DeckResult<DeckSnapshot> read_session_slides(const DeckSession& session, std::sp
       });
 }
 
+namespace {
+
+bool tree_holds_any(const std::vector<ShapeSnapshot>& tree, const std::unordered_set<std::string_view>& ids) {
+  for (const ShapeSnapshot& shape : tree)
+    if (ids.contains(shape.id) || tree_holds_any(shape.children, ids)) return true;
+  return false;
+}
+
+}  // namespace
+
+DeckResult<DeckSnapshot> read_session_slides_around(const DeckSession& session, std::span<const std::string> slide_ids,
+                                                    std::span<const std::string> shape_ids) {
+  const std::unordered_set<std::string_view> wanted(slide_ids.begin(), slide_ids.end());
+  const std::unordered_set<std::string_view> shapes(shape_ids.begin(), shape_ids.end());
+  return answer_read(
+      session,
+      [&](const ReadCache& cache) -> DeckResult<DeckSnapshot> {
+        std::unordered_set<std::string_view> around(wanted);
+        const auto& readers = cache.readers[static_cast<std::size_t>(RecordRoot::shapes)];
+        for (std::string_view shape : shapes) {
+          const auto found = readers.find(shape);
+          if (found != readers.end()) around.insert(found->second.begin(), found->second.end());
+        }
+        DeckSnapshot deck = members_only(*cache.members);
+        for (const std::string& id : *cache.order)
+          if (around.contains(id)) deck.slides.push_back(*cache.slides.find(id)->second.slide);
+        return deck;
+      },
+      [&](DeckSnapshot deck) -> DeckResult<DeckSnapshot> {
+        std::erase_if(deck.slides, [&](const SlideSnapshot& slide) {
+          return !wanted.contains(slide.id) && !tree_holds_any(slide.shapes, shapes);
+        });
+        return deck;
+      });
+}
+
 DeckResult<std::vector<std::string>> read_session_slide_list(const DeckSession& session) {
   auto txn = session.document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));

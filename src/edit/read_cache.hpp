@@ -36,6 +36,10 @@ DeckResult<std::optional<SlideSnapshot>> read_session_slide(const DeckSession& s
 // The deck as read_deck_snapshot reads it, holding only the slides whose ids
 // are listed (each once, in deck order); ids naming no slide are left out.
 DeckResult<DeckSnapshot> read_session_slides(const DeckSession& session, std::span<const std::string> ids);
+// The same, holding the slides whose ids are listed and every slide whose
+// read looked at one of the listed shape records.
+DeckResult<DeckSnapshot> read_session_slides_around(const DeckSession& session, std::span<const std::string> slide_ids,
+                                                    std::span<const std::string> shape_ids);
 // The slide list (see read_slide_list), kept until the order or a slide
 // record's presence changes.
 DeckResult<std::vector<std::string>> read_session_slide_list(const DeckSession& session);

@@ -87,6 +87,12 @@ class ListedIds {
   }
   // How many ids each_present calls fn with.
   std::size_t present_count(const crdt::SharedMap& records) const;
+  // Calls fn with every id listed, whether or not its record exists.
+  template <class Fn>
+  void each(Fn&& fn) const {
+    for (const crdt::AnyValue& element : list_.as_array())
+      if (element.kind() == crdt::AnyValue::Kind::String) fn(element.as_string());
+  }
 
  private:
   crdt::AnyValue list_;  // an array, or null for no ids

@@ -50,6 +50,8 @@ enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system 
 // inside the step's own transaction.
 struct UndoReplay;
 
+// The copy of the live document a peer's update is checked on (warm_copy.hpp).
+struct WarmCopy;
 // The slide snapshots kept between reads (edit/read_cache.hpp).
 struct ReadCache;
 
@@ -72,6 +74,9 @@ struct DeckSession {
   // first moves the document holds those texts alone, so a read with no use
   // for the parsed graphics may leave them unparsed (see graphics_parse).
   bool graphicsParse = false;
+  // Made by the first peer update and kept in step with the document after;
+  // dropped when an update is refused.
+  std::shared_ptr<WarmCopy> warm;
   // Kept slide reads, dropped by the transactions that change what they read.
   std::shared_ptr<ReadCache> readCache;
   crdt::ObserverSubscription readCacheSubscription;

@@ -1,0 +1,333 @@
+#include "edit/warm_copy.hpp"
+
+#include "crdt/commit.hpp"
+#include "crdt/integrate.hpp"
+#include "crdt/update.hpp"
+#include "edit/bootstrap.hpp"
+#include "edit/comments.hpp"
+#include "edit/read_cache.hpp"
+#include "edit/reader.hpp"
+#include "edit/record_keys.hpp"
+#include "edit/records.hpp"
+#include "edit/schema.hpp"
+#include "edit/session.hpp"
+#include "edit/story.hpp"
+#include "edit/value_rules.hpp"
+#include "pptx/model/package_json.hpp"
+
+namespace velmora::edit {
+
+void TouchedRecords::merge(TouchedRecords&& other) {
+  everything |= other.everything;
+  slideOrder |= other.slideOrder;
+  meta |= other.meta;
+  packageData |= other.packageData;
+  comments |= other.comments;
+  slides.merge(other.slides);
+  shapes.merge(other.shapes);
+  stories.merge(other.stories);
+}
+
+namespace {
+
+// Notes the top-level entry an item lies under: the chain of owning items up
+// to a root, then the root's name and the entry's key. An item whose chain
+// cannot be followed (a parent that is not a linked branch) touches
+// everything, so the check never misses what it changed.
+void touch_item(const crdt::Item& item, TouchedRecords& touched) {
+  const crdt::Item* top = &item;
+  const crdt::Branch* root = nullptr;
+  for (std::size_t steps = 0; steps < 4096; ++steps) {
+    if (top->parent.kind != crdt::ParentRef::Kind::Branch || !top->parent.branch) break;
+    const crdt::Branch* parent = top->parent.branch;
+    if (!parent->item) {
+      root = parent;
+      break;
+    }
+    top = parent->item;
+  }
+  if (!root || !root->name) {
+    touched.everything = true;
+    return;
+  }
+  const std::string_view name = *root->name;
+  const std::string* key = top->key.get();
+  if (name == kSlideOrderRoot) {
+    touched.slideOrder = true;
+  } else if (!key) {
+    touched.everything = true;
+  } else if (name == kSlidesRoot) {
+    touched.slides.insert(*key);
+  } else if (name == kShapesRoot) {
+    touched.shapes.insert(*key);
+  } else if (name == kStoriesRoot) {
+    touched.stories.insert(*key);
+  } else if (name == kMetaRoot) {
+    touched.meta = true;
+    if (*key == "packageJson") touched.packageData = true;
+  } else if (name == kCommentsRoot) {
+    touched.comments = true;
+  } else {
+    touched.everything = true;
+  }
+}
+
+// What a transaction integrated or deleted, read before its commit collects
+// the deleted content (and with it the parents of deleted items).
+TouchedRecords touched_by(crdt::WriteTransaction& txn) {
+  TouchedRecords touched;
+  crdt::BlockStore& store = txn.store();
+  for (const auto& slice : crdt::collect_slices(store, txn.insert_set)) {
+    if (slice.kind == crdt::Block::Kind::Item && slice.item) touch_item(*slice.item, touched);
+  }
+  for (const auto& slice : crdt::collect_slices(store, txn.delete_set)) {
+    if (slice.kind == crdt::Block::Kind::Item && slice.item) touch_item(*slice.item, touched);
+  }
+  return touched;
+}
+
+DeckResult<void> integrate_noting(WarmCopy& warm, crdt::Update update) {
+  auto txn = VELMORA_TRY(deck_result(warm.document.transact_mut(std::string(kOriginRemote))));
+  if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
+    return std::unexpected(block_parent_error(r.error()));
+  warm.touched.merge(touched_by(txn));
+  return {};
+}
+
+// Every id the shape tree under `shape_id` lists, present or not: a record
+// that appears later under one of them changes the slide's read.
+void collect_listed(const crdt::SharedMap& shapes, std::string_view shape_id, std::unordered_set<std::string>& listed,
+                    std::size_t depth) {
+  if (!listed.insert(std::string(shape_id)).second || depth > kMaxShapeDepth) return;
+  const auto record = get_map_nested_map(shapes, shape_id);
+  if (!record) return;
+  if (auto stories = get_map_listed_ids(*record, kRecordKeys.textStories)) {
+    stories->each([&](std::string_view id) { listed.insert(std::string(id)); });
+  }
+  if (auto children = get_map_listed_ids(*record, kRecordKeys.children)) {
+    children->each([&](std::string_view id) { collect_listed(shapes, id, listed, depth + 1); });
+  }
+}
+
+DeckResult<WarmSlide> read_warm_slide(const SlideRoots& roots, const pptx::model::PptxPackage& package,
+                                      const std::string& slide_id) {
+  WarmSlide slide;
+  ReadBudget budget;
+  slide.snapshot = VELMORA_TRY(read_slide_snapshot(roots, package, slide_id, budget));
+  slide.shapes = budget.shapes;
+  slide.stories = budget.stories;
+  slide.textBytes = budget.textBytes;
+  slide.listed.insert(slide_id);
+  if (const auto record = get_map_nested_map(roots.slides, slide_id)) {
+    if (auto order = get_slide_shapes_array(*record)) {
+      for (const std::string& id : list_array_strings(*order)) collect_listed(roots.shapes, id, slide.listed, 1);
+    }
+  }
+  return slide;
+}
+
+DeckResult<void> charge_total(std::uint64_t& total, std::uint64_t amount, std::uint64_t cap, const char* what) {
+  total += amount;
+  if (total > cap) return invalid_deck_state("one deck read exceeds " + std::to_string(cap) + " " + what);
+  return {};
+}
+
+bool slide_is_touched(const std::string& id, const WarmSlide& slide, const TouchedRecords& touched) {
+  if (touched.slides.contains(id)) return true;
+  for (const std::string& shape : touched.shapes) {
+    if (slide.listed.contains(shape)) return true;
+  }
+  for (const std::string& story : touched.stories) {
+    if (slide.listed.contains(story)) return true;
+  }
+  return false;
+}
+
+void gather_shape_ids(const std::vector<ShapeSnapshot>& tree, std::vector<std::string>& ids) {
+  for (const ShapeSnapshot& shape : tree) {
+    ids.push_back(shape.id);
+    gather_shape_ids(shape.children, ids);
+  }
+}
+
+// The value rules over the slides read anew (every slide when `everything`)
+// and, when they changed, the comments, each record compared with the record
+// of the same id in the live document. The slides not read anew read as the
+// live document reads them, so the rules pass them as they pass an unchanged
+// record; the live slides compared with are the ones read anew and every one
+// holding a shape they hold, so each shape finds the record it was.
+DeckResult<void> check_new_values(const DeckSession& session, const DeckSnapshot& deck,
+                                  const std::vector<std::string>& order,
+                                  const std::unordered_map<std::string, WarmSlide>& fresh, bool everything,
+                                  bool comments) {
+  DeckSnapshot changed;
+  std::vector<std::string> ids, shapes;
+  for (const std::string& id : order) {
+    const auto read = fresh.find(id);
+    if (read == fresh.end()) continue;
+    ids.push_back(id);
+    changed.slides.push_back(read->second.snapshot);
+    gather_shape_ids(read->second.snapshot.shapes, shapes);
+  }
+  if (comments || everything) changed.comments = deck.comments;
+  const DeckSnapshot before =
+      VELMORA_TRY(everything ? read_session_deck(session) : read_session_slides_around(session, ids, shapes));
+  return check_deck_values(changed, &before);
+}
+
+}  // namespace
+
+DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) {
+  if (session.warm) return session.warm.get();
+  const auto state = cached_state_update(session);
+  if (!state) return invalid_deck_state("the live document is held by a write transaction");
+  auto warm = std::make_shared<WarmCopy>(crdt::Document(crdt::DocumentOptions::with_client(session.clientId)));
+  VELMORA_TRY(hydrate_doc(warm->document, *state));
+  warm->touched.everything = true;
+  warm->queued = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
+  warm->skipLive = std::make_shared<bool>(false);
+  crdt::ObserverSubscription subscription;
+  auto subscribed = session.document.with_events([&](crdt::DocumentEvents& events) {
+    std::string key = crdt::origin_from_number(crdt::thread_random_u64());
+    events.update_v1.apply_pending();
+    events.update_v1.insert(key, [queued = std::weak_ptr(warm->queued), skip = std::weak_ptr(warm->skipLive)](
+                                     crdt::WriteTransaction&, const std::vector<std::uint8_t>& update) {
+      auto to = queued.lock();
+      auto skipping = skip.lock();
+      if (to && !(skipping && *skipping)) to->push_back(update);
+    });
+    subscription = crdt::ObserverSubscription(std::move(key), events.update_v1.queue());
+  });
+  if (!subscribed) return deck_failure(DeckErrorKind::ObserverFailed, subscribed.error().message);
+  warm->liveSubscription = std::move(subscription);
+  session.warm = std::move(warm);
+  return session.warm.get();
+}
+
+DeckResult<void> replay_live_changes(WarmCopy& warm) {
+  std::vector<std::vector<std::uint8_t>> queued = std::move(*warm.queued);
+  warm.queued->clear();
+  for (const auto& bytes : queued) {
+    auto decoded = crdt::decode_update_v1(bytes.data(), bytes.size());
+    if (!decoded) return deck_failure(DeckErrorKind::InvalidUpdate, decoded.error());
+    VELMORA_TRY(integrate_noting(warm, std::move(*decoded)));
+  }
+  return {};
+}
+
+DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update) {
+  auto txn = VELMORA_TRY(deck_result(warm.document.transact_mut(std::string(kOriginRemote))));
+  if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
+    return std::unexpected(block_parent_error(r.error()));
+  warm.touched.merge(touched_by(txn));
+  return crdt::encode_transaction_update_v1(txn);
+}
+
+bool holds_waiting(const crdt::Document& document) {
+  auto txn = document.transact();
+  if (!txn) return true;
+  return txn->store().pending_update || txn->store().pending_delete_set;
+}
+
+DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session) {
+  TouchedRecords touched = std::move(warm.touched);
+  warm.touched = {};
+  const bool everything = touched.everything || !warm.read;
+  auto txn = warm.document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  const crdt::BlockStore& store = txn->store();
+  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+  if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
+  const auto fingerprint = meta.get("fingerprint");
+  if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != crdt::AnyValue::Kind::String) {
+    return invalid_deck_state("missing fingerprint");
+  }
+  const auto data = meta.get("packageJson");
+  if (!data || !data->is_any() || data->value.kind() != crdt::AnyValue::Kind::Buffer) {
+    return invalid_deck_state("missing package data");
+  }
+  bool rereads = everything;
+  if (everything || touched.packageData || !warm.package) {
+    auto parsed = pptx::model::parse_package_json(data->value.as_buffer());
+    if (!parsed) return invalid_deck_state(parsed.error().display());
+    if (!warm.package || !(*parsed == *warm.package)) {
+      warm.package = std::make_shared<const pptx::model::PptxPackage>(std::move(*parsed));
+      rereads = true;
+    }
+  }
+  const pptx::model::PptxPackage& package = *warm.package;
+  const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
+  // The order names the slides whose records exist, each once: it changes
+  // with the order and with a slide record made or removed.
+  if (rereads || touched.slideOrder || !touched.slides.empty()) {
+    warm.order = live_array_ids(VELMORA_TRY(get_slide_order(store)), roots.slides);
+  }
+  // Slides read anew replace their entries only once the whole check passes:
+  // a refused update drops the copy, and an accepted one keeps every read.
+  std::unordered_map<std::string, WarmSlide> fresh;
+  std::uint64_t shapes = 0, stories = 0, text_bytes = 0;
+  for (const std::string& id : warm.order) {
+    const auto cached = warm.slides.find(id);
+    const WarmSlide* slide = nullptr;
+    if (rereads || cached == warm.slides.end() || slide_is_touched(id, cached->second, touched)) {
+      auto [entry, inserted] = fresh.insert_or_assign(id, VELMORA_TRY(read_warm_slide(roots, package, id)));
+      slide = &entry->second;
+    } else {
+      slide = &cached->second;
+    }
+    VELMORA_TRY(charge_total(shapes, slide->shapes, kMaxShapesPerRead, "shape snapshots"));
+    VELMORA_TRY(charge_total(stories, slide->stories, kMaxStoriesPerRead, "story snapshots"));
+    VELMORA_TRY(charge_total(text_bytes, slide->textBytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
+  }
+  DeckSnapshot deck;
+  deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
+  deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
+  deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
+  deck.comments = VELMORA_TRY(list_comments(store));
+  if (deck.widthEmu <= 0 || deck.heightEmu <= 0) return invalid_deck_state("slide dimensions must be positive");
+  const crdt::SharedMap story_map = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  auto check_story = [](std::string_view id, const crdt::SharedValue& value) -> DeckResult<void> {
+    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
+    return check_story_marks(crdt::SharedText(value.branch), id);
+  };
+  if (rereads) {
+    DeckResult<void> marks;
+    story_map.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
+      marks = check_story(id, value);
+      return marks.has_value();
+    });
+    VELMORA_TRY(marks);
+  } else {
+    // A touched story that fails sends the check through every story in the
+    // full check's order, so that the fault reported is the one it reports.
+    bool failed = false;
+    for (const std::string& id : touched.stories) {
+      const auto value = story_map.get(id);
+      if (value && !check_story(id, *value)) {
+        failed = true;
+        break;
+      }
+    }
+    if (failed) {
+      DeckResult<void> marks;
+      story_map.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
+        marks = check_story(id, value);
+        return marks.has_value();
+      });
+      VELMORA_TRY(marks);
+    }
+  }
+  VELMORA_TRY(check_new_values(session, deck, warm.order, fresh, rereads, touched.comments));
+  if (rereads) warm.slides.clear();
+  for (auto& [id, slide] : fresh) warm.slides.insert_or_assign(id, std::move(slide));
+  if (warm.slides.size() > warm.order.size()) {
+    std::unordered_set<std::string_view> kept(warm.order.begin(), warm.order.end());
+    std::erase_if(warm.slides, [&](const auto& entry) { return !kept.contains(entry.first); });
+  }
+  warm.read = true;
+  deck.slides.reserve(warm.order.size());
+  for (const std::string& id : warm.order) deck.slides.push_back(warm.slides.at(id).snapshot);
+  return deck;
+}
+
+}  // namespace velmora::edit

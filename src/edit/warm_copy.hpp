@@ -1,0 +1,84 @@
+#pragma once
+// A warm copy of a session's live document, kept in step with it, on which a
+// peer's update is integrated and checked before the live document takes it.
+// Each live transaction's own update (its new blocks and its deletions) is
+// queued and replayed on the copy before the next check, so keeping the copy
+// in step costs what the changes cost. The copy also keeps the deck read of
+// its last check, slide by slide, with the ids each slide's read depends on:
+// a check re-reads only the slides, stories and lists an integration wrote
+// or deleted, and the deck it returns is built from those reads.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "crdt/crdt.hpp"
+#include "edit/deck_error.hpp"
+#include "edit/snapshot.hpp"
+#include "pptx/model/package.hpp"
+
+namespace velmora::edit {
+
+struct DeckSession;
+
+// The top-level records an integration wrote or deleted.
+struct TouchedRecords {
+  bool everything = false;
+  bool slideOrder = false;
+  bool meta = false;
+  bool packageData = false;
+  bool comments = false;
+  std::unordered_set<std::string> slides;
+  std::unordered_set<std::string> shapes;
+  std::unordered_set<std::string> stories;
+  void merge(TouchedRecords&& other);
+};
+
+// One slide as the last check read it, with what its read builds against the
+// deck-wide caps and every id its shape tree lists (present or not).
+struct WarmSlide {
+  SlideSnapshot snapshot;
+  std::uint64_t shapes = 0;
+  std::uint64_t stories = 0;
+  std::uint64_t textBytes = 0;
+  std::unordered_set<std::string> listed;
+};
+
+struct WarmCopy {
+  crdt::Document document;
+  std::shared_ptr<const pptx::model::PptxPackage> package;
+  // Updates of live transactions not yet replayed here.
+  std::shared_ptr<std::vector<std::vector<std::uint8_t>>> queued;
+  crdt::ObserverSubscription liveSubscription;
+  // Set while the live document integrates an update the copy already holds.
+  std::shared_ptr<bool> skipLive;
+  // What the copy has taken since its deck was last read and checked.
+  TouchedRecords touched;
+  std::vector<std::string> order;
+  std::unordered_map<std::string, WarmSlide> slides;
+  bool read = false;
+
+  explicit WarmCopy(crdt::Document doc) : document(std::move(doc)) {}
+};
+
+// Makes the session's warm copy from its cached full state when it has none,
+// and follows the live document from then on.
+DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session);
+// Replays the queued live transactions on the copy.
+DeckResult<void> replay_live_changes(WarmCopy& warm);
+// Integrates an update on the copy with the origin "pptx:remote", noting
+// what it touched, and returns what the integration added: its new blocks
+// and its deletions, as one update.
+DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
+// Whether blocks or deletions wait in the document (or it cannot be read).
+bool holds_waiting(const crdt::Document& document);
+// Checks what the copy has taken since its last check under the rules of the
+// full check, and returns the deck it now reads. The values of the records
+// read anew are judged against the same records as the session's live
+// document holds them.
+DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session);
+
+}  // namespace velmora::edit
