@@ -15,6 +15,7 @@
 
 using namespace velmora::edit;
 namespace model = velmora::pptx::model;
+namespace crdt = velmora::crdt;
 
 namespace {
 
