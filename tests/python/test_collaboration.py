@@ -723,12 +723,23 @@ class RandomCollaboration:
             raise Fault(f"comment ids {ids} reopened from {[c.id for c in deck.comments()]}, keeping {set(kept)}")
         return reopened
 
-    def converge_and_save(self):
-        try:
+    def exchange_until_settled(self):
+        """Every replica's updates delivered to every other, pass after pass, until a pass changes no replica.
+        Taking in a peer's update may delete format marks the update left without effect; those deletions are the
+        receiver's own changes and travel in the next pass, so the replicas hold the same updates only then."""
+        for _ in range(4):
+            versions = [deck.version() for deck in self.decks]
             for source in self.decks:
                 for target in self.decks:
                     if source is not target:
                         self.deliver(source, target)
+            if [deck.version() for deck in self.decks] == versions:
+                return
+        raise Fault("the replicas still send each other changes after four passes")
+
+    def converge_and_save(self):
+        try:
+            self.exchange_until_settled()
             self.check_joiners()
             reopened = [self.save_and_reopen(deck) for deck in self.decks]
             if any(replica_state(deck) != replica_state(self.decks[0]) for deck in self.decks[1:]):
