@@ -28,8 +28,10 @@ Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide s
 over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
 0.26 MB over 1.52 MB inflated (0.17x).
 """
+import argparse
 import io
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -41,6 +43,7 @@ from pathlib import Path
 from pptx import Presentation as Peer
 from pptx.util import Emu
 
+import realworld_decks
 from _velmora_pptx import Presentation
 from timing import CORPUS
 
@@ -167,14 +170,184 @@ def rows(name, data, runs):
     return out
 
 
-def print_rows(name, data, runs):
-    measured = rows(name, data, runs)
-    opened = measured["open_collaborative"]
-    print(f"{name}  ({len(data) / 1e6:.2f} MB, open_collaborative {opened * 1e3:.2f} ms)")
-    for what, seconds in measured.items():
-        if what != "open_collaborative":
-            print(f"    {what:<32} {seconds * 1e3:9.3f} ms   ratio {seconds / opened:7.3f}x")
-    sys.stdout.flush()
+def first_reads(data, runs):
+    """What the issue's table names beside the rows: the full state's size; the first keystroke's `apply_update` on
+    a replica just opened (which may build what later updates reuse; None without a story); `slide(0)` read first
+    after an open (what a viewer joining the deck meets) and again (warm)."""
+    state = len(Presentation.open_collaborative(data, client_id=9).state_as_update())
+    fresh = []
+
+    def reopen():
+        fresh.append(Presentation.open_collaborative(data, client_id=4))
+
+    updates = keystroke_updates(data)
+    cold = None if updates is None else median_of(runs, lambda: fresh.pop().apply_update(updates[0]), reopen)
+    first = median_of(runs, lambda: fresh.pop().slide(0), reopen)
+    deck = Presentation.open_collaborative(data, client_id=9)
+    deck.slide(0)
+    return state, cold, first, median_of(runs, lambda: deck.slide(0))
+
+
+def keystroke_target(measured):
+    """The issue's bound for one keystroke's `apply_update`: 1 ms or 2% of `open_collaborative`, the larger."""
+    return max(1e-3, 0.02 * measured["open_collaborative"])
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.3f}" if seconds < 0.01 else f"{seconds * 1e3:.1f}"
+
+
+def ratio(value, opened):
+    return f"{value / opened:.3g}x"
+
+
+def print_issue_table(named, runs):
+    """The issue's table again: deck, full state, one keystroke's apply_update, open_collaborative, slide(0)."""
+    print("| deck | package | slides | full state | apply_update, one keystroke | the same, first after open"
+          " | open_collaborative | slide(0) first read | slide(0) warm |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, data, measured in named:
+        state, cold, first, warm = first_reads(data, runs)
+        opened = measured["open_collaborative"]
+
+        def cell(value):
+            return "no story" if value is None else f"{ms(value)} ms ({ratio(value, opened)})"
+
+        slides = Presentation.open(data).slide_count
+        print(f"| {name} | {len(data) / 1e6:.2f} MB | {slides} | {state / 1e6:.2f} MB"
+              f" | {cell(measured.get('apply_update keystroke'))} | {cell(cold)} | {ms(opened)} ms | {cell(first)}"
+              f" | {cell(warm)} |")
+        sys.stdout.flush()
+
+
+COLUMNS = [("apply_update keystroke", "key"), ("apply_update shape move", "move"), ("apply_update 100 edits", "100"),
+           ("slide(i) warm", "slide"), ("slide(i) after one edit", "slide ed"), ("story(id) warm", "story"),
+           ("story(id) after one edit", "story ed"), ("read_content_json one slide", "rcj 1"),
+           ("validate_edits_json one step", "validate")]
+
+
+def print_compact_table(named):
+    """One row a deck: open_collaborative in ms, then each measurement as ms and its ratio to the open."""
+    print("cells: median ms / ratio to open_collaborative; key = apply_update of one keystroke, move = of one shape"
+          " move, 100 = of 100 edits; slide, story = warm, 'ed' = right after one local edit; rcj 1 ="
+          " read_content_json of one slide; target = the issue's keystroke bound max(1 ms, 2% of open)")
+    print("| deck | open ms | " + " | ".join(short for _, short in COLUMNS) + " | key target |")
+    print("|---|---|" + "---|" * len(COLUMNS) + "---|")
+    keys_met = slides_over = 0
+    worst_slide = 0.0
+    for name, data, measured in named:
+        opened = measured["open_collaborative"]
+        cells = []
+        for what, _ in COLUMNS:
+            value = measured.get(what)
+            cells.append("-" if value is None else f"{ms(value)} / {ratio(value, opened)}")
+        key = measured.get("apply_update keystroke")
+        met = key is not None and key <= keystroke_target(measured)
+        keys_met += met
+        worst_slide = max(worst_slide, measured.get("slide(i) warm", 0.0))
+        slides_over += measured.get("slide(i) warm", 0.0) > 2e-4
+        verdict = "-" if key is None else ("met" if met else f"over ({ms(keystroke_target(measured))})")
+        print(f"| {name} | {ms(opened)} | " + " | ".join(cells) + f" | {verdict} |")
+        sys.stdout.flush()
+    with_key = sum("apply_update keystroke" in m for _, _, m in named)
+    print(f"keystroke bound met on {keys_met} of {with_key} decks with a story; warm slide(i) at most"
+          f" {worst_slide * 1e3:.3f} ms ({slides_over} decks over 0.2 ms)")
+
+
+def print_growth(small, large, n):
+    """The synthetic deck at n and 2n slides: each measurement, its ratio to the open, and the n -> 2n factor."""
+    print(f"| synthetic deck | {n} slides | ratio | {2 * n} slides | ratio | growth {n} -> {2 * n} |")
+    print("|---|---|---|---|---|---|")
+    for what in small:
+        a, b = small[what], large.get(what)
+        if b is None:
+            continue
+        print(f"| {what} | {ms(a)} ms | {ratio(a, small['open_collaborative'])} | {ms(b)} ms"
+              f" | {ratio(b, large['open_collaborative'])} | {b / a:.2f}x |")
+    key = large.get("apply_update keystroke")
+    if key is not None:
+        growth = key / small["apply_update keystroke"]
+        print(f"keystroke at {2 * n} slides: {ms(key)} ms against the bound {ms(keystroke_target(large))} ms"
+              f" ({'met' if key <= keystroke_target(large) else 'over'}); growth {growth:.2f}x against at most 1.3x"
+              f" ({'met' if growth <= 1.3 else 'over'})")
+
+
+def keystroke_updates(data):
+    """Two keystrokes made on a peer replica, each as the update a fresh replica of the deck (client 4) needs in
+    turn; None for a deck without a story."""
+    found = first_story(Presentation.open_collaborative(data, client_id=9))
+    if found is None or found[3] is None:
+        return None
+    story = found[3]
+    pair = Pair(data)
+    first = pair.update(lambda deck: deck.insert_text(story, 0, "x"))
+    pair.b.apply_update(first)
+    return first, pair.update(lambda deck: deck.insert_text(story, 0, "y"))
+
+
+WARM_COPY_SCRIPT = r"""
+import ctypes, re, sys
+from _velmora_pptx import Presentation
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+                 "keepcost")]
+
+libc = ctypes.CDLL(None)
+libc.mallinfo2.restype = MallInfo2
+
+def allocated():
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+def status(key):
+    return int(re.search(key + r':\s+(\d+)', open('/proc/self/status').read()).group(1)) * 1024
+
+def reset_peak():
+    open('/proc/self/clear_refs', 'w').write('5')
+
+minimal, deck_path, first_path, second_path = sys.argv[1:]
+Presentation.open_collaborative(open(minimal, 'rb').read(), client_id=4).snapshot()
+data = open(deck_path, 'rb').read()
+updates = [open(first_path, 'rb').read(), open(second_path, 'rb').read()]
+figures = []
+reset_peak()
+base_rss, base_alloc = status('VmRSS'), allocated()
+deck = Presentation.open_collaborative(data, client_id=4)
+figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+for update in updates:
+    reset_peak()
+    base_rss, base_alloc = status('VmRSS'), allocated()
+    deck.apply_update(update)
+    figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+print(*figures)
+"""
+
+
+def print_warm_copy_memory(named):
+    """What the replica keeps and peaks at for its first `apply_update` (which may build a copy kept warm for the
+    next) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the resident
+    high-water mark for the peak. Each deck is measured in a fresh process."""
+    print("| deck | inflated | open_collaborative: kept / peak | first apply_update: kept / peak"
+          " | second apply_update: kept / peak |")
+    print("|---|---|---|---|---|")
+    for name, data in named:
+        updates = keystroke_updates(data)
+        if updates is None:
+            continue
+        inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [Path(folder) / f for f in ("deck.pptx", "first.bin", "second.bin")]
+            for path, content in zip(paths, (data, *updates)):
+                path.write_bytes(content)
+            figures = list(map(int, subprocess.run(
+                [sys.executable, "-c", WARM_COPY_SCRIPT, str(CORPUS / "minimal.pptx"), *map(str, paths)],
+                capture_output=True, text=True, check=True).stdout.split()))
+        cells = [f"{kept / 1e6:.2f} / {peak / 1e6:.2f} MB ({kept / inflated:.2f}x / {peak / inflated:.2f}x)"
+                 for kept, peak in zip(figures[0::2], figures[1::2])]
+        print(f"| {name} | {inflated / 1e6:.2f} MB | " + " | ".join(cells) + " |")
+        sys.stdout.flush()
 
 
 def read_memory(name, data):
@@ -204,15 +377,57 @@ def held_and_peak(path):
     return held - base, peak - base
 
 
+def inflated_size(data):
+    return sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+
+
+SECTIONS = ("table", "decks", "synthetic", "memory")
+
+
 def main():
-    paths = [Path(p) for p in sys.argv[1:]] or sorted(CORPUS.glob("*.pptx"))
-    for path in paths:
-        print_rows(path.name, path.read_bytes(), 9)
-    for slides in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES):
-        print_rows(f"synthetic, {slides} slides", synthetic_deck(slides), 9)
-    largest = max(paths, key=lambda p: sum(i.file_size for i in zipfile.ZipFile(p).infolist()))
-    read_memory(largest.name, largest.read_bytes())
-    read_memory(f"synthetic, {2 * SYNTHETIC_SLIDES} slides", synthetic_deck(2 * SYNTHETIC_SLIDES))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("decks", nargs="*", type=Path, help="decks to measure instead of the shared corpus")
+    parser.add_argument("--runs", type=int, default=9, help="runs a median is taken of (default 9)")
+    parser.add_argument("--sections", default=",".join(SECTIONS),
+                        help="which of table, decks, synthetic, memory to run (comma-separated; default all)")
+    args = parser.parse_args()
+    sections = set(args.sections.split(","))
+    runs = args.runs
+
+    import _velmora_pptx
+    print(f"module {_velmora_pptx.__file__}; cores {sorted(os.sched_getaffinity(0))}; load average"
+          f" {' '.join(f'{x:.2f}' for x in os.getloadavg())}; median of {runs}")
+    real = [(description, build()) for description, build in realworld_decks.DECKS.values()]
+    paths = args.decks or sorted(CORPUS.glob("*.pptx"))
+    corpus = [(path.name, path.read_bytes()) for path in paths]
+    measured = {}
+
+    def measure(name, data):
+        if name not in measured:
+            measured[name] = rows(name, data, runs)
+        return measured[name]
+
+    if "table" in sections:
+        print("\n## The issue's table, from generated real-world decks (and the shared corpus's txt-text.pptx)\n")
+        named = real + [(name, data) for name, data in corpus if name == "txt-text.pptx"]
+        print_issue_table([(name, data, measure(name, data)) for name, data in named], runs)
+    if "decks" in sections:
+        print("\n## Every row, one line a deck: generated real-world decks, then the shared corpus\n")
+        print_compact_table([(name, data, measure(name, data)) for name, data in real + corpus])
+    if "synthetic" in sections:
+        print(f"\n## Synthetic deck at n = {SYNTHETIC_SLIDES} and 2n = {2 * SYNTHETIC_SLIDES} slides\n")
+        small, large = (rows(f"synthetic {n}", synthetic_deck(n), runs)
+                        for n in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES))
+        print_growth(small, large, SYNTHETIC_SLIDES)
+    if "memory" in sections:
+        print("\n## Memory of apply_update (kept = malloc bytes in use after the call, peak = resident high-water"
+              " mark during it, both over the state before; ratios over the deck's inflated size)\n")
+        largest = max(corpus, key=lambda item: inflated_size(item[1]))
+        synthetic = (f"synthetic, {2 * SYNTHETIC_SLIDES} slides", synthetic_deck(2 * SYNTHETIC_SLIDES))
+        print_warm_copy_memory(real + [largest, synthetic])
+        print()
+        read_memory(largest[0], largest[1])
+        read_memory(*synthetic)
 
 
 if __name__ == "__main__":

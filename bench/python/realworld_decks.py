@@ -13,7 +13,9 @@ size (within a few percent). Write them to a folder with
 import io
 import math
 import random
+import re
 import sys
+import zipfile
 from pathlib import Path
 
 from PIL import Image, ImageDraw, ImageFilter
@@ -22,7 +24,7 @@ from pptx.chart.data import CategoryChartData
 from pptx.dml.color import RGBColor
 from pptx.enum.chart import XL_CHART_TYPE, XL_LEGEND_POSITION
 from pptx.enum.shapes import MSO_CONNECTOR, MSO_SHAPE
-from pptx.util import Emu, Inches, Pt
+from pptx.util import Inches, Pt
 
 WORDS = ("the of and a to in is that for it as with was on be by this are from at or an which have not they one "
          "model data system value each result analysis method process time change rate level group sample layer "
@@ -92,6 +94,21 @@ def picture_of_size(seed, kind, budget):
             break
         width, height = max(64, int(width * scale)), max(48, int(height * scale))
     return data
+
+
+def restamped(package):
+    """The package with every date fixed (its entries', and those of the workbooks embedded for charts, with their
+    creation and modification times), so that the same seed gives the same bytes."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(package)) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for info in source.infolist():
+            data = source.read(info)
+            if info.filename.endswith(".xlsx"):
+                data = restamped(data)
+            elif info.filename == "docProps/core.xml":
+                data = re.sub(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", b"2024-01-01T00:00:00Z", data)
+            target.writestr(zipfile.ZipInfo(info.filename, (1980, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+    return out.getvalue()
 
 
 class Builder:
@@ -174,15 +191,15 @@ class Builder:
         """Fill the picture slots so that the package comes near `target_bytes`."""
         content = len(self.save())
         budget = max(20000, (target_bytes - content) // max(1, len(self.slots)))
-        for n, (slide, x, y, width, height, kind) in enumerate(self.slots):
+        for slide, x, y, width, height, kind in self.slots:
             data = picture_of_size(self.rng.randrange(1 << 30), kind, budget * self.rng.uniform(0.8, 1.2))
             slide.shapes.add_picture(io.BytesIO(data), x, y, width, height)
         return self.save()
 
     def save(self):
-        out = io.BytesIO()
-        self.deck.save(out)
-        return out.getvalue()
+        saved = io.BytesIO()
+        self.deck.save(saved)
+        return restamped(saved.getvalue())
 
 
 def lecture(seed=21):
@@ -244,7 +261,8 @@ def geometry(seed=33):
     for n in range(1, 20):
         slide = b.slide(5, words(b.rng, 2, 5))
         for k in range(b.rng.randint(5, 9)):
-            shape = b.freeform(slide, Inches(1.3 + 1.1 * k), Inches(2.2 + 2.3 * (k % 2)), Inches(b.rng.uniform(0.4, 1.1)),
+            radius = Inches(b.rng.uniform(0.4, 1.1))
+            shape = b.freeform(slide, Inches(1.3 + 1.1 * k), Inches(2.2 + 2.3 * (k % 2)), radius,
                                b.rng.randint(250, 450))
             if k % 3 == 0:
                 shape.text_frame.text = words(b.rng, 1, 2)
