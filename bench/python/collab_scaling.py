@@ -48,6 +48,7 @@ from _velmora_pptx import Presentation
 from timing import CORPUS
 
 SYNTHETIC_SLIDES = 40
+SYNTHETIC_ROUNDS = 3
 
 
 def median_of(runs, work, setup=None):
@@ -107,7 +108,10 @@ class Pair:
 
 
 def apply_updates(data, runs, edit):
+    """The median `apply_update` of one `edit` on a replica that has already applied one update (the first after an
+    open may build what later updates reuse; the issue table measures it on its own)."""
     pair = Pair(data)
+    pair.b.apply_update(pair.update(edit))
     updates = []
 
     def make():
@@ -416,8 +420,11 @@ def main():
         print_compact_table([(name, data, measure(name, data)) for name, data in real + corpus])
     if "synthetic" in sections:
         print(f"\n## Synthetic deck at n = {SYNTHETIC_SLIDES} and 2n = {2 * SYNTHETIC_SLIDES} slides\n")
-        small, large = (rows(f"synthetic {n}", synthetic_deck(n), runs)
-                        for n in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES))
+        # Measured in alternating rounds, so that the load of a shared machine weighs on both sizes alike.
+        decks = [synthetic_deck(n) for n in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES)]
+        rounds = [[rows("synthetic", data, runs) for data in decks] for _ in range(SYNTHETIC_ROUNDS)]
+        small, large = ({what: statistics.median(r[size][what] for r in rounds) for what in rounds[0][size]}
+                        for size in (0, 1))
         print_growth(small, large, SYNTHETIC_SLIDES)
     if "memory" in sections:
         print("\n## Memory of apply_update (kept = malloc bytes in use after the call, peak = resident high-water"
@@ -428,6 +435,7 @@ def main():
         print()
         read_memory(largest[0], largest[1])
         read_memory(*synthetic)
+    print(f"\nload average at the end {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
 if __name__ == "__main__":
