@@ -2,31 +2,39 @@
 
 Run against the module under test, pinned to one core:
     PYTHONPATH=build/dev/src/python taskset -c 3 python3 bench/python/collab_scaling.py [deck.pptx ...]
+        [--runs 9] [--sections table,decks,synthetic,memory]
 
-For every shared-corpus deck (or the decks named on the command line) and for a synthetic deck of n and of 2n
-slides, one row per measurement: the median time and its ratio to `open_collaborative` of the same deck.
-Measured: `apply_update` of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer
-replica and taken as its `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local
-edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
+Sections (each time a median of --runs, each beside `open_collaborative` of the same deck as a ratio):
+- table: the scaling issue's table, from four seeded real-world-like decks (realworld_decks.py: a lecture, a report,
+  a custom-geometry and a technical deck of the sizes the issue measured) and txt-text.pptx: full state size, one
+  keystroke's `apply_update` (warm, and the first after an open), `open_collaborative`, `slide(0)` first and warm.
+- decks: one compact row per deck (the generated ones, then every shared-corpus deck or the decks named): `apply_update`
+  of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer replica and taken as its
+  `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local edit; a one-slide
+  `read_content_json`; `validate_edits_json` with one step; whether the keystroke meets max(1 ms, 2% of the open).
+- synthetic: a synthetic deck of n and of 2n slides, the same rows, and the n -> 2n growth of each.
+- memory: in a fresh process per deck, what `open_collaborative` and the first and second `apply_update` of a shape
+  move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
+  `slide(0)` read keeps.
 
-Measured on a shared 8-core machine under load (Release module, taskset -c 5, median of 9), before and after the
-session kept its slide reads (ms; "a -> b" is before -> after):
+Measured on main at 1b85453 (Release module, taskset -c 5, median of 9) on a shared 6-core machine with a load
+average of 9-11 from other builds: timings of a few ms move by up to 2-3x between runs; the memory figures repeat.
 
-| deck | open_collaborative | slide(i) warm | slide(i) after one edit | read_content_json one slide | validate_edits_json one step | apply_update keystroke |
-|---|---|---|---|---|---|---|
-| txt-text.pptx | 0.32 | 0.031 -> 0.003 | 0.033 -> 0.012 | 0.040 -> 0.008 | 0.47 -> 0.25 | 0.45 -> 0.26 |
-| tbl-cell.pptx | 0.55 | 0.171 -> 0.009 | 0.178 -> 0.058 | 0.287 -> 0.034 | 1.59 -> 0.75 | 0.92 -> 0.66 |
-| shp-common-props.pptx | 0.95 | 0.146 -> 0.016 | 0.139 -> 0.099 | 0.124 -> 0.045 | 1.50 -> 1.30 | 1.08 -> 1.12 |
-| synthetic, 40 slides | 4.4 | 1.464 -> 0.009 | 1.442 -> 0.036 | 1.495 -> 0.024 | 21.9 -> 9.8 | 16.6 -> 7.7 |
-| synthetic, 80 slides | 9.2 | 4.855 -> 0.010 | 4.963 -> 0.037 | 5.077 -> 0.029 | 47.0 -> 21.6 | 29.5 -> 18.7 |
+| deck | package | slides | full state | apply_update, one keystroke | the same, first after open | open_collaborative | slide(0) first read | slide(0) warm |
+|---|---|---|---|---|---|---|---|---|
+| lecture | 2.00 MB | 28 | 2.96 MB | 0.347 ms (0.017x) | 18.2 ms (0.88x) | 20.5 ms | 1.72 ms (0.084x) | 0.006 ms |
+| report | 2.78 MB | 32 | 4.36 MB | 1.87 ms (0.072x) | 42.4 ms (1.62x) | 26.2 ms | 7.60 ms (0.29x) | 0.006 ms |
+| geometry | 0.97 MB | 20 | 3.96 MB | 0.537 ms (0.010x) | 87.0 ms (1.65x) | 52.7 ms | 4.33 ms (0.082x) | 0.005 ms |
+| technical | 1.90 MB | 36 | 3.50 MB | 1.38-3.92 ms (0.04-0.17x) | 49.8 ms (2.1x) | 23.7 ms | 9.84 ms (0.42x) | 0.007 ms |
+| txt-text.pptx | 0.02 MB | 2 | 0.03 MB | 0.088 ms (0.14x) | 0.800 ms (1.3x) | 0.615 ms | 0.111 ms (0.18x) | 0.006 ms |
 
-Over the whole shared corpus after the change: slide(i) warm at most 0.016 ms, after one edit at most 0.099 ms (the
-edited slide read again), a one-slide read_content_json at most 0.045 ms. A slide of the synthetic decks read alone
-costs about 0.037 ms (1.46 ms / 40 slides), the same as slide(i) after one edit. apply_update stays 1-2x
-open_collaborative: its check still rebuilds and reads the whole scratch deck.
-Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
-over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
-0.26 MB over 1.52 MB inflated (0.17x).
+Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.04-0.35
+ms); warm slide(i) at most 0.016 ms; validate_edits_json one step 0.2-0.8x open on small decks, 0.3-1.4x on the
+generated ones. Synthetic deck, 40 -> 80 slides (three alternating rounds): open 13.9 -> 23.8 ms; keystroke 1.16 ->
+3.15 ms (growth 2.7x, over the 1.3x and the 1 ms bounds); shape move 1.17 -> 2.36 ms; 100 edits 2.08 -> 5.55 ms;
+validate_edits_json 29 -> 62 ms (about 2x open); slide(i) after one edit 0.055 -> 0.060 ms.
+Memory: open_collaborative keeps 1.4-2.6x the inflated size of the generated decks; the first apply_update keeps
+another 4.5-6.9x (peak 7.5-10.9x): the copy kept warm; the second keeps and peaks at nothing more.
 """
 import argparse
 import io
@@ -184,7 +192,7 @@ def first_reads(data, runs):
     def reopen():
         fresh.append(Presentation.open_collaborative(data, client_id=4))
 
-    updates = keystroke_updates(data)
+    updates = two_updates(data)
     cold = None if updates is None else median_of(runs, lambda: fresh.pop().apply_update(updates[0]), reopen)
     first = median_of(runs, lambda: fresh.pop().slide(0), reopen)
     deck = Presentation.open_collaborative(data, client_id=9)
@@ -276,17 +284,21 @@ def print_growth(small, large, n):
               f" ({'met' if growth <= 1.3 else 'over'})")
 
 
-def keystroke_updates(data):
-    """Two keystrokes made on a peer replica, each as the update a fresh replica of the deck (client 4) needs in
-    turn; None for a deck without a story."""
+def two_updates(data, moves=False):
+    """Two keystrokes (or, with `moves` or without a story, two shape moves) made on a peer replica, each as the
+    update a fresh replica of the deck (client 4) needs in turn; None for a deck without a shape."""
     found = first_story(Presentation.open_collaborative(data, client_id=9))
-    if found is None or found[3] is None:
+    if found is None or (found[3] is None and not moves):
         return None
-    story = found[3]
+    _, slide_id, shape_id, story = found
+    if moves or story is None:
+        edits = [lambda deck, x=x: deck.move_shape(slide_id, shape_id, x, 2000) for x in (1001, 1002)]
+    else:
+        edits = [lambda deck, text=text: deck.insert_text(story, 0, text) for text in "xy"]
     pair = Pair(data)
-    first = pair.update(lambda deck: deck.insert_text(story, 0, "x"))
+    first = pair.update(edits[0])
     pair.b.apply_update(first)
-    return first, pair.update(lambda deck: deck.insert_text(story, 0, "y"))
+    return first, pair.update(edits[1])
 
 
 WARM_COPY_SCRIPT = r"""
@@ -330,14 +342,14 @@ print(*figures)
 
 
 def print_warm_copy_memory(named):
-    """What the replica keeps and peaks at for its first `apply_update` (which may build a copy kept warm for the
-    next) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the resident
-    high-water mark for the peak. Each deck is measured in a fresh process."""
+    """What the replica keeps and peaks at for its first `apply_update` of a shape move (which may build a copy kept
+    warm for the next) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the
+    resident high-water mark for the peak. Each deck is measured in a fresh process."""
     print("| deck | inflated | open_collaborative: kept / peak | first apply_update: kept / peak"
           " | second apply_update: kept / peak |")
     print("|---|---|---|---|---|")
     for name, data in named:
-        updates = keystroke_updates(data)
+        updates = two_updates(data, moves=True)
         if updates is None:
             continue
         inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
