@@ -28,9 +28,9 @@ average of 9-11 from other builds: timings of a few ms move by up to 2-3x betwee
 | technical | 1.90 MB | 36 | 3.50 MB | 1.38-3.92 ms (0.04-0.17x) | 49.8 ms (2.1x) | 23.7 ms | 9.84 ms (0.42x) | 0.007 ms |
 | txt-text.pptx | 0.02 MB | 2 | 0.03 MB | 0.088 ms (0.14x) | 0.800 ms (1.3x) | 0.615 ms | 0.111 ms (0.18x) | 0.006 ms |
 
-Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.04-0.35
-ms); warm slide(i) at most 0.016 ms; validate_edits_json one step 0.2-0.8x open on small decks, 0.3-1.4x on the
-generated ones. Synthetic deck, 40 -> 80 slides (three alternating rounds): open 13.9 -> 23.8 ms; keystroke 1.16 ->
+Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.05-0.43
+ms); warm slide(i) at most 0.016 ms, after one edit at most 0.11 ms; validate_edits_json one step 0.2-2.0x open
+(0.3-1.4x on the generated decks). Synthetic deck, 40 -> 80 slides (three alternating rounds): open 13.9 -> 23.8 ms; keystroke 1.16 ->
 3.15 ms (growth 2.7x, over the 1.3x and the 1 ms bounds); shape move 1.17 -> 2.36 ms; 100 edits 2.08 -> 5.55 ms;
 validate_edits_json 29 -> 62 ms (about 2x open); slide(i) after one edit 0.055 -> 0.060 ms.
 Memory: open_collaborative keeps 1.4-2.6x the inflated size of the generated decks; the first apply_update keeps
