@@ -2,34 +2,44 @@
 
 Run against the module under test, pinned to one core:
     PYTHONPATH=build/dev/src/python taskset -c 3 python3 bench/python/collab_scaling.py [deck.pptx ...]
+        [--runs 9] [--sections table,decks,synthetic,memory]
 
-For every shared-corpus deck (or the decks named on the command line) and for a synthetic deck of n and of 2n
-slides, one row per measurement: the median time and its ratio to `open_collaborative` of the same deck.
-Measured: `apply_update` of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer
-replica and taken as its `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local
-edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
+Sections (each time a median of --runs, each beside `open_collaborative` of the same deck as a ratio):
+- table: the scaling issue's table, from four seeded real-world-like decks (realworld_decks.py: a lecture, a report,
+  a custom-geometry and a technical deck of the sizes the issue measured) and txt-text.pptx: full state size, one
+  keystroke's `apply_update` (warm, and the first after an open), `open_collaborative`, `slide(0)` first and warm.
+- decks: one compact row per deck (the generated ones, then every shared-corpus deck or the decks named): `apply_update`
+  of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer replica and taken as its
+  `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local edit; a one-slide
+  `read_content_json`; `validate_edits_json` with one step; whether the keystroke meets max(1 ms, 2% of the open).
+- synthetic: a synthetic deck of n and of 2n slides, the same rows, and the n -> 2n growth of each.
+- memory: in a fresh process per deck, what `open_collaborative` and the first and second `apply_update` of a shape
+  move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
+  `slide(0)` read keeps.
 
-Measured on a shared 8-core machine under load (Release module, taskset -c 5, median of 9), before and after the
-session kept its slide reads (ms; "a -> b" is before -> after):
+Measured on main at 1b85453 (Release module, taskset -c 5, median of 9) on a shared 6-core machine with a load
+average of 9-11 from other builds: timings of a few ms move by up to 2-3x between runs; the memory figures repeat.
 
-| deck | open_collaborative | slide(i) warm | slide(i) after one edit | read_content_json one slide | validate_edits_json one step | apply_update keystroke |
-|---|---|---|---|---|---|---|
-| txt-text.pptx | 0.32 | 0.031 -> 0.003 | 0.033 -> 0.012 | 0.040 -> 0.008 | 0.47 -> 0.25 | 0.45 -> 0.26 |
-| tbl-cell.pptx | 0.55 | 0.171 -> 0.009 | 0.178 -> 0.058 | 0.287 -> 0.034 | 1.59 -> 0.75 | 0.92 -> 0.66 |
-| shp-common-props.pptx | 0.95 | 0.146 -> 0.016 | 0.139 -> 0.099 | 0.124 -> 0.045 | 1.50 -> 1.30 | 1.08 -> 1.12 |
-| synthetic, 40 slides | 4.4 | 1.464 -> 0.009 | 1.442 -> 0.036 | 1.495 -> 0.024 | 21.9 -> 9.8 | 16.6 -> 7.7 |
-| synthetic, 80 slides | 9.2 | 4.855 -> 0.010 | 4.963 -> 0.037 | 5.077 -> 0.029 | 47.0 -> 21.6 | 29.5 -> 18.7 |
+| deck | package | slides | full state | apply_update, one keystroke | the same, first after open | open_collaborative | slide(0) first read | slide(0) warm |
+|---|---|---|---|---|---|---|---|---|
+| lecture | 2.00 MB | 28 | 2.96 MB | 0.347 ms (0.017x) | 18.2 ms (0.88x) | 20.5 ms | 1.72 ms (0.084x) | 0.006 ms |
+| report | 2.78 MB | 32 | 4.36 MB | 1.87 ms (0.072x) | 42.4 ms (1.62x) | 26.2 ms | 7.60 ms (0.29x) | 0.006 ms |
+| geometry | 0.97 MB | 20 | 3.96 MB | 0.537 ms (0.010x) | 87.0 ms (1.65x) | 52.7 ms | 4.33 ms (0.082x) | 0.005 ms |
+| technical | 1.90 MB | 36 | 3.50 MB | 1.38-3.92 ms (0.04-0.17x) | 49.8 ms (2.1x) | 23.7 ms | 9.84 ms (0.42x) | 0.007 ms |
+| txt-text.pptx | 0.02 MB | 2 | 0.03 MB | 0.088 ms (0.14x) | 0.800 ms (1.3x) | 0.615 ms | 0.111 ms (0.18x) | 0.006 ms |
 
-Over the whole shared corpus after the change: slide(i) warm at most 0.016 ms, after one edit at most 0.099 ms (the
-edited slide read again), a one-slide read_content_json at most 0.045 ms. A slide of the synthetic decks read alone
-costs about 0.037 ms (1.46 ms / 40 slides), the same as slide(i) after one edit. apply_update stays 1-2x
-open_collaborative: its check still rebuilds and reads the whole scratch deck.
-Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
-over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
-0.26 MB over 1.52 MB inflated (0.17x).
+Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.05-0.43
+ms); warm slide(i) at most 0.016 ms, after one edit at most 0.11 ms; validate_edits_json one step 0.2-2.0x open
+(0.3-1.4x on the generated decks). Synthetic deck, 40 -> 80 slides (three alternating rounds): open 13.9 -> 23.8 ms; keystroke 1.16 ->
+3.15 ms (growth 2.7x, over the 1.3x and the 1 ms bounds); shape move 1.17 -> 2.36 ms; 100 edits 2.08 -> 5.55 ms;
+validate_edits_json 29 -> 62 ms (about 2x open); slide(i) after one edit 0.055 -> 0.060 ms.
+Memory: open_collaborative keeps 1.4-2.6x the inflated size of the generated decks; the first apply_update keeps
+another 4.5-6.9x (peak 7.5-10.9x): the copy kept warm; the second keeps and peaks at nothing more.
 """
+import argparse
 import io
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -41,10 +51,12 @@ from pathlib import Path
 from pptx import Presentation as Peer
 from pptx.util import Emu
 
+import realworld_decks
 from _velmora_pptx import Presentation
 from timing import CORPUS
 
 SYNTHETIC_SLIDES = 40
+SYNTHETIC_ROUNDS = 3
 
 
 def median_of(runs, work, setup=None):
@@ -104,7 +116,10 @@ class Pair:
 
 
 def apply_updates(data, runs, edit):
+    """The median `apply_update` of one `edit` on a replica that has already applied one update (the first after an
+    open may build what later updates reuse; the issue table measures it on its own)."""
     pair = Pair(data)
+    pair.b.apply_update(pair.update(edit))
     updates = []
 
     def make():
@@ -167,14 +182,188 @@ def rows(name, data, runs):
     return out
 
 
-def print_rows(name, data, runs):
-    measured = rows(name, data, runs)
-    opened = measured["open_collaborative"]
-    print(f"{name}  ({len(data) / 1e6:.2f} MB, open_collaborative {opened * 1e3:.2f} ms)")
-    for what, seconds in measured.items():
-        if what != "open_collaborative":
-            print(f"    {what:<32} {seconds * 1e3:9.3f} ms   ratio {seconds / opened:7.3f}x")
-    sys.stdout.flush()
+def first_reads(data, runs):
+    """What the issue's table names beside the rows: the full state's size; the first keystroke's `apply_update` on
+    a replica just opened (which may build what later updates reuse; None without a story); `slide(0)` read first
+    after an open (what a viewer joining the deck meets) and again (warm)."""
+    state = len(Presentation.open_collaborative(data, client_id=9).state_as_update())
+    fresh = []
+
+    def reopen():
+        fresh.append(Presentation.open_collaborative(data, client_id=4))
+
+    updates = two_updates(data)
+    cold = None if updates is None else median_of(runs, lambda: fresh.pop().apply_update(updates[0]), reopen)
+    first = median_of(runs, lambda: fresh.pop().slide(0), reopen)
+    deck = Presentation.open_collaborative(data, client_id=9)
+    deck.slide(0)
+    return state, cold, first, median_of(runs, lambda: deck.slide(0))
+
+
+def keystroke_target(measured):
+    """The issue's bound for one keystroke's `apply_update`: 1 ms or 2% of `open_collaborative`, the larger."""
+    return max(1e-3, 0.02 * measured["open_collaborative"])
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.3f}" if seconds < 0.01 else f"{seconds * 1e3:.1f}"
+
+
+def ratio(value, opened):
+    return f"{value / opened:.3g}x"
+
+
+def print_issue_table(named, runs):
+    """The issue's table again: deck, full state, one keystroke's apply_update, open_collaborative, slide(0)."""
+    print("| deck | package | slides | full state | apply_update, one keystroke | the same, first after open"
+          " | open_collaborative | slide(0) first read | slide(0) warm |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, data, measured in named:
+        state, cold, first, warm = first_reads(data, runs)
+        opened = measured["open_collaborative"]
+
+        def cell(value):
+            return "no story" if value is None else f"{ms(value)} ms ({ratio(value, opened)})"
+
+        slides = Presentation.open(data).slide_count
+        print(f"| {name} | {len(data) / 1e6:.2f} MB | {slides} | {state / 1e6:.2f} MB"
+              f" | {cell(measured.get('apply_update keystroke'))} | {cell(cold)} | {ms(opened)} ms | {cell(first)}"
+              f" | {cell(warm)} |")
+        sys.stdout.flush()
+
+
+COLUMNS = [("apply_update keystroke", "key"), ("apply_update shape move", "move"), ("apply_update 100 edits", "100"),
+           ("slide(i) warm", "slide"), ("slide(i) after one edit", "slide ed"), ("story(id) warm", "story"),
+           ("story(id) after one edit", "story ed"), ("read_content_json one slide", "rcj 1"),
+           ("validate_edits_json one step", "validate")]
+
+
+def print_compact_table(named):
+    """One row a deck: open_collaborative in ms, then each measurement as ms and its ratio to the open."""
+    print("cells: median ms / ratio to open_collaborative; key = apply_update of one keystroke, move = of one shape"
+          " move, 100 = of 100 edits; slide, story = warm, 'ed' = right after one local edit; rcj 1 ="
+          " read_content_json of one slide; target = the issue's keystroke bound max(1 ms, 2% of open)")
+    print("| deck | open ms | " + " | ".join(short for _, short in COLUMNS) + " | key target |")
+    print("|---|---|" + "---|" * len(COLUMNS) + "---|")
+    keys_met = slides_over = 0
+    worst_slide = 0.0
+    for name, data, measured in named:
+        opened = measured["open_collaborative"]
+        cells = []
+        for what, _ in COLUMNS:
+            value = measured.get(what)
+            cells.append("-" if value is None else f"{ms(value)} / {ratio(value, opened)}")
+        key = measured.get("apply_update keystroke")
+        met = key is not None and key <= keystroke_target(measured)
+        keys_met += met
+        worst_slide = max(worst_slide, measured.get("slide(i) warm", 0.0))
+        slides_over += measured.get("slide(i) warm", 0.0) > 2e-4
+        verdict = "-" if key is None else ("met" if met else f"over ({ms(keystroke_target(measured))})")
+        print(f"| {name} | {ms(opened)} | " + " | ".join(cells) + f" | {verdict} |")
+        sys.stdout.flush()
+    with_key = sum("apply_update keystroke" in m for _, _, m in named)
+    print(f"keystroke bound met on {keys_met} of {with_key} decks with a story; warm slide(i) at most"
+          f" {worst_slide * 1e3:.3f} ms ({slides_over} decks over 0.2 ms)")
+
+
+def print_growth(small, large, n):
+    """The synthetic deck at n and 2n slides: each measurement, its ratio to the open, and the n -> 2n factor."""
+    print(f"| synthetic deck | {n} slides | ratio | {2 * n} slides | ratio | growth {n} -> {2 * n} |")
+    print("|---|---|---|---|---|---|")
+    for what in small:
+        a, b = small[what], large.get(what)
+        if b is None:
+            continue
+        print(f"| {what} | {ms(a)} ms | {ratio(a, small['open_collaborative'])} | {ms(b)} ms"
+              f" | {ratio(b, large['open_collaborative'])} | {b / a:.2f}x |")
+    key = large.get("apply_update keystroke")
+    if key is not None:
+        growth = key / small["apply_update keystroke"]
+        print(f"keystroke at {2 * n} slides: {ms(key)} ms against the bound {ms(keystroke_target(large))} ms"
+              f" ({'met' if key <= keystroke_target(large) else 'over'}); growth {growth:.2f}x against at most 1.3x"
+              f" ({'met' if growth <= 1.3 else 'over'})")
+
+
+def two_updates(data, moves=False):
+    """Two keystrokes (or, with `moves` or without a story, two shape moves) made on a peer replica, each as the
+    update a fresh replica of the deck (client 4) needs in turn; None for a deck without a shape."""
+    found = first_story(Presentation.open_collaborative(data, client_id=9))
+    if found is None or (found[3] is None and not moves):
+        return None
+    _, slide_id, shape_id, story = found
+    if moves or story is None:
+        edits = [lambda deck, x=x: deck.move_shape(slide_id, shape_id, x, 2000) for x in (1001, 1002)]
+    else:
+        edits = [lambda deck, text=text: deck.insert_text(story, 0, text) for text in "xy"]
+    pair = Pair(data)
+    first = pair.update(edits[0])
+    pair.b.apply_update(first)
+    return first, pair.update(edits[1])
+
+
+WARM_COPY_SCRIPT = r"""
+import ctypes, re, sys
+from _velmora_pptx import Presentation
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+                 "keepcost")]
+
+libc = ctypes.CDLL(None)
+libc.mallinfo2.restype = MallInfo2
+
+def allocated():
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+def status(key):
+    return int(re.search(key + r':\s+(\d+)', open('/proc/self/status').read()).group(1)) * 1024
+
+def reset_peak():
+    open('/proc/self/clear_refs', 'w').write('5')
+
+minimal, deck_path, first_path, second_path = sys.argv[1:]
+Presentation.open_collaborative(open(minimal, 'rb').read(), client_id=4).snapshot()
+data = open(deck_path, 'rb').read()
+updates = [open(first_path, 'rb').read(), open(second_path, 'rb').read()]
+figures = []
+reset_peak()
+base_rss, base_alloc = status('VmRSS'), allocated()
+deck = Presentation.open_collaborative(data, client_id=4)
+figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+for update in updates:
+    reset_peak()
+    base_rss, base_alloc = status('VmRSS'), allocated()
+    deck.apply_update(update)
+    figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+print(*figures)
+"""
+
+
+def print_warm_copy_memory(named):
+    """What the replica keeps and peaks at for its first `apply_update` of a shape move (which may build a copy kept
+    warm for the next) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the
+    resident high-water mark for the peak. Each deck is measured in a fresh process."""
+    print("| deck | inflated | open_collaborative: kept / peak | first apply_update: kept / peak"
+          " | second apply_update: kept / peak |")
+    print("|---|---|---|---|---|")
+    for name, data in named:
+        updates = two_updates(data, moves=True)
+        if updates is None:
+            continue
+        inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [Path(folder) / f for f in ("deck.pptx", "first.bin", "second.bin")]
+            for path, content in zip(paths, (data, *updates)):
+                path.write_bytes(content)
+            figures = list(map(int, subprocess.run(
+                [sys.executable, "-c", WARM_COPY_SCRIPT, str(CORPUS / "minimal.pptx"), *map(str, paths)],
+                capture_output=True, text=True, check=True).stdout.split()))
+        cells = [f"{kept / 1e6:.2f} / {peak / 1e6:.2f} MB ({kept / inflated:.2f}x / {peak / inflated:.2f}x)"
+                 for kept, peak in zip(figures[0::2], figures[1::2])]
+        print(f"| {name} | {inflated / 1e6:.2f} MB | " + " | ".join(cells) + " |")
+        sys.stdout.flush()
 
 
 def read_memory(name, data):
@@ -204,15 +393,61 @@ def held_and_peak(path):
     return held - base, peak - base
 
 
+def inflated_size(data):
+    return sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+
+
+SECTIONS = ("table", "decks", "synthetic", "memory")
+
+
 def main():
-    paths = [Path(p) for p in sys.argv[1:]] or sorted(CORPUS.glob("*.pptx"))
-    for path in paths:
-        print_rows(path.name, path.read_bytes(), 9)
-    for slides in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES):
-        print_rows(f"synthetic, {slides} slides", synthetic_deck(slides), 9)
-    largest = max(paths, key=lambda p: sum(i.file_size for i in zipfile.ZipFile(p).infolist()))
-    read_memory(largest.name, largest.read_bytes())
-    read_memory(f"synthetic, {2 * SYNTHETIC_SLIDES} slides", synthetic_deck(2 * SYNTHETIC_SLIDES))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("decks", nargs="*", type=Path, help="decks to measure instead of the shared corpus")
+    parser.add_argument("--runs", type=int, default=9, help="runs a median is taken of (default 9)")
+    parser.add_argument("--sections", default=",".join(SECTIONS),
+                        help="which of table, decks, synthetic, memory to run (comma-separated; default all)")
+    args = parser.parse_args()
+    sections = set(args.sections.split(","))
+    runs = args.runs
+
+    import _velmora_pptx
+    print(f"module {_velmora_pptx.__file__}; cores {sorted(os.sched_getaffinity(0))}; load average"
+          f" {' '.join(f'{x:.2f}' for x in os.getloadavg())}; median of {runs}")
+    real = [(description, build()) for description, build in realworld_decks.DECKS.values()]
+    paths = args.decks or sorted(CORPUS.glob("*.pptx"))
+    corpus = [(path.name, path.read_bytes()) for path in paths]
+    measured = {}
+
+    def measure(name, data):
+        if name not in measured:
+            measured[name] = rows(name, data, runs)
+        return measured[name]
+
+    if "table" in sections:
+        print("\n## The issue's table, from generated real-world decks (and the shared corpus's txt-text.pptx)\n")
+        named = real + [(name, data) for name, data in corpus if name == "txt-text.pptx"]
+        print_issue_table([(name, data, measure(name, data)) for name, data in named], runs)
+    if "decks" in sections:
+        print("\n## Every row, one line a deck: generated real-world decks, then the shared corpus\n")
+        print_compact_table([(name, data, measure(name, data)) for name, data in real + corpus])
+    if "synthetic" in sections:
+        print(f"\n## Synthetic deck at n = {SYNTHETIC_SLIDES} and 2n = {2 * SYNTHETIC_SLIDES} slides\n")
+        # Measured in alternating rounds, so that the load of a shared machine weighs on both sizes alike.
+        decks = [synthetic_deck(n) for n in (SYNTHETIC_SLIDES, 2 * SYNTHETIC_SLIDES)]
+        rounds = [[rows("synthetic", data, runs) for data in decks] for _ in range(SYNTHETIC_ROUNDS)]
+        small, large = ({what: statistics.median(r[size][what] for r in rounds) for what in rounds[0][size]}
+                        for size in (0, 1))
+        print_growth(small, large, SYNTHETIC_SLIDES)
+    if "memory" in sections:
+        print("\n## Memory of apply_update (kept = malloc bytes in use after the call, peak = resident high-water"
+              " mark during it, both over the state before; ratios over the deck's inflated size)\n")
+        largest = max(corpus, key=lambda item: inflated_size(item[1]))
+        synthetic = (f"synthetic, {2 * SYNTHETIC_SLIDES} slides", synthetic_deck(2 * SYNTHETIC_SLIDES))
+        print_warm_copy_memory(real + [largest, synthetic])
+        print()
+        read_memory(largest[0], largest[1])
+        read_memory(*synthetic)
+    print(f"\nload average at the end {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 
 if __name__ == "__main__":
