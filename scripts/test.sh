@@ -36,7 +36,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan --output-on-failure -j "$JOBS"
 
 echo "== Python tests"
-python3 -m pytest -q tests/python
+# Spread over every core (pytest-xdist): the tests are independent, and the
+# runs under the sanitizers below would otherwise leave all cores but one idle.
+python3 -m pytest -q -n "$JOBS" tests/python
 
 echo "== Python tests against the module built under AddressSanitizer and UndefinedBehaviorSanitizer"
 # The binding code (reference counts, buffers, the lock) is only reached from
@@ -45,4 +47,4 @@ echo "== Python tests against the module built under AddressSanitizer and Undefi
 # the life of the process.
 LD_PRELOAD="$(g++ -print-file-name=libasan.so)" PYTHONPATH=build/asan/src/python \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  python3 -m pytest -q -p no:cacheprovider tests/python
+  python3 -m pytest -q -n "$JOBS" -p no:cacheprovider tests/python

@@ -481,6 +481,7 @@ class RandomCollaboration:
         self.data = data
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
         self.joiners = 0
+        self.joined = {}  # the deck a new peer read from each whole state
         if keep_flavor:
             return
         # Legacy comments carry no replies or status: one run in four keeps to them.
@@ -688,15 +689,21 @@ class RandomCollaboration:
             raise Fault("the deck apply_update returned is not the deck the replica reads")
 
     def check_joiners(self):
-        """A new peer given each replica's whole state reads the replica's deck and comments."""
+        """A new peer given each replica's whole state reads the replica's deck and comments. A whole state met before
+        (a replica that took nothing new since, or replicas that met) is read as it was then: a new peer is not opened
+        for it again."""
         for deck in self.decks:
-            self.joiners += 1
-            joiner = Presentation.open_collaborative(self.data, client_id=5000 + self.joiners)
-            try:
-                joiner.apply_update(deck.state_as_update())
-            except PptxError as error:
-                raise Fault(f"a new peer refused a replica's whole state: {type(error).__name__}: {error}") from error
-            if replica_state(joiner) != replica_state(deck):
+            state = deck.state_as_update()
+            if state not in self.joined:
+                self.joiners += 1
+                joiner = Presentation.open_collaborative(self.data, client_id=5000 + self.joiners)
+                try:
+                    joiner.apply_update(state)
+                except PptxError as error:
+                    raise Fault(f"a new peer refused a replica's whole state: {type(error).__name__}: "
+                                f"{error}") from error
+                self.joined[state] = replica_state(joiner)
+            if self.joined[state] != replica_state(deck):
                 raise Fault("a new peer joining from a replica's whole state reads another deck")
 
     def exchange(self):

@@ -1,5 +1,6 @@
 """Two replicas each make one write at once, for every pair of the writes the presentation offers: the replicas
 exchange updates both ways, read the same deck, save, and the saves open again; then each undoes and redoes."""
+import functools
 import itertools
 
 import pytest
@@ -91,11 +92,18 @@ def exchange(a, b):
         assert deck_values(returned) == deck_values(target.snapshot())
 
 
+@functools.lru_cache(maxsize=None)
+def reopened_values(data):
+    """What saved bytes read back as. Replicas that met save the same bytes, and so do many pairs after an undo:
+    each distinct save is opened once (opening costs most of this file's time under the sanitizers)."""
+    return saved_values(Presentation.open(data))
+
+
 def assert_met(a, b):
     assert deck_values(a.snapshot()) == deck_values(b.snapshot())
     assert comment_values(a) == comment_values(b)
     for deck in (a, b):
-        assert saved_values(Presentation.open(deck.save())) == saved_values(deck)
+        assert reopened_values(deck.save()) == saved_values(deck)
 
 
 def pair_cases():

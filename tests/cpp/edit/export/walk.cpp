@@ -406,9 +406,10 @@ TEST(ExportWalk, AValueBeyondTheDeckRangeFailsOnlyWhereItIsRead) {
 }
 
 // Every content stays within its limits; a truncated one ends with the one
-// truncation diagnostic.
+// truncation diagnostic. The text is written without the value tree (the same
+// bytes): a tree of a content near the 64 MiB limit costs most of a test.
 void expect_within(const PptxStructuredContent& content, std::uint64_t max_bytes, std::uint64_t max_blocks) {
-  const std::string text = velmora::json::to_json_value(content).to_json();
+  const std::string text = velmora::json::to_answer_json(content);
   EXPECT_LE(text.size(), max_bytes);
   std::uint64_t blocks = 0;
   std::function<void(const std::vector<ExportShape>&)> count = [&](const std::vector<ExportShape>& shapes) {
