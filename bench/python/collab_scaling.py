@@ -7,7 +7,7 @@ For every shared-corpus deck (or the decks named on the command line) and for a 
 slides, one row per measurement: the median time and its ratio to `open_collaborative` of the same deck.
 Measured: `apply_update` of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer
 replica and taken as its `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local
-edit; a one-slide `read_content_json`; `validate_edits_json` with one step.
+edit; a one-slide `read_content_json`; `validate_edits_json` with one step; `propose_json` with one edit.
 
 Measured on a shared 8-core machine under load (Release module, taskset -c 5, median of 9), before and after the
 session kept its slide reads (ms; "a -> b" is before -> after):
@@ -164,6 +164,21 @@ def rows(name, data, runs):
              "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
 
     out["validate_edits_json one step"] = median_of(runs, lambda: deck.validate_edits_json(one_step()))
+
+    proposal = json.dumps({"agentId": "bench", "edits": [
+        {"type": "setShapeRect", "slideId": slide_id, "shapeId": shape_id,
+         "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+    pending = []
+
+    def propose():
+        pending.append(json.loads(deck.propose_json(proposal))["id"])
+
+    def drop_pending():
+        while pending:
+            deck.reject_proposal(pending.pop())
+
+    out["propose_json one edit"] = median_of(runs, propose, drop_pending)
+    drop_pending()
     return out
 
 
