@@ -117,7 +117,7 @@ class RandomSteps {
            quoted(s.story) + R"(,"start":)" + std::to_string(r.first) + R"(,"end":)" + std::to_string(r.second) + "}";
   }
   std::string shape_target(const Story& s) {
-    return R"({"kind":"shape","slideId":)" + quoted(s.slide) + R"(,"shapeId":)" + quoted(s.shape) + "}";
+    return R"({"slideId":)" + quoted(s.slide) + R"(,"shapeId":)" + quoted(s.shape) + "}";
   }
   std::string color() {
     static const char* kColors[] = {"FF0000", "00AA33", "123456"};
@@ -147,12 +147,11 @@ class RandomSteps {
       case 5:
         return R"({"op":"setParagraphAlignment","target":)" + target + R"(,"alignment":"ctr"})";
       case 6:
-        return R"({"op":"setSlideNotes","target":{"kind":"slide","slideId":)" + quoted(s.slide) +
-               R"(},"text":"notes"})";
+        return R"({"op":"setSlideNotes","target":{"slideId":)" + quoted(s.slide) + R"(},"text":"notes"})";
       case 7:
         return R"({"op":"setShapeRect","target":)" + shape_target(s) + R"(,"rect":)" + rect() + "}";
       case 8:
-        return R"({"op":"setShapeFill","target":)" + shape_target(s) + R"(,"fill":{"color":)" + color() + "}}";
+        return R"({"op":"setShapeFill","target":)" + shape_target(s) + R"(,"color":)" + color() + "}";
       default:
         return R"({"op":"setShapeStroke","target":)" + shape_target(s) + R"(,"stroke":{"color":)" + color() +
                R"(,"widthPt":2}})";
