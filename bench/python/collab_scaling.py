@@ -24,6 +24,10 @@ Over the whole shared corpus after the change: slide(i) warm at most 0.016 ms, a
 edited slide read again), a one-slide read_content_json at most 0.045 ms. A slide of the synthetic decks read alone
 costs about 0.037 ms (1.46 ms / 40 slides), the same as slide(i) after one edit. apply_update stays 1-2x
 open_collaborative: its check still rebuilds and reads the whole scratch deck.
+Forks made by copying the live document and its kept slide reads, instead of hydrating the cached full state and
+reading the whole scratch deck (same machine, under load, taskset, median of 15; ms, before -> after):
+validate_edits_json one step: 40 slides 19.6 -> 7.7, 80 slides 50.1 -> 16.6; propose_json one edit: 40 slides
+10.9 -> 3.6, 80 slides 31.3 -> 7.6. Both still grow with the deck: the copy is one allocation per item and branch.
 Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
 over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
 0.26 MB over 1.52 MB inflated (0.17x).
