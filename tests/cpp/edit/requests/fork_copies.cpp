@@ -51,7 +51,7 @@ std::string outcome(const proposals::ProposalResult<T>& answer) {
     return *answer;
 }
 
-std::string quoted(std::string_view text) { return json::Value(std::string(text)).to_json(); }
+std::string json_text(std::string_view text) { return json::Value(std::string(text)).to_json(); }
 
 struct Story {
   std::string slide, shape, story;
@@ -72,8 +72,8 @@ std::vector<Story> editable_stories(DeckSession& session) {
         entry.find("slideId")->as_string(), entry.find("shapeId")->as_string(), entry.find("storyId")->as_string(), {}};
     for (const json::Value& p : entry.find("paragraphs")->as_array()) {
       if (!p.find("editable")->as_bool()) continue;
-      story.paragraphs.emplace_back(static_cast<std::uint32_t>(p.find("start")->as_number()),
-                                    static_cast<std::uint32_t>(p.find("end")->as_number()));
+      story.paragraphs.emplace_back(static_cast<std::uint32_t>(std::stoul(p.find("start")->to_json())),
+                                    static_cast<std::uint32_t>(std::stoul(p.find("end")->to_json())));
     }
     if (!story.paragraphs.empty()) out.push_back(std::move(story));
   }
@@ -91,7 +91,7 @@ class RandomSteps {
     std::string steps;
     const int count = pick(1, 3);
     for (int i = 0; i < count; ++i) steps += (i ? "," : "") + step();
-    return R"({"expectVersion":)" + quoted(version) + R"(,"steps":[)" + steps + "]}";
+    return R"({"expectVersion":)" + json_text(version) + R"(,"steps":[)" + steps + "]}";
   }
 
   std::string proposal() {
@@ -113,15 +113,16 @@ class RandomSteps {
     return {a, b};
   }
   std::string text_target(const Story& s, std::pair<std::uint32_t, std::uint32_t> r) {
-    return R"({"kind":"range","slideId":)" + quoted(s.slide) + R"(,"shapeId":)" + quoted(s.shape) + R"(,"storyId":)" +
-           quoted(s.story) + R"(,"start":)" + std::to_string(r.first) + R"(,"end":)" + std::to_string(r.second) + "}";
+    return R"({"kind":"range","slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape) +
+           R"(,"storyId":)" + json_text(s.story) + R"(,"start":)" + std::to_string(r.first) + R"(,"end":)" +
+           std::to_string(r.second) + "}";
   }
   std::string shape_target(const Story& s) {
-    return R"({"slideId":)" + quoted(s.slide) + R"(,"shapeId":)" + quoted(s.shape) + "}";
+    return R"({"slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape) + "}";
   }
   std::string color() {
     static const char* kColors[] = {"FF0000", "00AA33", "123456"};
-    return quoted(kColors[pick(0, 2)]);
+    return json_text(kColors[pick(0, 2)]);
   }
   std::string rect() {
     return R"({"x":)" + std::to_string(pick(0, 900000)) + R"(,"y":)" + std::to_string(pick(0, 900000)) +
@@ -147,7 +148,7 @@ class RandomSteps {
       case 5:
         return R"({"op":"setParagraphAlignment","target":)" + target + R"(,"alignment":"ctr"})";
       case 6:
-        return R"({"op":"setSlideNotes","target":{"slideId":)" + quoted(s.slide) + R"(},"text":"notes"})";
+        return R"({"op":"setSlideNotes","target":{"slideId":)" + json_text(s.slide) + R"(},"text":"notes"})";
       case 7:
         return R"({"op":"setShapeRect","target":)" + shape_target(s) + R"(,"rect":)" + rect() + "}";
       case 8:
@@ -161,9 +162,9 @@ class RandomSteps {
   std::string edit() {
     const Story& s = story();
     const auto r = range(s);
-    const std::string where = R"("storyId":)" + quoted(s.story) + R"(,"start":)" + std::to_string(r.first) +
+    const std::string where = R"("storyId":)" + json_text(s.story) + R"(,"start":)" + std::to_string(r.first) +
                               R"(,"end":)" + std::to_string(r.second);
-    const std::string shape = R"("slideId":)" + quoted(s.slide) + R"(,"shapeId":)" + quoted(s.shape);
+    const std::string shape = R"("slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape);
     switch (pick(0, 4)) {
       case 0:
         return R"({"type":"replaceText",)" + where + R"(,"text":"new"})";
@@ -174,7 +175,7 @@ class RandomSteps {
       case 3:
         return R"({"type":"setShapeFill",)" + shape + R"(,"color":)" + color() + "}";
       default:
-        return R"({"type":"setSlideNotes","slideId":)" + quoted(s.slide) + R"(,"text":"n"})";
+        return R"({"type":"setSlideNotes","slideId":)" + json_text(s.slide) + R"(,"text":"n"})";
     }
   }
 
