@@ -11,7 +11,7 @@ Sections (each time a median of --runs, each beside `open_collaborative` of the 
 - decks: one compact row per deck (the generated ones, then every shared-corpus deck or the decks named): `apply_update`
   of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer replica and taken as its
   `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local edit; a one-slide
-  `read_content_json`; `validate_edits_json` with one step; whether the keystroke meets max(1 ms, 2% of the open).
+  `read_content_json`; `validate_edits_json` with one step; `propose_json` with one edit; whether the keystroke meets max(1 ms, 2% of the open).
 - synthetic: a synthetic deck of n and of 2n slides, the same rows, and the n -> 2n growth of each.
 - memory: in a fresh process per deck, what `open_collaborative` and the first and second `apply_update` of a shape
   move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
@@ -35,6 +35,13 @@ ms); warm slide(i) at most 0.016 ms, after one edit at most 0.11 ms; validate_ed
 validate_edits_json 29 -> 62 ms (about 2x open); slide(i) after one edit 0.055 -> 0.060 ms.
 Memory: open_collaborative keeps 1.4-2.6x the inflated size of the generated decks; the first apply_update keeps
 another 4.5-6.9x (peak 7.5-10.9x): the copy kept warm; the second keeps and peaks at nothing more.
+Forks made by copying the live document and its kept slide reads, instead of hydrating the cached full state and
+reading the whole scratch deck (same machine, under load, taskset, median of 15; ms, before -> after):
+validate_edits_json one step: 40 slides 19.6 -> 7.7, 80 slides 50.1 -> 16.6; propose_json one edit: 40 slides
+10.9 -> 3.6, 80 slides 31.3 -> 7.6. Both still grow with the deck: the copy is one allocation per item and branch.
+Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
+over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
+0.26 MB over 1.52 MB inflated (0.17x).
 """
 import argparse
 import io
@@ -179,6 +186,21 @@ def rows(name, data, runs):
              "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
 
     out["validate_edits_json one step"] = median_of(runs, lambda: deck.validate_edits_json(one_step()))
+
+    proposal = json.dumps({"agentId": "bench", "edits": [
+        {"type": "setShapeRect", "slideId": slide_id, "shapeId": shape_id,
+         "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+    pending = []
+
+    def propose():
+        pending.append(json.loads(deck.propose_json(proposal))["id"])
+
+    def drop_pending():
+        while pending:
+            deck.reject_proposal(pending.pop())
+
+    out["propose_json one edit"] = median_of(runs, propose, drop_pending)
+    drop_pending()
     return out
 
 

@@ -650,6 +650,20 @@ class KeyIndex {
   iterator begin() const { return {slots_, slots_ + cap_}; }
   iterator end() const { return {slots_ + cap_, slots_ + cap_}; }
 
+  // A table of the same layout whose entries are `to(entry)`: a copy of a
+  // document keeps each map's order of entries.
+  template <class To>
+  KeyIndex mapped(To&& to) const {
+    KeyIndex out;
+    if (cap_ == 0) return out;
+    out.slots_ = allocate_slots(cap_);
+    out.cap_ = cap_;
+    out.size_ = size_;
+    for (std::size_t i = 0; i < cap_; ++i)
+      if (slots_[i]) out.slots_[i] = to(slots_[i]);
+    return out;
+  }
+
  private:
   static std::string_view key_of(const Item* item);
   static const SharedString& key_ref(const Item* item);

@@ -4,10 +4,12 @@
 #include <unordered_map>
 
 #include "drawingml/geometry/adjust_values.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/record_keys.hpp"
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
+#include "edit/session.hpp"
 #include "edit/story.hpp"
 #include "json/record.hpp"
 #include "pptx/model/package_json.hpp"
@@ -264,8 +266,11 @@ bool written_text_reads_back(const model::PptxPackage& package) { return model::
 // snapshot is read with every check but each slide, shape and story of it is
 // dropped once read.
 // Opening so holds little beside the document and its package.
+// With `session` (whose document and package these are), the snapshot is
+// the session's read of its deck, which reads again only what changed since
+// its kept slide reads.
 DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
-                                  const model::PptxPackage* opened) {
+                                  const model::PptxPackage* opened, const DeckSession* session = nullptr) {
   auto txn = document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   const crdt::BlockStore& store = txn->store();
@@ -298,8 +303,9 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
       package = &*loaded.package;
     }
   }
-  loaded.snapshot = VELMORA_TRY(opened ? check_deck_snapshot_in(store, *package, reads_back)
-                                       : read_deck_snapshot_in(store, *package));
+  loaded.snapshot = VELMORA_TRY(opened    ? check_deck_snapshot_in(store, *package, reads_back)
+                                : session ? read_session_deck(*session)
+                                          : read_deck_snapshot_in(store, *package));
   if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
     return invalid_deck_state("slide dimensions must be positive");
   }
@@ -322,6 +328,11 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
 
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
   return check_deck(document, package, nullptr);
+}
+
+DeckResult<LoadedDeck> load_session_deck(const DeckSession& session) {
+  if (!session.package) return load_deck_meta(session.document, nullptr);
+  return check_deck(session.document, session.package.get(), nullptr, &session);
 }
 
 DeckResult<void> check_opened_deck(const crdt::Document& document, const model::PptxPackage& package) {

@@ -47,6 +47,13 @@ struct LoadedDeck {
 // whole snapshot, positive slide dimensions and every story's marks.
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const pptx::model::PptxPackage* package);
 
+struct DeckSession;
+// load_deck_meta of a session's document with its package (without one when
+// it has none), the snapshot read
+// as the session reads its deck (kept slide reads, read again where the
+// document changed): the same outcome at the cost of what changed.
+DeckResult<LoadedDeck> load_session_deck(const DeckSession& session);
+
 // Opening's check of a document just filled from `package`: the outcome of
 // load_deck_meta without a package, holding less at once (the decoded
 // package, when equal to `package`, is dropped before the snapshot is read,

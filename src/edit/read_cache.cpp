@@ -268,6 +268,17 @@ DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crd
   return cache;
 }
 
+void share_kept_reads(const DeckSession& from, DeckSession& to) {
+  if (!from.readCache || !to.readCache || from.readCache == to.readCache) return;
+  std::scoped_lock lock(from.readCache->mutex, to.readCache->mutex);
+  ReadCache& source = *from.readCache;
+  ReadCache& target = *to.readCache;
+  target.slides = source.slides;
+  target.readers = source.readers;
+  target.order = source.order;
+  target.members = source.members;
+}
+
 DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session) {
   return answer_read(
       session,

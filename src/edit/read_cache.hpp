@@ -28,6 +28,11 @@ struct ReadCache;
 // document's transactions.
 DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crdt::ObserverSubscription& subscription);
 
+// Gives the session `to`, whose document was just copied from the document
+// of `from` (block for block, nothing changed since), the slide reads `from`
+// keeps: reads of the copy then read again only what changes on it.
+void share_kept_reads(const DeckSession& from, DeckSession& to);
+
 // The deck, as read_deck_snapshot reads it.
 DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session);
 // The slide at the index of the slide list, as read_deck_snapshot reads it,

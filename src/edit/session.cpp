@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "crdt/integrate.hpp"
+#include "crdt/store_copy.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/digest.hpp"
 #include "edit/read_cache.hpp"
@@ -286,7 +287,24 @@ DeckResult<SessionPtr> open_source_deck_session(pptx::model::PptxPackage package
   return open_session(std::move(shared), std::move(fingerprint), client_id, std::move(wall));
 }
 
+DeckResult<SessionPtr> copy_session(const DeckSession& live) {
+  std::optional<crdt::Document> copied;
+  {
+    auto txn = live.document.transact();
+    if (!txn) return SessionPtr();
+    copied = crdt::clone_document(txn->store(), crdt::DocumentOptions::with_client(live.clientId));
+  }
+  if (!copied) return SessionPtr();
+  SessionPtr scratch =
+      VELMORA_TRY(new_deck_session(std::move(*copied), live.clientId, live.nextLocalNumber, live.package, 0));
+  share_kept_reads(live, *scratch);
+  return scratch;
+}
+
 DeckResult<SessionPtr> fork_session(DeckSession& live) {
+  if (live.copyForks) {
+    if (SessionPtr scratch = VELMORA_TRY(copy_session(live))) return scratch;
+  }
   const auto update = cached_state_update(live);
   if (!update) return invalid_deck_state("the live document is held by a write transaction");
   crdt::Document document(crdt::DocumentOptions::with_client(live.clientId));

@@ -80,6 +80,10 @@ struct DeckSession {
   // Kept slide reads, dropped by the transactions that change what they read.
   std::shared_ptr<ReadCache> readCache;
   crdt::ObserverSubscription readCacheSubscription;
+  // Scratch copies are made by copying the document (fork_session); off,
+  // they are hydrated from the cached update, the reference the copies are
+  // tested against.
+  bool copyForks = true;
 
   explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
   DeckSession(const DeckSession&) = delete;
@@ -108,9 +112,16 @@ DeckResult<SessionPtr> new_deck_session(crdt::Document document, std::uint64_t c
                                         std::shared_ptr<const pptx::model::PptxPackage> package, std::uint64_t nonce,
                                         UndoClock::WallClock wall = UndoClock::system_milliseconds);
 // A scratch copy of a live session: a new document with the live client id
-// hydrated from the cached update, sharing the package and the id counter,
-// nonce 0. Ids made on it continue the live numbering.
+// holding what the cached update holds, sharing the package and the id
+// counter, nonce 0. Ids made on it continue the live numbering. The document
+// is a block-for-block copy of the live one (copy_session) when it can be,
+// else hydrated from the cached update.
 DeckResult<SessionPtr> fork_session(DeckSession& live);
+// The scratch copy of fork_session made by copying the live document, which
+// also takes the live session's kept slide reads; null when the document
+// cannot be copied (blocks or deletions wait in it, or this thread holds a
+// write transaction on it).
+DeckResult<SessionPtr> copy_session(const DeckSession& live);
 // Whether every graphic text of the document is known to parse: the texts of
 // the open's check, while nothing has changed since.
 bool graphics_parse(const DeckSession& session);

@@ -9,6 +9,7 @@
 
 #include "edit/bootstrap.hpp"
 #include "edit/deck_reads.hpp"
+#include "edit/read_cache.hpp"
 #include "edit/reader.hpp"
 #include "edit/shape_edits.hpp"
 #include "edit/story.hpp"
@@ -32,10 +33,7 @@ bool has_visible_character(std::string_view text) {
   return false;
 }
 
-DeckResult<DeckSnapshot> read_live_snapshot(const DeckSession& session) {
-  static const pptx::model::PptxPackage kNoPackage;
-  return read_deck_snapshot(session.document, session.package ? *session.package : kNoPackage);
-}
+DeckResult<DeckSnapshot> read_live_snapshot(const DeckSession& session) { return read_session_deck(session); }
 
 const Proposal* find_proposal(const ProposalStore& store, std::string_view id) {
   const auto it =
@@ -187,7 +185,7 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vect
   SessionPtr scratch = VELMORA_TRY(fork_session(live));
   ReadStories read;
   for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*scratch, edit, read));
-  LoadedDeck loaded = VELMORA_TRY(load_deck_meta(scratch->document, scratch->package.get()));
+  LoadedDeck loaded = VELMORA_TRY(load_session_deck(*scratch));
   return ProposalFork{std::move(scratch), std::move(loaded.snapshot)};
 }
 

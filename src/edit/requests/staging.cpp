@@ -99,8 +99,13 @@ std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const Dec
 DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::vector<std::uint8_t>& cached_state,
                                        const std::vector<std::uint8_t>& update, const DeckSession& scratch,
                                        const DeckSnapshot& staged) {
-  crdt::Document rehearsal(crdt::DocumentOptions::with_client(session.clientId));
-  VELMORA_TRY(hydrate_doc(rehearsal, cached_state));
+  // A copy of the live document when one can be made (what the cached
+  // state holds, without decoding it), else the cached state hydrated.
+  SessionPtr copied;
+  if (session.copyForks) copied = VELMORA_TRY(copy_session(session));
+  crdt::Document rehearsal =
+      copied ? copied->document : crdt::Document(crdt::DocumentOptions::with_client(session.clientId));
+  if (!copied) VELMORA_TRY(hydrate_doc(rehearsal, cached_state));
   {
     auto txn = rehearsal.transact_mut();
     if (!txn) return std::unexpected(engine_error(txn.error()));
@@ -120,7 +125,8 @@ DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::ve
     if (store.pending_update || store.pending_delete_set) return diverged();
     if (!(store.state_vector() == staged_txn->store().state_vector())) return diverged();
   }
-  const LoadedDeck loaded = VELMORA_TRY(load_deck_meta(rehearsal, scratch.package.get()));
+  const LoadedDeck loaded =
+      VELMORA_TRY(copied ? load_session_deck(*copied) : load_deck_meta(rehearsal, scratch.package.get()));
   if (!same_deck(loaded.snapshot, staged)) return diverged();
   return {};
 }
@@ -162,7 +168,7 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     }
   }
 
-  auto loaded = load_deck_meta(scratch->document, scratch->package.get());
+  auto loaded = load_session_deck(*scratch);
   if (!loaded) {
     return staging_failure(plan,
                            make_batch_failure("the batch would leave the deck invalid: " + loaded.error().display(),

@@ -1,0 +1,297 @@
+// Scratch copies made by copying the live document answer as copies hydrated
+// from the cached update do: on every sample deck, seeded random batches are
+// validated, applied and proposed (previewed, accepted) through both, with
+// undo between them, and every answer, error and resulting document must be
+// the same byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crdt/store_copy.hpp"
+#include "edit/digest.hpp"
+#include "edit/proposals/store.hpp"
+#include "edit/requests/batch.hpp"
+#include "edit/requests/read_find.hpp"
+#include "edit/schema.hpp"
+#include "edit/session.hpp"
+#include "json/reader.hpp"
+#include "json/value.hpp"
+#include "pptx/package/loader.hpp"
+#include "sample_decks.hpp"
+
+using namespace velmora;
+using namespace velmora::edit;
+
+namespace {
+
+template <class Failure>
+std::string failure_text(const Failure& failure) {
+  return std::visit([](const auto& one) { return "error: " + one.display(); }, failure);
+}
+
+std::string outcome(const requests::RequestAnswer& answer) { return answer ? *answer : failure_text(answer.error()); }
+
+std::string outcome(const std::expected<requests::AppliedAnswer, requests::RequestFailure>& answer) {
+  if (!answer) return failure_text(answer.error());
+  return answer->text + (answer->applied ? " applied" : "");
+}
+
+std::string outcome(const std::expected<std::string, proposals::ProposeFailure>& answer) {
+  return answer ? *answer : failure_text(answer.error());
+}
+
+template <class T>
+std::string outcome(const proposals::ProposalResult<T>& answer) {
+  if (!answer) return "error: " + answer.error().display();
+  if constexpr (std::is_same_v<T, bool>)
+    return *answer ? "true" : "false";
+  else
+    return *answer;
+}
+
+std::string json_text(std::string_view text) { return json::Value(std::string(text)).to_json(); }
+
+struct Story {
+  std::string slide, shape, story;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> paragraphs;  // editable ones, start and end
+};
+
+std::vector<Story> editable_stories(DeckSession& session) {
+  std::vector<Story> out;
+  auto read = requests::read_content_json(session, "{}");
+  if (!read) return out;
+  auto content = json::parse_content(*read);
+  if (!content) return out;
+  const json::Value value = json::value_from_content(*content);
+  const json::Value* stories = value.find("stories");
+  if (!stories) return out;
+  for (const json::Value& entry : stories->as_array()) {
+    Story story{
+        entry.find("slideId")->as_string(), entry.find("shapeId")->as_string(), entry.find("storyId")->as_string(), {}};
+    for (const json::Value& p : entry.find("paragraphs")->as_array()) {
+      if (!p.find("editable")->as_bool()) continue;
+      story.paragraphs.emplace_back(static_cast<std::uint32_t>(std::stoul(p.find("start")->to_json())),
+                                    static_cast<std::uint32_t>(std::stoul(p.find("end")->to_json())));
+    }
+    if (!story.paragraphs.empty()) out.push_back(std::move(story));
+  }
+  return out;
+}
+
+// Random batch steps and proposal edits over the editable stories and their
+// shapes: text inserts, replacements, deletions, formatting and alignment,
+// notes, and shape boxes, fills and outlines.
+class RandomSteps {
+ public:
+  RandomSteps(std::vector<Story> stories, std::uint32_t seed) : stories_(std::move(stories)), rng_(seed) {}
+
+  std::string batch(std::string_view version) {
+    std::string steps;
+    const int count = pick(1, 3);
+    for (int i = 0; i < count; ++i) steps += (i ? "," : "") + step();
+    return R"({"expectVersion":)" + json_text(version) + R"(,"steps":[)" + steps + "]}";
+  }
+
+  std::string proposal() {
+    std::string edits;
+    const int count = pick(1, 3);
+    for (int i = 0; i < count; ++i) edits += (i ? "," : "") + edit();
+    return R"({"agentId":"agent","edits":[)" + edits + "]}";
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+  const Story& story() { return stories_[static_cast<std::size_t>(pick(0, static_cast<int>(stories_.size()) - 1))]; }
+  // A range inside one editable paragraph of the story.
+  std::pair<std::uint32_t, std::uint32_t> range(const Story& s) {
+    const auto& [start, end] =
+        s.paragraphs[static_cast<std::size_t>(pick(0, static_cast<int>(s.paragraphs.size()) - 1))];
+    const auto a = static_cast<std::uint32_t>(pick(static_cast<int>(start), static_cast<int>(end)));
+    const auto b = static_cast<std::uint32_t>(pick(static_cast<int>(a), static_cast<int>(end)));
+    return {a, b};
+  }
+  std::string text_target(const Story& s, std::pair<std::uint32_t, std::uint32_t> r) {
+    return R"({"kind":"range","slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape) +
+           R"(,"storyId":)" + json_text(s.story) + R"(,"start":)" + std::to_string(r.first) + R"(,"end":)" +
+           std::to_string(r.second) + "}";
+  }
+  std::string shape_target(const Story& s) {
+    return R"({"slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape) + "}";
+  }
+  std::string color() {
+    static const char* kColors[] = {"FF0000", "00AA33", "123456"};
+    return json_text(kColors[pick(0, 2)]);
+  }
+  std::string rect() {
+    return R"({"x":)" + std::to_string(pick(0, 900000)) + R"(,"y":)" + std::to_string(pick(0, 900000)) +
+           R"(,"width":)" + std::to_string(pick(12700, 2000000)) + R"(,"height":)" +
+           std::to_string(pick(12700, 2000000)) + "}";
+  }
+
+  std::string step() {
+    const Story& s = story();
+    const auto r = range(s);
+    const std::string target = text_target(s, r);
+    switch (pick(0, 9)) {
+      case 0:
+        return R"({"op":"insertText","target":)" + target + R"(,"at":"start","text":"ab"})";
+      case 1:
+        return R"({"op":"insertText","target":)" + target + R"(,"at":"end","text":"Ünï"})";
+      case 2:
+        return R"({"op":"replaceText","target":)" + target + R"(,"text":"swap"})";
+      case 3:
+        return R"({"op":"deleteText","target":)" + target + "}";
+      case 4:
+        return R"({"op":"formatText","target":)" + target + R"(,"patch":{"bold":true,"color":)" + color() + "}}";
+      case 5:
+        return R"({"op":"setParagraphAlignment","target":)" + target + R"(,"alignment":"ctr"})";
+      case 6:
+        return R"({"op":"setSlideNotes","target":{"slideId":)" + json_text(s.slide) + R"(},"text":"notes"})";
+      case 7:
+        return R"({"op":"setShapeRect","target":)" + shape_target(s) + R"(,"rect":)" + rect() + "}";
+      case 8:
+        return R"({"op":"setShapeFill","target":)" + shape_target(s) + R"(,"color":)" + color() + "}";
+      default:
+        return R"({"op":"setShapeStroke","target":)" + shape_target(s) + R"(,"stroke":{"color":)" + color() +
+               R"(,"widthPt":2}})";
+    }
+  }
+
+  std::string edit() {
+    const Story& s = story();
+    const auto r = range(s);
+    const std::string where = R"("storyId":)" + json_text(s.story) + R"(,"start":)" + std::to_string(r.first) +
+                              R"(,"end":)" + std::to_string(r.second);
+    const std::string shape = R"("slideId":)" + json_text(s.slide) + R"(,"shapeId":)" + json_text(s.shape);
+    switch (pick(0, 4)) {
+      case 0:
+        return R"({"type":"replaceText",)" + where + R"(,"text":"new"})";
+      case 1:
+        return R"({"type":"formatText",)" + where + R"(,"patch":{"italic":true}})";
+      case 2:
+        return R"({"type":"setShapeRect",)" + shape + R"(,"rect":)" + rect() + "}";
+      case 3:
+        return R"({"type":"setShapeFill",)" + shape + R"(,"color":)" + color() + "}";
+      default:
+        return R"({"type":"setSlideNotes","slideId":)" + json_text(s.slide) + R"(,"text":"n"})";
+    }
+  }
+
+  std::vector<Story> stories_;
+  std::mt19937 rng_;
+};
+
+std::vector<std::uint8_t> full_state(DeckSession& session) {
+  auto txn = session.document.transact();
+  EXPECT_TRUE(txn);
+  return txn ? crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}) : std::vector<std::uint8_t>{};
+}
+
+SessionPtr open_sample(const std::vector<std::uint8_t>& bytes) {
+  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
+  EXPECT_TRUE(package);
+  if (!package) return nullptr;
+  auto opened = open_deck_session(std::move(*package), sha256_hex(bytes), 7);
+  EXPECT_TRUE(opened);
+  return opened ? std::move(*opened) : nullptr;
+}
+
+}  // namespace
+
+TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
+  std::size_t applied = 0, accepted = 0, compared = 0;
+  std::uint32_t seed = 1;
+  for (const auto& path : test::sample_deck_paths()) {
+    SCOPED_TRACE(path.filename().string());
+    const auto bytes = test::read_file_bytes(path);
+    // Two sessions of one deck, alike in every mark of their answers: the
+    // reference hydrates its scratch copies, the other copies its document.
+    SessionPtr reference = open_sample(bytes);
+    SessionPtr copying = open_sample(bytes);
+    ASSERT_TRUE(reference && copying);
+    reference->copyForks = false;
+    copying->nonce = reference->nonce;
+    const std::vector<Story> stories = editable_stories(*reference);
+    if (stories.empty()) continue;
+    RandomSteps random(stories, seed++);
+    proposals::ProposalStore reference_store, copying_store;
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      const std::string request = random.batch(version_token(*reference));
+      // Validation leaves the session as it was: both routes on one session.
+      const std::string validated = outcome(requests::validate_edits_json(*reference, request));
+      reference->copyForks = true;
+      EXPECT_EQ(outcome(requests::validate_edits_json(*reference, request)), validated) << request;
+      reference->copyForks = false;
+      const std::string answer = outcome(requests::apply_edits_json(*reference, request));
+      EXPECT_EQ(outcome(requests::apply_edits_json(*copying, request)), answer) << request;
+      if (answer.ends_with(" applied")) ++applied;
+
+      const std::string proposal = random.proposal();
+      const std::string proposed = outcome(proposals::propose_json(*reference, reference_store, proposal));
+      EXPECT_EQ(outcome(proposals::propose_json(*copying, copying_store, proposal)), proposed) << proposal;
+      if (!proposed.starts_with("error")) {
+        const std::string id = "p" + std::to_string(reference_store.counter);
+        // A preview after the store's cached one is dropped forks again.
+        reference_store.cache.clear();
+        copying_store.cache.clear();
+        EXPECT_EQ(outcome(proposals::preview_proposal_json(*copying, copying_store, id)),
+                  outcome(proposals::preview_proposal_json(*reference, reference_store, id)));
+        if (round % 2 == 0) {
+          reference_store.kept.reset();
+          copying_store.kept.reset();
+          const std::string taken = outcome(proposals::accept_proposal(*reference, reference_store, id, true));
+          EXPECT_EQ(outcome(proposals::accept_proposal(*copying, copying_store, id, true)), taken);
+          if (taken == "true") ++accepted;
+        }
+      }
+      if (round % 3 == 2) {
+        ASSERT_TRUE(undo_step(*reference));
+        ASSERT_TRUE(undo_step(*copying));
+      }
+      EXPECT_TRUE(full_state(*reference) == full_state(*copying));
+      ++compared;
+    }
+  }
+  EXPECT_GT(applied, 10u);
+  EXPECT_GT(accepted, 5u);
+  std::printf("%zu rounds, %zu batches applied, %zu proposals accepted\n", compared, applied, accepted);
+}
+
+TEST(ForkCopies, TheCopyHoldsWhatTheDocumentHolds) {
+  // A copy of a document with deleted, re-created and formatted content
+  // encodes as the document does and takes the same next edit.
+  for (const auto& path : test::sample_deck_paths()) {
+    SCOPED_TRACE(path.filename().string());
+    SessionPtr live = open_sample(test::read_file_bytes(path));
+    ASSERT_TRUE(live);
+    const std::vector<Story> stories = editable_stories(*live);
+    RandomSteps random(stories, 99);
+    if (!stories.empty()) {
+      for (int i = 0; i < 3; ++i) (void)requests::apply_edits_json(*live, random.batch(version_token(*live)));
+      (void)undo_step(*live);
+    }
+    std::optional<crdt::Document> copy;
+    {
+      auto txn = live->document.transact();
+      ASSERT_TRUE(txn);
+      copy = crdt::clone_document(txn->store(), crdt::DocumentOptions::with_client(live->clientId));
+    }
+    ASSERT_TRUE(copy);
+    const auto encoded = [](crdt::Document& document) {
+      auto txn = document.transact();
+      EXPECT_TRUE(txn);
+      return txn ? crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}) : std::vector<std::uint8_t>{};
+    };
+    EXPECT_TRUE(encoded(*copy) == encoded(live->document));
+    for (crdt::Document* document : {&live->document, &*copy}) {
+      auto txn = document->transact_mut();
+      ASSERT_TRUE(txn);
+      auto slides = crdt::SharedMap(txn->store().get_root(std::string(kSlidesRoot)));
+      ASSERT_TRUE(slides.insert_str(*txn, "probe", "x"));
+    }
+    EXPECT_TRUE(encoded(*copy) == encoded(live->document));
+  }
+}
