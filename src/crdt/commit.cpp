@@ -469,7 +469,7 @@ void commit_transaction(WriteTransaction& txn) {
   BlockStore& store = txn.store();
   emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.commit_start; }, txn);
   if (!txn.changed_types.empty()) observer_events(txn);
-  if (txn.needs_formatting_cleanup && store.cleanup_formatting) cleanup_formatting(txn);
+  if (txn.needs_formatting_cleanup && store.cleanup_formatting && !txn.formatting_cleaned) cleanup_formatting(txn);
   emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.after_transaction; }, txn);
   if (!store.skip_gc) collect_garbage(txn);
   merge_delete_set(txn);

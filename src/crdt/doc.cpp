@@ -350,6 +350,7 @@ WriteTransaction::WriteTransaction(WriteTransaction&& o) noexcept
       local(o.local),
       committed(o.committed),
       needs_formatting_cleanup(o.needs_formatting_cleanup),
+      formatting_cleaned(o.formatting_cleaned),
       doc_(o.doc_),
       inner_(o.inner_),
       origin_(std::move(o.origin_)),

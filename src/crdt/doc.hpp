@@ -363,6 +363,11 @@ class WriteTransaction {
   bool local = true;
   bool committed = false;
   bool needs_formatting_cleanup = false;
+  // Set by a caller that hands over what another copy of the document took
+  // in and already cleaned: the copy's cleanup deletions travel with it, and
+  // cleaning again here could delete what the copy kept, so the two would
+  // read differently.
+  bool formatting_cleaned = false;
 
  private:
   friend class Document;

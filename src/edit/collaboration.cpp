@@ -53,8 +53,12 @@ DeckResult<crdt::Update> decode_update(std::span<const std::uint8_t> bytes) {
   return std::move(*decoded);
 }
 
-DeckResult<void> integrate_remote(crdt::Document& document, crdt::Update update) {
+// Integrates a peer's update. The copy that checks an update cleans the
+// format marks it leaves without effect; the live document then takes the
+// copy's result, cleanup deletions included, as it is (`checked`).
+DeckResult<void> integrate_remote(crdt::Document& document, crdt::Update update, bool checked) {
   auto txn = VELMORA_TRY(deck_result(document.transact_mut(std::string(kOriginRemote))));
+  txn.formatting_cleaned = checked;
   if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
     return std::unexpected(block_parent_error(r.error()));
   return {};
@@ -83,7 +87,7 @@ DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<
   // document then integrates it without a second copy of the deck beside it.
   std::optional<crdt::Document> scratch(std::in_place, crdt::DocumentOptions::with_client(session.clientId));
   VELMORA_TRY(hydrate_doc(*scratch, *live_state));
-  VELMORA_TRY(integrate_remote(*scratch, std::move(decoded)));
+  VELMORA_TRY(integrate_remote(*scratch, std::move(decoded), false));
   LoadedDeck loaded = VELMORA_TRY(load_deck_meta(*scratch, nullptr));
   loaded.package.reset();
   // Every value the update brings in must be one the deck can store and the
@@ -103,7 +107,7 @@ DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<
   scratch.reset();
   crdt::Update peer = VELMORA_TRY(decode_update(difference));
   difference = {};
-  VELMORA_TRY(integrate_remote(session.document, std::move(peer)));
+  VELMORA_TRY(integrate_remote(session.document, std::move(peer), true));
   // An update whose blocks or deletions all wait changes no content, so the
   // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();
@@ -151,7 +155,7 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   crdt::Update again = VELMORA_TRY(decode_update(added));
   added = {};
   *warm->skipLive = true;
-  auto integrated = integrate_remote(session.document, std::move(again));
+  auto integrated = integrate_remote(session.document, std::move(again), true);
   *warm->skipLive = false;
   // What waits on the live document is grouped as the whole-deck route
   // groups it, which the copy need not be: the next update rebuilds it from

@@ -385,6 +385,10 @@ DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& 
     auto txn = mode == HistoryMode::none ? live.document.transact_mut(std::string(kOriginHost))
                                          : live.document.transact_mut_with_client_origin(live.clientId);
     if (!txn) return std::unexpected(engine_error(txn.error()));
+    // The batch's edits are this replica's own, made on the staged copy: the
+    // live document takes them as the copy holds them, as it takes a local
+    // edit, without cleaning format marks.
+    txn->formatting_cleaned = true;
     if (auto r = crdt::integrate_update(*txn, std::move(update)); !r) {
       return std::unexpected(block_parent_error(r.error()));
     }

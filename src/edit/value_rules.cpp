@@ -220,9 +220,17 @@ DeckResult<void> check_paragraph_against(const ParagraphSnapshot& paragraph, con
     auto any = [&](auto same) { return held && std::any_of(held->begin(), held->end(), same); };
     if (!any([&](const RunSnapshot& r) { return r.text == run.text; })) VELMORA_TRY(check_xml_text(run.text));
     if (any([&](const RunSnapshot& r) { return r.style == run.style; })) continue;
-    const TextStyle& s = run.style;
-    VELMORA_TRY(
-        validate_text_style_patch(s.fontFamily, s.underline, s.color, s.fontSizePt, s.spacingPt, s.baselinePct));
+    // A member is judged only when no run held its value: bold set on a run
+    // whose source style holds an odd underline keeps that underline, as the
+    // local edit that set it did.
+    const auto judged = [&](auto member) {
+      using Value = std::remove_cvref_t<decltype(run.style.*member)>;
+      return any([&](const RunSnapshot& r) { return r.style.*member == run.style.*member; }) ? Value{}
+                                                                                             : run.style.*member;
+    };
+    using T = TextStyle;
+    VELMORA_TRY(validate_text_style_patch(judged(&T::fontFamily), judged(&T::underline), judged(&T::color),
+                                          judged(&T::fontSizePt), judged(&T::spacingPt), judged(&T::baselinePct)));
   }
   return {};
 }

@@ -86,8 +86,12 @@ TouchedRecords touched_by(crdt::WriteTransaction& txn) {
   return touched;
 }
 
+// Replays a live transaction on the copy. The live document cleaned what
+// it took from peers before it committed, and never cleans its own edits,
+// so the copy does not clean what it replays either.
 DeckResult<void> integrate_noting(WarmCopy& warm, crdt::Update update) {
   auto txn = VELMORA_TRY(deck_result(warm.document.transact_mut(std::string(kOriginRemote))));
+  txn.formatting_cleaned = true;
   if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
     return std::unexpected(block_parent_error(r.error()));
   warm.touched.merge(touched_by(txn));

@@ -68,6 +68,25 @@ def test_replica_takes_the_whole_state(source):
     assert deck_values(again) == deck_values(applied)
 
 
+def test_format_marks_left_by_own_edits_stay_when_a_peer_writes_beside_them():
+    """A replica formats a character and deletes it, leaving format marks around a gap; a peer then writes at the
+    same place. The deck apply_update returns is the deck the replica reads, and every replica reads the same."""
+    source = one_slide(text_box("abcdef"))
+    a, b, c = (Presentation.open_collaborative(source, client_id=n) for n in (2, 4, 6))
+    story = a.slide(0).shapes[0].stories[0].id
+    b.apply_update(a.diff(b.state_vector()))
+    b.format_text(story, 0, 1, bold=False)
+    b.delete_text(story, 0, 1)
+    b.apply_update(a.diff(b.state_vector()))
+    c.insert_text(story, 0, "x")
+    returned = b.apply_update(c.diff(b.state_vector()))
+    assert deck_values(returned) == deck_values(b.snapshot())
+    for source_, target in ((b, a), (b, c), (c, a), (a, b), (a, c), (c, b)):
+        target.apply_update(source_.diff(target.state_vector()))
+    assert deck_values(a.snapshot()) == deck_values(b.snapshot()) == deck_values(c.snapshot())
+    assert b.story(story).text == "xbcdef"
+
+
 def test_diffs_both_ways_converge(source):
     a = Presentation.open_collaborative(source, client_id=2)
     b = Presentation.open_collaborative(source, client_id=4)
@@ -796,12 +815,17 @@ def random_deck(name):
     return deck.save()
 
 
+# Runs of the wide seed range that once failed, kept in the modest table: format marks cleaned on a copy but not on
+# the replica, and cleanup deletions that travel only in the next exchange.
+FOUND_RUNS = [("txt-font-typeface.pptx", 347), ("cht-plot-props.pptx", 507), ("cht-gridlines-props.pptx", 929)]
+
+
 def random_runs():
     """(deck, seed) of each run: a modest table by default; with VELMORA_RANDOM_SEEDS=n, n runs spread over every
     deck of the shared corpus and the decks made here."""
     count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
     if not count:
-        return [(name, seed) for name in RANDOM_DECKS for seed in range(8 if name in OWN_FLAVOR else 16)]
+        return [(name, seed) for name in RANDOM_DECKS for seed in range(8 if name in OWN_FLAVOR else 16)] + FOUND_RUNS
     names = [path.name for path in corpus_decks()] + list(MADE_DECKS)
     return [(names[seed % len(names)], seed) for seed in range(count)]
 

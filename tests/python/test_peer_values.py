@@ -102,17 +102,28 @@ def test_a_changed_value_that_is_still_valid_is_accepted(source):
     assert_saves_cleanly(deck)
 
 
-def test_values_of_the_source_file_stay_editable():
+def odd_run(name, body):
+    return body.replace(b"<a:r><a:t>hello", b'<a:r><a:rPr sz="50" u="bogus"/><a:t>hello')
+
+
+@pytest.mark.parametrize("edit", [
+    lambda d, s: d.insert_text(s, 2, "XY"),
+    lambda d, s: d.format_text(s, 0, 5, bold=True),
+    lambda d, s: d.format_text(s, 1, 3, italic=True, color="#112233"),
+    lambda d, s: (d.format_text(s, 0, 5, bold=True), d.undo()),
+    lambda d, s: d.insert_paragraph_break(s, 2),
+], ids=["insert", "bold", "italic-and-colour-inside", "bold-undone", "paragraph-break"])
+def test_values_of_the_source_file_stay_editable(edit):
     """Source values the edits would refuse (a font size below 1pt, an unknown underline) do not stop a peer's
-    edit of their run."""
-    def odd_run(name, body):
-        return body.replace(b"<a:r><a:t>hello", b'<a:r><a:rPr sz="50" u="bogus"/><a:t>hello')
+    edit of their run: the run keeps them, and both replicas read and save the same."""
     small = rewritten(one_slide(text_box("hello")), odd_run)
     peer, deck = replica(small, 2), replica(small)
     vector = deck.state_vector()
-    peer.insert_text(story_id(peer), 2, "XY")
+    edit(peer, story_id(peer))
     deck.apply_update(peer.diff(vector))
-    assert deck.story(story_id(deck)).text.startswith("heXYllo")
+    assert deck_values(deck.snapshot()) == deck_values(peer.snapshot())
+    assert {(r.underline, r.font_size) for p in deck.story(story_id(deck)).paragraphs for r in p.runs
+            if r.text != "XY"} == {("bogus", 0.5)}
     assert_saves_cleanly(deck)
 
 
