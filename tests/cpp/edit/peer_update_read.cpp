@@ -27,7 +27,7 @@ namespace {}  // namespace
 // the flipped one. The deck returned for the update must be the deck the
 // replica reads straight afterwards. Found by a seeded run of peer updates
 // with text bytes flipped; the seeds below replay the failing sequences.
-TEST(PeerUpdateRead, DISABLED_ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
+TEST(PeerUpdateRead, ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
   const auto paths = test::sample_deck_paths();
   for (int seed : {1227, 1514, 2585}) {
     const auto& path = paths[static_cast<std::size_t>(seed) % paths.size()];
