@@ -106,16 +106,29 @@ struct PendingUpdate {
   };
 
   // Where a group's bytes lie in `bytes` (all groups share one buffer: a
-  // group of one small block costs no heap block of its own).
+  // group of one small block costs no heap block of its own), and the one
+  // wait of `missing` that names the group.
   struct Slice {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;  // 0 once released
+    Wait wait;
+  };
+  // Where a group's blocks of one client begin. Once the store holds that
+  // clock by another route, the group's copy of it is held content, and
+  // what the group kept waiting behind it may go on: the group is tried
+  // again, as a document given the whole state would place it.
+  struct Holds {
+    ClientId client = 0;
+    std::uint32_t clock = 0;
+    std::uint32_t group = 0;
+    auto operator<=>(const Holds&) const = default;
   };
 
   std::vector<std::uint8_t> bytes;
   std::deque<Slice> groups;        // grows by blocks: no doubling copy of every slot
   std::size_t released_bytes = 0;  // bytes of released groups still in `bytes`
   Waits missing;
+  std::set<Holds> holds;  // each group's clients, by client and first clock
 };
 
 struct SubdocChanges {

@@ -357,16 +357,23 @@ Item* item_starting_at(BlockStore& store, Item* item, std::uint32_t clock) {
   return item;
 }
 
-// Sets aside the encoded blocks of one wait in the store, indexed by the id
-// they wait for; `since` is the next clock of the client waited for.
-void keep_waiting(BlockStore& store, const ItemId& waits_for, std::uint32_t since,
-                  const std::vector<std::uint8_t>& bytes) {
+// Sets aside the blocks of one wait in the store, encoded, indexed by the id
+// they wait for and by where each of their clients begins; `since` is the
+// next clock of the client waited for.
+void keep_waiting(BlockStore& store, const ItemId& waits_for, std::uint32_t since, const Update& waiting) {
   if (!store.pending_update) store.pending_update.emplace();
   PendingUpdate& p = *store.pending_update;
   auto group = static_cast<std::uint32_t>(p.groups.size());
-  p.groups.push_back({p.bytes.size(), static_cast<std::uint32_t>(bytes.size())});
+  const std::vector<std::uint8_t> bytes = encode_update_v1(waiting);
+  const PendingUpdate::Wait wait{waits_for.client, waits_for.clock, group, since};
+  p.groups.push_back({p.bytes.size(), static_cast<std::uint32_t>(bytes.size()), wait});
   p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
-  p.missing.entries.insert({waits_for.client, waits_for.clock, group, since});
+  p.missing.entries.insert(wait);
+  // A client that begins after the awaited clock of its own needs no entry:
+  // the wait is released first.
+  for (const auto& [c, q] : waiting.blocks)
+    if (!q.empty() && !(c == waits_for.client && q.front().clock() >= waits_for.clock))
+      p.holds.insert({c, q.front().clock(), group});
 }
 
 // What an update left unapplied of its deletions (its waiting blocks are
@@ -503,7 +510,7 @@ class BlockIntegrator {
         }
         // Encoded at once: the decoded items go. Nothing after this point
         // refuses the update, so the group goes straight to the store.
-        keep_waiting(store_, *missing, store_.next_clock(dc), encode_update_v1(waiting));
+        keep_waiting(store_, *missing, store_.next_clock(dc), waiting);
         stack_.clear();
         on_stack_.clear();
         return;
@@ -698,34 +705,57 @@ std::optional<FlatDeleteSet> apply_delete_set(WriteTransaction& txn, FlatDeleteS
 
 namespace {
 
-// Takes out the groups whose awaited id the store now holds, among those
-// waiting for the given clients.
+// Takes out the groups that may go on now for the given clients: those
+// whose awaited id the store holds, and those of which the store holds the
+// first clock of one of their clients (their copy of it is held content
+// now, and what waited behind it may be placed).
 std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>& clients) {
   std::vector<Update> out;
   if (!store.pending_update) return out;
   PendingUpdate& p = *store.pending_update;
   auto& waits = p.missing.entries;
-  for (ClientId c : clients) {
-    // Only ids below the client's next clock and outside its holes can have
-    // arrived; the waits inside a hole are passed over at once.
+  std::vector<std::uint32_t> ready;
+  // Only clocks below the client's next clock and outside its holes can
+  // have arrived; the entries inside a hole are passed over at once.
+  // Entries of groups already released are dropped on the way.
+  auto collect = [&](auto& entries, ClientId c, auto first_at) {
     std::uint32_t next = store.next_clock(c);
     const IdRanges* holes = store.holes.find(c);
-    for (auto it = waits.lower_bound({c, 0, 0, 0}); it != waits.end() && it->client == c && it->clock < next;) {
+    for (auto it = entries.lower_bound(first_at(c, 0)); it != entries.end() && it->client == c && it->clock < next;) {
       if (holes) {
         const auto& rs = holes->ranges();
         auto h = std::upper_bound(rs.begin(), rs.end(), it->clock,
                                   [](std::uint32_t clock, const IdRange& r) { return clock < r.end; });
         if (h != rs.end() && h->start <= it->clock) {
-          it = waits.lower_bound({c, h->end, 0, 0});
+          it = entries.lower_bound(first_at(c, h->end));
           continue;
         }
       }
-      PendingUpdate::Slice& s = p.groups[it->group];
-      if (auto u = decode_update_v1(p.bytes.data() + s.offset, s.size)) out.push_back(std::move(*u));
-      p.released_bytes += s.size;
-      s = {};
-      it = waits.erase(it);
+      if (p.groups[it->group].size == 0) {
+        it = entries.erase(it);
+        continue;
+      }
+      ready.push_back(it->group);
+      ++it;
     }
+  };
+  for (ClientId c : clients) {
+    collect(waits, c, [](ClientId client, std::uint32_t clock) { return PendingUpdate::Wait{client, clock, 0, 0}; });
+    collect(p.holds, c, [](ClientId client, std::uint32_t clock) { return PendingUpdate::Holds{client, clock, 0}; });
+  }
+  // Oldest group first, each once.
+  std::sort(ready.begin(), ready.end());
+  ready.erase(std::unique(ready.begin(), ready.end()), ready.end());
+  for (std::uint32_t group : ready) {
+    PendingUpdate::Slice& s = p.groups[group];
+    waits.erase(s.wait);
+    if (auto u = decode_update_v1(p.bytes.data() + s.offset, s.size)) {
+      for (const auto& [c, q] : u->blocks)
+        if (!q.empty()) p.holds.erase({c, q.front().clock(), group});
+      out.push_back(std::move(*u));
+    }
+    p.released_bytes += s.size;
+    s = {};
   }
   if (waits.empty()) {
     store.pending_update.reset();
@@ -734,7 +764,7 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
     // (each group has exactly one wait), numbered in the order of their
     // waits, which that keeps. The wait entries are taken out and put back,
     // not copied, and the bytes kept are copied once into a buffer of their
-    // size.
+    // size. The holds follow their groups' new numbers.
     std::vector<std::set<PendingUpdate::Wait>::node_type> entries;
     entries.reserve(waits.size());
     std::size_t live = 0;
@@ -743,18 +773,29 @@ std::vector<Update> take_released(BlockStore& store, const std::vector<ClientId>
     std::vector<std::uint8_t> bytes;
     bytes.reserve(live);
     std::deque<PendingUpdate::Slice> kept;
+    std::unordered_map<std::uint32_t, std::uint32_t> renumbered;
     for (auto& entry : entries) {
       PendingUpdate::Wait& w = entry.value();
       const PendingUpdate::Slice& s = p.groups[w.group];
-      kept.push_back({bytes.size(), s.size});
+      renumbered.emplace(w.group, static_cast<std::uint32_t>(kept.size()));
+      w.group = static_cast<std::uint32_t>(kept.size());
+      kept.push_back({bytes.size(), s.size, w});
       bytes.insert(bytes.end(), p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset),
                    p.bytes.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size));
-      w.group = static_cast<std::uint32_t>(kept.size() - 1);
     }
     p.bytes = std::move(bytes);
     p.groups = std::move(kept);
     p.released_bytes = 0;
     for (auto& entry : entries) waits.insert(waits.end(), std::move(entry));
+    std::set<PendingUpdate::Holds> holds;
+    while (!p.holds.empty()) {
+      auto node = p.holds.extract(p.holds.begin());
+      auto to = renumbered.find(node.value().group);
+      if (to == renumbered.end()) continue;
+      node.value().group = to->second;
+      holds.insert(std::move(node));
+    }
+    p.holds = std::move(holds);
   }
   return out;
 }

@@ -493,3 +493,25 @@ TEST(Integration, PartsPastHeldContentTakeTheirNeighboursParent) {
     EXPECT_EQ(items[1].value.as_string(), "z");
   }
 }
+
+TEST(Integration, WaitingBlocksGoOnOnceTheirOwnClientsArrive) {
+  // "z" (3#0); then a peer sends "x" (5#0, after 2#2) together with "abc"
+  // (2#0..2#2) whose origin was damaged to 9#0, which never comes: both wait
+  // as one group. The sound "abc" (after 3#0) then arrives by itself: the
+  // group's copy of client 2 is now held content, and "x" has everything it
+  // needs. The replica places it, as does one rebuilt from its full state.
+  auto doc = new_doc(1);
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 03 00 04 01 01 74 01 7a 00")));
+  ASSERT_TRUE(apply_bytes(doc, unhex("02 01 05 00 84 02 02 01 78 01 02 00 84 09 00 03 61 62 63 00")));
+  EXPECT_EQ(text_of(doc), "z");
+  ASSERT_TRUE(apply_bytes(doc, unhex("01 01 02 00 84 03 00 03 61 62 63 00")));
+  EXPECT_EQ(text_of(doc), "zabcx");
+  {
+    auto r = doc.transact();
+    EXPECT_FALSE(r->store().pending_update);
+  }
+  auto copy = new_doc(4);
+  ASSERT_TRUE(apply_bytes(copy, state_of(doc)));
+  EXPECT_EQ(text_of(copy), "zabcx");
+  EXPECT_EQ(state_of(copy), state_of(doc));
+}

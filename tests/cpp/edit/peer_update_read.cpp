@@ -12,6 +12,7 @@
 #include "edit/shape_edits.hpp"
 #include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
+#include "edit/warm_copy.hpp"
 #include "peer_replay.hpp"
 #include "pptx/package/loader.hpp"
 #include "sample_decks.hpp"
@@ -25,9 +26,10 @@ namespace {}  // namespace
 // A replica holds blocks that wait behind a flipped id, the valid block of
 // that id then arrives with a later block of the same peer set aside beside
 // the flipped one. The deck returned for the update must be the deck the
-// replica reads straight afterwards. Found by a seeded run of peer updates
+// replica reads straight afterwards, and a replica rebuilt from its full
+// state must hold the same. Found by a seeded run of peer updates
 // with text bytes flipped; the seeds below replay the failing sequences.
-TEST(PeerUpdateRead, DISABLED_ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
+TEST(PeerUpdateRead, ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
   const auto paths = test::sample_deck_paths();
   for (int seed : {1227, 1514, 2585}) {
     const auto& path = paths[static_cast<std::size_t>(seed) % paths.size()];
@@ -53,6 +55,14 @@ TEST(PeerUpdateRead, DISABLED_ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
         if (by_replica) {
           EXPECT_EQ(*by_replica, read_deck(*replica)) << "step " << step;
         }
+        // A replica rebuilt from the full state holds and reads the same.
+        auto rebuilt = fork_session(*replica);
+        ASSERT_TRUE(rebuilt) << rebuilt.error().display();
+        EXPECT_EQ(read_deck(**rebuilt), read_deck(*replica)) << "step " << step;
+        EXPECT_TRUE(*crdt::decode_state_vector(encode_session_state_vector(**rebuilt)) ==
+                    *crdt::decode_state_vector(encode_session_state_vector(*replica)))
+            << "step " << step;
+        EXPECT_EQ(holds_waiting((*rebuilt)->document), holds_waiting(replica->document));
         if (what == 6) (void)apply_peer_update(*peer, *diff_for_peer(*replica, encode_session_state_vector(*peer)));
       }
     }

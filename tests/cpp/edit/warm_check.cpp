@@ -42,7 +42,7 @@ int sequence_count() {
 TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
   const auto paths = test::sample_deck_paths();
   ASSERT_FALSE(paths.empty());
-  std::size_t accepted = 0, refused = 0, refused_values = 0, stale = 0;
+  std::size_t accepted = 0, refused = 0, refused_values = 0;
   const int sequences = sequence_count();
   for (int seed = 1; seed <= sequences; ++seed) {
     const auto& path = paths[static_cast<std::size_t>(seed) % paths.size()];
@@ -52,7 +52,6 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
     SessionPtr warm = open_replica(bytes, 4);
     SessionPtr full = open_replica(bytes, 4);
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
-    bool text_flipped = false;
     for (int step = 0; step < 14; ++step) {
       const int what = std::uniform_int_distribution<int>(0, 9)(rng);
       if (what <= 3) {
@@ -69,7 +68,7 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
           const auto bit = std::uniform_int_distribution<std::size_t>(0, update->size() * 8 - 1)(rng);
           (*update)[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
         }
-        if (what >= 8) text_flipped |= flip_in_text(*update, rng);
+        if (what >= 8) flip_in_text(*update, rng);
         const auto by_warm = apply_peer_update(*warm, *update);
         const auto by_full = apply_peer_update_full(*full, *update);
         ASSERT_EQ(by_warm.has_value(), by_full.has_value())
@@ -77,14 +76,10 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
         if (by_warm) {
           ++accepted;
           ASSERT_EQ(*by_warm, *by_full);
-          // After some accepted flips of text bytes the deck returned can
-          // differ from the deck the replica then reads, by either route
-          // alike; until that is mended the warm route must do as the
-          // reference does.
-          if (!text_flipped) ASSERT_EQ(*by_warm, read_deck(*warm));
-          const bool returned_stale = !(*by_full == read_deck(*full));
-          ASSERT_EQ(!(*by_warm == read_deck(*warm)), returned_stale);
-          stale += returned_stale;
+          // The deck returned is the deck the replica reads afterwards,
+          // whatever waits.
+          ASSERT_EQ(*by_warm, read_deck(*warm)) << "step " << step;
+          ASSERT_EQ(*by_full, read_deck(*full)) << "step " << step;
         } else {
           ++refused;
           if (refused_for_value(by_warm.error())) ++refused_values;
@@ -109,5 +104,4 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
   // Flips reach a value the rules refuse in about one sequence of thirty.
   if (sequences >= 200) EXPECT_GT(refused_values, 0u);
   std::printf("accepted %zu refused %zu by value rules %zu\n", accepted, refused, refused_values);
-  if (stale) std::printf("decks returned unlike the replica's read after: %zu\n", stale);
 }
