@@ -104,6 +104,34 @@ def test_deletions_that_wait_travel_with_the_full_state_and_the_returned_deck(so
     assert deck_values(returned) == deck_values(replica.snapshot())
 
 
+def test_decks_read_late_show_the_deck_of_their_answer(source):
+    """The decks that `apply_update` and `snapshot` return are converted when first read: read after later updates,
+    edits and undo, they still show the deck as of their own call, and their slides outlive them."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    story = writer.slide(0).shapes[0].stories[0].id
+    writer.insert_slide(1)
+    writer.insert_text(story, 0, "one ")
+    returned = replica.apply_update(writer.diff(replica.state_vector()))
+    snapshot = replica.snapshot()
+    expected = deck_values(replica.snapshot())
+    writer.insert_text(story, 0, "two ")
+    replica.apply_update(writer.diff(replica.state_vector()))
+    replica.insert_text(story, 0, "three ")
+    replica.add_undo_barrier()
+    replica.delete_slide(replica.slide_ids[1])
+    replica.undo()
+    assert (len(returned), len(snapshot)) == (2, 2)
+    shown = f"Deck(width_emu={replica.width_emu}, height_emu={replica.height_emu}, slides=2)"
+    assert repr(returned) == repr(snapshot) == shown
+    assert deck_values(returned) == deck_values(snapshot) == expected
+    assert expected[2][0][5] == "one hello"
+    slides = returned.slides
+    del returned
+    assert [slide.index for slide in slides] == [0, 1] and slides[0].text == "one hello"
+    assert replica.slide(0).text == "three two one hello"
+
+
 @pytest.mark.parametrize("vector, message", [
     (b"", "state vector is empty"),
     (b"\x80", "invalid state vector entry count"),

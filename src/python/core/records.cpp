@@ -47,6 +47,34 @@ std::string slide_text(const SlideRecord& slide) {
   return out;
 }
 
+DeckSlides::DeckSlides(std::vector<SlideRecord> records)
+    : count_(records.size()), converted_(std::make_shared<Converted>()) {
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].index = i;
+  converted_->records = std::move(records);
+  std::call_once(converted_->once, [] {});
+}
+
+DeckSlides::DeckSlides(std::size_t count, Converter convert)
+    : count_(count), converted_(std::make_shared<Converted>()) {
+  converted_->convert = std::move(convert);
+}
+
+const std::vector<SlideRecord>& DeckSlides::records() const {
+  static const std::vector<SlideRecord> none;
+  if (!converted_) return none;
+  Converted& converted = *converted_;
+  std::call_once(converted.once, [&] {
+    std::vector<SlideRecord> records;
+    records.reserve(count_);
+    converted.convert(records);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].index = i;
+    converted.records = std::move(records);
+    // The engine's reads are no longer needed once converted.
+    converted.convert = nullptr;
+  });
+  return converted.records;
+}
+
 std::uint32_t text_edit_length(const TextEditRecord& edit) { return edit.end - edit.start; }
 
 void append_debug_double(std::string& out, double value) {

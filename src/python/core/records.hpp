@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,10 +158,39 @@ struct SlideRecord {
   std::vector<ShapeRecord> shapes;
 };
 
+// A deck's slides, each with its position as index. Made from the engine's
+// shared slide reads, they are converted when first asked for, so a deck
+// handed out and never looked into converts no slide; made from records,
+// they are those records.
+class DeckSlides {
+ public:
+  // Fills the empty vector with every slide's record.
+  using Converter = std::function<void(std::vector<SlideRecord>&)>;
+
+  DeckSlides() = default;
+  DeckSlides(std::vector<SlideRecord> records);
+  DeckSlides(std::initializer_list<SlideRecord> records) : DeckSlides(std::vector<SlideRecord>(records)) {}
+  DeckSlides(std::size_t count, Converter convert);
+
+  std::size_t size() const { return count_; }
+  // The records, converted on the first call; they live as long as any copy
+  // of this value.
+  const std::vector<SlideRecord>& records() const;
+
+ private:
+  struct Converted {
+    std::once_flag once;
+    Converter convert;
+    std::vector<SlideRecord> records;
+  };
+  std::size_t count_ = 0;
+  std::shared_ptr<Converted> converted_;
+};
+
 struct DeckRecord {
   std::int64_t width_emu = 0;
   std::int64_t height_emu = 0;
-  std::vector<SlideRecord> slides;  // each with its position as index
+  DeckSlides slides;
 };
 
 struct RectRecord {
@@ -571,6 +604,8 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+template <>
+struct IsVector<DeckSlides> : std::true_type {};
 
 // One field's value as a repr shows it.
 template <class T>

@@ -69,11 +69,13 @@ SlideRecord slide_record(const presentation::SlideSnapshot& slide, std::uint64_t
   return record;
 }
 
-DeckRecord deck_record(const presentation::DeckSnapshot& deck) {
-  DeckRecord record{deck.widthEmu, deck.heightEmu, {}};
-  record.slides.reserve(deck.slides.size());
-  for (std::size_t i = 0; i < deck.slides.size(); ++i) record.slides.push_back(slide_record(deck.slides[i], i));
-  return record;
+DeckRecord deck_record(const presentation::SharedDeckSnapshot& deck) {
+  // The slides are converted when first read; until then the record holds
+  // the engine's immutable reads.
+  DeckSlides slides(deck.slides.size(), [reads = deck.slides](std::vector<SlideRecord>& records) {
+    for (std::size_t i = 0; i < reads.size(); ++i) records.push_back(slide_record(*reads[i], i));
+  });
+  return DeckRecord{deck.widthEmu, deck.heightEmu, std::move(slides)};
 }
 
 CommentRecord comment_record(const presentation::CommentSnapshot& c) {

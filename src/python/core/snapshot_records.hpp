@@ -8,7 +8,8 @@
 
 namespace velmora::python {
 
-DeckRecord deck_record(const presentation::DeckSnapshot& deck);
+// A deck whose slides are converted when first read.
+DeckRecord deck_record(const presentation::SharedDeckSnapshot& deck);
 SlideRecord slide_record(const presentation::SlideSnapshot& slide, std::uint64_t index);
 ShapeRecord shape_record(const presentation::ShapeSnapshot& shape);
 StoryRecord story_record(const presentation::StorySnapshot& story);
