@@ -51,6 +51,7 @@ DeckSlides::DeckSlides(std::vector<SlideRecord> records)
     : count_(records.size()), converted_(std::make_shared<Converted>()) {
   for (std::size_t i = 0; i < records.size(); ++i) records[i].index = i;
   converted_->records = std::move(records);
+  // Nothing is left to convert.
   std::call_once(converted_->once, [] {});
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The records behind the module's value classes: immutable snapshots copied
-// out of the engine at the time of a call. Each record's `RecordTraits` lists
+// out of the engine at the time of a call (a deck's slides are copied out of
+// the engine's immutable reads of that time when first read). Each record's
+// `RecordTraits` lists
 // its fields once: their Python attribute names, in the class's order, and
 // where each value comes from. The getters and the repr texts are derived
 // from that list; the texts derived from several fields (`Slide.text`,
