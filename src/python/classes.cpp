@@ -175,7 +175,16 @@ PyObject* field_into_py(const std::shared_ptr<const Owner>& owner, const T& fiel
     }
     return list.release();
   } else if constexpr (std::is_same_v<T, DeckSlides>) {
-    return field_into_py(owner, field.records());
+    // Each slide holds its own record, which other decks may share.
+    const DeckSlides::Records& records = field.records();
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(records.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      PyObject* item = wrap(records[i]);
+      if (item == nullptr) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
   } else if constexpr (IsOptional<T>::value) {
     if (!field) Py_RETURN_NONE;
     return field_into_py(owner, *field);

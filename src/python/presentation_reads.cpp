@@ -60,6 +60,14 @@ PyObject* bytes_answer(presentation::Result<std::vector<std::uint8_t>> bytes) {
   return finish(std::move(bytes), [](const std::vector<std::uint8_t>& value) { return bytes_object(value); });
 }
 
+// A deck object over the engine's deck, its slides converted through the
+// presentation's conversions.
+PyObject* deck_object(PresentationObject& self, const presentation::SharedDeckSnapshot& deck) {
+  std::shared_ptr<SlideConversions>& conversions = self.state->conversions;
+  if (!conversions) conversions = std::make_shared<SlideConversions>();
+  return create_deck_object(deck_record(deck, conversions));
+}
+
 PyObject* slide_at(PresentationObject& self, PyObject* argument) {
   const auto slide = slide_argument(argument);
   if (!slide) return nullptr;
@@ -260,7 +268,7 @@ PyObject* presentation_open_path(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* presentation_snapshot(PyObject* self, PyObject*) {
   return method_call(self, "snapshot", nullptr, nullptr, [](PresentationObject& object, CallArguments&) {
     return finish(deck_of(object).snapshot(),
-                  [](const presentation::SharedDeckSnapshot& deck) { return create_deck_object(deck_record(deck)); });
+                  [&](const presentation::SharedDeckSnapshot& deck) { return deck_object(object, deck); });
   });
 }
 
@@ -355,9 +363,8 @@ PyObject* presentation_apply_update(PyObject* self, PyObject* args, PyObject* kw
       ReleasedLock unlocked;
       deck = deck_of(object).apply_update(bytes_of(a.get(0)));
     }
-    return finish(std::move(deck), [](const presentation::SharedDeckSnapshot& snapshot) {
-      return create_deck_object(deck_record(snapshot));
-    });
+    return finish(std::move(deck),
+                  [&](const presentation::SharedDeckSnapshot& snapshot) { return deck_object(object, snapshot); });
   });
 }
 

@@ -132,6 +132,34 @@ def test_decks_read_late_show_the_deck_of_their_answer(source):
     assert replica.slide(0).text == "three two one hello"
 
 
+def test_decks_that_share_slides_show_each_its_own_deck(source):
+    """Decks handed out one after another share the slides they have in common; read in any order, each shows its
+    own deck, slide positions included, as a replica that never handed out a deck reads it."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    story = writer.slide(0).shapes[0].stories[0].id
+    shape = writer.slide(0).shapes[0].id
+    edits = [lambda: writer.insert_slide(1), lambda: writer.insert_slide(2),
+             lambda: writer.insert_text(story, 0, "x"), lambda: writer.move_slide(writer.slide_ids[2], 0),
+             lambda: writer.move_shape(writer.slide_ids[1], shape, 5000, 6000),
+             lambda: writer.delete_slide(writer.slide_ids[0]), lambda: writer.insert_text(story, 1, "y")]
+    decks, expected = [], []
+    for index, edit in enumerate(edits):
+        edit()
+        decks.append(replica.apply_update(writer.diff(replica.state_vector())))
+        if index % 2:
+            decks.append(replica.snapshot())
+        else:
+            deck_values(decks[-1])
+        fresh = Presentation.open_collaborative(source, client_id=6)
+        fresh.apply_update(replica.state_as_update())
+        expected.extend([deck_values(fresh.snapshot())] * (len(decks) - len(expected)))
+    for deck, values in reversed(list(zip(decks, expected))):
+        assert deck_values(deck) == values
+    assert [deck_values(deck) for deck in decks] == expected
+    assert [slide.index for slide in decks[-1].slides] == [0, 1]
+
+
 @pytest.mark.parametrize("vector, message", [
     (b"", "state vector is empty"),
     (b"\x80", "invalid state vector entry count"),

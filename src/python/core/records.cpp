@@ -49,8 +49,11 @@ std::string slide_text(const SlideRecord& slide) {
 
 DeckSlides::DeckSlides(std::vector<SlideRecord> records)
     : count_(records.size()), converted_(std::make_shared<Converted>()) {
-  for (std::size_t i = 0; i < records.size(); ++i) records[i].index = i;
-  converted_->records = std::move(records);
+  converted_->records.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].index = i;
+    converted_->records.push_back(std::make_shared<const SlideRecord>(std::move(records[i])));
+  }
   // Nothing is left to convert.
   std::call_once(converted_->once, [] {});
 }
@@ -60,15 +63,14 @@ DeckSlides::DeckSlides(std::size_t count, Converter convert)
   converted_->convert = std::move(convert);
 }
 
-const std::vector<SlideRecord>& DeckSlides::records() const {
-  static const std::vector<SlideRecord> none;
+const DeckSlides::Records& DeckSlides::records() const {
+  static const Records none;
   if (!converted_) return none;
   Converted& converted = *converted_;
   std::call_once(converted.once, [&] {
-    std::vector<SlideRecord> records;
+    Records records;
     records.reserve(count_);
     converted.convert(records);
-    for (std::size_t i = 0; i < records.size(); ++i) records[i].index = i;
     converted.records = std::move(records);
     // The engine's reads are no longer needed once converted.
     converted.convert = nullptr;

@@ -163,11 +163,13 @@ struct SlideRecord {
 // A deck's slides, each with its position as index. Made from the engine's
 // shared slide reads, they are converted when first asked for, so a deck
 // handed out and never looked into converts no slide; made from records,
-// they are those records.
+// they are those records. Each slide's record is shared, so that decks can
+// share the slides they have in common.
 class DeckSlides {
  public:
+  using Records = std::vector<std::shared_ptr<const SlideRecord>>;
   // Fills the empty vector with every slide's record.
-  using Converter = std::function<void(std::vector<SlideRecord>&)>;
+  using Converter = std::function<void(Records&)>;
 
   DeckSlides() = default;
   DeckSlides(std::vector<SlideRecord> records);
@@ -175,15 +177,14 @@ class DeckSlides {
   DeckSlides(std::size_t count, Converter convert);
 
   std::size_t size() const { return count_; }
-  // The records, converted on the first call; they live as long as any copy
-  // of this value.
-  const std::vector<SlideRecord>& records() const;
+  // The records, converted on the first call.
+  const Records& records() const;
 
  private:
   struct Converted {
     std::once_flag once;
     Converter convert;
-    std::vector<SlideRecord> records;
+    Records records;
   };
   std::size_t count_ = 0;
   std::shared_ptr<Converted> converted_;

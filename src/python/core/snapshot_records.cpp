@@ -69,12 +69,31 @@ SlideRecord slide_record(const presentation::SlideSnapshot& slide, std::uint64_t
   return record;
 }
 
-DeckRecord deck_record(const presentation::SharedDeckSnapshot& deck) {
-  // The slides are converted when first read; until then the record holds
-  // the engine's immutable reads.
-  DeckSlides slides(deck.slides.size(), [reads = deck.slides](std::vector<SlideRecord>& records) {
-    for (std::size_t i = 0; i < reads.size(); ++i) records.push_back(slide_record(*reads[i], i));
-  });
+DeckSlides::Records SlideConversions::convert(const std::vector<presentation::SharedSlideSnapshot>& reads) {
+  std::lock_guard lock(mutex_);
+  std::unordered_map<const presentation::SlideSnapshot*, Kept> next;
+  next.reserve(reads.size());
+  DeckSlides::Records records;
+  records.reserve(reads.size());
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    // While the read lives, a kept entry whose read has not expired is that
+    // very read.
+    const auto found = kept_.find(reads[i].get());
+    std::shared_ptr<const SlideRecord> record =
+        found != kept_.end() && !found->second.read.expired() && found->second.record->index == i
+            ? found->second.record
+            : std::make_shared<const SlideRecord>(slide_record(*reads[i], i));
+    next.insert_or_assign(reads[i].get(), Kept{reads[i], record});
+    records.push_back(std::move(record));
+  }
+  kept_ = std::move(next);
+  return records;
+}
+
+DeckRecord deck_record(const presentation::SharedDeckSnapshot& deck, std::shared_ptr<SlideConversions> conversions) {
+  // Until the slides are read, the record holds the engine's immutable reads.
+  DeckSlides slides(deck.slides.size(), [reads = deck.slides, conversions = std::move(conversions)](
+                                            DeckSlides::Records& records) { records = conversions->convert(reads); });
   return DeckRecord{deck.widthEmu, deck.heightEmu, std::move(slides)};
 }
 
