@@ -78,7 +78,7 @@ DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, 
   return crdt::encode_diff_v1(txn.store(), vector);
 }
 
-DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update) {
+DeckResult<SharedDeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update) {
   session.warm.reset();
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   const auto live_state = cached_state_update(session);
@@ -111,7 +111,7 @@ DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<
   // An update whose blocks or deletions all wait changes no content, so the
   // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();
-  return std::move(loaded.snapshot);
+  return SharedDeckSnapshot::of(std::move(loaded.snapshot));
 }
 
 namespace {
@@ -127,7 +127,7 @@ DeckResult<WarmCopy*> warm_in_step(DeckSession& session) {
 
 }  // namespace
 
-DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
+DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
   // The values an update brings in are judged against the source package;
   // a session without one takes the whole-deck route.
   if (!session.package) return apply_peer_update_full(session, update);
@@ -135,7 +135,7 @@ DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const
   WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
   if (!warm) return apply_peer_update_full(session, update);
   std::vector<std::uint8_t> added;
-  DeckResult<DeckSnapshot> checked = [&]() -> DeckResult<DeckSnapshot> {
+  DeckResult<SharedDeckSnapshot> checked = [&]() -> DeckResult<SharedDeckSnapshot> {
     added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
     return check_warm_deck(*warm, session);
   }();

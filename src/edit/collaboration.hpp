@@ -22,12 +22,13 @@ std::vector<std::uint8_t> encode_session_state_vector(const DeckSession& session
 DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, std::span<const std::uint8_t> peer);
 // The deck as the update leaves it. Remote changes never enter the undo
 // history. The update is checked on the session's warm copy, re-reading only
-// what it touched; a refusal drops the copy and changes nothing live.
-DeckResult<DeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update);
+// what it touched; a refusal drops the copy and changes nothing live. The
+// deck shares its slide reads with the copy, so it copies no slide.
+DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update);
 // The same decision and deck by the whole-deck route: a scratch copy hydrated
 // from the full state takes the update, the whole deck is read back and
 // checked, and the live document takes the difference. Kept as the reference
 // the warm check is held to.
-DeckResult<DeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update);
+DeckResult<SharedDeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update);
 
 }  // namespace velmora::edit

@@ -279,6 +279,19 @@ void share_kept_reads(const DeckSession& from, DeckSession& to) {
   target.members = source.members;
 }
 
+DeckResult<SharedDeckSnapshot> read_session_deck_shared(const DeckSession& session) {
+  return answer_read(
+      session,
+      [](const ReadCache& cache) -> DeckResult<SharedDeckSnapshot> {
+        const DeckMembers& members = *cache.members;
+        SharedDeckSnapshot deck{members.widthEmu, members.heightEmu, {}, members.commentFlavor, members.comments};
+        deck.slides.reserve(cache.order->size());
+        for (const std::string& id : *cache.order) deck.slides.push_back(cache.slides.find(id)->second.slide);
+        return deck;
+      },
+      [](DeckSnapshot deck) -> DeckResult<SharedDeckSnapshot> { return SharedDeckSnapshot::of(std::move(deck)); });
+}
+
 DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session) {
   return answer_read(
       session,

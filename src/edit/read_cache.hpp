@@ -35,6 +35,8 @@ void share_kept_reads(const DeckSession& from, DeckSession& to);
 
 // The deck, as read_deck_snapshot reads it.
 DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session);
+// The same with the kept slide reads shared rather than copied.
+DeckResult<SharedDeckSnapshot> read_session_deck_shared(const DeckSession& session);
 // The slide at the index of the slide list, as read_deck_snapshot reads it,
 // or none when the deck has fewer slides.
 DeckResult<std::optional<SlideSnapshot>> read_session_slide(const DeckSession& session, std::size_t index);

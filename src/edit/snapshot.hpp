@@ -4,6 +4,7 @@
 // deck view layout reads (pptx/view); the deck and its comments are the
 // session's own. Equality is structural over every member, as for the view.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,28 @@ struct DeckSnapshot {
   pptx::model::CommentFlavor commentFlavor = pptx::model::CommentFlavor::legacy;
   std::vector<CommentSnapshot> comments;
   bool operator==(const DeckSnapshot&) const = default;
+};
+
+// One slide read, shared and never changed once made: the reads a session
+// keeps between calls hand the same slide to every answer while nothing
+// under it changes.
+using SharedSlideSnapshot = std::shared_ptr<const SlideSnapshot>;
+
+// The deck as a DeckSnapshot holds it, with each slide a shared read: making
+// one copies no slide. Equality compares the slides' contents.
+struct SharedDeckSnapshot {
+  std::int64_t widthEmu = 0;
+  std::int64_t heightEmu = 0;
+  std::vector<SharedSlideSnapshot> slides;
+  pptx::model::CommentFlavor commentFlavor = pptx::model::CommentFlavor::legacy;
+  std::vector<CommentSnapshot> comments;
+
+  // Takes a plain deck's slides over, one shared read each.
+  static SharedDeckSnapshot of(DeckSnapshot deck);
+  // A plain deck holding a copy of every slide.
+  DeckSnapshot copy() const;
+  bool operator==(const SharedDeckSnapshot& other) const;
+  bool operator==(const DeckSnapshot& other) const;
 };
 
 }  // namespace velmora::edit

@@ -117,7 +117,8 @@ DeckResult<WarmSlide> read_warm_slide(const SlideRoots& roots, const pptx::model
                                       const std::string& slide_id) {
   WarmSlide slide;
   ReadBudget budget;
-  slide.snapshot = VELMORA_TRY(read_slide_snapshot(roots, package, slide_id, budget));
+  slide.snapshot =
+      std::make_shared<const SlideSnapshot>(VELMORA_TRY(read_slide_snapshot(roots, package, slide_id, budget)));
   slide.shapes = budget.shapes;
   slide.stories = budget.stories;
   slide.textBytes = budget.textBytes;
@@ -160,7 +161,7 @@ void gather_shape_ids(const std::vector<ShapeSnapshot>& tree, std::vector<std::s
 // live document reads them, so the rules pass them as they pass an unchanged
 // record; the live slides compared with are the ones read anew and every one
 // holding a shape they hold, so each shape finds the record it was.
-DeckResult<void> check_new_values(const DeckSession& session, const DeckSnapshot& deck,
+DeckResult<void> check_new_values(const DeckSession& session, const SharedDeckSnapshot& deck,
                                   const std::vector<std::string>& order,
                                   const std::unordered_map<std::string, WarmSlide>& fresh, bool everything,
                                   bool comments) {
@@ -170,8 +171,8 @@ DeckResult<void> check_new_values(const DeckSession& session, const DeckSnapshot
     const auto read = fresh.find(id);
     if (read == fresh.end()) continue;
     ids.push_back(id);
-    changed.slides.push_back(read->second.snapshot);
-    gather_shape_ids(read->second.snapshot.shapes, shapes);
+    changed.slides.push_back(*read->second.snapshot);
+    gather_shape_ids(read->second.snapshot->shapes, shapes);
   }
   if (comments || everything) changed.comments = deck.comments;
   const DeckSnapshot before =
@@ -233,7 +234,7 @@ bool holds_waiting(const crdt::Document& document) {
   return txn->store().pending_update || txn->store().pending_delete_set;
 }
 
-DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session) {
+DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session) {
   TouchedRecords touched = std::move(warm.touched);
   warm.touched = {};
   const bool everything = touched.everything || !warm.read;
@@ -283,7 +284,7 @@ DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& sess
     VELMORA_TRY(charge_total(stories, slide->stories, kMaxStoriesPerRead, "story snapshots"));
     VELMORA_TRY(charge_total(text_bytes, slide->textBytes, kMaxStoryTextBytesPerRead, "bytes of story text"));
   }
-  DeckSnapshot deck;
+  SharedDeckSnapshot deck;
   deck.widthEmu = VELMORA_TRY(get_required_integer(meta, "widthEmu"));
   deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
   deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));

@@ -38,9 +38,10 @@ struct TouchedRecords {
 };
 
 // One slide as the last check read it, with what its read builds against the
-// deck-wide caps and every id its shape tree lists (present or not).
+// deck-wide caps and every id its shape tree lists (present or not). The
+// read is shared with the decks the checks returned.
 struct WarmSlide {
-  SlideSnapshot snapshot;
+  SharedSlideSnapshot snapshot;
   std::uint64_t shapes = 0;
   std::uint64_t stories = 0;
   std::uint64_t textBytes = 0;
@@ -76,9 +77,10 @@ DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Up
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
 // Checks what the copy has taken since its last check under the rules of the
-// full check, and returns the deck it now reads. The values of the records
-// read anew are judged against the same records as the session's live
-// document holds them.
-DeckResult<DeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session);
+// full check, and returns the deck it now reads, sharing every slide read
+// with the copy (a slide not read anew is the one the last check returned).
+// The values of the records read anew are judged against the same records as
+// the session's live document holds them.
+DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session);
 
 }  // namespace velmora::edit

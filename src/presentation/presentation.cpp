@@ -125,7 +125,9 @@ Result<std::size_t> Presentation::slide_count() const {
   return ids->size();
 }
 
-Result<DeckSnapshot> Presentation::snapshot() const { return deck_result(edit::read_session_deck(*session_)); }
+Result<SharedDeckSnapshot> Presentation::snapshot() const {
+  return deck_result(edit::read_session_deck_shared(*session_));
+}
 
 Result<std::size_t> Presentation::slide_index(const SlideArgument& slide) const {
   auto index = edit::resolve_slide_argument(*session_, slide);
@@ -352,7 +354,7 @@ Result<std::vector<std::uint8_t>> Presentation::diff(std::span<const std::uint8_
   return deck_result(edit::diff_for_peer(*session_, state_vector));
 }
 
-Result<DeckSnapshot> Presentation::apply_update(std::span<const std::uint8_t> update) {
+Result<SharedDeckSnapshot> Presentation::apply_update(std::span<const std::uint8_t> update) {
   if (auto allowed = require_collaborative(); !allowed) return std::unexpected(std::move(allowed.error()));
   if (update.size() > max_collaboration_bytes) {
     return std::unexpected(Error{ErrorKind::InvalidUpdate,

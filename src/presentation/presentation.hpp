@@ -84,7 +84,8 @@ class Presentation {
   // ---- reads
   Result<std::vector<std::string>> slide_ids() const;
   Result<std::size_t> slide_count() const;
-  Result<DeckSnapshot> snapshot() const;
+  // The deck, its slides shared with the reads the session keeps.
+  Result<SharedDeckSnapshot> snapshot() const;
   // The index of the slide an argument names: WrongType, NotFound or
   // OutOfBounds otherwise.
   Result<std::size_t> slide_index(const SlideArgument& slide) const;
@@ -148,8 +149,9 @@ class Presentation {
   Result<std::vector<std::uint8_t>> state_vector() const;
   Result<std::vector<std::uint8_t>> state_as_update() const;
   Result<std::vector<std::uint8_t>> diff(std::span<const std::uint8_t> state_vector) const;
-  // InvalidUpdate past `max_collaboration_bytes`.
-  Result<DeckSnapshot> apply_update(std::span<const std::uint8_t> update);
+  // InvalidUpdate past `max_collaboration_bytes`. The deck shares its slide
+  // reads with the session's check, so it copies no slide.
+  Result<SharedDeckSnapshot> apply_update(std::span<const std::uint8_t> update);
 
   // ---- saving
   Result<std::vector<std::uint8_t>> save() const;

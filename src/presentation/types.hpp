@@ -18,6 +18,8 @@ namespace velmora::presentation {
 
 // Reads.
 using DeckSnapshot = edit::DeckSnapshot;
+using SharedDeckSnapshot = edit::SharedDeckSnapshot;
+using SharedSlideSnapshot = edit::SharedSlideSnapshot;
 using SlideSnapshot = pptx::view::SlideSnapshot;
 using ShapeSnapshot = pptx::view::ShapeSnapshot;
 using StorySnapshot = pptx::view::StorySnapshot;

@@ -174,6 +174,17 @@ PyObject* field_into_py(const std::shared_ptr<const Owner>& owner, const T& fiel
       PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
     }
     return list.release();
+  } else if constexpr (std::is_same_v<T, DeckSlides>) {
+    // Each slide holds its own record, which other decks may share.
+    const DeckSlides::Records& records = field.records();
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(records.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      PyObject* item = wrap(records[i]);
+      if (item == nullptr) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
   } else if constexpr (IsOptional<T>::value) {
     if (!field) Py_RETURN_NONE;
     return field_into_py(owner, *field);
@@ -471,11 +482,7 @@ PyObject* class_object(ClassId id) {
   return class_objects[index];
 }
 
-PyObject* create_deck_object(DeckRecord record) {
-  // Each slide of a deck carries its position.
-  for (std::size_t i = 0; i < record.slides.size(); ++i) record.slides[i].index = i;
-  return create(std::move(record));
-}
+PyObject* create_deck_object(DeckRecord record) { return create(std::move(record)); }
 PyObject* create_slide_object(SlideRecord record) { return create(std::move(record)); }
 PyObject* create_shape_object(ShapeRecord record) { return create(std::move(record)); }
 PyObject* create_story_object(StoryRecord record) { return create(std::move(record)); }

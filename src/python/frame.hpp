@@ -74,12 +74,17 @@ void add_processing_note(std::string_view parameter);
 // Sets TypeError "'{}' object is not an instance of '{}'" (or the None form).
 void raise_not_an_instance(PyObject* value, std::string_view expected);
 
+class SlideConversions;
+
 // The state a `Presentation` object carries beside the frame's own words.
 struct PresentationState {
   // The bytes object a deck opened from bytes reads in place (its package
   // keeps no copy); declared first so that it outlives the deck.
   PyRef source_bytes;
   std::unique_ptr<presentation::Presentation> deck;
+  // The slides of the decks it handed out, as last converted; made when the
+  // first deck is.
+  std::shared_ptr<SlideConversions> conversions;
 };
 
 // Releases the interpreter lock for its lifetime. Code inside touches no

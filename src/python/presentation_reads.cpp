@@ -60,6 +60,14 @@ PyObject* bytes_answer(presentation::Result<std::vector<std::uint8_t>> bytes) {
   return finish(std::move(bytes), [](const std::vector<std::uint8_t>& value) { return bytes_object(value); });
 }
 
+// A deck object over the engine's deck, its slides converted through the
+// presentation's conversions.
+PyObject* deck_object(PresentationObject& self, const presentation::SharedDeckSnapshot& deck) {
+  std::shared_ptr<SlideConversions>& conversions = self.state->conversions;
+  if (!conversions) conversions = std::make_shared<SlideConversions>();
+  return create_deck_object(deck_record(deck, conversions));
+}
+
 PyObject* slide_at(PresentationObject& self, PyObject* argument) {
   const auto slide = slide_argument(argument);
   if (!slide) return nullptr;
@@ -92,10 +100,10 @@ PyObject* read_slide_count(PresentationObject& self) {
   return finish(deck_of(self).slide_count(), [](std::size_t count) { return PyLong_FromSize_t(count); });
 }
 
-template <std::int64_t presentation::DeckSnapshot::* member>
+template <std::int64_t presentation::SharedDeckSnapshot::* member>
 PyObject* read_size(PresentationObject& self) {
   return finish(deck_of(self).snapshot(),
-                [](const presentation::DeckSnapshot& deck) { return PyLong_FromLongLong(deck.*member); });
+                [](const presentation::SharedDeckSnapshot& deck) { return PyLong_FromLongLong(deck.*member); });
 }
 
 PyObject* read_layouts(PresentationObject& self) { return string_list_into_pylist(deck_of(self).layouts()); }
@@ -161,8 +169,8 @@ PyGetSetDef getset_table[] = {
      nullptr},
     {"slide_count", get_attribute<read_slide_count>, nullptr, nullptr, nullptr},
     {"slide_ids", get_attribute<read_slide_ids>, nullptr, nullptr, nullptr},
-    {"width_emu", get_attribute<read_size<&presentation::DeckSnapshot::widthEmu>>, nullptr, nullptr, nullptr},
-    {"height_emu", get_attribute<read_size<&presentation::DeckSnapshot::heightEmu>>, nullptr, nullptr, nullptr},
+    {"width_emu", get_attribute<read_size<&presentation::SharedDeckSnapshot::widthEmu>>, nullptr, nullptr, nullptr},
+    {"height_emu", get_attribute<read_size<&presentation::SharedDeckSnapshot::heightEmu>>, nullptr, nullptr, nullptr},
     {"layouts", get_attribute<read_layouts>, nullptr, "Layout part paths, as `insert_slide` expects them.", nullptr},
     {"comment_flavor", get_attribute<read_comment_flavor_str>, nullptr, nullptr, nullptr},
     {"can_undo", get_attribute<read_can_undo>, nullptr, nullptr, nullptr},
@@ -260,7 +268,7 @@ PyObject* presentation_open_path(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* presentation_snapshot(PyObject* self, PyObject*) {
   return method_call(self, "snapshot", nullptr, nullptr, [](PresentationObject& object, CallArguments&) {
     return finish(deck_of(object).snapshot(),
-                  [](const presentation::DeckSnapshot& deck) { return create_deck_object(deck_record(deck)); });
+                  [&](const presentation::SharedDeckSnapshot& deck) { return deck_object(object, deck); });
   });
 }
 
@@ -350,13 +358,13 @@ PyObject* presentation_diff(PyObject* self, PyObject* args, PyObject* kwargs) {
 PyObject* presentation_apply_update(PyObject* self, PyObject* args, PyObject* kwargs) {
   return method_call(self, "apply_update", args, kwargs, [](PresentationObject& object, CallArguments& a) -> PyObject* {
     if (!require_bytes(a.get(0), "update")) return nullptr;
-    presentation::Result<presentation::DeckSnapshot> deck;
+    presentation::Result<presentation::SharedDeckSnapshot> deck;
     {
       ReleasedLock unlocked;
       deck = deck_of(object).apply_update(bytes_of(a.get(0)));
     }
     return finish(std::move(deck),
-                  [](const presentation::DeckSnapshot& snapshot) { return create_deck_object(deck_record(snapshot)); });
+                  [&](const presentation::SharedDeckSnapshot& snapshot) { return deck_object(object, snapshot); });
   });
 }
 

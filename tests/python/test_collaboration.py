@@ -123,6 +123,62 @@ def test_deletions_that_wait_travel_with_the_full_state_and_the_returned_deck(so
     assert deck_values(returned) == deck_values(replica.snapshot())
 
 
+def test_decks_read_late_show_the_deck_of_their_answer(source):
+    """The decks that `apply_update` and `snapshot` return are converted when first read: read after later updates,
+    edits and undo, they still show the deck as of their own call, and their slides outlive them."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    story = writer.slide(0).shapes[0].stories[0].id
+    writer.insert_slide(1)
+    writer.insert_text(story, 0, "one ")
+    returned = replica.apply_update(writer.diff(replica.state_vector()))
+    snapshot = replica.snapshot()
+    expected = deck_values(replica.snapshot())
+    writer.insert_text(story, 0, "two ")
+    replica.apply_update(writer.diff(replica.state_vector()))
+    replica.insert_text(story, 0, "three ")
+    replica.add_undo_barrier()
+    replica.delete_slide(replica.slide_ids[1])
+    replica.undo()
+    assert (len(returned), len(snapshot)) == (2, 2)
+    shown = f"Deck(width_emu={replica.width_emu}, height_emu={replica.height_emu}, slides=2)"
+    assert repr(returned) == repr(snapshot) == shown
+    assert deck_values(returned) == deck_values(snapshot) == expected
+    assert expected[2][0][5] == "one hello"
+    slides = returned.slides
+    del returned
+    assert [slide.index for slide in slides] == [0, 1] and slides[0].text == "one hello"
+    assert replica.slide(0).text == "three two one hello"
+
+
+def test_decks_that_share_slides_show_each_its_own_deck(source):
+    """Decks handed out one after another share the slides they have in common; read in any order, each shows its
+    own deck, slide positions included, as a replica that never handed out a deck reads it."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    story = writer.slide(0).shapes[0].stories[0].id
+    shape = writer.slide(0).shapes[0].id
+    edits = [lambda: writer.insert_slide(1), lambda: writer.insert_slide(2),
+             lambda: writer.insert_text(story, 0, "x"), lambda: writer.move_slide(writer.slide_ids[2], 0),
+             lambda: writer.move_shape(writer.slide_ids[1], shape, 5000, 6000),
+             lambda: writer.delete_slide(writer.slide_ids[0]), lambda: writer.insert_text(story, 1, "y")]
+    decks, expected = [], []
+    for index, edit in enumerate(edits):
+        edit()
+        decks.append(replica.apply_update(writer.diff(replica.state_vector())))
+        if index % 2:
+            decks.append(replica.snapshot())
+        else:
+            deck_values(decks[-1])
+        fresh = Presentation.open_collaborative(source, client_id=6)
+        fresh.apply_update(replica.state_as_update())
+        expected.extend([deck_values(fresh.snapshot())] * (len(decks) - len(expected)))
+    for deck, values in reversed(list(zip(decks, expected))):
+        assert deck_values(deck) == values
+    assert [deck_values(deck) for deck in decks] == expected
+    assert [slide.index for slide in decks[-1].slides] == [0, 1]
+
+
 @pytest.mark.parametrize("vector, message", [
     (b"", "state vector is empty"),
     (b"\x80", "invalid state vector entry count"),

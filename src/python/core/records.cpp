@@ -47,6 +47,37 @@ std::string slide_text(const SlideRecord& slide) {
   return out;
 }
 
+DeckSlides::DeckSlides(std::vector<SlideRecord> records)
+    : count_(records.size()), converted_(std::make_shared<Converted>()) {
+  converted_->records.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].index = i;
+    converted_->records.push_back(std::make_shared<const SlideRecord>(std::move(records[i])));
+  }
+  // Nothing is left to convert.
+  std::call_once(converted_->once, [] {});
+}
+
+DeckSlides::DeckSlides(std::size_t count, Converter convert)
+    : count_(count), converted_(std::make_shared<Converted>()) {
+  converted_->convert = std::move(convert);
+}
+
+const DeckSlides::Records& DeckSlides::records() const {
+  static const Records none;
+  if (!converted_) return none;
+  Converted& converted = *converted_;
+  std::call_once(converted.once, [&] {
+    Records records;
+    records.reserve(count_);
+    converted.convert(records);
+    converted.records = std::move(records);
+    // The engine's reads are no longer needed once converted.
+    converted.convert = nullptr;
+  });
+  return converted.records;
+}
+
 std::uint32_t text_edit_length(const TextEditRecord& edit) { return edit.end - edit.start; }
 
 void append_debug_double(std::string& out, double value) {

@@ -1,6 +1,8 @@
 #pragma once
 // The records behind the module's value classes: immutable snapshots copied
-// out of the engine at the time of a call. Each record's `RecordTraits` lists
+// out of the engine at the time of a call (a deck's slides are copied out of
+// the engine's immutable reads of that time when first read). Each record's
+// `RecordTraits` lists
 // its fields once: their Python attribute names, in the class's order, and
 // where each value comes from. The getters and the repr texts are derived
 // from that list; the texts derived from several fields (`Slide.text`,
@@ -8,6 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,10 +160,40 @@ struct SlideRecord {
   std::vector<ShapeRecord> shapes;
 };
 
+// A deck's slides, each with its position as index. Made from the engine's
+// shared slide reads, they are converted when first asked for, so a deck
+// handed out and never looked into converts no slide; made from records,
+// they are those records. Each slide's record is shared, so that decks can
+// share the slides they have in common.
+class DeckSlides {
+ public:
+  using Records = std::vector<std::shared_ptr<const SlideRecord>>;
+  // Fills the empty vector with every slide's record.
+  using Converter = std::function<void(Records&)>;
+
+  DeckSlides() = default;
+  DeckSlides(std::vector<SlideRecord> records);
+  DeckSlides(std::initializer_list<SlideRecord> records) : DeckSlides(std::vector<SlideRecord>(records)) {}
+  DeckSlides(std::size_t count, Converter convert);
+
+  std::size_t size() const { return count_; }
+  // The records, converted on the first call.
+  const Records& records() const;
+
+ private:
+  struct Converted {
+    std::once_flag once;
+    Converter convert;
+    Records records;
+  };
+  std::size_t count_ = 0;
+  std::shared_ptr<Converted> converted_;
+};
+
 struct DeckRecord {
   std::int64_t width_emu = 0;
   std::int64_t height_emu = 0;
-  std::vector<SlideRecord> slides;  // each with its position as index
+  DeckSlides slides;
 };
 
 struct RectRecord {
@@ -571,6 +607,8 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+template <>
+struct IsVector<DeckSlides> : std::true_type {};
 
 // One field's value as a repr shows it.
 template <class T>

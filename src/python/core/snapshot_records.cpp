@@ -69,11 +69,32 @@ SlideRecord slide_record(const presentation::SlideSnapshot& slide, std::uint64_t
   return record;
 }
 
-DeckRecord deck_record(const presentation::DeckSnapshot& deck) {
-  DeckRecord record{deck.widthEmu, deck.heightEmu, {}};
-  record.slides.reserve(deck.slides.size());
-  for (std::size_t i = 0; i < deck.slides.size(); ++i) record.slides.push_back(slide_record(deck.slides[i], i));
-  return record;
+DeckSlides::Records SlideConversions::convert(const std::vector<presentation::SharedSlideSnapshot>& reads) {
+  std::lock_guard lock(mutex_);
+  std::unordered_map<const presentation::SlideSnapshot*, Kept> next;
+  next.reserve(reads.size());
+  DeckSlides::Records records;
+  records.reserve(reads.size());
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    // While the read lives, a kept entry whose read has not expired is that
+    // very read.
+    const auto found = kept_.find(reads[i].get());
+    std::shared_ptr<const SlideRecord> record =
+        found != kept_.end() && !found->second.read.expired() && found->second.record->index == i
+            ? found->second.record
+            : std::make_shared<const SlideRecord>(slide_record(*reads[i], i));
+    next.insert_or_assign(reads[i].get(), Kept{reads[i], record});
+    records.push_back(std::move(record));
+  }
+  kept_ = std::move(next);
+  return records;
+}
+
+DeckRecord deck_record(const presentation::SharedDeckSnapshot& deck, std::shared_ptr<SlideConversions> conversions) {
+  // Until the slides are read, the record holds the engine's immutable reads.
+  DeckSlides slides(deck.slides.size(), [reads = deck.slides, conversions = std::move(conversions)](
+                                            DeckSlides::Records& records) { records = conversions->convert(reads); });
+  return DeckRecord{deck.widthEmu, deck.heightEmu, std::move(slides)};
 }
 
 CommentRecord comment_record(const presentation::CommentSnapshot& c) {

@@ -7,6 +7,7 @@
 #include "deck_fixture.hpp"
 #include "edit/reader.hpp"
 #include "edit/slide_edits.hpp"
+#include "edit/text_edits.hpp"
 
 using namespace velmora::edit;
 
@@ -72,4 +73,27 @@ TEST(Collaboration, RefusedUpdatesChangeNothing) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, DeckErrorKind::InvalidUpdate);
   EXPECT_EQ(change_count(*a), before);
+}
+
+TEST(Collaboration, ReturnedDecksShareTheSlidesAnUpdateLeftAlone) {
+  SessionPtr a = replica(2);
+  SessionPtr b = replica(4);
+  ASSERT_TRUE(edit_insert_slide(*a, EditOrigin::local, 1, std::nullopt));
+  ASSERT_TRUE(edit_insert_slide(*a, EditOrigin::local, 2, std::nullopt));
+  const std::string story = snapshot(*a).slides[0].shapes[0].textStories[0].id;
+  const auto exchange = [&] { return apply_peer_update(*b, *diff_for_peer(*a, encode_session_state_vector(*b))); };
+  const auto first = exchange();
+  ASSERT_TRUE(first) << first.error().display();
+  ASSERT_TRUE(edit_insert_text(*a, EditOrigin::local, story, 0, "x", {}));
+  const auto second = exchange();
+  ASSERT_TRUE(second) << second.error().display();
+  EXPECT_EQ(*second, snapshot(*b));
+  ASSERT_EQ(second->slides.size(), 3u);
+  // The edited slide is read anew; the others are the reads the first
+  // answer holds, which stay as they were.
+  EXPECT_NE(first->slides[0], second->slides[0]);
+  EXPECT_NE(*first->slides[0], *second->slides[0]);
+  EXPECT_EQ(first->slides[1], second->slides[1]);
+  EXPECT_EQ(first->slides[2], second->slides[2]);
+  EXPECT_EQ(first->slides[0]->shapes[0].textStories[0].paragraphs[0].runs[0].text, "hi");
 }

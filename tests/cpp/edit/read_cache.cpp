@@ -31,9 +31,13 @@ void expect_reads_match(const DeckSession& session) {
   if (!whole) {
     EXPECT_EQ(kept.error().display(), whole.error().display());
     EXPECT_EQ(read_session_slide(session, 0).error().display(), whole.error().display());
+    EXPECT_EQ(read_session_deck_shared(session).error().display(), whole.error().display());
     return;
   }
   EXPECT_EQ(*kept, *whole);
+  const auto shared = read_session_deck_shared(session);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(*shared, *whole);
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < whole->slides.size(); ++i) {
     ids.push_back(whole->slides[i].id);
