@@ -9,6 +9,7 @@
 // or deleted, and the deck it returns is built from those reads.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -70,9 +71,12 @@ DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session);
 // Replays the queued live transactions on the copy.
 DeckResult<void> replay_live_changes(WarmCopy& warm);
 // Integrates an update on the copy with the origin "pptx:remote", noting
-// what it touched, and returns what the integration added: its new blocks
-// and its deletions, as one update.
-DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
+// what it touched. When nothing waited in the copy before and nothing waits
+// after, returns what the integration added in the form the live document
+// takes it: the new blocks, and the runs of deleted ids its deletions lie
+// in. Otherwise none: the live document then takes the copy's whole
+// difference, what waits included.
+DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
 // Checks what the copy has taken since its last check under the rules of the
