@@ -91,6 +91,8 @@ DeckResult<void> integrate_noting(WarmCopy& warm, crdt::Update update) {
   if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
     return std::unexpected(block_parent_error(r.error()));
   warm.touched.merge(touched_by(txn));
+  txn.commit();
+  warm.owed.merge(txn.delete_set);
   return {};
 }
 
@@ -225,7 +227,14 @@ DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy&
   // Written once the commit has merged the blocks and tidied the formatting,
   // as the whole difference would be written.
   txn.commit();
-  if (waited || store.pending_update || store.pending_delete_set) return std::nullopt;
+  // The copy as first made from the full state may hold deletions of its
+  // own anywhere: the live document then takes the whole difference once.
+  const bool whole = waited || warm.owesAll || store.pending_update || store.pending_delete_set;
+  crdt::DeleteSet owed = std::move(warm.owed);
+  warm.owed = {};
+  warm.owesAll = false;
+  if (whole) return std::nullopt;
+  txn.delete_set.merge(std::move(owed));
   return crdt::encode_transaction_runs_v1(txn);
 }
 

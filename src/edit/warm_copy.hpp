@@ -58,6 +58,12 @@ struct WarmCopy {
   std::shared_ptr<bool> skipLive;
   // What the copy has taken since its deck was last read and checked.
   TouchedRecords touched;
+  // Deletions the copy made that the live document may lack: its commits
+  // tidy the formatting of what they take as remote (the live document's own
+  // transactions included), and the live document's do not. Until it next
+  // takes an update whole, the runs around them go with the next update.
+  crdt::DeleteSet owed;
+  bool owesAll = true;
   std::vector<std::string> order;
   std::unordered_map<std::string, WarmSlide> slides;
   bool read = false;
