@@ -58,15 +58,54 @@ std::vector<BlockSlice> collect_slices(BlockStore& store, IdRangeLog& log) {
   return out;
 }
 
+namespace {
+
+bool wholly_deleted(const Block& b) { return b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC; }
+
+// The deleted ids of one block: all of it, or the stretches deleted inside
+// a live item.
+void insert_deleted_ids(const Block& b, IdRanges& ranges) {
+  if (wholly_deleted(b)) ranges.insert(b.clock(), b.end());
+  if (b.is_item() && b.item->partly_deleted())
+    for (const DeletedStretch& d : b.item->content.stretches()) ranges.insert(b.clock() + d.start, b.clock() + d.end);
+}
+
+}  // namespace
+
 DeleteSet delete_set_from_store(const BlockStore& store) {
   DeleteSet ds;
   for (const auto& [client, list] : store.clients) {
     IdRanges ranges;
-    for (const auto& b : list) {
-      if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC) ranges.insert(b.clock(), b.end());
-      if (b.is_item() && b.item->partly_deleted())
-        for (const DeletedStretch& d : b.item->content.stretches())
-          ranges.insert(b.clock() + d.start, b.clock() + d.end);
+    for (const auto& b : list) insert_deleted_ids(b, ranges);
+    if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
+  }
+  return ds;
+}
+
+DeleteSet deleted_runs_around(BlockStore& store, const DeleteSet& set) {
+  DeleteSet ds;
+  for (const auto& [client, wanted] : set.clients()) {
+    const BlockList* list = store.list(client);
+    if (!list) continue;
+    const std::uint32_t next = list->back().end();
+    IdRanges ranges;
+    // Blocks below `taken` were written by an earlier range's run.
+    std::size_t taken = 0;
+    for (const IdRange& r : wanted.ranges()) {
+      if (r.start >= next) break;
+      const auto first = find_block_index(*list, r.start);
+      const auto last = find_block_index(*list, std::min(r.end, next) - 1);
+      if (first < 0 || last < 0) continue;
+      // A run reaches past a block only where the block is deleted to its
+      // end: a live item's deleted stretches lie inside it.
+      auto lo = static_cast<std::size_t>(first);
+      auto hi = static_cast<std::size_t>(last);
+      if (wholly_deleted((*list)[lo]))
+        while (lo > 0 && wholly_deleted((*list)[lo - 1])) --lo;
+      if (wholly_deleted((*list)[hi]))
+        while (hi + 1 < list->size() && wholly_deleted((*list)[hi + 1])) ++hi;
+      for (std::size_t k = std::max(lo, taken); k <= hi; ++k) insert_deleted_ids((*list)[k], ranges);
+      taken = std::max(taken, hi + 1);
     }
     if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
   }

@@ -25,6 +25,11 @@ std::vector<std::uint8_t> encode_diff_v1(const BlockStore& store, const StateVec
 std::vector<std::uint8_t> encode_state_as_update_v1(const BlockStore& store, const StateVector& sv);
 // The blocks a transaction integrated and its own deletions.
 std::vector<std::uint8_t> encode_transaction_update_v1(WriteTransaction& txn);
+// What a committed transaction added, as encode_state_as_update_v1 against
+// the state before it would write it for a store with nothing waiting: the
+// blocks it integrated, and for each of its deletions the whole run of
+// deleted ids around it (the runs it did not touch are left out).
+std::vector<std::uint8_t> encode_transaction_runs_v1(WriteTransaction& txn);
 
 std::vector<std::uint8_t> encode_state_vector(const StateVector& sv);
 ReadResult<StateVector> decode_state_vector(ByteReader& r);

@@ -292,6 +292,14 @@ std::vector<std::uint8_t> encode_transaction_update_v1(WriteTransaction& txn) {
   return w.take();
 }
 
+std::vector<std::uint8_t> encode_transaction_runs_v1(WriteTransaction& txn) {
+  const DeleteSet runs = deleted_runs_around(txn.store(), txn.delete_set);
+  ByteWriter w(1024);
+  encode_store_blocks_v1(txn.store(), txn.before_state(), w);
+  encode_delete_set_v1(runs, w);
+  return w.take();
+}
+
 std::vector<std::uint8_t> encode_state_vector(const StateVector& sv) {
   ByteWriter w;
   w.write_var(sv.clocks.size());

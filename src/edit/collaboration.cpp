@@ -134,7 +134,7 @@ DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
   if (!warm) return apply_peer_update_full(session, update);
-  std::vector<std::uint8_t> added;
+  std::optional<std::vector<std::uint8_t>> added;
   DeckResult<SharedDeckSnapshot> checked = [&]() -> DeckResult<SharedDeckSnapshot> {
     added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
     return check_warm_deck(*warm, session);
@@ -144,16 +144,19 @@ DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span
     return std::unexpected(std::move(checked.error()));
   }
   // The live document takes what the copy took in the form the whole-deck
-  // route gives it: the copy's difference with the live state, its whole
-  // delete set and what waits. Blocks then split and wait alike on both
-  // routes, and the full states match byte for byte.
-  {
+  // route gives it, so that blocks split and wait alike on both routes and
+  // the full states match byte for byte. With nothing waiting, that is the
+  // new blocks and the runs of deleted ids the new deletions lie in: the
+  // other runs of the copy's delete set are deleted in the live document
+  // already and change nothing there. Otherwise it is the copy's whole
+  // difference with the live state, its whole delete set and what waits.
+  if (!added || holds_waiting(session.document)) {
     auto live = VELMORA_TRY(deck_result(session.document.transact()));
     auto staged = VELMORA_TRY(deck_result(warm->document.transact()));
     added = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
   }
-  crdt::Update again = VELMORA_TRY(decode_update(added));
-  added = {};
+  crdt::Update again = VELMORA_TRY(decode_update(*added));
+  added.reset();
   *warm->skipLive = true;
   auto integrated = integrate_remote(session.document, std::move(again), true);
   *warm->skipLive = false;

@@ -220,12 +220,22 @@ DeckResult<void> replay_live_changes(WarmCopy& warm) {
   return {};
 }
 
-DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update) {
+DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy& warm, crdt::Update update) {
   auto txn = VELMORA_TRY(deck_result(warm.document.transact_mut(std::string(kOriginRemote))));
+  const crdt::BlockStore& store = txn.store();
+  const bool waited = store.pending_update || store.pending_delete_set;
   if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
     return std::unexpected(block_parent_error(r.error()));
   warm.touched.merge(touched_by(txn));
-  return crdt::encode_transaction_update_v1(txn);
+  // Written once the commit has merged the blocks and tidied the formatting,
+  // as the whole difference would be written.
+  txn.commit();
+  // The copy as first made from the full state may hold deletions of its
+  // own anywhere: the live document then takes the whole difference once.
+  const bool whole = waited || warm.owesAll || store.pending_update || store.pending_delete_set;
+  warm.owesAll = false;
+  if (whole) return std::nullopt;
+  return crdt::encode_transaction_runs_v1(txn);
 }
 
 bool holds_waiting(const crdt::Document& document) {

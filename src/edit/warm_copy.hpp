@@ -9,6 +9,7 @@
 // or deleted, and the deck it returns is built from those reads.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -58,6 +59,9 @@ struct WarmCopy {
   std::shared_ptr<bool> skipLive;
   // What the copy has taken since its deck was last read and checked.
   TouchedRecords touched;
+  // Set until the live document first takes an update whole from the copy,
+  // which makes any deletion the copy's building left behind its own too.
+  bool owesAll = true;
   std::vector<std::string> order;
   std::unordered_map<std::string, WarmSlide> slides;
   bool read = false;
@@ -71,9 +75,12 @@ DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session);
 // Replays the queued live transactions on the copy.
 DeckResult<void> replay_live_changes(WarmCopy& warm);
 // Integrates an update on the copy with the origin "pptx:remote", noting
-// what it touched, and returns what the integration added: its new blocks
-// and its deletions, as one update.
-DeckResult<std::vector<std::uint8_t>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
+// what it touched. When nothing waited in the copy before and nothing waits
+// after, returns what the integration added in the form the live document
+// takes it: the new blocks, and the runs of deleted ids its deletions lie
+// in. Otherwise none: the live document then takes the copy's whole
+// difference, what waits included.
+DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
 // Checks what the copy has taken since its last check under the rules of the

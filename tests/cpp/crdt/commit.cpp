@@ -1,6 +1,9 @@
 // The commit: merging, garbage collection, formatting cleanup and observers.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "crdt/crdt.hpp"
 #include "remote.hpp"
 
@@ -336,4 +339,63 @@ TEST(Observers, DeepEventsWalkToTheRoot) {
   EXPECT_EQ(path_lengths, (std::vector<std::size_t>{1, 2}));
   std::vector<Branch*> chain(txn->changed_parent_types.begin(), txn->changed_parent_types.end());
   EXPECT_EQ(chain.size(), 5u);  // b, a, r for b's event; a, r for a's
+}
+
+// The runs of deleted ids around a transaction's deletions are exactly the
+// ranges of the store's whole delete set that hold one of them: a replica
+// takes a writer's edits as remote updates (its deletions leave stretches
+// inside live items), sometimes with a deletion of its own, and after each
+// commit the two are compared.
+TEST(DeletedRuns, AreTheWholeDeleteSetRangesATransactionTouched) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](std::uint32_t below) {
+      return below ? std::uniform_int_distribution<std::uint32_t>(0, below - 1)(rng) : 0u;
+    };
+    auto writer = new_doc(1);
+    auto replica = new_doc(5);
+    for (int step = 0; step < 30; ++step) {
+      {
+        auto txn = writer.transact_mut();
+        auto t = get_or_insert_text(*txn, "t");
+        const std::uint32_t len = t.len();
+        if (len < 8 || pick(3) == 0)
+          ASSERT_TRUE(t.insert(*txn, pick(len + 1), std::string(1 + pick(6), static_cast<char>('a' + pick(26)))));
+        else if (pick(6) == 0)
+          ASSERT_TRUE(t.format(*txn, pick(len), 1 + pick(3), bold(true)));
+        else {
+          const std::uint32_t at = pick(len - 1);
+          ASSERT_TRUE(t.remove_range(*txn, at, 1 + pick(std::min<std::uint32_t>(4, len - at))));
+        }
+      }
+      auto txn = replica.transact_mut();
+      if (pick(4) == 0) {
+        auto t = get_or_insert_text(*txn, "t");
+        if (t.len() > 2) ASSERT_TRUE(t.remove_range(*txn, pick(t.len() - 1), 1));
+      } else {
+        auto w = writer.transact();
+        auto update = decode_update_v1(encode_diff_v1(w->store(), txn->store().state_vector()));
+        ASSERT_TRUE(update);
+        ASSERT_TRUE(integrate_update(*txn, std::move(*update)));
+      }
+      txn->commit();
+      const DeleteSet whole = delete_set_from_store(txn->store());
+      std::map<ClientId, std::vector<IdRange>> expected, runs;
+      for (const auto& [client, ranges] : whole.clients()) {
+        const IdRanges* touched = txn->delete_set.find(client);
+        for (const IdRange& r : ranges.ranges()) {
+          if (!touched) continue;
+          for (const IdRange& d : touched->ranges())
+            if (d.start < r.end && r.start < d.end) {
+              expected[client].push_back(r);
+              break;
+            }
+        }
+      }
+      for (const auto& [client, ranges] : deleted_runs_around(txn->store(), txn->delete_set).clients())
+        runs[client] = ranges.ranges();
+      ASSERT_EQ(runs, expected) << "step " << step;
+    }
+  }
 }
