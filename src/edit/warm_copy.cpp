@@ -2,7 +2,6 @@
 
 #include "crdt/commit.hpp"
 #include "crdt/integrate.hpp"
-#include "crdt/store_copy.hpp"
 #include "crdt/update.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/comments.hpp"
@@ -185,24 +184,10 @@ DeckResult<void> check_new_values(const DeckSession& session, const SharedDeckSn
 
 DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) {
   if (session.warm) return session.warm.get();
-  // A block-for-block copy of the live document where it can be made (it
-  // cannot while blocks or deletions wait), else one hydrated from the
-  // full state: the two hold the same.
-  std::optional<crdt::Document> copied;
-  {
-    auto txn = session.document.transact();
-    if (!txn) return invalid_deck_state("the live document is held by a write transaction");
-    copied = crdt::clone_document(txn->store(), crdt::DocumentOptions::with_client(session.clientId));
-  }
-  std::shared_ptr<WarmCopy> warm;
-  if (copied) {
-    warm = std::make_shared<WarmCopy>(std::move(*copied));
-  } else {
-    const auto state = cached_state_update(session);
-    if (!state) return invalid_deck_state("the live document is held by a write transaction");
-    warm = std::make_shared<WarmCopy>(crdt::Document(crdt::DocumentOptions::with_client(session.clientId)));
-    VELMORA_TRY(hydrate_doc(warm->document, *state));
-  }
+  const auto state = cached_state_update(session);
+  if (!state) return invalid_deck_state("the live document is held by a write transaction");
+  auto warm = std::make_shared<WarmCopy>(crdt::Document(crdt::DocumentOptions::with_client(session.clientId)));
+  VELMORA_TRY(hydrate_doc(warm->document, *state));
   warm->touched.everything = true;
   warm->queued = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
   warm->skipLive = std::make_shared<bool>(false);
