@@ -181,6 +181,9 @@ class AnyValue {
 };
 static_assert(sizeof(AnyValue) == 16);
 
+// The null value, for lookups that return a reference when nothing is stored.
+inline const AnyValue kNull{};
+
 // Value equality: kinds must match; numbers compare as IEEE doubles; maps
 // compare regardless of order.
 bool any_value_eq(const AnyValue& a, const AnyValue& b);

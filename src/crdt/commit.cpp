@@ -204,7 +204,6 @@ void observer_events(WriteTransaction& txn) {
 // ---- formatting cleanup -----------------------------------------------------------
 
 using Attrs = std::unordered_map<std::string, AnyValue>;
-const AnyValue kNull{};
 
 const AnyValue& get_or_null(const Attrs& m, const std::string& key) {
   auto it = m.find(key);

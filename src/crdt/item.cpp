@@ -717,7 +717,7 @@ Block* BlockStore::find_block(ClientId client, std::uint32_t clock) {
   return i < 0 ? nullptr : &it->second[static_cast<std::size_t>(i)];
 }
 
-[[noreturn]] static void defect(const char* what) {
+[[noreturn]] void defect(const char* what) {
   std::fprintf(stderr, "velmora crdt internal defect: %s\n", what);
   std::abort();
 }

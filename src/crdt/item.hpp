@@ -13,6 +13,10 @@
 
 namespace velmora::crdt {
 
+// Reports a broken internal invariant and aborts: no input can
+// bring such a state about, so there is nothing to recover.
+[[noreturn]] void defect(const char* what);
+
 // A new unlinked item, or null when the content is empty.
 Item* new_item(ItemId id, Item* left, std::optional<ItemId> origin, Item* right, std::optional<ItemId> right_origin,
                ParentRef&& parent, SharedString key, Content&& content);

@@ -8,8 +8,6 @@ namespace velmora::crdt {
 
 namespace {
 
-const AnyValue kNull{};
-
 const AnyValue& attr_or_null(const std::optional<AttributeMap>& m, const std::string& key) {
   if (!m) return kNull;
   auto it = m->find(key);

@@ -1,17 +1,10 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "crdt/item.hpp"
 #include "crdt/update.hpp"
 #include "json/try.hpp"
 
 namespace velmora::crdt {
-
-[[noreturn]] static void defect(const char* what) {
-  std::fprintf(stderr, "velmora crdt internal defect: %s\n", what);
-  std::abort();
-}
 
 void write_item_id(ByteWriter& w, const ItemId& id) {
   w.write_var(id.client & kClientMask);

@@ -154,7 +154,7 @@ int set_origin(PyObject* self, PyObject* value, void*) {
   });
 }
 
-PyGetSetDef getset_table[] = {
+PyGetSetDef presentation_getsets[] = {
     {"client_id", get_attribute<read_client_id>, nullptr, nullptr, nullptr},
     {"is_collaborative", get_attribute<read_is_collaborative>, nullptr,
      "Whether this deck was opened with `open_collaborative`. Only then does\n"
@@ -180,7 +180,7 @@ PyGetSetDef getset_table[] = {
 
 }  // namespace
 
-PyGetSetDef* presentation_getset_table() { return getset_table; }
+PyGetSetDef* presentation_getset_table() { return presentation_getsets; }
 
 Py_ssize_t presentation_len(PyObject* self) {
   Py_ssize_t length = -1;

@@ -3,6 +3,7 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "hex.hpp"
 #include "remote.hpp"
 
 using namespace velmora::crdt;
@@ -11,16 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string hex(const Bytes& bytes) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (auto b : bytes) {
-    if (!s.empty()) s.push_back(' ');
-    s.push_back(d[b >> 4]);
-    s.push_back(d[b & 15]);
-  }
-  return s;
-}
+using velmora::crdt::testing::hex;
 
 Bytes unhex(const std::string& text) {
   Bytes out;

@@ -5,21 +5,13 @@
 #include <limits>
 
 #include "crdt/any.hpp"
+#include "hex.hpp"
 
 using namespace velmora::crdt;
 
 namespace {
 
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (auto b : bytes) {
-    if (!s.empty()) s.push_back(' ');
-    s.push_back(d[b >> 4]);
-    s.push_back(d[b & 15]);
-  }
-  return s;
-}
+using velmora::crdt::testing::hex;
 
 std::string encode(const AnyValue& v) {
   ByteWriter w;

@@ -42,7 +42,7 @@ struct SlideDeck {
   DeckSnapshot deck() { return *read_deck_snapshot(session->document, *session->package); }
 };
 
-std::string outcome(const DeckResult<SlideEdit>& r) { return r ? "ok" : r.error().display(); }
+std::string slide_outcome(const DeckResult<SlideEdit>& r) { return r ? "ok" : r.error().display(); }
 
 }  // namespace
 
@@ -67,13 +67,15 @@ TEST(SlideEdits, InsertPassesOverTakenIdsAndNamesByCount) {
 TEST(SlideEdits, RefusalsChangeNothing) {
   SlideDeck d;
   const auto before = change_count(*d.session);
-  EXPECT_EQ(outcome(edit_insert_slide(*d.session, EditOrigin::local, 4, std::nullopt)), "index 4 is outside length 3");
-  EXPECT_EQ(outcome(edit_insert_slide(*d.session, EditOrigin::local, 0, "ppt/x.xml")),
+  EXPECT_EQ(slide_outcome(edit_insert_slide(*d.session, EditOrigin::local, 4, std::nullopt)),
+            "index 4 is outside length 3");
+  EXPECT_EQ(slide_outcome(edit_insert_slide(*d.session, EditOrigin::local, 0, "ppt/x.xml")),
             "invalid deck state: unknown slide layout ppt/x.xml");
-  EXPECT_EQ(outcome(edit_move_slide(*d.session, EditOrigin::local, "slide:9:9", 3)), "index 3 is outside length 3");
-  EXPECT_EQ(outcome(edit_move_slide(*d.session, EditOrigin::local, "slide:9:9", 1)),
+  EXPECT_EQ(slide_outcome(edit_move_slide(*d.session, EditOrigin::local, "slide:9:9", 3)),
+            "index 3 is outside length 3");
+  EXPECT_EQ(slide_outcome(edit_move_slide(*d.session, EditOrigin::local, "slide:9:9", 1)),
             "slide \"slide:9:9\" was not found");
-  EXPECT_EQ(outcome(edit_delete_slide(*d.session, EditOrigin::local, "slide:9:9")),
+  EXPECT_EQ(slide_outcome(edit_delete_slide(*d.session, EditOrigin::local, "slide:9:9")),
             "slide \"slide:9:9\" was not found");
   EXPECT_EQ(change_count(*d.session), before);
   EXPECT_EQ(d.ids().size(), 3u);
@@ -136,7 +138,7 @@ TEST(SlideEdits, IndicesCountTheSlidesTheDeckReads) {
       order.push_back_str(txn, gone);
     });
     const auto result = c.edit(*d.session);
-    EXPECT_EQ(outcome(result), c.outcome) << c.name;
+    EXPECT_EQ(slide_outcome(result), c.outcome) << c.name;
     EXPECT_EQ(d.ids(), c.ids) << c.name;
     if (!result) continue;
     // The index the edit reports is where the slide reads (or read).

@@ -30,7 +30,7 @@ ShapeSnapshot new_shape() {
 model::ColorValue rgb(std::string digits) { return model::ColorValue{.rgb = std::move(digits)}; }
 
 // The message of a failure, or "" for a pass.
-std::string outcome(const DeckResult<void>& result) { return result ? "" : result.error().text; }
+std::string failure_text(const DeckResult<void>& result) { return result ? "" : result.error().text; }
 
 struct ShapeCase {
   const char* name;
@@ -100,7 +100,7 @@ TEST(ValueRules, ShapeMembersOfANewShape) {
   for (const ShapeCase& c : cases) {
     ShapeSnapshot shape = new_shape();
     c.change(shape);
-    EXPECT_EQ(outcome(check_shape_values(shape, nullptr)), c.message) << c.name;
+    EXPECT_EQ(failure_text(check_shape_values(shape, nullptr)), c.message) << c.name;
   }
 }
 
@@ -116,19 +116,19 @@ TEST(ValueRules, OnlyWhatChangedIsJudged) {
   held.adjustValues = {{"vf", 5.0}};
   ShapeSnapshot moved = held;
   moved.x = 500;
-  EXPECT_EQ(outcome(check_shape_values(moved, &held)), "");
-  EXPECT_EQ(outcome(check_shape_values(held, nullptr)), "unrecognized guide name vf");
+  EXPECT_EQ(failure_text(check_shape_values(moved, &held)), "");
+  EXPECT_EQ(failure_text(check_shape_values(held, nullptr)), "unrecognized guide name vf");
   held.adjustValues.clear();
-  EXPECT_EQ(outcome(check_shape_values(held, nullptr)), "unrecognized line cap odd");
+  EXPECT_EQ(failure_text(check_shape_values(held, nullptr)), "unrecognized line cap odd");
 
   ShapeSnapshot stroked = held;
   stroked.outline->color = rgb("102030");
-  EXPECT_EQ(outcome(check_shape_values(stroked, &held)), "");
+  EXPECT_EQ(failure_text(check_shape_values(stroked, &held)), "");
   stroked.outline->color = rgb("10203X");
-  EXPECT_EQ(outcome(check_shape_values(stroked, &held)), "color 10203X must be a six-digit hex value");
+  EXPECT_EQ(failure_text(check_shape_values(stroked, &held)), "color 10203X must be a six-digit hex value");
 }
 
-ParagraphSnapshot paragraph(std::string id, std::string text, TextStyle style = {}) {
+ParagraphSnapshot styled_paragraph(std::string id, std::string text, TextStyle style = {}) {
   ParagraphSnapshot p;
   p.id = std::move(id);
   p.runs.push_back(RunSnapshot{std::move(text), std::move(style)});
@@ -137,7 +137,8 @@ ParagraphSnapshot paragraph(std::string id, std::string text, TextStyle style = 
 
 TEST(ValueRules, StoryParagraphsAndRuns) {
   StorySnapshot before{.id = "story:shape:2:1:0", .length = 6};
-  before.paragraphs.push_back(paragraph("para:2:1", "hello", TextStyle{.fontSizePt = 0.5, .underline = "bogus"}));
+  before.paragraphs.push_back(
+      styled_paragraph("para:2:1", "hello", TextStyle{.fontSizePt = 0.5, .underline = "bogus"}));
 
   struct StoryCase {
     const char* name;
@@ -148,7 +149,9 @@ TEST(ValueRules, StoryParagraphsAndRuns) {
       {"typing into a run of an odd source style", [](StorySnapshot& s) { s.paragraphs[0].runs[0].text = "heXllo"; },
        ""},
       {"a break carries the style to a new paragraph",
-       [](StorySnapshot& s) { s.paragraphs.push_back(paragraph("para:2:9", "lo", s.paragraphs[0].runs[0].style)); },
+       [](StorySnapshot& s) {
+         s.paragraphs.push_back(styled_paragraph("para:2:9", "lo", s.paragraphs[0].runs[0].style));
+       },
        ""},
       {"a control character", [](StorySnapshot& s) { s.paragraphs[0].runs[0].text = "he\x1ello"; },
        "character U+001E cannot be stored in a PPTX file"},
@@ -169,7 +172,7 @@ TEST(ValueRules, StoryParagraphsAndRuns) {
   for (const StoryCase& c : cases) {
     StorySnapshot story = before;
     c.change(story);
-    EXPECT_EQ(outcome(check_story_values(story, &before)), c.message) << c.name;
+    EXPECT_EQ(failure_text(check_story_values(story, &before)), c.message) << c.name;
   }
 }
 
@@ -187,7 +190,7 @@ TEST(ValueRules, DeckNamesTheRecord) {
   after.comments.push_back(CommentSnapshot{.id = "comment:2:1", .slideId = "slide:0:256", .text = "ok"});
   EXPECT_TRUE(check_deck_values(after, &before));
   after.comments[0].initials = "\xEF\xBF\xBF";
-  EXPECT_EQ(outcome(check_deck_values(after, &before)),
+  EXPECT_EQ(failure_text(check_deck_values(after, &before)),
             "comment comment:2:1: character U+FFFF cannot be stored in a PPTX file");
 }
 

@@ -5,16 +5,14 @@
 #include <limits>
 #include <vector>
 
+#include "layout_fixture.hpp"
 #include "pptx/style/theme_defaults.hpp"
 #include "render/layout_context.hpp"
 
 namespace velmora::render {
 namespace {
 
-const model::Theme& theme() {
-  static const model::Theme t = pptx::style::default_theme();
-  return t;
-}
+using testing::theme;
 
 model::ColorValue rgb(const char* hex) {
   model::ColorValue c;

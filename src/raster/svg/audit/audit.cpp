@@ -22,7 +22,7 @@ constexpr std::uint64_t kLookupBudget = 131072;
 constexpr std::uint64_t kMaxEdges = 32768;
 constexpr std::uint64_t kMaxGradientDepth = 4;
 constexpr std::uint64_t kMaxPathDataVolume = 65536;
-constexpr double kMaxStrokeReach = 131072;
+constexpr double kMaxOutlineStrokeReach = 131072;
 constexpr double kMaxShapeStrokeMemory = 16777216;
 constexpr std::uint64_t kMaxExpandedCount = 32768;
 constexpr std::uint64_t kMaxExpandedVolume = 2097152;
@@ -79,7 +79,6 @@ AuditKind kind_of(std::string_view name) {
 }
 
 bool is_vocabulary(std::string_view name) { return svg_element_kind_bit(name) != 0; }
-bool is_gradient(std::string_view name) { return name == "linearGradient" || name == "radialGradient"; }
 std::uint64_t quarter_square(std::uint64_t n) { return sat_mul(n, n) / 4; }
 
 class Auditor {
@@ -200,7 +199,7 @@ SvgReason Auditor::audit_element(std::uint32_t node, std::optional<std::uint32_t
     }
     if (auto code = attribute(r, a->local, a->value, attributes); code != SvgReason::ok) return code;
   }
-  if (r.kind == AuditKind::use || is_gradient(name)) {
+  if (r.kind == AuditKind::use || is_gradient_element(name)) {
     if (const XmlDocumentAttribute* candidate = plain_href ? plain_href : xlink_href) {
       auto ref = parse_svg_href(candidate->value);
       if (!ref) return ref.error();
@@ -287,7 +286,7 @@ SvgReason Auditor::attribute(Record& r, std::string_view local, std::string_view
 
 SvgReason Auditor::gradient_stops() {
   for (auto& r : records_) {
-    if (!is_gradient(doc_.node(r.element).name)) continue;
+    if (!is_gradient_element(doc_.node(r.element).name)) continue;
     ++gradient_elements_;
     for (std::uint32_t c : r.children)
       if (name_of(c) == "stop") ++r.stops;
@@ -341,7 +340,7 @@ SvgReason Auditor::style_sheets() {
       if (r.kind != AuditKind::shape) continue;
       const auto& m = r.outline;
       const double reach = (m.extent + w) * 4;
-      if (!(reach <= kMaxStrokeReach)) return SvgReason::over_budget;
+      if (!(reach <= kMaxOutlineStrokeReach)) return SvgReason::over_budget;
       const double cost = m.segments * (2 * k + 4) + 16 + m.subpaths * 4 * k + m.curves * (4 * k + 64) + m.length * 4;
       if (!(cost * 48 <= kMaxShapeStrokeMemory)) return SvgReason::over_budget;
       r.stroke_cost = to_count(cost);
@@ -423,7 +422,7 @@ SvgReason Auditor::resolve() {
           if (state_[node] < 0) return SvgReason::unsupported;
           std::string_view name = doc_.node(node).name;
           const bool suits =
-              kind == RefKind::use || (kind == RefKind::clip_path ? name == "clipPath" : is_gradient(name));
+              kind == RefKind::use || (kind == RefKind::clip_path ? name == "clipPath" : is_gradient_element(name));
           if (!suits) continue;
           out.push_back(static_cast<std::uint32_t>(state_[node]));
           if (kind == RefKind::use) r.use_volume = sat_add(r.use_volume, subtree_[node]);
@@ -487,7 +486,7 @@ SvgReason Auditor::gradient_chains() {
 
 void Auditor::paint_targets() {
   for (auto& r : records_) {
-    if (!is_gradient(doc_.node(r.element).name)) continue;
+    if (!is_gradient_element(doc_.node(r.element).name)) continue;
     r.bbox_units = true;
     for (auto* a = doc_.attributes_begin(r.element); a != doc_.attributes_end(r.element); ++a) {
       if (a->local != "gradientUnits") continue;

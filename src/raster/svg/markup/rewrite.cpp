@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxClassBytes = 1024;
 
-bool is_gradient(std::string_view name) { return name == "linearGradient" || name == "radialGradient"; }
-
 // The element children of a node, in document order.
 void element_children(const XmlDocument& doc, std::uint32_t node, std::vector<std::uint32_t>& out) {
   out.clear();
@@ -143,7 +141,7 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
     bool drop = false;
     auto kind = attribute_kind(name, local, drop);
     if (drop) continue;
-    if (is_gradient(name)) {
+    if (is_gradient_element(name)) {
       static constexpr std::string_view kCoordinates[] = {"r", "x1", "y1", "x2", "y2", "cx", "cy", "fx", "fy", "fr"};
       if (std::find(std::begin(kCoordinates), std::end(kCoordinates), local) != std::end(kCoordinates)) {
         auto len = parse_svg_length(a->value);
@@ -168,7 +166,7 @@ SvgReason Rewriter::write_attributes(std::uint32_t element) {
     write_attribute(out_, local, value_);
   }
   const bool is_use = name == "use";
-  if (!is_use && !is_gradient(name)) return SvgReason::ok;
+  if (!is_use && !is_gradient_element(name)) return SvgReason::ok;
   const XmlDocumentAttribute* candidate = plain_href ? plain_href : xlink_href;
   if (!candidate) return SvgReason::ok;
   auto ref = parse_svg_href(candidate->value);
@@ -299,7 +297,7 @@ std::expected<SvgDisposition, SvgReason> svg_element_disposition(const XmlDocume
   if (up != kNoNode) {
     std::string_view ancestor = doc.node(up).name;
     if (ancestor == "stop") return SvgDisposition::dropped;
-    if (is_gradient(ancestor) && name != "stop") return SvgDisposition::dropped;
+    if (is_gradient_element(ancestor) && name != "stop") return SvgDisposition::dropped;
   }
   return SvgDisposition::kept;
 }

@@ -35,6 +35,10 @@ std::string_view trim_unicode_space(std::string_view text);
 
 // One bit per element name of the kept vocabulary; 0 for other names.
 std::uint32_t svg_element_kind_bit(std::string_view local_name);
+// Whether the element name is one of the two gradients.
+inline bool is_gradient_element(std::string_view local_name) {
+  return local_name == "linearGradient" || local_name == "radialGradient";
+}
 // 1 to 256 bytes without white space, controls or ()'"\;,<>&{}.
 bool is_valid_svg_id(std::string_view text);
 

@@ -16,7 +16,7 @@ constexpr std::uint64_t kMaxLayerDepth = 8;
 constexpr double kMaxLayerSide = 8191;
 constexpr double kMaxPathMemory = 16777216;
 constexpr double kMaxBigCoordinate = 131072;
-constexpr double kMaxStrokeReach = 65536;
+constexpr double kMaxDeviceStrokeReach = 65536;
 constexpr double kSortThreshold = 1048576;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -316,7 +316,7 @@ SvgReason Estimator::path(const RenderPath& p, const ClipRect& clip) {
                        ? std::sqrt(2.0)
                        : std::max<double>(s.miter_limit, std::sqrt(2.0));
   const double sc = std::max(std::fabs(m.sx) + std::fabs(m.kx), std::fabs(m.ky) + std::fabs(m.sy));
-  if (!(sc * half * j + 1 <= kMaxStrokeReach)) return SvgReason::too_costly;
+  if (!(sc * half * j + 1 <= kMaxDeviceStrokeReach)) return SvgReason::too_costly;
   const double n = std::min(std::sqrt(half / t) + 1, 32.0);
   const double e2 = edges + dashes, m2 = moves + dashes, c2 = curves > 0 ? curves + dashes : 0;
   const double size = (2 * n + 4) * e2 + 16 + 4 * n * m2 + (4 * n + 64) * c2 + legs / t;

@@ -13,12 +13,12 @@ namespace velmora::drawingml {
 namespace {
 
 using pptx::model::PathCubic;
+using testing::kInf;
+using testing::kNaN;
 using testing::path_shape;
 using testing::path_text;
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<PathCubic> cubics(const PathCommands& commands) {
   std::vector<PathCubic> out;

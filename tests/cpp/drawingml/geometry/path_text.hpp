@@ -4,6 +4,7 @@
 // like the outline itself.
 #include <charconv>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +13,10 @@
 #include "drawingml/geometry/path_pen.hpp"
 
 namespace velmora::drawingml::testing {
+
+// The non-finite inputs the path tests feed the geometry.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 inline std::string number(double v) {
   char buf[32];

@@ -16,11 +16,10 @@ using pptx::model::PathCubic;
 using pptx::model::PathLine;
 using pptx::model::PathMove;
 using testing::command_text;
+using testing::kInf;
+using testing::kNaN;
 using testing::path_shape;
 using testing::path_text;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<PresetSubpath> subpaths(std::string_view name, const AdjustValueMap& adjust = {}, double ratio = 1) {
   auto result = build_preset_subpaths(name, adjust, ratio);

@@ -53,11 +53,11 @@ model::TextRun run(std::string text, bool field = false) {
   return r;
 }
 
-struct Deck {
+struct ProjectedDeck {
   DeckSnapshot deck;
   model::PptxPackage package;
 
-  Deck() {
+  ProjectedDeck() {
     const std::string text_shape = std::string(kProjectionSlide) + ":shape:0";
     const std::string group = std::string(kProjectionSlide) + ":shape:1";
     SlideSnapshot slide;
@@ -101,7 +101,7 @@ std::string text_story_id() { return "story:" + text_shape_id() + ":0"; }
 }  // namespace
 
 TEST(StoryProjection, JoinsParagraphsAndCarriesFieldsFromTheSource) {
-  Deck d;
+  ProjectedDeck d;
   const DeckIndex index(d.deck, d.package);
   const EditTarget echo = SlideTarget{std::string(kProjectionSlide)};
   auto projection =
@@ -150,7 +150,7 @@ TEST(StoryProjection, FieldsCarryOverOnlyWhileUntouched) {
 }
 
 TEST(StoryProjection, EditedParagraphsLoseTheirFieldsOrEditability) {
-  Deck d;
+  ProjectedDeck d;
   auto& paragraph = d.deck.slides[0].shapes[0].textStories[0].paragraphs[0];
   auto& story = d.deck.slides[0].shapes[0].textStories[0];
   // Text inserted before the field: the span moves and the paragraph stays editable.
@@ -203,7 +203,7 @@ TEST(StoryProjection, ParagraphsTouchingARange) {
 }
 
 TEST(TargetResolution, RefusesWithCodeAndMessage) {
-  Deck d;
+  ProjectedDeck d;
   const DeckIndex index(d.deck, d.package);
   const std::string slide(kProjectionSlide);
   const std::string group = slide + ":shape:1";
@@ -249,7 +249,7 @@ TEST(TargetResolution, RefusesWithCodeAndMessage) {
 }
 
 TEST(TargetResolution, ResolvesRangesAndSearches) {
-  Deck d;
+  ProjectedDeck d;
   const DeckIndex index(d.deck, d.package);
   const std::string slide(kProjectionSlide);
   const EditTarget echo = SlideTarget{slide};

@@ -68,7 +68,7 @@ model::PptxPackage full_package() {
   return package;
 }
 
-std::string write(const model::PptxPackage& package) {
+std::string write_package(const model::PptxPackage& package) {
   std::string out;
   out.reserve(128);
   model::write_package_json(package, out);
@@ -84,7 +84,7 @@ std::string read_error(const std::string& text) {
 }  // namespace
 
 TEST(ModelPackage, MinimalPackageMembers) {
-  const std::string text = write(minimal_package());
+  const std::string text = write_package(minimal_package());
   EXPECT_EQ(text, R"({"presentation":{"partPath":"ppt/presentation.xml","widthEmu":12192000,"heightEmu":6858000,)"
                   R"("slides":[],"masterPartPaths":[]},"slides":[],"layouts":[],"masters":[],"themes":[],"charts":[],)"
                   R"("media":[],"relationships":{}})");
@@ -96,7 +96,7 @@ TEST(ModelPackage, MinimalPackageMembers) {
 
 TEST(ModelPackage, FullPackageRoundTripsByteForByte) {
   const model::PptxPackage package = full_package();
-  const std::string text = write(package);
+  const std::string text = write_package(package);
   const std::string flag = R"(,"shapeElements":"withConnectors"})";
   EXPECT_EQ(text.substr(text.size() - flag.size()), flag);
   EXPECT_NE(text.find(R"(,"tableStyles":{"defaultStyleId":"{5C22544A}"},"commentAuthors":)"), std::string::npos);
@@ -105,7 +105,7 @@ TEST(ModelPackage, FullPackageRoundTripsByteForByte) {
   auto back = model::parse_package_json(text);
   ASSERT_TRUE(back.has_value()) << back.error().display();
   EXPECT_EQ(*back, package);
-  EXPECT_EQ(write(*back), text);
+  EXPECT_EQ(write_package(*back), text);
 
   json::Budget budget{static_cast<std::int64_t>(text.size())};
   ASSERT_TRUE(model::measure_package_json(package, budget).has_value());
@@ -120,7 +120,7 @@ TEST(ModelPackage, FullPackageRoundTripsByteForByte) {
 }
 
 TEST(ModelPackage, ReadingErrorsBecomeInvalidDeckState) {
-  std::string text = write(minimal_package());
+  std::string text = write_package(minimal_package());
   const std::string no_relationships = text.substr(0, text.find(R"(,"relationships")")) + "}";
   auto missing = model::parse_package_json(no_relationships);
   ASSERT_FALSE(missing.has_value());
@@ -148,7 +148,7 @@ TEST(ModelPackage, ReadingErrorsBecomeInvalidDeckState) {
 TEST(ModelPackage, SlidesPairWithTheirReferences) {
   model::PptxPackage package = full_package();
   package.presentation.slides.push_back({257, "rId3", "ppt/slides/slide2.xml"});
-  const std::string text = write(package);
+  const std::string text = write_package(package);
   EXPECT_EQ(read_error(text), "invalid length 1, expected 2 slides, one per slide reference");
   EXPECT_FALSE(model::check_slide_pairing(package).has_value());
   EXPECT_TRUE(model::check_slide_pairing(full_package()).has_value());
@@ -166,7 +166,7 @@ TEST(ModelPackage, PartPathsMustStayInsideThePackage) {
   for (std::size_t i = 0; i < hostile.size(); ++i) {
     model::PptxPackage package = full_package();
     hostile[i](package);
-    const std::string message = read_error(write(package));
+    const std::string message = read_error(write_package(package));
     EXPECT_EQ(message.rfind("invalid value: string \"", 0), 0u) << i << ": " << message;
     EXPECT_NE(message.find("\", expected a package part name"), std::string::npos) << i << ": " << message;
   }
@@ -176,7 +176,7 @@ TEST(ModelPackage, NonFiniteValuesAreFoundBeforeWriting) {
   model::PptxPackage package = full_package();
   std::get<model::Shape>(package.slides[0].shapes[0]).common.transform.rotationDeg =
       std::numeric_limits<double>::quiet_NaN();
-  const std::string text = write(package);
+  const std::string text = write_package(package);
   EXPECT_NE(text.find(R"("rotationDeg":null)"), std::string::npos);
   EXPECT_EQ(read_error(text), "invalid type: null, expected f64");
   auto checked = model::check_package_values(package);
@@ -222,7 +222,7 @@ TEST(ModelPackage, NumbersReadBackOnlyWhereNullReadsAsTheSameNumber) {
     model::PptxPackage package = full_package();
     c.change(package);
     EXPECT_EQ(model::numbers_read_back(package), c.reads_back) << c.name;
-    auto back = model::parse_package_json(write(package));
+    auto back = model::parse_package_json(write_package(package));
     EXPECT_EQ(back.has_value() && *back == package, c.reads_back) << c.name;
   }
 }
@@ -234,5 +234,5 @@ TEST(ModelPackage, NestingLimitAppliesToTheWholeText) {
     tip->children.push_back(model::GroupShape{});
     tip = &std::get<model::GroupShape>(tip->children.back());
   }
-  EXPECT_EQ(read_error(write(package)), "recursion limit exceeded");
+  EXPECT_EQ(read_error(write_package(package)), "recursion limit exceeded");
 }

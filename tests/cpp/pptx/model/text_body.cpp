@@ -90,7 +90,7 @@ TEST(TextBodyJson, FullBodyInEveryFlavour) {
   EXPECT_NE(out.find(R"("insetLeft":91440,"insetTop":-45720,"insetRight":0,"insetBottom":45720,"listStyle":[)"),
             std::string::npos);
   EXPECT_NE(out.find("\"text\":\"Caf\xC3\xA9 \xE2\x82\xAC\\t\\u0001\""), std::string::npos);
-  expect_round_trip(b);
+  expect_round_trip_every_flavour(b);
   std::string snapshot;
   json::write_snapshot_json(snapshot, b);
   EXPECT_EQ(snapshot, out);

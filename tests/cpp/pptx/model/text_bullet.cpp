@@ -34,7 +34,7 @@ TEST(BulletJson, WritesTagFirstAndRestartOnlyWhenTrue) {
   for (const Bullet& b :
        {Bullet{BulletAutoNumber{"arabicPeriod", 0, false}}, Bullet{BulletAutoNumber{"x", 4294967295u, true}},
         Bullet{BulletCharacter{""}}, Bullet{BulletNone{}}}) {
-    expect_round_trip(b);
+    expect_round_trip_every_flavour(b);
   }
 }
 
@@ -159,12 +159,12 @@ TEST(BulletAppearanceJson, Writes) {
   theme.luminanceModulation = 0.75;
   for (const BulletColor& c :
        {BulletColor{BulletColorFollowText{}}, BulletColor{BulletColorValue{theme}}, BulletColor{BulletColorValue{}}}) {
-    expect_round_trip(c);
+    expect_round_trip_every_flavour(c);
   }
-  expect_round_trip(BulletFont{BulletFontFollowText{}});
-  expect_round_trip(BulletFont{BulletFontTypeface{"Arial \"Narrow\""}});
-  expect_round_trip(BulletSize{BulletSizePercent{1.25}});
-  expect_round_trip(BulletSize{BulletSizeFollowText{}});
+  expect_round_trip_every_flavour(BulletFont{BulletFontFollowText{}});
+  expect_round_trip_every_flavour(BulletFont{BulletFontTypeface{"Arial \"Narrow\""}});
+  expect_round_trip_every_flavour(BulletSize{BulletSizePercent{1.25}});
+  expect_round_trip_every_flavour(BulletSize{BulletSizeFollowText{}});
 }
 
 // Expected result per flavour: a typeface name, "followText", or a failure.

@@ -25,9 +25,9 @@ TEST(LineSpacingJson, PointsWrittenWithFractionAndMeasuredExactly) {
   EXPECT_EQ(r.error().message, "over budget");
 
   EXPECT_EQ(json::to_json(LineSpacing{LineSpacingPercent{1.5}}), R"({"type":"percent","value":1.5})");
-  expect_round_trip(LineSpacing{LineSpacingPercent{0}});
-  expect_round_trip(LineSpacing{LineSpacingPoints{-3}});
-  expect_round_trip(LineSpacing{LineSpacingPercent{0.2}});
+  expect_round_trip_every_flavour(LineSpacing{LineSpacingPercent{0}});
+  expect_round_trip_every_flavour(LineSpacing{LineSpacingPoints{-3}});
+  expect_round_trip_every_flavour(LineSpacing{LineSpacingPercent{0.2}});
 }
 
 TEST(LineSpacingJson, NotFiniteValueIsWrittenAsNullAndDoesNotReadBack) {

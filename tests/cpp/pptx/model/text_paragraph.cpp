@@ -35,8 +35,8 @@ TEST(TextParagraphJson, EmptyParagraphWritesAllThreeKeys) {
   std::string snapshot;
   json::write_snapshot_json(snapshot, TextParagraph{});
   EXPECT_EQ(snapshot, out);
-  expect_round_trip(TextParagraph{});
-  expect_round_trip(sample_paragraph());
+  expect_round_trip_every_flavour(TextParagraph{});
+  expect_round_trip_every_flavour(sample_paragraph());
 
   json::Budget budget{static_cast<std::int64_t>(out.size()) - 1};
   auto over = json::measure_json(budget, TextParagraph{});
@@ -100,7 +100,7 @@ TEST(TextStyleSetJson, WritesThreeListsAndReadsOnlyComplete) {
   styles.body = ParagraphPropertiesList(3);
   styles.body[1].level = 1;
   EXPECT_EQ(json::to_json(TextStyleSet{}), R"({"title":[],"body":[],"other":[]})");
-  expect_round_trip(styles);
+  expect_round_trip_every_flavour(styles);
 
   const struct {
     const char* input;

@@ -54,8 +54,8 @@ TEST(ParagraphPropertiesJson, EmptyRecordWritesSixMembers) {
   centred.alignment = "ctr";
   EXPECT_EQ(properties_text(centred),
             R"({"alignment":"ctr","level":0,"marginLeft":null,"indent":null,"bullet":null,"defaultRun":null})");
-  expect_round_trip(ParagraphProperties{});
-  expect_round_trip(centred);
+  expect_round_trip_every_flavour(ParagraphProperties{});
+  expect_round_trip_every_flavour(centred);
 }
 
 TEST(ParagraphPropertiesJson, FullRecordRoundTripsInEveryFlavour) {
@@ -69,7 +69,7 @@ TEST(ParagraphPropertiesJson, FullRecordRoundTripsInEveryFlavour) {
             R"("bulletSize":{"type":"percent","value":1.1},"defaultTabSize":914400,"tabStops":[300,100,100,-5],)"
             R"("rtl":false,"defaultRun":{"fontSizePt":24.0,"bold":null,"italic":null,"underline":null,"caps":"all",)"
             R"("fontFamily":null,"color":null,"language":null,"hyperlinkRelationshipId":null}})");
-  expect_round_trip(p);
+  expect_round_trip_every_flavour(p);
   std::string snapshot;
   json::write_snapshot_json(snapshot, p);
   EXPECT_EQ(snapshot, properties_text(p));
@@ -85,7 +85,7 @@ TEST(ParagraphPropertiesJson, AbsentDiffersFromEmptyFalseAndZero) {
   EXPECT_EQ(
       properties_text(empty_tabs),
       R"({"alignment":null,"level":0,"marginLeft":null,"indent":null,"bullet":null,"tabStops":[],"defaultRun":null})");
-  expect_round_trip(empty_tabs);
+  expect_round_trip_every_flavour(empty_tabs);
   EXPECT_FALSE(empty_tabs == ParagraphProperties{});
 
   ParagraphProperties not_rtl;

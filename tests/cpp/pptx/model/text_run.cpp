@@ -51,7 +51,7 @@ TEST(RunPropertiesJson, AbsentMembersWriteEightNullKeys) {
       EXPECT_TRUE(*r == RunProperties{}) << flavour_name(f) << " " << input;
     }
   }
-  expect_round_trip(RunProperties{});
+  expect_round_trip_every_flavour(RunProperties{});
 }
 
 TEST(RunPropertiesJson, OptionalMembersTakeTheirPlaces) {
@@ -66,7 +66,7 @@ TEST(RunPropertiesJson, OptionalMembersTakeTheirPlaces) {
   EXPECT_EQ(json::to_json(caps),
             R"({"fontSizePt":null,"bold":null,"italic":null,"underline":"none","caps":"small","fontFamily":null,)"
             R"("color":null,"language":null,"hyperlinkRelationshipId":null})");
-  expect_round_trip(caps);
+  expect_round_trip_every_flavour(caps);
 
   const RunProperties full = full_run_properties();
   EXPECT_EQ(json::to_json(full),
@@ -74,7 +74,7 @@ TEST(RunPropertiesJson, OptionalMembersTakeTheirPlaces) {
             R"("caps":"small","fontFamily":"Calibri","color":{"themeColor":"tx1","luminanceOffset":0.25},)"
             R"("language":"en-GB","hyperlinkRelationshipId":"rId7","effects":{"outerShadow":{"blurRadius":38100,)"
             R"("distance":12700}}})");
-  expect_round_trip(full);
+  expect_round_trip_every_flavour(full);
   // The value tree lists the twelve keys in byte order.
   EXPECT_EQ(json::to_json_value(full).to_json(),
             R"({"baselinePct":30.0,"bold":true,"caps":"small","color":{"luminanceOffset":0.25,"themeColor":"tx1"},)"
@@ -224,7 +224,7 @@ TEST(TextRunJson, WritesAllFiveMembers) {
   TextRun line_break{"\n", RunProperties{}, std::nullopt, std::nullopt, true};
   EXPECT_EQ(json::to_json(line_break).substr(0, 14), R"({"text":"\n",")");
   TextRun field{"3", full_run_properties(), "{B6F15528-6A4B-4B5D-8C32-1D8F1D7A2E55}", "slidenum", false};
-  for (const TextRun& run : {plain, line_break, field}) expect_round_trip(run);
+  for (const TextRun& run : {plain, line_break, field}) expect_round_trip_every_flavour(run);
   EXPECT_EQ(json::to_json_value(TextRun{"a", RunProperties{}, std::nullopt, "x", false}).to_json().substr(0, 50),
             R"({"fieldId":null,"fieldType":"x","lineBreak":false,)");
 }

@@ -100,7 +100,7 @@ std::int64_t measured_bytes(const T& v) {
 // Every writer agrees with the package text, the measurer charges exactly
 // its length, and every reading flavour gives back an equal record.
 template <class T>
-void expect_round_trip(const T& v) {
+void expect_round_trip_every_flavour(const T& v) {
   const std::string text = json::to_json(v);
   std::string snapshot;
   json::write_snapshot_json(snapshot, v);

@@ -2,24 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "raster/svg/support.hpp"
 
 namespace {
 
 using namespace velmora::raster::svg;
+using velmora::test::svg_fixture;
 using velmora::test::svg_wrap;
 
 constexpr std::uint64_t kGenerous = 1ull << 40;
-
-std::string fixture(std::string_view name) {
-  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/data/svg/" + std::string(name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 SvgReason code_of(std::string_view bytes, std::uint64_t allowance = kGenerous) {
   auto r = render_svg_picture(bytes, allowance);
@@ -74,11 +65,11 @@ TEST(SvgPicture, EveryRefusalHasItsReason) {
       {"<svg xmlns='http://www.w3.org/2000/svg'><g></svg>", SvgReason::malformed},
       {svg_wrap("", "width='0' height='10'"), SvgReason::malformed},
       {svg_wrap("", "width='9000' height='10'"), SvgReason::bad_size},
-      {fixture("entity_bomb.svg"), SvgReason::declaration},
-      {fixture("deep.svg"), SvgReason::too_deep},
-      {fixture("use_fanout.svg"), SvgReason::over_budget},
-      {fixture("huge_arc.svg"), SvgReason::over_budget},
-      {fixture("icon.svg"), SvgReason::ok},
+      {svg_fixture("entity_bomb.svg"), SvgReason::declaration},
+      {svg_fixture("deep.svg"), SvgReason::too_deep},
+      {svg_fixture("use_fanout.svg"), SvgReason::over_budget},
+      {svg_fixture("huge_arc.svg"), SvgReason::over_budget},
+      {svg_fixture("icon.svg"), SvgReason::ok},
   };
   for (const auto& [bytes, code] : cases) EXPECT_EQ(code_of(bytes), code) << bytes.substr(0, 120);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Parsing helpers shared by the SVG picture tests.
 #include <expected>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,14 @@ inline std::string svg_wrap(std::string_view inner, std::string_view root_attrib
   if (!root_attributes.empty()) out.append(" ").append(root_attributes);
   out.append(">").append(inner).append("</svg>");
   return out;
+}
+
+// The bytes of an SVG file of the test data.
+inline std::string svg_fixture(std::string_view name) {
+  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/data/svg/" + std::string(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace velmora::test

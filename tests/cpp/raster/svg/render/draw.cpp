@@ -14,14 +14,8 @@
 namespace {
 
 using namespace velmora::raster::svg;
+using velmora::test::svg_fixture;
 using velmora::test::svg_wrap;
-
-std::string fixture(std::string_view name) {
-  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/tests/data/svg/" + std::string(name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Probe {
   double x, y;  // fractions of the picture's width and height
@@ -53,7 +47,7 @@ constexpr Rgba kBlue{0, 0, 255, 255};
 constexpr Rgba kGreen{0, 128, 0, 255};
 
 TEST(SvgDraw, FillsStrokesAndStyles) {
-  expect_pixels(draw(fixture("icon.svg")),
+  expect_pixels(draw(svg_fixture("icon.svg")),
                 {{0.25, 0.5, kRed},
                  {0.75, 0.5, kBlue},
                  {0.97, 0.05, kClear},
@@ -107,7 +101,7 @@ TEST(SvgDraw, StrokesFollowCapsJoinsAndDashes) {
 
 TEST(SvgDraw, DeckPicturesAreDrawnOrCounted) {
   using namespace velmora;
-  const std::string icon = fixture("icon.svg"), refused = fixture("use_fanout.svg");
+  const std::string icon = svg_fixture("icon.svg"), refused = svg_fixture("use_fanout.svg");
   auto span = [](const std::string& s) {
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
