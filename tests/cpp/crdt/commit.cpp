@@ -372,7 +372,9 @@ TEST(DeletedRuns, AreTheWholeDeleteSetRangesATransactionTouched) {
       auto txn = replica.transact_mut();
       if (pick(4) == 0) {
         auto t = get_or_insert_text(*txn, "t");
-        if (t.len() > 2) ASSERT_TRUE(t.remove_range(*txn, pick(t.len() - 1), 1));
+        if (t.len() > 2) {
+          ASSERT_TRUE(t.remove_range(*txn, pick(t.len() - 1), 1));
+        }
       } else {
         auto w = writer.transact();
         auto update = decode_update_v1(encode_diff_v1(w->store(), txn->store().state_vector()));
