@@ -395,8 +395,8 @@ TEST(DeletedRuns, AreTheWholeDeleteSetRangesATransactionTouched) {
             }
         }
       }
-      for (const auto& [client, ranges] : deleted_runs_around(txn->store(), txn->delete_set).clients())
-        runs[client] = ranges.ranges();
+      const DeleteSet around = deleted_runs_around(txn->store(), txn->delete_set);
+      for (const auto& [client, ranges] : around.clients()) runs[client] = ranges.ranges();
       ASSERT_EQ(runs, expected) << "step " << step;
     }
   }

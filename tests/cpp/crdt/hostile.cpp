@@ -230,10 +230,11 @@ TEST(HostileUpdate, ManyPendingUpdates) {
 TEST(HostileUpdate, WaitingAndChainedClientsHeldPerClient) {
   constexpr std::uint32_t n = 5'000;
   for (bool chain : {false, true}) {
-    // About 230 bytes each (with no item slot free to reuse), of 11 or 12
-    // bytes of input.
+    // About 260 bytes each (with no item slot free to reuse), of 11 or 12
+    // bytes of input: a waiting group is also found by where each of its
+    // clients' blocks begins, so that it is retried when that block arrives.
     const std::size_t peak = peak_bytes_applying(chain ? chained_pending(n) : many_waiting_clients(n));
-    EXPECT_LE(peak, n * std::size_t{250}) << (chain ? "chained" : "waiting");
+    EXPECT_LE(peak, n * std::size_t{275}) << (chain ? "chained" : "waiting");
   }
 }
 
