@@ -96,6 +96,9 @@ class AnyValue {
     return payload<std::string>();
   }
   const std::string& as_buffer() const { return as_string(); }
+  // Whether both hold the very same string, buffer, array or map payload
+  // (a copy of one value), without making a deferred text.
+  bool shares_payload(const AnyValue& o) const { return shared() && o.shared() && p_ == o.p_; }
   const Array& as_array() const { return p_ ? payload<Array>() : empty_array(); }
   const Map& as_map() const { return p_ ? payload<Map>() : empty_map(); }
 

@@ -2,6 +2,7 @@
 
 #include "crdt/commit.hpp"
 #include "crdt/integrate.hpp"
+#include "crdt/store_copy.hpp"
 #include "crdt/update.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/comments.hpp"
@@ -180,14 +181,48 @@ DeckResult<void> check_new_values(const DeckSession& session, const SharedDeckSn
   return check_deck_values(changed, &before);
 }
 
+// A block-for-block copy of the live document while it has never held a
+// deletion: its blocks are then the ones a document built from its full
+// state holds, whose collection and merging only ever differ where
+// something was deleted. None when the live document holds a deletion (or
+// anything a copy does not carry).
+DeckResult<std::optional<crdt::Document>> copy_of_undeleted(const DeckSession& session) {
+  auto txn = session.document.transact();
+  if (!txn) return invalid_deck_state("the live document is held by a write transaction");
+  const crdt::BlockStore& store = txn->store();
+  if (!crdt::delete_set_from_store(store).empty()) return std::optional<crdt::Document>();
+  return crdt::clone_document(store, crdt::DocumentOptions::with_client(session.clientId));
+}
+
+// Whether the live document holds exactly this package data. Its reads take
+// the package from the session, whatever the bytes, so a copy holding the
+// same bytes reads with the session's package as well, without parsing.
+bool live_holds_package_data(const DeckSession& session, const crdt::AnyValue& bytes) {
+  if (!session.package) return false;
+  auto txn = session.document.transact();
+  if (!txn) return false;
+  const auto meta = get_root_map(txn->store(), kMetaRoot);
+  if (!meta) return false;
+  const auto data = meta->get("packageJson");
+  if (!data || !data->is_any() || data->value.kind() != crdt::AnyValue::Kind::Buffer) return false;
+  return data->value.shares_payload(bytes) || data->value.as_buffer() == bytes.as_buffer();
+}
+
 }  // namespace
 
 DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) {
   if (session.warm) return session.warm.get();
-  const auto state = cached_state_update(session);
-  if (!state) return invalid_deck_state("the live document is held by a write transaction");
-  auto warm = std::make_shared<WarmCopy>(crdt::Document(crdt::DocumentOptions::with_client(session.clientId)));
-  VELMORA_TRY(hydrate_doc(warm->document, *state));
+  auto copied = copy_of_undeleted(session);
+  if (!copied) return std::unexpected(std::move(copied.error()));
+  std::shared_ptr<WarmCopy> warm;
+  if (*copied) {
+    warm = std::make_shared<WarmCopy>(std::move(**copied));
+  } else {
+    const auto state = cached_state_update(session);
+    if (!state) return invalid_deck_state("the live document is held by a write transaction");
+    warm = std::make_shared<WarmCopy>(crdt::Document(crdt::DocumentOptions::with_client(session.clientId)));
+    VELMORA_TRY(hydrate_doc(warm->document, *state));
+  }
   warm->touched.everything = true;
   warm->queued = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
   warm->skipLive = std::make_shared<bool>(false);
@@ -262,7 +297,12 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
     return invalid_deck_state("missing package data");
   }
   bool rereads = everything;
-  if (everything || touched.packageData || !warm.package) {
+  if ((everything || touched.packageData || !warm.package) && live_holds_package_data(session, data->value)) {
+    if (warm.package != session.package) {
+      warm.package = session.package;
+      rereads = true;
+    }
+  } else if (everything || touched.packageData || !warm.package) {
     auto parsed = pptx::model::parse_package_json(data->value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());
     if (!warm.package || !(*parsed == *warm.package)) {
