@@ -17,31 +17,31 @@ Sections (each time a median of --runs, each beside `open_collaborative` of the 
   move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
   `slide(0)` read keeps.
 
-Measured on main at 1b85453 (Release module, taskset -c 5, median of 9) on a shared 6-core machine with a load
-average of 9-11 from other builds: timings of a few ms move by up to 2-3x between runs; the memory figures repeat.
+Measured at 5f96a44 (Release module, taskset -c 3, median of 7) on a shared 4-core machine with a load average of
+4-5 from other builds: timings of a few ms move by up to 2x between runs; the memory figures repeat.
 
 | deck | package | slides | full state | apply_update, one keystroke | the same, first after open | open_collaborative | slide(0) first read | slide(0) warm |
 |---|---|---|---|---|---|---|---|---|
-| lecture | 2.00 MB | 28 | 2.96 MB | 0.347 ms (0.017x) | 18.2 ms (0.88x) | 20.5 ms | 1.72 ms (0.084x) | 0.006 ms |
-| report | 2.78 MB | 32 | 4.36 MB | 1.87 ms (0.072x) | 42.4 ms (1.62x) | 26.2 ms | 7.60 ms (0.29x) | 0.006 ms |
-| geometry | 0.97 MB | 20 | 3.96 MB | 0.537 ms (0.010x) | 87.0 ms (1.65x) | 52.7 ms | 4.33 ms (0.082x) | 0.005 ms |
-| technical | 1.90 MB | 36 | 3.50 MB | 1.38-3.92 ms (0.04-0.17x) | 49.8 ms (2.1x) | 23.7 ms | 9.84 ms (0.42x) | 0.007 ms |
-| txt-text.pptx | 0.02 MB | 2 | 0.03 MB | 0.088 ms (0.14x) | 0.800 ms (1.3x) | 0.615 ms | 0.111 ms (0.18x) | 0.006 ms |
+| lecture | 2.00 MB | 28 | 2.96 MB | 0.084 ms (0.0036x) | 6.80 ms (0.29x) | 23.4 ms | 1.03 ms (0.044x) | 0.004 ms |
+| report | 2.78 MB | 32 | 4.36 MB | 0.074 ms (0.0019x) | 14.3 ms (0.37x) | 38.9 ms | 2.19 ms (0.056x) | 0.003 ms |
+| geometry | 0.97 MB | 20 | 3.96 MB | 0.048 ms (0.0013x) | 8.71 ms (0.23x) | 38.4 ms | 6.24 ms (0.16x) | 0.003 ms |
+| technical | 1.90 MB | 36 | 3.50 MB | 0.111 ms (0.0035x) | 18.1 ms (0.57x) | 31.7 ms | 8.49 ms (0.27x) | 0.005 ms |
+| txt-text.pptx | 0.02 MB | 2 | 0.03 MB | 0.060 ms (0.15x) | 0.161 ms (0.39x) | 0.410 ms | 0.093 ms (0.23x) | 0.003 ms |
 
-Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.05-0.43
-ms); warm slide(i) at most 0.016 ms, after one edit at most 0.11 ms; validate_edits_json one step 0.2-2.0x open
-(0.3-1.4x on the generated decks). Synthetic deck, 40 -> 80 slides (three alternating rounds): open 13.9 -> 23.8 ms; keystroke 1.16 ->
-3.15 ms (growth 2.7x, over the 1.3x and the 1 ms bounds); shape move 1.17 -> 2.36 ms; 100 edits 2.08 -> 5.55 ms;
-validate_edits_json 29 -> 62 ms (about 2x open); slide(i) after one edit 0.055 -> 0.060 ms.
+Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.03-0.16
+ms); warm slide(i) at most 0.013 ms, after one edit at most 0.07 ms; validate_edits_json one step 0.1-0.8x open
+(0.07-0.43x on the generated decks). Synthetic deck, 40 -> 80 slides: open 4.0 -> 8.7 ms; keystroke 0.102 -> 0.126
+ms (growth 1.23x); shape move 0.107 -> 0.132 ms; 100 edits 0.27 -> 0.46 ms; slide(i) after one edit 0.035 -> 0.037
+ms; validate_edits_json 3.1 -> 9.5 ms and propose_json 1.6 -> 4.3 ms (the fork and the rehearsal still copy the
+whole document: one allocation per item and branch, and the same functions dominate at both sizes).
+The first apply_update after an open copies the live document block for block when it has never held a deletion
+(else it builds the copy from the full state), and reads the copy with the session's package while both hold the
+same package data: before, the same row read 18-50 ms (0.9-2.1x open).
 Memory: open_collaborative keeps 1.4-2.6x the inflated size of the generated decks; the first apply_update keeps
-another 4.5-6.9x (peak 7.5-10.9x): the copy kept warm; the second keeps and peaks at nothing more.
-Forks made by copying the live document and its kept slide reads, instead of hydrating the cached full state and
-reading the whole scratch deck (same machine, under load, taskset, median of 15; ms, before -> after):
-validate_edits_json one step: 40 slides 19.6 -> 7.7, 80 slides 50.1 -> 16.6; propose_json one edit: 40 slides
-10.9 -> 3.6, 80 slides 31.3 -> 7.6. Both still grow with the deck: the copy is one allocation per item and branch.
-Memory: the kept slides hold about one deck snapshot: slide(0) on the 80-slide synthetic deck leaves 2.37 MB resident
-over 0.53 MB inflated (4.45x; before, the same read peaked at 1.85 MB, 3.48x, and kept nothing); cht-chart-type.pptx
-0.26 MB over 1.52 MB inflated (0.17x).
+another 0.46-2.1x (peak 0.73-3.2x; before, 4.5-6.9x and peak 7.5-10.9x, when the copy parsed its own package); the
+second keeps and peaks at nothing more. The 80-slide synthetic deck (0.53 MB inflated, many small records) keeps 14x
+after the first update. slide(0) on the 80-slide synthetic deck keeps 2.30 MB (4.3x), on cht-chart-type.pptx 0.20 MB
+(0.13x): the kept slide reads.
 """
 import argparse
 import io
