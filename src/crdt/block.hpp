@@ -534,6 +534,10 @@ enum ItemFlags : std::uint16_t {
   kCountable = 2,
   kDeleted = 4,
   kReplaced = 8,  // re-created by an undo: the store maps the id to its successor
+  // Marks of the ordering walk among concurrent inserts (integrate_item):
+  // set only while that walk passes the item, and cleared before it ends.
+  kWalkPassed = 16,
+  kWalkConflicting = 32,
   kLinked = 256,
 };
 

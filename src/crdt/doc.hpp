@@ -158,6 +158,10 @@ struct BlockStore {
   // Set when a deletion left deleted stretches inside an item; cleared by
   // cut_all_stretches.
   bool has_stretches = false;
+  // The items the ordering walk of an integration passed, in order: empty
+  // between integrations, and kept so that the walk allocates nothing once
+  // it has grown to the longest run of concurrent inserts.
+  std::vector<Item*> ordering_walk;
 
   BlockStore() = default;
   BlockStore(const BlockStore&) = delete;

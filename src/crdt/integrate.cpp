@@ -81,16 +81,25 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
     } else {
       o = parent->start;
     }
-    std::unordered_set<Item*> passed, conflicting;
+    // The items passed are marked on the items themselves and listed in
+    // the store's reusable walk; the conflicting ones are those passed since
+    // the last new left neighbour, the tail of that list.
+    std::vector<Item*>& passed = store.ordering_walk;
+    std::size_t conflicting_from = 0;
+    auto new_left = [&](Item* neighbour) {
+      left = neighbour;
+      for (std::size_t k = conflicting_from; k < passed.size(); ++k)
+        passed[k]->flags &= static_cast<std::uint16_t>(~kWalkConflicting);
+      conflicting_from = passed.size();
+    };
     while (o && o != right) {
       // The walk compares the pieces a partly deleted item stands for.
       if (o->partly_deleted()) store.cut_stretches(o);
-      passed.insert(o);
-      conflicting.insert(o);
+      o->flags |= kWalkPassed | kWalkConflicting;
+      passed.push_back(o);
       if (same_id(o->origin, item->origin)) {
         if (o->id.client < item->id.client) {
-          left = o;
-          conflicting.clear();
+          new_left(o);
         } else if (same_id(o->right_origin, item->right_origin)) {
           break;
         }
@@ -98,17 +107,16 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
         if (!o->origin) break;
         Item* oi = store.find_item(*o->origin);
         if (!oi) break;
-        if (passed.count(oi)) {
-          if (!conflicting.count(oi)) {
-            left = o;
-            conflicting.clear();
-          }
+        if (oi->flags & kWalkPassed) {
+          if (!(oi->flags & kWalkConflicting)) new_left(o);
         } else {
           break;
         }
       }
       o = o->right;
     }
+    for (Item* p : passed) p->flags &= static_cast<std::uint16_t>(~(kWalkPassed | kWalkConflicting));
+    passed.clear();
     item->left = left;
   }
 

@@ -10,6 +10,17 @@
 
 namespace velmora::edit::structured {
 
+void DeckRecords::start_slide(const pptx::model::Theme& chain) {
+  chain_ = &chain;
+  shapes_read_.clear();
+}
+
+DeckResult<const ShapeRecord*> DeckRecords::shape(const std::string& shape_id) {
+  if (auto it = shapes_read_.find(shape_id); it != shapes_read_.end()) return &it->second;
+  ShapeRecord record = VELMORA_TRY(read_shape(shape_id, *chain_));
+  return &shapes_read_.emplace(shape_id, std::move(record)).first->second;
+}
+
 DeckResult<DocumentRecords> DocumentRecords::open(const crdt::BlockStore& store,
                                                   const pptx::model::PptxPackage& package) {
   DocumentRecords records(store, package);
@@ -52,7 +63,8 @@ DeckResult<CommentSnapshot> DocumentRecords::comment(const std::string& comment_
   return read_comment_record(comments_, comment_id);
 }
 
-DeckResult<ShapeRecord> DocumentRecords::shape(const std::string& shape_id, const pptx::model::Theme& chain) const {
+DeckResult<ShapeRecord> DocumentRecords::read_shape(const std::string& shape_id,
+                                                    const pptx::model::Theme& chain) const {
   ShapeRecord record;
   record.owned = std::make_unique<const ShapeSnapshot>(VELMORA_TRY(read_shape_record(roots_.shapes, shape_id, chain)));
   record.shape = record.owned.get();
@@ -162,7 +174,7 @@ DeckResult<CommentSnapshot> SnapshotRecords::comment(const std::string& comment_
   return *it->second;
 }
 
-DeckResult<ShapeRecord> SnapshotRecords::shape(const std::string& shape_id, const pptx::model::Theme&) const {
+DeckResult<ShapeRecord> SnapshotRecords::read_shape(const std::string& shape_id, const pptx::model::Theme&) const {
   ShapeRecord record;
   record.shape = VELMORA_TRY(find_shape(shape_id));
   for (const StorySnapshot& story : record.shape->textStories) record.storyIds.push_back(story.id);

@@ -48,6 +48,9 @@ struct GraphicRecord {
 
 class DeckRecords {
  public:
+  DeckRecords() = default;
+  DeckRecords(DeckRecords&&) = default;
+  DeckRecords& operator=(DeckRecords&&) = default;
   virtual ~DeckRecords() = default;
   // The slide order's live ids (see live_ids).
   virtual std::vector<std::string> slide_order() const = 0;
@@ -61,14 +64,27 @@ class DeckRecords {
   // shape, story and comment roots are looked up after the listing is read.
   virtual DeckResult<std::vector<std::pair<std::string, std::string>>> comments() = 0;
   virtual DeckResult<CommentSnapshot> comment(const std::string& comment_id) const = 0;
-  // `chain` resolves the colours of a record read from a document.
-  virtual DeckResult<ShapeRecord> shape(const std::string& shape_id, const pptx::model::Theme& chain) const = 0;
+  // Starts reading the shapes of a slide, whose chain resolves the colours
+  // of records read from a document.
+  void start_slide(const pptx::model::Theme& chain);
+  // A shape record of the slide, read once until the next slide starts (a
+  // group may list one shape many times, and each listing would read the
+  // same record); it stays in place until then.
+  DeckResult<const ShapeRecord*> shape(const std::string& shape_id);
   virtual DeckResult<std::optional<GraphicRecord>> graphic(const std::string& shape_id) const = 0;
   // The story's length in UTF-16 units, known before its text is read.
   virtual DeckResult<std::uint64_t> story_length(const std::string& story_id) const = 0;
   // The story: read into `holder`, or the one the records keep.
   virtual DeckResult<const StorySnapshot*> story(const std::string& story_id,
                                                  std::optional<StorySnapshot>& holder) const = 0;
+
+ protected:
+  virtual DeckResult<ShapeRecord> read_shape(const std::string& shape_id, const pptx::model::Theme& chain) const = 0;
+
+ private:
+  const pptx::model::Theme* chain_ = nullptr;
+  // The slide's records read, by shape id (nodes: their addresses stay).
+  std::unordered_map<std::string, ShapeRecord> shapes_read_;
 };
 
 // The records of a document, read inside a transaction the caller holds.
@@ -84,13 +100,13 @@ class DocumentRecords final : public DeckRecords {
   bool comments_pending_source() const override;
   DeckResult<std::vector<std::pair<std::string, std::string>>> comments() override;
   DeckResult<CommentSnapshot> comment(const std::string& comment_id) const override;
-  DeckResult<ShapeRecord> shape(const std::string& shape_id, const pptx::model::Theme& chain) const override;
   DeckResult<std::optional<GraphicRecord>> graphic(const std::string& shape_id) const override;
   DeckResult<std::uint64_t> story_length(const std::string& story_id) const override;
   DeckResult<const StorySnapshot*> story(const std::string& story_id,
                                          std::optional<StorySnapshot>& holder) const override;
 
  private:
+  DeckResult<ShapeRecord> read_shape(const std::string& shape_id, const pptx::model::Theme& chain) const override;
   DocumentRecords(const crdt::BlockStore& store, const pptx::model::PptxPackage& package)
       : store_(&store), package_(&package) {}
 
@@ -115,13 +131,13 @@ class SnapshotRecords final : public DeckRecords {
   bool comments_pending_source() const override { return false; }
   DeckResult<std::vector<std::pair<std::string, std::string>>> comments() override;
   DeckResult<CommentSnapshot> comment(const std::string& comment_id) const override;
-  DeckResult<ShapeRecord> shape(const std::string& shape_id, const pptx::model::Theme& chain) const override;
   DeckResult<std::optional<GraphicRecord>> graphic(const std::string& shape_id) const override;
   DeckResult<std::uint64_t> story_length(const std::string& story_id) const override;
   DeckResult<const StorySnapshot*> story(const std::string& story_id,
                                          std::optional<StorySnapshot>& holder) const override;
 
  private:
+  DeckResult<ShapeRecord> read_shape(const std::string& shape_id, const pptx::model::Theme& chain) const override;
   explicit SnapshotRecords(std::unique_ptr<DeckSnapshot> deck);
   void index_shapes(const std::vector<ShapeSnapshot>& shapes);
   DeckResult<const SlideSnapshot*> find_slide(const std::string& slide_id) const;

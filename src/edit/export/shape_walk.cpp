@@ -383,7 +383,7 @@ DeckResult<void> export_shapes(WalkState& state, std::vector<ExportShape>& targe
       }
     }
     if (!state.visit()) return {};
-    const ShapeRecord read = VELMORA_TRY(state.records.shape(id, slide.record->chain));
+    const ShapeRecord& read = *VELMORA_TRY(state.records.shape(id));
     const ShapeSnapshot& record = *read.shape;
     const std::vector<std::string>& story_ids = read.storyIds;
     const model::ShapeNode* node = nullptr;

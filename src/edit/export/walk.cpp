@@ -261,6 +261,7 @@ DeckResult<PptxStructuredContent> walk_records(DeckRecords& records, const model
     }
     if (context.models.slide != nullptr) shapes.nodes = &context.models.slide->shapes;
     state.hiddenShapesOnSlide = 0;
+    records.start_slide(record.chain);
     VELMORA_TRY(export_shapes(state, out.shapes, record.shapeIds, context, shapes, 0));
     if (state.hiddenShapesOnSlide > 0)
       state.push(DiagnosticCode::hidden_content_excluded, DiagnosticSeverity::info, out.anchor,

@@ -22,8 +22,11 @@ using namespace velmora::edit;
 namespace {
 
 // A session on the first sample deck with text, and the id of its first story.
+// The deck found is remembered: later calls open it alone, without loading
+// again the decks before it that hold no text.
 std::pair<SessionPtr, std::string> sample_session_with_text() {
-  for (const auto& path : test::sample_deck_paths()) {
+  static std::optional<std::filesystem::path> found;
+  for (const auto& path : found ? std::vector{*found} : test::sample_deck_paths()) {
     const auto bytes = test::read_file_bytes(path);
     auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
     if (!package) continue;
@@ -33,7 +36,10 @@ std::pair<SessionPtr, std::string> sample_session_with_text() {
     if (!deck) continue;
     for (const auto& slide : deck->slides)
       for (const auto& shape : slide.shapes)
-        if (!shape.textStories.empty()) return {std::move(*session), shape.textStories[0].id};
+        if (!shape.textStories.empty()) {
+          found = path;
+          return {std::move(*session), shape.textStories[0].id};
+        }
   }
   return {};
 }

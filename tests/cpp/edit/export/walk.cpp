@@ -31,7 +31,7 @@ PptxExportOptions options(std::string_view text) {
 PptxStructuredContent export_content(const edit::DeckSession& session, std::string_view text = "{}") {
   auto result = export_session_content(session, options(text));
   if (!result) throw std::runtime_error(result.error().display());
-  return std::get<PptxStructuredContent>(result->outcome);
+  return std::get<PptxStructuredContent>(std::move(result->outcome));
 }
 
 std::vector<std::string> diagnostic_messages(const PptxStructuredContent& content, DiagnosticCode code) {
