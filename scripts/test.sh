@@ -38,7 +38,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== Python tests"
 # Spread over every core (pytest-xdist): the tests are independent, and the
 # runs under the sanitizers below would otherwise leave all cores but one idle.
-python3 -m pytest -q -n "$JOBS" tests/python
+# An idle worker takes tests still queued for another (worksteal), so that a
+# few long seeded runs near the end do not leave one core idle while the other
+# works through them.
+python3 -m pytest -q -n "$JOBS" --dist worksteal tests/python
 
 echo "== Python tests against the module built under AddressSanitizer and UndefinedBehaviorSanitizer"
 # The binding code (reference counts, buffers, the lock) is only reached from
@@ -47,4 +50,4 @@ echo "== Python tests against the module built under AddressSanitizer and Undefi
 # the life of the process.
 LD_PRELOAD="$(g++ -print-file-name=libasan.so)" PYTHONPATH=build/asan/src/python \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  python3 -m pytest -q -n "$JOBS" -p no:cacheprovider tests/python
+  python3 -m pytest -q -n "$JOBS" --dist worksteal -p no:cacheprovider tests/python
