@@ -357,6 +357,10 @@ bool find_item_at(BlockStore& store, ClientId client, std::uint32_t clock) {
 // ---- branches -----------------------------------------------------------------------
 
 bool branch_eq(const Branch& a, const Branch& b) {
+  // A branch is its own equal: the undo manager asks this of every scope
+  // member for each item it captures, and walking a root's entries to find
+  // so would cost the size of the deck.
+  if (&a == &b) return true;
   auto id_eq = [](const Item* x, const Item* y) {
     if (!x || !y) return x == y;
     return x->id == y->id;
