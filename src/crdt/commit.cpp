@@ -72,15 +72,20 @@ void insert_deleted_ids(const Block& b, IdRanges& ranges) {
 
 }  // namespace
 
-DeleteSet delete_set_from_store(const BlockStore& store) {
-  DeleteSet ds;
-  for (const auto& [client, list] : store.clients) {
-    IdRanges ranges;
-    for (const auto& b : list) insert_deleted_ids(b, ranges);
-    if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
+const DeleteSet& store_deleted_ids(const BlockStore& store) {
+  if (!store.deleted_ids) {
+    DeleteSet ds;
+    for (const auto& [client, list] : store.clients) {
+      IdRanges ranges;
+      for (const auto& b : list) insert_deleted_ids(b, ranges);
+      if (!ranges.empty()) ds.clients().emplace(client, std::move(ranges));
+    }
+    store.deleted_ids = std::move(ds);
   }
-  return ds;
+  return *store.deleted_ids;
 }
+
+DeleteSet delete_set_from_store(const BlockStore& store) { return store_deleted_ids(store); }
 
 DeleteSet deleted_runs_around(BlockStore& store, const DeleteSet& set) {
   DeleteSet ds;
@@ -501,6 +506,33 @@ void adopt_subdocuments(WriteTransaction& txn) {
 
 }  // namespace
 
+namespace {
+
+// Adds to the store's kept deleted ids those of every block a transaction
+// deleted in: an id only ever becomes deleted inside a transaction's delete
+// set (an integrated deletion, a collected block, a local removal), and
+// stays deleted.
+void note_deleted_ids(WriteTransaction& txn) {
+  BlockStore& store = txn.store();
+  if (!store.deleted_ids) return;
+  for (const auto& [client, wanted] : txn.delete_set.clients()) {
+    const BlockList* list = store.list(client);
+    if (!list) continue;
+    IdRanges* ranges = nullptr;
+    for (const IdRange& r : wanted.ranges()) {
+      const auto first = find_block_index(*list, r.start);
+      if (first < 0) continue;
+      for (auto k = static_cast<std::size_t>(first); k < list->size() && (*list)[k].clock() < r.end; ++k) {
+        if (!ranges) ranges = &store.deleted_ids->clients()[client];
+        insert_deleted_ids((*list)[k], *ranges);
+      }
+    }
+    if (ranges && ranges->empty()) store.deleted_ids->clients().erase(client);
+  }
+}
+
+}  // namespace
+
 void commit_transaction(WriteTransaction& txn) {
   if (txn.committed) return;
   txn.committed = true;
@@ -513,6 +545,7 @@ void commit_transaction(WriteTransaction& txn) {
   merge_delete_set(txn);
   merge_insert_set(txn);
   merge_split_points(txn);
+  note_deleted_ids(txn);
   if (store.events && store.events->transaction_cleanup.has_subscribers()) {
     CleanupEvent ev{txn.before_state(), txn.after_state(), txn.delete_set};
     emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.transaction_cleanup; }, txn, ev);

@@ -158,6 +158,10 @@ struct BlockStore {
   // Set when a deletion left deleted stretches inside an item; cleared by
   // cut_all_stretches.
   bool has_stretches = false;
+  // Every deleted id, once something has asked for them; each commit adds
+  // what it deleted. A diff writes them all, and finding them by scanning
+  // every block would cost the whole store for a one-character update.
+  mutable std::optional<DeleteSet> deleted_ids;
   // The items the ordering walk of an integration passed, in order: empty
   // between integrations, and kept so that the walk allocates nothing once
   // it has grown to the longest run of concurrent inserts.

@@ -185,6 +185,7 @@ std::optional<Document> clone_document(const BlockStore& from, const DocumentOpt
   to.holes = from.holes;
   to.replacements = from.replacements;
   to.has_stretches = from.has_stretches;
+  to.deleted_ids = from.deleted_ids;
   return document;
 }
 

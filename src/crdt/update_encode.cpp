@@ -268,7 +268,7 @@ void encode_delete_set_v1(const FlatDeleteSet& ds, ByteWriter& w, const FlatDele
 // size: a whole document's update is as large as the document's contents, and
 // a growing buffer would hold up to three times that while it is copied.
 std::vector<std::uint8_t> encode_diff_v1(const BlockStore& store, const StateVector& sv) {
-  const DeleteSet deleted = delete_set_from_store(store);
+  const DeleteSet& deleted = store_deleted_ids(store);
   ByteWriter counter = ByteWriter::counting();
   encode_store_blocks_v1(store, sv, counter);
   encode_delete_set_v1(deleted, counter);

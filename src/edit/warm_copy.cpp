@@ -190,7 +190,7 @@ DeckResult<std::optional<crdt::Document>> copy_of_undeleted(const DeckSession& s
   auto txn = session.document.transact();
   if (!txn) return invalid_deck_state("the live document is held by a write transaction");
   const crdt::BlockStore& store = txn->store();
-  if (!crdt::delete_set_from_store(store).empty()) return std::optional<crdt::Document>();
+  if (!crdt::store_deleted_ids(store).empty()) return std::optional<crdt::Document>();
   return crdt::clone_document(store, crdt::DocumentOptions::with_client(session.clientId));
 }
 

@@ -214,9 +214,27 @@ void exchange_all(std::vector<Document>& docs) {
       }
 }
 
+// The deleted ids a document keeps (and writes into every update) are the
+// ones its blocks hold: each wholly deleted block or collected run, and the
+// deleted stretches inside live items.
+void expect_kept_deletions_exact(const Document& doc, const std::string& where) {
+  auto r = doc.transact();
+  DeleteSet scanned;
+  for (const auto& [client, list] : r->store().clients) {
+    for (const Block& b : list) {
+      if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC) scanned.insert_range(client, b.clock(), b.end());
+      if (b.is_item() && b.item->partly_deleted())
+        for (const DeletedStretch& d : b.item->content.stretches())
+          scanned.insert_range(client, b.clock() + d.start, b.clock() + d.end);
+    }
+  }
+  EXPECT_TRUE(store_deleted_ids(r->store()) == scanned) << where;
+}
+
 // A replica built from a document's whole state reads what the document
 // reads.
 void expect_state_reads_alike(const Document& doc, const std::string& where) {
+  expect_kept_deletions_exact(doc, where);
   Bytes state;
   {
     auto r = doc.transact();
@@ -357,6 +375,7 @@ DeleteSet deletions_of(const Document& doc) {
 // A replica rebuilt from a document's whole state reads the same text and
 // holds the same ids, deleted and not.
 void expect_round_trip(const Document& doc, std::uint64_t seed) {
+  expect_kept_deletions_exact(doc, "seed " + std::to_string(seed));
   Bytes state;
   {
     auto r = doc.transact();
@@ -414,6 +433,7 @@ TEST(Convergence, ManyCutsInLongTexts) {
       for (auto& d : readers)
         for (auto& b : batch) apply_or_fail(d, b);
       EXPECT_EQ(full_state(readers[0]), full_state(readers[1])) << "seed " << seed;
+      for (const auto& d : readers) expect_kept_deletions_exact(d, "reader, seed " + std::to_string(seed));
     };
     to_readers({full_state(docs[0])});
     std::uint64_t clock = 1;
