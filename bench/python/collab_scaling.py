@@ -11,7 +11,9 @@ Sections (each time a median of --runs, each beside `open_collaborative` of the 
 - decks: one compact row per deck (the generated ones, then every shared-corpus deck or the decks named): `apply_update`
   of one keystroke, of one shape move and of a batch of 100 edits, each made on a peer replica and taken as its
   `diff`; `slide(i)` and `story(id)` read twice in a row (warm) and right after one local edit; a one-slide
-  `read_content_json`; `validate_edits_json` with one step; `propose_json` with one edit; whether the keystroke meets max(1 ms, 2% of the open).
+  `read_content_json`; a local shape move, the undo of one local edit and the `diff` of one local edit (the sender's
+  side); `validate_edits_json` with one step; `propose_json` with one edit; whether the keystroke meets max(1 ms, 2%
+  of the open).
 - synthetic: a synthetic deck of n and of 2n slides, the same rows, and the n -> 2n growth of each.
 - memory: in a fresh process per deck, what `open_collaborative` and the first and second `apply_update` of a shape
   move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
@@ -177,6 +179,12 @@ def rows(name, data, runs):
     if story_id:
         out["story(id) warm"] = median_of(runs, lambda: deck.story(story_id))
         out["story(id) after one edit"] = median_of(runs, lambda: deck.story(story_id), lambda: edit(deck))
+    # The sender's side: a local edit, its undo, and the diff a peer is sent.
+    out["local shape move"] = median_of(runs, lambda: move(deck))
+    out["local undo of one edit"] = median_of(runs, deck.undo, lambda: edit(deck))
+    vectors = []
+    out["diff of one edit"] = median_of(runs, lambda: deck.diff(vectors[-1]),
+                                        lambda: (vectors.append(deck.state_vector()), edit(deck)))
     request = json.dumps({"slideIds": [slide_id]})
     out["read_content_json one slide"] = median_of(runs, lambda: deck.read_content_json(request))
 
@@ -257,6 +265,7 @@ def print_issue_table(named, runs):
 COLUMNS = [("apply_update keystroke", "key"), ("apply_update shape move", "move"), ("apply_update 100 edits", "100"),
            ("slide(i) warm", "slide"), ("slide(i) after one edit", "slide ed"), ("story(id) warm", "story"),
            ("story(id) after one edit", "story ed"), ("read_content_json one slide", "rcj 1"),
+           ("local shape move", "move loc"), ("local undo of one edit", "undo"), ("diff of one edit", "diff"),
            ("validate_edits_json one step", "validate")]
 
 
@@ -264,7 +273,8 @@ def print_compact_table(named):
     """One row a deck: open_collaborative in ms, then each measurement as ms and its ratio to the open."""
     print("cells: median ms / ratio to open_collaborative; key = apply_update of one keystroke, move = of one shape"
           " move, 100 = of 100 edits; slide, story = warm, 'ed' = right after one local edit; rcj 1 ="
-          " read_content_json of one slide; target = the issue's keystroke bound max(1 ms, 2% of open)")
+          " read_content_json of one slide; move loc, undo, diff = a local shape move, the undo of one local edit"
+          " and the diff of one local edit; target = the issue's keystroke bound max(1 ms, 2% of open)")
     print("| deck | open ms | " + " | ".join(short for _, short in COLUMNS) + " | key target |")
     print("|---|---|" + "---|" * len(COLUMNS) + "---|")
     keys_met = slides_over = 0
