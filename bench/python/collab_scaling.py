@@ -36,6 +36,11 @@ ms); warm slide(i) at most 0.013 ms, after one edit at most 0.07 ms; validate_ed
 ms (growth 1.23x); shape move 0.107 -> 0.132 ms; 100 edits 0.27 -> 0.46 ms; slide(i) after one edit 0.035 -> 0.037
 ms; validate_edits_json 3.1 -> 9.5 ms and propose_json 1.6 -> 4.3 ms (the fork and the rehearsal still copy the
 whole document: one allocation per item and branch, and the same functions dominate at both sizes).
+The sender's side (synthetic deck, 40 -> 80 slides, same conditions, the module before these rows were added against
+the one they were added with): a local shape move 0.018 -> 0.039 ms before (2.1x growth), 0.004 -> 0.004 ms after;
+the undo of one edit 0.017 -> 0.038 ms before, 0.002 -> 0.002 ms after; the diff of one edit 0.035 -> 0.076 ms
+before, 0.001 -> 0.001 ms after. Before, each captured edit compared every root of the undo scope entry by entry with
+the edit's root, and each diff scanned every block of the store for its deleted ids.
 The first apply_update after an open copies the live document block for block when it has never held a deletion
 (else it builds the copy from the full state), and reads the copy with the session's package while both hold the
 same package data: before, the same row read 18-50 ms (0.9-2.1x open).
