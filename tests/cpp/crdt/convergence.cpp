@@ -222,7 +222,8 @@ void expect_kept_deletions_exact(const Document& doc, const std::string& where) 
   DeleteSet scanned;
   for (const auto& [client, list] : r->store().clients) {
     for (const Block& b : list) {
-      if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC) scanned.insert_range(client, b.clock(), b.end());
+      if (b.is_item() ? b.item->deleted() : b.kind() == Block::Kind::GC)
+        scanned.insert_range(client, b.clock(), b.end());
       if (b.is_item() && b.item->partly_deleted())
         for (const DeletedStretch& d : b.item->content.stretches())
           scanned.insert_range(client, b.clock() + d.start, b.clock() + d.end);
