@@ -23,17 +23,14 @@ function(velmora_precompile target)
   target_precompile_headers(${target} PRIVATE ${VELMORA_COMMON_HEADERS} ${headers})
 endfunction()
 
-# velmora_component(<name> [DEPENDS ...] [PRECOMPILE <header> ...] [UNITY_BATCH <n>]
-#                   [TESTS_UNITY_BATCH <n>])
+# velmora_component(<name> [DEPENDS ...] [PRECOMPILE <header> ...])
 #   Declares the static library velmora_<name> from every .cpp file below
 #   src/<name>/ (except src/python, which builds the module itself). Headers are
 #   included as "<component>/<path>.hpp" from src/. PRECOMPILE names the
 #   component's most included heavy headers (paths below src/); its sources
-#   and its tests share them precompiled. UNITY_BATCH and TESTS_UNITY_BATCH
-#   cap the unity batch size of the library and of its tests, where batches
-#   of the build's size would need too much memory to compile.
+#   and its tests share them precompiled.
 function(velmora_component name)
-  cmake_parse_arguments(ARG "" "UNITY_BATCH;TESTS_UNITY_BATCH" "DEPENDS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(sources)
     add_library(velmora_${name} STATIC ${sources})
@@ -46,12 +43,6 @@ function(velmora_component name)
     target_link_libraries(velmora_${name} INTERFACE ${ARG_DEPENDS})
   endif()
   velmora_component_tests(${name} ${ARG_PRECOMPILE})
-  if(ARG_UNITY_BATCH AND sources)
-    set_target_properties(velmora_${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
-  endif()
-  if(ARG_TESTS_UNITY_BATCH AND TARGET test_${name})
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_TESTS_UNITY_BATCH})
-  endif()
 endfunction()
 
 # velmora_test_settings(<target>)

@@ -21,15 +21,18 @@ ctest --test-dir build/py --output-on-failure -j "$JOBS"
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Line tables only (-g1): the sanitizers' reports still name functions, files
 # and lines, and the objects and links shrink to a third. A unity build
-# (sixteen sources compiled as one) parses the headers once per batch: this
-# build costs a third of the CPU time it would otherwise. File-local names
-# must therefore differ within a component; scripts/unity_hazards.py lists
-# the names that would clash or silently become overloads in these batches.
+# (thirty-two sources compiled as one) parses the headers, and compiles the
+# inline functions and templates they define, once per batch: in batches of
+# eight to sixteen this build took 60% more CPU time (2,620 s against
+# 1,600 s), and one compile of thirty-two needs at most 3.3 GB. File-local
+# names must therefore differ within a component; scripts/unity_hazards.py
+# lists the names that would clash or silently become overloads in these
+# batches.
 # The module is built here too, for the second run of the Python tests below.
 # The benchmarks are not: they are built and run apart from the tests (see
 # the README), and compiling them here cost CI minutes it cannot spare.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 \
   -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

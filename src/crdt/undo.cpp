@@ -109,7 +109,9 @@ Item* follow_replacements(BlockStore& store, Item* item) {
   return item;
 }
 
-Content copy_content(const Content& c) {
+// The content of an item brought back by undo: a copy of the removed item's,
+// with a fresh empty branch in place of a nested type.
+Content restored_content(const Content& c) {
   switch (c.kind) {
     case ContentKind::NestedType:
       return Content::nested(new_branch(c.branch()->kind, c.branch()->tag));
@@ -207,7 +209,7 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
   if (left) origin = left->last_id();
   if (right) right_origin = right->id;
   Item* fresh = new_item(id, left, origin, right, right_origin, ParentRef::of(parent_type), item->key,
-                         copy_content(item->content));
+                         restored_content(item->content));
   if (!fresh) return nullptr;
   store.set_replacement(item, id);
   fresh->flags |= kKeep;

@@ -21,14 +21,14 @@ double pin(double lo, double a, double hi) { return std::min(std::max(a, lo), hi
 
 namespace {
 
-using Builder = detail::Subpaths (*)(const AdjustValueMap&, detail::Frame);
+using SubpathBuilder = detail::Subpaths (*)(const AdjustValueMap&, detail::Frame);
 
-struct Entry {
+struct SubpathPreset {
   std::string_view name;
-  Builder build;
+  SubpathBuilder build;
 };
 
-constexpr Entry kPresets[] = {
+constexpr SubpathPreset kSubpathPresets[] = {
     {"arc", detail::build_arc_subpaths},
     {"cube", detail::build_cube_subpaths},
     {"foldedCorner", detail::build_folded_corner_subpaths},
@@ -64,7 +64,7 @@ detail::Subpaths merge_neighbours(detail::Subpaths parts) {
 std::optional<std::vector<PresetSubpath>> build_preset_subpaths(std::string_view name, const AdjustValueMap& adjust,
                                                                 double ratio) {
   const detail::Frame frame{frame_side(ratio), frame_side(1.0 / ratio)};
-  for (const Entry& entry : kPresets) {
+  for (const SubpathPreset& entry : kSubpathPresets) {
     if (entry.name == name) return merge_neighbours(entry.build(adjust, frame));
   }
   return std::nullopt;

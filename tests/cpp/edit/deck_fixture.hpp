@@ -12,7 +12,10 @@
 #include "edit/bootstrap.hpp"
 #include "edit/digest.hpp"
 #include "edit/records.hpp"
+#include "edit/requests/read_find.hpp"
 #include "edit/session.hpp"
+#include "json/reader.hpp"
+#include "json/value.hpp"
 #include "pptx/model/package.hpp"
 #include "pptx/package/loader.hpp"
 
@@ -76,15 +79,30 @@ inline crdt::SharedMap record(crdt::WriteTransaction& txn, std::string_view root
   return crdt::SharedMap(root(txn, root_name).get(id)->branch);
 }
 
-// A session on a deck's bytes, opened as a host opens one; null, with the
-// failure reported, when it does not open.
-inline velmora::edit::SessionPtr open_session(const std::vector<std::uint8_t>& bytes) {
+// A session on a deck's bytes, opened as a host opens one (as the given
+// replica); null, with the failure reported, when it does not open.
+inline velmora::edit::SessionPtr open_session(const std::vector<std::uint8_t>& bytes, std::uint64_t client = 1) {
   auto package = velmora::pptx::package::load_pptx_package(bytes, velmora::pptx::ParseLimits{});
   EXPECT_TRUE(package) << package.error().display();
   if (!package) return nullptr;
-  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), 1);
+  auto session = velmora::edit::open_deck_session(std::move(*package), velmora::edit::sha256_hex(bytes), client);
   EXPECT_TRUE(session) << session.error().display();
   return session ? std::move(*session) : nullptr;
+}
+
+// The deck's whole content read (`read_content_json` of "{}"), with its
+// version cleared, so that reads of different revisions compare.
+inline velmora::json::Value read_without_version(velmora::edit::DeckSession& session) {
+  const auto read = velmora::edit::requests::read_content_json(session, "{}");
+  EXPECT_TRUE(read);
+  if (!read) return {};
+  auto content = velmora::json::parse_content(*read);
+  EXPECT_TRUE(content);
+  if (!content) return {};
+  velmora::json::Value value = velmora::json::value_from_content(*content);
+  EXPECT_TRUE(value.find("ok") && value.find("ok")->as_bool()) << read->substr(0, 300);
+  value.set("version", nullptr);
+  return value;
 }
 
 }  // namespace deck_test

@@ -144,9 +144,15 @@ TEST(SlideEdits, IndicesCountTheSlidesTheDeckReads) {
     // The index the edit reports is where the slide reads (or read).
     const auto& ids = c.ids;
     const auto at = std::find(ids.begin(), ids.end(), result->slideId) - ids.begin();
-    if (result->toIndex) EXPECT_EQ(*result->toIndex, static_cast<std::uint32_t>(at)) << c.name;
-    if (!result->toIndex) EXPECT_EQ(result->fromIndex, 0u) << c.name;
-    if (c.name.starts_with("insert")) EXPECT_EQ(d.deck().slides.at(at).name, "Slide 4") << c.name;
+    if (result->toIndex) {
+      EXPECT_EQ(*result->toIndex, static_cast<std::uint32_t>(at)) << c.name;
+    }
+    if (!result->toIndex) {
+      EXPECT_EQ(result->fromIndex, 0u) << c.name;
+    }
+    if (c.name.starts_with("insert")) {
+      EXPECT_EQ(d.deck().slides.at(at).name, "Slide 4") << c.name;
+    }
     if (c.name == "move a repeated slide") {
       // Moved, the slide is listed once.
       auto txn = d.session->document.transact();

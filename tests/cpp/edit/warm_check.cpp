@@ -102,6 +102,8 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
   EXPECT_GT(accepted, 0u);
   EXPECT_GT(refused, 0u);
   // Flips reach a value the rules refuse in about one sequence of thirty.
-  if (sequences >= 200) EXPECT_GT(refused_values, 0u);
+  if (sequences >= 200) {
+    EXPECT_GT(refused_values, 0u);
+  }
   std::printf("accepted %zu refused %zu by value rules %zu\n", accepted, refused, refused_values);
 }

@@ -163,7 +163,9 @@ TEST(ShapeTreeWalk, AStyleReferenceWinsOverTheFillsOfLaterPlaceholders) {
     EXPECT_EQ(solid ? std::optional<std::string>(solid->color) : std::nullopt, c.fill) << c.name;
     EXPECT_EQ(shapes[0]->stroke ? std::optional<std::string>(shapes[0]->stroke->color) : std::nullopt, c.stroke)
         << c.name;
-    if (shapes[0]->stroke) EXPECT_EQ(shapes[0]->stroke->width, c.stroke_width) << c.name;
+    if (shapes[0]->stroke) {
+      EXPECT_EQ(shapes[0]->stroke->width, c.stroke_width) << c.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../deck_fixture.hpp"
 #include "edit/digest.hpp"
 #include "edit/proposals/store.hpp"
 #include "edit/reader.hpp"
@@ -24,14 +25,6 @@ json::Value parsed_answer(const std::string& text) {
   auto content = json::parse_content(text);
   EXPECT_TRUE(content);
   return content ? json::value_from_content(*content) : json::Value();
-}
-
-json::Value read_without_version(DeckSession& session) {
-  auto read = requests::read_content_json(session, "{}");
-  EXPECT_TRUE(read);
-  json::Value value = read ? parsed_answer(*read) : json::Value();
-  value.set("version", nullptr);
-  return value;
 }
 
 json::Value without_x(json::Value shape) {
@@ -71,7 +64,7 @@ TEST(CorpusProposals, MovingAShapeByOneEmuAcceptsAndUndoes) {
     if (edit.empty()) continue;
     ++decks_moved;
 
-    const json::Value before = read_without_version(session);
+    const json::Value before = deck_test::read_without_version(session);
     ProposalStore store;
     auto proposed = propose_json(session, store, R"({"agentId":"corpus","edits":[)" + edit + "]}");
     ASSERT_TRUE(proposed);
@@ -89,9 +82,9 @@ TEST(CorpusProposals, MovingAShapeByOneEmuAcceptsAndUndoes) {
     auto accepted = accept_proposal(session, store, "p1", false);
     ASSERT_TRUE(accepted) << accepted.error().display();
     EXPECT_TRUE(*accepted);
-    EXPECT_NE(read_without_version(session).to_json(), before.to_json());
+    EXPECT_NE(deck_test::read_without_version(session).to_json(), before.to_json());
     ASSERT_EQ(undo_step(session), true);
-    EXPECT_EQ(read_without_version(session).to_json(), before.to_json());
+    EXPECT_EQ(deck_test::read_without_version(session).to_json(), before.to_json());
   }
   EXPECT_GT(decks_moved, 0u);
 }

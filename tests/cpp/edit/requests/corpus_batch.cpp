@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../deck_fixture.hpp"
 #include "edit/digest.hpp"
 #include "edit/requests/batch.hpp"
 #include "edit/requests/request.hpp"
@@ -17,19 +18,6 @@ using namespace velmora::edit;
 using namespace velmora::edit::requests;
 
 namespace {
-
-json::Value read_without_version(DeckSession& session) {
-  const RequestAnswer read = read_content_json(session, "{}");
-  EXPECT_TRUE(read);
-  if (!read) return {};
-  auto content = json::parse_content(*read);
-  EXPECT_TRUE(content);
-  if (!content) return {};
-  json::Value value = json::value_from_content(*content);
-  EXPECT_TRUE(value.find("ok") && value.find("ok")->as_bool()) << read->substr(0, 300);
-  value.set("version", nullptr);
-  return value;
-}
 
 std::string quoted_value(const json::Value& v) { return v.to_json(); }
 
@@ -63,7 +51,7 @@ TEST(CorpusBatch, EndInsertsApplyAndOneUndoRestoresTheRead) {
     ASSERT_TRUE(opened);
     DeckSession& session = **opened;
 
-    const json::Value before = read_without_version(session);
+    const json::Value before = deck_test::read_without_version(session);
     const std::vector<std::string> steps = end_inserts(before);
     if (steps.empty()) continue;
     std::string request = R"({"expectVersion":")" + version_token(session) + R"(","steps":[)";
@@ -73,13 +61,13 @@ TEST(CorpusBatch, EndInsertsApplyAndOneUndoRestoresTheRead) {
     auto applied = apply_edits_json(session, request);
     ASSERT_TRUE(applied);
     ASSERT_TRUE(applied->applied) << applied->text.substr(0, 400);
-    const json::Value edited = read_without_version(session);
+    const json::Value edited = deck_test::read_without_version(session);
     EXPECT_NE(edited.to_json(), before.to_json());
 
     auto undone = undo_step(session);
     ASSERT_TRUE(undone);
     EXPECT_TRUE(*undone);
-    EXPECT_EQ(read_without_version(session).to_json(), before.to_json());
+    EXPECT_EQ(deck_test::read_without_version(session).to_json(), before.to_json());
     ++decks_edited;
   }
   EXPECT_GT(decks_edited, 0u);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../deck_fixture.hpp"
 #include "crdt/store_copy.hpp"
-#include "edit/digest.hpp"
 #include "edit/proposals/store.hpp"
 #include "edit/requests/batch.hpp"
 #include "edit/requests/read_find.hpp"
@@ -18,7 +18,6 @@
 #include "edit/session.hpp"
 #include "json/reader.hpp"
 #include "json/value.hpp"
-#include "pptx/package/loader.hpp"
 #include "sample_decks.hpp"
 
 using namespace velmora;
@@ -31,19 +30,21 @@ std::string failure_text(const Failure& failure) {
   return std::visit([](const auto& one) { return "error: " + one.display(); }, failure);
 }
 
-std::string outcome(const requests::RequestAnswer& answer) { return answer ? *answer : failure_text(answer.error()); }
+std::string answer_text(const requests::RequestAnswer& answer) {
+  return answer ? *answer : failure_text(answer.error());
+}
 
-std::string outcome(const std::expected<requests::AppliedAnswer, requests::RequestFailure>& answer) {
+std::string answer_text(const std::expected<requests::AppliedAnswer, requests::RequestFailure>& answer) {
   if (!answer) return failure_text(answer.error());
   return answer->text + (answer->applied ? " applied" : "");
 }
 
-std::string outcome(const std::expected<std::string, proposals::ProposeFailure>& answer) {
+std::string answer_text(const std::expected<std::string, proposals::ProposeFailure>& answer) {
   return answer ? *answer : failure_text(answer.error());
 }
 
 template <class T>
-std::string outcome(const proposals::ProposalResult<T>& answer) {
+std::string answer_text(const proposals::ProposalResult<T>& answer) {
   if (!answer) return "error: " + answer.error().display();
   if constexpr (std::is_same_v<T, bool>)
     return *answer ? "true" : "false";
@@ -189,15 +190,6 @@ std::vector<std::uint8_t> full_state(DeckSession& session) {
   return txn ? crdt::encode_state_as_update_v1(txn->store(), crdt::StateVector{}) : std::vector<std::uint8_t>{};
 }
 
-SessionPtr open_sample(const std::vector<std::uint8_t>& bytes) {
-  auto package = pptx::package::load_pptx_package(bytes, pptx::ParseLimits{});
-  EXPECT_TRUE(package);
-  if (!package) return nullptr;
-  auto opened = open_deck_session(std::move(*package), sha256_hex(bytes), 7);
-  EXPECT_TRUE(opened);
-  return opened ? std::move(*opened) : nullptr;
-}
-
 }  // namespace
 
 TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
@@ -208,8 +200,8 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
     const auto bytes = test::read_file_bytes(path);
     // Two sessions of one deck, alike in every mark of their answers: the
     // reference hydrates its scratch copies, the other copies its document.
-    SessionPtr reference = open_sample(bytes);
-    SessionPtr copying = open_sample(bytes);
+    SessionPtr reference = deck_test::open_session(bytes, 7);
+    SessionPtr copying = deck_test::open_session(bytes, 7);
     ASSERT_TRUE(reference && copying);
     reference->copyForks = false;
     copying->nonce = reference->nonce;
@@ -221,29 +213,29 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
       SCOPED_TRACE(round);
       const std::string request = random.batch(version_token(*reference));
       // Validation leaves the session as it was: both routes on one session.
-      const std::string validated = outcome(requests::validate_edits_json(*reference, request));
+      const std::string validated = answer_text(requests::validate_edits_json(*reference, request));
       reference->copyForks = true;
-      EXPECT_EQ(outcome(requests::validate_edits_json(*reference, request)), validated) << request;
+      EXPECT_EQ(answer_text(requests::validate_edits_json(*reference, request)), validated) << request;
       reference->copyForks = false;
-      const std::string answer = outcome(requests::apply_edits_json(*reference, request));
-      EXPECT_EQ(outcome(requests::apply_edits_json(*copying, request)), answer) << request;
+      const std::string answer = answer_text(requests::apply_edits_json(*reference, request));
+      EXPECT_EQ(answer_text(requests::apply_edits_json(*copying, request)), answer) << request;
       if (answer.ends_with(" applied")) ++applied;
 
       const std::string proposal = random.proposal();
-      const std::string proposed = outcome(proposals::propose_json(*reference, reference_store, proposal));
-      EXPECT_EQ(outcome(proposals::propose_json(*copying, copying_store, proposal)), proposed) << proposal;
+      const std::string proposed = answer_text(proposals::propose_json(*reference, reference_store, proposal));
+      EXPECT_EQ(answer_text(proposals::propose_json(*copying, copying_store, proposal)), proposed) << proposal;
       if (!proposed.starts_with("error")) {
         const std::string id = "p" + std::to_string(reference_store.counter);
         // A preview after the store's cached one is dropped forks again.
         reference_store.cache.clear();
         copying_store.cache.clear();
-        EXPECT_EQ(outcome(proposals::preview_proposal_json(*copying, copying_store, id)),
-                  outcome(proposals::preview_proposal_json(*reference, reference_store, id)));
+        EXPECT_EQ(answer_text(proposals::preview_proposal_json(*copying, copying_store, id)),
+                  answer_text(proposals::preview_proposal_json(*reference, reference_store, id)));
         if (round % 2 == 0) {
           reference_store.kept.reset();
           copying_store.kept.reset();
-          const std::string taken = outcome(proposals::accept_proposal(*reference, reference_store, id, true));
-          EXPECT_EQ(outcome(proposals::accept_proposal(*copying, copying_store, id, true)), taken);
+          const std::string taken = answer_text(proposals::accept_proposal(*reference, reference_store, id, true));
+          EXPECT_EQ(answer_text(proposals::accept_proposal(*copying, copying_store, id, true)), taken);
           if (taken == "true") ++accepted;
         }
       }
@@ -265,7 +257,7 @@ TEST(ForkCopies, TheCopyHoldsWhatTheDocumentHolds) {
   // encodes as the document does and takes the same next edit.
   for (const auto& path : test::sample_deck_paths()) {
     SCOPED_TRACE(path.filename().string());
-    SessionPtr live = open_sample(test::read_file_bytes(path));
+    SessionPtr live = deck_test::open_session(test::read_file_bytes(path), 7);
     ASSERT_TRUE(live);
     const std::vector<Story> stories = editable_stories(*live);
     RandomSteps random(stories, 99);

@@ -81,7 +81,9 @@ TEST(ChartReader, TextChecks) {
     const std::optional<double> value = content::parse_chart_finite_number(text);
     EXPECT_EQ(value, c.expected) << c.text;
     // An underflow keeps the sign of its text.
-    if (value && c.expected) EXPECT_EQ(std::signbit(*value), std::signbit(*c.expected)) << c.text;
+    if (value && c.expected) {
+      EXPECT_EQ(std::signbit(*value), std::signbit(*c.expected)) << c.text;
+    }
   }
   EXPECT_FALSE(content::parse_chart_finite_number(std::nullopt));
 

@@ -17,7 +17,7 @@ using velmora::pptx::model::CommentFlavor;
 using velmora::test::archive_texts;
 
 // The fixture deck with legacy comments on slide7 and a legacy author list.
-struct CommentedDeck : velmora::test::DeckFixture {
+struct CommentedDeck : velmora::test::WriterDeck {
   CommentedDeck() {
     add("ppt/comments/comment1.xml", R"(<p:cmLst xmlns:p="urn:p"><p:cm authorId="0" idx="1"/></p:cmLst>)");
     add("ppt/commentAuthors.xml", R"(<p:cmAuthorLst xmlns:p="urn:p"><p:cmAuthor id="0"/></p:cmAuthorLst>)");

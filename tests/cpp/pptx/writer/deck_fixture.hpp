@@ -36,8 +36,8 @@ inline std::string slide_xml(std::string_view extra_shape = "") {
          std::string(extra_shape) + "</p:spTree></p:cSld></p:sld>";
 }
 
-struct DeckFixture : SourceFixture {
-  DeckFixture() {
+struct WriterDeck : SourceFixture {
+  WriterDeck() {
     add("[Content_Types].xml",
         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
         R"(<Default Extension="png" ContentType="image/png"/>)"

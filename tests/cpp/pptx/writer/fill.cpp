@@ -11,16 +11,12 @@ namespace {
 
 using namespace velmora::pptx;
 using namespace velmora::pptx::writer;
+using velmora::testing::rgb_color;
 using velmora::testing::xml_text;
 
-model::ColorValue rgb(std::string value) {
-  model::ColorValue c;
-  c.rgb = std::move(value);
-  return c;
-}
-
-model::GradientFill gradient(std::string type, std::optional<double> angle, model::ColorValue second = rgb("0000FF")) {
-  return {std::move(type), angle, {{0, rgb("FF0000")}, {100000.4, std::move(second)}}};
+model::GradientFill gradient(std::string type, std::optional<double> angle,
+                             model::ColorValue second = rgb_color("0000FF")) {
+  return {std::move(type), angle, {{0, rgb_color("FF0000")}, {100000.4, std::move(second)}}};
 }
 
 const std::string kStops =
@@ -63,7 +59,7 @@ TEST(WriteOutline, MembersInSchemaOrder) {
   model::ShapeOutline full;
   full.width = 12700.5;
   full.cap = "rnd";
-  full.color = rgb("112233");
+  full.color = rgb_color("112233");
   full.gradient = gradient("linear", 0);
   full.style = "dash";
   full.join = "miter";

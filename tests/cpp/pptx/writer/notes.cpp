@@ -10,8 +10,8 @@ namespace {
 namespace writer = velmora::pptx::writer;
 using velmora::pptx::xml::to_xml_fragment;
 using velmora::test::archive_texts;
-using velmora::test::DeckFixture;
 using velmora::test::without_prologue;
+using velmora::test::WriterDeck;
 
 constexpr const char* kA = R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
 constexpr const char* kP = R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
@@ -54,7 +54,7 @@ writer::SavePlan with_notes(std::vector<writer::NotesSave> notes) {
 }
 
 TEST(NotesSlides, ExistingNotesGetTheirParagraphsReplaced) {
-  DeckFixture deck;
+  WriterDeck deck;
   auto out = archive_texts(*writer::write_pptx(
       deck.source(), with_notes({{writer::SourceSlideRef{"ppt/slides/slide2.xml"}, "first\nsecond"}})));
   const std::string notes = out["ppt/notesSlides/notesSlide2.xml"];
@@ -70,7 +70,7 @@ TEST(NotesSlides, ExistingNotesGetTheirParagraphsReplaced) {
 }
 
 TEST(NotesSlides, NewNotesSlideWithItsRelationshipsAndContentType) {
-  DeckFixture deck;
+  WriterDeck deck;
   auto out =
       archive_texts(*writer::write_pptx(deck.source(), with_notes({
                                                            {writer::SourceSlideRef{"ppt/slides/slide1.xml"}, "hi"},
@@ -91,7 +91,7 @@ TEST(NotesSlides, NewNotesSlideWithItsRelationshipsAndContentType) {
 }
 
 TEST(NotesSlides, ExhaustedShapeIdsFailInsteadOfOverflowing) {
-  DeckFixture deck;
+  WriterDeck deck;
   for (auto& part : deck.parts)
     if (part.name == "ppt/notesSlides/notesSlide2.xml") {
       const std::string text = R"(<p:notes xmlns:p="urn:p"><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="4294967295"/>)"

@@ -8,30 +8,30 @@ namespace {
 
 namespace writer = velmora::pptx::writer;
 using velmora::test::archive_texts;
-using velmora::test::DeckFixture;
 using velmora::test::without_prologue;
+using velmora::test::WriterDeck;
 
 writer::SlideSave unchanged(std::string path) { return writer::UnchangedSlide{std::move(path)}; }
 
-std::map<std::string, std::string> save(const DeckFixture& deck, const writer::SavePlan& plan) {
+std::map<std::string, std::string> save(const WriterDeck& deck, const writer::SavePlan& plan) {
   auto bytes = writer::write_pptx(deck.source(), plan);
   EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().display());
   return bytes ? archive_texts(*bytes) : std::map<std::string, std::string>{};
 }
 
-std::string error_of(const DeckFixture& deck, const writer::SavePlan& plan) {
+std::string error_of(const WriterDeck& deck, const writer::SavePlan& plan) {
   auto bytes = writer::write_pptx(deck.source(), plan);
   return bytes ? "<saved>" : bytes.error().display();
 }
 
-std::string part_text(const DeckFixture& deck, std::string_view name) {
+std::string part_text(const WriterDeck& deck, std::string_view name) {
   for (const auto& part : deck.parts)
     if (part.name == name) return std::string(part.data.begin(), part.data.end());
   return "<none>";
 }
 
 TEST(PackageWriter, UnchangedPlanEmitsEverySourcePartAsItWas) {
-  DeckFixture deck;
+  WriterDeck deck;
   auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
                           unchanged("ppt/slides/slide7.xml")}});
   ASSERT_EQ(out.size(), deck.parts.size());
@@ -77,7 +77,7 @@ TEST(PackageWriter, AChangedSlideIsRewrittenOnlyWhenItsTreeChanges) {
       {"all kept, a prefix declared", undeclared, {keep(0), keep(1), keep(2)}, true},
   };
   for (const Case& c : cases) {
-    DeckFixture deck;
+    WriterDeck deck;
     for (auto& part : deck.parts)
       if (part.name == "ppt/slides/slide7.xml") part.data.assign(c.source.begin(), c.source.end());
     auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide2.xml"),
@@ -87,7 +87,7 @@ TEST(PackageWriter, AChangedSlideIsRewrittenOnlyWhenItsTreeChanges) {
 }
 
 TEST(PackageWriter, RemovingASlideDropsWhatOnlyItReachedAndItsReferences) {
-  DeckFixture deck;
+  WriterDeck deck;
   auto out = save(deck, {{unchanged("ppt/slides/slide1.xml"), unchanged("ppt/slides/slide7.xml")}});
   for (const char* gone :
        {"ppt/slides/slide2.xml", "ppt/slides/_rels/slide2.xml.rels", "ppt/notesSlides/notesSlide2.xml",
@@ -111,7 +111,7 @@ TEST(PackageWriter, RemovingASlideDropsWhatOnlyItReachedAndItsReferences) {
 }
 
 TEST(PackageWriter, AnOrphanThatAKeptPartStillTargetsStays) {
-  DeckFixture deck;
+  WriterDeck deck;
   // A part the root does not reach links to slide2's picture.
   deck.add("ppt/extra.xml", "<x/>");
   deck.package.relationships["ppt/extra.xml"].push_back({"rId1", "t", "media/image1.png", {}, "ppt/media/image1.png"});
@@ -121,7 +121,7 @@ TEST(PackageWriter, AnOrphanThatAKeptPartStillTargetsStays) {
 }
 
 TEST(PackageWriter, NoKeptPartKeepsARelationshipToADroppedPart) {
-  DeckFixture deck;
+  WriterDeck deck;
   // slide7 jumps to slide2 by a hyperlink; a part nothing reaches links to
   // slide2 as well.
   const std::string hyperlink = R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Link"><a:hlinkClick r:id="rId2" )"
@@ -170,7 +170,7 @@ TEST(PackageWriter, NoKeptPartKeepsARelationshipToADroppedPart) {
 }
 
 TEST(PackageWriter, ReorderingMovesSlideIdElementsWithTheirAttributes) {
-  DeckFixture deck;
+  WriterDeck deck;
   auto out = save(deck, {{unchanged("ppt/slides/slide2.xml"), unchanged("ppt/slides/slide1.xml"),
                           unchanged("ppt/slides/slide7.xml")}});
   EXPECT_NE(out["ppt/presentation.xml"].find(R"(<p:sldIdLst><p:sldId extra="kept" id="300" r:id="rId3"/>)"
@@ -181,7 +181,7 @@ TEST(PackageWriter, ReorderingMovesSlideIdElementsWithTheirAttributes) {
 }
 
 TEST(PackageWriter, NewSlidesTakeFreeNamesRelationshipIdsAndSlideIds) {
-  DeckFixture deck;
+  WriterDeck deck;
   deck.package.relationships["ppt/presentation.xml"].push_back({"rId9", "t", "x", {}, std::nullopt});
   deck.package.relationships["ppt/presentation.xml"].push_back({"rIdx", "t", "y", {}, std::nullopt});
   writer::NewSlide named{{}, "Intro", "ppt/slideLayouts/none.xml"};
@@ -243,7 +243,7 @@ TEST(PackageWriter, NewPartsPassOverNamesHeldInAnotherLetterCase) {
       {"ppt/Authors.xml", {kept, modern, {}}, "ppt/authors2.xml"},
   };
   for (const Case& c : cases) {
-    DeckFixture deck;
+    WriterDeck deck;
     deck.add(c.held, "held");
     auto out = save(deck, c.plan);
     EXPECT_TRUE(out.contains(c.expected)) << c.held;
@@ -252,7 +252,7 @@ TEST(PackageWriter, NewPartsPassOverNamesHeldInAnotherLetterCase) {
 }
 
 TEST(PackageWriter, PlanErrors) {
-  DeckFixture deck;
+  WriterDeck deck;
   writer::SavePlan twice{{unchanged("ppt/slides/slide1.xml"), writer::ChangedSlide{"ppt/slides/slide1.xml", {}}}};
   EXPECT_EQ(error_of(deck, twice), "could not write PPTX: slide part ppt/slides/slide1.xml is used by two slides");
   EXPECT_EQ(error_of(deck, {{unchanged("ppt/slideLayouts/slideLayout1.xml")}}),
@@ -266,7 +266,7 @@ TEST(PackageWriter, PlanErrors) {
 }
 
 TEST(PackageWriter, ANewSlideIdListFollowsTheMasterIdLists) {
-  DeckFixture deck;
+  WriterDeck deck;
   for (auto& part : deck.parts)
     if (part.name == "ppt/presentation.xml") {
       std::string text(part.data.begin(), part.data.end());

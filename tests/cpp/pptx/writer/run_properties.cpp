@@ -15,13 +15,8 @@ namespace {
 using namespace velmora::pptx;
 using namespace velmora::pptx::writer;
 using velmora::testing::parse_snippet;
+using velmora::testing::rgb_color;
 using velmora::testing::xml_text;
-
-model::ColorValue rgb(std::string value) {
-  model::ColorValue c;
-  c.rgb = std::move(value);
-  return c;
-}
 
 model::ColorValue scheme(std::string name) {
   model::ColorValue c;
@@ -51,14 +46,14 @@ TEST(ScaledIntegers, RoundHalfAwayFromZeroAndSaturate) {
 }
 
 TEST(WriteColor, ExplicitOrSchemeColourWithItsTransforms) {
-  model::ColorValue transformed = rgb("FF0000");
+  model::ColorValue transformed = rgb_color("FF0000");
   transformed.alpha = 0.5;
   transformed.luminanceModulation = 0.75;
   transformed.luminanceOffset = 0.25;
   transformed.saturationModulation = 1.2;
   transformed.themeShade = "80";
   transformed.themeTint = "BF";
-  model::ColorValue both = rgb("00FF00");
+  model::ColorValue both = rgb_color("00FF00");
   both.themeColor = "accent1";
   const struct {
     model::ColorValue color;
@@ -126,15 +121,15 @@ TEST(WriteRunProperties, RebuildWritesOnlyWhatTheModelSets) {
 
 TEST(WriteRunProperties, PatchKeepsWhatTheModelDoesNotDescribe) {
   model::RunProperties red;
-  red.color = rgb("FF0000");
+  red.color = rgb_color("FF0000");
   model::RunProperties typeface;
   typeface.fontFamily = "Arial";
   model::RunProperties uncolorable;
   uncolorable.color = model::ColorValue{};
   model::RunProperties gradient_start;
-  gradient_start.color = rgb("00B050");
+  gradient_start.color = rgb_color("00B050");
   model::RunProperties resolved_start;
-  resolved_start.color = rgb(style::resolve_color_hex(scheme("accent1"), nullptr).value().substr(1));
+  resolved_start.color = rgb_color(style::resolve_color_hex(scheme("accent1"), nullptr).value().substr(1));
   const std::string gradient =
       "<a:gradFill><a:gsLst><a:gs pos=\"100000\"><a:srgbClr val=\"FFFFFF\"/></a:gs>"
       "<a:gs pos=\"0\"><a:srgbClr val=\"00B050\"/></a:gs></a:gsLst></a:gradFill>";

@@ -42,7 +42,7 @@ struct Fixture {
 };
 
 ShapeWrite keep(std::size_t index) { return {KeepShape{index}}; }
-ShapeWrite patched(std::size_t index, ShapePatch patch) { return {PatchShape{index, std::move(patch)}}; }
+ShapeWrite patched_shape(std::size_t index, ShapePatch patch) { return {PatchShape{index, std::move(patch)}}; }
 ShapeWrite added() {
   NewShapeSpec new_shape;
   new_shape.name = "New";
@@ -146,7 +146,7 @@ TEST(WriteShapeTree, ShapesOfNestedAlternateContentAreFoundAfterRemovals) {
   ShapePatch unfilled;
   unfilled.fill = model::ShapeFill{"none", {}, {}};
   Fixture f;
-  ASSERT_FALSE(f.write(tree, {patched(2, unfilled), keep(3)}).starts_with("could not"));
+  ASSERT_FALSE(f.write(tree, {patched_shape(2, unfilled), keep(3)}).starts_with("could not"));
   EXPECT_EQ(summary(tree), "AlternateContent{Fallback{AlternateContent{Fallback{sp#8}}}} sp#7");
   EXPECT_EQ(xml_text(*xml::descendants_by_local_name_owned(tree, "spPr").front()), "<p:spPr><a:noFill/></p:spPr>");
 }
@@ -155,7 +155,7 @@ TEST(WriteShapeTree, ShapesOfNestedAlternateContentAreFoundAfterRemovals) {
 std::string patch_one(const std::string& shape, ShapePatch patch) {
   Fixture f;
   xml::XmlElement tree = parse_snippet("<p:spTree>" + shape + "</p:spTree>");
-  const std::string written = f.write(tree, {patched(0, std::move(patch))});
+  const std::string written = f.write(tree, {patched_shape(0, std::move(patch))});
   return written.starts_with("could not") ? written : xml_text(*tree.children.front().element());
 }
 
@@ -342,7 +342,7 @@ TEST(WriteShapeTree, GroupChildrenAreWrittenLikeATree) {
                              sp_with_id(2) + sp_with_id(3) + "</p:grpSp>";
   Fixture f;
   xml::XmlElement tree = parse_snippet("<p:spTree>" + source + "</p:spTree>");
-  ASSERT_EQ(f.write(tree, {patched(0, group)}).substr(0, 9), "<p:spTree");
+  ASSERT_EQ(f.write(tree, {patched_shape(0, group)}).substr(0, 9), "<p:spTree");
   EXPECT_EQ(summary(*tree.children.front().element()), "nvGrpSpPr grpSpPr sp#3 sp#10");
   EXPECT_EQ(xml_text(*xml::descendants_by_local_name_owned(tree, "off").front()), "<a:off x=\"1\" y=\"1\"/>");
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pptx/base/limits.hpp"
+#include "pptx/model/color.hpp"
 #include "pptx/xml/parser.hpp"
 #include "pptx/xml/tree.hpp"
 #include "pptx/xml/writer.hpp"
@@ -31,6 +32,13 @@ inline std::string xml_text(const std::optional<pptx::xml::XmlElement>& element)
 // gets.
 inline std::string reparsed(const pptx::xml::XmlElement& element) {
   return xml_text(parse_snippet(pptx::xml::to_xml_document(element)));
+}
+
+// A colour given as six hex digits.
+inline pptx::model::ColorValue rgb_color(std::string digits) {
+  pptx::model::ColorValue c;
+  c.rgb = std::move(digits);
+  return c;
 }
 
 }  // namespace velmora::testing
