@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "edit/digest.hpp"
 #include "edit/records.hpp"
@@ -75,6 +76,14 @@ DeckResult<crdt::SharedMap> get_comment_map(const crdt::SharedMap& comments, con
 DeckResult<std::vector<std::pair<std::string, std::string>>> read_comments(const crdt::BlockStore& store) {
   const crdt::SharedMap comments = VELMORA_TRY(get_root_map(store, kCommentsRoot));
   const crdt::SharedMap slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  // A comment belongs to the deck while its slide does: the slide record
+  // lives and the slide order lists it. Concurrent edits by peers can leave
+  // a live slide record that the order no longer lists; the deck shows no
+  // such slide and a save writes nothing of it, so its comments are not
+  // listed either. The listed slides are read at the first comment.
+  std::vector<std::string> listed;
+  std::unordered_set<std::string_view> in_deck;
+  bool read_listed = false;
   struct Entry {
     std::optional<std::string> created;
     std::string id;
@@ -85,7 +94,12 @@ DeckResult<std::vector<std::pair<std::string, std::string>>> read_comments(const
     auto record = value_map(value);
     if (!record) return invalid_deck_state("comment " + key + " is not a map");
     std::string slide = get_map_string(*record, "slideId").value_or("");
-    if (!slides.contains_key(slide)) continue;
+    if (!read_listed) {
+      listed = live_array_ids(VELMORA_TRY(get_slide_order(store)), slides);
+      in_deck.insert(listed.begin(), listed.end());
+      read_listed = true;
+    }
+    if (!in_deck.contains(slide)) continue;
     kept.push_back({get_map_string(*record, "created"), key, std::move(slide)});
   }
   std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {

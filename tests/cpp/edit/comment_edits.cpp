@@ -6,6 +6,8 @@
 
 #include "deck_fixture.hpp"
 #include "edit/comments.hpp"
+#include "edit/read_cache.hpp"
+#include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/shape_edits.hpp"
 
@@ -100,4 +102,31 @@ TEST(CommentEdits, EachEditIsOneUndoStep) {
   ASSERT_TRUE(*undo_step(*d.session));
   ASSERT_EQ(d.comments().size(), 1u);
   EXPECT_EQ(d.comments()[0].text, "one");
+}
+
+// Peers' concurrent edits can leave a slide record that the slide order no
+// longer lists: the deck shows no such slide, and its comments are not listed
+// either (a save would write none of them), until the order lists it again.
+TEST(CommentEdits, CommentsOfASlideTheOrderNoLongerListsAreNotListed) {
+  CommentDeck d;
+  ASSERT_TRUE(edit_add_comment(*d.session, EditOrigin::local, kSlide, "x", kBy, 0, 0));
+  ASSERT_EQ(d.comments().size(), 1u);
+  const auto reorder = [&](bool listed) {
+    auto txn = d.session->document.transact_mut(std::string("peer"));
+    ASSERT_TRUE(txn);
+    velmora::crdt::SharedArray order = velmora::crdt::get_or_insert_array(*txn, std::string(kSlideOrderRoot));
+    ASSERT_TRUE(listed ? order.push_back_str(*txn, kSlide) : order.remove_at(*txn, 0));
+  };
+  reorder(false);
+  EXPECT_TRUE(d.comments().empty());
+  {
+    auto txn = d.session->document.transact();
+    EXPECT_TRUE(get_root_map(txn->store(), kSlidesRoot)->contains_key(kSlide));  // the record lives on
+  }
+  auto deck = read_session_deck(*d.session);
+  ASSERT_TRUE(deck);
+  EXPECT_TRUE(deck->slides.empty());
+  EXPECT_TRUE(deck->comments.empty());
+  reorder(true);
+  EXPECT_EQ(d.comments().size(), 1u);
 }
