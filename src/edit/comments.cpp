@@ -76,29 +76,25 @@ DeckResult<crdt::SharedMap> get_comment_map(const crdt::SharedMap& comments, con
 DeckResult<std::vector<std::pair<std::string, std::string>>> read_comments(const crdt::BlockStore& store) {
   const crdt::SharedMap comments = VELMORA_TRY(get_root_map(store, kCommentsRoot));
   const crdt::SharedMap slides = VELMORA_TRY(get_root_map(store, kSlidesRoot));
+  const auto entries = comments.entries();
+  if (entries.empty()) return std::vector<std::pair<std::string, std::string>>{};
   // A comment belongs to the deck while its slide does: the slide record
   // lives and the slide order lists it. Concurrent edits by peers can leave
   // a live slide record that the order no longer lists; the deck shows no
   // such slide and a save writes nothing of it, so its comments are not
-  // listed either. The listed slides are read at the first comment.
-  std::vector<std::string> listed;
-  std::unordered_set<std::string_view> in_deck;
-  bool read_listed = false;
+  // listed either.
+  const std::vector<std::string> listed = live_array_ids(VELMORA_TRY(get_slide_order(store)), slides);
+  const std::unordered_set<std::string_view> in_deck(listed.begin(), listed.end());
   struct Entry {
     std::optional<std::string> created;
     std::string id;
     std::string slide;
   };
   std::vector<Entry> kept;
-  for (auto& [key, value] : comments.entries()) {
+  for (const auto& [key, value] : entries) {
     auto record = value_map(value);
     if (!record) return invalid_deck_state("comment " + key + " is not a map");
     std::string slide = get_map_string(*record, "slideId").value_or("");
-    if (!read_listed) {
-      listed = live_array_ids(VELMORA_TRY(get_slide_order(store)), slides);
-      in_deck.insert(listed.begin(), listed.end());
-      read_listed = true;
-    }
     if (!in_deck.contains(slide)) continue;
     kept.push_back({get_map_string(*record, "created"), key, std::move(slide)});
   }
