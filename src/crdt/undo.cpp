@@ -144,19 +144,41 @@ Item* owner_of(const Item* item) {
   return b ? b->item : nullptr;
 }
 
-Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<Item*>& redo_set,
-                const DeleteSet& insertions, const std::vector<UndoStackItem>& popped,
-                const std::vector<UndoStackItem>& other, unsigned depth) {
+// What one undo or redo step brings back: the items its stack item deleted,
+// and those found, during the step, not to come back.
+struct Restoring {
+  std::vector<Item*> items;  // in id order
+  std::unordered_set<const Item*> listed;
+  std::unordered_set<const Item*> refused;
+  const DeleteSet& insertions;
+  const std::vector<UndoStackItem>& popped;
+  const std::vector<UndoStackItem>& other;
+};
+
+// Deeper chains of parents or of a key's values are refused, not followed.
+constexpr unsigned kMaxRestoreDepth = 10000;
+
+Item* redo_item(WriteTransaction& txn, Restoring& step, Item* item, unsigned depth);
+
+// Whether a later value of the item's key, which the same step deleted,
+// comes back: the key then holds that value, and the item stays deleted. A
+// step can delete several values of one key when a peer's value arrived
+// between its edits; whichever the ids put first, the latest value wins.
+bool superseded(WriteTransaction& txn, Restoring& step, const Item* item, unsigned depth) {
+  for (Item* r = item->right; r; r = r->right)
+    if (step.listed.contains(r) && redo_item(txn, step, r, depth + 1)) return true;
+  return false;
+}
+
+Item* restore_item(WriteTransaction& txn, Restoring& step, Item* item, unsigned depth) {
   BlockStore& store = txn.store();
-  if (item->flags & kReplaced) return item_from(store, *store.replacement_of(item));
   Branch* parent = parent_branch(item);
   if (!parent) return nullptr;
   Item* parent_item = parent->item;
   if (parent_item && parent_item->deleted()) {
     if (!(parent_item->flags & kReplaced)) {
-      bool listed = std::find(redo_set.begin(), redo_set.end(), parent_item) != redo_set.end();
-      if (!listed || depth > 10000) return nullptr;
-      if (!redo_item(txn, s, parent_item, redo_set, insertions, popped, other, depth + 1)) return nullptr;
+      if (!step.listed.contains(parent_item)) return nullptr;
+      if (!redo_item(txn, step, parent_item, depth + 1)) return nullptr;
     }
     parent_item = follow_replacements(store, parent_item);
     if (!parent_item) return nullptr;
@@ -184,6 +206,8 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     };
     left = search(item->left, true);
     right = search(item, false);
+  } else if (superseded(txn, step, item, depth)) {
+    return nullptr;
   } else if (parent_type != parent) {
     // The entry's record was itself re-created: the entry goes into the new
     // record, after what that record holds for the key. Its neighbours in the
@@ -191,16 +215,19 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
     // in its origin's parent) would put it back into the deleted record.
     left = parent_type->map.find(*item->key);
   } else if (item->right) {
+    // Later values of the key that were replaced, or that this or another
+    // step of the history takes back, are passed; any other means the key
+    // was set elsewhere meanwhile.
     left = item;
     while (left->right) {
       Item* r = left->right;
-      if (!((r->flags & kReplaced) || insertions.contains(r->id.client, r->id.clock) ||
-            in_any_deletions(popped, r->id) || in_any_deletions(other, r->id)))
+      if (!((r->flags & kReplaced) || step.refused.contains(r) || step.insertions.contains(r->id.client, r->id.clock) ||
+            in_any_deletions(step.popped, r->id) || in_any_deletions(step.other, r->id)))
         break;
       left = follow_replacements(store, r);
       if (!left) return nullptr;
     }
-    if (left->right) return nullptr;  // the key was set elsewhere meanwhile
+    if (left->right) return nullptr;
   } else {
     left = parent_type->map.find(*item->key);
   }
@@ -214,6 +241,17 @@ Item* redo_item(WriteTransaction& txn, State& s, Item* item, const std::vector<I
   store.set_replacement(item, id);
   fresh->flags |= kKeep;
   return integrate_item(txn, fresh);
+}
+
+// The item's copy: the one it already has, or a new one. Whether an item
+// comes back is decided once per step, so that the order in which the step
+// meets its items does not change what it restores.
+Item* redo_item(WriteTransaction& txn, Restoring& step, Item* item, unsigned depth) {
+  if (item->flags & kReplaced) return item_from(txn.store(), *txn.store().replacement_of(item));
+  if (step.refused.contains(item)) return nullptr;
+  Item* fresh = depth > kMaxRestoreDepth ? nullptr : restore_item(txn, step, item, depth);
+  if (!fresh) step.refused.insert(item);
+  return fresh;
 }
 
 void capture(State& s, WriteTransaction& txn) {
@@ -297,16 +335,15 @@ Result<bool> step(State& s, bool undo) {
       if (!it->deleted() && in_scope(s, it)) to_delete.push_back(it);
     }
     if (abandoned) continue;  // the transaction commits as it is released
-    std::vector<Item*> redo_set;
-    std::unordered_set<Item*> seen;
+    Restoring restoring{{}, {}, {}, item.insertions, popped, other};
     for (const auto& span : item_spans(store, item.deletions)) {
       Item* it = whole(store, span.client, span.first, span.last);
       if (!it || !in_scope(s, it) || item.insertions.contains(it->id.client, it->id.clock)) continue;
-      if (seen.insert(it).second) redo_set.push_back(it);
+      if (restoring.listed.insert(it).second) restoring.items.push_back(it);
     }
     bool changed = false;
-    for (Item* it : redo_set)
-      if (redo_item(*txn, s, it, redo_set, item.insertions, popped, other, 0)) changed = true;
+    for (Item* it : restoring.items)
+      if (redo_item(*txn, restoring, it, 0)) changed = true;
     for (auto it = to_delete.rbegin(); it != to_delete.rend(); ++it) delete_item(*txn, *it);
     if (!to_delete.empty()) changed = true;
     txn->commit();

@@ -872,8 +872,10 @@ def random_deck(name):
 
 
 # Runs of the wide seed range that once failed, kept in the modest table: format marks cleaned on a copy but not on
-# the replica, and cleanup deletions that travel only in the next exchange.
-FOUND_RUNS = [("txt-font-typeface.pptx", 347), ("cht-plot-props.pptx", 507), ("cht-gridlines-props.pptx", 929)]
+# the replica, cleanup deletions that travel only in the next exchange, and an undo step that removed both a story
+# and a peer's concurrent copy of it, bringing back the earlier one empty.
+FOUND_RUNS = [("txt-font-typeface.pptx", 347), ("cht-plot-props.pptx", 507), ("cht-gridlines-props.pptx", 929),
+              ("shp-autoshape-adjustments.pptx", 6003)]
 
 
 def random_runs():

@@ -457,3 +457,65 @@ TEST(Undo, RecreatedRecordKeepsTheOrderOfTextMendedBefore) {
     }
   }
 }
+
+// A record this replica edits, and then removes in a step during which a
+// peer's concurrent replacement of the record arrives and is removed too: the
+// undo of that step deletes both values of the key, and brings back the later
+// one (the value the key held when the step ended), whole, whatever the order
+// of the three clients' ids. The earlier value's text, with the character this
+// replica typed into it, stays deleted: it must not come back as an empty
+// record over the later one.
+TEST(Undo, StepThatRemovedTwoValuesOfAKeyBringsBackTheLaterOne) {
+  struct Case {
+    ClientId first;   // writes the record
+    ClientId second;  // replaces it concurrently
+  };
+  for (const Case& c : std::vector<Case>{{1, 2}, {1, 9}, {9, 2}, {8, 9}}) {
+    SCOPED_TRACE("first " + std::to_string(c.first) + ", second " + std::to_string(c.second));
+    Document first(DocumentOptions::with_client(c.first));
+    {
+      auto txn = first.transact_mut(std::string("pptx:system"));
+      (void)SharedMap(root_map(*txn)).insert_new_map(*txn, "r")->insert_new_text(*txn, "t", std::string("ab"));
+    }
+    Document second(DocumentOptions::with_client(c.second));
+    receive(second, velmora::crdt::testing::state_of(first));
+    {
+      auto txn = second.transact_mut(std::string("pptx:system"));
+      (void)SharedMap(root_map(*txn)).insert_new_map(*txn, "r")->insert_new_text(*txn, "t", std::string("cd"));
+    }
+    Document doc(DocumentOptions::with_client(5));
+    receive(doc, velmora::crdt::testing::state_of(first));
+    std::uint64_t now = 1000;
+    Branch* m;
+    {
+      auto txn = doc.transact_mut();
+      m = get_or_insert_map(*txn, "m").branch();
+    }
+    UndoOptions o;
+    o.tracked_origins = {kUndoOrigin};
+    o.clock = [&now] { return now; };
+    auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+    {
+      auto txn = doc.transact_mut(kUndoOrigin);
+      (void)SharedText(child(child(root_map(*txn), "r"), "t")).insert(*txn, 1, "x");
+    }
+    undo->reset();
+    {
+      auto txn = doc.transact_mut(kUndoOrigin);
+      remove_record(*txn);
+    }
+    receive(doc, velmora::crdt::testing::state_of(second));
+    const std::string replaced = read_roots(doc, kRecordRoots);
+    ASSERT_NE(replaced.find("cd"), std::string::npos) << replaced;
+    {
+      auto txn = doc.transact_mut(kUndoOrigin);
+      remove_record(*txn);
+    }
+    ASSERT_EQ(undo->undo_stack().size(), 2u);
+    ASSERT_TRUE(*undo->undo());
+    EXPECT_EQ(read_roots(doc, kRecordRoots), replaced);
+    Document fresh(DocumentOptions::with_client(3));
+    receive(fresh, velmora::crdt::testing::state_of(doc));
+    EXPECT_EQ(read_roots(fresh, kRecordRoots), replaced);
+  }
+}
