@@ -551,8 +551,10 @@ class RandomCollaboration:
     replica then reads, and after every exchange a new peer joining from each replica's whole state reads that
     replica's deck."""
 
-    def __init__(self, data, seed, replicas, keep_flavor=False):
+    def __init__(self, data, seed, replicas, keep_flavor=False, batches=True):
         self.rng = random.Random(seed)
+        # JSON batches draw from a generator of their own, so that a run without them takes the same steps.
+        self.batch_rng = random.Random(seed) if batches else None
         self.data = data
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
         self.joiners = 0
@@ -711,7 +713,46 @@ class RandomCollaboration:
         else:
             deck.remove_comment(comment.id)
 
+    def batch_edit(self, deck):
+        """A JSON batch of one to three text and shape steps, in the undo history or outside it, from the host or an
+        agent: applied whole, or refused with the deck unchanged."""
+        rng = self.batch_rng
+        slides = deck.snapshot().slides
+        steps = []
+        for _ in range(rng.randrange(1, 4)) if slides else ():
+            slide = rng.choice(slides)
+            shapes = list(all_shapes(slide.shapes))
+            if not shapes:
+                continue
+            shape = rng.choice(shapes)
+            target = {"slideId": slide.id, "shapeId": shape.id}
+            kind = rng.randrange(4)
+            if kind < 2 and shape.stories:
+                story_id = rng.choice(shape.stories).id
+                paragraph = rng.choice(character_cuts(deck.story(story_id)) or [[0]])
+                start = rng.choice(paragraph)
+                end = rng.choice([c for c in paragraph if c >= start])
+                target = {"kind": "range", **target, "storyId": story_id, "start": start, "end": end}
+                steps.append({"op": "replaceText", "target": target, "text": rng.choice(ASTRAL_TEXTS)} if kind == 0
+                             else {"op": "formatText", "target": target, "patch": {"bold": rng.random() < 0.5}})
+            elif kind == 2:
+                steps.append({"op": "setShapeRect", "target": target,
+                              "rect": {"x": rng.randrange(10**6), "y": rng.randrange(10**6), "width": 457200,
+                                       "height": 457200}})
+            else:
+                steps.append({"op": "setShapeFill", "target": target, "color": rng.choice(FILLS[:-1])})
+        if not steps:
+            return
+        before = (replica_state(deck), deck.version())
+        request = {"expectVersion": deck.version(), "history": rng.choice(["separate", "none"]),
+                   "source": rng.choice(["host", "agent"]), "steps": steps}
+        answer = json.loads(deck.apply_edits_json(json.dumps(request)))
+        if not answer["ok"] and (replica_state(deck), deck.version()) != before:
+            raise Fault(f"a refused batch changed the deck: {answer}")
+
     def step(self, deck):
+        if self.batch_rng and self.batch_rng.random() < 0.1:
+            self.guarded(self.batch_edit, deck)
         op = self.rng.randrange(10)
         if op < 4:
             self.guarded(self.text_edit, deck)
@@ -871,33 +912,36 @@ def random_deck(name):
     return deck.save()
 
 
-# Runs of the wide seed range that once failed, kept in the modest table: format marks cleaned on a copy but not on
-# the replica, cleanup deletions that travel only in the next exchange, and an undo step that removed both a story
-# and a peer's concurrent copy of it, bringing back the earlier one empty.
-FOUND_RUNS = [("txt-font-typeface.pptx", 347), ("cht-plot-props.pptx", 507), ("cht-gridlines-props.pptx", 929),
-              ("shp-autoshape-adjustments.pptx", 6003)]
+# Runs of the wide seed range that once failed, kept in the modest table as they ran then (without JSON batches):
+# format marks cleaned on a copy but not on the replica, cleanup deletions that travel only in the next exchange, and
+# an undo step that removed both a story and a peer's concurrent copy of it, bringing back the earlier one empty.
+FOUND_RUNS = [("txt-font-typeface.pptx", 347, False), ("cht-plot-props.pptx", 507, False),
+              ("cht-gridlines-props.pptx", 929, False), ("shp-autoshape-adjustments.pptx", 6003, False)]
 
 
 def random_runs():
-    """(deck, seed) of each run: a modest table by default; with VELMORA_RANDOM_SEEDS=n, n runs spread over every
-    deck of the shared corpus and the decks made here."""
+    """(deck, seed, whether JSON batches are made) of each run: a modest table by default; with
+    VELMORA_RANDOM_SEEDS=n, n runs spread over every deck of the shared corpus and the decks made here."""
     count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
     if not count:
-        return [(name, seed) for name in RANDOM_DECKS for seed in range(8 if name in OWN_FLAVOR else 16)] + FOUND_RUNS
+        return [(name, seed, True) for name in RANDOM_DECKS
+                for seed in range(8 if name in OWN_FLAVOR else 16)] + FOUND_RUNS
     names = [path.name for path in corpus_decks()] + list(MADE_DECKS)
-    return [(names[seed % len(names)], seed) for seed in range(count)]
+    return [(names[seed % len(names)], seed, True) for seed in range(count)]
 
 
-def run_random_collaboration(name, seed, rounds=16):
-    RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2, keep_flavor=name in OWN_FLAVOR).run(rounds)
+def run_random_collaboration(name, seed, rounds=16, batches=True):
+    RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2, keep_flavor=name in OWN_FLAVOR,
+                        batches=batches).run(rounds)
 
 
-@pytest.mark.parametrize("name, seed", random_runs())
-def test_seeded_random_collaboration_converges_and_saves(name, seed):
+@pytest.mark.parametrize("name, seed, batches", random_runs())
+def test_seeded_random_collaboration_converges_and_saves(name, seed, batches):
     """Text edits (some at offsets inside a surrogate pair, refused), new boxes, shapes and slides, moves, fills,
     strokes and removals of shapes (some removed and undone within one undo step), slide deletes and moves (some at
-    once on two replicas), comments with replies, status and removals in both flavours, proposals, undo and redo on
+    once on two replicas), comments with replies, status and removals in both flavours, proposals, JSON batches in
+    and outside the undo history, undo and redo on
     two or three replicas exchanging updates in a shuffled order: every edit's range matches its story, no update is
     refused, each returns the deck the replica reads, a peer joining from any replica's whole state reads the same
     deck, the replicas meet, save and reopen, and a reopened deck goes on taking edits and comments."""
-    run_random_collaboration(name, seed)
+    run_random_collaboration(name, seed, batches=batches)
