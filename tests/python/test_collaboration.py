@@ -546,19 +546,50 @@ class Fault(Exception):
     pass
 
 
+def read_varuint(data, at):
+    value, shift = 0, 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            return value, at
+
+
+def state_vector_clocks(vector):
+    """A state vector's bytes as {client: next clock}."""
+    count, at = read_varuint(vector, 0)
+    clocks = {}
+    for _ in range(count):
+        client, at = read_varuint(vector, at)
+        clocks[client], at = read_varuint(vector, at)
+    return clocks
+
+
+def covers(clocks, base):
+    """Whether a replica at `clocks` holds everything of `base`."""
+    return all(clocks.get(client, 0) >= clock for client, clock in base.items())
+
+
 class RandomCollaboration:
     """Replicas of one deck editing at random; every step checked as it goes: each update applied returns the deck the
     replica then reads, and after every exchange a new peer joining from each replica's whole state reads that
     replica's deck."""
 
-    def __init__(self, data, seed, replicas, keep_flavor=False, batches=True):
+    def __init__(self, data, seed, replicas, keep_flavor=False, extras=True):
         self.rng = random.Random(seed)
-        # JSON batches draw from a generator of their own, so that a run without them takes the same steps.
-        self.batch_rng = random.Random(seed) if batches else None
+        # JSON batches and broadcast updates draw from a generator of their own, so that a run without them (as the
+        # runs kept from before they were added go) takes the same steps.
+        self.extra_rng = random.Random(f"extras {seed}") if extras else None
         self.data = data
         self.decks = [Presentation.open_collaborative(data, client_id=1001 + i) for i in range(replicas)]
         self.joiners = 0
         self.joined = {}  # the deck a new peer read from each whole state
+        # What each replica broadcast last (its state vector then), and the broadcast updates not yet delivered, as
+        # (source, target, update).
+        self.broadcast_from = [deck.state_vector() for deck in self.decks]
+        self.inbox = []
         if keep_flavor:
             return
         # Legacy comments carry no replies or status: one run in four keeps to them.
@@ -716,7 +747,7 @@ class RandomCollaboration:
     def batch_edit(self, deck):
         """A JSON batch of one to three text and shape steps, in the undo history or outside it, from the host or an
         agent: applied whole, or refused with the deck unchanged."""
-        rng = self.batch_rng
+        rng = self.extra_rng
         slides = deck.snapshot().slides
         steps = []
         for _ in range(rng.randrange(1, 4)) if slides else ():
@@ -751,7 +782,7 @@ class RandomCollaboration:
             raise Fault(f"a refused batch changed the deck: {answer}")
 
     def step(self, deck):
-        if self.batch_rng and self.batch_rng.random() < 0.1:
+        if self.extra_rng and self.extra_rng.random() < 0.1:
             self.guarded(self.batch_edit, deck)
         op = self.rng.randrange(10)
         if op < 4:
@@ -797,12 +828,45 @@ class RandomCollaboration:
 
     def deliver(self, source, target):
         """The update `target` lacks from `source`, applied: the deck it returns is the one `target` then reads."""
+        self.take(target, source.diff(target.state_vector()))
+
+    @staticmethod
+    def take(target, update, early=False):
+        """`update` applied to `target`. An `early` one (the target lacks something it builds on) may be refused,
+        as the deck it leaves until the rest arrives may not read (a value deleted before its successor came): then
+        nothing changes."""
+        before = (replica_state(target), target.version(), target.state_as_update()) if early else None
         try:
-            returned = target.apply_update(source.diff(target.state_vector()))
+            returned = target.apply_update(update)
+        except CollaborativeStateError as error:
+            if not early:
+                raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
+            if (replica_state(target), target.version(), target.state_as_update()) != before:
+                raise Fault(f"a refused early update changed the replica: {error}") from error
+            return
         except PptxError as error:
             raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
         if deck_values(returned) != deck_values(target.snapshot()):
             raise Fault("the deck apply_update returned is not the deck the replica reads")
+
+    def broadcast(self, everything=False):
+        """Each replica's changes since its last broadcast, sent to every other replica; then a random part of what
+        the inbox holds (all of it with `everything`) is delivered in a random order. An update can arrive before
+        one it builds on and wait for it (or be refused, see `take`), or arrive again after its changes came by
+        another route."""
+        rng = self.extra_rng
+        for source, deck in enumerate(self.decks):
+            base = self.broadcast_from[source]
+            update = deck.diff(base)
+            self.broadcast_from[source] = deck.state_vector()
+            self.inbox.extend((target, base, update) for target in range(len(self.decks)) if target != source)
+        rng.shuffle(self.inbox)
+        kept = 0 if everything else rng.randrange(len(self.inbox) + 1)
+        arriving, self.inbox = self.inbox[kept:], self.inbox[:kept]
+        for target, base, update in arriving:
+            deck = self.decks[target]
+            self.take(deck, update, early=not covers(state_vector_clocks(deck.state_vector()),
+                                                     state_vector_clocks(base)))
 
     def check_joiners(self):
         """A new peer given each replica's whole state reads the replica's deck and comments. A whole state met before
@@ -828,6 +892,8 @@ class RandomCollaboration:
         self.rng.shuffle(pairs)
         for source, target in pairs[:self.rng.randrange(len(pairs) + 1)]:
             self.deliver(source, target)
+        if self.extra_rng and self.extra_rng.random() < 0.5:
+            self.broadcast()
         self.check_joiners()
 
     @staticmethod
@@ -862,6 +928,8 @@ class RandomCollaboration:
 
     def converge_and_save(self):
         try:
+            if self.extra_rng:
+                self.broadcast(everything=True)
             self.exchange_until_settled()
             self.check_joiners()
             reopened = [self.save_and_reopen(deck) for deck in self.decks]
@@ -912,7 +980,8 @@ def random_deck(name):
     return deck.save()
 
 
-# Runs of the wide seed range that once failed, kept in the modest table as they ran then (without JSON batches):
+# Runs of the wide seed range that once failed, kept in the modest table as they ran then (without JSON batches or
+# broadcast updates):
 # format marks cleaned on a copy but not on the replica, cleanup deletions that travel only in the next exchange, and
 # an undo step that removed both a story and a peer's concurrent copy of it, bringing back the earlier one empty.
 FOUND_RUNS = [("txt-font-typeface.pptx", 347, False), ("cht-plot-props.pptx", 507, False),
@@ -920,7 +989,7 @@ FOUND_RUNS = [("txt-font-typeface.pptx", 347, False), ("cht-plot-props.pptx", 50
 
 
 def random_runs():
-    """(deck, seed, whether JSON batches are made) of each run: a modest table by default; with
+    """(deck, seed, whether JSON batches and broadcast updates are made) of each run: a modest table by default; with
     VELMORA_RANDOM_SEEDS=n, n runs spread over every deck of the shared corpus and the decks made here."""
     count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
     if not count:
@@ -930,18 +999,18 @@ def random_runs():
     return [(names[seed % len(names)], seed, True) for seed in range(count)]
 
 
-def run_random_collaboration(name, seed, rounds=16, batches=True):
+def run_random_collaboration(name, seed, rounds=16, extras=True):
     RandomCollaboration(random_deck(name), seed, replicas=2 + seed % 2, keep_flavor=name in OWN_FLAVOR,
-                        batches=batches).run(rounds)
+                        extras=extras).run(rounds)
 
 
-@pytest.mark.parametrize("name, seed, batches", random_runs())
-def test_seeded_random_collaboration_converges_and_saves(name, seed, batches):
+@pytest.mark.parametrize("name, seed, extras", random_runs())
+def test_seeded_random_collaboration_converges_and_saves(name, seed, extras):
     """Text edits (some at offsets inside a surrogate pair, refused), new boxes, shapes and slides, moves, fills,
     strokes and removals of shapes (some removed and undone within one undo step), slide deletes and moves (some at
     once on two replicas), comments with replies, status and removals in both flavours, proposals, JSON batches in
     and outside the undo history, undo and redo on
-    two or three replicas exchanging updates in a shuffled order: every edit's range matches its story, no update is
+    two or three replicas exchanging updates in a shuffled order, and broadcasting them to arrive out of order: every edit's range matches its story, no update is
     refused, each returns the deck the replica reads, a peer joining from any replica's whole state reads the same
     deck, the replicas meet, save and reopen, and a reopened deck goes on taking edits and comments."""
-    run_random_collaboration(name, seed, batches=batches)
+    run_random_collaboration(name, seed, extras=extras)
