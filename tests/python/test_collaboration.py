@@ -123,6 +123,29 @@ def test_deletions_that_wait_travel_with_the_full_state_and_the_returned_deck(so
     assert deck_values(returned) == deck_values(replica.snapshot())
 
 
+def test_an_update_that_leaves_a_value_deleted_until_an_earlier_one_comes_is_refused_whole(source):
+    """A peer moves a shape twice. Its second update, arriving first, deletes the shape's x while the x that replaces
+    it waits for the first update: the deck would read without an x, so the update is refused and nothing changes.
+    Once the first update came, the second is taken."""
+    writer = Presentation.open_collaborative(source, client_id=2)
+    replica = Presentation.open_collaborative(source, client_id=4)
+    slide, shape = writer.slide(0).id, writer.slide(0).shapes[0].id
+    start = writer.state_vector()
+    writer.move_shape(slide, shape, 100, 200)
+    moved = writer.state_vector()
+    first = writer.diff(start)
+    writer.move_shape(slide, shape, 300, 400)
+    second = writer.diff(moved)
+    before = (replica.version(), replica.state_as_update(), deck_values(replica.snapshot()))
+    with pytest.raises(CollaborativeStateError, match="missing number x"):
+        replica.apply_update(second)
+    assert (replica.version(), replica.state_as_update(), deck_values(replica.snapshot())) == before
+    replica.apply_update(first)
+    replica.apply_update(second)
+    assert (replica.slide(0).shapes[0].x, replica.slide(0).shapes[0].y) == (300, 400)
+    assert deck_values(replica.snapshot()) == deck_values(writer.snapshot())
+
+
 def test_decks_read_late_show_the_deck_of_their_answer(source):
     """The decks that `apply_update` and `snapshot` return are converted when first read: read after later updates,
     edits and undo, they still show the deck as of their own call, and their slides outlive them."""
