@@ -613,6 +613,9 @@ class RandomCollaboration:
         # (source, target, update).
         self.broadcast_from = [deck.state_vector() for deck in self.decks]
         self.inbox = []
+        # The replicas that took an early update (see `take`) since the replicas last met: what of it waits may
+        # leave a later update, even one in order, refused as well.
+        self.waiting = set()
         if keep_flavor:
             return
         # Legacy comments carry no replies or status: one run in four keeps to them.
@@ -853,11 +856,12 @@ class RandomCollaboration:
         """The update `target` lacks from `source`, applied: the deck it returns is the one `target` then reads."""
         self.take(target, source.diff(target.state_vector()))
 
-    @staticmethod
-    def take(target, update, early=False):
+    def take(self, target, update, early=False):
         """`update` applied to `target`. An `early` one (the target lacks something it builds on) may be refused,
         as the deck it leaves until the rest arrives may not read (a value deleted before its successor came): then
-        nothing changes."""
+        nothing changes. So may any update to a replica that took an early one, until the replicas meet: a deletion
+        that waits there for its item may meet that item in an older update that lacks its successor."""
+        early = early or id(target) in self.waiting
         before = (replica_state(target), target.version(), target.state_as_update()) if early else None
         try:
             returned = target.apply_update(update)
@@ -869,6 +873,8 @@ class RandomCollaboration:
             return
         except PptxError as error:
             raise Fault(f"an update was refused: {type(error).__name__}: {error}") from error
+        if early:
+            self.waiting.add(id(target))
         if deck_values(returned) != deck_values(target.snapshot()):
             raise Fault("the deck apply_update returned is not the deck the replica reads")
 
@@ -954,6 +960,7 @@ class RandomCollaboration:
             if self.extra_rng:
                 self.broadcast(everything=True)
             self.exchange_until_settled()
+            self.waiting.clear()
             self.check_joiners()
             reopened = [self.save_and_reopen(deck) for deck in self.decks]
             if any(replica_state(deck) != replica_state(self.decks[0]) for deck in self.decks[1:]):
