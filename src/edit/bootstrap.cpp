@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "edit/read_cache.hpp"
@@ -258,6 +259,14 @@ namespace {
 // of those lists they, too, hold only finite numbers.
 bool written_text_reads_back(const model::PptxPackage& package) { return model::numbers_read_back(package); }
 
+// The ids of a shape tree, viewed where the snapshot holds them.
+void add_tree_ids(const std::vector<ShapeSnapshot>& tree, std::unordered_set<std::string_view>& ids) {
+  for (const ShapeSnapshot& shape : tree) {
+    ids.insert(shape.id);
+    add_tree_ids(shape.children, ids);
+  }
+}
+
 // load_deck_meta's checks. With `opened` (the package the document was just
 // written from) and no `package`, the decoded package is compared with it
 // and, when equal, dropped before the snapshot is read against `opened`,
@@ -321,6 +330,13 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return marks.has_value();
   });
   VELMORA_TRY(marks);
+  // An opened deck lists every record it holds.
+  if (!opened) {
+    std::unordered_set<std::string_view> listed;
+    for (const auto& slide : loaded.snapshot.slides) add_tree_ids(slide.shapes, listed);
+    VELMORA_TRY(check_unlisted_shapes(VELMORA_TRY(get_root_map(store, kShapesRoot)),
+                                      [&](std::string_view id) { return listed.contains(id); }));
+  }
   return loaded;
 }
 

@@ -214,6 +214,26 @@ DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const
   return s;
 }
 
+DeckResult<void> check_unlisted_shape(const crdt::SharedMap& shapes, std::string_view id) {
+  const auto value = shapes.get(std::string(id));
+  if (!value || value->kind != crdt::SharedValue::Kind::Map) return {};
+  // No theme: colours resolve against none, which no read refuses.
+  static const pptx::model::Theme kNoTheme;
+  VELMORA_TRY(read_shape_record(shapes, std::string(id), kNoTheme));
+  return {};
+}
+
+DeckResult<void> check_unlisted_shapes(const crdt::SharedMap& shapes,
+                                       const std::function<bool(std::string_view)>& listed) {
+  DeckResult<void> read;
+  shapes.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
+    if (value.kind != crdt::SharedValue::Kind::Map || listed(id)) return true;
+    read = check_unlisted_shape(shapes, id);
+    return read.has_value();
+  });
+  return read;
+}
+
 namespace {
 
 DeckResult<void> read_shape_into(ShapeSnapshot& shape, const SlideRoots& roots, std::string_view shape_id,

@@ -3,6 +3,7 @@
 // Every failure is InvalidDeckState and ends the read; members of the wrong
 // kind where absence is allowed read as absent.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -136,6 +137,14 @@ DeckResult<ShapeSnapshot> read_shape_snapshot(const SlideRoots& roots, std::stri
 // The record's own members: no stories, children, graphic or pending media.
 DeckResult<ShapeSnapshot> read_shape_record(const crdt::SharedMap& shapes, const std::string& shape_id,
                                             const pptx::model::Theme& chain);
+// Reads, in table order, the own members of every shape record that no
+// slide's tree lists (`listed` says which are). A peer can leave such a
+// record (a slide deleted before the record came), and an undo, a redo or
+// a later update can list it again: it must read meanwhile as a listed one.
+DeckResult<void> check_unlisted_shapes(const crdt::SharedMap& shapes,
+                                       const std::function<bool(std::string_view)>& listed);
+// The same for one record, when the entry is one.
+DeckResult<void> check_unlisted_shape(const crdt::SharedMap& shapes, std::string_view id);
 
 DeckResult<pptx::model::AdjustValueMap> read_adjust_values_json(const crdt::SharedMap& shape);
 DeckResult<std::optional<pptx::model::Placeholder>> read_placeholder_json(const crdt::SharedMap& shape);

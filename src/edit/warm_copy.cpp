@@ -1,5 +1,7 @@
 #include "edit/warm_copy.hpp"
 
+#include <algorithm>
+
 #include "crdt/commit.hpp"
 #include "crdt/integrate.hpp"
 #include "crdt/store_copy.hpp"
@@ -371,6 +373,26 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
       });
       VELMORA_TRY(marks);
     }
+  }
+  // Shape records that no slide lists are read as the full check reads them:
+  // the touched ones; all of them, in the full check's order, when one fails
+  // or everything is read, so that the fault reported is the one it reports.
+  // A touched shape that some slide lists is listed by a slide read anew: a
+  // kept read listing it would have counted as touched.
+  bool unlisted_failed = rereads;
+  for (const std::string& id : touched.shapes) {
+    if (unlisted_failed) break;
+    const bool listed = std::ranges::any_of(fresh, [&](const auto& read) { return read.second.listed.contains(id); });
+    if (!listed && !check_unlisted_shape(roots.shapes, id)) unlisted_failed = true;
+  }
+  if (unlisted_failed) {
+    std::unordered_set<std::string_view> listed;
+    for (const std::string& id : warm.order) {
+      const auto found = fresh.find(id);
+      const WarmSlide& read = found != fresh.end() ? found->second : warm.slides.at(id);
+      listed.insert(read.listed.begin(), read.listed.end());
+    }
+    VELMORA_TRY(check_unlisted_shapes(roots.shapes, [&](std::string_view id) { return listed.contains(id); }));
   }
   VELMORA_TRY(check_new_values(session, deck, warm.order, fresh, rereads, touched.comments));
   if (rereads) warm.slides.clear();

@@ -6,6 +6,8 @@
 
 #include "deck_fixture.hpp"
 #include "edit/reader.hpp"
+#include "edit/records.hpp"
+#include "edit/schema.hpp"
 #include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
 
@@ -96,4 +98,48 @@ TEST(Collaboration, ReturnedDecksShareTheSlidesAnUpdateLeftAlone) {
   EXPECT_EQ(first->slides[1], second->slides[1]);
   EXPECT_EQ(first->slides[2], second->slides[2]);
   EXPECT_EQ(first->slides[0]->shapes[0].textStories[0].paragraphs[0].runs[0].text, "hi");
+}
+
+// A shape record that no slide lists (a peer deleted the slide before the
+// record reached it) is read all the same: an undo, a redo or a later update
+// can list it again. An update that leaves it without its x is refused, by
+// the warm route as by the whole-deck one, and one that gives x back is
+// taken.
+TEST(Collaboration, ShapeRecordsNoSlideListsMustRead) {
+  SessionPtr peer = replica(2);
+  SessionPtr warm = replica(4);
+  SessionPtr full = replica(4);
+  const std::string slide = snapshot(*peer).slides.at(0).id;
+  const std::string shape = snapshot(*peer).slides.at(0).shapes.at(0).id;
+  const auto peer_edit = [&](const std::function<void(crdt::WriteTransaction&)>& edit) {
+    auto txn = peer->document.transact_mut(std::string("peer"));
+    edit(*txn);
+  };
+  const auto send = [&] {
+    const auto update = diff_for_peer(*peer, encode_session_state_vector(*warm));
+    EXPECT_TRUE(update);
+    return std::pair{apply_peer_update(*warm, *update), apply_peer_update_full(*full, *update)};
+  };
+  peer_edit([&](crdt::WriteTransaction& txn) {
+    ASSERT_TRUE(get_slide_shapes_array(*get_slide_map(txn.store(), slide))->remove_at(txn, 0));
+  });
+  auto [unlisted_warm, unlisted_full] = send();
+  ASSERT_TRUE(unlisted_warm && unlisted_full);
+  EXPECT_TRUE(unlisted_warm->slides.at(0)->shapes.empty());
+  const auto shape_record = [&](crdt::WriteTransaction& txn) {
+    return *get_map_nested_map(*get_root_map(txn.store(), kShapesRoot), shape);
+  };
+  peer_edit([&](crdt::WriteTransaction& txn) { shape_record(txn).remove(txn, "x"); });
+  const auto version = change_count(*warm);
+  auto [broken_warm, broken_full] = send();
+  ASSERT_FALSE(broken_warm);
+  ASSERT_FALSE(broken_full);
+  EXPECT_EQ(broken_warm.error().display(), "invalid deck state: missing number x");
+  EXPECT_EQ(broken_full.error().display(), broken_warm.error().display());
+  EXPECT_EQ(change_count(*warm), version);
+  peer_edit([&](crdt::WriteTransaction& txn) { ASSERT_TRUE(shape_record(txn).insert_number(txn, "x", 5)); });
+  auto [mended_warm, mended_full] = send();
+  ASSERT_TRUE(mended_warm) << mended_warm.error().display();
+  ASSERT_TRUE(mended_full) << mended_full.error().display();
+  EXPECT_EQ(*mended_warm, *mended_full);
 }
