@@ -80,7 +80,7 @@ def main():
 
     os.environ["VELMORA_RANDOM_SEEDS"] = str(args.first + args.seeds)
     import test_collaboration as collaboration
-    cases = [(name, seed) for name, seed, _ in collaboration.random_runs()[args.first:]
+    cases = [(name, seed) for name, seed, *_ in collaboration.random_runs()[args.first:]
              if not args.deck or name in args.deck]
 
     total = len(cases)

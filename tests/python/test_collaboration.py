@@ -1010,23 +1010,25 @@ def random_deck(name):
     return deck.save()
 
 
-# Runs of the wide seed range that once failed, kept in the modest table as they ran then (without JSON batches or
-# broadcast updates):
-# format marks cleaned on a copy but not on the replica, cleanup deletions that travel only in the next exchange, and
-# an undo step that removed both a story and a peer's concurrent copy of it, bringing back the earlier one empty.
-FOUND_RUNS = [("txt-font-typeface.pptx", 347, False), ("cht-plot-props.pptx", 507, False),
-              ("cht-gridlines-props.pptx", 929, False), ("shp-autoshape-adjustments.pptx", 6003, False)]
+# Runs of the wide seed range that once failed, kept in the modest table as they ran then (the first four without
+# JSON batches or broadcast updates): format marks cleaned on a copy but not on the replica, cleanup deletions that
+# travel only in the next exchange, an undo step that removed both a story and a peer's concurrent copy of it,
+# bringing back the earlier one empty, and a redo that listed again a shape record an early update had left
+# without its x.
+FOUND_RUNS = [("txt-font-typeface.pptx", 347, False, 16), ("cht-plot-props.pptx", 507, False, 16),
+              ("cht-gridlines-props.pptx", 929, False, 16), ("shp-autoshape-adjustments.pptx", 6003, False, 16),
+              ("legacy-comments", 23144, True, 24)]
 
 
 def random_runs():
-    """(deck, seed, whether JSON batches and broadcast updates are made) of each run: a modest table by default; with
+    """(deck, seed, whether JSON batches and broadcast updates are made, rounds) of each run: a modest table by default; with
     VELMORA_RANDOM_SEEDS=n, n runs spread over every deck of the shared corpus and the decks made here."""
     count = int(os.environ.get("VELMORA_RANDOM_SEEDS", "0"))
     if not count:
-        return [(name, seed, True) for name in RANDOM_DECKS
+        return [(name, seed, True, 16) for name in RANDOM_DECKS
                 for seed in range(8 if name in OWN_FLAVOR else 16)] + FOUND_RUNS
     names = [path.name for path in corpus_decks()] + list(MADE_DECKS)
-    return [(names[seed % len(names)], seed, True) for seed in range(count)]
+    return [(names[seed % len(names)], seed, True, 16) for seed in range(count)]
 
 
 def run_random_collaboration(name, seed, rounds=16, extras=True):
@@ -1034,8 +1036,8 @@ def run_random_collaboration(name, seed, rounds=16, extras=True):
                         extras=extras).run(rounds)
 
 
-@pytest.mark.parametrize("name, seed, extras", random_runs())
-def test_seeded_random_collaboration_converges_and_saves(name, seed, extras):
+@pytest.mark.parametrize("name, seed, extras, rounds", random_runs())
+def test_seeded_random_collaboration_converges_and_saves(name, seed, extras, rounds):
     """Text edits (some at offsets inside a surrogate pair, refused), new boxes, shapes and slides, moves, fills,
     strokes and removals of shapes (some removed and undone within one undo step), slide deletes and moves (some at
     once on two replicas), comments with replies, status and removals in both flavours, proposals, JSON batches in
@@ -1043,4 +1045,4 @@ def test_seeded_random_collaboration_converges_and_saves(name, seed, extras):
     two or three replicas exchanging updates in a shuffled order, and broadcasting them to arrive out of order: every edit's range matches its story, no update is
     refused, each returns the deck the replica reads, a peer joining from any replica's whole state reads the same
     deck, the replicas meet, save and reopen, and a reopened deck goes on taking edits and comments."""
-    run_random_collaboration(name, seed, extras=extras)
+    run_random_collaboration(name, seed, rounds, extras=extras)
