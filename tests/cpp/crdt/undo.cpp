@@ -395,6 +395,23 @@ TEST(Undo, KeptEntryOfACollectedRecordEncodesItsParent) {
   EXPECT_TRUE(r->store().state_vector() == state_vector(doc));
 }
 
+namespace {
+
+// An undo manager over the root map "m", tracking kUndoOrigin, on the clock `now`.
+std::unique_ptr<UndoManager> records_undo(Document& doc, std::uint64_t& now) {
+  Branch* m;
+  {
+    auto txn = doc.transact_mut();
+    m = get_or_insert_map(*txn, "m").branch();
+  }
+  UndoOptions o;
+  o.tracked_origins = {kUndoOrigin};
+  o.clock = [&now] { return now; };
+  return std::move(*UndoManager::create(doc, {m}, std::move(o)));
+}
+
+}  // namespace
+
 // A record's text that an earlier undo already mended (characters deleted and
 // re-created beside their old, deleted items), edited again, then removed
 // with its record: the undo of the removal brings the text back in its order,
@@ -425,15 +442,7 @@ TEST(Undo, RecreatedRecordKeepsTheOrderOfTextMendedBefore) {
       Document doc(DocumentOptions::with_client(5));
       receive(doc, velmora::crdt::testing::state_of(origin));
       std::uint64_t now = 1000;
-      Branch* m;
-      {
-        auto txn = doc.transact_mut();
-        m = get_or_insert_map(*txn, "m").branch();
-      }
-      UndoOptions o;
-      o.tracked_origins = {kUndoOrigin};
-      o.clock = [&now] { return now; };
-      auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+      auto undo = records_undo(doc, now);
       auto edit = [&](const Edit& fn) {
         now += 1000;
         auto txn = doc.transact_mut(kUndoOrigin);
@@ -486,15 +495,7 @@ TEST(Undo, StepThatRemovedTwoValuesOfAKeyBringsBackTheLaterOne) {
     Document doc(DocumentOptions::with_client(5));
     receive(doc, velmora::crdt::testing::state_of(first));
     std::uint64_t now = 1000;
-    Branch* m;
-    {
-      auto txn = doc.transact_mut();
-      m = get_or_insert_map(*txn, "m").branch();
-    }
-    UndoOptions o;
-    o.tracked_origins = {kUndoOrigin};
-    o.clock = [&now] { return now; };
-    auto undo = std::move(*UndoManager::create(doc, {m}, std::move(o)));
+    auto undo = records_undo(doc, now);
     {
       auto txn = doc.transact_mut(kUndoOrigin);
       (void)SharedText(child(child(root_map(*txn), "r"), "t")).insert(*txn, 1, "x");
