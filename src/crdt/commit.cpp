@@ -344,7 +344,7 @@ void collect_garbage(WriteTransaction& txn) {
       // Stretches deleted inside a live item lose their text like the
       // deleted items do.
       if (Item* it = (*list)[static_cast<std::size_t>(i)].as_item(); it && it->partly_deleted()) {
-        if (it->keep()) continue;
+        if (it->keep() || (store.trial && store.trial->holds(it->id))) continue;
         auto [from, to] = offsets_in(it, *r);
         auto [first, last] = stretches_within(it, from, to);
         for (auto d = first; d != last; ++d) d->collected = true;
@@ -355,7 +355,8 @@ void collect_garbage(WriteTransaction& txn) {
         Block& b = (*list)[k];
         running += b.len();
         if (running > r->end) break;
-        if (b.is_item()) gc_item(store, b.item, collector, false);
+        // A trial keeps the content of what it deletes from before it began.
+        if (b.is_item() && !(store.trial && store.trial->holds(b.item->id))) gc_item(store, b.item, collector, false);
       }
     }
   }
@@ -417,7 +418,7 @@ void merge_delete_set(WriteTransaction& txn) {
       for (std::size_t i = s; i >= 1 && (*list)[i].clock() >= r->start; --i) {
         const Block& left = (*list)[i - 1];
         const Block& right = (*list)[i];
-        if (mergeable_in_delete_pass(left, right) && can_merge_blocks(left, right)) merged.push_back(i);
+        if (mergeable_in_delete_pass(left, right) && store.may_merge(*list, i)) merged.push_back(i);
       }
       // Indices are descending: merge and remove the blocks in runs, each
       // run from its left end (so no content is copied more than once).
@@ -452,7 +453,7 @@ void merge_insert_set(WriteTransaction& txn) {
       // Most blocks join no left neighbour (a transaction mostly writes
       // entries of many keys): those are passed over without a squash.
       const auto at = static_cast<std::size_t>(i);
-      const std::size_t n = can_merge_blocks((*list)[at - 1], (*list)[at]) ? store.squash_left(*list, at, true) : 0;
+      const std::size_t n = store.may_merge(*list, at) ? store.squash_left(*list, at, true) : 0;
       i -= static_cast<std::ptrdiff_t>(n) + 1;
     }
   });
@@ -531,6 +532,17 @@ void note_deleted_ids(WriteTransaction& txn) {
   }
 }
 
+// Notes the ids from before a running trial that the transaction deleted
+// (a deletion only ever names ids that were live).
+void note_trial_deletions(WriteTransaction& txn) {
+  TrialLog& trial = *txn.store().trial;
+  for (const auto& [client, ranges] : txn.delete_set.clients()) {
+    const std::uint32_t floor = trial.floor.get(client);
+    for (const IdRange& r : ranges.ranges())
+      if (r.start < floor) trial.deleted.insert_range(client, r.start, std::min(r.end, floor));
+  }
+}
+
 }  // namespace
 
 void commit_transaction(WriteTransaction& txn) {
@@ -546,6 +558,7 @@ void commit_transaction(WriteTransaction& txn) {
   merge_insert_set(txn);
   merge_split_points(txn);
   note_deleted_ids(txn);
+  if (store.trial) note_trial_deletions(txn);
   if (store.events && store.events->transaction_cleanup.has_subscribers()) {
     CleanupEvent ev{txn.before_state(), txn.after_state(), txn.delete_set};
     emit_document_event(store, [](DocumentEvents& e) -> auto& { return e.transaction_cleanup; }, txn, ev);

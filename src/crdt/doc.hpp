@@ -131,6 +131,27 @@ struct PendingUpdate {
   std::set<Holds> holds;  // each group's clients, by client and first clock
 };
 
+// What a trial needs to take its changes back (trial.hpp): where each
+// client's blocks stood when it began, the older ids it deleted, and the
+// state of the older branches it wrote.
+struct TrialLog {
+  StateVector floor;
+  std::unordered_map<const BlockList*, std::uint32_t> list_floor;
+  DeleteSet deleted;  // ids below the floor that the trial deleted
+  std::unordered_map<Branch*, KeyIndex> maps;  // the tables of older maps the trial wrote, as they were
+  std::vector<Branch*> formatted;               // older texts that got their first format mark
+  std::unordered_set<std::string> roots;
+  std::size_t pinned = 0;
+  std::size_t replacements = 0;
+  DeleteSet holes;
+
+  // Whether the id was in the store when the trial began.
+  bool holds(const ItemId& id) const { return id.clock < floor.get(id.client); }
+  // Whether the branch was in the store when the trial began (a root or
+  // another branch without a live owner counts as one).
+  bool holds(const Branch* branch) const { return !branch->item || holds(branch->item->id); }
+};
+
 struct SubdocChanges {
   std::vector<std::shared_ptr<Document>> added, removed, loaded;
 };
@@ -166,6 +187,9 @@ struct BlockStore {
   // between integrations, and kept so that the walk allocates nothing once
   // it has grown to the longest run of concurrent inserts.
   std::vector<Item*> ordering_walk;
+  // Set while a trial runs: collection and merging then leave the blocks
+  // from before it alone, and what it changes of them is noted here.
+  std::unique_ptr<TrialLog> trial;
 
   BlockStore() = default;
   BlockStore(const BlockStore&) = delete;
@@ -214,6 +238,9 @@ struct BlockStore {
   // entries were removed. `joins_left`: the caller has found that the block
   // joins its left neighbour, which is then not tested again.
   std::size_t squash_left(BlockList& list, std::size_t index, bool joins_left = false);
+  // Whether the block at the index may join its left neighbour: they can
+  // join, and no trial holds the right one from before it began.
+  bool may_merge(const BlockList& list, std::size_t index) const;
   Branch* get_or_create_root(const std::string& name, BranchKind kind);
   Branch* get_root(const std::string& name) const;
   // The item that re-created this one, if any.

@@ -18,6 +18,13 @@ bool same_id(const std::optional<ItemId>& a, const std::optional<ItemId>& b) { r
 
 Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item);
 
+// Keeps the table of a map from before a running trial, before the trial
+// first writes an entry of it.
+void note_trial_map(BlockStore& store, Branch* map) {
+  if (!store.trial || !store.trial->holds(map) || store.trial->maps.contains(map)) return;
+  store.trial->maps.emplace(map, map->map.mapped([](Item* entry) { return entry; }));
+}
+
 }  // namespace
 
 Item* integrate_item(WriteTransaction& txn, Item* item) {
@@ -133,6 +140,7 @@ Item* integrate_item(WriteTransaction& txn, Item* item) {
   if (item->right) {
     item->right->left = item;
   } else if (item->key) {
+    note_trial_map(store, parent);
     if (Item** slot = key_entry())
       *slot = item;
     else
@@ -164,6 +172,8 @@ Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item) {
   // 8. Content.
   switch (item->content.kind) {
     case ContentKind::Format:
+      if (!parent->has_formatting && txn.store().trial && txn.store().trial->holds(parent))
+        txn.store().trial->formatted.push_back(parent);
       parent->has_formatting = true;
       break;
     case ContentKind::SubDocument:
@@ -194,6 +204,7 @@ Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item) {
 
 Item* integrate_new_entry(WriteTransaction& txn, Item* item, std::size_t key_hash) {
   Branch* parent = item->parent.branch;
+  note_trial_map(txn.store(), parent);
   parent->map.add(item, key_hash);
   return store_linked_item(txn, parent, item);
 }

@@ -418,6 +418,9 @@ bool delete_inside(WriteTransaction& txn, Item* item, std::uint32_t from, std::u
       parent->has_formatting || item->deleted() || item->key || item->content.kind != ContentKind::String ||
       (item->flags & (kReplaced | kLinked)) || item->content.text.size() != item->len || from == 0 || to >= item->len)
     return false;
+  // A trial takes deletions back by whole items: an item from before it
+  // is cut instead.
+  if (txn.store().trial && txn.store().trial->holds(item->id)) return false;
   auto& st = item->content.stretches();
   // The live gaps of [from, to) become stretches.
   auto at = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& d) { return d.end <= from; });
@@ -827,7 +830,7 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joi
   // Find the run first, then merge it from its left end: merging from the
   // right would copy the growing content once per block.
   std::size_t j = joins_left ? index - 1 : index;
-  while (j > 0 && can_merge_blocks(list[j - 1], list[j])) --j;
+  while (j > 0 && may_merge(list, j)) --j;
   std::size_t removed = index - j;
   if (removed) {
     for (std::size_t k = j + 1; k <= index; ++k) merge_blocks_into_left(*this, list[j], list[k]);
@@ -837,6 +840,13 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joi
                list.begin() + static_cast<std::ptrdiff_t>(index + 1));
   }
   return removed;
+}
+
+bool BlockStore::may_merge(const BlockList& list, std::size_t index) const {
+  if (!can_merge_blocks(list[index - 1], list[index])) return false;
+  if (!trial) return true;
+  const auto floor = trial->list_floor.find(&list);
+  return floor == trial->list_floor.end() || list[index].clock() >= floor->second;
 }
 
 void BlockStore::release_content(Content& content) {

@@ -35,6 +35,11 @@ inline std::optional<ItemId> id_of(const Item* item) {
   return item->id;
 }
 
+// The branch an item lies in, or none while its parent is not linked.
+inline Branch* parent_branch(const Item* item) {
+  return item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
+}
+
 // True when the item was live and is now deleted.
 bool delete_item(WriteTransaction& txn, Item* item);
 

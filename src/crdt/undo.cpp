@@ -43,9 +43,6 @@ namespace {
 
 using State = UndoManager::State;
 
-Branch* parent_branch(const Item* item) {
-  return item->parent.kind == ParentRef::Kind::Branch ? item->parent.branch : nullptr;
-}
 
 bool in_scope(const State& s, const Item* item) {
   for (Branch* b = parent_branch(item); b;) {

@@ -5,10 +5,12 @@
 
 #include "crdt/crdt.hpp"
 #include "crdt/integrate.hpp"
+#include "random_edits.hpp"
 #include "reading.hpp"
 #include "remote.hpp"
 
 using namespace velmora::crdt;
+using namespace velmora::crdt::testing;
 
 namespace {
 
@@ -252,11 +254,6 @@ void set_in_array_record(WriteTransaction& t) {
   (void)SharedMap(a.to_vector().at(0).branch).insert_number(t, "x", 6);
 }
 void remove_array_record(WriteTransaction& t) { (void)get_or_insert_array(t, "a").remove_at(t, 0); }
-
-std::vector<std::uint8_t> diff_since(const Document& doc, const StateVector& before) {
-  auto r = doc.transact();
-  return encode_diff_v1(r->store(), before);
-}
 
 StateVector state_vector(const Document& doc) {
   auto r = doc.transact();
