@@ -295,8 +295,12 @@ DeckResult<SessionPtr> copy_session(const DeckSession& live) {
     copied = crdt::clone_document(txn->store(), crdt::DocumentOptions::with_client(live.clientId));
   }
   if (!copied) return SessionPtr();
+  return scratch_session(live, std::move(*copied));
+}
+
+DeckResult<SessionPtr> scratch_session(const DeckSession& live, crdt::Document document) {
   SessionPtr scratch =
-      VELMORA_TRY(new_deck_session(std::move(*copied), live.clientId, live.nextLocalNumber, live.package, 0));
+      VELMORA_TRY(new_deck_session(std::move(document), live.clientId, live.nextLocalNumber, live.package, 0));
   share_kept_reads(live, *scratch);
   return scratch;
 }

@@ -122,6 +122,10 @@ DeckResult<SessionPtr> fork_session(DeckSession& live);
 // cannot be copied (blocks or deletions wait in it, or this thread holds a
 // write transaction on it).
 DeckResult<SessionPtr> copy_session(const DeckSession& live);
+// A scratch session over a document that reads as the live one does, with
+// the live client id, id counter and package, nonce 0, sharing the live
+// session's kept slide reads.
+DeckResult<SessionPtr> scratch_session(const DeckSession& live, crdt::Document document);
 // Whether every graphic text of the document is known to parse: the texts of
 // the open's check, while nothing has changed since.
 bool graphics_parse(const DeckSession& session);

@@ -5,6 +5,7 @@
 #include "crdt/commit.hpp"
 #include "crdt/integrate.hpp"
 #include "crdt/store_copy.hpp"
+#include "crdt/trial.hpp"
 #include "crdt/update.hpp"
 #include "edit/bootstrap.hpp"
 #include "edit/comments.hpp"
@@ -273,6 +274,29 @@ DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy&
   warm.owesAll = false;
   if (whole) return std::nullopt;
   return crdt::encode_transaction_runs_v1(txn);
+}
+
+DeckResult<std::optional<WarmFork>> fork_warm_trial(DeckSession& session) {
+  WarmCopy* warm = VELMORA_TRY(ensure_warm_copy(session));
+  VELMORA_TRY(replay_live_changes(*warm));
+  {
+    auto txn = warm->document.transact();
+    if (!txn || !crdt::begin_trial(txn->store_mut())) return std::optional<WarmFork>();
+  }
+  WarmFork fork{WarmTrial(session), nullptr};
+  fork.scratch = VELMORA_TRY(scratch_session(session, warm->document));
+  return std::optional<WarmFork>(std::move(fork));
+}
+
+void WarmTrial::end() {
+  DeckSession* session = std::exchange(live, nullptr);
+  if (!session || !session->warm) return;
+  bool taken_back = false;
+  {
+    auto txn = session->warm->document.transact();
+    taken_back = txn && crdt::end_trial(txn->store_mut());
+  }
+  if (!taken_back) session->warm.reset();
 }
 
 bool holds_waiting(const crdt::Document& document) {

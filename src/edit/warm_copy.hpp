@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "crdt/crdt.hpp"
@@ -83,6 +84,33 @@ DeckResult<void> replay_live_changes(WarmCopy& warm);
 DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
+// Starts a trial (crdt/trial.hpp) on the session's warm copy, made or
+// brought up to date first, and returns a scratch session over it that
+// shares the live session's kept reads: a fork that costs what is done on
+// it. Null when the copy cannot carry a trial now (blocks or deletions wait
+// in it). The trial runs until the WarmTrial returned beside it ends.
+struct WarmTrial {
+  DeckSession* live = nullptr;
+  WarmTrial() = default;
+  explicit WarmTrial(DeckSession& session) : live(&session) {}
+  WarmTrial(WarmTrial&& o) noexcept : live(std::exchange(o.live, nullptr)) {}
+  WarmTrial& operator=(WarmTrial&& o) noexcept {
+    if (this != &o) {
+      end();
+      live = std::exchange(o.live, nullptr);
+    }
+    return *this;
+  }
+  // Takes the trial back; a copy that cannot be taken back exactly is
+  // dropped, and the next use builds it anew.
+  ~WarmTrial() { end(); }
+  void end();
+};
+struct WarmFork {
+  WarmTrial trial;
+  std::unique_ptr<DeckSession> scratch;
+};
+DeckResult<std::optional<WarmFork>> fork_warm_trial(DeckSession& session);
 // Checks what the copy has taken since its last check under the rules of the
 // full check, and returns the deck it now reads, sharing every slide read
 // with the copy (a slide not read anew is the one the last check returned).

@@ -80,7 +80,8 @@ std::expected<AppliedAnswer, RequestFailure> apply_edits_json(DeckSession& sessi
       return refuse(BatchFailureCode::unsupported, "the deck holds updates that are not integrated yet");
   }
   const HistoryMode mode = plan->history == EditHistory::none ? HistoryMode::none : HistoryMode::separate;
-  if (auto committed = commit_batch_transaction(session, *staged->scratch, std::move(staged->update), mode);
+  const DeckSession& scratch = staged->scratch ? *staged->scratch : session;
+  if (auto committed = commit_batch_transaction(session, scratch, std::move(staged->update), mode);
       !committed) {
     return std::unexpected(RequestFailure(std::move(committed.error())));
   }

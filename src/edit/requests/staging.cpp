@@ -7,6 +7,7 @@
 #include "edit/bootstrap.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/story.hpp"
+#include "edit/warm_copy.hpp"
 
 namespace velmora::edit::requests {
 
@@ -96,13 +97,16 @@ std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const Dec
 
 }  // namespace
 
-DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::vector<std::uint8_t>& cached_state,
-                                       const std::vector<std::uint8_t>& update, const DeckSession& scratch,
+DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
+                                       const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
                                        const DeckSnapshot& staged) {
-  // A copy of the live document when one can be made (what the cached
-  // state holds, without decoding it), else the cached state hydrated.
-  SessionPtr copied;
-  if (session.copyForks) copied = VELMORA_TRY(copy_session(session));
+  // A trial on the warm copy when it can carry one, else a copy of the live
+  // document when one can be made (what the cached state holds, without
+  // decoding it), else the cached state hydrated.
+  std::optional<WarmFork> trial;
+  if (session.copyForks) trial = VELMORA_TRY(fork_warm_trial(session));
+  SessionPtr copied = trial ? std::move(trial->scratch) : nullptr;
+  if (!copied && session.copyForks) copied = VELMORA_TRY(copy_session(session));
   crdt::Document rehearsal =
       copied ? copied->document : crdt::Document(crdt::DocumentOptions::with_client(session.clientId));
   if (!copied) VELMORA_TRY(hydrate_doc(rehearsal, cached_state));
@@ -119,14 +123,13 @@ DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::ve
   };
   {
     auto rehearsed = rehearsal.transact();
-    auto staged_txn = scratch.document.transact();
-    if (!rehearsed || !staged_txn) return diverged();
+    if (!rehearsed) return diverged();
     const crdt::BlockStore& store = rehearsed->store();
     if (store.pending_update || store.pending_delete_set) return diverged();
-    if (!(store.state_vector() == staged_txn->store().state_vector())) return diverged();
+    if (!(store.state_vector() == staged_state)) return diverged();
   }
   const LoadedDeck loaded =
-      VELMORA_TRY(copied ? load_session_deck(*copied) : load_deck_meta(rehearsal, scratch.package.get()));
+      VELMORA_TRY(copied ? load_session_deck(*copied) : load_deck_meta(rehearsal, session.package.get()));
   if (!same_deck(loaded.snapshot, staged)) return diverged();
   return {};
 }
@@ -146,9 +149,20 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
     live_state = txn->store().state_vector();
   }
-  auto forked = fork_session(session);
-  if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
-  SessionPtr scratch = std::move(*forked);
+  // The steps run on a trial of the warm copy when it can carry one (taken
+  // back before the rehearsal), else on a fork of the live document.
+  std::optional<WarmFork> trial;
+  if (session.copyForks) {
+    auto started = fork_warm_trial(session);
+    if (!started) return std::unexpected(PlanFailure(std::move(started.error())));
+    trial = std::move(*started);
+  }
+  SessionPtr scratch = trial ? std::move(trial->scratch) : nullptr;
+  if (!scratch) {
+    auto forked = fork_session(session);
+    if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
+    scratch = std::move(*forked);
+  }
 
   std::vector<const PlannedStep*> others;
   std::vector<const PlannedStep*> positioned;
@@ -186,7 +200,19 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     return std::unexpected(PlanFailure(make_limit_failure(
         plan.version, "a batch's update may not exceed " + std::to_string(kMaxBatchUpdateBytes) + " bytes")));
   }
-  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, *scratch, staged); !rehearsed)
+  crdt::StateVector staged_state;
+  {
+    auto txn = scratch->document.transact();
+    if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
+    staged_state = txn->store().state_vector();
+  }
+  if (trial) {
+    // The scratch session lets go of the copy before the trial is taken
+    // back; its ids were taken from the live counter itself.
+    scratch.reset();
+    trial->trial.end();
+  }
+  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, staged_state, staged); !rehearsed)
     return std::unexpected(PlanFailure(std::move(rehearsed.error())));
   return std::optional<StagedBatch>(StagedBatch{std::move(scratch), std::move(encoded->update)});
 }

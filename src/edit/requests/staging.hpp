@@ -20,6 +20,8 @@ inline constexpr std::uint64_t kMaxStagedDeckBytes = 268435456;
 inline constexpr std::uint64_t kMaxBatchUpdateBytes = 67108864;
 
 struct StagedBatch {
+  // The scratch session the steps ran on; null when they ran on a trial of
+  // the warm copy, taken back before staging returned.
   SessionPtr scratch;
   crdt::Update update;
 };
@@ -31,8 +33,10 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
 // Runs one planned step on the scratch session with the local origin.
 DeckResult<void> apply_planned_edit(DeckSession& scratch, const PlannedStep& step);
 
-DeckResult<void> rehearse_batch_update(const DeckSession& session, const std::vector<std::uint8_t>& cached_state,
-                                       const std::vector<std::uint8_t>& update, const DeckSession& scratch,
+// Adopts the staged update on a fresh copy of the live deck, which must then
+// hold the staged state vector and read the staged deck.
+DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
+                                       const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
                                        const DeckSnapshot& staged);
 
 }  // namespace velmora::edit::requests
