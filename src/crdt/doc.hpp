@@ -239,7 +239,9 @@ struct BlockStore {
   // joins its left neighbour, which is then not tested again.
   std::size_t squash_left(BlockList& list, std::size_t index, bool joins_left = false);
   // Whether the block at the index may join its left neighbour: they can
-  // join, and no trial holds the right one from before it began.
+  // join, and no trial holds the left one from before it began (a block
+  // from before a trial stays as it was, and none reaches across where the
+  // trial began: what the trial made is collected and written on its own).
   bool may_merge(const BlockList& list, std::size_t index) const;
   Branch* get_or_create_root(const std::string& name, BranchKind kind);
   Branch* get_root(const std::string& name) const;

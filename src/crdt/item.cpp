@@ -846,7 +846,7 @@ bool BlockStore::may_merge(const BlockList& list, std::size_t index) const {
   if (!can_merge_blocks(list[index - 1], list[index])) return false;
   if (!trial) return true;
   const auto floor = trial->list_floor.find(&list);
-  return floor == trial->list_floor.end() || list[index].clock() >= floor->second;
+  return floor == trial->list_floor.end() || list[index - 1].clock() >= floor->second;
 }
 
 void BlockStore::release_content(Content& content) {

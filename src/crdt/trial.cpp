@@ -18,37 +18,20 @@ std::uint32_t live_units(const Item* item) {
   return n;
 }
 
-// Takes the blocks at and after each client's floor out of its list (a
-// block a commit merged across the floor is cut there first) and returns
-// the items among them, still linked.
+// Takes the blocks at and after each client's floor out of its list and
+// returns the items among them, still linked. No block reaches across a
+// floor: a trial merges nothing into a block from before it.
 bool take_new_blocks(BlockStore& store, const TrialLog& log, std::vector<Item*>& taken) {
   for (auto& [client, list] : store.clients) {
     const std::uint32_t floor = log.floor.get(client);
     if (list.empty() || list.back().end() <= floor) continue;
-    std::size_t from = 0;
-    if (floor > 0) {
-      const std::ptrdiff_t at = find_block_index(list, floor);
-      if (at < 0) return false;
-      from = static_cast<std::size_t>(at);
-      Block& across = list[from];
-      if (across.clock() < floor) {
-        if (across.is_item()) {
-          Item* right = split_item_content(across.item, floor - across.clock());
-          if (!right) return false;
-          taken.push_back(right);
-        } else if (across.kind() == Block::Kind::GC) {
-          across = Block::gc(across.clock(), floor - across.clock());
-        } else {
-          return false;
-        }
-        ++from;
-      }
-    }
-    for (std::size_t k = from; k < list.size(); ++k) {
+    const std::ptrdiff_t at = floor == 0 ? 0 : find_block_index(list, floor);
+    if (at < 0 || list[static_cast<std::size_t>(at)].clock() != floor) return false;
+    for (auto k = static_cast<std::size_t>(at); k < list.size(); ++k) {
       if (list[k].kind() == Block::Kind::Skip) return false;
       if (list[k].is_item()) taken.push_back(list[k].item);
     }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
+    list.erase(list.begin() + at, list.end());
   }
   return true;
 }

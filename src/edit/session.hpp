@@ -77,6 +77,10 @@ struct DeckSession {
   // Made by the first peer update and kept in step with the document after;
   // dropped when an update is refused.
   std::shared_ptr<WarmCopy> warm;
+  // Made by the first batch and kept in step with the document after: the
+  // base its batches are staged and rehearsed on, each as a trial taken back
+  // afterwards (fork_on_trial).
+  std::shared_ptr<WarmCopy> forkBase;
   // Kept slide reads, dropped by the transactions that change what they read.
   std::shared_ptr<ReadCache> readCache;
   crdt::ObserverSubscription readCacheSubscription;

@@ -213,8 +213,12 @@ bool live_holds_package_data(const DeckSession& session, const crdt::AnyValue& b
 
 }  // namespace
 
-DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) {
-  if (session.warm) return session.warm.get();
+namespace {
+
+// Makes a copy of the live document in the slot when it holds none, which
+// follows the live document from then on.
+DeckResult<WarmCopy*> ensure_follower(DeckSession& session, std::shared_ptr<WarmCopy>& slot) {
+  if (slot) return slot.get();
   auto copied = copy_of_undeleted(session);
   if (!copied) return std::unexpected(std::move(copied.error()));
   std::shared_ptr<WarmCopy> warm;
@@ -243,9 +247,13 @@ DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) {
   });
   if (!subscribed) return deck_failure(DeckErrorKind::ObserverFailed, subscribed.error().message);
   warm->liveSubscription = std::move(subscription);
-  session.warm = std::move(warm);
-  return session.warm.get();
+  slot = std::move(warm);
+  return slot.get();
 }
+
+}  // namespace
+
+DeckResult<WarmCopy*> ensure_warm_copy(DeckSession& session) { return ensure_follower(session, session.warm); }
 
 DeckResult<void> replay_live_changes(WarmCopy& warm) {
   std::vector<std::vector<std::uint8_t>> queued = std::move(*warm.queued);
@@ -276,27 +284,34 @@ DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy&
   return crdt::encode_transaction_runs_v1(txn);
 }
 
-DeckResult<std::optional<WarmFork>> fork_warm_trial(DeckSession& session) {
-  WarmCopy* warm = VELMORA_TRY(ensure_warm_copy(session));
-  VELMORA_TRY(replay_live_changes(*warm));
-  {
-    auto txn = warm->document.transact();
-    if (!txn || !crdt::begin_trial(txn->store_mut())) return std::optional<WarmFork>();
+std::optional<TrialFork> fork_on_trial(DeckSession& session) {
+  // A base that cannot be made, followed or forked is dropped, and the fork
+  // is made as it would be without one.
+  const auto base = ensure_follower(session, session.forkBase);
+  if (!base || !replay_live_changes(**base)) {
+    session.forkBase.reset();
+    return std::nullopt;
   }
-  WarmFork fork{WarmTrial(session), nullptr};
-  fork.scratch = VELMORA_TRY(scratch_session(session, warm->document));
-  return std::optional<WarmFork>(std::move(fork));
+  {
+    auto txn = (*base)->document.transact();
+    if (!txn || !crdt::begin_trial(txn->store_mut())) return std::nullopt;
+  }
+  TrialFork fork{ForkTrial(session), nullptr};
+  auto scratch = scratch_session(session, (*base)->document);
+  if (!scratch) return std::nullopt;
+  fork.scratch = std::move(*scratch);
+  return fork;
 }
 
-void WarmTrial::end() {
+void ForkTrial::end() {
   DeckSession* session = std::exchange(live, nullptr);
-  if (!session || !session->warm) return;
+  if (!session || !session->forkBase) return;
   bool taken_back = false;
   {
-    auto txn = session->warm->document.transact();
+    auto txn = session->forkBase->document.transact();
     taken_back = txn && crdt::end_trial(txn->store_mut());
   }
-  if (!taken_back) session->warm.reset();
+  if (!taken_back) session->forkBase.reset();
 }
 
 bool holds_waiting(const crdt::Document& document) {

@@ -84,33 +84,37 @@ DeckResult<void> replay_live_changes(WarmCopy& warm);
 DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy& warm, crdt::Update update);
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
-// Starts a trial (crdt/trial.hpp) on the session's warm copy, made or
+// Starts a trial (crdt/trial.hpp) on the session's fork base, made or
 // brought up to date first, and returns a scratch session over it that
 // shares the live session's kept reads: a fork that costs what is done on
-// it. Null when the copy cannot carry a trial now (blocks or deletions wait
-// in it). The trial runs until the WarmTrial returned beside it ends.
-struct WarmTrial {
+// it. The base is a second copy that follows the live document like the
+// warm copy, kept apart from it: a trial may leave its blocks cut finer,
+// and the warm copy writes what the live document takes from a peer in its
+// own block form. None when the base cannot carry a trial now (blocks or
+// deletions wait in it, or it could not be made or brought up to date: it
+// is then dropped). The trial runs until the ForkTrial returned ends.
+struct ForkTrial {
   DeckSession* live = nullptr;
-  WarmTrial() = default;
-  explicit WarmTrial(DeckSession& session) : live(&session) {}
-  WarmTrial(WarmTrial&& o) noexcept : live(std::exchange(o.live, nullptr)) {}
-  WarmTrial& operator=(WarmTrial&& o) noexcept {
+  ForkTrial() = default;
+  explicit ForkTrial(DeckSession& session) : live(&session) {}
+  ForkTrial(ForkTrial&& o) noexcept : live(std::exchange(o.live, nullptr)) {}
+  ForkTrial& operator=(ForkTrial&& o) noexcept {
     if (this != &o) {
       end();
       live = std::exchange(o.live, nullptr);
     }
     return *this;
   }
-  // Takes the trial back; a copy that cannot be taken back exactly is
-  // dropped, and the next use builds it anew.
-  ~WarmTrial() { end(); }
+  // Takes the trial back; a base that cannot be taken back exactly is
+  // dropped, and the next fork builds it anew.
+  ~ForkTrial() { end(); }
   void end();
 };
-struct WarmFork {
-  WarmTrial trial;
+struct TrialFork {
+  ForkTrial trial;
   std::unique_ptr<DeckSession> scratch;
 };
-DeckResult<std::optional<WarmFork>> fork_warm_trial(DeckSession& session);
+std::optional<TrialFork> fork_on_trial(DeckSession& session);
 // Checks what the copy has taken since its last check under the rules of the
 // full check, and returns the deck it now reads, sharing every slide read
 // with the copy (a slide not read anew is the one the last check returned).

@@ -100,11 +100,11 @@ std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const Dec
 DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
                                        const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
                                        const DeckSnapshot& staged) {
-  // A trial on the warm copy when it can carry one, else a copy of the live
+  // A trial on the fork base when it can carry one, else a copy of the live
   // document when one can be made (what the cached state holds, without
   // decoding it), else the cached state hydrated.
-  std::optional<WarmFork> trial;
-  if (session.copyForks) trial = VELMORA_TRY(fork_warm_trial(session));
+  std::optional<TrialFork> trial;
+  if (session.copyForks) trial = fork_on_trial(session);
   SessionPtr copied = trial ? std::move(trial->scratch) : nullptr;
   if (!copied && session.copyForks) copied = VELMORA_TRY(copy_session(session));
   crdt::Document rehearsal =
@@ -149,14 +149,10 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
     live_state = txn->store().state_vector();
   }
-  // The steps run on a trial of the warm copy when it can carry one (taken
+  // The steps run on a trial of the fork base when it can carry one (taken
   // back before the rehearsal), else on a fork of the live document.
-  std::optional<WarmFork> trial;
-  if (session.copyForks) {
-    auto started = fork_warm_trial(session);
-    if (!started) return std::unexpected(PlanFailure(std::move(started.error())));
-    trial = std::move(*started);
-  }
+  std::optional<TrialFork> trial;
+  if (session.copyForks) trial = fork_on_trial(session);
   SessionPtr scratch = trial ? std::move(trial->scratch) : nullptr;
   if (!scratch) {
     auto forked = fork_session(session);
@@ -207,7 +203,7 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     staged_state = txn->store().state_vector();
   }
   if (trial) {
-    // The scratch session lets go of the copy before the trial is taken
+    // The scratch session lets go of the base before the trial is taken
     // back; its ids were taken from the live counter itself.
     scratch.reset();
     trial->trial.end();

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kMaxBatchUpdateBytes = 67108864;
 
 struct StagedBatch {
   // The scratch session the steps ran on; null when they ran on a trial of
-  // the warm copy, taken back before staging returned.
+  // the fork base, taken back before staging returned.
   SessionPtr scratch;
   crdt::Update update;
 };

@@ -1,7 +1,9 @@
 // The warm update check against the whole-deck reference: two twins of one
-// replica take the same local edits, undos and peer updates (some with a bit
-// flipped), one through the warm check and one through the reference, and
-// must reach the same decision, error and deck every time.
+// replica take the same local edits, undos, batches and peer updates (some
+// with a bit flipped), one through the warm check and one through the
+// reference, and must reach the same decision, error and deck every time.
+// The warm twin's batches run on trials of its fork base, beside the copy
+// that checks its peers' updates, and it validates batches besides.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
 #include "edit/removal.hpp"
+#include "edit/requests/batch.hpp"
 #include "edit/shape_edits.hpp"
 #include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
@@ -30,6 +33,26 @@ namespace {
 bool refused_for_value(const DeckError& error) {
   static const std::regex named(R"(^invalid deck state: (shape|story|slide|comment) \S+: )");
   return std::regex_search(error.display(), named);
+}
+
+// A batch that moves a random shape of a random slide, or none when the deck
+// has no shape.
+std::string shape_move_batch(const DeckSession& session, std::mt19937& rng) {
+  const DeckSnapshot deck = read_deck(session);
+  std::vector<std::pair<std::string, std::string>> shapes;
+  for (const SlideSnapshot& slide : deck.slides)
+    for (const ShapeSnapshot& shape : slide.shapes) shapes.emplace_back(slide.id, shape.id);
+  if (shapes.empty()) return {};
+  const auto& [slide, shape] = shapes[std::uniform_int_distribution<std::size_t>(0, shapes.size() - 1)(rng)];
+  const int x = std::uniform_int_distribution<int>(0, 900000)(rng);
+  return R"({"expectVersion": ")" + version_token(session) + R"(", "steps": [{"op": "setShapeRect", "target": )" +
+         R"({"slideId": ")" + slide + R"(", "shapeId": ")" + shape + R"("}, "rect": {"x": )" + std::to_string(x) +
+         R"(, "y": 5, "width": 600000, "height": 300000}}]})";
+}
+
+std::string answer_text(const std::expected<requests::AppliedAnswer, requests::RequestFailure>& answer) {
+  if (!answer) return "failed";
+  return answer->text + (answer->applied ? " applied" : "");
 }
 
 int sequence_count() {
@@ -51,10 +74,22 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
     SessionPtr peer = open_replica(bytes, 2);
     SessionPtr warm = open_replica(bytes, 4);
     SessionPtr full = open_replica(bytes, 4);
+    // The reference stages batches on copies hydrated from its cached state;
+    // the warm twin on trials of its fork base.
+    full->copyForks = false;
+    full->nonce = warm->nonce;
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
     for (int step = 0; step < 14; ++step) {
-      const int what = std::uniform_int_distribution<int>(0, 9)(rng);
-      if (what <= 3) {
+      const int what = std::uniform_int_distribution<int>(0, 11)(rng);
+      if (what >= 10) {
+        const std::string request = shape_move_batch(*warm, rng);
+        if (request.empty()) continue;
+        // A validation leaves the warm twin as it was; both twins apply.
+        if (what == 10) ASSERT_TRUE(requests::validate_edits_json(*warm, request)) << request;
+        ASSERT_EQ(answer_text(requests::apply_edits_json(*warm, request)),
+                  answer_text(requests::apply_edits_json(*full, request)))
+            << request;
+      } else if (what <= 3) {
         random_local_edit(*peer, rng);
       } else if (what <= 5) {
         // The twins take the same local edit from the same choices.

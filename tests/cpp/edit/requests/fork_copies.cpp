@@ -1,5 +1,5 @@
 // Scratch copies made by copying the live document, and batches staged and
-// rehearsed on trials of the session's warm copy, answer as copies hydrated
+// rehearsed on trials of the session's fork base, answer as copies hydrated
 // from the cached update do: on every sample deck, seeded random batches are
 // validated, applied and proposed (previewed, accepted) through both, with
 // undo between them, and every answer, error and resulting document must be
@@ -247,8 +247,8 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
       EXPECT_TRUE(full_state(*reference) == full_state(*copying));
       ++compared;
     }
-    // Its batches ran on trials of the warm copy, which outlived them.
-    EXPECT_TRUE(copying->warm);
+    // Its batches ran on trials of the fork base, which outlived them.
+    EXPECT_TRUE(copying->forkBase);
   }
   EXPECT_GT(applied, 10u);
   EXPECT_GT(accepted, 5u);
