@@ -339,7 +339,7 @@ def two_updates(data, moves=False):
 
 
 WARM_COPY_SCRIPT = r"""
-import ctypes, re, sys
+import ctypes, json, re, sys
 from _velmora_pptx import Presentation
 
 class MallInfo2(ctypes.Structure):
@@ -374,17 +374,28 @@ for update in updates:
     base_rss, base_alloc = status('VmRSS'), allocated()
     deck.apply_update(update)
     figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+slide = next(slide for slide in deck.snapshot().slides if slide.shapes)
+for _ in range(2):
+    request = json.dumps({"expectVersion": deck.version(), "steps": [
+        {"op": "setShapeRect", "target": {"slideId": slide.id, "shapeId": slide.shapes[0].id},
+         "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+    reset_peak()
+    base_rss, base_alloc = status('VmRSS'), allocated()
+    deck.validate_edits_json(request)
+    figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
 print(*figures)
 """
 
 
 def print_warm_copy_memory(named):
     """What the replica keeps and peaks at for its first `apply_update` of a shape move (which may build a copy kept
-    warm for the next) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the
+    warm for the next) and for the second, then for its first `validate_edits_json` of one step (which builds the base
+    batches fork on) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the
     resident high-water mark for the peak. Each deck is measured in a fresh process."""
     print("| deck | inflated | open_collaborative: kept / peak | first apply_update: kept / peak"
-          " | second apply_update: kept / peak |")
-    print("|---|---|---|---|---|")
+          " | second apply_update: kept / peak | first validate_edits_json: kept / peak"
+          " | second validate_edits_json: kept / peak |")
+    print("|---|---|---|---|---|---|---|")
     for name, data in named:
         updates = two_updates(data, moves=True)
         if updates is None:

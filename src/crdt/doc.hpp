@@ -142,7 +142,6 @@ struct TrialLog {
   std::vector<Branch*> formatted;               // older texts that got their first format mark
   std::unordered_set<std::string> roots;
   std::size_t pinned = 0;
-  std::size_t replacements = 0;
   DeleteSet holes;
 
   // Whether the id was in the store when the trial began.

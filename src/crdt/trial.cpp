@@ -88,7 +88,6 @@ bool begin_trial(BlockStore& store) {
   for (const auto& [client, list] : store.clients) log->list_floor.emplace(&list, log->floor.get(client));
   for (const auto& [name, root] : store.roots) log->roots.insert(name);
   log->pinned = store.pinned_branches.size();
-  log->replacements = store.replacements.size();
   log->holes = store.holes;
   store.trial = std::move(log);
   return true;
@@ -98,8 +97,13 @@ bool end_trial(BlockStore& store) {
   if (!store.trial) return false;
   const std::unique_ptr<TrialLog> log = std::move(store.trial);
   if (store.pending_update || store.pending_delete_set || !store.subdocs.empty() ||
-      store.replacements.size() != log->replacements || store.pinned_branches.size() < log->pinned)
+      store.pinned_branches.size() < log->pinned)
     return false;
+  // Only an undo re-creates an item, and a trial runs none: a replacement by
+  // a new item could not be taken back. (Cutting a replaced item adds the
+  // replacements of its pieces, by older items.)
+  for (const auto& [from, to] : store.replacements)
+    if (!log->holds(to)) return false;
 
   // The new blocks go. Every item is unlinked, and every older map and
   // text given back what it was, before anything is freed: an item may hold

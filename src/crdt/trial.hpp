@@ -18,8 +18,8 @@ bool begin_trial(BlockStore& store);
 
 // Ends the trial, taking back everything since it began. False when that
 // could not be done exactly (a trial that took in waiting blocks or nested
-// documents, or made undo replacements): the store is then left in a state
-// that must not be used again.
+// documents, or re-created items as an undo does): the store is then left
+// in a state that must not be used again.
 bool end_trial(BlockStore& store);
 
 }  // namespace velmora::crdt
