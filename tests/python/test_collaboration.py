@@ -772,7 +772,8 @@ class RandomCollaboration:
 
     def batch_edit(self, deck):
         """A JSON batch of one to three text and shape steps, in the undo history or outside it, from the host or an
-        agent: applied whole, or refused with the deck unchanged."""
+        agent: validated (which changes nothing and foretells the answer), then applied whole, or refused with the
+        deck unchanged."""
         rng = self.extra_rng
         slides = deck.snapshot().slides
         steps = []
@@ -803,7 +804,14 @@ class RandomCollaboration:
         before = (replica_state(deck), deck.version())
         request = {"expectVersion": deck.version(), "history": rng.choice(["separate", "none"]),
                    "source": rng.choice(["host", "agent"]), "steps": steps}
+        # Validating first changes nothing and foretells the answer.
+        foretold = json.loads(deck.validate_edits_json(json.dumps(request)))
+        if (replica_state(deck), deck.version()) != before:
+            raise Fault(f"validating a batch changed the deck: {foretold}")
         answer = json.loads(deck.apply_edits_json(json.dumps(request)))
+        if (foretold["ok"], foretold.get("wouldApply", False), foretold.get("failure")) != (
+                answer["ok"], answer.get("applied", False), answer.get("failure")):
+            raise Fault(f"validation foretold {foretold}, the batch answered {answer}")
         if not answer["ok"] and (replica_state(deck), deck.version()) != before:
             raise Fault(f"a refused batch changed the deck: {answer}")
 
