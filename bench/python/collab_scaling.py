@@ -34,8 +34,14 @@ Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on a
 ms); warm slide(i) at most 0.013 ms, after one edit at most 0.07 ms; validate_edits_json one step 0.1-0.8x open
 (0.07-0.43x on the generated decks). Synthetic deck, 40 -> 80 slides: open 4.0 -> 8.7 ms; keystroke 0.102 -> 0.126
 ms (growth 1.23x); shape move 0.107 -> 0.132 ms; 100 edits 0.27 -> 0.46 ms; slide(i) after one edit 0.035 -> 0.037
-ms; validate_edits_json 3.1 -> 9.5 ms and propose_json 1.6 -> 4.3 ms (the fork and the rehearsal still copy the
+ms; validate_edits_json 3.1 -> 9.5 ms and propose_json 1.6 -> 4.3 ms (the fork and the rehearsal still copied the
 whole document: one allocation per item and branch, and the same functions dominate at both sizes).
+Batches on trials (the module before against the one with them, side by side, taskset -c 0 and -c 1, median of 7):
+validate_edits_json 2.96 -> 1.25 ms at 40 slides and 6.93 -> 2.58 ms at 80 (growth 2.34x -> 2.06x); propose_json,
+which keeps its fork, is unchanged (1.31 -> 1.35 ms, 3.49 -> 3.14 ms). A batch now runs its steps and its rehearsal
+as trials on a second copy that follows the live document and takes each trial back, instead of copying the whole
+document twice; what still grows with the deck is reading the staged deck back (each story's marks are checked, the
+kept slide reads are copied) and comparing it with the planned one.
 The sender's side (synthetic deck, 40 -> 80 slides, same conditions, the module before these rows were added against
 the one they were added with): a local shape move 0.018 -> 0.039 ms before (2.1x growth), 0.004 -> 0.004 ms after;
 the undo of one edit 0.017 -> 0.038 ms before, 0.002 -> 0.002 ms after; the diff of one edit 0.035 -> 0.076 ms
@@ -49,6 +55,9 @@ another 0.46-2.1x (peak 0.73-3.2x; before, 4.5-6.9x and peak 7.5-10.9x, when the
 second keeps and peaks at nothing more. The 80-slide synthetic deck (0.53 MB inflated, many small records) keeps 14x
 after the first update. slide(0) on the 80-slide synthetic deck keeps 2.30 MB (4.3x), on cht-chart-type.pptx 0.20 MB
 (0.13x): the kept slide reads.
+The first validate_edits_json (after the two updates) keeps 4.4-5.8x the inflated size of the generated decks (peak
+5.8-7.8x), against 3.1-4.4x (peak 4.7-6.8x) before batches ran on trials: the cached full state and the kept slide
+reads as before, and now the base that batches fork on, 1.2-1.4x; the second keeps nothing more.
 """
 import argparse
 import io

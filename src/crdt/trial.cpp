@@ -40,7 +40,7 @@ bool take_new_blocks(BlockStore& store, const TrialLog& log, std::vector<Item*>&
 // sequence's lengths. Items are unlinked one by one in any order: each is
 // cut out between its current neighbours. (An older map a new entry was
 // written into gets its whole table back.)
-void unlink(BlockStore& store, Item* item) {
+void unlink_item(BlockStore& store, Item* item) {
   if (item->left) item->left->right = item->right;
   if (item->right) item->right->left = item->left;
   Branch* parent = parent_branch(item);
@@ -102,15 +102,15 @@ bool end_trial(BlockStore& store) {
   // Only an undo re-creates an item, and a trial runs none: a replacement by
   // a new item could not be taken back. (Cutting a replaced item adds the
   // replacements of its pieces, by older items.)
-  for (const auto& [from, to] : store.replacements)
-    if (!log->holds(to)) return false;
+  for (const auto& replaced : store.replacements)
+    if (!log->holds(replaced.second)) return false;
 
   // The new blocks go. Every item is unlinked, and every older map and
   // text given back what it was, before anything is freed: an item may hold
   // the branch that others lie in, and a root may be new.
   std::vector<Item*> taken;
   if (!take_new_blocks(store, *log, taken)) return false;
-  for (Item* item : taken) unlink(store, item);
+  for (Item* item : taken) unlink_item(store, item);
   for (auto& [branch, table] : log->maps) {
     // Each entry is the last piece of the item it was (the trial may have
     // cut it).
