@@ -137,9 +137,9 @@ struct PendingUpdate {
 struct TrialLog {
   StateVector floor;
   std::unordered_map<const BlockList*, std::uint32_t> list_floor;
-  DeleteSet deleted;  // ids below the floor that the trial deleted
+  DeleteSet deleted;                           // ids below the floor that the trial deleted
   std::unordered_map<Branch*, KeyIndex> maps;  // the tables of older maps the trial wrote, as they were
-  std::vector<Branch*> formatted;               // older texts that got their first format mark
+  std::vector<Branch*> formatted;              // older texts that got their first format mark
   std::unordered_set<std::string> roots;
   std::size_t pinned = 0;
   DeleteSet holes;

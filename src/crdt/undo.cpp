@@ -43,7 +43,6 @@ namespace {
 
 using State = UndoManager::State;
 
-
 bool in_scope(const State& s, const Item* item) {
   for (Branch* b = parent_branch(item); b;) {
     for (Branch* member : s.scope)
