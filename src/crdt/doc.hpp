@@ -140,6 +140,7 @@ struct TrialLog {
   DeleteSet deleted;                           // ids below the floor that the trial deleted
   std::unordered_map<Branch*, KeyIndex> maps;  // the tables of older maps the trial wrote, as they were
   std::vector<Branch*> formatted;              // older texts that got their first format mark
+  std::vector<IdEntry> kept;                   // older items an undo manager marked to keep
   std::unordered_set<std::string> roots;
   std::size_t pinned = 0;
   DeleteSet holes;

@@ -128,6 +128,16 @@ bool end_trial(BlockStore& store) {
   for (const auto& [client, ranges] : log->deleted.clients())
     for (const IdRange& r : ranges.ranges())
       if (!undelete(store, client, r.start, r.end)) return false;
+  // Older items marked to keep (each whole, as it was then: it may have been
+  // cut since) lose the mark.
+  for (const IdEntry& kept : log->kept) {
+    for (std::uint32_t clock = kept.start; clock < kept.end;) {
+      Block* block = store.find_block(kept.client, clock);
+      if (!block || !block->is_item()) return false;
+      block->item->flags &= static_cast<std::uint16_t>(~kKeep);
+      clock = block->item->end();
+    }
+  }
 
   if (store.deleted_ids) {
     for (const auto& [client, ranges] : log->deleted.clients())

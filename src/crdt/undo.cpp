@@ -53,9 +53,12 @@ bool in_scope(const State& s, const Item* item) {
   return false;
 }
 
-void set_keep(Item* item) {
+void set_keep(BlockStore& store, Item* item) {
   while (item && !item->keep()) {
     item->flags |= kKeep;
+    // A trial gives its marks back: what it kept stays collectable after it.
+    if (store.trial && store.trial->holds(item->id))
+      store.trial->kept.push_back({item->id.client, item->id.clock, item->end()});
     Branch* b = parent_branch(item);
     item = b ? b->item : nullptr;
   }
@@ -292,7 +295,7 @@ void capture(State& s, WriteTransaction& txn) {
   if (!s.undoing && !s.redoing) s.last_change = now;
   for (const auto& span : item_spans(store, txn.delete_set)) {
     Item* it = store.find_item({span.client, span.first});
-    if (it && in_scope(s, it)) set_keep(it);
+    if (it && in_scope(s, it)) set_keep(store, it);
   }
 }
 

@@ -54,6 +54,16 @@ std::vector<Document> edited_replicas(std::uint64_t seed, Rng& rng) {
   return docs;
 }
 
+// The ids of the items marked to keep for an undo.
+DeleteSet kept_ids_of(const Document& doc) {
+  auto r = doc.transact();
+  DeleteSet kept;
+  for (const auto& [client, list] : r->store().clients)
+    for (const Block& b : list)
+      if (b.is_item() && b.item->keep()) kept.insert_range(client, b.clock(), b.end());
+  return kept;
+}
+
 // Local edits and a peer's changes (its new items and its deletions of
 // older ones) inside a trial.
 void trial_changes(Document& doc, const Document& peer, Rng& rng) {
@@ -87,7 +97,21 @@ TEST(Trial, TakenBackReadsEncodesAndEditsAsBefore) {
         auto r = doc.transact();
         ASSERT_TRUE(begin_trial(r->store_mut())) << where;
       }
-      trial_changes(doc, docs[1], rng);
+      {
+        // An undo manager follows the local edits, as it does on a scratch
+        // session, and marks what they delete to keep.
+        std::vector<Branch*> scope;
+        {
+          auto txn = doc.transact_mut();
+          scope = {get_or_insert_map(*txn, "m").branch(), get_or_insert_array(*txn, "a").branch(),
+                   get_or_insert_text(*txn, "t").branch()};
+        }
+        UndoOptions o;
+        o.tracked_origins = {kLocal};
+        auto undo = UndoManager::create(doc, scope, std::move(o));
+        ASSERT_TRUE(undo) << where;
+        trial_changes(doc, docs[1], rng);
+      }
       {
         auto r = doc.transact();
         ASSERT_TRUE(end_trial(r->store_mut())) << where;
@@ -95,6 +119,7 @@ TEST(Trial, TakenBackReadsEncodesAndEditsAsBefore) {
       ASSERT_EQ(content(doc), content(*before)) << where;
       ASSERT_TRUE(vector_of(doc) == vector_of(*before)) << where;
       ASSERT_TRUE(deleted_ids_of(doc) == deleted_ids_of(*before)) << where;
+      ASSERT_TRUE(kept_ids_of(doc) == kept_ids_of(*before)) << where;
     }
 
     // A document built from its whole state reads the same.
