@@ -7,6 +7,12 @@
 // made since it began and gives the deleted ids back, so the document reads,
 // encodes and edits as before. Its blocks may be cut finer than before: the
 // pieces of an older item cut during the trial stay pieces.
+//
+// What a trial writes (its update against the state it began from) is what
+// the same changes on a copy write while an undo manager keeps what they
+// delete, as a scratch session's does. Without that, a new item inside an
+// older type deleted in the same trial is written as a deleted item where a
+// copy, collecting the type, writes a collected run.
 #include "crdt/doc.hpp"
 
 namespace velmora::crdt {

@@ -1,5 +1,6 @@
-// A trial's changes, taken back, leave a document that reads, encodes and
-// edits exactly as a copy made before the trial does.
+// A trial writes what the same changes write on a copy, and its changes,
+// taken back, leave a document that reads, encodes and edits exactly as a
+// copy made before the trial does.
 #include "crdt/trial.hpp"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,26 @@ TEST(Trial, TakenBackReadsEncodesAndEditsAsBefore) {
         o.tracked_origins = {kLocal};
         auto undo = UndoManager::create(doc, scope, std::move(o));
         ASSERT_TRUE(undo) << where;
+        // The same changes on a copy, without a trial, write the same update.
+        std::optional<Document> twin;
+        {
+          auto r = before->transact();
+          twin = clone_document(r->store(), DocumentOptions::with_client(r->store().client_id));
+        }
+        std::vector<Branch*> twin_scope;
+        {
+          auto txn = twin->transact_mut();
+          twin_scope = {get_or_insert_map(*txn, "m").branch(), get_or_insert_array(*txn, "a").branch(),
+                        get_or_insert_text(*txn, "t").branch()};
+        }
+        UndoOptions to;
+        to.tracked_origins = {kLocal};
+        auto twin_undo = UndoManager::create(*twin, twin_scope, std::move(to));
+        Rng same = rng;
         trial_changes(doc, docs[1], rng);
+        trial_changes(*twin, docs[1], same);
+        const StateVector floor = vector_of(*before);
+        ASSERT_EQ(diff_since(doc, floor), diff_since(*twin, floor)) << where << " round " << round;
       }
       {
         auto r = doc.transact();
