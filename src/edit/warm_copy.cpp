@@ -285,6 +285,10 @@ DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy&
 }
 
 std::optional<TrialFork> fork_on_trial(DeckSession& session) {
+  // What waits in the live document is part of a fork made from its full
+  // state, but a base that follows its transactions never holds it: such a
+  // fork is made as before.
+  if (holds_waiting(session.document)) return std::nullopt;
   // A base that cannot be made, followed or forked is dropped, and the fork
   // is made as it would be without one.
   const auto base = ensure_follower(session, session.forkBase);

@@ -90,9 +90,10 @@ bool holds_waiting(const crdt::Document& document);
 // it. The base is a second copy that follows the live document like the
 // warm copy, kept apart from it: a trial may leave its blocks cut finer,
 // and the warm copy writes what the live document takes from a peer in its
-// own block form. None when the base cannot carry a trial now (blocks or
-// deletions wait in it, or it could not be made or brought up to date: it
-// is then dropped). The trial runs until the ForkTrial returned ends.
+// own block form. None when blocks or deletions wait in the live document
+// (a fork made from its full state holds them, the base never does) or in
+// the base, or when the base could not be made or brought up to date (it is
+// then dropped). The trial runs until the ForkTrial returned ends.
 struct ForkTrial {
   DeckSession* live = nullptr;
   ForkTrial() = default;

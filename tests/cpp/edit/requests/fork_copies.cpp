@@ -12,6 +12,7 @@
 
 #include "../deck_fixture.hpp"
 #include "crdt/store_copy.hpp"
+#include "edit/collaboration.hpp"
 #include "edit/proposals/store.hpp"
 #include "edit/requests/batch.hpp"
 #include "edit/requests/read_find.hpp"
@@ -253,6 +254,57 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
   EXPECT_GT(applied, 10u);
   EXPECT_GT(accepted, 5u);
   std::printf("%zu rounds, %zu batches applied, %zu proposals accepted\n", compared, applied, accepted);
+}
+
+TEST(ForkCopies, BatchesOverWaitingUpdatesAnswerAsHydratedForks) {
+  // A peer's second edit arrives before its first: its text waits in both
+  // sessions. A fork made from the full state would hold what waits, a base
+  // that follows the live transactions would not: every route must answer
+  // batches as the hydrated one does (they are refused).
+  std::vector<std::uint8_t> bytes;
+  std::vector<Story> stories;
+  for (const auto& path : test::sample_deck_paths()) {
+    bytes = test::read_file_bytes(path);
+    if (SessionPtr probe = deck_test::open_session(bytes, 2)) stories = editable_stories(*probe);
+    if (!stories.empty()) break;
+  }
+  ASSERT_FALSE(stories.empty());
+  SessionPtr peer = deck_test::open_session(bytes, 2);
+  SessionPtr reference = deck_test::open_session(bytes, 7);
+  SessionPtr copying = deck_test::open_session(bytes, 7);
+  ASSERT_TRUE(peer && reference && copying);
+  reference->copyForks = false;
+  copying->nonce = reference->nonce;
+  const Story& story = stories.front();
+  const std::string target = R"({"kind":"range","slideId":)" + json_text(story.slide) + R"(,"shapeId":)" +
+                             json_text(story.shape) + R"(,"storyId":)" + json_text(story.story) +
+                             R"(,"start":0,"end":0})";
+  const auto insert = [&](DeckSession& session, std::string_view text) {
+    return R"({"expectVersion":)" + json_text(version_token(session)) + R"(,"steps":[{"op":"insertText","target":)" +
+           target + R"(,"at":"start","text":)" + json_text(text) + "}]}";
+  };
+  ASSERT_TRUE(requests::apply_edits_json(*peer, insert(*peer, "first ")));
+  const std::vector<std::uint8_t> after_first = encode_session_state_vector(*peer);
+  ASSERT_TRUE(requests::apply_edits_json(*peer, insert(*peer, "second ")));
+  const auto early = diff_for_peer(*peer, after_first);
+  ASSERT_TRUE(early);
+  // A batch before it makes the base batches fork on, which then follows
+  // the live document's transactions.
+  const std::string before = insert(*reference, "earlier ");
+  EXPECT_EQ(answer_text(requests::validate_edits_json(*copying, before)),
+            answer_text(requests::validate_edits_json(*reference, before)));
+  ASSERT_TRUE(copying->forkBase);
+  for (DeckSession* session : {reference.get(), copying.get()}) {
+    ASSERT_TRUE(apply_peer_update(*session, *early));
+    auto txn = session->document.transact();
+    ASSERT_TRUE(txn && txn->store().pending_update);
+  }
+  const std::string request = insert(*reference, "mine ");
+  EXPECT_EQ(answer_text(requests::validate_edits_json(*copying, request)),
+            answer_text(requests::validate_edits_json(*reference, request)));
+  EXPECT_EQ(answer_text(requests::apply_edits_json(*copying, request)),
+            answer_text(requests::apply_edits_json(*reference, request)));
+  EXPECT_TRUE(full_state(*reference) == full_state(*copying));
 }
 
 TEST(ForkCopies, TheCopyHoldsWhatTheDocumentHolds) {
