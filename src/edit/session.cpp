@@ -369,6 +369,12 @@ DeckResult<bool> undo_step(DeckSession& session) { return replay_undo_step(sessi
 
 DeckResult<bool> redo_step(DeckSession& session) { return replay_undo_step(session, false); }
 
+DeckResult<crdt::StateVector> document_state_vector(const crdt::Document& document) {
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  return txn->store().state_vector();
+}
+
 DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live) {
   StagedUpdate out;
   {
@@ -382,8 +388,7 @@ DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, cons
   return out;
 }
 
-DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& staged, crdt::Update update,
-                                          HistoryMode mode) {
+DeckResult<void> commit_batch_transaction(DeckSession& live, crdt::Update update, HistoryMode mode) {
   undo_barrier(live);
   {
     auto txn = mode == HistoryMode::none ? live.document.transact_mut(std::string(kOriginHost))
@@ -396,10 +401,6 @@ DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& 
     if (auto r = crdt::integrate_update(*txn, std::move(update)); !r) {
       return std::unexpected(block_parent_error(r.error()));
     }
-  }
-  // A scratch session shares the live counter; keep the larger value when not.
-  if (staged.nextLocalNumber != live.nextLocalNumber) {
-    live.nextLocalNumber->store(std::max(live.nextLocalNumber->load(), staged.nextLocalNumber->load()));
   }
   undo_barrier(live);
   return {};

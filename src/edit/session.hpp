@@ -164,11 +164,13 @@ struct StagedUpdate {
   std::vector<std::uint8_t> bytes;
   crdt::Update update;
 };
+// The document's state vector.
+DeckResult<crdt::StateVector> document_state_vector(const crdt::Document& document);
 // What the staged document holds beyond the live state vector, as one update.
 DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, const crdt::StateVector& live);
 // Applies a staged update to the live document as one undo step of its own
-// (or none, with the origin "pptx:host"), barriers around it.
-DeckResult<void> commit_batch_transaction(DeckSession& live, const DeckSession& staged, crdt::Update update,
-                                          HistoryMode mode);
+// (or none, with the origin "pptx:host"), barriers around it. The ids the
+// update holds were taken from the live counter, which every fork shares.
+DeckResult<void> commit_batch_transaction(DeckSession& live, crdt::Update update, HistoryMode mode);
 
 }  // namespace velmora::edit

@@ -307,6 +307,13 @@ std::optional<TrialFork> fork_on_trial(DeckSession& session) {
   return fork;
 }
 
+DeckResult<TrialFork> fork_deck(DeckSession& session) {
+  if (session.copyForks) {
+    if (auto trial = fork_on_trial(session)) return std::move(*trial);
+  }
+  return TrialFork{ForkTrial(), VELMORA_TRY(fork_session(session))};
+}
+
 void ForkTrial::end() {
   DeckSession* session = std::exchange(live, nullptr);
   if (!session || !session->forkBase) return;

@@ -109,6 +109,7 @@ struct ForkTrial {
   // Takes the trial back; a base that cannot be taken back exactly is
   // dropped, and the next fork builds it anew.
   ~ForkTrial() { end(); }
+  bool running() const { return live != nullptr; }
   void end();
 };
 struct TrialFork {
@@ -116,6 +117,10 @@ struct TrialFork {
   std::unique_ptr<DeckSession> scratch;
 };
 std::optional<TrialFork> fork_on_trial(DeckSession& session);
+// A fork for work dropped or encoded before the caller returns: a trial on
+// the fork base when the session copies its forks and the base can carry
+// one, else a scratch copy (fork_session) with no trial.
+DeckResult<TrialFork> fork_deck(DeckSession& session);
 // Checks what the copy has taken since its last check under the rules of the
 // full check, and returns the deck it now reads, sharing every slide read
 // with the copy (a slide not read anew is the one the last check returned).

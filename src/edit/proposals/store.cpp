@@ -139,13 +139,20 @@ DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalE
   return {};
 }
 
-// Keeps the scratch deck of a proposal just tried when its edits minted no
-// ids (the id counter still reads `counter_before`); drops the one kept before.
+// Keeps what a proposal just tried added to the deck when its edits minted no
+// ids (the id counter still reads `counter_before`); drops the one kept
+// before. Nothing is kept when the update cannot be written: accepting then
+// applies the edits again.
 void keep_fork(ProposalStore& store, const DeckSession& session, std::string id, std::uint64_t counter_before,
-               SessionPtr scratch, DeckSnapshot live) {
+               const ProposalFork& fork, DeckSnapshot live) {
   store.kept.reset();
   if (session.nextLocalNumber->load() != counter_before) return;
-  store.kept = KeptFork{std::move(id), change_count(session), counter_before, std::move(scratch), std::move(live)};
+  const auto live_state = document_state_vector(session.document);
+  if (!live_state) return;
+  auto staged = encode_staged_update(fork.scratch->document, *live_state);
+  if (!staged) return;
+  store.kept =
+      KeptFork{std::move(id), change_count(session), counter_before, std::move(staged->update), std::move(live)};
 }
 
 // The kept scratch deck of the proposal and the deck it leaves (its cached
@@ -170,7 +177,7 @@ ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, ProposalSt
   preview.proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
   preview.proposal.changes =
       VELMORA_TRY(collect_proposal_changes(live.slides, preview.snapshot.slides, proposal.edits));
-  keep_fork(store, session, proposal.id, counter_before, std::move(fork.scratch), std::move(live));
+  keep_fork(store, session, proposal.id, counter_before, fork, std::move(live));
   return preview;
 }
 
@@ -182,11 +189,12 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vect
     const ProposalTarget target = VELMORA_TRY(proposal_edit_target(edit, slides));
     VELMORA_TRY(locate_proposal_target(slides, target));
   }
-  SessionPtr scratch = VELMORA_TRY(fork_session(live));
+  TrialFork forked = VELMORA_TRY(fork_deck(live));
+  ProposalFork fork{std::move(forked.trial), std::move(forked.scratch), {}};
   ReadStories read;
-  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*scratch, edit, read));
-  LoadedDeck loaded = VELMORA_TRY(load_session_deck(*scratch));
-  return ProposalFork{std::move(scratch), std::move(loaded.snapshot)};
+  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*fork.scratch, edit, read));
+  fork.snapshot = VELMORA_TRY(load_session_deck(*fork.scratch)).snapshot;
+  return fork;
 }
 
 DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const std::vector<SlideSnapshot>& live,
@@ -230,7 +238,7 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
     ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, req.edits));
     std::vector<ProposalChange> changes =
         VELMORA_TRY(collect_proposal_changes(live.slides, fork.snapshot.slides, req.edits));
-    keep_fork(store, session, id, counter_before, std::move(fork.scratch), std::move(live));
+    keep_fork(store, session, id, counter_before, fork, std::move(live));
     Proposal proposal{id, std::move(req.agentId), std::move(req.note), std::move(req.edits), std::move(changes), {}};
     return ProposalPreview{std::move(proposal), std::move(fork.snapshot)};
   }();
@@ -290,28 +298,23 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
   const DeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
   std::vector<std::string> stale = stale_proposal_targets(live, proposal->changes);
   if (!stale.empty() && !force) return std::unexpected(ProposalError::stale(std::move(stale)));
-  std::shared_ptr<DeckSession> scratch;
-  bool unchanged = false;
+  crdt::Update update;
   if (after) {
-    unchanged = *after == live;
-    scratch = std::move(kept->scratch);
+    if (*after == live) {
+      remove_proposal(store, id);
+      return false;
+    }
+    update = std::move(kept->update);
   } else {
     ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
-    unchanged = fork.snapshot == live;
-    scratch = std::move(fork.scratch);
+    if (fork.snapshot == live) {
+      remove_proposal(store, id);
+      return false;
+    }
+    const crdt::StateVector live_state = VELMORA_TRY(document_state_vector(session.document));
+    update = VELMORA_TRY(encode_staged_update(fork.scratch->document, live_state)).update;
   }
-  if (unchanged) {
-    remove_proposal(store, id);
-    return false;
-  }
-  crdt::StateVector live_state;
-  {
-    auto txn = session.document.transact();
-    if (!txn) return std::unexpected(ProposalError(engine_error(txn.error())));
-    live_state = txn->store().state_vector();
-  }
-  StagedUpdate staged = VELMORA_TRY(encode_staged_update(scratch->document, live_state));
-  VELMORA_TRY(commit_batch_transaction(session, *scratch, std::move(staged.update), HistoryMode::proposal));
+  VELMORA_TRY(commit_batch_transaction(session, std::move(update), HistoryMode::proposal));
   remove_proposal(store, id);
   return true;
 }

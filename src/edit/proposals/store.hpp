@@ -21,6 +21,7 @@
 #include "edit/proposals/proposal.hpp"
 #include "edit/proposals/targets.hpp"
 #include "edit/session.hpp"
+#include "edit/warm_copy.hpp"
 #include "json/error.hpp"
 
 namespace velmora::edit::proposals {
@@ -37,17 +38,17 @@ struct PreviewCacheEntry {
   ProposalPreview preview;
 };
 
-// The scratch deck of the proposal tried last, with the deck's change count,
-// the id counter and the snapshot of the deck it was tried on. While the
-// count and the counter still hold, the deck is the one the edits were tried
-// on and they minted no ids, so applying them again would build this same
-// document: accepting commits its difference instead, and takes the snapshot
-// for the deck's.
+// What the proposal tried last added to the deck, with the deck's change
+// count, the id counter and the snapshot of the deck it was tried on. While
+// the count and the counter still hold, the deck is the one the edits were
+// tried on and they minted no ids, so applying them again would add this same
+// update: accepting commits it instead, and takes the snapshot for the
+// deck's.
 struct KeptFork {
   std::string id;
   std::uint64_t version = 0;
   std::uint64_t nextLocalNumber = 0;
-  std::shared_ptr<DeckSession> scratch;
+  crdt::Update update;
   DeckSnapshot live;
 };
 
@@ -59,8 +60,11 @@ struct ProposalStore {
 };
 
 // A scratch copy of the deck with a proposal's edits applied, and its
-// snapshot. Rendering a proposal lays a slide of it out.
+// snapshot. Rendering a proposal lays a slide of it out. The copy may be a
+// trial on the session's fork base (fork_deck), taken back when the fork
+// ends after its scratch session: the live deck must not change meanwhile.
 struct ProposalFork {
+  ForkTrial trial;
   SessionPtr scratch;
   DeckSnapshot snapshot;
 };
@@ -78,7 +82,7 @@ ProposalResult<std::string> proposals_json(const DeckSession& session, const Pro
 // and the deck as it would leave it; answered from the cache while the deck
 // is unchanged.
 ProposalResult<std::string> preview_proposal_json(DeckSession& session, ProposalStore& store, std::string_view id);
-// The deck as the pending proposal would leave it, on a fresh copy.
+// The deck as the pending proposal would leave it, on a fresh fork.
 ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalStore& store, std::string_view id);
 // True when the deck changed (the presentation is then edited); false when
 // the edits changed nothing. Either way the proposal is no longer pending.
@@ -87,7 +91,8 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
 bool reject_proposal(ProposalStore& store, std::string_view id);
 
 // Checks every edit's target on the slides, then applies the edits in order
-// on a copy of the live deck with the local origin and reads the copy back.
+// on a fork of the live deck (fork_deck) with the local origin and reads the
+// fork back.
 DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vector<SlideSnapshot>& slides,
                                               const std::vector<ProposalEdit>& edits);
 // One change per distinct target, in target order: its state on the live

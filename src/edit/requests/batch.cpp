@@ -80,8 +80,7 @@ std::expected<AppliedAnswer, RequestFailure> apply_edits_json(DeckSession& sessi
       return refuse(BatchFailureCode::unsupported, "the deck holds updates that are not integrated yet");
   }
   const HistoryMode mode = plan->history == EditHistory::none ? HistoryMode::none : HistoryMode::separate;
-  const DeckSession& scratch = staged->scratch ? *staged->scratch : session;
-  if (auto committed = commit_batch_transaction(session, scratch, std::move(staged->update), mode); !committed) {
+  if (auto committed = commit_batch_transaction(session, std::move(staged->update), mode); !committed) {
     return std::unexpected(RequestFailure(std::move(committed.error())));
   }
   return AppliedAnswer{apply_answer(build_step_receipts(std::move(*plan), true, format_deck_version(session))), true};

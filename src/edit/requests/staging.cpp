@@ -143,22 +143,13 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     return std::unexpected(PlanFailure(make_limit_failure(
         plan.version, "batches stage decks of at most " + std::to_string(kMaxStagedDeckBytes) + " bytes")));
   }
-  crdt::StateVector live_state;
-  {
-    auto txn = session.document.transact();
-    if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
-    live_state = txn->store().state_vector();
-  }
+  auto live_state = document_state_vector(session.document);
+  if (!live_state) return std::unexpected(PlanFailure(std::move(live_state.error())));
   // The steps run on a trial of the fork base when it can carry one (taken
   // back before the rehearsal), else on a fork of the live document.
-  std::optional<TrialFork> trial;
-  if (session.copyForks) trial = fork_on_trial(session);
-  SessionPtr scratch = trial ? std::move(trial->scratch) : nullptr;
-  if (!scratch) {
-    auto forked = fork_session(session);
-    if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
-    scratch = std::move(*forked);
-  }
+  auto forked = fork_deck(session);
+  if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
+  SessionPtr scratch = std::move(forked->scratch);
 
   std::vector<const PlannedStep*> others;
   std::vector<const PlannedStep*> positioned;
@@ -190,27 +181,23 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
   const DeckIndex index(staged, scratch->package ? *scratch->package : kNoPackage);
   if (auto lost = check_staged_fields(plan, staged, index)) return staging_failure(plan, std::move(*lost));
 
-  auto encoded = encode_staged_update(scratch->document, live_state);
+  auto encoded = encode_staged_update(scratch->document, *live_state);
   if (!encoded) return std::unexpected(PlanFailure(std::move(encoded.error())));
   if (encoded->bytes.size() > kMaxBatchUpdateBytes) {
     return std::unexpected(PlanFailure(make_limit_failure(
         plan.version, "a batch's update may not exceed " + std::to_string(kMaxBatchUpdateBytes) + " bytes")));
   }
-  crdt::StateVector staged_state;
-  {
-    auto txn = scratch->document.transact();
-    if (!txn) return std::unexpected(PlanFailure(engine_error(txn.error())));
-    staged_state = txn->store().state_vector();
-  }
-  if (trial) {
+  auto staged_state = document_state_vector(scratch->document);
+  if (!staged_state) return std::unexpected(PlanFailure(std::move(staged_state.error())));
+  if (forked->trial.running()) {
     // The scratch session lets go of the base before the trial is taken
     // back; its ids were taken from the live counter itself.
     scratch.reset();
-    trial->trial.end();
+    forked->trial.end();
   }
-  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, staged_state, staged); !rehearsed)
+  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, *staged_state, staged); !rehearsed)
     return std::unexpected(PlanFailure(std::move(rehearsed.error())));
-  return std::optional<StagedBatch>(StagedBatch{std::move(scratch), std::move(encoded->update)});
+  return std::optional<StagedBatch>(StagedBatch{std::move(encoded->update)});
 }
 
 }  // namespace velmora::edit::requests

@@ -19,10 +19,9 @@ namespace velmora::edit::requests {
 inline constexpr std::uint64_t kMaxStagedDeckBytes = 268435456;
 inline constexpr std::uint64_t kMaxBatchUpdateBytes = 67108864;
 
+// What the batch adds to the live deck. The fork it was staged on is gone:
+// its ids were taken from the live counter itself.
 struct StagedBatch {
-  // The scratch session the steps ran on; null when they ran on a trial of
-  // the fork base, taken back before staging returned.
-  SessionPtr scratch;
   crdt::Update update;
 };
 

@@ -216,14 +216,11 @@ TEST(Session, StagedCommitIsOneUndoStep) {
   auto fork = fork_session(live);
   ASSERT_TRUE(fork);
   set_name(**fork, "staged");
-  crdt::StateVector sv;
-  {
-    auto txn = live.document.transact();
-    sv = txn->store().state_vector();
-  }
-  auto staged = encode_staged_update((*fork)->document, sv);
+  auto sv = document_state_vector(live.document);
+  ASSERT_TRUE(sv);
+  auto staged = encode_staged_update((*fork)->document, *sv);
   ASSERT_TRUE(staged);
-  ASSERT_TRUE(commit_batch_transaction(live, **fork, std::move(staged->update), HistoryMode::separate));
+  ASSERT_TRUE(commit_batch_transaction(live, std::move(staged->update), HistoryMode::separate));
   EXPECT_EQ(name_of(live), "staged");
   EXPECT_TRUE(*undo_step(live));
   EXPECT_EQ(name_of(live), "Shape 2");

@@ -85,7 +85,9 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
         const std::string request = shape_move_batch(*warm, rng);
         if (request.empty()) continue;
         // A validation leaves the warm twin as it was; both twins apply.
-        if (what == 10) ASSERT_TRUE(requests::validate_edits_json(*warm, request)) << request;
+        if (what == 10) {
+          ASSERT_TRUE(requests::validate_edits_json(*warm, request)) << request;
+        }
         ASSERT_EQ(answer_text(requests::apply_edits_json(*warm, request)),
                   answer_text(requests::apply_edits_json(*full, request)))
             << request;

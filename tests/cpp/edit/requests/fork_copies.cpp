@@ -233,9 +233,14 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
         copying_store.cache.clear();
         EXPECT_EQ(answer_text(proposals::preview_proposal_json(*copying, copying_store, id)),
                   answer_text(proposals::preview_proposal_json(*reference, reference_store, id)));
+        EXPECT_EQ(copying_store.kept.has_value(), reference_store.kept.has_value());
         if (round % 2 == 0) {
-          reference_store.kept.reset();
-          copying_store.kept.reset();
+          // Half the acceptances commit what the preview's fork added, the
+          // other half apply the edits again.
+          if (round % 4 == 0) {
+            reference_store.kept.reset();
+            copying_store.kept.reset();
+          }
           const std::string taken = answer_text(proposals::accept_proposal(*reference, reference_store, id, true));
           EXPECT_EQ(answer_text(proposals::accept_proposal(*copying, copying_store, id, true)), taken);
           if (taken == "true") ++accepted;
@@ -248,7 +253,8 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
       EXPECT_TRUE(full_state(*reference) == full_state(*copying));
       ++compared;
     }
-    // Its batches ran on trials of the fork base, which outlived them.
+    // Its batches and proposals ran on trials of the fork base, which
+    // outlived them.
     EXPECT_TRUE(copying->forkBase);
   }
   EXPECT_GT(applied, 10u);
