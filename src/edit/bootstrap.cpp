@@ -267,58 +267,27 @@ void add_tree_ids(const std::vector<ShapeSnapshot>& tree, std::unordered_set<std
   }
 }
 
-// load_deck_meta's checks. With `opened` (the package the document was just
-// written from) and no `package`, the decoded package is compared with it
-// and, when equal, dropped before the snapshot is read against `opened`,
-// which reads the same (the stored text is the text `opened` wrote moments
-// before, so when it reads back the equality holds without decoding it); the
-// snapshot is read with every check but each slide, shape and story of it is
-// dropped once read.
-// Opening so holds little beside the document and its package.
-// With `session` (whose document and package these are), the snapshot is
-// the session's read of its deck, which reads again only what changed since
-// its kept slide reads.
-DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
-                                  const model::PptxPackage* opened, const DeckSession* session = nullptr) {
-  auto txn = document.transact();
-  if (!txn) return std::unexpected(engine_error(txn.error()));
-  const crdt::BlockStore& store = txn->store();
+// The meta record's checks: an accepted schema version, a fingerprint (its
+// kind, not its text, which a session's own document makes only when it is
+// first read) and the package data, which is returned.
+DeckResult<crdt::SharedValue> checked_package_data(const crdt::BlockStore& store) {
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
   if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
-  // The fingerprint's kind is checked, not its text, which a session's own
-  // document makes only when it is first read.
   const auto fingerprint = meta.get("fingerprint");
   if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != AnyValue::Kind::String) {
     return invalid_deck_state("missing fingerprint");
   }
-  const auto data = meta.get("packageJson");
+  auto data = meta.get("packageJson");
   if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
     return invalid_deck_state("missing package data");
   }
-  LoadedDeck loaded;
-  const bool reads_back = !package && opened && written_text_reads_back(*opened);
-  if (reads_back) {
-    if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
-    if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
-    package = opened;
-  }
-  if (!package) {
-    auto parsed = model::parse_package_json(data->value.as_buffer());
-    if (!parsed) return invalid_deck_state(parsed.error().display());
-    if (opened && *parsed == *opened) {
-      package = opened;
-    } else {
-      loaded.package = std::move(*parsed);
-      package = &*loaded.package;
-    }
-  }
-  loaded.snapshot = VELMORA_TRY(opened    ? check_deck_snapshot_in(store, *package, reads_back)
-                                : session ? read_session_deck(*session)
-                                          : read_deck_snapshot_in(store, *package));
-  if (loaded.snapshot.widthEmu <= 0 || loaded.snapshot.heightEmu <= 0) {
-    return invalid_deck_state("slide dimensions must be positive");
-  }
-  if (opened) loaded = LoadedDeck{};
+  return std::move(*data);
+}
+
+// The checks that follow the read of the snapshot: every story's marks and,
+// with the ids the slides list (none for a deck just opened, which lists
+// every record it holds), no shape record left unlisted.
+DeckResult<void> check_deck_records(const crdt::BlockStore& store, const std::unordered_set<std::string_view>* listed) {
   const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
   DeckResult<void> marks;
   stories.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
@@ -330,13 +299,60 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
     return marks.has_value();
   });
   VELMORA_TRY(marks);
-  // An opened deck lists every record it holds.
-  if (!opened) {
-    std::unordered_set<std::string_view> listed;
-    for (const auto& slide : loaded.snapshot.slides) add_tree_ids(slide.shapes, listed);
+  if (listed) {
     VELMORA_TRY(check_unlisted_shapes(VELMORA_TRY(get_root_map(store, kShapesRoot)),
-                                      [&](std::string_view id) { return listed.contains(id); }));
+                                      [&](std::string_view id) { return listed->contains(id); }));
   }
+  return {};
+}
+
+DeckResult<void> check_dimensions(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return invalid_deck_state("slide dimensions must be positive");
+  return {};
+}
+
+// load_deck_meta's checks. With `opened` (the package the document was just
+// written from) and no `package`, the decoded package is compared with it
+// and, when equal, dropped before the snapshot is read against `opened`,
+// which reads the same (the stored text is the text `opened` wrote moments
+// before, so when it reads back the equality holds without decoding it); the
+// snapshot is read with every check but each slide, shape and story of it is
+// dropped once read.
+// Opening so holds little beside the document and its package.
+DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::PptxPackage* package,
+                                  const model::PptxPackage* opened) {
+  auto txn = document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  const crdt::BlockStore& store = txn->store();
+  const crdt::SharedValue data = VELMORA_TRY(checked_package_data(store));
+  LoadedDeck loaded;
+  const bool reads_back = !package && opened && written_text_reads_back(*opened);
+  if (reads_back) {
+    if (auto paired = model::check_slide_pairing(*opened); !paired) return invalid_deck_state(paired.error().display());
+    if (auto names = model::check_part_names(*opened); !names) return invalid_deck_state(names.error().display());
+    package = opened;
+  }
+  if (!package) {
+    auto parsed = model::parse_package_json(data.value.as_buffer());
+    if (!parsed) return invalid_deck_state(parsed.error().display());
+    if (opened && *parsed == *opened) {
+      package = opened;
+    } else {
+      loaded.package = std::move(*parsed);
+      package = &*loaded.package;
+    }
+  }
+  loaded.snapshot = VELMORA_TRY(opened ? check_deck_snapshot_in(store, *package, reads_back)
+                                       : read_deck_snapshot_in(store, *package));
+  VELMORA_TRY(check_dimensions(loaded.snapshot.widthEmu, loaded.snapshot.heightEmu));
+  if (opened) {
+    loaded = LoadedDeck{};
+    VELMORA_TRY(check_deck_records(store, nullptr));
+    return loaded;
+  }
+  std::unordered_set<std::string_view> listed;
+  for (const auto& slide : loaded.snapshot.slides) add_tree_ids(slide.shapes, listed);
+  VELMORA_TRY(check_deck_records(store, &listed));
   return loaded;
 }
 
@@ -346,9 +362,18 @@ DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const mode
   return check_deck(document, package, nullptr);
 }
 
-DeckResult<LoadedDeck> load_session_deck(const DeckSession& session) {
-  if (!session.package) return load_deck_meta(session.document, nullptr);
-  return check_deck(session.document, session.package.get(), nullptr, &session);
+DeckResult<SharedDeckSnapshot> load_session_deck(const DeckSession& session) {
+  if (!session.package) return SharedDeckSnapshot::of(VELMORA_TRY(load_deck_meta(session.document, nullptr)).snapshot);
+  auto txn = session.document.transact();
+  if (!txn) return std::unexpected(engine_error(txn.error()));
+  const crdt::BlockStore& store = txn->store();
+  VELMORA_TRY(checked_package_data(store));
+  SharedDeckSnapshot deck = VELMORA_TRY(read_session_deck_shared(session));
+  VELMORA_TRY(check_dimensions(deck.widthEmu, deck.heightEmu));
+  std::unordered_set<std::string_view> listed;
+  for (const SharedSlideSnapshot& slide : deck.slides) add_tree_ids(slide->shapes, listed);
+  VELMORA_TRY(check_deck_records(store, &listed));
+  return deck;
 }
 
 DeckResult<void> check_opened_deck(const crdt::Document& document, const model::PptxPackage& package) {

@@ -49,10 +49,10 @@ DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const pptx
 
 struct DeckSession;
 // load_deck_meta of a session's document with its package (without one when
-// it has none), the snapshot read
-// as the session reads its deck (kept slide reads, read again where the
-// document changed): the same outcome at the cost of what changed.
-DeckResult<LoadedDeck> load_session_deck(const DeckSession& session);
+// it has none), the snapshot read as the session reads its deck (kept slide
+// reads, read again where the document changed, and shared rather than
+// copied): the same outcome at the cost of what changed.
+DeckResult<SharedDeckSnapshot> load_session_deck(const DeckSession& session);
 
 // Opening's check of a document just filled from `package`: the outcome of
 // load_deck_meta without a package, holding less at once (the decoded

@@ -22,8 +22,9 @@ DeckSnapshot SharedDeckSnapshot::copy() const {
 bool SharedDeckSnapshot::operator==(const SharedDeckSnapshot& other) const {
   return widthEmu == other.widthEmu && heightEmu == other.heightEmu && commentFlavor == other.commentFlavor &&
          comments == other.comments &&
-         std::ranges::equal(slides, other.slides,
-                            [](const SharedSlideSnapshot& a, const SharedSlideSnapshot& b) { return *a == *b; });
+         std::ranges::equal(slides, other.slides, [](const SharedSlideSnapshot& a, const SharedSlideSnapshot& b) {
+           return a == b || *a == *b;
+         });
 }
 
 bool SharedDeckSnapshot::operator==(const DeckSnapshot& other) const {
@@ -31,6 +32,16 @@ bool SharedDeckSnapshot::operator==(const DeckSnapshot& other) const {
          comments == other.comments &&
          std::ranges::equal(slides, other.slides,
                             [](const SharedSlideSnapshot& a, const SlideSnapshot& b) { return *a == b; });
+}
+
+SlideList::SlideList(const std::vector<SlideSnapshot>& slides) {
+  slides_.reserve(slides.size());
+  for (const SlideSnapshot& slide : slides) slides_.push_back(&slide);
+}
+
+SlideList::SlideList(const std::vector<SharedSlideSnapshot>& slides) {
+  slides_.reserve(slides.size());
+  for (const SharedSlideSnapshot& slide : slides) slides_.push_back(slide.get());
 }
 
 }  // namespace velmora::edit

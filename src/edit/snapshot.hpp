@@ -55,7 +55,8 @@ struct DeckSnapshot {
 using SharedSlideSnapshot = std::shared_ptr<const SlideSnapshot>;
 
 // The deck as a DeckSnapshot holds it, with each slide a shared read: making
-// one copies no slide. Equality compares the slides' contents.
+// one copies no slide. Equality compares the slides' contents (a slide both
+// share is equal without looking).
 struct SharedDeckSnapshot {
   std::int64_t widthEmu = 0;
   std::int64_t heightEmu = 0;
@@ -69,6 +70,19 @@ struct SharedDeckSnapshot {
   DeckSnapshot copy() const;
   bool operator==(const SharedDeckSnapshot& other) const;
   bool operator==(const DeckSnapshot& other) const;
+};
+
+// The slides of a deck in order, whether the deck holds them or shares them.
+class SlideList {
+ public:
+  SlideList(const std::vector<SlideSnapshot>& slides);        // NOLINT: a view of either list
+  SlideList(const std::vector<SharedSlideSnapshot>& slides);  // NOLINT
+  auto begin() const { return slides_.begin(); }
+  auto end() const { return slides_.end(); }
+  std::size_t size() const { return slides_.size(); }
+
+ private:
+  std::vector<const SlideSnapshot*> slides_;
 };
 
 }  // namespace velmora::edit

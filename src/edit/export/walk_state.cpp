@@ -16,7 +16,7 @@ WalkState::WalkState(const CheckedExportOptions& options_, const pptx::model::Pp
       package(package_),
       records(records_),
       partDigests(std::move(known)),
-      index(emptyDeck, package_) {
+      index(SlideList(std::vector<SlideSnapshot>{}), package_) {
   if (package.source) {
     parts.reserve(package.source->sourceParts.size());
     for (const opc::PackagePart& part : package.source->sourceParts) parts.try_emplace(part.name, &part);

@@ -53,9 +53,9 @@ struct WalkState {
   // Stories whose projection failed, with the message it gave.
   std::unordered_map<std::string, std::string> failedStories;
   // Package parts by name (their content read from the source archive when
-  // hashed), and the lookups the story projection makes.
+  // hashed), and the lookups the story projection makes (by package slide;
+  // it indexes no deck slide).
   std::unordered_map<std::string_view, const opc::PackagePart*> parts;
-  DeckSnapshot emptyDeck;
   requests::DeckIndex index;
 
   // Counts one visited record; false (and stopped) past the visit limit.

@@ -33,7 +33,9 @@ bool has_visible_character(std::string_view text) {
   return false;
 }
 
-DeckResult<DeckSnapshot> read_live_snapshot(const DeckSession& session) { return read_session_deck(session); }
+DeckResult<SharedDeckSnapshot> read_live_snapshot(const DeckSession& session) {
+  return read_session_deck_shared(session);
+}
 
 const Proposal* find_proposal(const ProposalStore& store, std::string_view id) {
   const auto it =
@@ -49,6 +51,10 @@ std::optional<PreviewCacheEntry> take_proposal_by_id(ProposalStore& store, std::
   PreviewCacheEntry entry = std::move(*it);
   store.cache.erase(it);
   return entry;
+}
+
+void write_cached_preview(std::string& out, const PreviewCacheEntry& entry) {
+  write_proposal_preview_json(out, ProposalPreview{entry.proposal, entry.snapshot.copy()});
 }
 
 void cache_preview(ProposalStore& store, PreviewCacheEntry entry) {
@@ -144,7 +150,7 @@ DeckResult<void> apply_edit_noting_stories(DeckSession& scratch, const ProposalE
 // before. Nothing is kept when the update cannot be written: accepting then
 // applies the edits again.
 void keep_fork(ProposalStore& store, const DeckSession& session, std::string id, std::uint64_t counter_before,
-               const ProposalFork& fork, DeckSnapshot live) {
+               const ProposalFork& fork, SharedDeckSnapshot live) {
   store.kept.reset();
   if (session.nextLocalNumber->load() != counter_before) return;
   const auto live_state = document_state_vector(session.document);
@@ -158,32 +164,34 @@ void keep_fork(ProposalStore& store, const DeckSession& session, std::string id,
 // The kept scratch deck of the proposal and the deck it leaves (its cached
 // preview) while the live deck and the id counter are as they were when it
 // was tried; null otherwise.
-const DeckSnapshot* kept_result(const ProposalStore& store, const DeckSession& session, std::string_view id) {
+const SharedDeckSnapshot* kept_result(const ProposalStore& store, const DeckSession& session, std::string_view id) {
   if (!store.kept || store.kept->id != id) return nullptr;
   const std::uint64_t version = change_count(session);
   if (store.kept->version != version || session.nextLocalNumber->load() != store.kept->nextLocalNumber) return nullptr;
   for (const PreviewCacheEntry& entry : store.cache)
-    if (entry.id == id && entry.version == version) return &entry.preview.snapshot;
+    if (entry.id == id && entry.version == version) return &entry.snapshot;
   return nullptr;
 }
 
 // The proposal with its targets checked against the live deck and its
 // changes described anew, and the deck it leaves; the scratch deck is kept.
-ProposalResult<ProposalPreview> refresh_preview(DeckSession& session, ProposalStore& store, const Proposal& proposal) {
-  DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+ProposalResult<PreviewCacheEntry> refresh_preview(DeckSession& session, ProposalStore& store,
+                                                  const Proposal& proposal) {
+  SharedDeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const SlideList live_slides(live.slides);
   const std::uint64_t counter_before = session.nextLocalNumber->load();
-  ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal.edits));
-  ProposalPreview preview{proposal, std::move(fork.snapshot)};
-  preview.proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
+  ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live_slides, proposal.edits));
+  PreviewCacheEntry preview{proposal.id, change_count(session), proposal, fork.snapshot};
+  preview.proposal.staleTargets = stale_proposal_targets(live_slides, proposal.changes);
   preview.proposal.changes =
-      VELMORA_TRY(collect_proposal_changes(live.slides, preview.snapshot.slides, proposal.edits));
+      VELMORA_TRY(collect_proposal_changes(live_slides, preview.snapshot.slides, proposal.edits));
   keep_fork(store, session, proposal.id, counter_before, fork, std::move(live));
   return preview;
 }
 
 }  // namespace
 
-DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vector<SlideSnapshot>& slides,
+DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const SlideList& slides,
                                               const std::vector<ProposalEdit>& edits) {
   for (const ProposalEdit& edit : edits) {
     const ProposalTarget target = VELMORA_TRY(proposal_edit_target(edit, slides));
@@ -193,12 +201,11 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vect
   ProposalFork fork{std::move(forked.trial), std::move(forked.scratch), {}};
   ReadStories read;
   for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*fork.scratch, edit, read));
-  fork.snapshot = VELMORA_TRY(load_session_deck(*fork.scratch)).snapshot;
+  fork.snapshot = VELMORA_TRY(load_session_deck(*fork.scratch));
   return fork;
 }
 
-DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const std::vector<SlideSnapshot>& live,
-                                                                 const std::vector<SlideSnapshot>& after,
+DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const SlideList& live, const SlideList& after,
                                                                  const std::vector<ProposalEdit>& edits) {
   std::vector<ProposalTarget> targets;
   targets.reserve(edits.size());
@@ -232,15 +239,16 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
     return refuse(std::to_string(kMaxPendingProposals) + " proposals are already pending");
 
   const std::string id = "p" + std::to_string(store.counter + 1);
-  const auto described = [&]() -> ProposalResult<ProposalPreview> {
-    DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const auto described = [&]() -> ProposalResult<PreviewCacheEntry> {
+    SharedDeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+    const SlideList live_slides(live.slides);
     const std::uint64_t counter_before = session.nextLocalNumber->load();
-    ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live.slides, req.edits));
+    ProposalFork fork = VELMORA_TRY(apply_proposal_edits(session, live_slides, req.edits));
     std::vector<ProposalChange> changes =
-        VELMORA_TRY(collect_proposal_changes(live.slides, fork.snapshot.slides, req.edits));
+        VELMORA_TRY(collect_proposal_changes(live_slides, fork.snapshot.slides, req.edits));
     keep_fork(store, session, id, counter_before, fork, std::move(live));
     Proposal proposal{id, std::move(req.agentId), std::move(req.note), std::move(req.edits), std::move(changes), {}};
-    return ProposalPreview{std::move(proposal), std::move(fork.snapshot)};
+    return PreviewCacheEntry{id, change_count(session), std::move(proposal), std::move(fork.snapshot)};
   }();
   if (!described) {
     store.kept.reset();
@@ -251,14 +259,15 @@ std::expected<std::string, ProposeFailure> propose_json(DeckSession& session, Pr
   store.pending.push_back(described->proposal);
   std::string out;
   write_proposal_json(out, store.pending.back());
-  cache_preview(store, PreviewCacheEntry{store.pending.back().id, change_count(session), std::move(*described)});
+  cache_preview(store, std::move(*described));
   return out;
 }
 
 ProposalResult<std::string> proposals_json(const DeckSession& session, const ProposalStore& store) {
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const SharedDeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const SlideList live_slides(live.slides);
   std::vector<Proposal> listed = store.pending;
-  for (Proposal& proposal : listed) proposal.staleTargets = stale_proposal_targets(live, proposal.changes);
+  for (Proposal& proposal : listed) proposal.staleTargets = stale_proposal_targets(live_slides, proposal.changes);
   std::string out;
   json::write_json(out, listed);
   return out;
@@ -271,20 +280,20 @@ ProposalResult<std::string> preview_proposal_json(DeckSession& session, Proposal
   std::string out;
   for (const PreviewCacheEntry& entry : store.cache) {
     if (entry.id != id || entry.version != version) continue;
-    write_proposal_preview_json(out, entry.preview);
+    write_cached_preview(out, entry);
     return out;
   }
   take_proposal_by_id(store, id);
-  ProposalPreview preview = VELMORA_TRY(refresh_preview(session, store, *proposal));
-  write_proposal_preview_json(out, preview);
-  cache_preview(store, PreviewCacheEntry{std::string(id), version, std::move(preview)});
+  PreviewCacheEntry preview = VELMORA_TRY(refresh_preview(session, store, *proposal));
+  write_cached_preview(out, preview);
+  cache_preview(store, std::move(preview));
   return out;
 }
 
 ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalStore& store, std::string_view id) {
   const Proposal* proposal = find_proposal(store, id);
   if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
-  const DeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
+  const SharedDeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
   return VELMORA_TRY(apply_proposal_edits(session, live.slides, proposal->edits));
 }
 
@@ -293,10 +302,10 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
   if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
   // The kept scratch deck, when it is still the one the edits would build,
   // comes with the deck it was tried on, which is then the live deck.
-  const DeckSnapshot* after = kept_result(store, session, id);
+  const SharedDeckSnapshot* after = kept_result(store, session, id);
   std::optional<KeptFork> kept = std::exchange(store.kept, std::nullopt);
-  const DeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
-  std::vector<std::string> stale = stale_proposal_targets(live, proposal->changes);
+  const SharedDeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
+  std::vector<std::string> stale = stale_proposal_targets(live.slides, proposal->changes);
   if (!stale.empty() && !force) return std::unexpected(ProposalError::stale(std::move(stale)));
   crdt::Update update;
   if (after) {

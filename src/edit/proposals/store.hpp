@@ -32,10 +32,13 @@ inline constexpr std::size_t kMaxProposalRequestBytes = 16777216;
 // Previews kept at once; an entry dropped is recomputed on its next preview.
 inline constexpr std::size_t kMaxCachedPreviews = 16;
 
+// A preview as cached: the deck the proposal leaves shares its slide reads
+// with the fork it was read from (a ProposalPreview copies them when written).
 struct PreviewCacheEntry {
   std::string id;
   std::uint64_t version = 0;  // the deck's change count when computed
-  ProposalPreview preview;
+  Proposal proposal;
+  SharedDeckSnapshot snapshot;
 };
 
 // What the proposal tried last added to the deck, with the deck's change
@@ -49,7 +52,7 @@ struct KeptFork {
   std::uint64_t version = 0;
   std::uint64_t nextLocalNumber = 0;
   crdt::Update update;
-  DeckSnapshot live;
+  SharedDeckSnapshot live;
 };
 
 struct ProposalStore {
@@ -66,7 +69,7 @@ struct ProposalStore {
 struct ProposalFork {
   ForkTrial trial;
   SessionPtr scratch;
-  DeckSnapshot snapshot;
+  SharedDeckSnapshot snapshot;
 };
 
 // Why a request got no proposal: its text is not a request (raised with the
@@ -93,12 +96,11 @@ bool reject_proposal(ProposalStore& store, std::string_view id);
 // Checks every edit's target on the slides, then applies the edits in order
 // on a fork of the live deck (fork_deck) with the local origin and reads the
 // fork back.
-DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const std::vector<SlideSnapshot>& slides,
+DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const SlideList& slides,
                                               const std::vector<ProposalEdit>& edits);
 // One change per distinct target, in target order: its state on the live
 // slides and on the slides the edits leave.
-DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const std::vector<SlideSnapshot>& live,
-                                                                 const std::vector<SlideSnapshot>& after,
+DeckResult<std::vector<ProposalChange>> collect_proposal_changes(const SlideList& live, const SlideList& after,
                                                                  const std::vector<ProposalEdit>& edits);
 
 }  // namespace velmora::edit::proposals

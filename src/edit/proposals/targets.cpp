@@ -17,12 +17,12 @@ std::string shape_text(const ShapeSnapshot& shape) {
   return out;
 }
 
-DeckResult<ProposalTarget> story_target(const std::vector<SlideSnapshot>& slides, const std::string& story_id) {
-  for (const SlideSnapshot& slide : slides) {
-    for (const ShapeSnapshot* shape : requests::flatten_shape_tree(requests::top_level_shapes(slide))) {
+DeckResult<ProposalTarget> story_target(const SlideList& slides, const std::string& story_id) {
+  for (const SlideSnapshot* slide : slides) {
+    for (const ShapeSnapshot* shape : requests::flatten_shape_tree(requests::top_level_shapes(*slide))) {
       const auto& stories = shape->textStories;
       if (std::any_of(stories.begin(), stories.end(), [&](const StorySnapshot& s) { return s.id == story_id; }))
-        return ProposalTarget{slide.id, shape->id};
+        return ProposalTarget{slide->id, shape->id};
     }
   }
   return deck_failure(DeckErrorKind::StoryNotFound, story_id);
@@ -44,39 +44,38 @@ const ShapeSnapshot* find_shape_snapshot_by_id(const std::vector<ShapeSnapshot>&
   return found ? found->shape : nullptr;
 }
 
-DeckResult<TargetPlace> locate_proposal_target(const std::vector<SlideSnapshot>& slides, const ProposalTarget& target) {
+DeckResult<TargetPlace> locate_proposal_target(const SlideList& slides, const ProposalTarget& target) {
   const auto slide =
-      std::find_if(slides.begin(), slides.end(), [&](const SlideSnapshot& s) { return s.id == target.slideId; });
+      std::find_if(slides.begin(), slides.end(), [&](const SlideSnapshot* s) { return s->id == target.slideId; });
   if (slide == slides.end()) return deck_failure(DeckErrorKind::SlideNotFound, target.slideId);
-  if (!target.shapeId) return TargetPlace{&*slide, nullptr};
-  const ShapeSnapshot* shape = find_shape_snapshot_by_id(slide->shapes, *target.shapeId);
+  if (!target.shapeId) return TargetPlace{*slide, nullptr};
+  const ShapeSnapshot* shape = find_shape_snapshot_by_id((*slide)->shapes, *target.shapeId);
   if (shape == nullptr) return deck_failure(DeckErrorKind::ShapeNotFound, *target.shapeId);
-  return TargetPlace{&*slide, shape};
+  return TargetPlace{*slide, shape};
 }
 
-DeckResult<TargetState> read_proposal_target_state(const std::vector<SlideSnapshot>& slides,
-                                                   const ProposalTarget& target) {
+DeckResult<TargetState> read_proposal_target_state(const SlideList& slides, const ProposalTarget& target) {
   const TargetPlace place = VELMORA_TRY(locate_proposal_target(slides, target));
   if (place.shape == nullptr) return TargetState{std::nullopt, place.slide->notes};
   return TargetState{*place.shape, shape_text(*place.shape)};
 }
 
 // Compares in place: the current state is not copied.
-bool is_proposal_target_stale(const DeckSnapshot& deck, const ProposalChange& change) {
-  const auto place = locate_proposal_target(deck.slides, ProposalTarget{change.slideId, change.shapeId});
+bool is_proposal_target_stale(const SlideList& slides, const ProposalChange& change) {
+  const auto place = locate_proposal_target(slides, ProposalTarget{change.slideId, change.shapeId});
   if (!place) return true;
   if (place->shape == nullptr) return change.before.has_value() || place->slide->notes != change.oldText;
   return !change.before || !(*place->shape == *change.before) || shape_text(*place->shape) != change.oldText;
 }
 
-std::vector<std::string> stale_proposal_targets(const DeckSnapshot& deck, const std::vector<ProposalChange>& changes) {
+std::vector<std::string> stale_proposal_targets(const SlideList& slides, const std::vector<ProposalChange>& changes) {
   std::vector<std::string> labels;
   for (const ProposalChange& change : changes)
-    if (is_proposal_target_stale(deck, change)) labels.push_back(change.shapeId.value_or(change.slideId));
+    if (is_proposal_target_stale(slides, change)) labels.push_back(change.shapeId.value_or(change.slideId));
   return labels;
 }
 
-DeckResult<ProposalTarget> proposal_edit_target(const ProposalEdit& edit, const std::vector<SlideSnapshot>& slides) {
+DeckResult<ProposalTarget> proposal_edit_target(const ProposalEdit& edit, const SlideList& slides) {
   return std::visit(
       [&](const auto& e) -> DeckResult<ProposalTarget> {
         using E = std::decay_t<decltype(e)>;

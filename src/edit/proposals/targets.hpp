@@ -41,20 +41,19 @@ struct TargetPlace {
   const SlideSnapshot* slide = nullptr;
   const ShapeSnapshot* shape = nullptr;
 };
-DeckResult<TargetPlace> locate_proposal_target(const std::vector<SlideSnapshot>& slides, const ProposalTarget& target);
+DeckResult<TargetPlace> locate_proposal_target(const SlideList& slides, const ProposalTarget& target);
 
 // The target's state, copied from the slides; fails as locating it.
-DeckResult<TargetState> read_proposal_target_state(const std::vector<SlideSnapshot>& slides,
-                                                   const ProposalTarget& target);
+DeckResult<TargetState> read_proposal_target_state(const SlideList& slides, const ProposalTarget& target);
 
-bool is_proposal_target_stale(const DeckSnapshot& deck, const ProposalChange& change);
+bool is_proposal_target_stale(const SlideList& slides, const ProposalChange& change);
 // The shape id, or the slide id of a notes target, of each stale change, in
 // change order.
-std::vector<std::string> stale_proposal_targets(const DeckSnapshot& deck, const std::vector<ProposalChange>& changes);
+std::vector<std::string> stale_proposal_targets(const SlideList& slides, const std::vector<ProposalChange>& changes);
 
 // The edit's target: its own slide and shape, or for a text edit the first
 // shape, slides in order and shapes in depth-first pre-order, whose stories
 // hold the story (StoryNotFound when none does).
-DeckResult<ProposalTarget> proposal_edit_target(const ProposalEdit& edit, const std::vector<SlideSnapshot>& slides);
+DeckResult<ProposalTarget> proposal_edit_target(const ProposalEdit& edit, const SlideList& slides);
 
 }  // namespace velmora::edit::proposals

@@ -456,11 +456,11 @@ std::expected<BatchPlan, PlanFailure> plan_edit_batch(DeckSession& session, cons
   }
   static const pptx::model::PptxPackage kNoPackage;
   const pptx::model::PptxPackage& package = session.package ? *session.package : kNoPackage;
-  auto snapshot = read_session_deck(session);
+  auto snapshot = read_session_deck_shared(session);
   if (!snapshot) return std::unexpected(PlanFailure(std::move(snapshot.error())));
   plan.snapshot = std::move(*snapshot);
 
-  const DeckIndex index(plan.snapshot, package);
+  const DeckIndex index(plan.snapshot.slides, package);
   plan.steps.reserve(request.steps.items.size());
   for (std::size_t i = 0; i < request.steps.items.size(); ++i) {
     const auto step_index = static_cast<std::uint32_t>(i);

@@ -103,7 +103,7 @@ VersionMarks version_marks(const DeckSession& session);
 
 struct BatchPlan {
   std::string version;
-  DeckSnapshot snapshot;
+  SharedDeckSnapshot snapshot;
   std::vector<PlannedStep> steps;
   VersionMarks versionMarks;
   EditSource source = EditSource::host;

@@ -76,9 +76,9 @@ std::string utf16_to_utf8(std::u16string_view units) {
   return out;
 }
 
-DeckIndex::DeckIndex(const DeckSnapshot& deck, const model::PptxPackage& package) : deck_(&deck) {
-  slides_.reserve(deck.slides.size());
-  for (const SlideSnapshot& slide : deck.slides) slides_.try_emplace(slide.id, &slide);
+DeckIndex::DeckIndex(SlideList slides, const model::PptxPackage& package) : slides_in_order_(std::move(slides)) {
+  slides_.reserve(slides_in_order_.size());
+  for (const SlideSnapshot* slide : slides_in_order_) slides_.try_emplace(slide->id, slide);
   package_slides_.reserve(package.slides.size());
   for (const model::Slide& slide : package.slides) package_slides_.try_emplace(slide.partPath, &slide);
 }
@@ -152,11 +152,11 @@ Resolved<ResolvedShapeTarget> resolve_shape_target(const DeckIndex& index, const
     }
     return ResolvedShapeTarget{slide, found->shape, found->depth == 1};
   }
-  for (const SlideSnapshot& other : index.deck().slides) {
-    if (find_shape_in_tree(other.shapes, target.shapeId)) {
+  for (const SlideSnapshot* other : index.slides()) {
+    if (find_shape_in_tree(other->shapes, target.shapeId)) {
       return std::unexpected(failure(BatchFailureCode::invalid_step,
                                      "shape " + quote_for_message(target.shapeId) + " belongs to slide " +
-                                         quote_for_message(other.id) + ", not " + quote_for_message(target.slideId),
+                                         quote_for_message(other->id) + ", not " + quote_for_message(target.slideId),
                                      echo));
     }
   }
@@ -180,8 +180,8 @@ Resolved<const StoryProjection*> resolve_story_projection(const DeckIndex& index
       return std::unexpected(failure(BatchFailureCode::unsupported, std::move(projection.error()), echo));
     return *projection;
   }
-  for (const SlideSnapshot& slide : index.deck().slides) {
-    for (const ShapeSnapshot* holder : flatten_shape_tree(top_level_shapes(slide))) {
+  for (const SlideSnapshot* slide : index.slides()) {
+    for (const ShapeSnapshot* holder : flatten_shape_tree(top_level_shapes(*slide))) {
       for (const StorySnapshot& story : holder->textStories) {
         if (story.id != target.storyId) continue;
         return std::unexpected(failure(BatchFailureCode::invalid_step,

@@ -79,15 +79,15 @@ using Resolved = std::expected<T, BatchFailure>;
 // steps of a batch share it (every step is planned against the same deck).
 class DeckIndex {
  public:
-  DeckIndex(const DeckSnapshot& deck, const pptx::model::PptxPackage& package);
-  const DeckSnapshot& deck() const { return *deck_; }
+  DeckIndex(SlideList slides, const pptx::model::PptxPackage& package);
+  const SlideList& slides() const { return slides_in_order_; }
   const SlideSnapshot* slide(std::string_view id) const;
   const pptx::model::Slide* package_slide(std::string_view part_path) const;
   std::expected<const StoryProjection*, std::string> projection(const SlideSnapshot& slide, const ShapeSnapshot& shape,
                                                                 const StorySnapshot& story) const;
 
  private:
-  const DeckSnapshot* deck_;
+  SlideList slides_in_order_;
   std::unordered_map<std::string_view, const SlideSnapshot*> slides_;
   std::unordered_map<std::string_view, const pptx::model::Slide*> package_slides_;
   mutable std::unordered_map<const StorySnapshot*, StoryProjection> projections_;

@@ -130,7 +130,7 @@ RequestAnswer find_text_json(DeckSession& session, std::string_view text) {
         session, make_batch_failure_str(BatchFailureCode::invalid_step, "search text must not be empty", nullptr));
   }
 
-  const DeckIndex index(deck, package_of(session));
+  const DeckIndex index(deck.slides, package_of(session));
   std::vector<StoryProjection> projections;
   const auto collect = [&]() -> Resolved<void> {
     if (!request.within) {
@@ -216,7 +216,7 @@ RequestAnswer read_content_json(DeckSession& session, std::string_view text) {
   // A request that names its slides reads those slides alone.
   const DeckSnapshot deck =
       VELMORA_TRY(request.slideIds ? read_session_slides(session, *request.slideIds) : read_session_deck(session));
-  const DeckIndex index(deck, package_of(session));
+  const DeckIndex index(deck.slides, package_of(session));
 
   std::vector<const SlideSnapshot*> selected;
   if (request.slideIds) {

@@ -17,11 +17,6 @@ std::unexpected<PlanFailure> staging_failure(const BatchPlan& plan, BatchFailure
   return std::unexpected(PlanFailure(FailedBatch{std::move(failure), plan.version}));
 }
 
-bool same_deck(const DeckSnapshot& a, const DeckSnapshot& b) {
-  return a.widthEmu == b.widthEmu && a.heightEmu == b.heightEmu && a.slides == b.slides &&
-         a.commentFlavor == b.commentFlavor && a.comments == b.comments;
-}
-
 // The stories of the staged deck by id (the first of an id wins), with their
 // slide and shape, and each story's paragraphs by id once it is asked for.
 struct StagedStory {
@@ -39,12 +34,12 @@ struct StagedStory {
     return it == paragraphs.end() ? nullptr : it->second;
   }
 };
-std::unordered_map<std::string_view, StagedStory> index_staged_stories(const DeckSnapshot& deck) {
+std::unordered_map<std::string_view, StagedStory> index_staged_stories(const DeckIndex& deck) {
   std::unordered_map<std::string_view, StagedStory> out;
-  for (const SlideSnapshot& slide : deck.slides) {
-    for (const ShapeSnapshot* shape : flatten_shape_tree(top_level_shapes(slide))) {
+  for (const SlideSnapshot* slide : deck.slides()) {
+    for (const ShapeSnapshot* shape : flatten_shape_tree(top_level_shapes(*slide))) {
       for (const StorySnapshot& story : shape->textStories)
-        out.try_emplace(story.id, StagedStory{&slide, shape, &story, {}});
+        out.try_emplace(story.id, StagedStory{slide, shape, &story, {}});
     }
   }
   return out;
@@ -69,9 +64,8 @@ bool keeps_fields(const pptx::model::TextParagraph& source, const ParagraphSnaps
   return true;
 }
 
-std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const DeckSnapshot& staged,
-                                                const DeckIndex& index) {
-  auto stories = index_staged_stories(staged);
+std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const DeckIndex& index) {
+  auto stories = index_staged_stories(index);
   for (const PlannedStep& step : plan.steps) {
     if (!step.changes() || !step.storyId) continue;
     const auto found = stories.find(*step.storyId);
@@ -99,7 +93,7 @@ std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const Dec
 
 DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
                                        const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
-                                       const DeckSnapshot& staged) {
+                                       const SharedDeckSnapshot& staged) {
   // A trial on the fork base when it can carry one, else a copy of the live
   // document when one can be made (what the cached state holds, without
   // decoding it), else the cached state hydrated.
@@ -128,9 +122,11 @@ DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<s
     if (store.pending_update || store.pending_delete_set) return diverged();
     if (!(store.state_vector() == staged_state)) return diverged();
   }
-  const LoadedDeck loaded =
-      VELMORA_TRY(copied ? load_session_deck(*copied) : load_deck_meta(rehearsal, session.package.get()));
-  if (!same_deck(loaded.snapshot, staged)) return diverged();
+  if (copied) {
+    if (!(VELMORA_TRY(load_session_deck(*copied)) == staged)) return diverged();
+  } else {
+    if (!(staged == VELMORA_TRY(load_deck_meta(rehearsal, session.package.get())).snapshot)) return diverged();
+  }
   return {};
 }
 
@@ -175,11 +171,11 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
                            make_batch_failure("the batch would leave the deck invalid: " + loaded.error().display(),
                                               BatchFailureCode::unsupported, nullptr));
   }
-  const DeckSnapshot& staged = loaded->snapshot;
-  if (same_deck(staged, plan.snapshot)) return std::optional<StagedBatch>();
+  const SharedDeckSnapshot& staged = *loaded;
+  if (staged == plan.snapshot) return std::optional<StagedBatch>();
   static const pptx::model::PptxPackage kNoPackage;
-  const DeckIndex index(staged, scratch->package ? *scratch->package : kNoPackage);
-  if (auto lost = check_staged_fields(plan, staged, index)) return staging_failure(plan, std::move(*lost));
+  const DeckIndex index(staged.slides, scratch->package ? *scratch->package : kNoPackage);
+  if (auto lost = check_staged_fields(plan, index)) return staging_failure(plan, std::move(*lost));
 
   auto encoded = encode_staged_update(scratch->document, *live_state);
   if (!encoded) return std::unexpected(PlanFailure(std::move(encoded.error())));

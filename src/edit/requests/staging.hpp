@@ -36,6 +36,6 @@ DeckResult<void> apply_planned_edit(DeckSession& scratch, const PlannedStep& ste
 // hold the staged state vector and read the staged deck.
 DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
                                        const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
-                                       const DeckSnapshot& staged);
+                                       const SharedDeckSnapshot& staged);
 
 }  // namespace velmora::edit::requests

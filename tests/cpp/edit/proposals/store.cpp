@@ -333,7 +333,7 @@ TEST(Proposals, ForksShowTheDeckAsTheProposalLeavesIt) {
   const std::string version = d.version();
   auto fork = fork_proposal(*d.session, d.store, "p1");
   ASSERT_TRUE(fork.has_value());
-  EXPECT_EQ(fork->snapshot.slides[0].shapes[1].x, 101);
+  EXPECT_EQ(fork->snapshot.slides[0]->shapes[1].x, 101);
   auto slide = read_deck_for_render(*fork->scratch, 0);
   ASSERT_TRUE(slide.has_value());
   EXPECT_EQ(slide->slide.shapes[1].x, 101);

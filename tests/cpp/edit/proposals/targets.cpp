@@ -114,8 +114,8 @@ TEST(ProposalTargets, EveryMemberOfTheTargetShapeCounts) {
   for (const auto& [member, change] : changes) {
     DeckSnapshot d = original;
     change(shape(d, "t"));
-    EXPECT_TRUE(is_proposal_target_stale(d, text_change)) << member;
-    EXPECT_FALSE(is_proposal_target_stale(d, group_change)) << member;
+    EXPECT_TRUE(is_proposal_target_stale(d.slides, text_change)) << member;
+    EXPECT_FALSE(is_proposal_target_stale(d.slides, group_change)) << member;
   }
 }
 
@@ -124,26 +124,26 @@ TEST(ProposalTargets, GroupsCarryTheirChildrenAndFloatsCompareNumerically) {
   const ProposalChange group = described(original, {"s1", "g"});
   const ProposalChange child = described(original, {"s1", "c"});
   const ProposalChange notes = described(original, {"s2", std::nullopt});
-  EXPECT_TRUE(stale_proposal_targets(original, {group, child, notes}).empty());
+  EXPECT_TRUE(stale_proposal_targets(original.slides, {group, child, notes}).empty());
 
   DeckSnapshot d = original;
   shape(d, "c").x += 1;
-  EXPECT_EQ(stale_proposal_targets(d, {group, child, notes}), (std::vector<std::string>{"g", "c"}));
+  EXPECT_EQ(stale_proposal_targets(d.slides, {group, child, notes}), (std::vector<std::string>{"g", "c"}));
 
   d = original;
   shape(d, "g").rotationDeg = -0.0;
   shape(d, "t").rotationDeg = -0.0;
-  EXPECT_TRUE(stale_proposal_targets(d, {group, child, notes}).empty());
+  EXPECT_TRUE(stale_proposal_targets(d.slides, {group, child, notes}).empty());
 
   d = original;
   d.slides[1].notes = "notes!";
   d.slides[1].shapes[0].x = 3;
-  EXPECT_EQ(stale_proposal_targets(d, {group, notes}), (std::vector<std::string>{"s2"}));
+  EXPECT_EQ(stale_proposal_targets(d.slides, {group, notes}), (std::vector<std::string>{"s2"}));
 
   d = original;
   d.slides[0].shapes.erase(d.slides[0].shapes.begin());
   d.slides.pop_back();
-  EXPECT_EQ(stale_proposal_targets(d, {group, child, notes}), (std::vector<std::string>{"g", "c", "s2"}));
+  EXPECT_EQ(stale_proposal_targets(d.slides, {group, child, notes}), (std::vector<std::string>{"g", "c", "s2"}));
 }
 
 TEST(ProposalTargets, ReadingAMissingTargetNamesIt) {

@@ -255,7 +255,7 @@ TEST(BatchPlanning, TextStepsReadTheStylesAroundTheirOffsets) {
     if (offset == 8) continue;  // inside the surrogate pair
     auto plan = p.plan({insert(range(shape, offset, offset), "x")});
     ASSERT_TRUE(plan) << offset;
-    const auto& story = plan->snapshot.slides[0].shapes[0].textStories[0].paragraphs;
+    const auto& story = plan->snapshot.slides[0]->shapes[0].textStories[0].paragraphs;
     EXPECT_EQ(std::get<InsertTextEdit>(plan->steps[0].edit).style, style_at_story_offset(story, offset)) << offset;
   }
   const auto format_changes = [&](std::uint32_t start, std::uint32_t end) {

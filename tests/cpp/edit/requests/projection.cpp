@@ -102,7 +102,7 @@ std::string text_story_id() { return "story:" + text_shape_id() + ":0"; }
 
 TEST(StoryProjection, JoinsParagraphsAndCarriesFieldsFromTheSource) {
   ProjectedDeck d;
-  const DeckIndex index(d.deck, d.package);
+  const DeckIndex index(d.deck.slides, d.package);
   const EditTarget echo = SlideTarget{std::string(kProjectionSlide)};
   auto projection =
       resolve_story_target(index, {std::string(kProjectionSlide), text_shape_id(), text_story_id()}, echo);
@@ -157,7 +157,7 @@ TEST(StoryProjection, EditedParagraphsLoseTheirFieldsOrEditability) {
   paragraph.runs[0].text = "Today's date: ";
   story.length += 8;
   {
-    const DeckIndex index(d.deck, d.package);
+    const DeckIndex index(d.deck.slides, d.package);
     auto p = project_story_text(index, d.deck.slides[0], d.deck.slides[0].shapes[0], story);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->paragraphs[0].fields, (std::vector<FieldSpan>{{"datetime", 14, 18}}));
@@ -166,7 +166,7 @@ TEST(StoryProjection, EditedParagraphsLoseTheirFieldsOrEditability) {
   // The field's own text changed: no spans, not editable.
   paragraph.runs[1].text = "12/2";
   {
-    const DeckIndex index(d.deck, d.package);
+    const DeckIndex index(d.deck.slides, d.package);
     auto p = project_story_text(index, d.deck.slides[0], d.deck.slides[0].shapes[0], story);
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->paragraphs[0].fields.empty());
@@ -174,7 +174,7 @@ TEST(StoryProjection, EditedParagraphsLoseTheirFieldsOrEditability) {
   }
   // A length that the paragraphs do not explain cannot be addressed.
   story.length += 1;
-  const DeckIndex index(d.deck, d.package);
+  const DeckIndex index(d.deck.slides, d.package);
   auto broken = project_story_text(index, d.deck.slides[0], d.deck.slides[0].shapes[0], story);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "story \"" + text_story_id() + "\" holds content its text projection cannot address");
@@ -204,7 +204,7 @@ TEST(StoryProjection, ParagraphsTouchingARange) {
 
 TEST(TargetResolution, RefusesWithCodeAndMessage) {
   ProjectedDeck d;
-  const DeckIndex index(d.deck, d.package);
+  const DeckIndex index(d.deck.slides, d.package);
   const std::string slide(kProjectionSlide);
   const std::string group = slide + ":shape:1";
   struct Case {
@@ -250,7 +250,7 @@ TEST(TargetResolution, RefusesWithCodeAndMessage) {
 
 TEST(TargetResolution, ResolvesRangesAndSearches) {
   ProjectedDeck d;
-  const DeckIndex index(d.deck, d.package);
+  const DeckIndex index(d.deck.slides, d.package);
   const std::string slide(kProjectionSlide);
   const EditTarget echo = SlideTarget{slide};
   auto end = resolve_text_target(index, TextRange{slide, text_shape_id(), text_story_id(), 18, 18}, echo);
