@@ -42,6 +42,15 @@ which keeps its fork, is unchanged (1.31 -> 1.35 ms, 3.49 -> 3.14 ms). A batch n
 as trials on a second copy that follows the live document and takes each trial back, instead of copying the whole
 document twice; what still grows with the deck is reading the staged deck back (each story's marks are checked, the
 kept slide reads are copied) and comparing it with the planned one.
+Proposals on trials, decks as shared slide reads (the module before against the one with them, side by side, taskset
+-c 2 and -c 3, median of 7, on an 8-core machine with other benchmarks running): validate_edits_json 2.06 -> 0.82 ms
+at 40 slides and 5.36 -> 1.78 ms at 80 (growth 2.60x -> 2.18x); propose_json 2.33 -> 0.43 ms and 6.11 -> 0.88 ms
+(growth 2.62x -> 2.07x). Proposals, previews and proposal renders now fork on trials of the same base as batches,
+and a proposal keeps the update its fork added rather than the fork; the planned, staged and rehearsed decks, the
+live deck a proposal is tried on and the deck it leaves share the session's kept slide reads instead of copying
+them, and two decks compare a slide they share without looking. What still grows with the deck: each story's marks
+and every shape record's listing are checked on each staged deck (about half of a validation at 160 slides), and
+the kept slide reads are copied into each fork (about 7%).
 The sender's side (synthetic deck, 40 -> 80 slides, same conditions, the module before these rows were added against
 the one they were added with): a local shape move 0.018 -> 0.039 ms before (2.1x growth), 0.004 -> 0.004 ms after;
 the undo of one edit 0.017 -> 0.038 ms before, 0.002 -> 0.002 ms after; the diff of one edit 0.035 -> 0.076 ms
@@ -392,6 +401,13 @@ for _ in range(2):
     base_rss, base_alloc = status('VmRSS'), allocated()
     deck.validate_edits_json(request)
     figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+proposal = json.dumps({"agentId": "bench", "edits": [
+    {"type": "setShapeRect", "slideId": slide.id, "shapeId": slide.shapes[0].id,
+     "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+reset_peak()
+base_rss, base_alloc = status('VmRSS'), allocated()
+deck.propose_json(proposal)
+figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
 print(*figures)
 """
 
@@ -399,12 +415,13 @@ print(*figures)
 def print_warm_copy_memory(named):
     """What the replica keeps and peaks at for its first `apply_update` of a shape move (which may build a copy kept
     warm for the next) and for the second, then for its first `validate_edits_json` of one step (which builds the base
-    batches fork on) and for the second, over the deck's inflated size; malloc's bytes in use for what is kept, the
+    batches fork on) and for the second, then for a `propose_json` of one edit left pending (its preview and what
+    accepting it would commit are kept), over the deck's inflated size; malloc's bytes in use for what is kept, the
     resident high-water mark for the peak. Each deck is measured in a fresh process."""
     print("| deck | inflated | open_collaborative: kept / peak | first apply_update: kept / peak"
           " | second apply_update: kept / peak | first validate_edits_json: kept / peak"
-          " | second validate_edits_json: kept / peak |")
-    print("|---|---|---|---|---|---|---|")
+          " | second validate_edits_json: kept / peak | propose_json, left pending: kept / peak |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, data in named:
         updates = two_updates(data, moves=True)
         if updates is None:
