@@ -68,9 +68,9 @@ The first validate_edits_json (after the two updates) keeps 4.4-5.8x the inflate
 5.8-7.8x), against 3.1-4.4x (peak 4.7-6.8x) before batches ran on trials: the cached full state and the kept slide
 reads as before, and now the base that batches fork on, 1.2-1.4x; the second keeps nothing more.
 A proposal left pending keeps 0.01 MB on every measured deck (its preview shares the fork's slide reads, and what
-accepting it commits is kept as an update), against 0.29-4.33 MB (0.19-2.01x) on the generated and corpus decks and 7.2 MB (13.6x)
-on the 80-slide synthetic deck before, when it kept its fork. The first validation's peak fell too (16.6x against
-26.3x the inflated size on that deck), as its decks are no longer copied.
+accepting it commits is kept as an update), against 0.29-4.33 MB (0.19-2.01x) on the generated and corpus decks and
+7.2 MB (13.6x) on the 80-slide synthetic deck before, when it kept its fork. The first validation's peak fell too
+(16.6x against 26.3x the inflated size on that deck), as its decks are no longer copied.
 """
 import argparse
 import io
