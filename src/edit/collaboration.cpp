@@ -137,7 +137,7 @@ DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span
   std::optional<std::vector<std::uint8_t>> added;
   DeckResult<SharedDeckSnapshot> checked = [&]() -> DeckResult<SharedDeckSnapshot> {
     added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
-    return check_warm_deck(*warm, session);
+    return check_warm_deck(*warm, session, WarmCheck::update);
   }();
   if (!checked) {
     session.warm.reset();

@@ -32,6 +32,11 @@ void TouchedRecords::merge(TouchedRecords&& other) {
   stories.merge(other.stories);
 }
 
+bool TouchedRecords::empty() const {
+  return !everything && !slideOrder && !meta && !packageData && !comments && slides.empty() && shapes.empty() &&
+         stories.empty();
+}
+
 namespace {
 
 // Notes the top-level entry an item lies under: the chain of owning items up
@@ -296,8 +301,33 @@ std::optional<TrialFork> fork_on_trial(DeckSession& session) {
     session.forkBase.reset();
     return std::nullopt;
   }
+  WarmCopy& copy = **base;
+  if (!copy.ownSubscription) {
+    auto subscribed =
+        copy.document.observe_after_transaction([noted = std::weak_ptr(session.forkBase)](crdt::WriteTransaction& txn) {
+          if (auto to = noted.lock()) to->touched.merge(touched_by(txn));
+        });
+    if (!subscribed) {
+      session.forkBase.reset();
+      return std::nullopt;
+    }
+    copy.ownSubscription = std::move(*subscribed);
+    copy.touched.everything = true;
+  }
+  // The base's reads are brought up to the live deck (what the live
+  // transactions replayed since touched), so that the trial's deck can be
+  // read from them and what the trial touches. A live deck that fails the
+  // check is read whole on each fork instead.
+  copy.readBeforeTrial = false;
+  if (session.package && (!copy.read || !copy.touched.empty())) {
+    if (!check_warm_deck(copy, session, WarmCheck::base)) {
+      copy.read = false;
+      copy.touched.everything = true;
+    }
+  }
+  copy.readBeforeTrial = session.package && copy.read && copy.touched.empty();
   {
-    auto txn = (*base)->document.transact();
+    auto txn = copy.document.transact();
     if (!txn || !crdt::begin_trial(txn->store_mut())) return std::nullopt;
   }
   TrialFork fork{ForkTrial(session), nullptr};
@@ -317,12 +347,26 @@ DeckResult<TrialFork> fork_deck(DeckSession& session) {
 void ForkTrial::end() {
   DeckSession* session = std::exchange(live, nullptr);
   if (!session || !session->forkBase) return;
+  WarmCopy& base = *session->forkBase;
   bool taken_back = false;
   {
-    auto txn = session->forkBase->document.transact();
+    auto txn = base.document.transact();
     taken_back = txn && crdt::end_trial(txn->store_mut());
   }
-  if (!taken_back) session->forkBase.reset();
+  if (!taken_back) {
+    session->forkBase.reset();
+    return;
+  }
+  // The base is back where the trial began: what the trial touched is gone.
+  base.touched = {};
+  base.touched.everything = !base.readBeforeTrial;
+  base.readBeforeTrial = false;
+}
+
+DeckResult<SharedDeckSnapshot> load_fork_deck(DeckSession& live, const ForkTrial& trial, const DeckSession& scratch) {
+  if (trial.running() && live.forkBase && live.forkBase->readBeforeTrial)
+    return check_warm_deck(*live.forkBase, live, WarmCheck::trial);
+  return load_session_deck(scratch);
 }
 
 bool holds_waiting(const crdt::Document& document) {
@@ -331,7 +375,8 @@ bool holds_waiting(const crdt::Document& document) {
   return txn->store().pending_update || txn->store().pending_delete_set;
 }
 
-DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session) {
+DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session, WarmCheck mode) {
+  const bool keeps = mode != WarmCheck::trial;
   TouchedRecords touched = std::move(warm.touched);
   warm.touched = {};
   const bool everything = touched.everything || !warm.read;
@@ -348,32 +393,37 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
   if (!data || !data->is_any() || data->value.kind() != crdt::AnyValue::Kind::Buffer) {
     return invalid_deck_state("missing package data");
   }
+  // The package and the order read here replace the copy's own only when
+  // the check keeps what it read.
   bool rereads = everything;
-  if ((everything || touched.packageData || !warm.package) && live_holds_package_data(session, data->value)) {
-    if (warm.package != session.package) {
-      warm.package = session.package;
+  std::shared_ptr<const pptx::model::PptxPackage> package_read = warm.package;
+  if ((everything || touched.packageData || !package_read) && live_holds_package_data(session, data->value)) {
+    if (package_read != session.package) {
+      package_read = session.package;
       rereads = true;
     }
-  } else if (everything || touched.packageData || !warm.package) {
+  } else if (everything || touched.packageData || !package_read) {
     auto parsed = pptx::model::parse_package_json(data->value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());
-    if (!warm.package || !(*parsed == *warm.package)) {
-      warm.package = std::make_shared<const pptx::model::PptxPackage>(std::move(*parsed));
+    if (!package_read || !(*parsed == *package_read)) {
+      package_read = std::make_shared<const pptx::model::PptxPackage>(std::move(*parsed));
       rereads = true;
     }
   }
-  const pptx::model::PptxPackage& package = *warm.package;
+  const pptx::model::PptxPackage& package = *package_read;
   const SlideRoots roots = VELMORA_TRY(get_slide_roots(store));
   // The order names the slides whose records exist, each once: it changes
   // with the order and with a slide record made or removed.
+  std::optional<std::vector<std::string>> order_read;
   if (rereads || touched.slideOrder || !touched.slides.empty()) {
-    warm.order = live_array_ids(VELMORA_TRY(get_slide_order(store)), roots.slides);
+    order_read = live_array_ids(VELMORA_TRY(get_slide_order(store)), roots.slides);
   }
+  const std::vector<std::string>& order = order_read ? *order_read : warm.order;
   // Slides read anew replace their entries only once the whole check passes:
   // a refused update drops the copy, and an accepted one keeps every read.
   std::unordered_map<std::string, WarmSlide> fresh;
   std::uint64_t shapes = 0, stories = 0, text_bytes = 0;
-  for (const std::string& id : warm.order) {
+  for (const std::string& id : order) {
     const auto cached = warm.slides.find(id);
     const WarmSlide* slide = nullptr;
     if (rereads || cached == warm.slides.end() || slide_is_touched(id, cached->second, touched)) {
@@ -437,14 +487,22 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
   }
   if (unlisted_failed) {
     std::unordered_set<std::string_view> listed;
-    for (const std::string& id : warm.order) {
+    for (const std::string& id : order) {
       const auto found = fresh.find(id);
       const WarmSlide& read = found != fresh.end() ? found->second : warm.slides.at(id);
       listed.insert(read.listed.begin(), read.listed.end());
     }
     VELMORA_TRY(check_unlisted_shapes(roots.shapes, [&](std::string_view id) { return listed.contains(id); }));
   }
-  VELMORA_TRY(check_new_values(session, deck, warm.order, fresh, rereads, touched.comments));
+  if (mode == WarmCheck::update) VELMORA_TRY(check_new_values(session, deck, order, fresh, rereads, touched.comments));
+  deck.slides.reserve(order.size());
+  for (const std::string& id : order) {
+    const auto read = fresh.find(id);
+    deck.slides.push_back(read != fresh.end() ? read->second.snapshot : warm.slides.at(id).snapshot);
+  }
+  if (!keeps) return deck;
+  warm.package = std::move(package_read);
+  if (order_read) warm.order = std::move(*order_read);
   if (rereads) warm.slides.clear();
   for (auto& [id, slide] : fresh) warm.slides.insert_or_assign(id, std::move(slide));
   if (warm.slides.size() > warm.order.size()) {
@@ -452,8 +510,6 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
     std::erase_if(warm.slides, [&](const auto& entry) { return !kept.contains(entry.first); });
   }
   warm.read = true;
-  deck.slides.reserve(warm.order.size());
-  for (const std::string& id : warm.order) deck.slides.push_back(warm.slides.at(id).snapshot);
   return deck;
 }
 

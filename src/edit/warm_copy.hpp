@@ -37,6 +37,7 @@ struct TouchedRecords {
   std::unordered_set<std::string> shapes;
   std::unordered_set<std::string> stories;
   void merge(TouchedRecords&& other);
+  bool empty() const;
 };
 
 // One slide as the last check read it, with what its read builds against the
@@ -66,6 +67,12 @@ struct WarmCopy {
   std::vector<std::string> order;
   std::unordered_map<std::string, WarmSlide> slides;
   bool read = false;
+  // The fork base's own: what every transaction on it touched (a trial's
+  // edits and integrations included), and whether its reads were checked and
+  // current when the running trial began, so that the trial's deck can be
+  // read from them.
+  std::optional<crdt::ObserverSubscription> ownSubscription;
+  bool readBeforeTrial = false;
 
   explicit WarmCopy(crdt::Document doc) : document(std::move(doc)) {}
 };
@@ -121,11 +128,22 @@ std::optional<TrialFork> fork_on_trial(DeckSession& session);
 // the fork base when the session copies its forks and the base can carry
 // one, else a scratch copy (fork_session) with no trial.
 DeckResult<TrialFork> fork_deck(DeckSession& session);
+// What a check of a copy's deck is for: a peer's update on the warm copy
+// (the values of the records read anew are judged against the same records
+// as the session's live document holds them, and the reads are kept); the
+// fork base brought up to the live deck before a trial (no values judged,
+// reads kept); a trial on the fork base (no values judged, and nothing kept:
+// the trial is taken back).
+enum class WarmCheck : std::uint8_t { update, base, trial };
 // Checks what the copy has taken since its last check under the rules of the
-// full check, and returns the deck it now reads, sharing every slide read
-// with the copy (a slide not read anew is the one the last check returned).
-// The values of the records read anew are judged against the same records as
-// the session's live document holds them.
-DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session);
+// full check (load_deck_meta's, and for an update the value rules), and
+// returns the deck it now reads, sharing every slide read with the copy (a
+// slide not read anew is the one the last check returned).
+DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession& session, WarmCheck mode);
+// The deck a fork reads, checked as load_session_deck checks it. On a trial
+// of the fork base whose reads were checked and current when it began, it
+// is read from those reads and what the trial touched; otherwise the scratch
+// session reads it.
+DeckResult<SharedDeckSnapshot> load_fork_deck(DeckSession& live, const ForkTrial& trial, const DeckSession& scratch);
 
 }  // namespace velmora::edit

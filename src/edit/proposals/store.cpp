@@ -201,7 +201,7 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const SlideList
   ProposalFork fork{std::move(forked.trial), std::move(forked.scratch), {}};
   ReadStories read;
   for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*fork.scratch, edit, read));
-  fork.snapshot = VELMORA_TRY(load_session_deck(*fork.scratch));
+  fork.snapshot = VELMORA_TRY(load_fork_deck(live, fork.trial, *fork.scratch));
   return fork;
 }
 

@@ -123,7 +123,8 @@ DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<s
     if (!(store.state_vector() == staged_state)) return diverged();
   }
   if (copied) {
-    if (!(VELMORA_TRY(load_session_deck(*copied)) == staged)) return diverged();
+    const ForkTrial none;
+    if (!(VELMORA_TRY(load_fork_deck(session, trial ? trial->trial : none, *copied)) == staged)) return diverged();
   } else {
     if (!(staged == VELMORA_TRY(load_deck_meta(rehearsal, session.package.get())).snapshot)) return diverged();
   }
@@ -165,7 +166,7 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     }
   }
 
-  auto loaded = load_session_deck(*scratch);
+  auto loaded = load_fork_deck(session, forked->trial, *scratch);
   if (!loaded) {
     return staging_failure(plan,
                            make_batch_failure("the batch would leave the deck invalid: " + loaded.error().display(),

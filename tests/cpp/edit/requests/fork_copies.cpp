@@ -1,6 +1,7 @@
 // Scratch copies made by copying the live document, and batches staged and
-// rehearsed on trials of the session's fork base, answer as copies hydrated
-// from the cached update do: on every sample deck, seeded random batches are
+// rehearsed on trials of the session's fork base (their decks read from the
+// base's reads and what the trial touched), answer as copies hydrated from
+// the cached update do: on every sample deck, seeded random batches are
 // validated, applied and proposed (previewed, accepted) through both, with
 // undo between them, and every answer, error and resulting document must be
 // the same byte for byte.
@@ -254,8 +255,9 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
       ++compared;
     }
     // Its batches and proposals ran on trials of the fork base, which
-    // outlived them.
-    EXPECT_TRUE(copying->forkBase);
+    // outlived them, and read their decks from the base's checked reads.
+    ASSERT_TRUE(copying->forkBase);
+    EXPECT_TRUE(copying->forkBase->read);
   }
   EXPECT_GT(applied, 10u);
   EXPECT_GT(accepted, 5u);
