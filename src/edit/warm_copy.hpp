@@ -92,7 +92,8 @@ DeckResult<std::optional<std::vector<std::uint8_t>>> integrate_on_warm(WarmCopy&
 // Whether blocks or deletions wait in the document (or it cannot be read).
 bool holds_waiting(const crdt::Document& document);
 // Starts a trial (crdt/trial.hpp) on the session's fork base, made or
-// brought up to date first, and returns a scratch session over it that
+// brought up to date first (its reads too, checked as a peer's update is,
+// without the value rules), and returns a scratch session over it that
 // shares the live session's kept reads: a fork that costs what is done on
 // it. The base is a second copy that follows the live document like the
 // warm copy, kept apart from it: a trial may leave its blocks cut finer,
