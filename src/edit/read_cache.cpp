@@ -72,11 +72,55 @@ struct ReadCache {
   // outside the three record roots changes.
   std::optional<std::vector<std::string>> order;
   std::optional<DeckMembers> members;
+  // Moves with every change noted here: a cache viewing this one as its base
+  // lets go of it then.
+  std::uint64_t generation = 0;
+  // A scratch session's cache views the reads of the cache it was made from
+  // (its base) instead of copying them. What is not kept here is the base's,
+  // unless a change here made it stale: the slides named stale, the order
+  // and the members once they are dropped here. The view ends when the base
+  // changes, or when everything is dropped here.
+  std::shared_ptr<ReadCache> base;
+  std::uint64_t baseGeneration = 0;
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> staleInBase;
+  bool baseOrder = false;
+  bool baseMembers = false;
 };
 
 namespace {
 
+// The base the cache still views, held and locked for the caller's work;
+// a base that changed since is let go of.
+struct BaseView {
+  std::shared_ptr<ReadCache> base;
+  std::unique_lock<std::mutex> lock;
+};
+BaseView view_base(ReadCache& cache) {
+  if (cache.base && cache.base->generation != cache.baseGeneration) cache.base.reset();
+  BaseView view{cache.base, {}};
+  if (view.base) view.lock = std::unique_lock(view.base->mutex);
+  return view;
+}
+
+const KeptSlide* kept_slide(const ReadCache& cache, std::string_view id) {
+  if (const auto kept = cache.slides.find(id); kept != cache.slides.end()) return &kept->second;
+  if (!cache.base || cache.staleInBase.contains(id)) return nullptr;
+  const auto kept = cache.base->slides.find(id);
+  return kept == cache.base->slides.end() ? nullptr : &kept->second;
+}
+
+const std::vector<std::string>* kept_order(const ReadCache& cache) {
+  if (cache.order) return &*cache.order;
+  return cache.base && cache.baseOrder && cache.base->order ? &*cache.base->order : nullptr;
+}
+
+const DeckMembers* kept_members(const ReadCache& cache) {
+  if (cache.members) return &*cache.members;
+  return cache.base && cache.baseMembers && cache.base->members ? &*cache.base->members : nullptr;
+}
+
 void drop_slide(ReadCache& cache, std::string_view id) {
+  if (cache.base) cache.staleInBase.emplace(id);
   const auto kept = cache.slides.find(id);
   if (kept == cache.slides.end()) return;
   for (const auto& [root, key] : kept->second.reads) {
@@ -90,6 +134,12 @@ void drop_slide(ReadCache& cache, std::string_view id) {
 }
 
 void drop_readers(ReadCache& cache, RecordRoot root, std::string_view key) {
+  if (cache.base) {
+    const auto& readers = cache.base->readers[static_cast<std::size_t>(root)];
+    if (const auto listed = readers.find(key); listed != readers.end()) {
+      for (const std::string& id : listed->second) drop_slide(cache, id);
+    }
+  }
   auto& readers = cache.readers[static_cast<std::size_t>(root)];
   const auto listed = readers.find(key);
   if (listed == readers.end()) return;
@@ -98,11 +148,19 @@ void drop_readers(ReadCache& cache, RecordRoot root, std::string_view key) {
   for (const std::string& id : ids) drop_slide(cache, id);
 }
 
+void drop_order(ReadCache& cache) {
+  cache.order.reset();
+  cache.baseOrder = false;
+  cache.members.reset();
+  cache.baseMembers = false;
+}
+
 void drop_everything(ReadCache& cache) {
   cache.slides.clear();
   for (auto& readers : cache.readers) readers.clear();
-  cache.order.reset();
-  cache.members.reset();
+  drop_order(cache);
+  cache.base.reset();
+  cache.staleInBase.clear();
 }
 
 // A change to a key of a root, or (with no key) to the root's sequence or to
@@ -111,20 +169,14 @@ void drop_everything(ReadCache& cache) {
 // made, replaced or removed), which the slide list and the comments also see.
 void note_root_change(ReadCache& cache, const crdt::Branch& root, const crdt::SharedString* key, bool inside) {
   const std::optional<RecordRoot> kind = root.name ? record_root(*root.name) : std::nullopt;
-  if (!kind) {
-    cache.order.reset();
-    cache.members.reset();
-    return;
-  }
+  if (!kind) return drop_order(cache);
   if (!key || !*key) return drop_everything(cache);
-  if (*kind == RecordRoot::slides && !inside) {
-    cache.order.reset();
-    cache.members.reset();
-  }
+  if (*kind == RecordRoot::slides && !inside) drop_order(cache);
   drop_readers(cache, *kind, **key);
 }
 
 void note_changes(ReadCache& cache, const crdt::WriteTransaction& txn) {
+  ++cache.generation;
   for (const auto& [branch, changed] : txn.changed_types) {
     if (!branch->item) {
       if (changed.sequence) note_root_change(cache, *branch, nullptr, false);
@@ -192,7 +244,7 @@ DeckResult<DeckMembers> read_deck_members(const crdt::BlockStore& store) {
 // whole read would: some read fails, or the slides together pass a cap of
 // one read. The caller then reads the whole deck.
 bool refresh(ReadCache& cache, const crdt::BlockStore& store, const pptx::model::PptxPackage& package) {
-  if (!cache.order) {
+  if (!kept_order(cache)) {
     auto ids = read_slide_list_in(store);
     if (!ids) return false;
     cache.order = std::move(*ids);
@@ -200,9 +252,9 @@ bool refresh(ReadCache& cache, const crdt::BlockStore& store, const pptx::model:
   const auto roots = get_slide_roots(store);
   if (!roots) return false;
   ReadCharge total;
-  for (const std::string& id : *cache.order) {
-    auto kept = cache.slides.find(id);
-    if (kept == cache.slides.end()) {
+  for (const std::string& id : *kept_order(cache)) {
+    const KeptSlide* kept = kept_slide(cache, id);
+    if (!kept) {
       ReadBudget budget;
       auto slide = read_slide_snapshot(*roots, package, id, budget);
       if (!slide) return false;
@@ -211,14 +263,14 @@ bool refresh(ReadCache& cache, const crdt::BlockStore& store, const pptx::model:
       for (const auto& [root, key] : *reads) cache.readers[static_cast<std::size_t>(root)][key].push_back(id);
       KeptSlide entry{std::make_shared<const SlideSnapshot>(std::move(*slide)),
                       ReadCharge{budget.shapes, budget.stories, budget.textBytes}, std::move(*reads)};
-      kept = cache.slides.emplace(id, std::move(entry)).first;
+      kept = &cache.slides.insert_or_assign(id, std::move(entry)).first->second;
     }
-    total.shapes += kept->second.charge.shapes;
-    total.stories += kept->second.charge.stories;
-    total.textBytes += kept->second.charge.textBytes;
+    total.shapes += kept->charge.shapes;
+    total.stories += kept->charge.stories;
+    total.textBytes += kept->charge.textBytes;
     if (over_caps(total)) return false;
   }
-  if (!cache.members) {
+  if (!kept_members(cache)) {
     auto members = read_deck_members(store);
     if (!members) return false;
     cache.members = std::move(*members);
@@ -248,6 +300,7 @@ auto answer_read(const DeckSession& session, Kept kept, Whole whole) -> decltype
   if (!txn) return std::unexpected(engine_error(txn.error()));
   if (session.readCache) {
     std::lock_guard lock(session.readCache->mutex);
+    const BaseView base = view_base(*session.readCache);
     if (refresh(*session.readCache, txn->store(), session_package(session))) return kept(*session.readCache);
   }
   auto deck = read_deck_snapshot_in(txn->store(), session_package(session));
@@ -261,6 +314,7 @@ DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crd
   auto cache = std::make_shared<ReadCache>();
   auto subscribed = document.observe_after_transaction([cache](crdt::WriteTransaction& txn) {
     std::lock_guard lock(cache->mutex);
+    const BaseView base = view_base(*cache);
     note_changes(*cache, txn);
   });
   if (!subscribed) return deck_failure(DeckErrorKind::ObserverFailed, subscribed.error().message);
@@ -271,22 +325,25 @@ DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crd
 void share_kept_reads(const DeckSession& from, DeckSession& to) {
   if (!from.readCache || !to.readCache || from.readCache == to.readCache) return;
   std::scoped_lock lock(from.readCache->mutex, to.readCache->mutex);
-  ReadCache& source = *from.readCache;
   ReadCache& target = *to.readCache;
-  target.slides = source.slides;
-  target.readers = source.readers;
-  target.order = source.order;
-  target.members = source.members;
+  // A cache that views a base is not viewed in turn: the copy reads afresh.
+  if (from.readCache->base) return;
+  drop_everything(target);
+  target.base = from.readCache;
+  target.baseGeneration = from.readCache->generation;
+  target.baseOrder = true;
+  target.baseMembers = true;
 }
 
 DeckResult<SharedDeckSnapshot> read_session_deck_shared(const DeckSession& session) {
   return answer_read(
       session,
       [](const ReadCache& cache) -> DeckResult<SharedDeckSnapshot> {
-        const DeckMembers& members = *cache.members;
+        const DeckMembers& members = *kept_members(cache);
+        const std::vector<std::string>& order = *kept_order(cache);
         SharedDeckSnapshot deck{members.widthEmu, members.heightEmu, {}, members.commentFlavor, members.comments};
-        deck.slides.reserve(cache.order->size());
-        for (const std::string& id : *cache.order) deck.slides.push_back(cache.slides.find(id)->second.slide);
+        deck.slides.reserve(order.size());
+        for (const std::string& id : order) deck.slides.push_back(kept_slide(cache, id)->slide);
         return deck;
       },
       [](DeckSnapshot deck) -> DeckResult<SharedDeckSnapshot> { return SharedDeckSnapshot::of(std::move(deck)); });
@@ -296,9 +353,10 @@ DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session) {
   return answer_read(
       session,
       [](const ReadCache& cache) -> DeckResult<DeckSnapshot> {
-        DeckSnapshot deck = members_only(*cache.members);
-        deck.slides.reserve(cache.order->size());
-        for (const std::string& id : *cache.order) deck.slides.push_back(*cache.slides.find(id)->second.slide);
+        DeckSnapshot deck = members_only(*kept_members(cache));
+        const std::vector<std::string>& order = *kept_order(cache);
+        deck.slides.reserve(order.size());
+        for (const std::string& id : order) deck.slides.push_back(*kept_slide(cache, id)->slide);
         return deck;
       },
       [](DeckSnapshot deck) -> DeckResult<DeckSnapshot> { return deck; });
@@ -308,8 +366,9 @@ DeckResult<std::optional<SlideSnapshot>> read_session_slide(const DeckSession& s
   return answer_read(
       session,
       [&](const ReadCache& cache) -> DeckResult<std::optional<SlideSnapshot>> {
-        if (index >= cache.order->size()) return std::nullopt;
-        return *cache.slides.find((*cache.order)[index])->second.slide;
+        const std::vector<std::string>& order = *kept_order(cache);
+        if (index >= order.size()) return std::nullopt;
+        return *kept_slide(cache, order[index])->slide;
       },
       [&](DeckSnapshot deck) -> DeckResult<std::optional<SlideSnapshot>> {
         if (index >= deck.slides.size()) return std::nullopt;
@@ -323,9 +382,9 @@ DeckResult<DeckSnapshot> read_session_slides(const DeckSession& session, std::sp
   return answer_read(
       session,
       [&](const ReadCache& cache) -> DeckResult<DeckSnapshot> {
-        DeckSnapshot deck = members_only(*cache.members);
-        for (const std::string& id : *cache.order)
-          if (listed(id)) deck.slides.push_back(*cache.slides.find(id)->second.slide);
+        DeckSnapshot deck = members_only(*kept_members(cache));
+        for (const std::string& id : *kept_order(cache))
+          if (listed(id)) deck.slides.push_back(*kept_slide(cache, id)->slide);
         return deck;
       },
       [&](DeckSnapshot deck) -> DeckResult<DeckSnapshot> {
@@ -352,14 +411,20 @@ DeckResult<DeckSnapshot> read_session_slides_around(const DeckSession& session, 
       session,
       [&](const ReadCache& cache) -> DeckResult<DeckSnapshot> {
         std::unordered_set<std::string_view> around(wanted);
-        const auto& readers = cache.readers[static_cast<std::size_t>(RecordRoot::shapes)];
-        for (std::string_view shape : shapes) {
-          const auto found = readers.find(shape);
-          if (found != readers.end()) around.insert(found->second.begin(), found->second.end());
-        }
-        DeckSnapshot deck = members_only(*cache.members);
-        for (const std::string& id : *cache.order)
-          if (around.contains(id)) deck.slides.push_back(*cache.slides.find(id)->second.slide);
+        const auto add_readers = [&](const ReadCache& holder, bool stale_here) {
+          const auto& readers = holder.readers[static_cast<std::size_t>(RecordRoot::shapes)];
+          for (std::string_view shape : shapes) {
+            const auto found = readers.find(shape);
+            if (found == readers.end()) continue;
+            for (const std::string& id : found->second)
+              if (!stale_here || !cache.staleInBase.contains(id)) around.insert(id);
+          }
+        };
+        add_readers(cache, false);
+        if (cache.base) add_readers(*cache.base, true);
+        DeckSnapshot deck = members_only(*kept_members(cache));
+        for (const std::string& id : *kept_order(cache))
+          if (around.contains(id)) deck.slides.push_back(*kept_slide(cache, id)->slide);
         return deck;
       },
       [&](DeckSnapshot deck) -> DeckResult<DeckSnapshot> {
@@ -375,7 +440,9 @@ DeckResult<std::vector<std::string>> read_session_slide_list(const DeckSession& 
   if (!txn) return std::unexpected(engine_error(txn.error()));
   if (!session.readCache) return read_slide_list_in(txn->store());
   std::lock_guard lock(session.readCache->mutex);
-  if (!session.readCache->order) session.readCache->order = VELMORA_TRY(read_slide_list_in(txn->store()));
+  const BaseView base = view_base(*session.readCache);
+  if (const std::vector<std::string>* order = kept_order(*session.readCache)) return *order;
+  session.readCache->order = VELMORA_TRY(read_slide_list_in(txn->store()));
   return *session.readCache->order;
 }
 

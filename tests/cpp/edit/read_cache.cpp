@@ -13,6 +13,7 @@
 #include "edit/deck_reads.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
+#include "edit/session.hpp"
 #include "edit/shape_creation.hpp"
 #include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
@@ -169,6 +170,34 @@ TEST(ReadCache, KeptReadsMatchWholeReadsThroughSeededEdits) {
       }
       ASSERT_NO_FATAL_FAILURE(expect_reads_match(*a));
       ASSERT_NO_FATAL_FAILURE(expect_reads_match(**b));
+    }
+  }
+}
+
+// A scratch copy views the live session's kept reads instead of copying
+// them: through seeded edits of the copy, and of the live session while the
+// copy lives, both read as the whole read does.
+TEST(ReadCache, CopiesViewTheKeptReadsOfTheDeckTheyCopy) {
+  std::uint32_t seed = 100;
+  for (const auto& path : test::sample_deck_paths()) {
+    SCOPED_TRACE(path.filename().string());
+    auto live = deck_test::open_session(test::read_file_bytes(path));
+    if (!live) continue;
+    std::mt19937 rng(seed++);
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      random_edit(*live, rng);
+      ASSERT_NO_FATAL_FAILURE(expect_reads_match(*live));
+      auto copy = copy_session(*live);
+      ASSERT_TRUE(copy && *copy);
+      for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // The live session's reads come first, so that what it reads anew
+        // after its own edit is kept before the copy reads.
+        random_edit(step >= 4 && round % 2 == 1 ? *live : **copy, rng);
+        ASSERT_NO_FATAL_FAILURE(expect_reads_match(*live));
+        ASSERT_NO_FATAL_FAILURE(expect_reads_match(**copy));
+      }
     }
   }
 }
