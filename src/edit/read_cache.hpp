@@ -29,8 +29,9 @@ struct ReadCache;
 DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crdt::ObserverSubscription& subscription);
 
 // Gives the session `to`, whose document was just copied from the document
-// of `from` (block for block, nothing changed since), the slide reads `from`
-// keeps: reads of the copy then read again only what changes on it.
+// of `from` (block for block, nothing changed since), a view of the slide
+// reads `from` keeps, not a copy: reads of the copy then read again only
+// what changes on it, and everything once `from` changes.
 void share_kept_reads(const DeckSession& from, DeckSession& to);
 
 // The deck, as read_deck_snapshot reads it.
