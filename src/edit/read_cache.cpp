@@ -335,6 +335,15 @@ void share_kept_reads(const DeckSession& from, DeckSession& to) {
   target.baseMembers = true;
 }
 
+std::optional<KeptSlideRead> kept_slide_read(const DeckSession& session, std::string_view id) {
+  if (!session.readCache) return std::nullopt;
+  std::lock_guard lock(session.readCache->mutex);
+  const BaseView base = view_base(*session.readCache);
+  const KeptSlide* kept = kept_slide(*session.readCache, id);
+  if (!kept) return std::nullopt;
+  return KeptSlideRead{kept->slide, kept->charge.shapes, kept->charge.stories, kept->charge.textBytes};
+}
+
 DeckResult<SharedDeckSnapshot> read_session_deck_shared(const DeckSession& session) {
   return answer_read(
       session,

@@ -34,6 +34,17 @@ DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crd
 // what changes on it, and everything once `from` changes.
 void share_kept_reads(const DeckSession& from, DeckSession& to);
 
+// The slide read the session keeps for the id, with what it charged against
+// the caps of a deck read; none when it keeps none. A kept read is what
+// reading the slide now gives.
+struct KeptSlideRead {
+  SharedSlideSnapshot slide;
+  std::uint64_t shapes = 0;
+  std::uint64_t stories = 0;
+  std::uint64_t textBytes = 0;
+};
+std::optional<KeptSlideRead> kept_slide_read(const DeckSession& session, std::string_view id);
+
 // The deck, as read_deck_snapshot reads it.
 DeckResult<DeckSnapshot> read_session_deck(const DeckSession& session);
 // The same with the kept slide reads shared rather than copied.

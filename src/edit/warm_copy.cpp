@@ -122,15 +122,24 @@ void collect_listed(const crdt::SharedMap& shapes, std::string_view shape_id, st
   }
 }
 
+// Reads the slide, or takes the read `same` keeps of it: a session whose
+// document reads as the copy's does, with the same package.
 DeckResult<WarmSlide> read_warm_slide(const SlideRoots& roots, const pptx::model::PptxPackage& package,
-                                      const std::string& slide_id) {
+                                      const std::string& slide_id, const DeckSession* same) {
   WarmSlide slide;
-  ReadBudget budget;
-  slide.snapshot =
-      std::make_shared<const SlideSnapshot>(VELMORA_TRY(read_slide_snapshot(roots, package, slide_id, budget)));
-  slide.shapes = budget.shapes;
-  slide.stories = budget.stories;
-  slide.textBytes = budget.textBytes;
+  if (auto kept = same ? kept_slide_read(*same, slide_id) : std::nullopt) {
+    slide.snapshot = std::move(kept->slide);
+    slide.shapes = kept->shapes;
+    slide.stories = kept->stories;
+    slide.textBytes = kept->textBytes;
+  } else {
+    ReadBudget budget;
+    slide.snapshot =
+        std::make_shared<const SlideSnapshot>(VELMORA_TRY(read_slide_snapshot(roots, package, slide_id, budget)));
+    slide.shapes = budget.shapes;
+    slide.stories = budget.stories;
+    slide.textBytes = budget.textBytes;
+  }
   slide.listed.insert(slide_id);
   if (const auto record = get_map_nested_map(roots.slides, slide_id)) {
     if (auto order = get_slide_shapes_array(*record)) {
@@ -419,6 +428,9 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
     order_read = live_array_ids(VELMORA_TRY(get_slide_order(store)), roots.slides);
   }
   const std::vector<std::string>& order = order_read ? *order_read : warm.order;
+  // The fork base reads as the live document does when its reads are
+  // brought up to it: a slide the live session keeps a read of is that read.
+  const DeckSession* same = mode == WarmCheck::base && package_read == session.package ? &session : nullptr;
   // Slides read anew replace their entries only once the whole check passes:
   // a refused update drops the copy, and an accepted one keeps every read.
   std::unordered_map<std::string, WarmSlide> fresh;
@@ -427,7 +439,7 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
     const auto cached = warm.slides.find(id);
     const WarmSlide* slide = nullptr;
     if (rereads || cached == warm.slides.end() || slide_is_touched(id, cached->second, touched)) {
-      auto [entry, inserted] = fresh.insert_or_assign(id, VELMORA_TRY(read_warm_slide(roots, package, id)));
+      auto [entry, inserted] = fresh.insert_or_assign(id, VELMORA_TRY(read_warm_slide(roots, package, id, same)));
       slide = &entry->second;
     } else {
       slide = &cached->second;
