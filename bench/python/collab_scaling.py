@@ -42,15 +42,16 @@ which keeps its fork, is unchanged (1.31 -> 1.35 ms, 3.49 -> 3.14 ms). A batch n
 as trials on a second copy that follows the live document and takes each trial back, instead of copying the whole
 document twice; what still grows with the deck is reading the staged deck back (each story's marks are checked, the
 kept slide reads are copied) and comparing it with the planned one.
-Proposals on trials, decks as shared slide reads (the module before against the one with them, side by side, taskset
--c 2 and -c 3, median of 7, on an 8-core machine with other benchmarks running): validate_edits_json 2.06 -> 0.82 ms
-at 40 slides and 5.36 -> 1.78 ms at 80 (growth 2.60x -> 2.18x); propose_json 2.33 -> 0.43 ms and 6.11 -> 0.88 ms
-(growth 2.62x -> 2.07x). Proposals, previews and proposal renders now fork on trials of the same base as batches,
-and a proposal keeps the update its fork added rather than the fork; the planned, staged and rehearsed decks, the
-live deck a proposal is tried on and the deck it leaves share the session's kept slide reads instead of copying
-them, and two decks compare a slide they share without looking. What still grows with the deck: each story's marks
-and every shape record's listing are checked on each staged deck (about half of a validation at 160 slides), and
-the kept slide reads are copied into each fork (about 7%).
+Forks that follow the change (the module before against the one with them, side by side, taskset -c 2 and -c 3,
+median of 7, on an 8-core machine with other work running): validate_edits_json 1.22 -> 0.215 ms at 40 slides and
+2.68 -> 0.295 ms at 80 (growth 2.19x -> 1.37x; 0.37x -> 0.043x of the open); propose_json 1.27 -> 0.119 ms and 2.92
+-> 0.128 ms (growth 2.31x -> 1.07x). Proposals, previews and proposal renders fork on trials of the same base as
+batches, and a proposal keeps the update its fork added rather than the fork. The base's reads are brought up to the
+live deck before each trial (taking the live session's kept slide reads), and the trial's deck is checked as the
+warm copy checks a peer's update: only the slides, stories and shapes the trial touched are read and checked again,
+and the staged deck shares every other slide with the planned one, so they compare without looking. A fork's scratch
+session views the live session's kept reads instead of copying them. What still grows with the deck: indexing the
+staged deck's slides and stories by id, and walking the slide order.
 The sender's side (synthetic deck, 40 -> 80 slides, same conditions, the module before these rows were added against
 the one they were added with): a local shape move 0.018 -> 0.039 ms before (2.1x growth), 0.004 -> 0.004 ms after;
 the undo of one edit 0.017 -> 0.038 ms before, 0.002 -> 0.002 ms after; the diff of one edit 0.035 -> 0.076 ms
@@ -67,10 +68,11 @@ after the first update. slide(0) on the 80-slide synthetic deck keeps 2.30 MB (4
 The first validate_edits_json (after the two updates) keeps 4.4-5.8x the inflated size of the generated decks (peak
 5.8-7.8x), against 3.1-4.4x (peak 4.7-6.8x) before batches ran on trials: the cached full state and the kept slide
 reads as before, and now the base that batches fork on, 1.2-1.4x; the second keeps nothing more.
-A proposal left pending keeps 0.01 MB on every measured deck (its preview shares the fork's slide reads, and what
-accepting it commits is kept as an update), against 0.29-4.33 MB (0.19-2.01x) on the generated and corpus decks and
-7.2 MB (13.6x) on the 80-slide synthetic deck before, when it kept its fork. The first validation's peak fell too
-(16.6x against 26.3x the inflated size on that deck), as its decks are no longer copied.
+A proposal left pending keeps 0.01-0.03 MB on every measured deck (its preview shares the fork's slide reads, and
+what accepting it commits is kept as an update), against 0.29-4.33 MB (0.19-2.01x) on the generated and corpus decks
+and 7.2 MB (13.6x) on the 80-slide synthetic deck before, when it kept its fork. The first validation keeps as much
+as before (the base's reads share the live session's slides) and peaks lower (16.8x against 26.3x the inflated size
+on that deck), as its decks are no longer copied.
 """
 import argparse
 import io
