@@ -32,7 +32,8 @@ Measured at 5f96a44 (Release module, taskset -c 3, median of 7) on a shared 4-co
 
 Shared corpus: one keystroke's apply_update meets max(1 ms, 2% of the open) on all 28 decks with a story (0.03-0.16
 ms); warm slide(i) at most 0.013 ms, after one edit at most 0.07 ms; validate_edits_json one step 0.1-0.8x open
-(0.07-0.43x on the generated decks). Synthetic deck, 40 -> 80 slides: open 4.0 -> 8.7 ms; keystroke 0.102 -> 0.126
+(0.07-0.43x on the generated decks), and after forks followed the change 0.07-0.21 ms (0.08-0.72x of opens of
+0.2-1.6 ms) on the corpus and 0.15-0.20 ms (0.010-0.020x) on the generated decks. Synthetic deck, 40 -> 80 slides: open 4.0 -> 8.7 ms; keystroke 0.102 -> 0.126
 ms (growth 1.23x); shape move 0.107 -> 0.132 ms; 100 edits 0.27 -> 0.46 ms; slide(i) after one edit 0.035 -> 0.037
 ms; validate_edits_json 3.1 -> 9.5 ms and propose_json 1.6 -> 4.3 ms (the fork and the rehearsal still copied the
 whole document: one allocation per item and branch, and the same functions dominate at both sizes).
