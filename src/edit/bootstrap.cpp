@@ -267,47 +267,15 @@ void add_tree_ids(const std::vector<ShapeSnapshot>& tree, std::unordered_set<std
   }
 }
 
-// The meta record's checks: an accepted schema version, a fingerprint (its
-// kind, not its text, which a session's own document makes only when it is
-// first read) and the package data, which is returned.
-DeckResult<crdt::SharedValue> checked_package_data(const crdt::BlockStore& store) {
-  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
-  if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
-  const auto fingerprint = meta.get("fingerprint");
-  if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != AnyValue::Kind::String) {
-    return invalid_deck_state("missing fingerprint");
-  }
-  auto data = meta.get("packageJson");
-  if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
-    return invalid_deck_state("missing package data");
-  }
-  return std::move(*data);
-}
-
 // The checks that follow the read of the snapshot: every story's marks and,
 // with the ids the slides list (none for a deck just opened, which lists
 // every record it holds), no shape record left unlisted.
 DeckResult<void> check_deck_records(const crdt::BlockStore& store, const std::unordered_set<std::string_view>* listed) {
-  const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
-  DeckResult<void> marks;
-  stories.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
-    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) {
-      marks = std::unexpected(story_not_text_error(id));
-    } else {
-      marks = check_story_marks(crdt::SharedText(value.branch), id);
-    }
-    return marks.has_value();
-  });
-  VELMORA_TRY(marks);
+  VELMORA_TRY(check_every_story(store));
   if (listed) {
     VELMORA_TRY(check_unlisted_shapes(VELMORA_TRY(get_root_map(store, kShapesRoot)),
                                       [&](std::string_view id) { return listed->contains(id); }));
   }
-  return {};
-}
-
-DeckResult<void> check_dimensions(std::int64_t width, std::int64_t height) {
-  if (width <= 0 || height <= 0) return invalid_deck_state("slide dimensions must be positive");
   return {};
 }
 
@@ -357,6 +325,39 @@ DeckResult<LoadedDeck> check_deck(const crdt::Document& document, const model::P
 }
 
 }  // namespace
+
+DeckResult<crdt::SharedValue> checked_package_data(const crdt::BlockStore& store) {
+  const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
+  if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
+  const auto fingerprint = meta.get("fingerprint");
+  if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != AnyValue::Kind::String) {
+    return invalid_deck_state("missing fingerprint");
+  }
+  auto data = meta.get("packageJson");
+  if (!data || !data->is_any() || data->value.kind() != AnyValue::Kind::Buffer) {
+    return invalid_deck_state("missing package data");
+  }
+  return std::move(*data);
+}
+
+DeckResult<void> check_dimensions(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return invalid_deck_state("slide dimensions must be positive");
+  return {};
+}
+
+DeckResult<void> check_every_story(const crdt::BlockStore& store) {
+  const crdt::SharedMap stories = VELMORA_TRY(get_root_map(store, kStoriesRoot));
+  DeckResult<void> marks;
+  stories.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
+    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) {
+      marks = std::unexpected(story_not_text_error(id));
+    } else {
+      marks = check_story_marks(crdt::SharedText(value.branch), id);
+    }
+    return marks.has_value();
+  });
+  return marks;
+}
 
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
   return check_deck(document, package, nullptr);

@@ -103,7 +103,8 @@ DeckResult<void> integrate_noting(WarmCopy& warm, crdt::Update update) {
   txn.formatting_cleaned = true;
   if (auto r = crdt::integrate_update(txn, std::move(update)); !r)
     return std::unexpected(block_parent_error(r.error()));
-  warm.touched.merge(touched_by(txn));
+  // A copy that notes its own transactions (the fork base) notes this one.
+  if (!warm.ownSubscription) warm.touched.merge(touched_by(txn));
   return {};
 }
 
@@ -327,7 +328,6 @@ std::optional<TrialFork> fork_on_trial(DeckSession& session) {
   // transactions replayed since touched), so that the trial's deck can be
   // read from them and what the trial touches. A live deck that fails the
   // check is read whole on each fork instead.
-  copy.readBeforeTrial = false;
   if (session.package && (!copy.read || !copy.touched.empty())) {
     if (!check_warm_deck(copy, session, WarmCheck::base)) {
       copy.read = false;
@@ -392,27 +392,19 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
   auto txn = warm.document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   const crdt::BlockStore& store = txn->store();
+  const crdt::SharedValue data = VELMORA_TRY(checked_package_data(store));
   const crdt::SharedMap meta = VELMORA_TRY(get_root_map(store, kMetaRoot));
-  if (!accepted_schema_version(meta)) return invalid_deck_state("unsupported deck schema version");
-  const auto fingerprint = meta.get("fingerprint");
-  if (!fingerprint || !fingerprint->is_any() || fingerprint->value.kind() != crdt::AnyValue::Kind::String) {
-    return invalid_deck_state("missing fingerprint");
-  }
-  const auto data = meta.get("packageJson");
-  if (!data || !data->is_any() || data->value.kind() != crdt::AnyValue::Kind::Buffer) {
-    return invalid_deck_state("missing package data");
-  }
   // The package and the order read here replace the copy's own only when
   // the check keeps what it read.
   bool rereads = everything;
   std::shared_ptr<const pptx::model::PptxPackage> package_read = warm.package;
-  if ((everything || touched.packageData || !package_read) && live_holds_package_data(session, data->value)) {
+  if ((everything || touched.packageData || !package_read) && live_holds_package_data(session, data.value)) {
     if (package_read != session.package) {
       package_read = session.package;
       rereads = true;
     }
   } else if (everything || touched.packageData || !package_read) {
-    auto parsed = pptx::model::parse_package_json(data->value.as_buffer());
+    auto parsed = pptx::model::parse_package_json(data.value.as_buffer());
     if (!parsed) return invalid_deck_state(parsed.error().display());
     if (!package_read || !(*parsed == *package_read)) {
       package_read = std::make_shared<const pptx::model::PptxPackage>(std::move(*parsed));
@@ -453,39 +445,18 @@ DeckResult<SharedDeckSnapshot> check_warm_deck(WarmCopy& warm, const DeckSession
   deck.heightEmu = VELMORA_TRY(get_required_integer(meta, "heightEmu"));
   deck.commentFlavor = VELMORA_TRY(read_comment_flavor(store));
   deck.comments = VELMORA_TRY(list_comments(store));
-  if (deck.widthEmu <= 0 || deck.heightEmu <= 0) return invalid_deck_state("slide dimensions must be positive");
+  VELMORA_TRY(check_dimensions(deck.widthEmu, deck.heightEmu));
+  // Only the touched stories, unless everything is read again; a touched
+  // story that fails sends the check through every story in the full
+  // check's order, so that the fault reported is the one it reports.
   const crdt::SharedMap story_map = VELMORA_TRY(get_root_map(store, kStoriesRoot));
-  auto check_story = [](std::string_view id, const crdt::SharedValue& value) -> DeckResult<void> {
-    if (value.kind != crdt::SharedValue::Kind::Text || !value.branch) return std::unexpected(story_not_text_error(id));
-    return check_story_marks(crdt::SharedText(value.branch), id);
+  const auto story_fails = [&](const std::string& id) {
+    const auto value = story_map.get(id);
+    if (!value) return false;
+    if (value->kind != crdt::SharedValue::Kind::Text || !value->branch) return true;
+    return !check_story_marks(crdt::SharedText(value->branch), id);
   };
-  if (rereads) {
-    DeckResult<void> marks;
-    story_map.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
-      marks = check_story(id, value);
-      return marks.has_value();
-    });
-    VELMORA_TRY(marks);
-  } else {
-    // A touched story that fails sends the check through every story in the
-    // full check's order, so that the fault reported is the one it reports.
-    bool failed = false;
-    for (const std::string& id : touched.stories) {
-      const auto value = story_map.get(id);
-      if (value && !check_story(id, *value)) {
-        failed = true;
-        break;
-      }
-    }
-    if (failed) {
-      DeckResult<void> marks;
-      story_map.for_each_entry([&](std::string_view id, const crdt::SharedValue& value) {
-        marks = check_story(id, value);
-        return marks.has_value();
-      });
-      VELMORA_TRY(marks);
-    }
-  }
+  if (rereads || std::ranges::any_of(touched.stories, story_fails)) VELMORA_TRY(check_every_story(store));
   // Shape records that no slide lists are read as the full check reads them:
   // the touched ones; all of them, in the full check's order, when one fails
   // or everything is read, so that the fault reported is the one it reports.

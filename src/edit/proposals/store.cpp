@@ -161,9 +161,8 @@ void keep_fork(ProposalStore& store, const DeckSession& session, std::string id,
       KeptFork{std::move(id), change_count(session), counter_before, std::move(staged->update), std::move(live)};
 }
 
-// The kept scratch deck of the proposal and the deck it leaves (its cached
-// preview) while the live deck and the id counter are as they were when it
-// was tried; null otherwise.
+// The deck the kept proposal leaves (its cached preview) while the live deck
+// and the id counter are as they were when it was tried; null otherwise.
 const SharedDeckSnapshot* kept_result(const ProposalStore& store, const DeckSession& session, std::string_view id) {
   if (!store.kept || store.kept->id != id) return nullptr;
   const std::uint64_t version = change_count(session);
@@ -174,7 +173,7 @@ const SharedDeckSnapshot* kept_result(const ProposalStore& store, const DeckSess
 }
 
 // The proposal with its targets checked against the live deck and its
-// changes described anew, and the deck it leaves; the scratch deck is kept.
+// changes described anew, and the deck it leaves; what it adds is kept.
 ProposalResult<PreviewCacheEntry> refresh_preview(DeckSession& session, ProposalStore& store,
                                                   const Proposal& proposal) {
   SharedDeckSnapshot live = VELMORA_TRY(read_live_snapshot(session));
@@ -300,8 +299,8 @@ ProposalResult<ProposalFork> fork_proposal(DeckSession& session, const ProposalS
 ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store, std::string_view id, bool force) {
   const Proposal* proposal = find_proposal(store, id);
   if (proposal == nullptr) return std::unexpected(ProposalError::not_found(id));
-  // The kept scratch deck, when it is still the one the edits would build,
-  // comes with the deck it was tried on, which is then the live deck.
+  // The kept update, when it is still the one the edits would add, comes
+  // with the deck it was tried on, which is then the live deck.
   const SharedDeckSnapshot* after = kept_result(store, session, id);
   std::optional<KeptFork> kept = std::exchange(store.kept, std::nullopt);
   const SharedDeckSnapshot live = after ? std::move(kept->live) : VELMORA_TRY(read_live_snapshot(session));
