@@ -508,7 +508,12 @@ class BlockIntegrator {
         ClientId dc = missing->client;
         bool on_stack = on_stack_.contains(dc);
         auto it = u_.blocks.find(dc);
-        if (it != u_.blocks.end() && !it->second.empty() && !on_stack) {
+        // The update's next block of the client lacked goes first only when
+        // it can bring the id lacked. One that begins beyond it cannot: the
+        // stack then waits for that id itself, not for what that client's
+        // block lacks, so that it goes on as soon as the id arrives, as a
+        // document given the whole state would place it.
+        if (it != u_.blocks.end() && !it->second.empty() && !on_stack && it->second.front().clock() <= missing->clock) {
           Block first = it->second.front();
           it->second.pop_front();
           push_stack(dc, first);

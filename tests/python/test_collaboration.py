@@ -146,6 +146,49 @@ def test_an_update_that_leaves_a_value_deleted_until_an_earlier_one_comes_is_ref
     assert deck_values(replica.snapshot()) == deck_values(writer.snapshot())
 
 
+def test_blocks_released_from_waiting_read_as_the_replica_and_a_new_peer_read_them():
+    """Five replicas add shapes and comments and move one shape; replica 0 takes replica 1's later changes first (they
+    wait), then the earlier ones. Among what those release is replica 3002's shape, whose x replica 1 deleted while
+    its new x still waits: the replica would read the shape without its x, so the update is refused whole, nothing
+    changes, and it is taken once replica 1's whole difference brings the new x."""
+    data = corpus_bytes("cht-point-access.pptx")
+    r0, r1, r2 = (Presentation.open_collaborative(data, client_id=n) for n in (1001, 1002, 1003))
+    r2.add_comment("slide:0:256", "alpha", author="Bob", created="2024-05-01T09:00:00Z", x=396461)
+    r2.add_shape("slide:2:258", "roundRect", x=249077, y=238241, width=457200, height=457200, fill="#00AA00")
+    r3 = Presentation.open_collaborative(data, client_id=3001)
+    r2.add_shape("slide:0:256", "ellipse", x=699608, y=694224, width=457200, height=457200, fill="#123456")
+    r1_start, r3_start = r1.state_vector(), r3.state_vector()
+    r1.apply_update(r2.diff(r1.state_vector()))
+    r3.apply_update(r2.diff(r3.state_vector()))
+    r1.move_shape("slide:0:256", "shape:1003:2", 763632, 496620)
+    r3.move_shape("slide:0:256", "shape:1003:2", 381887, 254368)
+    r1_early, r3_early = r1.diff(r1_start), r3.diff(r3_start)
+    r1.add_comment("slide:2:258", "日本", author="Bob", created="2024-05-01T09:00:00Z", x=988813)
+    r4 = Presentation.open_collaborative(data, client_id=3002)
+    r4.apply_update(r1.state_as_update())
+    r4_start = r4.state_vector()
+    r4.move_shape("slide:0:256", "shape:1003:2", 797912, 505247)
+    r4.add_shape("slide:2:258", "ellipse", x=245448, y=106920, width=457200, height=457200, fill="#123456")
+    r1_middle = r1.state_vector()
+    r1.apply_update(r4.diff(r4_start))
+    r1.apply_update(r3_early)
+    r1.move_shape("slide:2:258", "shape:3002:0", 257302, 332000)
+    r0.apply_update(r1.diff(r1_middle))
+    before = (r0.version(), r0.state_as_update(), replica_state(r0))
+    with pytest.raises(CollaborativeStateError, match="missing number x"):
+        r0.apply_update(r1_early)
+    assert (r0.version(), r0.state_as_update(), replica_state(r0)) == before
+    returned = r0.apply_update(r1.diff(r0.state_vector()))
+    assert deck_values(returned) == deck_values(r0.snapshot()) == deck_values(r1.snapshot())
+    joiner = Presentation.open_collaborative(data, client_id=5000)
+    assert deck_values(joiner.apply_update(r0.state_as_update())) == deck_values(r0.snapshot())
+    converge(r0, r1, r2, r3, r4)
+    for deck in (r1, r2, r3, r4):
+        assert replica_state(deck) == replica_state(r0)
+    reopened = Presentation.open(r0.save())
+    assert (slide_texts(reopened), slide_boxes(reopened)) == (slide_texts(r0), slide_boxes(r0))
+
+
 def test_decks_read_late_show_the_deck_of_their_answer(source):
     """The decks that `apply_update` and `snapshot` return are converted when first read: read after later updates,
     edits and undo, they still show the deck as of their own call, and their slides outlive them."""
@@ -543,6 +586,13 @@ def slide_texts(deck):
     return [walk(slide.shapes) for slide in deck.snapshot().slides]
 
 
+def slide_boxes(deck):
+    """Each slide's shape boxes (x, y, width, height, rotation and flips) in tree order."""
+    def walk(shapes):
+        return [((s.x, s.y, s.width, s.height, s.rotation, s.flip_h, s.flip_v), walk(s.children)) for s in shapes]
+    return [walk(slide.shapes) for slide in deck.snapshot().slides]
+
+
 def comment_threads(deck):
     """Each comment thread as (author, text, resolved) of its first comment and of its replies, sorted (the deck
     session names new comments anew, and its saved deck by the package's ids, which the listing order follows)."""
@@ -597,8 +647,8 @@ def covers(clocks, base):
 
 class RandomCollaboration:
     """Replicas of one deck editing at random; every step checked as it goes: each update applied returns the deck the
-    replica then reads, and after every exchange a new peer joining from each replica's whole state reads that
-    replica's deck."""
+    replica then reads, which a new peer joining from the replica's whole state reads too, and every saved deck
+    reopens with the texts, boxes and comments the replica reads."""
 
     def __init__(self, data, seed, replicas, keep_flavor=False, extras=True):
         self.rng = random.Random(seed)
@@ -885,6 +935,7 @@ class RandomCollaboration:
             self.waiting.add(id(target))
         if deck_values(returned) != deck_values(target.snapshot()):
             raise Fault("the deck apply_update returned is not the deck the replica reads")
+        self.check_joiner(target)
 
     def broadcast(self, everything=False):
         """Each replica's changes since its last broadcast, sent to every other replica; then a random part of what
@@ -910,18 +961,22 @@ class RandomCollaboration:
         (a replica that took nothing new since, or replicas that met) is read as it was then: a new peer is not opened
         for it again."""
         for deck in self.decks:
-            state = deck.state_as_update()
-            if state not in self.joined:
-                self.joiners += 1
-                joiner = Presentation.open_collaborative(self.data, client_id=5000 + self.joiners)
-                try:
-                    joiner.apply_update(state)
-                except PptxError as error:
-                    raise Fault(f"a new peer refused a replica's whole state: {type(error).__name__}: "
-                                f"{error}") from error
-                self.joined[state] = replica_state(joiner)
-            if self.joined[state] != replica_state(deck):
-                raise Fault("a new peer joining from a replica's whole state reads another deck")
+            self.check_joiner(deck)
+
+    def check_joiner(self, deck):
+        """A new peer given the replica's whole state reads the replica's deck and comments."""
+        state = deck.state_as_update()
+        if state not in self.joined:
+            self.joiners += 1
+            joiner = Presentation.open_collaborative(self.data, client_id=5000 + self.joiners)
+            try:
+                joiner.apply_update(state)
+            except PptxError as error:
+                raise Fault(f"a new peer refused a replica's whole state: {type(error).__name__}: "
+                            f"{error}") from error
+            self.joined[state] = replica_state(joiner)
+        if self.joined[state] != replica_state(deck):
+            raise Fault("a new peer joining from a replica's whole state reads another deck")
 
     def exchange(self):
         """Some peers' updates, in a shuffled order."""
@@ -941,6 +996,9 @@ class RandomCollaboration:
         if slide_texts(reopened) != slide_texts(deck):
             raise Fault(f"a saved deck reopens with other texts: {slide_texts(reopened)} "
                         f"in place of {slide_texts(deck)}")
+        if slide_boxes(reopened) != slide_boxes(deck):
+            raise Fault(f"a saved deck reopens with other boxes: {slide_boxes(reopened)} "
+                        f"in place of {slide_boxes(deck)}")
         if comment_threads(reopened) != comment_threads(deck):
             raise Fault(f"a saved deck reopens with other comments: {comment_threads(reopened)} "
                         f"in place of {comment_threads(deck)}")

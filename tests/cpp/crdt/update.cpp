@@ -507,3 +507,53 @@ TEST(Integration, WaitingBlocksGoOnOnceTheirOwnClientsArrive) {
   EXPECT_EQ(text_of(copy), "zabcx");
   EXPECT_EQ(state_of(copy), state_of(doc));
 }
+
+TEST(Integration, BlocksWaitForWhatTheyLackNotForWhatAnotherClientLacks) {
+  // "a" (1#0); a peer types "c" after it (3#0); the first writer then types
+  // "b" (1#1) and "d" after "c" (1#2). A replica is sent "d" with "c" but
+  // not 1#0 and 1#1: "c" lacks 1#0, "d" lacks 1#1. When "a" arrives, "c"
+  // has all it needs and is placed, while "d" still waits; a replica built
+  // from the full state reads the same.
+  auto a = new_doc(1);
+  auto c = new_doc(3);
+  {
+    auto txn = a.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 0, "a");
+  }
+  const Bytes first = state_of(a);
+  ASSERT_TRUE(apply_bytes(c, first));
+  {
+    auto txn = c.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 1, "c");
+  }
+  ASSERT_TRUE(apply_bytes(a, state_of(c)));
+  {
+    auto txn = a.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 0, "b");
+  }
+  {
+    auto txn = a.transact_mut();
+    get_or_insert_text(*txn, "t").insert(*txn, 3, "d");
+  }
+  ASSERT_EQ(text_of(a), "bacd");
+  Bytes late;
+  {
+    auto r = a.transact();
+    StateVector known;
+    known.set_max(1, 2);
+    late = encode_diff_v1(r->store(), known);
+  }
+  auto doc = new_doc(9);
+  ASSERT_TRUE(apply_bytes(doc, late));
+  EXPECT_EQ(text_of(doc), "");
+  ASSERT_TRUE(apply_bytes(doc, first));
+  EXPECT_EQ(text_of(doc), "ac");
+  auto copy = new_doc(10);
+  ASSERT_TRUE(apply_bytes(copy, state_of(doc)));
+  EXPECT_EQ(text_of(copy), "ac");
+  EXPECT_EQ(state_of(copy), state_of(doc));
+  ASSERT_TRUE(apply_bytes(doc, state_of(a)));
+  EXPECT_EQ(text_of(doc), "bacd");
+  auto r = doc.transact();
+  EXPECT_FALSE(r->store().pending_update);
+}
