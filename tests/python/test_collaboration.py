@@ -146,6 +146,32 @@ def test_an_update_that_leaves_a_value_deleted_until_an_earlier_one_comes_is_ref
     assert deck_values(replica.snapshot()) == deck_values(writer.snapshot())
 
 
+def test_an_update_that_releases_a_waiting_fill_returns_the_deck_with_it():
+    """A peer fills another's new box red; the fill reaches a replica before the box and waits, and so does the box
+    writer's later change, whose first part the replica lacks. The box then arrives: the fill is placed, and the deck
+    returned shows it, as the replica and a new peer from its whole state read it."""
+    data = corpus_bytes("shp-pos-and-size.pptx")
+    replica, writer, filler = (Presentation.open_collaborative(data, client_id=n) for n in (1, 2, 3))
+    slide = writer.slide(0).id
+    start = writer.state_vector()
+    box = writer.add_text_box(slide, x=1000, y=2000, width=914400, height=457200, text="box").shape_id
+    boxed = writer.diff(start)
+    writer.add_shape(slide, "ellipse", x=5, y=5, width=457200, height=457200, fill="#123456")
+    filler.apply_update(writer.diff(filler.state_vector()))
+    middle = writer.state_vector()
+    writer.add_shape(slide, "rect", x=7, y=7, width=457200, height=457200, fill="#00AA00")
+    later = writer.diff(middle)
+    unfilled = filler.state_vector()
+    filler.set_shape_fill(slide, box, "#FF0000")
+    replica.apply_update(filler.diff(unfilled))
+    replica.apply_update(later)
+    returned = replica.apply_update(boxed)
+    assert [s.fill_color for s in returned.slides[0].shapes if s.id == box] == ["#FF0000"]
+    assert deck_values(returned) == deck_values(replica.snapshot())
+    joiner = Presentation.open_collaborative(data, client_id=9)
+    assert deck_values(joiner.apply_update(replica.state_as_update())) == deck_values(returned)
+
+
 def test_blocks_released_from_waiting_read_as_the_replica_and_a_new_peer_read_them():
     """Five replicas add shapes and comments and move one shape; replica 0 takes replica 1's later changes first (they
     wait), then the earlier ones. Among what those release is replica 3002's shape, whose x replica 1 deleted while
