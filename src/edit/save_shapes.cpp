@@ -47,12 +47,12 @@ void patch_transform(writer::ShapePatch& patch, const ShapeSnapshot& s, const Sh
   if (!patch.offset && !patch.extent) return;
   patch.sourceHasTransform = r.inherited.has_value();
   if (!source_small) return;
-  if (!small(s) || !r.inherited) {
-    patch.fullTransform = writer::FullTransform{s.x, s.y, s.width, s.height, s.rotationDeg, s.flipH, s.flipV};
-  } else {
-    const InheritedTransform& t = *r.inherited;
-    patch.fullTransform = writer::FullTransform{t.x, t.y, t.width, t.height, t.rotationDeg, t.flipH, t.flipV};
-  }
+  // The box is written as the deck reads it. A placeholder that reads without
+  // a size (an offset left alone by concurrent undos, say) leaves the size to
+  // its layout or master, as reading it does: writing the inherited size here
+  // would reopen as a box no replica reads.
+  patch.fullTransform = writer::FullTransform{s.x, s.y, s.width, s.height, s.rotationDeg, s.flipH, s.flipV};
+  patch.sizeInherited = small(s) && s.placeholder.has_value();
 }
 
 // Where a changed story of the shape is written: its own text body for

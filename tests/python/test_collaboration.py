@@ -1,15 +1,18 @@
 """Exchanging updates between replicas, and undo."""
 import functools
+import io
 import json
 import os
 import random
+import re
 import time
+import zipfile
 
 import pytest
 
 from _velmora_pptx import (CollaborativeStateError, InvalidUpdateError, MAX_COLLABORATION_BYTES, NotCollaborativeError,
                            PptxError, Presentation, RangeError)
-from conftest import corpus_bytes, corpus_decks, one_slide, rewritten, text_box, with_bare_cells
+from conftest import corpus_bytes, corpus_decks, one_slide, read_back, rewritten, text_box, with_bare_cells
 
 
 def joined_runs(runs):
@@ -500,6 +503,69 @@ def test_undo_of_a_removal_keeps_the_order_of_text_an_earlier_undo_mended(member
     newcomer = Presentation.open_collaborative(member_deck, client_id=1003)
     newcomer.apply_update(replica.state_as_update())
     assert deck_values(newcomer.snapshot()) == before
+
+# Steps on the subtitle placeholder of a deck where it has no box of its own (the layout gives it one): a replica
+# ("a", "b") edits, undoes, or takes its peer's diff. Undos that cross a peer's write can leave the box with some
+# members written and the rest as the source had them.
+PARTIAL_BOX_STEPS = {
+    "rect undone after the peer moved and undid": "a:rect b:take b:move b:undo a:take a:undo",
+    "rect undone before the peer undid its move": "a:rect b:take b:move a:undo b:take b:undo",
+    "resize undone after the peer moved and undid": "a:resize b:take b:move b:undo a:take a:undo",
+    "move undone after the peer resized and undid": "a:move b:take b:resize b:undo a:take a:undo",
+    "move alone": "a:move",
+    "move undone": "a:move a:undo",
+}
+
+
+def test_a_placeholder_box_written_in_part_saves_as_it_reads():
+    """Whatever mix of written and source members the box ends with, every replica reads the same box and each save
+    reopens with it; python-pptx reads the members the box holds and inherits the rest from the layout. The title
+    placeholder, which no step touches, still saves without a box of its own."""
+    data = corpus_bytes("no-core-props.pptx")
+    sp = re.compile(rb"<p:sp>.*?</p:sp>", re.S)
+
+    def part(deck_bytes):
+        return zipfile.ZipFile(io.BytesIO(deck_bytes)).read("ppt/slides/slide1.xml")
+
+    assert b"<p:spPr/>" in sp.findall(part(data))[0]
+    layout = read_back(data).slides[0].placeholders[1]
+    layout_box = (layout.left, layout.top, layout.width, layout.height)
+    for name, steps in PARTIAL_BOX_STEPS.items():
+        replicas = {key: Presentation.open_collaborative(data, client_id=n) for key, n in (("a", 1), ("b", 2))}
+        shape = next(s.id for s in replicas["a"].slide(0).shapes if s.placeholder == "subTitle")
+
+        def box(deck):
+            s = next(s for s in deck.slide(0).shapes if s.id == shape)
+            return (s.x, s.y, s.width, s.height, s.rotation, s.flip_h, s.flip_v)
+
+        for step in steps.split():
+            key, call = step.split(":")
+            deck, peer = replicas[key], replicas["b" if key == "a" else "a"]
+            if call == "take":
+                deck.apply_update(peer.diff(deck.state_vector()))
+            elif call == "rect":
+                deck.set_shape_rect(0, shape, 100000, 200000, 300000, 400000)
+            elif call == "move":
+                deck.move_shape(0, shape, 5, 5)
+            elif call == "resize":
+                deck.resize_shape(0, shape, 7, 7)
+            else:
+                assert deck.undo() is True, name
+        converge(*replicas.values())
+        read = box(replicas["a"])
+        assert box(replicas["b"]) == read, name
+        x, y, width, height = read[:4]
+        for deck in replicas.values():
+            saved = deck.save()
+            assert box(Presentation.open(saved)) == read, name
+            assert b"<p:spPr/>" in sp.findall(part(saved))[0], name
+            theirs = next(p for p in read_back(saved).slides[0].placeholders if p.shape_id == 3)
+            if width > 0 and height > 0:
+                expected = (x, y, width, height)
+            else:
+                expected = ((x, y) if (x, y) != (0, 0) else layout_box[:2]) + layout_box[2:]
+            assert (theirs.left, theirs.top, theirs.width, theirs.height) == expected, name
+
 
 # ---- seeded random collaboration ---------------------------------------------------
 

@@ -321,7 +321,7 @@ Written TreeWriter::patch_transform(XmlElement& target, XmlElement* properties, 
     xml::set_attribute_owned(*off, "y", format_signed_integer(patch.offset ? patch.offset->y : full->y));
   }
   XmlElement* ext = child_named(*xfrm, "ext");
-  if (patch.extent || (full && !ext)) {
+  if (patch.extent || (full && !ext && !patch.sizeInherited)) {
     if (!ext) {
       auto after_off = std::ranges::find_if(xfrm->children, [](const XmlNode& n) { return is_named(n, "off"); });
       if (after_off != xfrm->children.end()) ++after_off;

@@ -109,6 +109,9 @@ struct ShapePatch {
   std::optional<FullTransform> fullTransform;
   // Rotation and flips of `fullTransform` also go onto an existing transform.
   bool sourceHasTransform = false;
+  // The size is left to placeholder inheritance: no extent is added from
+  // `fullTransform`, so an offset alone may start a new transform.
+  bool sizeInherited = false;
 };
 
 // `sourceIndex` numbers the shapes of the source container in document order

@@ -61,6 +61,7 @@ TEST(SaveShapeTree, TransformPatches) {
     std::optional<std::pair<std::int64_t, std::int64_t>> extent;
     std::optional<std::int64_t> fullX;  // x of the full transform
     bool sourceHasTransform;
+    bool sizeInherited = false;
   };
   const InheritedTransform inherited{7, 8, 300, 200, 90, true, false};
   const std::vector<Case> cases = {
@@ -76,16 +77,17 @@ TEST(SaveShapeTree, TransformPatches) {
          r.inherited = inherited;
        },
        [](ShapeSnapshot& s) { s.inherited.reset(); }, std::pair{10, 20}, std::pair{100, 50}, 10, true},
-      {"placeholder moved without a size",
+      {"placeholder moved without a size leaves the size inherited",
        [&](ShapeSnapshot& r) {
          r.width = r.height = 0;
          r.inherited = inherited;
+         r.placeholder = model::Placeholder{};
        },
        [](ShapeSnapshot& s) {
          s.width = s.height = 0;
          s.x = 1;
        },
-       std::pair{1, 20}, std::nullopt, 7, true},
+       std::pair{1, 20}, std::nullopt, 1, true, true},
       {"small source without an inherited transform", [](ShapeSnapshot& r) { r.height = 0; },
        [](ShapeSnapshot& s) {
          s.height = 0;
@@ -117,6 +119,7 @@ TEST(SaveShapeTree, TransformPatches) {
       EXPECT_EQ(p.fullTransform->x, *c.fullX) << c.name;
     }
     EXPECT_EQ(p.sourceHasTransform, c.sourceHasTransform) << c.name;
+    EXPECT_EQ(p.sizeInherited, c.sizeInherited) << c.name;
     EXPECT_FALSE(p.fill || p.outline || p.adjustments) << c.name;
   }
 }

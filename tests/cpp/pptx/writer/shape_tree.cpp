@@ -160,12 +160,14 @@ std::string patch_one(const std::string& shape, ShapePatch patch) {
 }
 
 ShapePatch with_transform(std::optional<ShapeOffset> offset, std::optional<ShapeExtent> extent,
-                          std::optional<FullTransform> full, bool source_has_transform = false) {
+                          std::optional<FullTransform> full, bool source_has_transform = false,
+                          bool size_inherited = false) {
   ShapePatch p;
   p.offset = offset;
   p.extent = extent;
   p.fullTransform = full;
   p.sourceHasTransform = source_has_transform;
+  p.sizeInherited = size_inherited;
   return p;
 }
 
@@ -199,6 +201,12 @@ TEST(WriteShapeTree, TransformPatches) {
        with_transform({}, ShapeExtent{1, 1}, turned, true),
        "<p:sp><p:spPr><a:xfrm flipH=\"1\" flipV=\"1\" rot=\"5400000\"><a:off x=\"0\" y=\"0\"/>"
        "<a:ext cx=\"1\" cy=\"1\"/></a:xfrm></p:spPr></p:sp>"},
+      {"an inherited size adds no extent to a new transform", bare,
+       with_transform(ShapeOffset{5, 6}, {}, FullTransform{5, 6, 0, 0, 0, false, false}, false, true),
+       "<p:sp><p:spPr><a:xfrm><a:off x=\"5\" y=\"6\"/></a:xfrm><a:prstGeom prst=\"rect\"/></p:spPr></p:sp>"},
+      {"an inherited size adds no extent to an existing transform", "<p:sp><p:spPr><a:xfrm/></p:spPr></p:sp>",
+       with_transform(ShapeOffset{5, 6}, {}, FullTransform{5, 6, 0, 0, 0, false, false}, true, true),
+       "<p:sp><p:spPr><a:xfrm><a:off x=\"5\" y=\"6\"/></a:xfrm></p:spPr></p:sp>"},
       {"a graphic frame gets its own transform after its non-visual part", frame,
        with_transform(ShapeOffset{1, 2}, ShapeExtent{3, 4}, {}),
        "<p:graphicFrame><p:nvGraphicFramePr/><p:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></p:xfrm>"
