@@ -6,6 +6,7 @@
 #include "edit/bootstrap.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
+#include "edit/source_records.hpp"
 #include "edit/story.hpp"
 #include "edit/value_rules.hpp"
 #include "edit/warm_copy.hpp"
@@ -91,10 +92,12 @@ DeckResult<SharedDeckSnapshot> apply_peer_update_full(DeckSession& session, std:
   LoadedDeck loaded = VELMORA_TRY(load_deck_meta(*scratch, nullptr));
   loaded.package.reset();
   // Every value the update brings in must be one the deck can store and the
-  // save can write; what the replica held before is judged when it came in.
+  // save can write; what the replica held before is judged when it came in,
+  // and what the source file holds when the deck was opened.
   if (session.package) {
     const DeckSnapshot before = VELMORA_TRY(read_deck_snapshot(session.document, *session.package));
-    VELMORA_TRY(check_deck_values(loaded.snapshot, &before));
+    SourceRecords sources(session.package.get());
+    VELMORA_TRY(check_deck_values(loaded.snapshot, &before, &sources));
   } else {
     VELMORA_TRY(check_deck_values(loaded.snapshot, nullptr));
   }

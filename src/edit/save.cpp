@@ -23,6 +23,7 @@
 #include "json/record_text_reading.hpp"
 #include "json/try.hpp"
 #include "pptx/package/queries.hpp"
+#include "pptx/writer/helpers.hpp"
 #include "pptx/writer/package_writer.hpp"
 
 namespace velmora::edit {
@@ -113,12 +114,35 @@ void normalise_parents(std::vector<CommentSnapshot>& comments) {
     if (!keep[i]) comments[i].parentId.reset();
 }
 
-// The ids the source slides read as, "slide:{m}:{id}".
+// Source slide m's members without its shapes.
+SlideSnapshot source_outline(const model::PptxPackage& package, std::size_t m) {
+  const model::Slide& slide = package.slides[m];
+  SlideSnapshot snapshot;
+  snapshot.id = source_slide_id(package, m);
+  snapshot.notes = slide.notes;
+  snapshot.sourcePartPath = slide.partPath;
+  snapshot.layoutPartPath = slide.layoutPartPath;
+  snapshot.name = slide.name;
+  return snapshot;
+}
+
+}  // namespace
+
 std::string source_slide_id(const model::PptxPackage& package, std::size_t m) {
   return "slide:" + std::to_string(m) + ":" + std::to_string(package.presentation.slides[m].id);
 }
 
-// Called once every source slide has a slide reference.
+std::optional<std::size_t> find_source_slide(const model::PptxPackage& package, std::string_view id) {
+  // "slide:{m}:{id}" names at most one position m; the id must be that
+  // slide's exactly.
+  if (!id.starts_with("slide:")) return std::nullopt;
+  const std::string_view rest = id.substr(6);
+  const auto m = writer::parse_plain_u64(rest.substr(0, rest.find(':')));
+  if (!m || *m >= std::min(package.slides.size(), package.presentation.slides.size())) return std::nullopt;
+  if (source_slide_id(package, *m) != id) return std::nullopt;
+  return static_cast<std::size_t>(*m);
+}
+
 DeckResult<std::vector<CommentSnapshot>> source_comments(const model::PptxPackage& package) {
   std::unordered_map<std::string_view, std::string> slide_ids;
   for (std::size_t m = 0; m < package.slides.size(); ++m)
@@ -162,20 +186,6 @@ DeckResult<std::vector<CommentSnapshot>> source_comments(const model::PptxPackag
   return comments;
 }
 
-// Source slide m's members without its shapes.
-SlideSnapshot source_outline(const model::PptxPackage& package, std::size_t m) {
-  const model::Slide& slide = package.slides[m];
-  SlideSnapshot snapshot;
-  snapshot.id = source_slide_id(package, m);
-  snapshot.notes = slide.notes;
-  snapshot.sourcePartPath = slide.partPath;
-  snapshot.layoutPartPath = slide.layoutPartPath;
-  snapshot.name = slide.name;
-  return snapshot;
-}
-
-// `chains` resolves the slide's colours, sharing the chain of the slide it
-// resolved before when the two use the same parts.
 DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& package, std::size_t m,
                                                 pptx::package::SlideChains& chains) {
   if (m >= package.presentation.slides.size())
@@ -191,6 +201,8 @@ DeckResult<SlideSnapshot> source_slide_snapshot(const model::PptxPackage& packag
                                  find_inheritance_sources(package, slide.partPath, slide.layoutPartPath));
   return snapshot;
 }
+
+namespace {
 
 // The slide without its shapes, for the parts of the plan that read only
 // slide members. The shapes' buffer goes too (clearing would keep its
@@ -210,15 +222,10 @@ class SourceSlides {
     const std::size_t named = std::min(package.slides.size(), package.presentation.slides.size());
     ids_.reserve(named);
     for (std::size_t m = 0; m < named; ++m) ids_.push_back(source_slide_id(package, m));
-    for (std::size_t m = 0; m < named; ++m) by_id_.emplace(ids_[m], m);
   }
 
   // The position of the source slide with the id.
-  std::optional<std::size_t> find(std::string_view id) const {
-    auto found = by_id_.find(id);
-    if (found == by_id_.end()) return std::nullopt;
-    return found->second;
-  }
+  std::optional<std::size_t> find(std::string_view id) const { return find_source_slide(package_, id); }
 
   // Source slide m whole; nothing when it cannot be built.
   std::optional<SlideSnapshot> build(std::size_t m) {
@@ -263,7 +270,6 @@ class SourceSlides {
   const model::PptxPackage& package_;
   pptx::package::SlideChains chains_;  // for the slides built whole
   std::vector<std::string> ids_;       // of the slides that have a slide reference
-  std::unordered_map<std::string_view, std::size_t> by_id_;
   std::vector<bool> built_;
   std::vector<std::optional<DeckError>> errors_;
 };

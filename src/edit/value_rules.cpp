@@ -9,6 +9,7 @@
 
 #include "edit/shape_creation.hpp"
 #include "edit/shape_edits.hpp"
+#include "edit/source_records.hpp"
 #include "edit/text_edits.hpp"
 #include "json/base64.hpp"
 #include "json/hex.hpp"
@@ -143,10 +144,11 @@ const model::ShapeOutline* outline_in(const ShapeSnapshot* shape) {
 DeckResult<void> check_shape_members(const ShapeSnapshot& shape, const ShapeSnapshot* before,
                                      const ShapeSnapshot* source) {
   using S = ShapeSnapshot;
-  // A shape made in the deck (source id 0, no source shape) is written as a
-  // new preset shape or a picture with its image. A source shape may come
-  // back by an undo of its removal, and is written from its source.
-  const bool made_in_deck = !source && shape.sourceId == 0;
+  // A shape made in the deck (source id 0) is written as a new preset shape
+  // or a picture with its image. A source shape may come back by an undo of
+  // its removal, and is written from its source: the source record of its id
+  // has its source id (0 too, for a source shape whose file gave it id 0).
+  const bool made_in_deck = shape.sourceId == 0 && !(source && source->sourceId == 0);
   if (changed(shape, before, source, &S::name)) VELMORA_TRY(check_xml_text(shape.name));
   if (made_in_deck && !before && shape.kind != ShapeKind::shape && shape.kind != ShapeKind::picture)
     return refused_value("a " + std::string(shape_kind_name(shape.kind)) + " cannot be created in the deck");
@@ -204,18 +206,19 @@ void index_shape_tree(const std::vector<ShapeSnapshot>& shapes,
   }
 }
 
-// A paragraph's members that differ from `before`, and the runs whose text
-// or style no run of `held` has: new text is judged by its characters, a
-// style only when no run held it, since typing carries a run's style along.
+// A paragraph's members that differ from `before` and `source`, and the runs
+// whose text or style no run of `held` has: new text is judged by its
+// characters, a style only when no run held it, since typing carries a run's
+// style along.
 DeckResult<void> check_paragraph_against(const ParagraphSnapshot& paragraph, const ParagraphSnapshot* before,
-                                         const std::vector<RunSnapshot>* held) {
+                                         const ParagraphSnapshot* source, const std::vector<RunSnapshot>* held) {
   using P = ParagraphSnapshot;
-  if (paragraph.alignment && changed(paragraph, before, nullptr, &P::alignment) &&
+  if (paragraph.alignment && changed(paragraph, before, source, &P::alignment) &&
       !is_alignment_name(*paragraph.alignment))
     return text_error("unrecognized paragraph alignment " + *paragraph.alignment);
-  if (paragraph.bulletJson && changed(paragraph, before, nullptr, &P::bulletJson))
+  if (paragraph.bulletJson && changed(paragraph, before, source, &P::bulletJson))
     VELMORA_TRY(check_bullet(*paragraph.bulletJson));
-  if (!changed(paragraph, before, nullptr, &P::runs)) return {};
+  if (!changed(paragraph, before, source, &P::runs)) return {};
   for (const RunSnapshot& run : paragraph.runs) {
     auto any = [&](auto same) { return held && std::any_of(held->begin(), held->end(), same); };
     if (!any([&](const RunSnapshot& r) { return r.text == run.text; })) VELMORA_TRY(check_xml_text(run.text));
@@ -238,6 +241,18 @@ DeckResult<void> check_paragraph_against(const ParagraphSnapshot& paragraph, con
 DeckResult<void> named_failure(std::string_view what, const std::string& id, DeckResult<void> result) {
   if (result) return {};
   return invalid_deck_state(std::string(what) + " " + id + ": " + result.error().text);
+}
+
+// A record's rule against the record before alone, then, when that refuses a
+// value, against the source record of its id too. A source record only adds
+// held values, so a record the first pass accepts needs no source built.
+template <class Record, class FindSource>
+DeckResult<void> check_held(DeckResult<void> (*check)(const Record&, const Record*, const Record*),
+                            const Record& record, const Record* before, FindSource find_source) {
+  DeckResult<void> result = check(record, before, nullptr);
+  if (result) return result;
+  if (const Record* source = find_source()) return check(record, before, source);
+  return result;
 }
 
 }  // namespace
@@ -278,47 +293,56 @@ DeckResult<void> check_outline_value(const model::ShapeOutline& outline) {
 }
 
 DeckResult<void> check_paragraph_values(const ParagraphSnapshot& paragraph, const ParagraphSnapshot* before) {
-  return check_paragraph_against(paragraph, before, before ? &before->runs : nullptr);
+  return check_paragraph_against(paragraph, before, nullptr, before ? &before->runs : nullptr);
 }
 
-DeckResult<void> check_story_values(const StorySnapshot& story, const StorySnapshot* before) {
-  if (before && *before == story) return {};
-  const auto known = before ? by_id(before->paragraphs) : decltype(by_id(story.paragraphs)){};
-  // A style any run of the story held before may move to another paragraph
-  // with its run (a paragraph break, a paste).
+DeckResult<void> check_story_values(const StorySnapshot& story, const StorySnapshot* before,
+                                    const StorySnapshot* source) {
+  if ((before && *before == story) || (source && *source == story)) return {};
+  using Index = decltype(by_id(story.paragraphs));
+  const Index known = before ? by_id(before->paragraphs) : Index{};
+  const Index read = source ? by_id(source->paragraphs) : Index{};
+  // A style any run of the story held before or in the source may move to
+  // another paragraph with its run (a paragraph break, a paste).
   std::vector<RunSnapshot> held;
-  if (before)
-    for (const ParagraphSnapshot& paragraph : before->paragraphs)
+  for (const StorySnapshot* holder : {before, source}) {
+    if (!holder) continue;
+    for (const ParagraphSnapshot& paragraph : holder->paragraphs)
       held.insert(held.end(), paragraph.runs.begin(), paragraph.runs.end());
+  }
   for (const ParagraphSnapshot& paragraph : story.paragraphs) {
     const ParagraphSnapshot* was = find_in(known, paragraph.id);
-    if (was && *was == paragraph) continue;
-    VELMORA_TRY(check_paragraph_against(paragraph, was, &held));
+    const ParagraphSnapshot* from_source = find_in(read, paragraph.id);
+    if ((was && *was == paragraph) || (from_source && *from_source == paragraph)) continue;
+    VELMORA_TRY(check_paragraph_against(paragraph, was, from_source, &held));
   }
   return {};
 }
 
-DeckResult<void> check_shape_values(const ShapeSnapshot& shape, const ShapeSnapshot* before) {
-  return check_shape_members(shape, before, nullptr);
+DeckResult<void> check_shape_values(const ShapeSnapshot& shape, const ShapeSnapshot* before,
+                                    const ShapeSnapshot* source) {
+  return check_shape_members(shape, before, source);
 }
 
-DeckResult<void> check_slide_values(const SlideSnapshot& slide, const SlideSnapshot* before) {
+DeckResult<void> check_slide_values(const SlideSnapshot& slide, const SlideSnapshot* before,
+                                    const SlideSnapshot* source) {
   using S = SlideSnapshot;
-  if (slide.name && changed(slide, before, nullptr, &S::name)) VELMORA_TRY(check_xml_text(*slide.name));
-  if (changed(slide, before, nullptr, &S::notes)) VELMORA_TRY(check_xml_text(slide.notes));
+  if (slide.name && changed(slide, before, source, &S::name)) VELMORA_TRY(check_xml_text(*slide.name));
+  if (changed(slide, before, source, &S::notes)) VELMORA_TRY(check_xml_text(slide.notes));
   return {};
 }
 
-DeckResult<void> check_comment_values(const CommentSnapshot& comment, const CommentSnapshot* before) {
+DeckResult<void> check_comment_values(const CommentSnapshot& comment, const CommentSnapshot* before,
+                                      const CommentSnapshot* source) {
   using C = CommentSnapshot;
-  if (changed(comment, before, nullptr, &C::author)) VELMORA_TRY(check_xml_text(comment.author));
-  if (changed(comment, before, nullptr, &C::initials)) VELMORA_TRY(check_xml_text(comment.initials));
-  if (changed(comment, before, nullptr, &C::text)) VELMORA_TRY(check_xml_text(comment.text));
-  if (comment.created && changed(comment, before, nullptr, &C::created)) VELMORA_TRY(check_xml_text(*comment.created));
+  if (changed(comment, before, source, &C::author)) VELMORA_TRY(check_xml_text(comment.author));
+  if (changed(comment, before, source, &C::initials)) VELMORA_TRY(check_xml_text(comment.initials));
+  if (changed(comment, before, source, &C::text)) VELMORA_TRY(check_xml_text(comment.text));
+  if (comment.created && changed(comment, before, source, &C::created)) VELMORA_TRY(check_xml_text(*comment.created));
   return {};
 }
 
-DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot* before) {
+DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot* before, SourceRecords* sources) {
   std::unordered_map<std::string_view, const SlideSnapshot*> slides;
   std::unordered_map<std::string_view, const ShapeSnapshot*> shapes;
   std::unordered_map<std::string_view, const CommentSnapshot*> comments;
@@ -332,11 +356,16 @@ DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot*
     for (const ShapeSnapshot& shape : tree) {
       const ShapeSnapshot* was = find_in(shapes, shape.id);
       if (was && *was == shape) continue;
-      VELMORA_TRY(named_failure("shape", shape.id, check_shape_values(shape, was)));
+      VELMORA_TRY(named_failure("shape", shape.id, check_held(check_shape_values, shape, was, [&] {
+                                  return sources ? sources->shape(shape.id) : nullptr;
+                                })));
       stories.clear();
       if (was) stories = by_id(was->textStories);
-      for (const StorySnapshot& story : shape.textStories)
-        VELMORA_TRY(named_failure("story", story.id, check_story_values(story, find_in(stories, story.id))));
+      for (const StorySnapshot& story : shape.textStories) {
+        VELMORA_TRY(named_failure("story", story.id,
+                                  check_held(check_story_values, story, find_in(stories, story.id),
+                                             [&] { return sources ? sources->story(shape.id, story.id) : nullptr; })));
+      }
       VELMORA_TRY(self(self, shape.children));
     }
     return {};
@@ -344,11 +373,16 @@ DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot*
   for (const SlideSnapshot& slide : deck.slides) {
     const SlideSnapshot* was = find_in(slides, slide.id);
     if (was && *was == slide) continue;
-    VELMORA_TRY(named_failure("slide", slide.id, check_slide_values(slide, was)));
+    VELMORA_TRY(named_failure("slide", slide.id, check_held(check_slide_values, slide, was, [&] {
+                                return sources ? sources->slide(slide.id) : nullptr;
+                              })));
     VELMORA_TRY(check_tree(check_tree, slide.shapes));
   }
-  for (const CommentSnapshot& comment : deck.comments)
-    VELMORA_TRY(named_failure("comment", comment.id, check_comment_values(comment, find_in(comments, comment.id))));
+  for (const CommentSnapshot& comment : deck.comments) {
+    VELMORA_TRY(named_failure("comment", comment.id,
+                              check_held(check_comment_values, comment, find_in(comments, comment.id),
+                                         [&] { return sources ? sources->comment(comment.id) : nullptr; })));
+  }
   return {};
 }
 

@@ -6,8 +6,10 @@
 // them refuses never reaches the others.
 //
 // The record rules compare with the record as it was (when there was one) and
-// judge only the values that differ: a value read from the source file is
-// kept as it was read, and is written back as it was found.
+// with the record of the same id the source file reads as (when given), and
+// judge only the values that differ from both: a value read from the source
+// file is kept as it was read, and is written back as it was found, even
+// when an undo, a redo or a peer brings it back after the record was gone.
 #include <string_view>
 
 #include "edit/deck_error.hpp"
@@ -17,6 +19,8 @@
 #include "pptx/model/outline.hpp"
 
 namespace velmora::edit {
+
+class SourceRecords;
 
 // The DrawingML underline and paragraph alignment names.
 bool is_underline_name(std::string_view name);
@@ -36,19 +40,27 @@ DeckResult<void> check_outline_value(const pptx::model::ShapeOutline& outline);
 // One paragraph's members and runs.
 DeckResult<void> check_paragraph_values(const ParagraphSnapshot& paragraph, const ParagraphSnapshot* before);
 // The paragraphs of a story that differ from the paragraph of the same id
-// before (every paragraph without `before`).
-DeckResult<void> check_story_values(const StorySnapshot& story, const StorySnapshot* before);
+// before and in the source (every paragraph without either); a run's text or
+// style is held when a run of either story holds it.
+DeckResult<void> check_story_values(const StorySnapshot& story, const StorySnapshot* before,
+                                    const StorySnapshot* source = nullptr);
 // A shape record's own members (not its stories or children) that differ
-// from `before`: name, kind, geometry, adjust values, fill, outline, story
-// ids and pending image.
-DeckResult<void> check_shape_values(const ShapeSnapshot& shape, const ShapeSnapshot* before);
+// from `before` and from `source`: name, kind, geometry, adjust values, fill,
+// outline, story ids and pending image.
+DeckResult<void> check_shape_values(const ShapeSnapshot& shape, const ShapeSnapshot* before,
+                                    const ShapeSnapshot* source = nullptr);
 // A slide record's own members: name and notes.
-DeckResult<void> check_slide_values(const SlideSnapshot& slide, const SlideSnapshot* before);
-DeckResult<void> check_comment_values(const CommentSnapshot& comment, const CommentSnapshot* before);
+DeckResult<void> check_slide_values(const SlideSnapshot& slide, const SlideSnapshot* before,
+                                    const SlideSnapshot* source = nullptr);
+DeckResult<void> check_comment_values(const CommentSnapshot& comment, const CommentSnapshot* before,
+                                      const CommentSnapshot* source = nullptr);
 
 // Every record of `deck` by the rules above, each compared with the record of
-// the same id in `before` (every record without `before`). The first failure
-// is an InvalidDeckState naming the record and the rule's message.
-DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot* before);
+// the same id in `before` (every record without `before`) and, when that
+// refuses one of its values, with the source record of its id in `sources`
+// as well: only then is a source slide built. The first failure is an
+// InvalidDeckState naming the record and the rule's message.
+DeckResult<void> check_deck_values(const DeckSnapshot& deck, const DeckSnapshot* before,
+                                   SourceRecords* sources = nullptr);
 
 }  // namespace velmora::edit

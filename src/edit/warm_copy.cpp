@@ -15,6 +15,7 @@
 #include "edit/records.hpp"
 #include "edit/schema.hpp"
 #include "edit/session.hpp"
+#include "edit/source_records.hpp"
 #include "edit/story.hpp"
 #include "edit/value_rules.hpp"
 #include "pptx/model/package_json.hpp"
@@ -179,7 +180,8 @@ void gather_shape_ids(const std::vector<ShapeSnapshot>& tree, std::vector<std::s
 // of the same id in the live document. The slides not read anew read as the
 // live document reads them, so the rules pass them as they pass an unchanged
 // record; the live slides compared with are the ones read anew and every one
-// holding a shape they hold, so each shape finds the record it was.
+// holding a shape they hold, so each shape finds the record it was. A value
+// the source file holds is held as on the whole-deck route.
 DeckResult<void> check_new_values(const DeckSession& session, const SharedDeckSnapshot& deck,
                                   const std::vector<std::string>& order,
                                   const std::unordered_map<std::string, WarmSlide>& fresh, bool everything,
@@ -196,7 +198,8 @@ DeckResult<void> check_new_values(const DeckSession& session, const SharedDeckSn
   if (comments || everything) changed.comments = deck.comments;
   const DeckSnapshot before =
       VELMORA_TRY(everything ? read_session_deck(session) : read_session_slides_around(session, ids, shapes));
-  return check_deck_values(changed, &before);
+  SourceRecords sources(session.package.get());
+  return check_deck_values(changed, &before, &sources);
 }
 
 // A block-for-block copy of the live document while it has never held a

@@ -57,6 +57,24 @@ inline model::PptxPackage one_slide_package(std::vector<model::ShapeNode> shapes
   return p;
 }
 
+// One slide of values real decks hold that the edits refuse: a group (id 2)
+// whose first child has a gradient fill without stops, a shape with a solid
+// fill without a colour, and a text shape "hello" whose run has an unknown
+// underline.
+inline model::PptxPackage odd_values_package() {
+  model::Shape stopless = std::get<model::Shape>(text_shape(3, "x"));
+  stopless.text.reset();
+  stopless.fill = model::ShapeFill{"gradient", std::nullopt, std::nullopt};
+  model::Shape colourless = std::get<model::Shape>(text_shape(4, "x"));
+  colourless.text.reset();
+  colourless.fill = model::ShapeFill{"solid", std::nullopt, std::nullopt};
+  model::ShapeNode text = text_shape(5, "hello");
+  std::get<model::Shape>(text).text->paragraphs[0].runs[0].properties.underline = "bogus";
+  model::ShapeCommon group;
+  group.id = 2;
+  return one_slide_package({model::GroupShape(group, {stopless, text_shape(6, "y")}), colourless, text});
+}
+
 // A document holding the bootstrapped package.
 inline crdt::Document bootstrapped(const model::PptxPackage& package) {
   crdt::Document doc(crdt::DocumentOptions::with_client(5));

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "deck_fixture.hpp"
+#include "edit/save.hpp"
+#include "edit/source_records.hpp"
+
 using namespace velmora;
 using namespace velmora::edit;
 namespace model = velmora::pptx::model;
@@ -192,6 +196,63 @@ TEST(ValueRules, DeckNamesTheRecord) {
   after.comments[0].initials = "\xEF\xBF\xBF";
   EXPECT_EQ(failure_text(check_deck_values(after, &before)),
             "comment comment:2:1: character U+FFFF cannot be stored in a PPTX file");
+}
+
+TEST(ValueRules, ValuesTheSourceRecordOfTheSameIdHolds) {
+  const model::PptxPackage package = deck_test::odd_values_package();
+  // As a replica reads the deck once every record came back: none held before.
+  const DeckSnapshot restored = *source_deck_snapshot(package);
+  EXPECT_EQ(failure_text(check_deck_values(restored, nullptr)),
+            "shape slide:0:256:shape:0.0: gradient fill without stops");
+  SourceRecords sources(&package);
+  EXPECT_TRUE(check_deck_values(restored, nullptr, &sources));
+  SourceRecords none(nullptr);
+  EXPECT_FALSE(check_deck_values(restored, nullptr, &none));
+
+  ASSERT_NE(sources.shape("slide:0:256:shape:0.0"), nullptr);
+  EXPECT_EQ(sources.shape("slide:0:256:shape:0.0")->fill, restored.slides[0].shapes[0].children[0].fill);
+  for (const char* id : {"slide:0:256:shape:0.2", "slide:0:256:shape:3", "slide:0:257:shape:0", "slide:00:256:shape:0",
+                         "slide:1:256:shape:0", "shape:2:1", "slide:0:256:shape:0.0.0"})
+    EXPECT_EQ(sources.shape(id), nullptr) << id;
+
+  // Values no record of their id held are judged as ever.
+  struct DeckCase {
+    const char* name;
+    std::function<void(DeckSnapshot&)> change;
+    std::string message;
+  };
+  const DeckCase cases[] = {
+      {"a new shape with the stopless gradient",
+       [](DeckSnapshot& d) {
+         ShapeSnapshot made = new_shape();
+         made.fill = d.slides[0].shapes[0].children[0].fill;
+         d.slides[0].shapes.push_back(made);
+       },
+       "shape shape:2:1: gradient fill without stops"},
+      {"a source shape given another unwritable fill",
+       [](DeckSnapshot& d) { d.slides[0].shapes[1].fill->type = "solyd"; },
+       "shape slide:0:256:shape:1: unsupported fill type solyd"},
+      {"a run style moved to a new paragraph",
+       [](DeckSnapshot& d) {
+         StorySnapshot& story = d.slides[0].shapes[2].textStories[0];
+         story.paragraphs.push_back(styled_paragraph("para:new", "lo", story.paragraphs[0].runs[0].style));
+       },
+       ""},
+      {"a record made in the deck at a source shape's id",
+       [](DeckSnapshot& d) {
+         d.slides[0].shapes[1].sourceId = 0;
+         d.slides[0].shapes[1].kind = ShapeKind::graphicFrame;
+       },
+       "shape slide:0:256:shape:1: a graphicFrame cannot be created in the deck"},
+      {"another unknown underline",
+       [](DeckSnapshot& d) { d.slides[0].shapes[2].textStories[0].paragraphs[0].runs[0].style.underline = "sngl"; },
+       "story story:slide:0:256:shape:2:0: unrecognized underline type sngl"},
+  };
+  for (const DeckCase& c : cases) {
+    DeckSnapshot changed = restored;
+    c.change(changed);
+    EXPECT_EQ(failure_text(check_deck_values(changed, nullptr, &sources)), c.message) << c.name;
+  }
 }
 
 }  // namespace

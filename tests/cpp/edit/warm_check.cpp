@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "crdt/update.hpp"
+#include "deck_fixture.hpp"
 #include "edit/collaboration.hpp"
 #include "edit/digest.hpp"
 #include "edit/reader.hpp"
@@ -143,4 +144,44 @@ TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
     EXPECT_GT(refused_values, 0u);
   }
   std::printf("accepted %zu refused %zu by value rules %zu\n", accepted, refused, refused_values);
+}
+
+TEST(WarmCheck, SourceValuesAnUndoBringsBackPassOnBothRoutes) {
+  // Removals of the records that hold them: the group, the colourless shape,
+  // the text shape, the slide.
+  const std::function<bool(DeckSession&)> removals[] = {
+      [](DeckSession& s) {
+        return remove_shape(s, EditOrigin::local, deck_test::kSlide, "slide:0:256:shape:0").has_value();
+      },
+      [](DeckSession& s) {
+        return remove_shape(s, EditOrigin::local, deck_test::kSlide, "slide:0:256:shape:1").has_value();
+      },
+      [](DeckSession& s) {
+        return remove_shape(s, EditOrigin::local, deck_test::kSlide, "slide:0:256:shape:2").has_value();
+      },
+      [](DeckSession& s) { return edit_delete_slide(s, EditOrigin::local, deck_test::kSlide).has_value(); },
+  };
+  const auto open = [](std::uint64_t client) {
+    return *open_deck_session(deck_test::odd_values_package(), std::string(64, 'a'), client, [] { return 5000; });
+  };
+  for (std::size_t r = 0; r < std::size(removals); ++r) {
+    SCOPED_TRACE("removal " + std::to_string(r));
+    SessionPtr remover = open(2), warm = open(4), full = open(4);
+    const DeckSnapshot original = read_deck(*remover);
+    ASSERT_TRUE(removals[r](*remover));
+    for (int step = 0; step < 2; ++step) {
+      if (step == 1) {
+        ASSERT_TRUE(undo_step(*remover).value_or(false));
+      }
+      const auto update = diff_for_peer(*remover, encode_session_state_vector(*warm));
+      ASSERT_TRUE(update);
+      const auto by_warm = apply_peer_update(*warm, *update);
+      const auto by_full = apply_peer_update_full(*full, *update);
+      ASSERT_TRUE(by_warm) << by_warm.error().display();
+      ASSERT_TRUE(by_full) << by_full.error().display();
+      EXPECT_EQ(*by_warm, *by_full);
+      EXPECT_EQ(read_deck(*warm), read_deck(*remover));
+    }
+    EXPECT_EQ(read_deck(*warm), original);
+  }
 }
