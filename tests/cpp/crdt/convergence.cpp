@@ -105,7 +105,8 @@ void expect_kept_deletions_exact(const Document& doc, const std::string& where) 
 }
 
 // A replica built from a document's whole state reads what the document
-// reads.
+// reads, and places what it places: a block that waits there waits in the
+// document too, and none waits in the document that could go on.
 void expect_state_reads_alike(const Document& doc, const std::string& where) {
   expect_kept_deletions_exact(doc, where);
   Bytes state;
@@ -116,6 +117,7 @@ void expect_state_reads_alike(const Document& doc, const std::string& where) {
   Document copy(DocumentOptions::with_client(99));
   apply_or_fail(copy, state);
   EXPECT_EQ(content(copy), content(doc)) << where;
+  EXPECT_TRUE(vector_of(copy) == vector_of(doc)) << where;
 }
 
 }  // namespace
@@ -136,9 +138,13 @@ TEST(Convergence, RandomEditsAndDeliveries) {
                                   get_or_insert_text(txn, "t").branch()};
     });
     std::vector<Bytes> pool;
+    // Each replica's state vectors of before its steps: a replica broadcasts
+    // all it holds beyond one of them, what it received from others included.
+    std::vector<std::vector<StateVector>> history(docs.size());
     for (int step = 0; step < 40; ++step) {
       std::size_t who = rng.below(docs.size());
       StateVector before = vector_of(docs[who]);
+      history[who].push_back(before);
       clock += 1 + rng.below(1000);
       switch (rng.below(6)) {
         case 0:
@@ -153,6 +159,13 @@ TEST(Convergence, RandomEditsAndDeliveries) {
       {
         auto r = docs[who].transact();
         pool.push_back(encode_diff_v1(r->store(), before));
+      }
+      if (rng.below(4) == 0) {
+        const std::size_t from = rng.below(docs.size());
+        if (!history[from].empty()) {
+          auto r = docs[from].transact();
+          pool.push_back(encode_diff_v1(r->store(), history[from][rng.below(history[from].size())]));
+        }
       }
       // The replica that stepped, and the one that received (when one did).
       std::vector<std::size_t> changed = {who};
@@ -313,9 +326,13 @@ TEST(Convergence, ManyCutsInLongTexts) {
     auto managers = undo_managers(
         docs, clock, [](WriteTransaction& txn) { return std::vector<Branch*>{get_or_insert_text(txn, "t").branch()}; });
     std::vector<Bytes> pool;
+    // Each replica's state vectors of before its steps: a replica broadcasts
+    // all it holds beyond one of them, what it received from others included.
+    std::vector<std::vector<StateVector>> history(docs.size());
     for (int step = 0; step < 40; ++step) {
       std::size_t who = rng.below(docs.size());
       StateVector before = vector_of(docs[who]);
+      history[who].push_back(before);
       clock += 1 + rng.below(1000);
       switch (rng.below(6)) {
         case 0:
