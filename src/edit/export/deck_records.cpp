@@ -3,8 +3,8 @@
 #include "edit/comments.hpp"
 #include "edit/export/records.hpp"
 #include "edit/records.hpp"
-#include "edit/save.hpp"
 #include "edit/schema.hpp"
+#include "edit/source_records.hpp"
 #include "edit/story.hpp"
 #include "pptx/model/json_instances.hpp"
 

@@ -11,6 +11,7 @@
 #include "edit/schema.hpp"
 #include "edit/shape_edits.hpp"
 #include "edit/slide_edits.hpp"
+#include "edit/source_records.hpp"
 #include "edit/text_edits.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/writer/package_writer.hpp"

@@ -11,6 +11,7 @@
 #include "edit/removal.hpp"
 #include "edit/save.hpp"
 #include "edit/shape_edits.hpp"
+#include "edit/source_records.hpp"
 #include "edit/text_edits.hpp"
 #include "opc/zip_reader.hpp"
 #include "sample_decks.hpp"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "deck_fixture.hpp"
-#include "edit/save.hpp"
 #include "edit/source_records.hpp"
 
 using namespace velmora;
