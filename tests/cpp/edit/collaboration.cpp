@@ -12,6 +12,7 @@
 #include "edit/text_edits.hpp"
 
 using namespace velmora::edit;
+namespace crdt = velmora::crdt;
 
 namespace {
 

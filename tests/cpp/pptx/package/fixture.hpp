@@ -1,6 +1,7 @@
 #pragma once
 // A small PPTX package built in memory: one slide, one layout, one master and
 // one theme, with every part replaceable or removable before building.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
