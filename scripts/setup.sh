@@ -31,4 +31,9 @@ fi
 # The module is built without build isolation so that the persistent build
 # directory (shared with the C++ tests) keeps referring to tools that stay.
 python3 -m pip install --upgrade pip "scikit-build-core>=0.10" cmake ninja >/dev/null
-python3 -m pip install --no-build-isolation ".[test]"
+# pip's build runs `cmake --build` without a job count, and Ninja would then
+# start a compile per core and two more. The count comes from the cores and
+# the memory available instead, at 3 GB a compile: the largest of this build's
+# unity batches takes 2.8 GB (scripts/build_jobs.sh; JOBS overrides).
+. scripts/build_jobs.sh
+CMAKE_BUILD_PARALLEL_LEVEL="$(build_jobs 3000)" python3 -m pip install --no-build-isolation ".[test]"
