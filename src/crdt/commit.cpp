@@ -344,7 +344,8 @@ void collect_garbage(WriteTransaction& txn) {
       // Stretches deleted inside a live item lose their text like the
       // deleted items do.
       if (Item* it = (*list)[static_cast<std::size_t>(i)].as_item(); it && it->partly_deleted()) {
-        if (it->keep() || (store.trial && store.trial->holds(it->id))) continue;
+        if (it->keep()) continue;
+        if (store.trial) store.trial->note(it);
         auto [from, to] = offsets_in(it, *r);
         auto [first, last] = stretches_within(it, from, to);
         for (auto d = first; d != last; ++d) d->collected = true;
@@ -355,8 +356,7 @@ void collect_garbage(WriteTransaction& txn) {
         Block& b = (*list)[k];
         running += b.len();
         if (running > r->end) break;
-        // A trial keeps the content of what it deletes from before it began.
-        if (b.is_item() && !(store.trial && store.trial->holds(b.item->id))) gc_item(store, b.item, collector, false);
+        if (b.is_item()) gc_item(store, b.item, collector, false);
       }
     }
   }
@@ -369,11 +369,15 @@ void collect_garbage(WriteTransaction& txn) {
       Block& b = (*list)[static_cast<std::size_t>(i)];
       if (!b.is_item() || !b.item->deleted() || b.item->keep()) continue;
       Item* it = b.item;
+      if (store.trial) store.trial->note(client, b);
       // Unlink it, so that items kept for undo never point at it.
       if (it->left) it->left->right = it->right;
       if (it->right) it->right->left = it->left;
       b = Block::gc(it->id.clock, it->len);
-      store.release_item(it);
+      if (store.trial)
+        store.trial->collect(store, it);
+      else
+        store.release_item(it);
     }
   }
 }
@@ -385,7 +389,8 @@ bool mergeable_in_delete_pass(const Block& l, const Block& r) {
 // Joins the deleted stretches that meet within or at the ends of a range of
 // item offsets, where their contents can join (both collected or neither),
 // as the deleted items there are joined.
-void join_stretches(Item* item, std::pair<std::uint32_t, std::uint32_t> range) {
+void join_stretches(BlockStore& store, Item* item, std::pair<std::uint32_t, std::uint32_t> range) {
+  if (store.trial) store.trial->note(item);
   auto& st = item->content.stretches();
   auto d = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& x) { return x.end < range.first; });
   auto keep = d;
@@ -409,7 +414,7 @@ void merge_delete_set(WriteTransaction& txn) {
     for (auto r = rs.rbegin(); r != rs.rend(); ++r) {
       if (auto at = find_block_index(*list, r->end - 1); at >= 0) {
         if (Item* it = (*list)[static_cast<std::size_t>(at)].as_item(); it && it->partly_deleted())
-          join_stretches(it, offsets_in(it, *r));
+          join_stretches(store, it, offsets_in(it, *r));
       }
       if (list->size() <= 1) continue;
       auto last = find_block_index(*list, r->end - 1);
@@ -431,9 +436,11 @@ void merge_delete_set(WriteTransaction& txn) {
           lo = merged[k];
         }
         ++k;
+        if (store.trial)
+          for (std::size_t j = lo - 1; j <= hi; ++j) store.trial->note(client, (*list)[j]);
         for (std::size_t j = lo; j <= hi; ++j) merge_blocks_into_left(store, (*list)[lo - 1], (*list)[j]);
         for (std::size_t j = lo; j <= hi; ++j)
-          if ((*list)[j].is_item()) delete (*list)[j].item;
+          if ((*list)[j].is_item()) store.free_merged((*list)[j].item);
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(lo),
                     list->begin() + static_cast<std::ptrdiff_t>(hi + 1));
       }

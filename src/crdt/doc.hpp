@@ -131,25 +131,93 @@ struct PendingUpdate {
   std::set<Holds> holds;  // each group's clients, by client and first clock
 };
 
-// What a trial needs to take its changes back (trial.hpp): where each
-// client's blocks stood when it began, the older ids it deleted, and the
-// state of the older branches it wrote.
+struct BlockStore;
+
+// What a trial needs to take its changes back (trial.hpp). While it runs the
+// store changes as it would without it; what the trial does to the blocks
+// from before it (the held ones: below the floor) is noted here first: the
+// shape and content of each held block it first cuts, merges, collects or
+// deletes inside, the held ids it deletes, the keep marks it moves, the
+// tables and sequences of the held branches it writes or collects. The
+// items and branches a commit lets go of while a trial runs are kept here
+// instead of freed, so that they can come back.
 struct TrialLog {
+  // A held block as it was before the trial first changed it.
+  struct Shape {
+    ClientId client = 0;
+    std::uint32_t clock = 0;
+    std::uint32_t len = 0;
+    Item* item = nullptr;  // the block's item (none for a collected range)
+    std::uint16_t flags = 0;
+    Content content;  // a copy of the item's content; a nested type's branch is not copied
+  };
+  // A map's table as it was, with the id of each entry: the entry's item
+  // may be cut or merged by the time the table comes back.
+  struct Table {
+    KeyIndex map;
+    std::unordered_map<const Item*, ItemId> ids;
+  };
+  // A held branch as its owner's collection found it.
+  struct Detached {
+    Branch* branch = nullptr;
+    Item* start = nullptr;
+    Table map;
+    bool pinned = false;
+  };
+  // A keep mark the trial set on held ids or took from them. A block
+  // noted before it gets its mark back with its shape (merged blocks share
+  // one mark).
+  struct KeepMark {
+    ClientId client = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool was_kept = false;
+    std::size_t noted = 0;  // the shapes noted before it
+  };
+
   StateVector floor;
-  std::unordered_map<const BlockList*, std::uint32_t> list_floor;
-  DeleteSet deleted;                           // ids below the floor that the trial deleted
-  std::unordered_map<Branch*, KeyIndex> maps;  // the tables of older maps the trial wrote, as they were
-  std::vector<Branch*> formatted;              // older texts that got their first format mark
-  std::vector<IdEntry> kept;                   // older items an undo manager marked to keep
+  std::unordered_map<const BlockList*, ClientId> lists;  // the lists there were, by client
+  DeleteSet deleted;                                     // ids below the floor that the trial deleted
+  std::unordered_map<Branch*, Table> maps;               // the tables of older maps the trial wrote, as they were
+  std::vector<Branch*> formatted;                        // older texts that got their first format mark
+  std::vector<KeepMark> keep_marks;                      // in the order they were made
   std::unordered_set<std::string> roots;
+  std::vector<Branch*> untyped_roots;  // roots of no kind yet
   std::size_t pinned = 0;
-  DeleteSet holes;
+  bool has_stretches = false;
+  std::vector<Shape> shapes;
+  std::unordered_map<ClientId, std::map<std::uint32_t, std::size_t>> shape_at;  // shapes by client and clock
+  std::vector<Item*> merged_away;  // held items merged into their left neighbour
+  std::vector<Item*> collected;    // items collected inside a collected type, in order
+  std::vector<Detached> detached;  // in the order of collection
+  // Branches whose owner was collected, kept with the owner (held owners'
+  // pinned branches are in the store's list, noted by owner).
+  std::vector<std::pair<const Item*, std::unique_ptr<Branch>>> branches;
+  std::vector<std::pair<const Item*, const Branch*>> pinned_owners;
+  std::vector<std::pair<ItemId, ItemId>> replacements;  // of held items collected
 
   // Whether the id was in the store when the trial began.
   bool holds(const ItemId& id) const { return id.clock < floor.get(id.client); }
   // Whether the branch was in the store when the trial began (a root or
   // another branch without a live owner counts as one).
   bool holds(const Branch* branch) const { return !branch->item || holds(branch->item->id); }
+  // Notes a block of the client's before the trial first changes it (a
+  // block made since the trial began, or one noted already, is passed).
+  void note(ClientId client, const Block& block);
+  void note(Item* item) { note(item->id.client, Block::of(item)); }
+  // The same for the block at an index of a list.
+  void note(const BlockList& list, std::size_t index);
+  // The table of a map, to put back.
+  static Table table_of(const KeyIndex& map);
+  // Keeps the table of a held map before the trial first changes it.
+  void note_map(Branch* map) {
+    if (holds(map) && !maps.contains(map)) maps.emplace(map, table_of(map->map));
+  }
+  // Keeps a held item merged into its left neighbour (a new one is freed).
+  void merged(Item* item);
+  // Takes an item a commit collects inside a collected type: what the store
+  // does as it releases it is done, and the item is kept.
+  void collect(BlockStore& store, Item* item);
 };
 
 struct SubdocChanges {
@@ -187,8 +255,8 @@ struct BlockStore {
   // between integrations, and kept so that the walk allocates nothing once
   // it has grown to the longest run of concurrent inserts.
   std::vector<Item*> ordering_walk;
-  // Set while a trial runs: collection and merging then leave the blocks
-  // from before it alone, and what it changes of them is noted here.
+  // Set while a trial runs: what it changes of the blocks from before it is
+  // noted here.
   std::unique_ptr<TrialLog> trial;
 
   BlockStore() = default;
@@ -238,11 +306,11 @@ struct BlockStore {
   // entries were removed. `joins_left`: the caller has found that the block
   // joins its left neighbour, which is then not tested again.
   std::size_t squash_left(BlockList& list, std::size_t index, bool joins_left = false);
-  // Whether the block at the index may join its left neighbour: they can
-  // join, and no trial holds the left one from before it began (a block
-  // from before a trial stays as it was, and none reaches across where the
-  // trial began: what the trial made is collected and written on its own).
+  // Whether the block at the index may join its left neighbour.
   bool may_merge(const BlockList& list, std::size_t index) const;
+  // Frees an item merged into its left neighbour (a running trial keeps
+  // one from before it).
+  void free_merged(Item* item);
   Branch* get_or_create_root(const std::string& name, BranchKind kind);
   Branch* get_root(const std::string& name) const;
   // The item that re-created this one, if any.
@@ -256,7 +324,8 @@ struct BlockStore {
   }
   // Releases an item that leaves the store for good.
   void release_item(Item* item);
-  // Releases a content, keeping pinned branches alive.
+  // Releases a content, keeping pinned branches alive (and, while a trial
+  // runs, every branch: the trial keeps it).
   void release_content(Content& content);
 
  private:

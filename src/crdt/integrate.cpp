@@ -21,8 +21,7 @@ Item* store_linked_item(WriteTransaction& txn, Branch* parent, Item* item);
 // Keeps the table of a map from before a running trial, before the trial
 // first writes an entry of it.
 void note_trial_map(BlockStore& store, Branch* map) {
-  if (!store.trial || !store.trial->holds(map) || store.trial->maps.contains(map)) return;
-  store.trial->maps.emplace(map, map->map.mapped([](Item* entry) { return entry; }));
+  if (store.trial) store.trial->note_map(map);
 }
 
 }  // namespace

@@ -418,9 +418,7 @@ bool delete_inside(WriteTransaction& txn, Item* item, std::uint32_t from, std::u
       parent->has_formatting || item->deleted() || item->key || item->content.kind != ContentKind::String ||
       (item->flags & (kReplaced | kLinked)) || item->content.text.size() != item->len || from == 0 || to >= item->len)
     return false;
-  // A trial takes deletions back by whole items: an item from before it
-  // is cut instead.
-  if (txn.store().trial && txn.store().trial->holds(item->id)) return false;
+  if (txn.store().trial) txn.store().trial->note(item);
   auto& st = item->content.stretches();
   // The live gaps of [from, to) become stretches.
   auto at = std::partition_point(st.begin(), st.end(), [&](const DeletedStretch& d) { return d.end <= from; });
@@ -592,6 +590,8 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
   auto detach = [&](Item* owner) {
     if (owner->content.kind != ContentKind::NestedType || !owner->content.branch()) return;
     Branch* b = owner->content.branch();
+    if (store.trial && store.trial->holds(owner->id))
+      store.trial->detached.push_back({b, b->start, TrialLog::table_of(b->map), b->pinned});
     b->invalidate_cache();
     auto visit = [&](Item* i) {
       if (i->deleted() && !i->keep())
@@ -621,6 +621,7 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
   if (inside) {
     collector[item->id.client].push_back(item->id.clock);
   } else {
+    if (store.trial) store.trial->note(item);
     store.release_content(item->content);
     item->content = Content::deleted_len(item->len);
     item->flags &= static_cast<std::uint16_t>(~kCountable);
@@ -630,6 +631,11 @@ void gc_item(BlockStore& store, Item* item, GcCollector& collector, bool inside)
 // ---- block store ------------------------------------------------------------------
 
 BlockStore::~BlockStore() {
+  // The items a running trial keeps are in no list.
+  if (trial) {
+    for (Item* item : trial->merged_away) delete item;
+    for (Item* item : trial->collected) delete item;
+  }
   for (auto& [client, list] : clients)
     for (auto& b : list)
       if (b.is_item()) delete b.item;
@@ -751,6 +757,11 @@ Item* BlockStore::split_item(Item* item, std::uint32_t offset) {
   if (it == clients.end()) return nullptr;
   auto i = find_block_index(it->second, item->id.clock);
   if (i < 0) return nullptr;
+  if (trial) {
+    trial->note(item);
+    // The last item of a key's chain cut makes its right part the entry.
+    if (item->key && !item->right && item->parent.kind == ParentRef::Kind::Branch) trial->note_map(item->parent.branch);
+  }
   Item* right = split_item_content(item, offset);
   if (!right) return nullptr;
   it->second.insert(it->second.begin() + i + 1, Block::of(right));
@@ -786,6 +797,7 @@ void BlockStore::cut_stretches(Item* item) {
   if (!item->partly_deleted()) return;
   BlockList& list = clients.at(item->id.client);
   auto i = static_cast<std::size_t>(find_block_index(list, item->id.clock));
+  if (trial) trial->note(item);
   invalidate_parent_cache(item);
   std::vector<Item*> pieces = cut_pieces(item);
   BlockList rebuilt;
@@ -806,6 +818,7 @@ void BlockStore::cut_all_stretches() {
     for (const Block& b : list) {
       rebuilt.push_back(b);
       if (!b.is_item() || !b.item->partly_deleted()) continue;
+      if (trial) trial->note(client, b);
       invalidate_parent_cache(b.item);
       for (Item* p : cut_pieces(b.item)) rebuilt.push_back(Block::of(p));
     }
@@ -833,9 +846,11 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joi
   while (j > 0 && may_merge(list, j)) --j;
   std::size_t removed = index - j;
   if (removed) {
+    if (trial)
+      for (std::size_t k = j; k <= index; ++k) trial->note(list, k);
     for (std::size_t k = j + 1; k <= index; ++k) merge_blocks_into_left(*this, list[j], list[k]);
     for (std::size_t k = j + 1; k <= index; ++k)
-      if (list[k].is_item()) delete list[k].item;
+      if (list[k].is_item()) free_merged(list[k].item);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(j + 1),
                list.begin() + static_cast<std::ptrdiff_t>(index + 1));
   }
@@ -843,21 +858,31 @@ std::size_t BlockStore::squash_left(BlockList& list, std::size_t index, bool joi
 }
 
 bool BlockStore::may_merge(const BlockList& list, std::size_t index) const {
-  if (!can_merge_blocks(list[index - 1], list[index])) return false;
-  if (!trial) return true;
-  const auto floor = trial->list_floor.find(&list);
-  return floor == trial->list_floor.end() || list[index - 1].clock() >= floor->second;
+  return can_merge_blocks(list[index - 1], list[index]);
+}
+
+void BlockStore::free_merged(Item* item) {
+  if (trial)
+    trial->merged(item);
+  else
+    delete item;
 }
 
 void BlockStore::release_content(Content& content) {
   if (std::unique_ptr<Branch> branch = content.take_branch()) {
     branch->invalidate_cache();
+    const Item* owner = branch->item;
     if (branch->pinned) {
       // The owner gives up its content here and may be freed later (as a
       // collected child, or when merged with its deleted neighbours).
+      if (trial && owner && trial->holds(owner->id)) trial->pinned_owners.emplace_back(owner, branch.get());
       if (branch->item) branch->collected_owner = branch->item->id;
       branch->item = nullptr;
       pinned_branches.push_back(std::move(branch));
+    } else if (trial) {
+      // A trial keeps it: a held owner may get it back, and the items a
+      // trial collected still name it as their parent until the trial ends.
+      trial->branches.emplace_back(owner, std::move(branch));
     }
   }
 }

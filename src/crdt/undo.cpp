@@ -53,19 +53,27 @@ bool in_scope(const State& s, const Item* item) {
   return false;
 }
 
+// Notes a keep mark set on or taken from an item from before a running
+// trial, which gives it back as it ends.
+void note_keep_mark(BlockStore& store, const Item* item, bool was_kept) {
+  if (!store.trial || !store.trial->holds(item->id)) return;
+  const std::uint32_t floor = store.trial->floor.get(item->id.client);
+  store.trial->keep_marks.push_back(
+      {item->id.client, item->id.clock, std::min(item->end(), floor), was_kept, store.trial->shapes.size()});
+}
+
 void set_keep(BlockStore& store, Item* item) {
   while (item && !item->keep()) {
+    note_keep_mark(store, item, false);
     item->flags |= kKeep;
-    // A trial gives its marks back: what it kept stays collectable after it.
-    if (store.trial && store.trial->holds(item->id))
-      store.trial->kept.push_back({item->id.client, item->id.clock, item->end()});
     Branch* b = parent_branch(item);
     item = b ? b->item : nullptr;
   }
 }
 
-void clear_keep(Item* item) {
+void clear_keep(BlockStore& store, Item* item) {
   while (item && item->keep()) {
+    note_keep_mark(store, item, true);
     item->flags &= static_cast<std::uint16_t>(~kKeep);
     Branch* b = parent_branch(item);
     item = b ? b->item : nullptr;
@@ -277,7 +285,7 @@ void capture(State& s, WriteTransaction& txn) {
       }
       for (const auto& span : item_spans(store, item.deletions)) {
         Item* it = store.find_item({span.client, span.first});
-        if (it && in_scope(s, it)) clear_keep(it);
+        if (it && in_scope(s, it)) clear_keep(store, it);
       }
     }
     s.redo_stack = std::move(kept);

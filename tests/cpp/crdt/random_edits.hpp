@@ -32,6 +32,12 @@ inline std::string content(const Document& doc) {
                     {{"m", SharedValue::Kind::Map}, {"a", SharedValue::Kind::Array}, {"t", SharedValue::Kind::Text}});
 }
 
+// Every id the document's store holds deleted.
+inline DeleteSet deleted_ids_of(const Document& doc) {
+  auto r = doc.transact();
+  return store_deleted_ids(r->store());
+}
+
 inline StateVector vector_of(const Document& doc) {
   auto r = doc.transact();
   return r->store().state_vector();

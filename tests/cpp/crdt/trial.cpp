@@ -1,6 +1,6 @@
 // A trial writes what the same changes write on a copy, and its changes,
 // taken back, leave a document that reads, encodes and edits exactly as a
-// copy made before the trial does.
+// copy made before the trial does (trial_twins.cpp compares the blocks).
 #include "crdt/trial.hpp"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,6 @@ using namespace velmora::crdt;
 using namespace velmora::crdt::testing;
 
 namespace {
-
-DeleteSet deleted_ids_of(const Document& doc) {
-  auto r = doc.transact();
-  return store_deleted_ids(r->store());
-}
 
 // Three replicas that edited, undid and exchanged for a while: their stores
 // hold deleted, collected, merged and cut items, stretches and format marks.
@@ -66,18 +61,14 @@ DeleteSet kept_ids_of(const Document& doc) {
 }
 
 // Local edits and a peer's changes (its new items and its deletions of
-// older ones) inside a trial; whether a peer's changes came.
-bool trial_changes(Document& doc, const Document& peer, Rng& rng) {
-  bool remote = false;
+// older ones) inside a trial.
+void trial_changes(Document& doc, const Document& peer, Rng& rng) {
   for (std::uint32_t k = 1 + rng.below(4); k > 0; --k) {
-    if (rng.below(3) == 0) {
+    if (rng.below(3) == 0)
       apply_or_fail(doc, diff_since(peer, vector_of(doc)));
-      remote = true;
-    } else {
+    else
       random_edit(doc, rng);
-    }
   }
-  return remote;
 }
 
 }  // namespace
@@ -132,12 +123,11 @@ TEST(Trial, TakenBackReadsEncodesAndEditsAsBefore) {
         to.tracked_origins = {kLocal};
         auto twin_undo = UndoManager::create(*twin, twin_scope, std::move(to));
         Rng same = rng;
-        const bool remote = trial_changes(doc, docs[1], rng);
+        trial_changes(doc, docs[1], rng);
         trial_changes(*twin, docs[1], same);
-        // The undo manager keeps what local edits delete, not what a peer's
-        // changes do (the twin collects those).
+        // A peer's changes included: the trial collects what the twin does.
         const StateVector floor = vector_of(*before);
-        if (!remote) ASSERT_EQ(diff_since(doc, floor), diff_since(*twin, floor)) << where << " round " << round;
+        ASSERT_EQ(diff_since(doc, floor), diff_since(*twin, floor)) << where << " round " << round;
       }
       {
         auto r = doc.transact();
