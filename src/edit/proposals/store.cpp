@@ -153,9 +153,7 @@ void keep_fork(ProposalStore& store, const DeckSession& session, std::string id,
                const ProposalFork& fork, SharedDeckSnapshot live) {
   store.kept.reset();
   if (session.nextLocalNumber->load() != counter_before) return;
-  const auto live_state = document_state_vector(session.document);
-  if (!live_state) return;
-  auto staged = encode_staged_update(fork.scratch->document, *live_state);
+  auto staged = fork.fork.staged_update();
   if (!staged) return;
   store.kept =
       KeptFork{std::move(id), change_count(session), counter_before, std::move(staged->update), std::move(live)};
@@ -196,11 +194,10 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const SlideList
     const ProposalTarget target = VELMORA_TRY(proposal_edit_target(edit, slides));
     VELMORA_TRY(locate_proposal_target(slides, target));
   }
-  TrialFork forked = VELMORA_TRY(fork_deck(live));
-  ProposalFork fork{std::move(forked.trial), std::move(forked.scratch), {}};
+  ProposalFork fork{VELMORA_TRY(fork_deck(live)), {}};
   ReadStories read;
-  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*fork.scratch, edit, read));
-  fork.snapshot = VELMORA_TRY(load_fork_deck(live, fork.trial, *fork.scratch));
+  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(fork.fork.scratch(), edit, read));
+  fork.snapshot = VELMORA_TRY(fork.fork.deck());
   return fork;
 }
 
@@ -319,8 +316,7 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
       remove_proposal(store, id);
       return false;
     }
-    const crdt::StateVector live_state = VELMORA_TRY(document_state_vector(session.document));
-    update = VELMORA_TRY(encode_staged_update(fork.scratch->document, live_state)).update;
+    update = VELMORA_TRY(fork.fork.staged_update()).update;
   }
   VELMORA_TRY(commit_batch_transaction(session, std::move(update), HistoryMode::proposal));
   remove_proposal(store, id);
