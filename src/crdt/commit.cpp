@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "crdt/deleted_ids.hpp"
 #include "crdt/item.hpp"
 #include "crdt/update.hpp"
 

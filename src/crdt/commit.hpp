@@ -27,12 +27,4 @@ std::vector<BlockSlice> collect_slices(BlockStore& store, IdRangeLog& log);
 // Runs the commit steps once.
 void commit_transaction(WriteTransaction& txn);
 
-// The ids of every deleted element the store holds.
-const DeleteSet& store_deleted_ids(const BlockStore& store);
-DeleteSet delete_set_from_store(const BlockStore& store);
-// The part of delete_set_from_store that meets a set: for each range, the
-// whole run of deleted ids around it, as the store's delete set holds that
-// run. Costs what the blocks of those runs cost, not the store.
-DeleteSet deleted_runs_around(BlockStore& store, const DeleteSet& set);
-
 }  // namespace velmora::crdt

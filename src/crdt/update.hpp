@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crdt/commit.hpp"
+#include "crdt/deleted_ids.hpp"
 #include "crdt/doc.hpp"
 
 namespace velmora::crdt {

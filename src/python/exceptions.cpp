@@ -3,7 +3,6 @@
 #include <string>
 
 #include "python/core/frame.hpp"
-#include "python/frame.hpp"
 #include "python/pyref.hpp"
 
 namespace velmora::python {
@@ -125,6 +124,17 @@ void raise_exception(ExceptionClass which, std::string_view message) {
   PyRef args(PyTuple_Pack(1, text.get()));
   if (!args) return;
   PyErr_SetObject(cls, args.get());
+}
+
+PyObject* raise_file_error(const presentation::FileError& error, std::string_view path) {
+  PyRef number(error.error_number ? PyLong_FromLong(*error.error_number) : PyRef::borrowed(Py_None).release());
+  PyRef message(new_str(error.message));
+  PyRef path_text(PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "replace"));
+  if (!number || !message || !path_text) return nullptr;
+  PyRef exception(PyObject_CallFunctionObjArgs(PyExc_OSError, number.get(), message.get(), path_text.get(), nullptr));
+  if (!exception) return nullptr;
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.get())), exception.get());
+  return nullptr;
 }
 
 PyObject* string_list_into_pylist(const std::vector<std::string>& texts) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "presentation/file_io.hpp"
 #include "python/core/engine_error.hpp"
 
 namespace velmora::python {
@@ -25,6 +26,10 @@ void raise_internal_failure(std::string_view message);
 
 // Raises the exception of the class with the message as its one argument.
 void raise_exception(ExceptionClass which, std::string_view message);
+
+// Raises OSError(errno or None, message, path) so that the interpreter picks
+// the subclass for the error number; returns null.
+PyObject* raise_file_error(const presentation::FileError& error, std::string_view path);
 
 // Raises the exception an engine failure's kind maps to with its message
 // (with `targets` for a stale proposal, OSError's number and path for a

@@ -196,17 +196,6 @@ std::optional<std::string> convert_path(PyObject* value, std::string_view parame
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-PyObject* raise_file_error(const presentation::FileError& error, std::string_view path) {
-  PyRef number(error.error_number ? PyLong_FromLong(*error.error_number) : PyRef::borrowed(Py_None).release());
-  PyRef message(new_str(error.message));
-  PyRef path_text(PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "replace"));
-  if (!number || !message || !path_text) return nullptr;
-  PyRef exception(PyObject_CallFunctionObjArgs(PyExc_OSError, number.get(), message.get(), path_text.get(), nullptr));
-  if (!exception) return nullptr;
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.get())), exception.get());
-  return nullptr;
-}
-
 bool ensure_presentation_thread(PyObject* presentation) {
   auto* object = reinterpret_cast<PresentationObject*>(presentation);
   if (object->owner->is_current()) return true;

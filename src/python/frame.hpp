@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "presentation/file_io.hpp"
 #include "presentation/presentation.hpp"
 #include "python/core/frame.hpp"
 #include "python/core/signature.hpp"
@@ -99,10 +98,6 @@ class ReleasedLock {
  private:
   PyThreadState* saved_;
 };
-
-// Raises OSError(errno or None, message, path) so that the interpreter picks
-// the subclass for the error number; returns null.
-PyObject* raise_file_error(const presentation::FileError& error, std::string_view path);
 
 struct PresentationObject {
   PyObject_HEAD BorrowCounter* borrow;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drawingml/geometry/preset_path.hpp"
+#include "drawingml/geometry/star_presets.hpp"
 
 namespace velmora::drawingml {
 

@@ -7,7 +7,7 @@
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "drawingml/geometry/path_pen.hpp"
-#include "drawingml/geometry/preset_path.hpp"
+#include "drawingml/geometry/star_presets.hpp"
 
 namespace velmora::drawingml::detail {
 

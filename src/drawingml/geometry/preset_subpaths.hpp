@@ -1,24 +1,14 @@
 #pragma once
 // Preset shapes drawn as several sub-paths, each with its own fill and stroke.
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "drawingml/geometry/path_pen.hpp"
+#include "drawingml/geometry/preset_subpath.hpp"
 
 namespace velmora::drawingml {
-
-// How the inside of a sub-path is painted: the shape fill, nothing, or the
-// shape fill slightly darkened or lightened.
-enum class PresetFillMode : std::uint8_t { Norm, None, DarkenLess, LightenLess };
-
-struct PresetSubpath {
-  PathCommands commands;
-  bool stroked = true;
-  PresetFillMode fill = PresetFillMode::Norm;
-};
 
 // The sub-paths of arc, cube, foldedCorner, leftBrace, rightBrace, ribbon2,
 // wedgeRectCallout, cloudCallout, swooshArrow and circularArrow (exact names);

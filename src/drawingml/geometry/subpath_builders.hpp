@@ -8,7 +8,7 @@
 
 #include "drawingml/geometry/adjust_values.hpp"
 #include "drawingml/geometry/path_pen.hpp"
-#include "drawingml/geometry/preset_subpaths.hpp"
+#include "drawingml/geometry/preset_subpath.hpp"
 
 namespace velmora::drawingml::detail {
 

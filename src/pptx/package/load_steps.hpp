@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,7 +16,13 @@
 #include <vector>
 
 #include "json/try.hpp"
-#include "pptx/package/loader.hpp"
+#include "opc/zip_reader.hpp"
+#include "pptx/base/error.hpp"
+#include "pptx/base/limits.hpp"
+#include "pptx/content/slide_content.hpp"
+#include "pptx/model/package.hpp"
+#include "pptx/package/content_types.hpp"
+#include "pptx/package/load_options.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package::detail {
@@ -163,20 +172,9 @@ struct Loader {
   // that looks parts up by name; the map borrows from the held contents.
   struct HeldParts {
     std::vector<opc::PartContent> contents;
-    PartMap map;
+    content::PartMap map;
   };
-  std::expected<HeldParts, PackageError> hold(const std::vector<std::string_view>& names) {
-    HeldParts held;
-    held.contents.reserve(names.size());
-    for (std::string_view name : names) {
-      const opc::PackagePart* part = find(name);
-      if (!part || held.map.contains(part->name)) continue;
-      held.contents.push_back(VELMORA_TRY(read_package_part(*part, archive)));
-      mark_read(*part);
-      held.map.emplace(part->name, held.contents.back().bytes());
-    }
-    return held;
-  }
+  std::expected<HeldParts, PackageError> hold(const std::vector<std::string_view>& names);
 
   // The content of the part to parse, shown to `onSlidePart` when it is a
   // slide part (or notes slide part); MissingPart when there is none.
@@ -220,14 +218,15 @@ inline bool is_off(const xml::XmlName* value) {
 
 // The relationships of the part at `path` (none when it has no relationship
 // part).
-const RelationshipList& relationships_of(const model::RelationshipMap& map, std::string_view path);
+const content::RelationshipList& relationships_of(const model::RelationshipMap& map, std::string_view path);
 
 // The first relationship whose type ends with `suffix`.
-const model::Relationship* first_with_type_ending(const RelationshipList& list, std::string_view suffix);
+const model::Relationship* first_with_type_ending(const content::RelationshipList& list, std::string_view suffix);
 
 // The resolved target of the first relationship whose type ends with
 // `suffix`; nothing when that one is external or there is none.
-std::optional<std::string> first_target_with_type_ending(const RelationshipList& list, std::string_view suffix);
+std::optional<std::string> first_target_with_type_ending(const content::RelationshipList& list,
+                                                         std::string_view suffix);
 
 // Fails with the ResourceLimit "groupDepth" for `part` when groups in
 // `shapes` nest deeper than kMaxGroupDepth.
@@ -238,7 +237,8 @@ CountResult check_group_depth(const std::vector<model::ShapeNode>& shapes, std::
 // data into `record`. Returns the part's tree for the fields of its own kind.
 template <class Record>
 std::expected<xml::XmlPart, PackageError> read_shape_tree_record(Loader& ld, const std::string& path,
-                                                                 const RelationshipList& rels, Record& record) {
+                                                                 const content::RelationshipList& rels,
+                                                                 Record& record) {
   xml::XmlPart part = VELMORA_TRY(ld.parse_shape_tree_part(path, std::is_same_v<Record, model::Slide>));
   content::ShapeTreePart tree = VELMORA_TRY(content::read_shape_tree_part(part.root().children, rels, path, ld.budget));
   VELMORA_TRY(check_group_depth(tree.shapes, path));

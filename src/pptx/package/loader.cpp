@@ -47,6 +47,19 @@ std::expected<std::span<const std::uint8_t>, PackageError> read_package_part_int
   return *content;
 }
 
+std::expected<Loader::HeldParts, PackageError> Loader::hold(const std::vector<std::string_view>& names) {
+  HeldParts held;
+  held.contents.reserve(names.size());
+  for (std::string_view name : names) {
+    const opc::PackagePart* part = find(name);
+    if (!part || held.map.contains(part->name)) continue;
+    held.contents.push_back(VELMORA_TRY(read_package_part(*part, archive)));
+    mark_read(*part);
+    held.map.emplace(part->name, held.contents.back().bytes());
+  }
+  return held;
+}
+
 bool may_name_connector(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const bool read_as_is = text.starts_with("\xEF\xBB\xBF") || (text.starts_with('<') && !text.starts_with("<?")) ||

@@ -4,8 +4,6 @@
 // styles, comments, content types, diagram drawings and media.
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,6 +18,8 @@
 #include "pptx/model/color_map.hpp"
 #include "pptx/model/package.hpp"
 #include "pptx/model/table_style.hpp"
+#include "pptx/package/content_types.hpp"
+#include "pptx/package/load_options.hpp"
 #include "pptx/package/source.hpp"
 #include "pptx/xml/tree.hpp"
 
@@ -36,44 +36,6 @@ std::expected<model::PptxPackage, PackageError> load_pptx_package(std::span<cons
 // them instead of a copy (no bytes read as an empty archive).
 std::expected<model::PptxPackage, PackageError> load_pptx_package(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ParseLimits& limits);
-
-// Sees the content of each slide part and notes slide part as the load
-// reads it, by part name (a part listed twice is read once).
-using SlidePartReader = std::function<void(std::string_view name, std::span<const std::uint8_t> content)>;
-
-// What of the package a caller of a borrowing load reads. What it does not
-// read is left empty: the media records keep their names and content types
-// without their bytes, the chart and diagram drawing lists hold nothing.
-// Those steps never fail a load and their parts are still checked with every
-// other entry of the archive (CRC-32, sizes, caps), so a load that leaves
-// them out succeeds, or fails with the same failure, as the full load does.
-//
-// The unused layouts, masters and themes are those no slide reaches through
-// the lookups of its layout, master and theme (its own layout, else the
-// first; that layout's master, else the first master listing it, else the
-// first master; that master's theme, else the first theme). Their records
-// keep their part names and what their relationships give (a layout's
-// master, a master's theme and layouts); the rest is left empty, and the
-// charts of a left-out layout or master are not listed. Each is still read
-// for what can fail the load: its entry and its XML, parsed without a tree
-// under the same checks and budget. The counts of shapes, paragraphs and
-// runs a left-out layout or master would add are bounded from its element
-// names; when those bounds cannot show that the full read stays within the
-// caps (and its groups within their depth), the load reads those parts in
-// full after all, so it succeeds, or fails alike, as the full load does.
-//
-// The format schemes (fill, line and background fill styles) and background
-// pictures of the themes read are left empty without `themeFormats`; their
-// reading never fails a load.
-struct LoadReach {
-  bool mediaContent = true;
-  bool charts = true;
-  bool diagramDrawings = true;
-  bool unusedLayouts = true;
-  bool unusedMasters = true;
-  bool unusedThemes = true;
-  bool themeFormats = true;
-};
 
 // The same over bytes that the caller keeps, unchanged, for as long as the
 // package lives: the source data borrows them (`archive`, no `sourceBytes`)
@@ -118,15 +80,9 @@ std::expected<opc::PartContent, PackageError> read_package_part(const opc::Packa
 std::optional<std::string> resolve_relationship_target(const RelationshipList& relationships,
                                                        const xml::XmlElement& element);
 
-// The content types that media parts are given: every default, and the
-// overrides of parts under "ppt/media/" (the only ones a media part can
-// match; the others are never looked up, so they are not kept).
-struct ContentTypes {
-  std::map<std::string, std::string> defaults;   // lower-cased extension
-  std::map<std::string, std::string> overrides;  // part name without leading "/"
-};
-// With `kept` false the part is read for its failures alone and no type is
-// kept, for a package without media parts, which never looks one up.
+// The content types the package's content-types part gives. With `kept`
+// false the part is read for its failures alone and no type is kept, for a
+// package without media parts, which never looks one up.
 std::expected<ContentTypes, PackageError> read_content_types(const PartMap& parts, ParseBudget& budget,
                                                              bool kept = true);
 

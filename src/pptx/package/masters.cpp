@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "pptx/package/load_steps.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/style/theme_defaults.hpp"
 
 namespace velmora::pptx::package {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "pptx/package/load_steps.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {

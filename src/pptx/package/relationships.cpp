@@ -3,6 +3,7 @@
 
 #include "json/try.hpp"
 #include "pptx/package/load_steps.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {

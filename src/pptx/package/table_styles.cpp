@@ -1,4 +1,5 @@
 #include "pptx/package/load_steps.hpp"
+#include "pptx/package/loader.hpp"
 #include "pptx/xml/parser.hpp"
 
 namespace velmora::pptx::package {

@@ -20,7 +20,8 @@
 #include "drawingml/chart/text_style.hpp"
 #include "drawingml/chart/value_scale.hpp"
 #include "pptx/content/chart_part.hpp"
-#include "render/chart/render_chart.hpp"
+#include "render/chart/chart_io.hpp"
+#include "render/chart/drawable_color.hpp"
 
 namespace velmora::render::charts {
 

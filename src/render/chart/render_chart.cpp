@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
-#include "json/hex.hpp"
 #include "render/chart/chart_drawing.hpp"
 
 namespace velmora::render {
@@ -68,16 +66,6 @@ bool own_series_fill(const model::ChartSeries& series, std::size_t position) {
 }
 
 }  // namespace
-
-bool is_drawable_color(std::string_view color) {
-  static constexpr std::string_view kTransparent = "transparent";
-  if (color.size() == kTransparent.size() &&
-      std::equal(color.begin(), color.end(), kTransparent.begin(),
-                 [](char c, char lower) { return std::tolower(static_cast<unsigned char>(c)) == lower; }))
-    return true;
-  return color.starts_with('#') &&
-         json::read_hex_color(color.substr(1), {.leading_hash = false, .alpha = true, .short_digits = true});
-}
 
 ChartRenderInput prepare_chart_input(const model::ChartSpace& chart, std::string_view default_font) {
   ChartRenderInput input;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drawingml/geometry/preset_subpaths.hpp"
+#include "drawingml/geometry/star_presets.hpp"
 #include "path_text.hpp"
 
 namespace velmora::drawingml {

@@ -7,6 +7,7 @@
 #include "../../pptx/content/fixture.hpp"
 #include "../layout_fixture.hpp"
 #include "pptx/content/chart_part.hpp"
+#include "render/chart/drawable_color.hpp"
 
 namespace velmora::render {
 namespace {
