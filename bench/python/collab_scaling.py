@@ -2,7 +2,7 @@
 
 Run against the module under test, pinned to one core:
     PYTHONPATH=build/dev/src/python taskset -c 3 python3 bench/python/collab_scaling.py [deck.pptx ...]
-        [--runs 9] [--sections table,decks,synthetic,memory]
+        [--runs 9] [--sections table,decks,synthetic,memory,targets] [--long-slides 240,900]
 
 Sections (each time a median of --runs, each beside `open_collaborative` of the same deck as a ratio):
 - table: the scaling issue's table, from four seeded real-world-like decks (realworld_decks.py: a lecture, a report,
@@ -18,6 +18,15 @@ Sections (each time a median of --runs, each beside `open_collaborative` of the 
 - memory: in a fresh process per deck, what `open_collaborative` and the first and second `apply_update` of a shape
   move keep (malloc's bytes in use) and peak at (resident high-water mark), over the deck's inflated size; then what a
   `slide(0)` read keeps.
+- targets: one row a deck (the largest shared-corpus decks with a story and txt-text.pptx, or the decks named; the
+  four generated decks; and long generated decks of --long-slides slides, realworld_decks.long_deck, kept in the temp
+  folder under velmora-bench-decks): the first keystroke's `apply_update` on a replica just opened and later ones (a
+  peer replica's one-character insert taken as its `diff`) beside the open, against max(1 ms, 2% of the open); then,
+  in a fresh process per deck, what the replica holds (malloc's bytes in use) and peaks at (resident high-water mark
+  during the step) after the open, after that first update and with a `propose_json` of one edit left pending, all
+  over the state before the open, beside what the open took, against max(1.3x the open, the open + 1 MB).
+Each replica a timing opens is freed outside the timing, and a peak leaves out the file-backed pages (the module's
+code run for the first time) the step brought in.
 
 Measured at 5f96a44 (Release module, taskset -c 3, median of 7) on a shared 4-core machine with a load average of
 4-5 from other builds: timings of a few ms move by up to 2x between runs; the memory figures repeat.
@@ -74,8 +83,38 @@ what accepting it commits is kept as an update), against 0.29-4.33 MB (0.19-2.01
 and 7.2 MB (13.6x) on the 80-slide synthetic deck before, when it kept its fork. The first validation keeps as much
 as before (the base's reads share the live session's slides) and peaks lower (16.8x against 26.3x the inflated size
 on that deck), as its decks are no longer copied.
+
+Targets, measured at ca3f6ae (Release module, taskset -c 4, median of 9) on a shared 8-core machine with a load
+average of 10-11 from other builds. The long decks are realworld_decks.long_deck: 240 slides made 14.2 MB (8.07 MB of
+XML) in 18.7 s, 900 slides 53.2 MB (30.7 MB of XML) in 70.8 s; the outlines of the custom-geometry slides are about
+85% of their XML. These figures are the baseline before each replica stops holding its own copies of the document.
+
+| deck | package | XML | slides | open | first keystroke | later keystrokes | held after open | held after first update | held with a proposal | peak of open | peak of first update | peak of proposal |
+|---|---|---|---|---|---|---|---|---|---|---|---|---|
+| txt-text.pptx | 0.02 MB | 0.04 MB | 2 | 0.281 ms | 0.116 ms 0.412x met | 0.040 ms 0.142x met | 0.09 MB 2.41x XML | 0.13 MB 1.51x met | 0.20 MB 2.24x met | 0.05 MB 1.35x XML | 0.11 MB 2.17x met | 0.16 MB 3.25x met |
+| test_slides.pptx | 0.04 MB | 0.09 MB | 1 | 0.650 ms | 0.196 ms 0.302x met | 0.144 ms 0.221x met | 0.41 MB 4.45x XML | 0.50 MB 1.23x met | 0.64 MB 1.56x met | 0.36 MB 3.90x XML | 0.52 MB 1.46x met | 0.59 MB 1.64x met |
+| shp-shapes.pptx | 0.13 MB | 0.11 MB | 2 | 0.529 ms | 0.203 ms 0.384x met | 0.090 ms 0.171x met | 0.20 MB 1.81x XML | 0.31 MB 1.56x met | 0.42 MB 2.1x met | 0.14 MB 1.29x XML | 0.32 MB 2.26x met | 0.39 MB 2.71x met |
+| ph-populated-placeholders.pptx | 0.17 MB | 0.16 MB | 9 | 0.698 ms | 0.208 ms 0.298x met | 0.066 ms 0.0947x met | 0.25 MB 1.60x XML | 0.37 MB 1.48x met | 0.50 MB 1.99x met | 0.20 MB 1.28x XML | 0.37 MB 1.84x met | 0.47 MB 2.33x met |
+| lecture | 2.00 MB | 0.22 MB | 28 | 8.503 ms | 1.236 ms 0.145x over | 0.042 ms 0.00499x met | 3.08 MB 13.89x XML | 4.08 MB 1.33x over | 4.56 MB 1.48x over | 3.00 MB 13.54x XML | 4.39 MB 1.46x over | 4.92 MB 1.64x over |
+| report | 2.78 MB | 0.27 MB | 32 | 13.1 ms | 3.986 ms 0.305x over | 0.049 ms 0.00378x met | 5.22 MB 19.24x XML | 8.09 MB 1.55x over | 9.15 MB 1.75x over | 5.12 MB 18.87x XML | 9.48 MB 1.85x over | 9.56 MB 1.87x over |
+| geometry | 0.97 MB | 2.31 MB | 20 | 14.8 ms | 2.139 ms 0.144x over | 0.045 ms 0.00303x met | 5.94 MB 2.57x XML | 7.57 MB 1.27x met | 8.39 MB 1.41x over | 5.35 MB 2.32x XML | 7.72 MB 1.44x over | 8.02 MB 1.5x over |
+| technical | 1.90 MB | 0.30 MB | 36 | 11.6 ms | 6.072 ms 0.525x over | 0.046 ms 0.00395x met | 5.47 MB 18.32x XML | 9.93 MB 1.81x over | 11.7 MB 2.14x over | 5.33 MB 17.85x XML | 11.9 MB 2.24x over | 12.5 MB 2.34x over |
+| long, 240 slides | 14.2 MB | 8.07 MB | 240 | 97.4 ms | 37.1 ms 0.381x over | 0.093 ms 0.000952x met | 41.0 MB 5.08x XML | 61.2 MB 1.49x over | 69.6 MB 1.7x over | 38.6 MB 4.79x XML | 68.7 MB 1.78x over | 71.4 MB 1.85x over |
+| long, 900 slides | 53.2 MB | 30.7 MB | 900 | 384.7 ms | 177.4 ms 0.461x over | 0.383 ms 0.000996x met | 153.6 MB 5.00x XML | 228.3 MB 1.49x over | 259.8 MB 1.69x over | 144.9 MB 4.72x XML | 255.9 MB 1.77x over | 264.4 MB 1.82x over |
+
+Later keystrokes meet the bound on every deck (0.04-0.38 ms) but grow with the deck: 0.09 ms at 240 slides, 0.38 ms at
+900. The first keystroke after an open meets it only on the corpus decks (under 1 ms): on the generated decks it
+takes 0.14-0.53x the open (1.2-6.1 ms), on the long decks 0.38x and 0.46x (37 and 177 ms), as it builds the copy kept
+warm for later updates. On the generated and long decks what the replica holds grows to 1.27-1.81x the open with
+that first update (by 20 MB and 75 MB on the long decks, 1.49x both) and to 1.41-2.14x with a proposal left pending
+(which builds the base proposals fork on); the corpus decks stay within the open + 1 MB. The peaks follow (1.44-2.24x
+and 1.5-2.34x). Freeing a replica, which the open and the first-after-open rows used to time with
+them, took about 5% of the open and 20-30% of the first update (the technical deck: open 10.5 -> 10.0 ms, first
+update 6.2 -> 4.7 ms; 240 slides: 99 -> 95 ms and 40 -> 34 ms); the peaks, which used to count the module's code
+run for the first time, lose about 2 MB over a first update and proposal, most of the peak on a small deck.
 """
 import argparse
+import hashlib
 import io
 import json
 import os
@@ -96,6 +135,8 @@ from timing import CORPUS
 
 SYNTHETIC_SLIDES = 40
 SYNTHETIC_ROUNDS = 3
+LONG_DECK_SLIDES = "240,900"  # about 8 MB and 30 MB of XML
+TARGET_CORPUS_DECKS = 3  # the largest shared-corpus decks with a story (by XML) the targets table adds
 
 
 def median_of(runs, work, setup=None):
@@ -107,6 +148,25 @@ def median_of(runs, work, setup=None):
         work()
         times.append(time.perf_counter() - start)
     return statistics.median(times)
+
+
+def open_time(data, runs):
+    """The median `open_collaborative` of `data`. Each replica is freed on the next run's setup, outside the
+    timing."""
+    held = []
+    return median_of(runs, lambda: held.append(Presentation.open_collaborative(data, client_id=9)), held.clear)
+
+
+def first_after_open(data, runs, work):
+    """The median of `work(replica)` on a replica of `data` just opened (client 4), a fresh one each run, freed on
+    the next run's setup, outside the timing."""
+    fresh = []
+
+    def reopen():
+        fresh.clear()
+        fresh.append(Presentation.open_collaborative(data, client_id=4))
+
+    return median_of(runs, lambda: work(fresh[-1]), reopen)
 
 
 def synthetic_deck(slides):
@@ -170,8 +230,15 @@ def apply_updates(data, runs, edit):
     return median_of(runs, apply, make)
 
 
+def one_edit_proposal(slide_id, shape_id):
+    """A `propose_json` request of one edit: the shape's rectangle set."""
+    return json.dumps({"agentId": "bench", "edits": [
+        {"type": "setShapeRect", "slideId": slide_id, "shapeId": shape_id,
+         "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+
+
 def rows(name, data, runs):
-    opened = median_of(runs, lambda: Presentation.open_collaborative(data, client_id=9))
+    opened = open_time(data, runs)
     probe = Presentation.open_collaborative(data, client_id=9)
     found = first_story(probe)
     out = {"open_collaborative": opened}
@@ -225,9 +292,7 @@ def rows(name, data, runs):
 
     out["validate_edits_json one step"] = median_of(runs, lambda: deck.validate_edits_json(one_step()))
 
-    proposal = json.dumps({"agentId": "bench", "edits": [
-        {"type": "setShapeRect", "slideId": slide_id, "shapeId": shape_id,
-         "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
+    proposal = one_edit_proposal(slide_id, shape_id)
     pending = []
 
     def propose():
@@ -247,26 +312,31 @@ def first_reads(data, runs):
     a replica just opened (which may build what later updates reuse; None without a story); `slide(0)` read first
     after an open (what a viewer joining the deck meets) and again (warm)."""
     state = len(Presentation.open_collaborative(data, client_id=9).state_as_update())
-    fresh = []
-
-    def reopen():
-        fresh.append(Presentation.open_collaborative(data, client_id=4))
-
     updates = two_updates(data)
-    cold = None if updates is None else median_of(runs, lambda: fresh.pop().apply_update(updates[0]), reopen)
-    first = median_of(runs, lambda: fresh.pop().slide(0), reopen)
+    cold = None if updates is None else first_after_open(data, runs, lambda deck: deck.apply_update(updates[0]))
+    first = first_after_open(data, runs, lambda deck: deck.slide(0))
     deck = Presentation.open_collaborative(data, client_id=9)
     deck.slide(0)
     return state, cold, first, median_of(runs, lambda: deck.slide(0))
 
 
-def keystroke_target(measured):
+def keystroke_target(opened):
     """The issue's bound for one keystroke's `apply_update`: 1 ms or 2% of `open_collaborative`, the larger."""
-    return max(1e-3, 0.02 * measured["open_collaborative"])
+    return max(1e-3, 0.02 * opened)
+
+
+def memory_target(opened):
+    """The bound on what a replica holds or peaks at once it has taken updates or a proposal: 1.3x what the open
+    took, or (on a small deck) the open and 1 MB, the larger."""
+    return max(1.3 * opened, opened + 1e6)
 
 
 def ms(seconds):
     return f"{seconds * 1e3:.3f}" if seconds < 0.01 else f"{seconds * 1e3:.1f}"
+
+
+def mb(size):
+    return f"{size / 1e6:.2f} MB" if size < 1e7 else f"{size / 1e6:.1f} MB"
 
 
 def ratio(value, opened):
@@ -316,11 +386,11 @@ def print_compact_table(named):
             value = measured.get(what)
             cells.append("-" if value is None else f"{ms(value)} / {ratio(value, opened)}")
         key = measured.get("apply_update keystroke")
-        met = key is not None and key <= keystroke_target(measured)
+        met = key is not None and key <= keystroke_target(opened)
         keys_met += met
         worst_slide = max(worst_slide, measured.get("slide(i) warm", 0.0))
         slides_over += measured.get("slide(i) warm", 0.0) > 2e-4
-        verdict = "-" if key is None else ("met" if met else f"over ({ms(keystroke_target(measured))})")
+        verdict = "-" if key is None else ("met" if met else f"over ({ms(keystroke_target(opened))})")
         print(f"| {name} | {ms(opened)} | " + " | ".join(cells) + f" | {verdict} |")
         sys.stdout.flush()
     with_key = sum("apply_update keystroke" in m for _, _, m in named)
@@ -341,8 +411,9 @@ def print_growth(small, large, n):
     key = large.get("apply_update keystroke")
     if key is not None:
         growth = key / small["apply_update keystroke"]
-        print(f"keystroke at {2 * n} slides: {ms(key)} ms against the bound {ms(keystroke_target(large))} ms"
-              f" ({'met' if key <= keystroke_target(large) else 'over'}); growth {growth:.2f}x against at most 1.3x"
+        bound = keystroke_target(large["open_collaborative"])
+        print(f"keystroke at {2 * n} slides: {ms(key)} ms against the bound {ms(bound)} ms"
+              f" ({'met' if key <= bound else 'over'}); growth {growth:.2f}x against at most 1.3x"
               f" ({'met' if growth <= 1.3 else 'over'})")
 
 
@@ -363,7 +434,12 @@ def two_updates(data, moves=False):
     return first, pair.update(edits[1])
 
 
-WARM_COPY_SCRIPT = r"""
+# What the scripts measuring memory in a fresh process share: malloc's bytes in use and the resident high-water mark
+# (`mark` resets the mark and notes both, `since` reads both over a mark), the module warmed up on the minimal deck,
+# the deck's bytes as `data` and the other files named as `blobs`. The high-water mark leaves out the file-backed
+# pages the step brought in (the module's code run for the first time: about 2 MB for a first update and proposal,
+# most of the peak on a small deck).
+MEMORY_PRELUDE = r"""
 import ctypes, json, re, sys
 from _velmora_pptx import Presentation
 
@@ -385,38 +461,71 @@ def status(key):
 def reset_peak():
     open('/proc/self/clear_refs', 'w').write('5')
 
-minimal, deck_path, first_path, second_path = sys.argv[1:]
+def mark():
+    reset_peak()
+    return status('VmRSS'), allocated(), status('RssFile')
+
+def since(base):
+    return [allocated() - base[1], status('VmHWM') - base[0] - (status('RssFile') - base[2])]
+
+minimal, deck_path, *blob_paths = sys.argv[1:]
 Presentation.open_collaborative(open(minimal, 'rb').read(), client_id=4).snapshot()
 data = open(deck_path, 'rb').read()
-updates = [open(first_path, 'rb').read(), open(second_path, 'rb').read()]
+blobs = [open(path, 'rb').read() for path in blob_paths]
 figures = []
-reset_peak()
-base_rss, base_alloc = status('VmRSS'), allocated()
+"""
+
+# Each step over the state before it: the open, two updates (the blobs), two validations and a proposal left pending.
+WARM_COPY_SCRIPT = MEMORY_PRELUDE + r"""
+base = mark()
 deck = Presentation.open_collaborative(data, client_id=4)
-figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
-for update in updates:
-    reset_peak()
-    base_rss, base_alloc = status('VmRSS'), allocated()
+figures += since(base)
+for update in blobs:
+    base = mark()
     deck.apply_update(update)
-    figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+    figures += since(base)
 slide = next(slide for slide in deck.snapshot().slides if slide.shapes)
 for _ in range(2):
     request = json.dumps({"expectVersion": deck.version(), "steps": [
         {"op": "setShapeRect", "target": {"slideId": slide.id, "shapeId": slide.shapes[0].id},
          "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
-    reset_peak()
-    base_rss, base_alloc = status('VmRSS'), allocated()
+    base = mark()
     deck.validate_edits_json(request)
-    figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+    figures += since(base)
 proposal = json.dumps({"agentId": "bench", "edits": [
     {"type": "setShapeRect", "slideId": slide.id, "shapeId": slide.shapes[0].id,
      "rect": {"x": 5, "y": 6, "width": 700000, "height": 300000}}]})
-reset_peak()
-base_rss, base_alloc = status('VmRSS'), allocated()
+base = mark()
 deck.propose_json(proposal)
-figures += [allocated() - base_alloc, status('VmHWM') - base_rss]
+figures += since(base)
 print(*figures)
 """
+
+# Each step over the state before the open (the high-water mark reset before each): the open, then the first peer
+# update (the first blob), then a proposal (the second) left pending.
+TARGETS_SCRIPT = MEMORY_PRELUDE + r"""
+start = mark()
+deck = Presentation.open_collaborative(data, client_id=4)
+figures += since(start)
+reset_peak()
+deck.apply_update(blobs[0])
+figures += since(start)
+reset_peak()
+deck.propose_json(blobs[1].decode())
+figures += since(start)
+print(*figures)
+"""
+
+
+def in_fresh_process(script, data, *blobs):
+    """The figures `script` prints, run in a fresh process on the deck `data` and the `blobs`."""
+    with tempfile.TemporaryDirectory() as folder:
+        paths = [Path(folder) / f"{n}.bin" for n in range(1 + len(blobs))]
+        for path, content in zip(paths, (data, *blobs)):
+            path.write_bytes(content)
+        return list(map(int, subprocess.run(
+            [sys.executable, "-c", script, str(CORPUS / "minimal.pptx"), *map(str, paths)],
+            capture_output=True, text=True, check=True).stdout.split()))
 
 
 def print_warm_copy_memory(named):
@@ -433,14 +542,8 @@ def print_warm_copy_memory(named):
         updates = two_updates(data, moves=True)
         if updates is None:
             continue
-        inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
-        with tempfile.TemporaryDirectory() as folder:
-            paths = [Path(folder) / f for f in ("deck.pptx", "first.bin", "second.bin")]
-            for path, content in zip(paths, (data, *updates)):
-                path.write_bytes(content)
-            figures = list(map(int, subprocess.run(
-                [sys.executable, "-c", WARM_COPY_SCRIPT, str(CORPUS / "minimal.pptx"), *map(str, paths)],
-                capture_output=True, text=True, check=True).stdout.split()))
+        inflated = inflated_size(data)
+        figures = in_fresh_process(WARM_COPY_SCRIPT, data, *updates)
         cells = [f"{kept / 1e6:.2f} / {peak / 1e6:.2f} MB ({kept / inflated:.2f}x / {peak / inflated:.2f}x)"
                  for kept, peak in zip(figures[0::2], figures[1::2])]
         print(f"| {name} | {inflated / 1e6:.2f} MB | " + " | ".join(cells) + " |")
@@ -450,7 +553,7 @@ def print_warm_copy_memory(named):
 def read_memory(name, data):
     """What reading one slide leaves held and its peak, over the deck's inflated size, measured in a fresh process
     after opening (kept slide reads stay with the deck; a read that keeps nothing frees them again)."""
-    inflated = sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+    inflated = inflated_size(data)
     with tempfile.NamedTemporaryFile(suffix=".pptx") as file:
         file.write(data)
         file.flush()
@@ -474,11 +577,106 @@ def held_and_peak(path):
     return held - base, peak - base
 
 
-def inflated_size(data):
-    return sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist())
+def inflated_size(data, xml_only=False):
+    """The package's parts inflated (with `xml_only`, its XML parts and relationships only), in bytes."""
+    return sum(info.file_size for info in zipfile.ZipFile(io.BytesIO(data)).infolist()
+               if not xml_only or info.filename.endswith((".xml", ".rels")))
 
 
-SECTIONS = ("table", "decks", "synthetic", "memory")
+def long_deck(slides):
+    """`realworld_decks.long_deck` of `slides` slides, kept in the temp folder under the slide count and a hash of
+    the generator's source (generating one takes about 0.08 s a slide)."""
+    source = hashlib.sha256(Path(realworld_decks.__file__).read_bytes()).hexdigest()[:12]
+    path = Path(tempfile.gettempdir()) / "velmora-bench-decks" / f"long-{slides}-{source}.pptx"
+    if path.exists():
+        return path.read_bytes()
+    start = time.perf_counter()
+    data = realworld_decks.long_deck(slides)
+    print(f"generated a long deck of {slides} slides in {time.perf_counter() - start:.1f} s:"
+          f" {len(data) / 1e6:.1f} MB, {inflated_size(data, xml_only=True) / 1e6:.1f} MB of XML; kept as {path}")
+    path.parent.mkdir(exist_ok=True)
+    partial = path.with_suffix(".part")
+    partial.write_bytes(data)
+    partial.rename(path)
+    return data
+
+
+def targets(data, runs):
+    """The targets table's figures for a deck with a story (else None): the open; the first keystroke's
+    `apply_update` on a replica just opened and later ones (a peer replica's one-character insert taken as its
+    `diff`); then, in a fresh process, what the replica holds and peaks at after the open, after that first
+    update and with one proposal left pending, each over the state before the open."""
+    probe = Presentation.open_collaborative(data, client_id=9)
+    found = first_story(probe)
+    if found is None or found[3] is None:
+        return None
+    _, slide_id, shape_id, story_id = found
+    first_update = two_updates(data)[0]
+    return {
+        "slides": len(probe.snapshot().slides),
+        "open": open_time(data, runs),
+        "first keystroke": first_after_open(data, runs, lambda deck: deck.apply_update(first_update)),
+        "later keystrokes": apply_updates(data, runs, lambda deck: deck.insert_text(story_id, 0, "x")),
+        "memory": in_fresh_process(TARGETS_SCRIPT, data, first_update,
+                                   one_edit_proposal(slide_id, shape_id).encode()),
+    }
+
+
+# The targets table's columns after the deck's sizes: the open, then each figure held against a bound.
+TARGET_TIMES = ("first keystroke", "later keystrokes")
+TARGET_MEMORY = {"held": ("held after open", "held after first update", "held with a proposal"),
+                 "peak": ("peak of open", "peak of first update", "peak of proposal")}
+TARGET_BOUNDED = TARGET_TIMES + TARGET_MEMORY["held"][1:] + TARGET_MEMORY["peak"][1:]
+
+
+def print_targets_table(named, runs):
+    """One row a deck: each keystroke's `apply_update` beside the open, against max(1 ms, 2% of the open); what the
+    replica holds (malloc's bytes in use) and peaks at (resident high-water mark) after its first peer update and
+    with a proposal pending, beside what the open took, against max(1.3x the open, the open + 1 MB)."""
+    print("time: median ms, ratio to the open, against max(1 ms, 2% of open); memory over the state before the"
+          " open: after the open in MB and over the deck's XML, then in MB, as a ratio to the open and against"
+          " max(1.3x open, open + 1 MB); held = malloc's bytes in use, peak = resident high-water mark during the"
+          " step\n")
+    columns = ("open",) + TARGET_TIMES + TARGET_MEMORY["held"] + TARGET_MEMORY["peak"]
+    print("| deck | package | XML | slides | " + " | ".join(columns) + " |")
+    print("|---|---|---|---|" + "---|" * len(columns))
+    met = dict.fromkeys(TARGET_BOUNDED, 0)
+    measured_decks = 0
+    for name, data in named:
+        measured = targets(data, runs)
+        if measured is None:
+            print(f"| {name} | no story |")
+            continue
+        opened, xml = measured["open"], inflated_size(data, xml_only=True)
+        cells = {"open": f"{ms(opened)} ms"}
+
+        def check(column, value, base, bound, shown):
+            met[column] += value <= bound
+            cells[column] = f"{shown} {ratio(value, base)} {'met' if value <= bound else 'over'}"
+
+        for column in TARGET_TIMES:
+            check(column, measured[column], opened, keystroke_target(opened), f"{ms(measured[column])} ms")
+        for kind, figures in (("held", measured["memory"][0::2]), ("peak", measured["memory"][1::2])):
+            after_open, *later = TARGET_MEMORY[kind]
+            cells[after_open] = f"{mb(figures[0])} {figures[0] / xml:.2f}x XML"
+            for column, value in zip(later, figures[1:]):
+                check(column, value, figures[0], memory_target(figures[0]), mb(value))
+        print(f"| {name} | {mb(len(data))} | {mb(xml)} | {measured['slides']} | "
+              + " | ".join(cells[column] for column in columns) + " |")
+        measured_decks += 1
+        sys.stdout.flush()
+    print(f"met, of {measured_decks} decks: " + ", ".join(f"{column} {count}" for column, count in met.items()))
+
+
+def target_corpus(corpus):
+    """The largest shared-corpus decks with a story, by XML, and txt-text.pptx (a small deck)."""
+    stories = [(name, data) for name, data in corpus
+               if (found := first_story(Presentation.open_collaborative(data, client_id=9))) and found[3]]
+    largest = sorted(stories, key=lambda item: inflated_size(item[1], xml_only=True))[-TARGET_CORPUS_DECKS:]
+    return [item for item in corpus if item[0] == "txt-text.pptx" and item not in largest] + largest
+
+
+SECTIONS = ("table", "decks", "synthetic", "memory", "targets")
 
 
 def main():
@@ -486,7 +684,10 @@ def main():
     parser.add_argument("decks", nargs="*", type=Path, help="decks to measure instead of the shared corpus")
     parser.add_argument("--runs", type=int, default=9, help="runs a median is taken of (default 9)")
     parser.add_argument("--sections", default=",".join(SECTIONS),
-                        help="which of table, decks, synthetic, memory to run (comma-separated; default all)")
+                        help="which of " + ", ".join(SECTIONS) + " to run (comma-separated; default all)")
+    parser.add_argument("--long-slides", default=LONG_DECK_SLIDES,
+                        help="slide counts of the long generated decks the targets section measures"
+                             f" (comma-separated, empty for none; default {LONG_DECK_SLIDES})")
     args = parser.parse_args()
     sections = set(args.sections.split(","))
     runs = args.runs
@@ -528,6 +729,12 @@ def main():
         print()
         read_memory(largest[0], largest[1])
         read_memory(*synthetic)
+    if "targets" in sections:
+        print("\n## Targets: keystrokes beside the open, and what a replica holds beside what the open took\n")
+        long = [(f"long, {n} slides", long_deck(int(n))) for n in args.long_slides.split(",") if n]
+        picked = corpus if args.decks else target_corpus(corpus)
+        generated = [(name, data) for name, (_, data) in zip(realworld_decks.DECKS, real)]
+        print_targets_table(picked + generated + long, runs)
     print(f"\nload average at the end {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 

@@ -6,6 +6,9 @@ Four kinds, each of about the size and slide count of a deck met in use:
     geometry   1.0 MB, 20 slides: freeform shapes (outlines of many points), a few pictures
     technical  1.9 MB, 36 slides: code listings, spec tables, box-and-connector diagrams, screenshots
 
+and `long_deck(slides)`, their content slides in turn for a deck of any length (240 slides make 14 MB with 8 MB of
+XML, 900 slides 53 MB with 31 MB of XML, in about 0.08 s a slide).
+
 The same seed gives the same bytes. Pictures come last and are sized so that the package lands near its target
 size (within a few percent). Write them to a folder with
     python3 bench/python/realworld_decks.py OUT_DIR
@@ -202,113 +205,151 @@ class Builder:
         return restamped(saved.getvalue())
 
 
+def lecture_slide(b, n):
+    """The lecture's slide n (from 1): a section header every ninth, pictures every third, else bullets; notes."""
+    if n % 9 == 1:
+        slide = b.slide(2, f"Part {n // 9 + 1}: " + words(b.rng, 2, 4).lower())
+    elif n % 3 == 0:
+        slide = b.slide(5, words(b.rng, 3, 6))
+        if n % 2:  # picture with caption
+            b.slots.append((slide, Inches(1.9), Inches(1.6), Inches(6.2), Inches(4.1), "photo"))
+            caption = slide.shapes.add_textbox(Inches(1.9), Inches(5.9), Inches(6.2), Inches(0.8)).text_frame
+            caption.word_wrap = True
+            caption.text = words(b.rng, 10, 20)
+        else:  # title only, two pictures
+            b.slots.append((slide, Inches(0.5), Inches(1.8), Inches(4.3), Inches(3.2), "photo"))
+            b.slots.append((slide, Inches(5.2), Inches(1.8), Inches(4.3), Inches(3.2), "photo"))
+    else:
+        slide = b.slide(1, words(b.rng, 3, 7))
+        b.bullets(slide.placeholders[1].text_frame, b.rng.randint(5, 9))
+    b.notes(slide)
+
+
 def lecture(seed=21):
     b = Builder(seed)
     b.slide(0, "Introduction to " + words(b.rng, 2, 3).lower()).placeholders[1].text = "Lecture 7 · Autumn term"
     for n in range(1, 28):
-        if n % 9 == 1:
-            slide = b.slide(2, f"Part {n // 9 + 1}: " + words(b.rng, 2, 4).lower())
-        elif n % 3 == 0:
-            slide = b.slide(5, words(b.rng, 3, 6))
-            if n % 2:  # picture with caption
-                b.slots.append((slide, Inches(1.9), Inches(1.6), Inches(6.2), Inches(4.1), "photo"))
-                caption = slide.shapes.add_textbox(Inches(1.9), Inches(5.9), Inches(6.2), Inches(0.8)).text_frame
-                caption.word_wrap = True
-                caption.text = words(b.rng, 10, 20)
-            else:  # title only, two pictures
-                b.slots.append((slide, Inches(0.5), Inches(1.8), Inches(4.3), Inches(3.2), "photo"))
-                b.slots.append((slide, Inches(5.2), Inches(1.8), Inches(4.3), Inches(3.2), "photo"))
-        else:
-            slide = b.slide(1, words(b.rng, 3, 7))
-            b.bullets(slide.placeholders[1].text_frame, b.rng.randint(5, 9))
-        b.notes(slide)
+        lecture_slide(b, n)
     return b.finish(2_100_000)
+
+
+REPORT_CHARTS = [XL_CHART_TYPE.COLUMN_CLUSTERED, XL_CHART_TYPE.LINE_MARKERS, XL_CHART_TYPE.PIE,
+                 XL_CHART_TYPE.BAR_STACKED]
+
+
+def report_slide(b, n):
+    """The report's slide n (from 1): a table, a chart beside bullets, a picture beside bullets, or figure cards
+    over a line chart, in turn."""
+    slide = b.slide(5, words(b.rng, 3, 6))
+    shapes = slide.shapes
+    if n % 4 == 1:
+        b.table(slide, b.rng.randint(6, 10), b.rng.randint(4, 6), Inches(0.5), Inches(1.5), Inches(9), Inches(4))
+    elif n % 4 == 2:
+        b.chart(slide, REPORT_CHARTS[(n // 4) % len(REPORT_CHARTS)], Inches(0.5), Inches(1.5), Inches(5.5),
+                Inches(4.5))
+        box = shapes.add_textbox(Inches(6.2), Inches(1.6), Inches(3.3), Inches(4.3)).text_frame
+        box.word_wrap = True
+        b.bullets(box, 4, levels=1)
+    elif n % 4 == 3:
+        b.slots.append((slide, Inches(0.5), Inches(1.5), Inches(4.5), Inches(3.4), "photo"))
+        box = shapes.add_textbox(Inches(5.3), Inches(1.5), Inches(4.2), Inches(4.5)).text_frame
+        box.word_wrap = True
+        b.bullets(box, 6, levels=2)
+    else:
+        for k in range(3):
+            card = shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, Inches(0.5 + 3.1 * k), Inches(1.8), Inches(2.8),
+                                    Inches(2.2))
+            card.text_frame.text = f"{b.rng.uniform(1, 99):.1f}%"
+            card.text_frame.add_paragraph().text = words(b.rng, 2, 5)
+            card.text_frame.paragraphs[0].runs[0].font.size = Pt(32)
+        b.chart(slide, XL_CHART_TYPE.LINE, Inches(0.5), Inches(4.2), Inches(9), Inches(2.8))
 
 
 def report(seed=27):
     b = Builder(seed)
     b.slide(0, "Annual report " + str(2020 + seed % 5)).placeholders[1].text = words(b.rng, 4, 8)
-    charts = [XL_CHART_TYPE.COLUMN_CLUSTERED, XL_CHART_TYPE.LINE_MARKERS, XL_CHART_TYPE.PIE, XL_CHART_TYPE.BAR_STACKED]
     for n in range(1, 32):
-        slide = b.slide(5, words(b.rng, 3, 6))
-        shapes = slide.shapes
-        if n % 4 == 1:
-            b.table(slide, b.rng.randint(6, 10), b.rng.randint(4, 6), Inches(0.5), Inches(1.5), Inches(9), Inches(4))
-        elif n % 4 == 2:
-            b.chart(slide, charts[(n // 4) % len(charts)], Inches(0.5), Inches(1.5), Inches(5.5), Inches(4.5))
-            box = shapes.add_textbox(Inches(6.2), Inches(1.6), Inches(3.3), Inches(4.3)).text_frame
-            box.word_wrap = True
-            b.bullets(box, 4, levels=1)
-        elif n % 4 == 3:
-            b.slots.append((slide, Inches(0.5), Inches(1.5), Inches(4.5), Inches(3.4), "photo"))
-            box = shapes.add_textbox(Inches(5.3), Inches(1.5), Inches(4.2), Inches(4.5)).text_frame
-            box.word_wrap = True
-            b.bullets(box, 6, levels=2)
-        else:
-            for k in range(3):
-                card = shapes.add_shape(MSO_SHAPE.ROUNDED_RECTANGLE, Inches(0.5 + 3.1 * k), Inches(1.8), Inches(2.8),
-                                        Inches(2.2))
-                card.text_frame.text = f"{b.rng.uniform(1, 99):.1f}%"
-                card.text_frame.add_paragraph().text = words(b.rng, 2, 5)
-                card.text_frame.paragraphs[0].runs[0].font.size = Pt(32)
-            b.chart(slide, XL_CHART_TYPE.LINE, Inches(0.5), Inches(4.2), Inches(9), Inches(2.8))
+        report_slide(b, n)
     return b.finish(2_700_000)
+
+
+def geometry_slide(b, n):
+    """The custom-geometry deck's slide n (from 1): five to nine outlines, every third with a label; a picture on
+    every fifth slide."""
+    slide = b.slide(5, words(b.rng, 2, 5))
+    for k in range(b.rng.randint(5, 9)):
+        radius = Inches(b.rng.uniform(0.4, 1.1))
+        shape = b.freeform(slide, Inches(1.3 + 1.1 * k), Inches(2.2 + 2.3 * (k % 2)), radius, b.rng.randint(250, 450))
+        if k % 3 == 0:
+            shape.text_frame.text = words(b.rng, 1, 2)
+    if n % 5 == 0:
+        b.slots.append((slide, Inches(7.0), Inches(5.3), Inches(2.6), Inches(1.8), "photo"))
 
 
 def geometry(seed=33):
     b = Builder(seed)
     b.slide(0, "Regions and outlines").placeholders[1].text = words(b.rng, 3, 6)
     for n in range(1, 20):
-        slide = b.slide(5, words(b.rng, 2, 5))
-        for k in range(b.rng.randint(5, 9)):
-            radius = Inches(b.rng.uniform(0.4, 1.1))
-            shape = b.freeform(slide, Inches(1.3 + 1.1 * k), Inches(2.2 + 2.3 * (k % 2)), radius,
-                               b.rng.randint(250, 450))
-            if k % 3 == 0:
-                shape.text_frame.text = words(b.rng, 1, 2)
-        if n % 5 == 0:
-            b.slots.append((slide, Inches(7.0), Inches(5.3), Inches(2.6), Inches(1.8), "photo"))
+        geometry_slide(b, n)
     return b.finish(1_000_000)
+
+
+def technical_slide(b, n):
+    """The technical deck's slide n (from 1): a code listing, a spec table, a box-and-connector diagram or a
+    screenshot beside bullets, in turn."""
+    slide = b.slide(5, words(b.rng, 3, 6))
+    shapes = slide.shapes
+    kind = n % 4
+    if kind == 0:  # code listing in a monospace box
+        box = shapes.add_textbox(Inches(0.5), Inches(1.4), Inches(9), Inches(5.5)).text_frame
+        code = CODE.format(f=b.rng.choice(WORDS) + "_total", n=b.rng.randint(2, 99), a=b.rng.choice(WORDS),
+                           k=b.rng.randint(2, 9), C=b.rng.choice(WORDS).title() + "Store")
+        box.text = code.splitlines()[0]
+        for line in code.splitlines()[1:]:
+            box.add_paragraph().text = line
+        for paragraph in box.paragraphs:
+            for run in paragraph.runs:
+                run.font.name = "Consolas"
+                run.font.size = Pt(12)
+    elif kind == 1:  # spec table
+        b.table(slide, b.rng.randint(8, 12), 4, Inches(0.5), Inches(1.4), Inches(9), Inches(5))
+    elif kind == 2:  # diagram: boxes joined by connectors
+        boxes = []
+        for k in range(8):
+            box = shapes.add_shape(MSO_SHAPE.RECTANGLE if k % 3 else MSO_SHAPE.CAN, Inches(0.4 + 2.4 * (k % 4)),
+                                   Inches(1.6 + 2.6 * (k // 4)), Inches(1.8), Inches(1.0))
+            box.text_frame.text = b.rng.choice(WORDS) + "-" + b.rng.choice(WORDS)
+            boxes.append(box)
+        for k in range(10):
+            begin, end = b.rng.sample(boxes, 2)
+            line = shapes.add_connector(MSO_CONNECTOR.STRAIGHT, 0, 0, 0, 0)
+            line.begin_connect(begin, 3)
+            line.end_connect(end, 1)
+    else:  # screenshot beside notes
+        b.slots.append((slide, Inches(0.4), Inches(1.4), Inches(6.2), Inches(4.6), "screenshot"))
+        box = shapes.add_textbox(Inches(6.8), Inches(1.4), Inches(2.9), Inches(4.6)).text_frame
+        box.word_wrap = True
+        b.bullets(box, 5, levels=2)
 
 
 def technical(seed=39):
     b = Builder(seed)
     b.slide(0, "Architecture of the " + words(b.rng, 1, 2).lower() + " service").placeholders[1].text = "Design review"
     for n in range(1, 36):
-        slide = b.slide(5, words(b.rng, 3, 6))
-        shapes = slide.shapes
-        kind = n % 4
-        if kind == 0:  # code listing in a monospace box
-            box = shapes.add_textbox(Inches(0.5), Inches(1.4), Inches(9), Inches(5.5)).text_frame
-            code = CODE.format(f=b.rng.choice(WORDS) + "_total", n=b.rng.randint(2, 99), a=b.rng.choice(WORDS),
-                               k=b.rng.randint(2, 9), C=b.rng.choice(WORDS).title() + "Store")
-            box.text = code.splitlines()[0]
-            for line in code.splitlines()[1:]:
-                box.add_paragraph().text = line
-            for paragraph in box.paragraphs:
-                for run in paragraph.runs:
-                    run.font.name = "Consolas"
-                    run.font.size = Pt(12)
-        elif kind == 1:  # spec table
-            b.table(slide, b.rng.randint(8, 12), 4, Inches(0.5), Inches(1.4), Inches(9), Inches(5))
-        elif kind == 2:  # diagram: boxes joined by connectors
-            boxes = []
-            for k in range(8):
-                box = shapes.add_shape(MSO_SHAPE.RECTANGLE if k % 3 else MSO_SHAPE.CAN, Inches(0.4 + 2.4 * (k % 4)),
-                                       Inches(1.6 + 2.6 * (k // 4)), Inches(1.8), Inches(1.0))
-                box.text_frame.text = b.rng.choice(WORDS) + "-" + b.rng.choice(WORDS)
-                boxes.append(box)
-            for k in range(10):
-                begin, end = b.rng.sample(boxes, 2)
-                line = shapes.add_connector(MSO_CONNECTOR.STRAIGHT, 0, 0, 0, 0)
-                line.begin_connect(begin, 3)
-                line.end_connect(end, 1)
-        else:  # screenshot beside notes
-            b.slots.append((slide, Inches(0.4), Inches(1.4), Inches(6.2), Inches(4.6), "screenshot"))
-            box = shapes.add_textbox(Inches(6.8), Inches(1.4), Inches(2.9), Inches(4.6)).text_frame
-            box.word_wrap = True
-            b.bullets(box, 5, levels=2)
+        technical_slide(b, n)
     return b.finish(1_900_000)
+
+
+def long_deck(slides, seed=45):
+    """A deck of `slides` slides: a title, then the content slides of the four kinds above in turn (a lecture's,
+    a report's, a custom-geometry and a technical slide), with pictures to about 60 KB a slide. The outlines make
+    about 85% of its XML; a slide holds about 34 KB of XML on average."""
+    b = Builder(seed)
+    b.slide(0, "Collected " + words(b.rng, 2, 3).lower()).placeholders[1].text = words(b.rng, 3, 6)
+    kinds = (lecture_slide, report_slide, geometry_slide, technical_slide)
+    for n in range(slides - 1):
+        kinds[n % len(kinds)](b, n // len(kinds) + 1)
+    return b.finish(60_000 * slides)
 
 
 # name -> (what it stands for, builder)
