@@ -359,14 +359,6 @@ DeckResult<void> check_every_story(const crdt::BlockStore& store) {
   return marks;
 }
 
-DeckResult<void> check_shapes_unlisted_by(const crdt::BlockStore& store,
-                                          const std::vector<SharedSlideSnapshot>& slides) {
-  std::unordered_set<std::string_view> listed;
-  for (const SharedSlideSnapshot& slide : slides) add_tree_ids(slide->shapes, listed);
-  return check_unlisted_shapes(VELMORA_TRY(get_root_map(store, kShapesRoot)),
-                               [&](std::string_view id) { return listed.contains(id); });
-}
-
 DeckResult<LoadedDeck> load_deck_meta(const crdt::Document& document, const model::PptxPackage* package) {
   return check_deck(document, package, nullptr);
 }
@@ -379,8 +371,9 @@ DeckResult<SharedDeckSnapshot> load_session_deck(const DeckSession& session) {
   VELMORA_TRY(checked_package_data(store));
   SharedDeckSnapshot deck = VELMORA_TRY(read_session_deck_shared(session));
   VELMORA_TRY(check_dimensions(deck.widthEmu, deck.heightEmu));
-  VELMORA_TRY(check_every_story(store));
-  VELMORA_TRY(check_shapes_unlisted_by(store, deck.slides));
+  std::unordered_set<std::string_view> listed;
+  for (const SharedSlideSnapshot& slide : deck.slides) add_tree_ids(slide->shapes, listed);
+  VELMORA_TRY(check_deck_records(store, &listed));
   return deck;
 }
 

@@ -37,7 +37,7 @@ DeckResult<std::string> write_shape_record(crdt::SharedMap& shapes, crdt::Shared
 // Whether the meta record names a schema version this system opens.
 bool accepted_schema_version(const crdt::SharedMap& meta);
 
-// The checks every read of a deck makes, shared by the whole and the tried
+// The checks every read of a deck makes, shared by the whole and the warm
 // checks: the meta record (an accepted schema version, a fingerprint by its
 // kind, not its text, which a session's own document makes only when it is
 // first read; the package data, which is returned), positive slide
@@ -45,10 +45,6 @@ bool accepted_schema_version(const crdt::SharedMap& meta);
 DeckResult<crdt::SharedValue> checked_package_data(const crdt::BlockStore& store);
 DeckResult<void> check_dimensions(std::int64_t width, std::int64_t height);
 DeckResult<void> check_every_story(const crdt::BlockStore& store);
-// Reads, in table order, every shape record that no tree of the slides
-// holds (check_unlisted_shapes).
-DeckResult<void> check_shapes_unlisted_by(const crdt::BlockStore& store,
-                                          const std::vector<SharedSlideSnapshot>& slides);
 
 struct LoadedDeck {
   std::optional<pptx::model::PptxPackage> package;  // decoded when none was given

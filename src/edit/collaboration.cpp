@@ -4,13 +4,12 @@
 
 #include "crdt/integrate.hpp"
 #include "edit/bootstrap.hpp"
-#include "edit/live_trial.hpp"
 #include "edit/reader.hpp"
 #include "edit/schema.hpp"
 #include "edit/source_records.hpp"
 #include "edit/story.hpp"
-#include "edit/update_trial.hpp"
 #include "edit/value_rules.hpp"
+#include "edit/warm_copy.hpp"
 
 namespace velmora::edit {
 
@@ -81,7 +80,7 @@ DeckResult<std::vector<std::uint8_t>> diff_for_peer(const DeckSession& session, 
 }
 
 DeckResult<SharedDeckSnapshot> apply_peer_update_full(DeckSession& session, std::span<const std::uint8_t> update) {
-  VELMORA_TRY(check_not_held(session));
+  session.warm.reset();
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
   const auto live_state = cached_state_update(session);
   if (!live_state) return invalid_deck_state("the live document is held by a write transaction");
@@ -118,24 +117,61 @@ DeckResult<SharedDeckSnapshot> apply_peer_update_full(DeckSession& session, std:
   return SharedDeckSnapshot::of(std::move(loaded.snapshot));
 }
 
+namespace {
+
+// The warm copy in step with the live document; none when the live changes
+// could not be replayed on it (the copy is then dropped).
+DeckResult<WarmCopy*> warm_in_step(DeckSession& session) {
+  WarmCopy* warm = VELMORA_TRY(ensure_warm_copy(session));
+  if (replay_live_changes(*warm)) return warm;
+  session.warm.reset();
+  return static_cast<WarmCopy*>(nullptr);
+}
+
+}  // namespace
+
 DeckResult<SharedDeckSnapshot> apply_peer_update(DeckSession& session, std::span<const std::uint8_t> update) {
-  VELMORA_TRY(check_not_held(session));
+  // The values an update brings in are judged against the source package;
+  // a session without one takes the whole-deck route.
+  if (!session.package) return apply_peer_update_full(session, update);
   crdt::Update decoded = VELMORA_TRY(decode_update(update));
-  const auto tried = VELMORA_TRY(try_peer_update(session, std::move(decoded)));
-  if (!tried) return apply_peer_update_full(session, update);
-  VELMORA_TRY(check_tried_values(session, *tried));
-  // The live document takes what the trial took, in the form the whole-deck
-  // route gives it, so that blocks split alike on both routes and the full
-  // states match byte for byte: nothing waited before or after, so that is
-  // the new blocks and the runs of deleted ids the new deletions lie in (the
-  // other runs of a whole difference's delete set are deleted here already
-  // and change nothing).
-  crdt::Update taken = VELMORA_TRY(decode_update(tried->runs));
-  VELMORA_TRY(integrate_remote(session.document, std::move(taken), true));
+  WarmCopy* warm = VELMORA_TRY(warm_in_step(session));
+  if (!warm) return apply_peer_update_full(session, update);
+  std::optional<std::vector<std::uint8_t>> added;
+  DeckResult<SharedDeckSnapshot> checked = [&]() -> DeckResult<SharedDeckSnapshot> {
+    added = VELMORA_TRY(integrate_on_warm(*warm, std::move(decoded)));
+    return check_warm_deck(*warm, session, WarmCheck::update);
+  }();
+  if (!checked) {
+    session.warm.reset();
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The live document takes what the copy took in the form the whole-deck
+  // route gives it, so that blocks split and wait alike on both routes and
+  // the full states match byte for byte. With nothing waiting, that is the
+  // new blocks and the runs of deleted ids the new deletions lie in: the
+  // other runs of the copy's delete set are deleted in the live document
+  // already and change nothing there. Otherwise it is the copy's whole
+  // difference with the live state, its whole delete set and what waits.
+  if (!added || holds_waiting(session.document)) {
+    auto live = VELMORA_TRY(deck_result(session.document.transact()));
+    auto staged = VELMORA_TRY(deck_result(warm->document.transact()));
+    added = crdt::encode_state_as_update_v1(staged.store(), live.store().state_vector());
+  }
+  crdt::Update again = VELMORA_TRY(decode_update(*added));
+  added.reset();
+  *warm->skipLive = true;
+  auto integrated = integrate_remote(session.document, std::move(again), true);
+  *warm->skipLive = false;
+  // What waits on the live document is grouped as the whole-deck route
+  // groups it, which the copy need not be: the next update rebuilds it from
+  // the full state, as that route does.
+  if (!integrated || holds_waiting(session.document)) session.warm.reset();
+  if (!integrated) return std::unexpected(std::move(integrated.error()));
+  // An update whose blocks or deletions all wait changes no content, so the
+  // change count stays; the cached full state must still take what now waits.
   session.cachedUpdate.reset();
-  // The kept reads take what the integration changed: the deck is read as the
-  // replica reads it from now on.
-  return read_session_deck_shared(session);
+  return std::move(*checked);
 }
 
 }  // namespace velmora::edit

@@ -1,6 +1,5 @@
 #include "edit/read_cache.hpp"
 
-#include <algorithm>
 #include <array>
 #include <mutex>
 #include <unordered_map>
@@ -297,9 +296,6 @@ DeckSnapshot members_only(const DeckMembers& members) {
 // cannot answer: `kept(cache)` or `whole(deck)`.
 template <class Kept, class Whole>
 auto answer_read(const DeckSession& session, Kept kept, Whole whole) -> decltype(whole(std::declval<DeckSnapshot>())) {
-  // A held document reads as the trial on it leaves it, which the kept
-  // reads do not follow.
-  if (auto held = check_not_held(session); !held) return std::unexpected(std::move(held.error()));
   auto txn = session.document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   if (session.readCache) {
@@ -337,58 +333,6 @@ void share_kept_reads(const DeckSession& from, DeckSession& to) {
   target.baseGeneration = from.readCache->generation;
   target.baseOrder = true;
   target.baseMembers = true;
-}
-
-std::shared_ptr<ReadCache> view_kept_reads(const DeckSession& session) {
-  if (!session.readCache) return nullptr;
-  std::lock_guard lock(session.readCache->mutex);
-  if (session.readCache->base) return nullptr;
-  auto view = std::make_shared<ReadCache>();
-  view->base = session.readCache;
-  view->baseGeneration = session.readCache->generation;
-  view->baseOrder = true;
-  view->baseMembers = true;
-  return view;
-}
-
-void note_trial_changes(ReadCache& view, const crdt::WriteTransaction& txn) {
-  std::lock_guard lock(view.mutex);
-  const BaseView base = view_base(view);
-  note_changes(view, txn);
-}
-
-DeckResult<TrialDeck> read_trial_deck(ReadCache& view, const crdt::BlockStore& store,
-                                      const pptx::model::PptxPackage& package) {
-  {
-    std::lock_guard lock(view.mutex);
-    const BaseView base = view_base(view);
-    if (refresh(view, store, package)) {
-      const DeckMembers& members = *kept_members(view);
-      const std::vector<std::string>& order = *kept_order(view);
-      TrialDeck read;
-      read.deck = SharedDeckSnapshot{members.widthEmu, members.heightEmu, {}, members.commentFlavor, members.comments};
-      read.deck.slides.reserve(order.size());
-      for (const std::string& id : order) {
-        read.deck.slides.push_back(kept_slide(view, id)->slide);
-        if (view.slides.contains(id)) read.fresh.push_back(id);
-      }
-      return read;
-    }
-  }
-  TrialDeck read{SharedDeckSnapshot::of(VELMORA_TRY(read_deck_snapshot_in(store, package))), {}, true};
-  for (const SharedSlideSnapshot& slide : read.deck.slides) read.fresh.push_back(slide->id);
-  return read;
-}
-
-bool view_lists_shape(const ReadCache& view, std::string_view id) {
-  const auto& own = view.readers[static_cast<std::size_t>(RecordRoot::shapes)];
-  if (own.contains(id)) return true;
-  if (!view.base) return false;
-  const auto& readers = view.base->readers[static_cast<std::size_t>(RecordRoot::shapes)];
-  const auto listed = readers.find(id);
-  if (listed == readers.end()) return false;
-  return std::ranges::any_of(listed->second,
-                             [&](const std::string& slide) { return !view.staleInBase.contains(slide); });
 }
 
 std::optional<KeptSlideRead> kept_slide_read(const DeckSession& session, std::string_view id) {
@@ -501,7 +445,6 @@ DeckResult<DeckSnapshot> read_session_slides_around(const DeckSession& session, 
 }
 
 DeckResult<std::vector<std::string>> read_session_slide_list(const DeckSession& session) {
-  VELMORA_TRY(check_not_held(session));
   auto txn = session.document.transact();
   if (!txn) return std::unexpected(engine_error(txn.error()));
   if (!session.readCache) return read_slide_list_in(txn->store());

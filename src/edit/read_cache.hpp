@@ -34,29 +34,6 @@ DeckResult<std::shared_ptr<ReadCache>> watch_reads(crdt::Document& document, crd
 // what changes on it, and everything once `from` changes.
 void share_kept_reads(const DeckSession& from, DeckSession& to);
 
-// Reads of a trial on the session's own document (one that no observer of
-// the document sees): a view of the session's kept reads, told of each
-// transaction of the trial, which reads again what the trial changed and
-// answers the rest from the session's reads. The session's reads are left
-// as they are, so that they read as the document again once the trial is
-// taken back. None when the session keeps no reads of its own.
-std::shared_ptr<ReadCache> view_kept_reads(const DeckSession& session);
-// Drops what the transaction changed from the view; called before it commits.
-void note_trial_changes(ReadCache& view, const crdt::WriteTransaction& txn);
-// The deck as read_deck_snapshot reads it from the store, answered through
-// the view. `fresh` takes the slides read anew (not the session's kept
-// ones), or every slide when the view could not answer and the whole deck
-// was read.
-struct TrialDeck {
-  SharedDeckSnapshot deck;
-  std::vector<std::string> fresh;
-  bool whole = false;
-};
-DeckResult<TrialDeck> read_trial_deck(ReadCache& view, const crdt::BlockStore& store,
-                                      const pptx::model::PptxPackage& package);
-// Whether a slide read of the view lists or read the shape record.
-bool view_lists_shape(const ReadCache& view, std::string_view id);
-
 // The slide read the session keeps for the id, with what it charged against
 // the caps of a deck read; none when it keeps none. A kept read is what
 // reading the slide now gives.

@@ -319,8 +319,6 @@ DeckResult<SessionPtr> fork_session(DeckSession& live) {
 std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession& session) {
   const std::uint64_t count = session.changeCount->load();
   if (session.cachedUpdate && session.cachedAt == count) return session.cachedUpdate;
-  // A held document reads as the trial on it leaves it, not as the replica.
-  if (session.held) return nullptr;
   auto txn = session.document.transact();
   if (!txn) return session.cachedUpdate;
   session.cachedUpdate = std::make_shared<const std::vector<std::uint8_t>>(
@@ -338,7 +336,6 @@ std::string new_local_id(DeckSession& session, std::string_view prefix, const cr
 }
 
 crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& session, EditOrigin origin) {
-  if (auto held = check_not_held(session); !held) return crdt::fail(crdt::ErrorKind::Lock, held.error().display());
   switch (origin) {
     case EditOrigin::agent:
       return session.document.transact_mut(std::string(kOriginAgent));
@@ -352,12 +349,6 @@ crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& sessio
 }
 
 std::uint64_t change_count(const DeckSession& session) { return session.changeCount->load(); }
-
-DeckResult<void> check_not_held(const DeckSession& session) {
-  if (!session.held) return {};
-  if (session.held->broken) return invalid_deck_state("the live document could not be brought back from a trial");
-  return invalid_deck_state("the live document is held by a fork");
-}
 
 bool graphics_parse(const DeckSession& session) { return session.graphicsParse && change_count(session) == 0; }
 
@@ -374,15 +365,9 @@ std::string version_token(const DeckSession& session) {
 
 void undo_barrier(DeckSession& session) { session.undo->reset(); }
 
-DeckResult<bool> undo_step(DeckSession& session) {
-  VELMORA_TRY(check_not_held(session));
-  return replay_undo_step(session, true);
-}
+DeckResult<bool> undo_step(DeckSession& session) { return replay_undo_step(session, true); }
 
-DeckResult<bool> redo_step(DeckSession& session) {
-  VELMORA_TRY(check_not_held(session));
-  return replay_undo_step(session, false);
-}
+DeckResult<bool> redo_step(DeckSession& session) { return replay_undo_step(session, false); }
 
 DeckResult<crdt::StateVector> document_state_vector(const crdt::Document& document) {
   auto txn = document.transact();
@@ -404,7 +389,6 @@ DeckResult<StagedUpdate> encode_staged_update(const crdt::Document& staged, cons
 }
 
 DeckResult<void> commit_batch_transaction(DeckSession& live, crdt::Update update, HistoryMode mode) {
-  VELMORA_TRY(check_not_held(live));
   undo_barrier(live);
   {
     auto txn = mode == HistoryMode::none ? live.document.transact_mut(std::string(kOriginHost))

@@ -50,16 +50,10 @@ enum class EditOrigin : std::uint8_t { local = 0, agent = 1, remote = 2, system 
 // inside the step's own transaction.
 struct UndoReplay;
 
+// The copy of the live document a peer's update is checked on (warm_copy.hpp).
+struct WarmCopy;
 // The slide snapshots kept between reads (edit/read_cache.hpp).
 struct ReadCache;
-
-// What a running live trial (live_trial.hpp) holds of the session: the
-// document's observers, given back when it ends, and whether the document
-// could not be taken back.
-struct HeldDocument {
-  std::unique_ptr<crdt::DocumentEvents> events;
-  bool broken = false;
-};
 
 struct DeckSession {
   crdt::Document document;
@@ -80,15 +74,20 @@ struct DeckSession {
   // first moves the document holds those texts alone, so a read with no use
   // for the parsed graphics may leave them unparsed (see graphics_parse).
   bool graphicsParse = false;
+  // Made by the first peer update and kept in step with the document after;
+  // dropped when an update is refused.
+  std::shared_ptr<WarmCopy> warm;
+  // Made by the first batch and kept in step with the document after: the
+  // base its batches are staged and rehearsed on, each as a trial taken back
+  // afterwards (fork_on_trial).
+  std::shared_ptr<WarmCopy> forkBase;
   // Kept slide reads, dropped by the transactions that change what they read.
   std::shared_ptr<ReadCache> readCache;
   crdt::ObserverSubscription readCacheSubscription;
-  // Forks run on live trials (fork.hpp), and scratch copies are made by
-  // copying the document (fork_session); off, they are hydrated from the
-  // cached update, the reference the trials and copies are tested against.
+  // Scratch copies are made by copying the document (fork_session); off,
+  // they are hydrated from the cached update, the reference the copies are
+  // tested against.
   bool copyForks = true;
-  // Set while a live trial runs on the document.
-  std::unique_ptr<HeldDocument> held;
 
   explicit DeckSession(crdt::Document doc) : document(std::move(doc)) {}
   DeckSession(const DeckSession&) = delete;
@@ -143,9 +142,6 @@ std::shared_ptr<const std::vector<std::uint8_t>> cached_state_update(DeckSession
 std::string new_local_id(DeckSession& session, std::string_view prefix, const crdt::SharedMap* root = nullptr);
 crdt::Result<crdt::WriteTransaction> open_origin_transaction(DeckSession& session, EditOrigin origin);
 std::uint64_t change_count(const DeckSession& session);
-// Refuses a write to a document a live trial holds (live_trial.hpp): the
-// trial would take it back.
-DeckResult<void> check_not_held(const DeckSession& session);
 // "{nonce as 16 hex digits}-{change count}".
 std::string version_token(const DeckSession& session);
 DeckError block_parent_error(const crdt::Error& error);

@@ -12,14 +12,14 @@ std::expected<render::DisplayList, ProposalRenderFailure> render_proposal(const 
                                                                           std::uint64_t slide_index) {
   auto fork = edit::proposals::fork_proposal(session, store, id);
   if (!fork) return std::unexpected(std::move(fork.error()));
-  auto input = edit::read_deck_for_render(fork->fork.scratch(), slide_index);
+  auto input = edit::read_deck_for_render(*fork->scratch, slide_index);
   if (!input) {
     if (input.error().kind == edit::DeckErrorKind::IndexOutOfRange) {
       return std::unexpected(text::LayoutError::slide_outside_deck(slide_index));
     }
     return std::unexpected(edit::proposals::ProposalError(std::move(input.error())));
   }
-  auto list = render::layout_slide(fonts, *fork->fork.scratch().package, *input);
+  auto list = render::layout_slide(fonts, *fork->scratch->package, *input);
   if (!list) return std::unexpected(std::move(list.error()));
   return std::move(*list);
 }

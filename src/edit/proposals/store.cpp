@@ -153,7 +153,9 @@ void keep_fork(ProposalStore& store, const DeckSession& session, std::string id,
                const ProposalFork& fork, SharedDeckSnapshot live) {
   store.kept.reset();
   if (session.nextLocalNumber->load() != counter_before) return;
-  auto staged = fork.fork.staged_update();
+  const auto live_state = document_state_vector(session.document);
+  if (!live_state) return;
+  auto staged = encode_staged_update(fork.scratch->document, *live_state);
   if (!staged) return;
   store.kept =
       KeptFork{std::move(id), change_count(session), counter_before, std::move(staged->update), std::move(live)};
@@ -194,10 +196,11 @@ DeckResult<ProposalFork> apply_proposal_edits(DeckSession& live, const SlideList
     const ProposalTarget target = VELMORA_TRY(proposal_edit_target(edit, slides));
     VELMORA_TRY(locate_proposal_target(slides, target));
   }
-  ProposalFork fork{VELMORA_TRY(fork_deck(live)), {}};
+  TrialFork forked = VELMORA_TRY(fork_deck(live));
+  ProposalFork fork{std::move(forked.trial), std::move(forked.scratch), {}};
   ReadStories read;
-  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(fork.fork.scratch(), edit, read));
-  fork.snapshot = VELMORA_TRY(fork.fork.deck());
+  for (const ProposalEdit& edit : edits) VELMORA_TRY(apply_edit_noting_stories(*fork.scratch, edit, read));
+  fork.snapshot = VELMORA_TRY(load_fork_deck(live, fork.trial, *fork.scratch));
   return fork;
 }
 
@@ -316,7 +319,8 @@ ProposalResult<bool> accept_proposal(DeckSession& session, ProposalStore& store,
       remove_proposal(store, id);
       return false;
     }
-    update = VELMORA_TRY(fork.fork.staged_update()).update;
+    const crdt::StateVector live_state = VELMORA_TRY(document_state_vector(session.document));
+    update = VELMORA_TRY(encode_staged_update(fork.scratch->document, live_state)).update;
   }
   VELMORA_TRY(commit_batch_transaction(session, std::move(update), HistoryMode::proposal));
   remove_proposal(store, id);

@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
-#include "edit/fork.hpp"
 #include "edit/proposals/proposal.hpp"
 #include "edit/proposals/targets.hpp"
 #include "edit/session.hpp"
+#include "edit/warm_copy.hpp"
 #include "json/error.hpp"
 
 namespace velmora::edit::proposals {
@@ -62,11 +62,13 @@ struct ProposalStore {
   std::optional<KeptFork> kept;
 };
 
-// A fork of the deck (fork.hpp) with a proposal's edits applied, and its
-// snapshot. Rendering a proposal lays a slide of it out. The live session is
-// held until the fork ends.
+// A scratch copy of the deck with a proposal's edits applied, and its
+// snapshot. Rendering a proposal lays a slide of it out. The copy may be a
+// trial on the session's fork base (fork_deck), taken back when the fork
+// ends after its scratch session: the live deck must not change meanwhile.
 struct ProposalFork {
-  DeckFork fork;
+  ForkTrial trial;
+  SessionPtr scratch;
   SharedDeckSnapshot snapshot;
 };
 

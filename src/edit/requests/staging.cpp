@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "edit/bootstrap.hpp"
-#include "edit/fork.hpp"
 #include "edit/requests/projection.hpp"
 #include "edit/story.hpp"
+#include "edit/warm_copy.hpp"
 
 namespace velmora::edit::requests {
 
@@ -91,11 +91,19 @@ std::optional<BatchFailure> check_staged_fields(const BatchPlan& plan, const Dec
 
 }  // namespace
 
-DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& update,
-                                       const crdt::StateVector& staged_state, const SharedDeckSnapshot& staged) {
-  // The live deck takes the update on a fork, as the live document would.
-  DeckFork fork = VELMORA_TRY(fork_deck(session));
-  crdt::Document rehearsal = fork.scratch().document;
+DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
+                                       const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
+                                       const SharedDeckSnapshot& staged) {
+  // A trial on the fork base when it can carry one, else a copy of the live
+  // document when one can be made (what the cached state holds, without
+  // decoding it), else the cached state hydrated.
+  std::optional<TrialFork> trial;
+  if (session.copyForks) trial = fork_on_trial(session);
+  SessionPtr copied = trial ? std::move(trial->scratch) : nullptr;
+  if (!copied && session.copyForks) copied = VELMORA_TRY(copy_session(session));
+  crdt::Document rehearsal =
+      copied ? copied->document : crdt::Document(crdt::DocumentOptions::with_client(session.clientId));
+  if (!copied) VELMORA_TRY(hydrate_doc(rehearsal, cached_state));
   {
     auto txn = rehearsal.transact_mut();
     if (!txn) return std::unexpected(engine_error(txn.error()));
@@ -114,7 +122,12 @@ DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<s
     if (store.pending_update || store.pending_delete_set) return diverged();
     if (!(store.state_vector() == staged_state)) return diverged();
   }
-  if (!(VELMORA_TRY(fork.deck()) == staged)) return diverged();
+  if (copied) {
+    const ForkTrial none;
+    if (!(VELMORA_TRY(load_fork_deck(session, trial ? trial->trial : none, *copied)) == staged)) return diverged();
+  } else {
+    if (!(staged == VELMORA_TRY(load_deck_meta(rehearsal, session.package.get())).snapshot)) return diverged();
+  }
   return {};
 }
 
@@ -127,10 +140,13 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
     return std::unexpected(PlanFailure(make_limit_failure(
         plan.version, "batches stage decks of at most " + std::to_string(kMaxStagedDeckBytes) + " bytes")));
   }
-  // The steps run on a fork, ended before the rehearsal.
+  auto live_state = document_state_vector(session.document);
+  if (!live_state) return std::unexpected(PlanFailure(std::move(live_state.error())));
+  // The steps run on a trial of the fork base when it can carry one (taken
+  // back before the rehearsal), else on a fork of the live document.
   auto forked = fork_deck(session);
   if (!forked) return std::unexpected(PlanFailure(std::move(forked.error())));
-  DeckSession& scratch = forked->scratch();
+  SessionPtr scratch = std::move(forked->scratch);
 
   std::vector<const PlannedStep*> others;
   std::vector<const PlannedStep*> positioned;
@@ -143,14 +159,14 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
   });
   others.insert(others.end(), positioned.begin(), positioned.end());
   for (const PlannedStep* step : others) {
-    if (auto applied = apply_planned_edit(scratch, *step); !applied) {
+    if (auto applied = apply_planned_edit(*scratch, *step); !applied) {
       return std::unexpected(PlanFailure(DeckError::with_text(
           DeckErrorKind::InvalidDeckState,
           "staged step " + std::to_string(step->stepIndex) + " failed: " + applied.error().display())));
     }
   }
 
-  auto loaded = forked->deck();
+  auto loaded = load_fork_deck(session, forked->trial, *scratch);
   if (!loaded) {
     return staging_failure(plan,
                            make_batch_failure("the batch would leave the deck invalid: " + loaded.error().display(),
@@ -159,20 +175,24 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
   const SharedDeckSnapshot& staged = *loaded;
   if (staged == plan.snapshot) return std::optional<StagedBatch>();
   static const pptx::model::PptxPackage kNoPackage;
-  const DeckIndex index(staged.slides, scratch.package ? *scratch.package : kNoPackage);
+  const DeckIndex index(staged.slides, scratch->package ? *scratch->package : kNoPackage);
   if (auto lost = check_staged_fields(plan, index)) return staging_failure(plan, std::move(*lost));
 
-  auto encoded = forked->staged_update();
+  auto encoded = encode_staged_update(scratch->document, *live_state);
   if (!encoded) return std::unexpected(PlanFailure(std::move(encoded.error())));
   if (encoded->bytes.size() > kMaxBatchUpdateBytes) {
     return std::unexpected(PlanFailure(make_limit_failure(
         plan.version, "a batch's update may not exceed " + std::to_string(kMaxBatchUpdateBytes) + " bytes")));
   }
-  auto staged_state = document_state_vector(scratch.document);
+  auto staged_state = document_state_vector(scratch->document);
   if (!staged_state) return std::unexpected(PlanFailure(std::move(staged_state.error())));
-  // Its ids were taken from the live counter itself.
-  if (auto ended = forked->end(); !ended) return std::unexpected(PlanFailure(std::move(ended.error())));
-  if (auto rehearsed = rehearse_batch_update(session, encoded->bytes, *staged_state, staged); !rehearsed)
+  if (forked->trial.running()) {
+    // The scratch session lets go of the base before the trial is taken
+    // back; its ids were taken from the live counter itself.
+    scratch.reset();
+    forked->trial.end();
+  }
+  if (auto rehearsed = rehearse_batch_update(session, *cached, encoded->bytes, *staged_state, staged); !rehearsed)
     return std::unexpected(PlanFailure(std::move(rehearsed.error())));
   return std::optional<StagedBatch>(StagedBatch{std::move(encoded->update)});
 }

@@ -32,9 +32,10 @@ std::expected<std::optional<StagedBatch>, PlanFailure> stage_edit_batch(DeckSess
 // Runs one planned step on the scratch session with the local origin.
 DeckResult<void> apply_planned_edit(DeckSession& scratch, const PlannedStep& step);
 
-// Adopts the staged update on a fresh fork of the live deck, which must then
+// Adopts the staged update on a fresh copy of the live deck, which must then
 // hold the staged state vector and read the staged deck.
-DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& update,
-                                       const crdt::StateVector& staged_state, const SharedDeckSnapshot& staged);
+DeckResult<void> rehearse_batch_update(DeckSession& session, const std::vector<std::uint8_t>& cached_state,
+                                       const std::vector<std::uint8_t>& update, const crdt::StateVector& staged_state,
+                                       const SharedDeckSnapshot& staged);
 
 }  // namespace velmora::edit::requests

@@ -104,11 +104,11 @@ TEST(Collaboration, ReturnedDecksShareTheSlidesAnUpdateLeftAlone) {
 // A shape record that no slide lists (a peer deleted the slide before the
 // record reached it) is read all the same: an undo, a redo or a later update
 // can list it again. An update that leaves it without its x is refused, by
-// the tried route as by the whole-deck one, and one that gives x back is
+// the warm route as by the whole-deck one, and one that gives x back is
 // taken.
 TEST(Collaboration, ShapeRecordsNoSlideListsMustRead) {
   SessionPtr peer = replica(2);
-  SessionPtr tried = replica(4);
+  SessionPtr warm = replica(4);
   SessionPtr full = replica(4);
   const std::string slide = snapshot(*peer).slides.at(0).id;
   const std::string shape = snapshot(*peer).slides.at(0).shapes.at(0).id;
@@ -117,30 +117,30 @@ TEST(Collaboration, ShapeRecordsNoSlideListsMustRead) {
     edit(*txn);
   };
   const auto send = [&] {
-    const auto update = diff_for_peer(*peer, encode_session_state_vector(*tried));
+    const auto update = diff_for_peer(*peer, encode_session_state_vector(*warm));
     EXPECT_TRUE(update);
-    return std::pair{apply_peer_update(*tried, *update), apply_peer_update_full(*full, *update)};
+    return std::pair{apply_peer_update(*warm, *update), apply_peer_update_full(*full, *update)};
   };
   peer_edit([&](crdt::WriteTransaction& txn) {
     ASSERT_TRUE(get_slide_shapes_array(*get_slide_map(txn.store(), slide))->remove_at(txn, 0));
   });
-  auto [unlisted_tried, unlisted_full] = send();
-  ASSERT_TRUE(unlisted_tried && unlisted_full);
-  EXPECT_TRUE(unlisted_tried->slides.at(0)->shapes.empty());
+  auto [unlisted_warm, unlisted_full] = send();
+  ASSERT_TRUE(unlisted_warm && unlisted_full);
+  EXPECT_TRUE(unlisted_warm->slides.at(0)->shapes.empty());
   const auto shape_record = [&](crdt::WriteTransaction& txn) {
     return *get_map_nested_map(*get_root_map(txn.store(), kShapesRoot), shape);
   };
   peer_edit([&](crdt::WriteTransaction& txn) { shape_record(txn).remove(txn, "x"); });
-  const auto version = change_count(*tried);
-  auto [broken_tried, broken_full] = send();
-  ASSERT_FALSE(broken_tried);
+  const auto version = change_count(*warm);
+  auto [broken_warm, broken_full] = send();
+  ASSERT_FALSE(broken_warm);
   ASSERT_FALSE(broken_full);
-  EXPECT_EQ(broken_tried.error().display(), "invalid deck state: missing number x");
-  EXPECT_EQ(broken_full.error().display(), broken_tried.error().display());
-  EXPECT_EQ(change_count(*tried), version);
+  EXPECT_EQ(broken_warm.error().display(), "invalid deck state: missing number x");
+  EXPECT_EQ(broken_full.error().display(), broken_warm.error().display());
+  EXPECT_EQ(change_count(*warm), version);
   peer_edit([&](crdt::WriteTransaction& txn) { ASSERT_TRUE(shape_record(txn).insert_number(txn, "x", 5)); });
-  auto [mended_tried, mended_full] = send();
-  ASSERT_TRUE(mended_tried) << mended_tried.error().display();
+  auto [mended_warm, mended_full] = send();
+  ASSERT_TRUE(mended_warm) << mended_warm.error().display();
   ASSERT_TRUE(mended_full) << mended_full.error().display();
-  EXPECT_EQ(*mended_tried, *mended_full);
+  EXPECT_EQ(*mended_warm, *mended_full);
 }

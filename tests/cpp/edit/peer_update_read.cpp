@@ -12,6 +12,7 @@
 #include "edit/shape_edits.hpp"
 #include "edit/slide_edits.hpp"
 #include "edit/text_edits.hpp"
+#include "edit/warm_copy.hpp"
 #include "peer_replay.hpp"
 #include "pptx/package/loader.hpp"
 #include "sample_decks.hpp"
@@ -20,15 +21,7 @@ using namespace velmora;
 using namespace velmora::edit;
 using namespace velmora::edit::peer_replay;
 
-namespace {
-
-// Whether blocks or deletions wait in the document.
-bool waiting(const crdt::Document& document) {
-  auto txn = document.transact();
-  return txn && (txn->store().pending_update || txn->store().pending_delete_set);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // A replica holds blocks that wait behind a flipped id, the valid block of
 // that id then arrives with a later block of the same peer set aside beside
@@ -69,7 +62,7 @@ TEST(PeerUpdateRead, ReturnedDeckIsTheReplicasReadWhenBlocksWait) {
         EXPECT_TRUE(*crdt::decode_state_vector(encode_session_state_vector(**rebuilt)) ==
                     *crdt::decode_state_vector(encode_session_state_vector(*replica)))
             << "step " << step;
-        EXPECT_EQ(waiting((*rebuilt)->document), waiting(replica->document));
+        EXPECT_EQ(holds_waiting((*rebuilt)->document), holds_waiting(replica->document));
         if (what == 6) (void)apply_peer_update(*peer, *diff_for_peer(*replica, encode_session_state_vector(*peer)));
       }
     }

@@ -334,15 +334,9 @@ TEST(Proposals, ForksShowTheDeckAsTheProposalLeavesIt) {
   auto fork = fork_proposal(*d.session, d.store, "p1");
   ASSERT_TRUE(fork.has_value());
   EXPECT_EQ(fork->snapshot.slides[0]->shapes[1].x, 101);
-  auto slide = read_deck_for_render(fork->fork.scratch(), 0);
+  auto slide = read_deck_for_render(*fork->scratch, 0);
   ASSERT_TRUE(slide.has_value());
   EXPECT_EQ(slide->slide.shapes[1].x, 101);
-  // The fork runs on the live document, which refuses its own writes until
-  // the fork ends and then reads as before.
-  EXPECT_FALSE(check_not_held(*d.session));
-  EXPECT_FALSE(undo_step(*d.session));
-  fork = std::unexpected(ProposalError::not_found("none"));
-  EXPECT_TRUE(check_not_held(*d.session));
   EXPECT_EQ(d.snapshot().slides[0].shapes[1].x, 100);
   EXPECT_EQ(d.version(), version);
   EXPECT_EQ(fork_proposal(*d.session, d.store, "p2").error().display(), "no proposal p2");

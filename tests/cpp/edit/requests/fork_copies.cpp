@@ -1,7 +1,7 @@
 // Scratch copies made by copying the live document, and batches staged and
-// rehearsed on trials of the live document itself (their decks read from the
-// live session's kept reads and what the trial touched), answer as copies
-// hydrated from the cached update do: on every sample deck, seeded random batches are
+// rehearsed on trials of the session's fork base (their decks read from the
+// base's reads and what the trial touched), answer as copies hydrated from
+// the cached update do: on every sample deck, seeded random batches are
 // validated, applied and proposed (previewed, accepted) through both, with
 // undo between them, and every answer, error and resulting document must be
 // the same byte for byte.
@@ -254,9 +254,10 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
       EXPECT_TRUE(full_state(*reference) == full_state(*copying));
       ++compared;
     }
-    // Its batches and proposals ran on trials of the live document, each
-    // taken back before the call returned.
-    EXPECT_FALSE(copying->held);
+    // Its batches and proposals ran on trials of the fork base, which
+    // outlived them, and read their decks from the base's checked reads.
+    ASSERT_TRUE(copying->forkBase);
+    EXPECT_TRUE(copying->forkBase->read);
   }
   EXPECT_GT(applied, 10u);
   EXPECT_GT(accepted, 5u);
@@ -265,9 +266,9 @@ TEST(ForkCopies, CopiedForksAnswerAsHydratedForksOnRandomBatches) {
 
 TEST(ForkCopies, BatchesOverWaitingUpdatesAnswerAsHydratedForks) {
   // A peer's second edit arrives before its first: its text waits in both
-  // sessions. A fork made from the full state holds what waits, and a trial
-  // cannot take what waits back: every route must answer batches as the
-  // hydrated one does (they are refused).
+  // sessions. A fork made from the full state would hold what waits, a base
+  // that follows the live transactions would not: every route must answer
+  // batches as the hydrated one does (they are refused).
   std::vector<std::uint8_t> bytes;
   std::vector<Story> stories;
   for (const auto& path : test::sample_deck_paths()) {
@@ -295,10 +296,12 @@ TEST(ForkCopies, BatchesOverWaitingUpdatesAnswerAsHydratedForks) {
   ASSERT_TRUE(requests::apply_edits_json(*peer, insert(*peer, "second ")));
   const auto early = diff_for_peer(*peer, after_first);
   ASSERT_TRUE(early);
-  // A batch before it runs on a trial of the live document.
+  // A batch before it makes the base batches fork on, which then follows
+  // the live document's transactions.
   const std::string before = insert(*reference, "earlier ");
   EXPECT_EQ(answer_text(requests::validate_edits_json(*copying, before)),
             answer_text(requests::validate_edits_json(*reference, before)));
+  ASSERT_TRUE(copying->forkBase);
   for (DeckSession* session : {reference.get(), copying.get()}) {
     ASSERT_TRUE(apply_peer_update(*session, *early));
     auto txn = session->document.transact();

@@ -1,9 +1,9 @@
-// Peer updates tried on the live document against the whole-deck reference:
-// two twins of one replica take the same local edits, undos, batches and
-// peer updates (some with a bit flipped), one tried on its live document and
-// one through the reference, and must reach the same decision, error, deck
-// and full state every time. The tried twin's batches run on trials of its
-// live document too, and it validates batches besides.
+// The warm update check against the whole-deck reference: two twins of one
+// replica take the same local edits, undos, batches and peer updates (some
+// with a bit flipped), one through the warm check and one through the
+// reference, and must reach the same decision, error and deck every time.
+// The warm twin's batches run on trials of its fork base, beside the copy
+// that checks its peers' updates, and it validates batches besides.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,13 +57,13 @@ std::string answer_text(const std::expected<requests::AppliedAnswer, requests::R
 }
 
 int sequence_count() {
-  if (const char* given = std::getenv("VELMORA_UPDATE_ROUTE_SEQUENCES")) return std::atoi(given);
+  if (const char* given = std::getenv("VELMORA_WARM_CHECK_SEQUENCES")) return std::atoi(given);
   return 24;
 }
 
 }  // namespace
 
-TEST(UpdateRoutes, SameDecisionAndDeckAsTheWholeDeckCheck) {
+TEST(WarmCheck, SameDecisionAndDeckAsTheWholeDeckCheck) {
   const auto paths = test::sample_deck_paths();
   ASSERT_FALSE(paths.empty());
   std::size_t accepted = 0, refused = 0, refused_values = 0;
@@ -73,23 +73,23 @@ TEST(UpdateRoutes, SameDecisionAndDeckAsTheWholeDeckCheck) {
     SCOPED_TRACE(path.filename().string() + " seed " + std::to_string(seed));
     const auto bytes = test::read_file_bytes(path);
     SessionPtr peer = open_replica(bytes, 2);
-    SessionPtr tried = open_replica(bytes, 4);
+    SessionPtr warm = open_replica(bytes, 4);
     SessionPtr full = open_replica(bytes, 4);
     // The reference stages batches on copies hydrated from its cached state;
-    // the tried twin on trials of its live document.
+    // the warm twin on trials of its fork base.
     full->copyForks = false;
-    full->nonce = tried->nonce;
+    full->nonce = warm->nonce;
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
     for (int step = 0; step < 14; ++step) {
       const int what = std::uniform_int_distribution<int>(0, 11)(rng);
       if (what >= 10) {
-        const std::string request = shape_move_batch(*tried, rng);
+        const std::string request = shape_move_batch(*warm, rng);
         if (request.empty()) continue;
-        // A validation leaves the tried twin as it was; both twins apply.
+        // A validation leaves the warm twin as it was; both twins apply.
         if (what == 10) {
-          ASSERT_TRUE(requests::validate_edits_json(*tried, request)) << request;
+          ASSERT_TRUE(requests::validate_edits_json(*warm, request)) << request;
         }
-        ASSERT_EQ(answer_text(requests::apply_edits_json(*tried, request)),
+        ASSERT_EQ(answer_text(requests::apply_edits_json(*warm, request)),
                   answer_text(requests::apply_edits_json(*full, request)))
             << request;
       } else if (what <= 3) {
@@ -97,44 +97,44 @@ TEST(UpdateRoutes, SameDecisionAndDeckAsTheWholeDeckCheck) {
       } else if (what <= 5) {
         // The twins take the same local edit from the same choices.
         std::mt19937 twin = rng;
-        random_local_edit(*tried, rng);
+        random_local_edit(*warm, rng);
         random_local_edit(*full, twin);
       } else {
-        auto update = diff_for_peer(*peer, encode_session_state_vector(*tried));
+        auto update = diff_for_peer(*peer, encode_session_state_vector(*warm));
         ASSERT_TRUE(update);
         if (what == 7 && !update->empty()) {
           const auto bit = std::uniform_int_distribution<std::size_t>(0, update->size() * 8 - 1)(rng);
           (*update)[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
         }
         if (what >= 8) flip_in_text(*update, rng);
-        const auto by_trial = apply_peer_update(*tried, *update);
+        const auto by_warm = apply_peer_update(*warm, *update);
         const auto by_full = apply_peer_update_full(*full, *update);
-        ASSERT_EQ(by_trial.has_value(), by_full.has_value())
-            << (by_trial ? by_full.error().display() : by_trial.error().display());
-        if (by_trial) {
+        ASSERT_EQ(by_warm.has_value(), by_full.has_value())
+            << (by_warm ? by_full.error().display() : by_warm.error().display());
+        if (by_warm) {
           ++accepted;
-          ASSERT_EQ(*by_trial, *by_full);
+          ASSERT_EQ(*by_warm, *by_full);
           // The deck returned is the deck the replica reads afterwards,
           // whatever waits.
-          ASSERT_EQ(*by_trial, read_deck(*tried)) << "step " << step;
+          ASSERT_EQ(*by_warm, read_deck(*warm)) << "step " << step;
           ASSERT_EQ(*by_full, read_deck(*full)) << "step " << step;
         } else {
           ++refused;
-          if (refused_for_value(by_trial.error())) ++refused_values;
-          ASSERT_EQ(by_trial.error().kind, by_full.error().kind);
-          ASSERT_EQ(by_trial.error().display(), by_full.error().display());
+          if (refused_for_value(by_warm.error())) ++refused_values;
+          ASSERT_EQ(by_warm.error().kind, by_full.error().kind);
+          ASSERT_EQ(by_warm.error().display(), by_full.error().display());
         }
         // The peer takes the replica's changes back; whether it accepts them is
         // not what is compared here.
-        if (what == 6) (void)apply_peer_update(*peer, *diff_for_peer(*tried, encode_session_state_vector(*peer)));
+        if (what == 6) (void)apply_peer_update(*peer, *diff_for_peer(*warm, encode_session_state_vector(*peer)));
       }
-      ASSERT_EQ(change_count(*tried), change_count(*full)) << "step " << step;
-      ASSERT_EQ(read_deck(*tried), read_deck(*full)) << "step " << step;
-      const auto tried_state = cached_state_update(*tried);
+      ASSERT_EQ(change_count(*warm), change_count(*full)) << "step " << step;
+      ASSERT_EQ(read_deck(*warm), read_deck(*full)) << "step " << step;
+      const auto warm_state = cached_state_update(*warm);
       const auto full_state = cached_state_update(*full);
-      ASSERT_TRUE(tried_state && full_state);
+      ASSERT_TRUE(warm_state && full_state);
       // The same bytes on the wire, what waits included.
-      ASSERT_EQ(*tried_state, *full_state) << "step " << step;
+      ASSERT_EQ(*warm_state, *full_state) << "step " << step;
     }
   }
   EXPECT_GT(accepted, 0u);
@@ -146,7 +146,7 @@ TEST(UpdateRoutes, SameDecisionAndDeckAsTheWholeDeckCheck) {
   std::printf("accepted %zu refused %zu by value rules %zu\n", accepted, refused, refused_values);
 }
 
-TEST(UpdateRoutes, SourceValuesAnUndoBringsBackPassOnBothRoutes) {
+TEST(WarmCheck, SourceValuesAnUndoBringsBackPassOnBothRoutes) {
   // Removals of the records that hold them: the group, the colourless shape,
   // the text shape, the slide.
   const std::function<bool(DeckSession&)> removals[] = {
@@ -166,22 +166,22 @@ TEST(UpdateRoutes, SourceValuesAnUndoBringsBackPassOnBothRoutes) {
   };
   for (std::size_t r = 0; r < std::size(removals); ++r) {
     SCOPED_TRACE("removal " + std::to_string(r));
-    SessionPtr remover = open(2), tried = open(4), full = open(4);
+    SessionPtr remover = open(2), warm = open(4), full = open(4);
     const DeckSnapshot original = read_deck(*remover);
     ASSERT_TRUE(removals[r](*remover));
     for (int step = 0; step < 2; ++step) {
       if (step == 1) {
         ASSERT_TRUE(undo_step(*remover).value_or(false));
       }
-      const auto update = diff_for_peer(*remover, encode_session_state_vector(*tried));
+      const auto update = diff_for_peer(*remover, encode_session_state_vector(*warm));
       ASSERT_TRUE(update);
-      const auto by_trial = apply_peer_update(*tried, *update);
+      const auto by_warm = apply_peer_update(*warm, *update);
       const auto by_full = apply_peer_update_full(*full, *update);
-      ASSERT_TRUE(by_trial) << by_trial.error().display();
+      ASSERT_TRUE(by_warm) << by_warm.error().display();
       ASSERT_TRUE(by_full) << by_full.error().display();
-      EXPECT_EQ(*by_trial, *by_full);
-      EXPECT_EQ(read_deck(*tried), read_deck(*remover));
+      EXPECT_EQ(*by_warm, *by_full);
+      EXPECT_EQ(read_deck(*warm), read_deck(*remover));
     }
-    EXPECT_EQ(read_deck(*tried), original);
+    EXPECT_EQ(read_deck(*warm), original);
   }
 }
