@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "json/utf8.hpp"
+
 namespace velmora::crdt {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -186,8 +188,7 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
       std::size_t i = 0;
       std::uint32_t n = 0;
       while (i < c.text.size()) {
-        unsigned char ch = static_cast<unsigned char>(c.text[i]);
-        std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+        const std::size_t len = json::utf8_length_from_lead(static_cast<unsigned char>(c.text[i]));
         if (n == index) return SharedValue::of(AnyValue::string(std::string(c.text.view().substr(i, len))));
         i += len;
         ++n;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json/utf8.hpp"
+#include "json/utf16_units.hpp"
 
 namespace velmora::edit::requests {
 
