@@ -97,13 +97,54 @@ ReadResult<std::string_view> ByteReader::read_string() {
   return s;
 }
 
+static inline std::size_t utf8_seq_len(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return 4;
+}
+
+std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bool utf16) {
+  if (!utf16) return offset < text.size() ? offset : text.size();
+  std::size_t i = 0;
+  std::uint64_t units = 0;
+  while (i < text.size() && units < offset) {
+    std::size_t len = utf8_seq_len(static_cast<unsigned char>(text[i]));
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return i < text.size() ? i : text.size();
+}
+
+std::uint32_t byte_to_utf16_offset(std::string_view text, std::uint32_t byte_offset) {
+  std::size_t i = 0;
+  std::uint32_t units = 0;
+  while (i < text.size()) {
+    std::size_t len = utf8_seq_len(static_cast<unsigned char>(text[i]));
+    if (i + len > byte_offset) break;
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return units;
+}
+
+bool splits_surrogate_pair(std::string_view text, std::uint64_t offset) {
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < text.size() && units < offset;) {
+    const std::size_t len = utf8_seq_len(static_cast<unsigned char>(text[i]));
+    units += len == 4 ? 2 : 1;
+    i += len;
+  }
+  return units > offset;
+}
+
 std::size_t whole_character_prefix(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text.size();
   std::size_t end = limit;
   // Back up over continuation bytes to the lead byte of the cut character.
-  while (end > 0 && json::is_utf8_continuation(static_cast<unsigned char>(text[end]))) --end;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   if (end > 0) return end;
-  return std::min(text.size(), json::utf8_length_from_lead(static_cast<unsigned char>(text[0])));
+  return std::min(text.size(), utf8_seq_len(static_cast<unsigned char>(text[0])));
 }
 
 }  // namespace velmora::crdt

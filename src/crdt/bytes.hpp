@@ -3,7 +3,6 @@
 // bytes, a growable writer, unsigned var-ints, length-prefixed buffers, the
 // read errors with their fixed texts, and UTF-8 / UTF-16 helpers.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -12,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::crdt {
 
@@ -150,22 +149,24 @@ class ByteWriter {
   bool counting_ = false;
 };
 
-// UTF-16 units and offsets of UTF-8 text (json/utf16_units.hpp): the text's
-// length, the byte position at which it splits when cut at a UTF-16 offset
-// (a character that straddles the offset stays wholly on the left; an offset
-// past the end splits at the end), the units of the characters wholly before
-// a byte position, and whether a cut falls between the two units of a
-// surrogate pair (every text path that takes UTF-16 offsets refuses such a
-// cut with this test).
-using json::byte_to_utf16_offset;
-using json::splits_surrogate_pair;
+// Number of UTF-16 code units of a UTF-8 text.
 using json::utf16_length;
 
-// The split position of a cut at `offset` UTF-16 units, or at `offset` bytes
-// when `utf16` is false.
-inline std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bool utf16) {
-  return utf16 ? json::utf16_to_byte_offset(text, offset) : std::min<std::size_t>(offset, text.size());
-}
+// Byte position at which a UTF-8 text splits when cut at `offset` UTF-16
+// units (or at `offset` bytes when `utf16` is false). A character that
+// straddles the offset stays wholly on the left; an offset past the end
+// splits at the end.
+std::size_t utf16_to_byte_offset(std::string_view text, std::uint32_t offset, bool utf16);
+
+// The number of UTF-16 units of the characters whose UTF-8 bytes lie wholly
+// before the byte position.
+std::uint32_t byte_to_utf16_offset(std::string_view text, std::uint32_t byte_offset);
+
+// Whether cutting a UTF-8 text after `offset` UTF-16 units falls between the
+// two units (the surrogate pair) of a character above U+FFFF. An offset at
+// or past the text's end never does. Every text path that takes UTF-16
+// offsets refuses such a cut with this test.
+bool splits_surrogate_pair(std::string_view text, std::uint64_t offset);
 
 // The bytes of the longest prefix of a UTF-8 text that ends after a whole
 // character and holds at most `limit` bytes (the whole text when it fits).

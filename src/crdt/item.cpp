@@ -6,8 +6,6 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "json/utf8.hpp"
-
 namespace velmora::crdt {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -188,7 +186,8 @@ std::optional<SharedValue> read_content_at(const Content& c, std::uint32_t index
       std::size_t i = 0;
       std::uint32_t n = 0;
       while (i < c.text.size()) {
-        const std::size_t len = json::utf8_length_from_lead(static_cast<unsigned char>(c.text[i]));
+        unsigned char ch = static_cast<unsigned char>(c.text[i]);
+        std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
         if (n == index) return SharedValue::of(AnyValue::string(std::string(c.text.view().substr(i, len))));
         i += len;
         ++n;

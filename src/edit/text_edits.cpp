@@ -9,7 +9,6 @@
 #include "edit/value_rules.hpp"
 #include "json/hex.hpp"
 #include "json/number.hpp"
-#include "json/utf16_units.hpp"
 
 namespace velmora::edit {
 
@@ -36,27 +35,29 @@ DeckResult<void> check_range(const crdt::SharedText& story, const std::string& s
   return std::unexpected(DeckError::index_out_of_range(end < start ? start : end, length));
 }
 
-// Appends the UTF-8 text of units [from, to), from < to, of a piece whose
-// UTF-16 units start at 0; a character above U+FFFF with one unit inside
-// gives U+FFFD.
+// Appends the UTF-8 text of units [from, to) of a piece whose UTF-16 units
+// start at 0; a character above U+FFFF with one unit inside gives U+FFFD.
 void append_unit_slice(std::string& out, std::string_view text, std::uint32_t units, std::uint32_t from,
                        std::uint32_t to) {
   if (from == 0 && to >= units) {
     out += text;
     return;
   }
-  // After the character, if any, whose second unit is `from`.
-  const json::Utf16Stop first = json::utf16_stop(text, from);
-  if (first.units > from) out += kReplacement;
-  if (first.units >= to) return;
-  // Before and after the character, if any, whose first unit is to - 1.
-  const json::Utf16Stop before_last = json::utf16_stop(text, to - 1, first);
-  const json::Utf16Stop last = json::utf16_stop(text, to, before_last);
-  if (last.units > to) {
-    out.append(text.substr(first.byte, before_last.byte - first.byte));
-    out += kReplacement;
-  } else {
-    out.append(text.substr(first.byte, last.byte - first.byte));
+  std::uint32_t unit = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && unit < to) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::uint32_t width = bytes == 4 ? 2 : 1;
+    const bool first_in = unit >= from;
+    const bool last_in = unit + width - 1 >= from && unit + width - 1 < to;
+    if (first_in && last_in) {
+      out.append(text.substr(pos, bytes));
+    } else if (first_in || last_in) {
+      out += kReplacement;
+    }
+    unit += width;
+    pos += bytes;
   }
 }
 

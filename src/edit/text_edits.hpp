@@ -15,7 +15,7 @@
 #include "edit/deck_error.hpp"
 #include "edit/session.hpp"
 #include "edit/snapshot.hpp"
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::edit {
 

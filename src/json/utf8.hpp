@@ -4,6 +4,7 @@
 // messages that quote text. Valid UTF-8 is the shortest encoding of a Unicode
 // scalar value: no overlong forms, no surrogates (U+D800..U+DFFF), nothing
 // past U+10FFFF, and no sequence cut short.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -25,23 +26,12 @@ inline int hex_digit_value(char c) {
   return -1;
 }
 
-// Whether a byte continues a sequence (10xxxxxx) rather than starting one.
-constexpr bool is_utf8_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The bytes of the character a lead byte starts, told by that byte alone: 1
-// below 0x80, 2 below 0xE0, 3 below 0xF0, 4 from 0xF0 on. The length of the
-// sequence in valid UTF-8; a byte that starts none (a continuation byte, C0,
-// C1, F5 to FF) is given the length of its range.
-constexpr std::size_t utf8_length_from_lead(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // Length (2 to 4) of the valid sequence starting at p, whose lead byte is
 // 0x80 or above, or 0 when no valid sequence starts there. Reads nothing at or
 // past `end`.
 inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
   const unsigned c = p[0];
-  const auto cont = [&](int i) { return p + i < end && is_utf8_continuation(p[i]); };
+  const auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
   if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
   if (c >= 0xE0 && c <= 0xEF) {
     if (!cont(1) || !cont(2)) return 0;
@@ -56,35 +46,6 @@ inline int utf8_sequence_length(const unsigned char* p, const unsigned char* end
     return 4;
   }
   return 0;
-}
-
-// The bytes at p (lead byte 0x80 or above) that a decoder replacing each
-// ill-formed stretch with one U+FFFD reads as one character: the valid
-// sequence there whole (2 to 4 bytes), or else the longest start of one that
-// the next byte or the end cuts short (the maximal subpart), at least the
-// lead byte. Reads nothing at or past `end`. Only a valid four-byte sequence
-// gives 4.
-inline int utf8_subpart_length(const unsigned char* p, const unsigned char* end) {
-  const unsigned c = p[0];
-  int whole = 0;
-  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    whole = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    whole = 3;
-    if (c == 0xE0) low = 0xA0;   // overlong
-    if (c == 0xED) high = 0x9F;  // surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    whole = 4;
-    if (c == 0xF0) low = 0x90;   // overlong
-    if (c == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return 1;
-  }
-  if (end - p < 2 || p[1] < low || p[1] > high) return 1;
-  int n = 2;
-  while (n < whole && p + n < end && is_utf8_continuation(p[n])) ++n;
-  return n;
 }
 
 // Whether the sixty-four bytes from `p` on are all ASCII, told by one test
@@ -203,5 +164,42 @@ inline void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
+
+// The UTF-16 code units of valid UTF-8 text: one per sequence, two for a
+// four-byte one (a character outside the Basic Multilingual Plane). Counted
+// in 32 bits unless the caller asks for a wider count.
+template <class Count = std::uint32_t>
+inline Count utf16_length(std::string_view utf8) {
+  Count n = 0;
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+// UTF-16 offsets of byte positions in one UTF-8 text, each counted from the
+// position asked for before it: asking along the text in either direction
+// costs the text's length once, where counting every prefix anew would cost
+// its square. A position past the end counts as the end.
+class Utf16Offsets {
+ public:
+  explicit Utf16Offsets(std::string_view utf8) : text_(utf8) {}
+
+  std::uint32_t at(std::size_t byte) {
+    byte = std::min(byte, text_.size());
+    if (byte >= byte_)
+      units_ += utf16_length(text_.substr(byte_, byte - byte_));
+    else
+      units_ -= utf16_length(text_.substr(byte, byte_ - byte));
+    byte_ = byte;
+    return units_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t byte_ = 0;
+  std::uint32_t units_ = 0;
+};
 
 }  // namespace velmora::json

@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "drawingml/style/auto_number.hpp"
-#include "json/utf16_units.hpp"
 #include "json/utf8.hpp"
 #include "pptx/style/color_resolution.hpp"
 #include "pptx/style/theme_defaults.hpp"

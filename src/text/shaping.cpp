@@ -10,9 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "json/utf16_units.hpp"
-#include "json/utf8.hpp"
-
 namespace velmora::text {
 namespace {
 
@@ -121,6 +118,55 @@ std::expected<void, FontStoreError> shape_into(const FontStore& store, FontId id
   return {};
 }
 
+// The length of the well-formed two- or three-byte sequence at byte i, or 0
+// when another sequence (or a malformed one) starts there.
+inline std::size_t well_formed_bmp_sequence(const std::uint8_t* s, std::size_t i, std::size_t size) {
+  const std::uint8_t lead = s[i];
+  const auto continuation = [&](std::size_t k) { return i + k < size && (s[i + k] & 0xC0) == 0x80; };
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead < 0xE0 || lead > 0xEF || !continuation(1) || !continuation(2)) return 0;
+  // No overlong forms below U+0800 and no surrogates.
+  if ((lead == 0xE0 && s[i + 1] < 0xA0) || (lead == 0xED && s[i + 1] > 0x9F)) return 0;
+  return 3;
+}
+
+// Counts UTF-16 code units over a text, moving forward only.
+class Utf16Counter {
+ public:
+  explicit Utf16Counter(std::string_view text) : text_(text) {}
+
+  // The UTF-16 units before byte `target`.
+  std::uint32_t units_before(std::size_t target) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text_.data());
+    const auto length = static_cast<std::int32_t>(text_.size());
+    while (position_ < target) {
+      if (static_cast<std::uint8_t>(text_[position_]) < 0x80) {
+        ++position_;
+        ++units_;
+        continue;
+      }
+      const std::size_t step = well_formed_bmp_sequence(s, position_, text_.size());
+      if (step != 0) {
+        // A two- or three-byte sequence: one unit.
+        position_ = std::min(position_ + step, target);
+        ++units_;
+        continue;
+      }
+      std::int32_t next = static_cast<std::int32_t>(position_);
+      UChar32 c;
+      U8_NEXT(s, next, length, c);
+      units_ += c > 0xFFFF ? 2 : 1;
+      position_ = std::min(static_cast<std::size_t>(next), target);
+    }
+    return units_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::uint32_t units_ = 0;
+};
+
 // The cluster's advance by the width row: nothing when a character is beyond
 // the row's reach, missing from it or of width 0.
 std::optional<float> override_advance(const FontWidthMetrics& row, std::string_view cluster, float size_px) {
@@ -149,7 +195,7 @@ bool is_ascii(std::string_view text) {
 // gives there. Kept out of line, so that the loops that count clusters keep
 // their values in registers.
 [[gnu::noinline]] std::uint32_t units_counted(std::string_view text, std::size_t from, std::size_t to) {
-  return json::DecodedUtf16Counter(text.substr(from)).units_before(to - from);
+  return Utf16Counter(text.substr(from)).units_before(to - from);
 }
 
 // The UTF-16 units of a cluster of `length` bytes at `s` when it is one
@@ -159,7 +205,7 @@ bool is_ascii(std::string_view text) {
 inline std::uint32_t single_character_units(const std::uint8_t* s, std::size_t length) {
   const std::uint8_t lead = s[0];
   if (length == 1) return lead < 0x80 ? 1 : 0;
-  if (length == 2) return lead >= 0xC2 && lead <= 0xDF && json::is_utf8_continuation(s[1]) ? 1 : 0;
+  if (length == 2) return lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80 ? 1 : 0;
   if (length != 3) return 0;
   // The three bytes as one number, tested at once for a lead 1110xxxx and
   // two continuations; the first two rule out the overlong forms (E0 80 to
@@ -424,7 +470,9 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   const std::size_t text_size = text.size();
   // In ASCII text every byte starts a character.
   const bool ascii = is_ascii(text);
-  const auto starts_character = [&](std::size_t c) { return ascii || !json::is_utf8_continuation(text[c]); };
+  const auto starts_character = [&](std::size_t c) {
+    return ascii || (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80;
+  };
   // Clusters that strictly ascend from 0, the last inside the text, all lie
   // inside it: they are tested in one pass without a branch per glyph, and
   // then, unless every byte starts a character, whether each starts one.
@@ -477,7 +525,7 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
   // Clusters run from one boundary to the next: 0, every glyph cluster
   // inside the text that starts a character, and the end of the text. The
   // glyphs in cluster order meet the boundaries in ascending order.
-  json::DecodedUtf16Counter counter(segment.run_text);
+  Utf16Counter counter(segment.run_text);
   // Room for the most the segment can add: a cluster per glyph and one more.
   // Records are appended whole, so nothing is written twice.
   auto& glyph_list = output.glyphs;
@@ -558,7 +606,7 @@ std::expected<void, LayoutError> cut_clusters(const ShapingSegment& segment, con
         // character, or the end of the text.
         for (std::size_t k = next_glyph; k < glyph_total; ++k) {
           const std::size_t c = glyphs[k].cluster;
-          if (c < text_size && !json::is_utf8_continuation(text[c])) {
+          if (c < text_size && (static_cast<std::uint8_t>(text[c]) & 0xC0) != 0x80) {
             t = c;
             break;
           }
@@ -604,7 +652,7 @@ std::size_t safe_cut(hb_buffer_t* buffer, std::string_view text, std::size_t lim
   }
   for (unsigned k = count; k-- > 1;) {
     const std::uint32_t c = infos[k].cluster;
-    if (c > limit || c == infos[k - 1].cluster || json::is_utf8_continuation(text[c])) continue;
+    if (c > limit || c == infos[k - 1].cluster || (static_cast<std::uint8_t>(text[c]) & 0xC0) == 0x80) continue;
     if ((hb_glyph_info_get_glyph_flags(&infos[k]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0) return k;
   }
   return 0;
@@ -644,13 +692,13 @@ std::expected<bool, LayoutError> shape_in_windows(const ShapingSegment& segment,
     }
   } release_buffer{buffer, span};
   const std::uint32_t first_unit =
-      segment.run_start + json::DecodedUtf16Counter(segment.run_text).units_before(segment.segment_start);
-  json::DecodedUtf16Counter counter(text);
+      segment.run_start + Utf16Counter(segment.run_text).units_before(segment.segment_start);
+  Utf16Counter counter(text);
   hb_segment_properties_t properties{};
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t to = std::min(text.size(), from + span);
-    while (to < text.size() && to > from && json::is_utf8_continuation(text[to])) --to;
+    while (to < text.size() && to > from && (static_cast<std::uint8_t>(text[to]) & 0xC0) == 0x80) --to;
     hb_buffer_clear_contents(buffer.get());
     hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                        static_cast<int>(to - from));

@@ -12,7 +12,7 @@
 #include "edit/export/contexts.hpp"
 #include "edit/story.hpp"
 #include "json/number.hpp"
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 #include "pptx/model/text_bullet.hpp"
 
 namespace velmora::edit::structured {

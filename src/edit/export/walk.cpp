@@ -10,7 +10,7 @@
 #include "edit/export/export.hpp"
 #include "edit/records.hpp"
 #include "edit/story.hpp"
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/source.hpp"
 

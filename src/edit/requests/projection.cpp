@@ -6,7 +6,6 @@
 
 #include "crdt/bytes.hpp"
 #include "edit/requests/search.hpp"
-#include "json/utf16_units.hpp"
 #include "json/utf8.hpp"
 
 namespace velmora::edit::requests {
@@ -414,15 +413,16 @@ const model::TextParagraph* parse_paragraph_id(const std::vector<model::TextPara
 }
 
 AffixLengths common_affix_lengths(std::string_view a, std::string_view b) {
+  const auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
   std::size_t prefix = 0;
   const std::size_t shorter = std::min(a.size(), b.size());
   while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
-  while (prefix > 0 && prefix < a.size() && json::is_utf8_continuation(a[prefix])) --prefix;
+  while (prefix > 0 && prefix < a.size() && is_continuation(a[prefix])) --prefix;
   if (prefix == a.size()) return {prefix, 0};
   const std::size_t room = std::min(a.size(), b.size()) - prefix;
   std::size_t suffix = 0;
   while (suffix < room && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
-  while (suffix > 0 && json::is_utf8_continuation(a[a.size() - suffix])) --suffix;
+  while (suffix > 0 && is_continuation(a[a.size() - suffix])) --suffix;
   return {prefix, suffix};
 }
 

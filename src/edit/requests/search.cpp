@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include "json/utf8.hpp"
-
 namespace velmora::edit::requests {
 
 TextSearch prepare_text_search(std::string_view needle, std::string_view haystack) {
@@ -22,7 +20,7 @@ std::optional<std::size_t> find_next_match(TextSearch& search) {
   // Past the first character of the occurrence (a lead byte and its
   // continuation bytes).
   std::size_t next = at + 1;
-  while (next < search.haystack.size() && json::is_utf8_continuation(search.haystack[next])) ++next;
+  while (next < search.haystack.size() && (static_cast<unsigned char>(search.haystack[next]) & 0xC0) == 0x80) ++next;
   search.cursor = next;
   return at;
 }

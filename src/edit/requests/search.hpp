@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::edit::requests {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 #include "pptx/style/theme_defaults.hpp"
 #include "text/run_style.hpp"
 #include "text/shaping.hpp"

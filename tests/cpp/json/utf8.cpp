@@ -73,4 +73,16 @@ TEST(Utf8, DecodesAndEncodesScalarValues) {
   EXPECT_EQ(pos, 3u);
 }
 
+TEST(Utf8, Utf16OffsetsFollowPositionsAskedInAnyOrder) {
+  // "a", "é" (2 bytes), "€" (3 bytes), "😀" (4 bytes, two UTF-16 units), "b".
+  const std::string text =
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+      "b";
+  json::Utf16Offsets offsets(text);
+  const std::size_t asked[] = {0, 1, 3, 6, 10, 11, 11, 6, 0, 10, 3, 99, 1};
+  const std::uint32_t units[] = {0, 1, 2, 3, 5, 6, 6, 3, 0, 5, 2, 6, 1};
+  for (std::size_t i = 0; i < std::size(asked); ++i)
+    EXPECT_EQ(offsets.at(asked[i]), units[i]) << "position " << asked[i];
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drawingml/style/paragraph_inheritance.hpp"
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 #include "pptx/model/shape_search.hpp"
 #include "pptx/package/loader.hpp"
 #include "pptx/package/queries.hpp"

@@ -8,7 +8,7 @@
 
 #include "edit/export/markdown/markdown.hpp"
 #include "json/try.hpp"
-#include "json/utf16_units.hpp"
+#include "json/utf8.hpp"
 
 namespace velmora::edit::structured {
 
